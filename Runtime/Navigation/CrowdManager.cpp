@@ -458,6 +458,134 @@ void CrowdManager::ResetMoveTarget(int handle)
     agent.requestedTarget = agent.npos;
 }
 
+void CrowdManager::LeaveWithoutValidCorridor(CrowdAgent& agent, PolyRef first)
+{
+    agent.corridor.Reset(first, agent.npos);
+    agent.corridor.SetValid(false);
+    agent.state = CrowdAgent::kStateInvalid;
+    agent.remainingDistance = -1.0f;
+}
+
+bool CrowdManager::SetAgentPath(int handle, const Vector3f& start, const Vector3f& end, const PolyRef* polygons,
+                                int count, bool partial)
+{
+    CrowdAgent& agent = m_Agents[size_t(handle)];
+    const QueryFilter& filter = m_Filters[size_t(handle)];
+    CrowdAgentAnimation& animation = m_Animations[size_t(handle)];
+    if (animation.polyRef != 0) {
+        m_OccupiedLinks.erase(animation.polyRef);
+        animation.polyRef = 0;
+        PolyRef ref = 0;
+        Vector3f nearest = agent.npos;
+        if (m_Query)
+            m_Query->FindNearestPoly(agent.npos, m_Extents, filter, &ref, &nearest);
+        agent.corridor.Reset(ref, nearest);
+        agent.corridor.SetValid(false);
+        agent.state = CrowdAgent::kStateInvalid;
+        agent.remainingDistance = -1.0f;
+    }
+    agent.ncorners = 0;
+    const PolyRef first = agent.corridor.GetFirstPoly();
+    if (count <= 0 || !polygons || !m_Query) {
+        LeaveWithoutValidCorridor(agent, first);
+        return false;
+    }
+    const PolyRef* found = first == 0 ? polygons : std::find(polygons, polygons + count, first);
+    if (found != polygons + count) {
+        const bool passable = std::all_of(found, polygons + count, [&](PolyRef ref) {
+            return (m_Mesh->GetPolyFlags(ref) & filter.includeFlags) != 0;
+        });
+        if (!passable) {
+            LeaveWithoutValidCorridor(agent, first);
+            return false;
+        }
+        agent.corridor.SetCorridor(end, *m_Query, found, int(polygons + count - found), partial);
+    } else {
+        agent.corridor.SetCorridor(end, *m_Query, polygons, count, partial);
+        agent.corridor.SetPos(start);
+        agent.corridor.MovePosition(agent.npos, *m_Query, filter);
+        if (agent.corridor.GetFirstPoly() != first) {
+            LeaveWithoutValidCorridor(agent, first);
+            return false;
+        }
+    }
+    agent.corridor.FindCorners(*m_Query, agent.cornerVerts, agent.cornerFlags, agent.cornerPolys, &agent.ncorners,
+                               CrowdAgent::kMaxCorners);
+    agent.remainingDistance = -1.0f;
+    agent.state = CrowdAgent::kStateWalking;
+    agent.requestedTarget = end;
+    agent.targetPos = end;
+    return true;
+}
+
+void CrowdManager::SetAgentPosition(int handle, const Vector3f& pos)
+{
+    CrowdAgent& agent = m_Agents[size_t(handle)];
+    agent.npos = pos;
+    agent.remainingDistance = -1.0f;
+    if (agent.state != CrowdAgent::kStateInvalid || !m_Query)
+        return;
+    agent.corridor.MovePosition(pos, *m_Query, m_Filters[size_t(handle)]);
+    agent.corridor.Reset(agent.corridor.GetFirstPoly(), agent.corridor.GetPos());
+    agent.npos = agent.corridor.GetPos();
+    agent.ncorners = 0;
+}
+
+bool CrowdManager::MoveAgentAlongSurface(int handle, const Vector3f& pos)
+{
+    CrowdAgent& agent = m_Agents[size_t(handle)];
+    agent.remainingDistance = -1.0f;
+    if (!m_Query)
+        return false;
+    agent.corridor.MovePosition(pos, *m_Query, m_Filters[size_t(handle)]);
+    agent.npos = agent.corridor.GetPos();
+    return m_Heights && m_Heights->SnapHeight(agent.npos);
+}
+
+void CrowdManager::SetAgentStopped(int handle, bool stopped)
+{
+    CrowdAgent& agent = m_Agents[size_t(handle)];
+    agent.flags = stopped ? uint8_t(agent.flags | CrowdAgent::kStopped) : uint8_t(agent.flags & ~CrowdAgent::kStopped);
+}
+
+void CrowdManager::SetAgentAreaCosts(int handle, const float* costs, int count)
+{
+    QueryFilter& filter = m_Filters[size_t(handle)];
+    for (int area = 0; area < std::min(count, 32); ++area)
+        filter.areaCost[area] = costs[area];
+}
+
+void CrowdManager::CompleteOffMeshLink(int handle, bool teleport)
+{
+    CrowdAgentAnimation& animation = m_Animations[size_t(handle)];
+    if (animation.polyRef == 0)
+        return;
+    const Vector3f end = animation.endPos;
+    ReleaseLink(handle);
+    if (teleport)
+        m_Agents[size_t(handle)].npos = end;
+}
+
+Vector3f CrowdManager::GetAgentDestination(int handle) const
+{
+    const CrowdAgent& agent = m_Agents[size_t(handle)];
+    return (agent.flags & CrowdAgent::kInRequestList) ? agent.targetPos : agent.corridor.GetTarget();
+}
+
+Vector3f CrowdManager::GetAgentSteeringTarget(int handle) const
+{
+    const CrowdAgent& agent = m_Agents[size_t(handle)];
+    if (agent.state == CrowdAgent::kStateOffMesh)
+        return m_Animations[size_t(handle)].endPos;
+    return agent.ncorners == 0 ? agent.corridor.GetTarget() : agent.cornerVerts[0];
+}
+
+bool CrowdManager::AgentHasPath(int handle) const
+{
+    const CrowdAgent& agent = m_Agents[size_t(handle)];
+    return agent.ncorners >= 1 || agent.corridor.GetPathCount() > 1 || m_Animations[size_t(handle)].polyRef != 0;
+}
+
 // ---- Obstacles ----
 
 int CrowdManager::AddObstacle()

@@ -221,7 +221,19 @@ public:
     const QueryFilter& GetAgentFilter(int handle) const { return m_Filters[size_t(handle)]; }
     bool RequestMoveTarget(int handle, const Vector3f& pos);
     void ResetMoveTarget(int handle);
+    // A path found elsewhere: false when the agent could not take it (it is then left without a valid corridor).
+    bool SetAgentPath(int handle, const Vector3f& start, const Vector3f& end, const PolyRef* polygons, int count,
+                      bool partial);
+    void SetAgentPosition(int handle, const Vector3f& pos);
+    bool MoveAgentAlongSurface(int handle, const Vector3f& pos);
+    void SetAgentStopped(int handle, bool stopped);
+    void SetAgentVelocity(int handle, const Vector3f& velocity) { m_Agents[size_t(handle)].vel = velocity; }
+    void SetAgentAreaCosts(int handle, const float* costs, int count);
+    void CompleteOffMeshLink(int handle, bool teleport);
     void SetAgentOffMeshLinkRef(int handle, PolyRef ref) { m_Animations[size_t(handle)].polyRef = ref; }
+    Vector3f GetAgentDestination(int handle) const;
+    Vector3f GetAgentSteeringTarget(int handle) const;
+    bool AgentHasPath(int handle) const;
     const CrowdAgent& GetAgent(int handle) const { return m_Agents[size_t(handle)]; }
     CrowdAgent& GetAgent(int handle) { return m_Agents[size_t(handle)]; }
     const CrowdAgentAnimation& GetAgentAnimation(int handle) const { return m_Animations[size_t(handle)]; }
@@ -264,6 +276,7 @@ private:
     bool GrowObstacles(int capacity);
     void RecreateGrid();
     void ReleaseLink(int handle);
+    void LeaveWithoutValidCorridor(CrowdAgent& agent, PolyRef first);
     void InvalidateAfterFilterChange(int handle);
     void DropRequest(int handle);
     void RunStage(void (*stage)(StageContext&, int first, int count));

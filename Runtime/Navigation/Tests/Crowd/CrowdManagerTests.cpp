@@ -204,6 +204,36 @@ TEST_F(CrowdManagerTest, AFilterChangeMarksALongCorridorStale)
     EXPECT_EQ(m_Crowd.GetAgentFilter(agent).areaCost[0], 3.0f);
 }
 
+TEST_F(CrowdManagerTest, APathFromElsewhereIsTakenFromTheAgentsPolygonOn)
+{
+    const int agent = Add(0.5f, 0.5f);
+    const PolyRef row[] = {PolyAt(0.5f, 0.5f), PolyAt(1.5f, 0.5f), PolyAt(2.5f, 0.5f)};
+    const Vector3f end(2.5f, 0, 0.5f);
+    EXPECT_FALSE(m_Crowd.AgentHasPath(agent));
+    ASSERT_TRUE(m_Crowd.SetAgentPath(agent, Vector3f(0.5f, 0, 0.5f), end, row, 3, false));
+    EXPECT_EQ(m_Crowd.GetAgent(agent).corridor.GetPathCount(), 3);
+    EXPECT_EQ(m_Crowd.GetAgent(agent).state, CrowdAgent::kStateWalking);
+    EXPECT_TRUE(m_Crowd.AgentHasPath(agent));
+    EXPECT_EQ(m_Crowd.GetAgentDestination(agent), end);
+    EXPECT_EQ(m_Crowd.GetAgentSteeringTarget(agent), m_Crowd.GetAgent(agent).cornerVerts[0]);
+
+    // A path that starts elsewhere is walked back to the agent along the surface.
+    ASSERT_TRUE(m_Crowd.SetAgentPath(agent, Vector3f(1.5f, 0, 0.5f), end, row + 1, 2, false));
+    EXPECT_EQ(m_Crowd.GetAgent(agent).corridor.GetFirstPoly(), row[0]);
+    EXPECT_EQ(m_Crowd.GetAgent(agent).corridor.GetLastPoly(), row[2]);
+
+    EXPECT_FALSE(m_Crowd.SetAgentPath(agent, Vector3f(0.5f, 0, 0.5f), end, row, 0, false));
+    EXPECT_EQ(m_Crowd.GetAgent(agent).state, CrowdAgent::kStateInvalid);
+    EXPECT_FALSE(m_Crowd.GetAgent(agent).corridor.IsValid());
+
+    // Polygons the agent's filter excludes are refused.
+    CrowdAgentParams params;
+    params.areaMask = 2;
+    m_Crowd.UpdateAgentParameters(agent, params);
+    EXPECT_FALSE(m_Crowd.SetAgentPath(agent, Vector3f(0.5f, 0, 0.5f), end, row, 3, false));
+    EXPECT_EQ(m_Crowd.GetAgent(agent).corridor.GetPathCount(), 1);
+}
+
 TEST_F(CrowdManagerTest, RemovedAgentsAndObstaclesGiveTheirSlotsBack)
 {
     const int first = Add(0.5f, 0.5f);
