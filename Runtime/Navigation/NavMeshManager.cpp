@@ -119,6 +119,8 @@ NavMeshManager::~NavMeshManager()
 
 int32_t NavMeshManager::LoadData(NavMeshData& data)
 {
+    // Carving jobs read the surface table until their results are applied.
+    ApplyCarving();
     if (!m_Mesh) {
         InitializeNavMesh(data);
         if (!m_Mesh)
@@ -223,6 +225,7 @@ int32_t NavMeshManager::LoadTiles(NavMeshData& data)
         params.radius = link.m_Radius;
         params.costOverride = -1.0f;
         params.bidirectional = link.m_LinkDirection;
+        // An area past the 32 that exist gives the link no flags: no filter lets an agent onto it.
         params.flags = link.m_Area < 32 ? 1u << link.m_Area : 0u;
         params.area = link.m_Area;
         params.linkType = link.m_LinkType;
@@ -317,6 +320,12 @@ void NavMeshManager::Cleanup()
     m_Surfaces.clear();
     m_PathfindingIterationsPerFrame = 100;
     m_AvoidancePredictionTime = 2.0f;
+}
+
+const dynamic_array<PolyRef>* NavMeshManager::GetSurfaceOffMeshLinks(int32_t surfaceID) const
+{
+    auto found = m_Surfaces.find(surfaceID);
+    return found == m_Surfaces.end() ? nullptr : &found->second.offMeshLinks;
 }
 
 dynamic_array<int> NavMeshManager::GetSurfaceDataInstanceIDs() const

@@ -115,6 +115,8 @@ public:
     // The instance IDs of the surfaces' data, in surface-ID order.
     dynamic_array<int> GetSurfaceDataInstanceIDs() const;
     bool HasSurface(int32_t surfaceID) const { return m_Surfaces.count(surfaceID) != 0; }
+    // The connections made for the data's automatic off-mesh links; null for no such surface.
+    const dynamic_array<PolyRef>* GetSurfaceOffMeshLinks(int32_t surfaceID) const;
     int GetSceneReferenceCount() const { return int(m_SceneReferences.size()); }
 
     // The time source of the crowd step (the time manager's delta time unless a test sets another).
@@ -143,6 +145,7 @@ private:
     bool CreateCrowd(float maxAgentRadius);
     int32_t LoadTiles(NavMeshData& data);
     void RemoveSurfaceTiles(int32_t surfaceID, const SurfaceRecord& record);
+    // Carving comes with the carving manager; until then there is nothing to apply.
     void ApplyCarving() {}
 
     NavMeshParams m_Params;

@@ -7,7 +7,10 @@
 #include "Runtime/Navigation/NavMeshSettings.h"
 #include "Runtime/Navigation/NavigationModule.h"
 #include "Runtime/Navigation/Tests/Support/NavMeshTestSupport.h"
+#include "Runtime/Objects/AwakeFromLoadQueue.h"
 #include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/Scene.h"
 #include "Runtime/Objects/UnusedAssetCollector.h"
 #include "Runtime/Player/Tests/Support/PlayerObjectFixture.h"
 
@@ -240,6 +243,36 @@ TEST_F(NavMeshManagerTest, RemovingOneSurfaceKeepsTheOthersTiles)
     EXPECT_TRUE(manager.GetMesh()->Validate());
 }
 
+TEST_F(NavMeshManagerTest, AutomaticOffMeshLinksJoinTheirSurfaceAndLeaveWithIt)
+{
+    NavMeshManager manager;
+    NavMeshData* floor = Floor();
+    AutoOffMeshLinkData link;
+    link.m_Start = Vector3f(0.5f, 0, 0.5f);
+    link.m_End = Vector3f(3.5f, 0, 3.5f);
+    link.m_Radius = 0.5f;
+    link.m_Area = 2;
+    link.m_LinkDirection = 1;
+    floor->GetOffMeshLinks().push_back(link);
+    // Safe form: an area past the 32 that exist gives flags 0 instead of a shift past the word.
+    link.m_Area = 40;
+    floor->GetOffMeshLinks().push_back(link);
+    ASSERT_EQ(manager.LoadData(*floor), 1);
+    ASSERT_NE(manager.GetSurfaceOffMeshLinks(1), nullptr);
+    const std::vector<PolyRef> links(manager.GetSurfaceOffMeshLinks(1)->begin(),
+                                     manager.GetSurfaceOffMeshLinks(1)->end());
+    ASSERT_EQ(links.size(), 2u);
+    EXPECT_EQ(manager.GetMesh()->GetPolyFlags(links[0]), 1u << 2);
+    EXPECT_EQ(manager.GetMesh()->GetPolyFlags(links[1]), 0u);
+    EXPECT_EQ(manager.GetMesh()->GetOffMeshConnectionByRef(links[0])->bidirectional, 1);
+    ASSERT_EQ(manager.LoadData(*MakeData(BakeTiles(SquareGrid(30, 0, 2, 2)))), 2);
+    manager.RemoveSurface(1);
+    EXPECT_FALSE(manager.GetMesh()->IsValidPolyRef(links[0]));
+    EXPECT_FALSE(manager.GetMesh()->IsValidPolyRef(links[1]));
+    EXPECT_EQ(manager.GetSurfaceOffMeshLinks(1), nullptr);
+    EXPECT_TRUE(manager.GetMesh()->Validate());
+}
+
 // The write-back of a test agent records which job slice it ran in.
 struct FakeAgent
 {
@@ -339,6 +372,48 @@ TEST_F(NavMeshManagerTest, TheModuleCreatesTheManagerAndKeepsLoadedDataFromTheUn
     NavMeshSettings::CleanupClass();
     EXPECT_EQ(GetNavMeshManager(), nullptr);
     EXPECT_EQ(EngineEventCallbacks::Get().sceneObjectsLoaded.GetCount(), 0);
+}
+
+// The scene-loaded handler takes the settings from the manager context, or for additive loads (modes 1 and 5)
+// from the scene's own loaded objects; settings naming no data add no reference.
+TEST_F(NavMeshManagerTest, LoadedScenesHandTheirSettingsDataToTheManager)
+{
+    NavMeshSettings::InitializeClass();
+    NavMeshManager& manager = *GetNavMeshManager();
+    NavMeshData* floor = Floor();
+    NavMeshSettings* active = Produce<NavMeshSettings>();
+    active->m_NavMeshData = PPtr<NavMeshData>(floor->GetInstanceID());
+    EXPECT_TRUE(active->ManagerFlagQuery());
+    ManagerContext::Get().SetManager(ManagerContext::kNavMeshSettings, active);
+    Scene first(1, "Assets/First.scene", "", Hash128(), 0);
+    Scene second(2, "Assets/Second.scene", "", Hash128(), 1);
+    Scene third(3, "Assets/Third.scene", "", Hash128(), 2);
+
+    EngineEventCallbacks::Get().sceneObjectsLoaded.Invoke(&first, nullptr, 0);
+    EXPECT_EQ(manager.GetSurfaceCount(), 1);
+    EXPECT_EQ(manager.GetSceneReferenceCount(), 1);
+
+    // Additively, the context's settings are not the scene's: its own loaded settings count.
+    NavMeshSettings* additive = Produce<NavMeshSettings>();
+    additive->m_NavMeshData = PPtr<NavMeshData>(floor->GetInstanceID());
+    AwakeFromLoadQueue loaded(kMemTempAlloc);
+    loaded.Add(additive);
+    EngineEventCallbacks::Get().sceneObjectsLoaded.Invoke(&second, &loaded, 1);
+    EXPECT_EQ(manager.GetSurfaceCount(), 1);
+    EXPECT_EQ(manager.GetSceneReferenceCount(), 2);
+    AwakeFromLoadQueue none(kMemTempAlloc);
+    EngineEventCallbacks::Get().sceneObjectsLoaded.Invoke(&third, &none, 5);
+    additive->m_NavMeshData = PPtr<NavMeshData>();
+    EXPECT_FALSE(additive->ManagerFlagQuery());
+    EngineEventCallbacks::Get().sceneObjectsLoaded.Invoke(&third, &loaded, 1);
+    EXPECT_EQ(manager.GetSceneReferenceCount(), 2);
+
+    EngineEventCallbacks::Get().sceneUnloading.Invoke(&first);
+    EXPECT_EQ(manager.GetSurfaceCount(), 1);
+    EngineEventCallbacks::Get().sceneUnloading.Invoke(&second);
+    EXPECT_EQ(manager.GetSurfaceCount(), 0);
+    ManagerContext::Get().SetManager(ManagerContext::kNavMeshSettings, nullptr);
+    NavMeshSettings::CleanupClass();
 }
 
 // ---- Scene queries ----
