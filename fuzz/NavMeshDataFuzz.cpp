@@ -4,11 +4,14 @@
 // the bytes, the mesh's links and chains hold together after every step and no tile is left behind. While the
 // connection stands, the queries run over the mesh between points taken from the tiles' bounds (nearest polygon, a
 // sliced search on a small budget, the corner path, a ray cast, a move along the surface, the neighbourhood and the
-// distance to the wall), and the height query snaps points over the data's height meshes.
+// distance to the wall), and the height query snaps points over the data's height meshes. Then a navigation manager
+// loads the data as the scene's would, samples a point, calculates a path with its corners and unloads it again,
+// leaving no mesh behind.
 #include "fuzz/FuzzSupport.h"
 
 #include "Runtime/Navigation/HeightQuery.h"
 #include "Runtime/Navigation/NavMeshData.h"
+#include "Runtime/Navigation/NavMeshManager.h"
 #include "Runtime/Navigation/NavMeshQuery.h"
 #include "Runtime/Navigation/NavigationModule.h"
 #include "Runtime/Navigation/TiledNavMesh.h"
@@ -92,8 +95,37 @@ void SnapOverHeightMeshes(NavMeshData& data, const Vector3f& a, const Vector3f& 
         heights.SnapHeight(point);
 }
 
+void ExerciseManager(NavMeshData& data)
+{
+    NavMeshManager manager;
+    const int32_t surface = manager.LoadData(data);
+    Check((surface != 0) == (manager.GetMesh() != nullptr));
+    if (surface != 0) {
+        const TiledNavMesh& mesh = *manager.GetMesh();
+        Check(mesh.Validate());
+        Vector3f ends[2] = {Vector3f(0, 0, 0), Vector3f(1, 0, 1)};
+        int found = 0;
+        for (int index = 0; index < mesh.GetTileCapacity() && found < 2; ++index)
+            if (const NavMeshTileHeader* header = mesh.GetTile(index)->header)
+                ends[found++] = Vector3f(header->bmin[0], header->bmin[1], header->bmin[2]);
+        QueryFilter filter;
+        NavSurfaceHit hit;
+        manager.SamplePosition(hit, ends[0], filter, 2.0f);
+        Check(hit.hit == 0 || hit.distance <= 2.0f);
+        NavMeshPathRecord* path = NavMeshPathRecord::Create();
+        const int count = manager.CalculatePolygonPath(*path, ends[0], ends[1], filter);
+        Check(count == int(path->polygons.size()) || count == 0);
+        Vector3f corners[8];
+        Check(manager.CalculatePathCorners(corners, 8, *path) <= 8);
+        NavMeshPathRecord::Destroy(path);
+    }
+    manager.UnloadData(data);
+    Check(manager.GetMesh() == nullptr && manager.GetSurfaceCount() == 0);
+}
+
 void Exercise(NavMeshData& data)
 {
+    ExerciseManager(data);
     TiledNavMesh* mesh = CreateTiledNavMesh();
     if (!mesh)
         return;

@@ -15,6 +15,28 @@ namespace OrbelEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern int GetAreaFromName(string areaName);
 
+        // The nearest point of the mesh within maxDistance of sourcePosition, on the areas of areaMask.
+        public static bool SamplePosition(Vector3 sourcePosition, out NavMeshHit hit, float maxDistance, int areaMask)
+        {
+            return INTERNAL_CALL_SamplePosition(ref sourcePosition, out hit, maxDistance, areaMask);
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern bool INTERNAL_CALL_SamplePosition(ref Vector3 sourcePosition, out NavMeshHit hit,
+                                                        float maxDistance, int areaMask);
+
+        // A path over the areas of areaMask into path; false when none was found.
+        public static bool CalculatePath(Vector3 sourcePosition, Vector3 targetPosition, int areaMask,
+                                         NavMeshPath path)
+        {
+            // The native call refuses a null path first; a failed search leaves the path as it was.
+            bool found = INTERNAL_CALL_CalculatePathInternal(ref sourcePosition, ref targetPosition, areaMask, path);
+            path.m_corners = null;
+            return found;
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern bool INTERNAL_CALL_CalculatePathInternal(ref Vector3 sourcePosition, ref Vector3 targetPosition,
+                                                               int areaMask, NavMeshPath path);
+
         [Obsolete("Use SetAreaCost instead.")]
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void SetLayerCost(int layer, float cost);
@@ -24,5 +46,72 @@ namespace OrbelEngine
         [Obsolete("Use GetAreaFromName instead.")]
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern int GetNavMeshLayerFromName(string layerName);
+    }
+
+    // What a navigation query found; hit is false when it found nothing.
+    public struct NavMeshHit
+    {
+        Vector3 m_Position;
+        Vector3 m_Normal;
+        float m_Distance;
+        int m_Mask;
+        int m_Hit;
+
+        public Vector3 position { get { return m_Position; } set { m_Position = value; } }
+        public Vector3 normal { get { return m_Normal; } set { m_Normal = value; } }
+        public float distance { get { return m_Distance; } set { m_Distance = value; } }
+        public int mask { get { return m_Mask; } set { m_Mask = value; } }
+        public bool hit { get { return m_Hit != 0; } set { m_Hit = value ? 1 : 0; } }
+    }
+
+    public enum NavMeshPathStatus
+    {
+        PathComplete = 0,
+        PathPartial = 1,
+        PathInvalid = 2
+    }
+
+    // A path found over the mesh: its status and its corner points.
+    public sealed class NavMeshPath
+    {
+        internal IntPtr m_Ptr;
+        internal Vector3[] m_corners;
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern NavMeshPath();
+        ~NavMeshPath() { DestroyNavMeshPath(); }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void DestroyNavMeshPath();
+
+        // The corners into results; the number written.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern int GetCornersNonAlloc(Vector3[] results);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern Vector3[] CalculateCornersInternal();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void ClearCornersInternal();
+
+        public void ClearCorners()
+        {
+            ClearCornersInternal();
+            m_corners = null;
+        }
+
+        public Vector3[] corners
+        {
+            get
+            {
+                if (m_corners == null)
+                    m_corners = CalculateCornersInternal();
+                return m_corners;
+            }
+        }
+
+        public extern NavMeshPathStatus status
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
     }
 }

@@ -1,12 +1,20 @@
 #include "Runtime/Navigation/NavMeshData.h"
 
 #include "Runtime/Foundation/Logging/ReportMessage.h"
+#include "Runtime/Navigation/NavMeshManager.h"
 #include "Runtime/Navigation/NavMeshTileData.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/TransferSlots.h"
 
 NavMeshData::NavMeshData(int label, ObjectCreationMode mode) : NamedObject(label, mode)
 {
+}
+
+void NavMeshData::PrepareForDeletion()
+{
+    if (NavMeshManager* manager = GetNavMeshManager())
+        manager->UnloadData(*this);
+    NamedObject::PrepareForDeletion();
 }
 
 void NavMeshData::RegisterClass()

@@ -102,6 +102,8 @@ public:
     NavMeshData(int label, ObjectCreationMode mode);
 
     int GetClassIDVirtual() const override { return kClassID; }
+    // The mesh reads the tiles in place: data that goes leaves the mesh first.
+    void PrepareForDeletion() override;
     static void RegisterClass();
     DECLARE_OBJECT_TRANSFER_SLOTS
     template <typename TransferFunction> void Transfer(TransferFunction& transfer);

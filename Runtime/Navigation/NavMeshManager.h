@@ -1,14 +1,170 @@
 #pragma once
 
-#include <cstdint>
+#include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Foundation/Math/Vector3f.h"
+#include "Runtime/Navigation/NavMeshTypes.h"
 
-// The navigation manager: it will own the run-time mesh, its queries and the crowd. Until the navigation module
-// creates one, GetNavMeshManager answers null and callers take their "no navigation" path.
+#include <cstdint>
+#include <map>
+
+class CrowdManager;
+class HeightQuery;
+class NavMeshAgent;
+class NavMeshData;
+class NavMeshQuery;
+class TiledNavMesh;
+class Transform;
+struct NavMeshTileData;
+struct QueryFilter;
+
+// What the navigation queries give scripts.
+struct NavSurfaceHit
+{
+    Vector3f position;
+    Vector3f normal;
+    float distance;
+    int32_t mask;
+    int32_t hit;
+
+    // Written by every query that fails.
+    static NavSurfaceHit Empty();
+};
+
+// The native record behind a script's path object.
+struct NavMeshPathRecord
+{
+    enum Status : int32_t
+    {
+        kComplete = 0,
+        kPartial = 1,
+        kInvalid = 2,
+    };
+
+    int32_t timestamp = 0;
+    int32_t status = kInvalid;
+    dynamic_array<PolyRef> polygons{kMemDynamicArray};
+    Vector3f source;
+    Vector3f destination;
+
+    static NavMeshPathRecord* Create();
+    static void Destroy(NavMeshPathRecord* record);
+    void Clear() { polygons.resize_uninitialized(0); }
+};
+
+// The write-back of one agent after the crowd step: moves its transform without notification and answers what
+// changed (1 position, 2 rotation) and the transform. The agent component installs it.
+using NavMeshAgentWriteBack = int (*)(NavMeshAgent* agent, float dt, Transform** transform);
+
+// Owns the navigation state of the running game: the mesh of every loaded navigation data set, its queries, the
+// height query and the crowd; loads and unloads data sets as surfaces and runs the two per-frame slots.
 class NavMeshManager
 {
 public:
-    // Passes an area's new cost on to the crowd's agent filters (no crowd exists yet).
+    static constexpr int kMaxWriteBackJobs = 16;
+
+    NavMeshManager();
+    ~NavMeshManager();
+    NavMeshManager(const NavMeshManager&) = delete;
+    NavMeshManager& operator=(const NavMeshManager&) = delete;
+
+    // Data loading: the new surface ID, or 0.
+    int32_t LoadData(NavMeshData& data);
+    void UnloadData(const NavMeshData& data);
+    void AddSceneData(int32_t sceneHandle, NavMeshData* data);
+    void OnSceneUnloading(int32_t sceneHandle);
+    void RemoveSurface(int32_t surfaceID);
+    void Cleanup();
+
+    // Agents: registration writes the position into the agent's index; unregistration swap-removes.
+    void RegisterAgent(NavMeshAgent* agent, int32_t& index);
+    void UnregisterAgent(int32_t& index);
+    int GetAgentCount() const { return int(m_Agents.size()); }
+    void SetAgentWriteBack(NavMeshAgentWriteBack writeBack) { m_WriteBack = writeBack; }
+
+    // Per frame.
+    void UpdateAgents();
+    void UpdateObstaclesAndCarving();
+    void UpdateCrowdAndWriteBack(float dt);
+    // Slice sizes of the write-back jobs for n agents.
+    static int SplitWriteBackJobs(int agentCount, int* slices);
+
+    // Settings.
+    void SetAvoidancePredictionTime(float seconds);
+    float GetAvoidancePredictionTime() const { return m_AvoidancePredictionTime; }
+    void SetPathfindingIterationsPerFrame(int32_t iterations);
+    int32_t GetPathfindingIterationsPerFrame() const { return m_PathfindingIterationsPerFrame; }
     void SetAreaCost(int32_t area, float cost);
+
+    // Scene queries; each fails softly while no mesh is loaded.
+    bool SamplePosition(NavSurfaceHit& hit, const Vector3f& position, const QueryFilter& filter,
+                        float maxDistance) const;
+    int CalculatePolygonPath(NavMeshPathRecord& path, const Vector3f& source, const Vector3f& target,
+                             const QueryFilter& filter) const;
+    int CalculatePathCorners(Vector3f* corners, int capacity, const NavMeshPathRecord& path) const;
+
+    // Carving's view of the baked tiles.
+    const NavMeshTileData* FindBakedTile(int32_t surfaceID, int32_t x, int32_t y) const;
+
+    const TiledNavMesh* GetMesh() const { return m_Mesh; }
+    NavMeshQuery* GetQuery() const { return m_Query; }
+    HeightQuery* GetHeightQuery() const { return m_HeightQuery; }
+    CrowdManager* GetCrowd() const { return m_Crowd; }
+    const NavMeshParams& GetBakeParams() const { return m_Params; }
+    const Vector3f& GetQueryExtents() const { return m_QueryExtents; }
+    int GetSurfaceCount() const { return int(m_Surfaces.size()); }
+    // The instance IDs of the surfaces' data, in surface-ID order.
+    dynamic_array<int> GetSurfaceDataInstanceIDs() const;
+    bool HasSurface(int32_t surfaceID) const { return m_Surfaces.count(surfaceID) != 0; }
+    // The connections made for the data's automatic off-mesh links; null for no such surface.
+    const dynamic_array<PolyRef>* GetSurfaceOffMeshLinks(int32_t surfaceID) const;
+    int GetSceneReferenceCount() const { return int(m_SceneReferences.size()); }
+
+    // The time source of the crowd step (the time manager's delta time unless a test sets another).
+    using DeltaTimeSource = float (*)();
+    void SetDeltaTimeSource(DeltaTimeSource source) { m_DeltaTime = source; }
+
+private:
+    struct TileLocation
+    {
+        int32_t x;
+        int32_t y;
+    };
+    struct SurfaceRecord
+    {
+        NavMeshData* data = nullptr;
+        dynamic_array<TileLocation> tiles{kMemDynamicArray};
+        dynamic_array<PolyRef> offMeshLinks{kMemDynamicArray};
+    };
+    struct SceneReference
+    {
+        int32_t sceneHandle;
+        NavMeshData* data;
+    };
+
+    void InitializeNavMesh(NavMeshData& data);
+    bool CreateCrowd(float maxAgentRadius);
+    int32_t LoadTiles(NavMeshData& data);
+    void RemoveSurfaceTiles(int32_t surfaceID, const SurfaceRecord& record);
+    // Carving comes with the carving manager; until then there is nothing to apply.
+    void ApplyCarving() {}
+
+    NavMeshParams m_Params;
+    Vector3f m_QueryExtents;
+    float m_AvoidancePredictionTime = 2.0f;
+    int32_t m_PathfindingIterationsPerFrame = 100;
+    dynamic_array<NavMeshAgent*> m_Agents{kMemAI};
+    CrowdManager* m_Crowd = nullptr;
+    TiledNavMesh* m_Mesh = nullptr;
+    NavMeshQuery* m_Query = nullptr;
+    HeightQuery* m_HeightQuery = nullptr;
+    int32_t m_NextSurfaceID = 0;
+    std::map<int32_t, SurfaceRecord> m_Surfaces;
+    dynamic_array<SceneReference> m_SceneReferences{kMemDynamicArray};
+    NavMeshAgentWriteBack m_WriteBack = nullptr;
+    DeltaTimeSource m_DeltaTime = nullptr;
 };
 
 NavMeshManager* GetNavMeshManager();
+// The navigation module's start and end: the singleton and its two player-loop slots.
+void CreateNavMeshManager();
+void DestroyNavMeshManager();

@@ -37,6 +37,10 @@ public:
     void SetValid(bool valid);
     // The stamp of "current" is the mesh's change stamp; 0 marks the corridor stale.
     void SetStampCurrent(bool invalidate);
+    // The stamp a path search recorded when it started (0 when it ran out of nodes).
+    void SetStamp(uint32_t stamp) { m_Stamp = stamp; }
+    // Only the position: a path computed from elsewhere starts where it was asked from.
+    void SetPos(const Vector3f& pos) { m_Pos = pos; }
     bool IsStale() const;
     // Takes the new target only when the corridor already ends on ref and is not stale.
     bool TrySetTarget(PolyRef ref, const Vector3f& pos);

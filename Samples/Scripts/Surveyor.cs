@@ -4,7 +4,8 @@ using OrbelEngine;
 namespace Sample
 {
     // Surveys what the scene brought beside its objects: its baked lightmaps and which one the first block uses, the
-    // hill's terrain data, the hill's height under the surveyor and the game's navigation areas. A lightmaps mode
+    // hill's terrain data, the hill's height under the surveyor, the game's navigation areas and a path over the
+    // courtyard floor from the bench to the gate. A lightmaps mode
     // that does not exist is refused and changes nothing, and so is a read of heights past the border of a terrain
     // data made here.
     public class Surveyor : MonoBehaviour
@@ -24,6 +25,7 @@ namespace Sample
                 Debug.Log("Hill height under the surveyor " + Hundredths(hill.SampleHeight(transform.position)), this);
             SurveyNewTerrainData();
             SurveyAreas();
+            SurveyPath();
             LightmapData[] lightmaps = LightmapSettings.lightmaps;
             GameObject block = GameObject.Find("Block 1");
             Renderer blockRenderer = block ? block.GetComponent<Renderer>() : null;
@@ -66,6 +68,27 @@ namespace Sample
             int gravel = NavMesh.GetAreaFromName("Gravel");
             Debug.Log("Areas: Jump " + jump + " (cost " + Hundredths(NavMesh.GetAreaCost(jump)) + "), Gravel " + gravel +
                       " (cost " + Hundredths(NavMesh.GetAreaCost(gravel)) + ")", this);
+        }
+
+        // Both ends are sampled onto the floor first; a floor that did not load gives an invalid path.
+        void SurveyPath()
+        {
+            GameObject bench = GameObject.Find("Bench");
+            GameObject gate = GameObject.Find("Gate");
+            if (!bench || !gate) {
+                Debug.Log("Surveyor misses the bench or the gate", this);
+                return;
+            }
+            Vector3 from = bench.transform.position;
+            Vector3 to = gate.transform.position;
+            NavMeshHit hit;
+            if (NavMesh.SamplePosition(from, out hit, 1.0f, -1))
+                from = hit.position;
+            if (NavMesh.SamplePosition(to, out hit, 1.0f, -1))
+                to = hit.position;
+            NavMeshPath path = new NavMeshPath();
+            NavMesh.CalculatePath(from, to, -1, path);
+            Debug.Log("Path from bench to gate: " + (int)path.status + ", " + path.corners.Length + " corners", this);
         }
 
         static string Hundredths(Vector3 v)
