@@ -60,6 +60,7 @@
 #include "Runtime/Plugins/PluginManager.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/Renderer.h"
+#include "Runtime/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Shaders/BuiltinShaderValues.h"
 #include "Runtime/Shaders/CompiledSubProgram.h"
 #include "Runtime/Shaders/Material.h"
@@ -389,6 +390,7 @@ void RegisterModuleClassCallbacks()
     RegisterTerrainModule();
     RegisterRendererClassCallbacks();
     RegisterMeshRendererClassCallbacks();
+    RegisterSkinnedMeshRendererClassCallbacks();
     RegisterPhysicsClassCallbacks();
     RegisterNavigationClassCallbacks();
     RegisterAudioClassCallbacks();
@@ -422,6 +424,7 @@ void InstallPlayerEngineServices()
     hooks.releaseUnusedTemporaryTextures = &ReleaseUnusedTemporaryTextures;
     hooks.applyPendingRendererChanges = &PrepareRenderersForCulling;
     hooks.updateRendererScene = &UpdateRendererScene;
+    hooks.prepareSkinnedMeshesForFrame = &PrepareSkinnedMeshesForFrame;
     hooks.endRendererSceneFrame = &EndRendererSceneFrame;
     hooks.renderCameras = &RenderCameras;
     SetPlayerEngineHooks(hooks);
@@ -435,6 +438,7 @@ void InstallPlayerEngineServices()
     AddInternalCallRegistration(&RegisterParticleSystemScriptBindings);
     AddInternalCallRegistration(&RegisterMeshScriptBindings);
     AddInternalCallRegistration(&RegisterLightmapScriptBindings);
+    AddInternalCallRegistration(&RegisterSkinnedMeshRendererScriptBindings);
     AddInternalCallRegistration(&RegisterTerrainDataScriptBindings);
     AddInternalCallRegistration(&RegisterTerrainScriptBindings);
     AddInternalCallRegistration(&RegisterPlayerApplicationBindings);

@@ -17,11 +17,7 @@ constexpr int kTangentOffset = 24;
 Matrix4x4f Translation(float x, float y, float z)
 {
     Matrix4x4f m;
-    m.SetIdentity();
-    m.Get(0, 3) = x;
-    m.Get(1, 3) = y;
-    m.Get(2, 3) = z;
-    return m;
+    return m.SetTranslate(Vector3f(x, y, z));
 }
 
 // A matrix with rotation, scale and translation, different for each seed.
