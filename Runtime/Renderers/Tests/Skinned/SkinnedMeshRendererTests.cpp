@@ -1,4 +1,5 @@
 #include "Runtime/Foundation/Hash/CRC32.h"
+#include "Runtime/Foundation/Tests/Support/FuzzSeeds.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Foundation/Utilities/AnimationBinding.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -277,10 +278,10 @@ TEST_F(SkinnedBake, WithoutAMeshTheTargetIsUntouchedElseItGetsTheSkinnedGeometry
 
 using SkinnedStorage = SkinnedRendererTest;
 
-std::vector<uint8_t> StoredBytes(Object& object)
+std::vector<uint8_t> StoredBytes(Object& object, uint32_t flags = 0)
 {
     dynamic_array<uint8_t> buffer(kMemTempAlloc);
-    EXPECT_TRUE(WriteObjectToBuffer(object, buffer, kSkipGameObject));
+    EXPECT_TRUE(WriteObjectToBuffer(object, buffer, kSkipGameObject | flags));
     return std::vector<uint8_t>(buffer.begin(), buffer.end());
 }
 
@@ -306,6 +307,16 @@ TEST_F(SkinnedStorage, RoundTripReproducesTheBytesAndTheTreeListsTheFieldsInOrde
     EXPECT_FALSE(copy->IsStoredBoundsDirty());
     EXPECT_EQ(copy->GetStoredBounds().m_Extent.z, 6.0f);
 
+    // The other byte order: every field swapped, read back to the same values and bytes.
+    const std::vector<uint8_t> swapped = StoredBytes(*source, kSwapByteOrder);
+    EXPECT_NE(swapped, bytes);
+    auto* swappedCopy = Produce<SkinnedMeshRenderer>();
+    buffer.assign(swapped.data(), swapped.data() + swapped.size());
+    ASSERT_TRUE(ReadSwappedObjectFromBuffer(*swappedCopy, buffer, kSkipGameObject));
+    EXPECT_EQ(StoredBytes(*swappedCopy, kSwapByteOrder), swapped);
+    EXPECT_EQ(StoredBytes(*swappedCopy), bytes);
+    EXPECT_EQ(swappedCopy->GetBlendShapeWeights()[1], 42.0f);
+
     TypeTree tree;
     GenerateTypeTree(*source, tree);
     const TypeTreeIterator rootNode(&tree, 0);
@@ -329,6 +340,27 @@ TEST_F(SkinnedStorage, AnOlderMeshFieldNameIsReadAsTheMesh)
         GetRenamedFieldRegistry().FindOldNames("SkinnedMeshRenderer", "m_DisableAnimationWhenOffscreen");
     ASSERT_NE(animation, nullptr);
     EXPECT_EQ(animation->count(EngineString("m_Animation")), 1u);
+}
+
+TEST_F(SkinnedStorage, WriteFuzzSeedsWhenAsked)
+{
+    const char* folder = FuzzSeedFolder();
+    if (!folder)
+        GTEST_SKIP() << "ORBEL_WRITE_FUZZ_SEEDS is not set";
+    Mesh* mesh = NewSkinnedMesh(4, 2, {"Open", "Wide"});
+    SkinnedMeshRenderer* renderer = NewRenderer(mesh, {Vector3f(), Vector3f(0, 1, 0)});
+    renderer->SetBlendShapeWeight(1, 60.0f);
+    renderer->SetUpdateWhenOffscreen(true);
+    const std::pair<const char*, Object*> objects[] = {{"renderer", renderer}, {"mesh", mesh}};
+    for (const auto& [name, object] : objects) {
+        dynamic_array<uint8_t> buffer(kMemTempAlloc);
+        buffer.push_back(0);
+        buffer.push_back(object == mesh ? 1 : 0);
+        dynamic_array<uint8_t> stored(kMemTempAlloc);
+        ASSERT_TRUE(WriteObjectToBuffer(*object, stored));
+        buffer.insert(buffer.end(), stored.begin(), stored.end());
+        WriteFuzzSeed(folder, name, buffer);
+    }
 }
 
 using SkinnedWeightBinding = SkinnedRendererTest;
