@@ -23,6 +23,7 @@ namespace Sample
         int updates;
         int movingFrames;
         float lastHeight;
+        bool barUp;
         bool raised;
         readonly QuitHold quitHold = new QuitHold();
 
@@ -76,19 +77,31 @@ namespace Sample
         {
             if (raised || bar == null)
                 return;
+            // The banner's bounds follow its bones from the start of a frame: the frame after the bar's last move
+            // they have caught up with it.
+            if (barUp)
+            {
+                Bounds bounds = banner.localBounds;
+                Debug.Log("Banner reaches " + Crate.Hundredths(bounds.center.y + bounds.extents.y), this);
+                Raised();
+                return;
+            }
             float height = bar.localPosition.y;
             if (height != lastHeight && ++movingFrames % 10 == 0)
                 Debug.Log("Gate bar at height " + Crate.Hundredths(height), this);
             lastHeight = height;
             if (height < TopHeight - 0.005f)
                 return;
-            raised = true;
             Debug.Log("Gate bar reached " + Crate.Hundredths(height), this);
             if (banner != null)
-            {
-                Bounds bounds = banner.localBounds;
-                Debug.Log("Banner reaches " + Crate.Hundredths(bounds.center.y + bounds.extents.y), this);
-            }
+                barUp = true;
+            else
+                Raised();
+        }
+
+        void Raised()
+        {
+            raised = true;
             quitHold.Release();
         }
 

@@ -123,6 +123,14 @@ void ReleaseUnusedTemporaryTextures()
         pool->UpdateFrame();
 }
 
+// The frame's step: renderers that queued themselves again during an earlier walk (skinned renderers whose bounds
+// follow their bones) rejoin first; the walks before each camera's culling leave those for the next frame.
+void ApplyPendingRendererChanges()
+{
+    Renderer::ProcessAllPendingRegistrations();
+    PrepareRenderersForCulling();
+}
+
 void UpdateRendererScene()
 {
     if (RendererNodeScene* scene = GetRendererNodeScene())
@@ -422,7 +430,7 @@ void InstallPlayerEngineServices()
     hooks.registerClassCallbacks = &RegisterModuleClassCallbacks;
     hooks.cleanupManagedRuntime = &CleanupMonoRuntime;
     hooks.releaseUnusedTemporaryTextures = &ReleaseUnusedTemporaryTextures;
-    hooks.applyPendingRendererChanges = &PrepareRenderersForCulling;
+    hooks.applyPendingRendererChanges = &ApplyPendingRendererChanges;
     hooks.updateRendererScene = &UpdateRendererScene;
     hooks.prepareSkinnedMeshesForFrame = &PrepareSkinnedMeshesForFrame;
     hooks.endRendererSceneFrame = &EndRendererSceneFrame;
