@@ -147,7 +147,7 @@ rapidjson::Value* GateAvatarDescription(rapidjson::Document& scene)
     return nullptr;
 }
 
-// The gate's avatar stores the bar's parent as node 5 of its 2 nodes.
+// The gate's avatar stores the bar's parent as node 5 of its 3 nodes.
 void HangTheGateBarPastItsNodes(rapidjson::Document& scene)
 {
     rapidjson::Value* avatar = GateAvatarDescription(scene);
@@ -156,6 +156,8 @@ void HangTheGateBarPastItsNodes(rapidjson::Document& scene)
     rapidjson::Value parents(rapidjson::kArrayType);
     parents.PushBack(-1, scene.GetAllocator());
     parents.PushBack(5, scene.GetAllocator());
+    // The banner below the gate is the avatar's third node.
+    parents.PushBack(0, scene.GetAllocator());
     avatar->AddMember("uncheckedParents", parents, scene.GetAllocator());
 }
 
