@@ -229,7 +229,8 @@ bool SkinnedMeshRenderer::UsesAnimator() const
 
 void SkinnedMeshRenderer::OnAnimatorEvent(void* userData, Object*, ObjectEventKind kind)
 {
-    if (kind == kObjectAnimatorEvent)
+    // The animator's skeleton binding went away, or the animator itself is being destroyed.
+    if (kind == kObjectAnimatorEvent || kind == kObjectLeavesRegistry)
         static_cast<SkinnedMeshRenderer*>(userData)->UnbindAnimator();
 }
 

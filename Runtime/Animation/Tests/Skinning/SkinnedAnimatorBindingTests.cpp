@@ -1,6 +1,7 @@
 #include "Runtime/Animation/Tests/Support/GateAnimatorFixture.h"
 #include "Runtime/Foundation/Hash/CRC32.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
+#include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Renderers/SkinnedMeshRenderer.h"
 
@@ -77,6 +78,18 @@ TEST_F(SkinnedAnimatorBinding, ABoneTheSkeletonLacksLeavesTheRendererUnbound)
     EXPECT_FALSE(renderer->BindToAnimator());
     EXPECT_FALSE(renderer->IsBoundToAnimator());
     EXPECT_TRUE(capture.Contains("The input bones do not match the skeleton of the Avatar(GateAvatar)"));
+}
+
+TEST_F(SkinnedAnimatorBinding, DestroyingTheAnimatorUnbindsTheRenderer)
+{
+    Animator* animator = LoadGateAnimator();
+    ASSERT_NE(animator, nullptr);
+    animator->SetHasTransformHierarchy(false);
+    SkinnedMeshRenderer* renderer = NewBonelessRenderer(*animator, {"Bar", ""}, "Bar");
+    ASSERT_TRUE(renderer->BindToAnimator());
+    DestroyObjectWithChecks(animator);
+    EXPECT_FALSE(renderer->IsBoundToAnimator());
+    EXPECT_TRUE(renderer->GetSkeletonIndices().empty());
 }
 
 } // namespace skinned_animator_binding_tests
