@@ -276,6 +276,7 @@ TEST(BlendShapes, FramesApplyByTheirSegmentsAndTheWeightIsLimitedToOne)
         {{50, 100}, 150, 2.0f}, // past the last frame: the first frame's weight is negative and skipped
         {{50, 100}, 25, 0.5f},  // below the first frame of two
         {{10, 20, 40}, 30, 0.5f * 2 + 0.5f * 3},
+        {{50, 50}, 50, 2.0f}, // two frames at one full weight: the later one, without dividing by zero
     };
     for (const Case& c : cases) {
         ShapeSet shapes;

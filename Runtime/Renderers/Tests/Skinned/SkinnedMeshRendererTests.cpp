@@ -200,6 +200,18 @@ TEST_F(SkinnedBones, BoneInfluencesPastTheBonesAreRefused)
     EXPECT_TRUE(capture.Contains("Bone influences do not match bones."));
 }
 
+TEST_F(SkinnedBones, AStoredSkinShorterThanTheVerticesIsNotSkinned)
+{
+    Mesh* mesh = NewSkinnedMesh(3, 2, {"Open"});
+    mesh->GetSharedData().skin.pop_back();
+    SkinnedMeshRenderer* renderer = NewRenderer(mesh, {Vector3f(0, 5, 0), Vector3f(0, 5, 0)});
+    SkinJob* job = renderer->PrepareSkin(kSkinLeaveOutputBuffer);
+    ASSERT_NE(job, nullptr) << "blend shapes only";
+    EXPECT_EQ(job->boneCount, 0);
+    EXPECT_EQ(job->skinMatrices, nullptr);
+    ReleaseSkinJob(job);
+}
+
 TEST_F(SkinnedBones, HashesAndBindPosesOfDifferentCountsReportOncePerAttemptAndDrawTheBindPose)
 {
     Mesh* mesh = NewSkinnedMesh(3, 2, {"Open"});
