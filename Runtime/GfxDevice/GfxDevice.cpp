@@ -432,6 +432,14 @@ void GfxDevice::FinishBufferFillJob(uint32_t fillJobHandle)
         CompleteFillJobSlot(m_FillJobs[index]);
 }
 
+JobTicket GfxDevice::GetBufferFillJobFence(uint32_t fillJobHandle) const
+{
+    const size_t index = fillJobHandle & VersionedHandlePool::kIndexMask;
+    if (!m_FillJobHandles.IsValid(fillJobHandle) || index >= m_FillJobs.size())
+        return JobTicket();
+    return m_FillJobs[index].fence;
+}
+
 void GfxDevice::FinishAllBufferFillJobs()
 {
     for (FillJobSlot& slot : m_FillJobs)

@@ -189,6 +189,8 @@ public:
     virtual void QueueDynamicBufferFillJobs(JobFunction job, BufferFillJob* jobs, int count, int topology,
                                             DynamicGeometryChunkHandle& chunkHandle);
     virtual void FinishBufferFillJob(uint32_t fillJobHandle);
+    // The ticket of a queued fill job, for readers of what the job reads; empty once it was finished.
+    JobTicket GetBufferFillJobFence(uint32_t fillJobHandle) const;
     virtual void FinishAllBufferFillJobs();
     virtual void AddStaticBatchStats(int triangles, int vertices, int batchedCalls);
     virtual bool BeginBatchedDraw(const ShaderChannelMap& channels, uint32_t channelMask, uint32_t vertexStride,

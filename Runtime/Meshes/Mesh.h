@@ -395,6 +395,8 @@ public:
     void RecalculateSubMeshBounds(int index);
     void UpdateSubMeshBounds(int index);
     void SetBounds(const AABB& bounds);
+    // The bounds alone, without telling users (a bake that writes the box it computed).
+    void SetLocalAABBWithoutNotification(const AABB& bounds) { m_LocalAABB = bounds; }
     bool CheckBoneIndices(int boneCount);
     const dynamic_array<MinMaxBounds>& GetBoneBounds();
 

@@ -98,6 +98,8 @@ struct PlayerEngineHooks
     // before rendering, and at the end of the frame visibility moves on and one-frame renderers go.
     void (*applyPendingRendererChanges)() = nullptr;
     void (*updateRendererScene)() = nullptr;
+    // The skinning of the visible skinned meshes, after the scene update while the device is valid.
+    void (*prepareSkinnedMeshesForFrame)() = nullptr;
     void (*endRendererSceneFrame)() = nullptr;
     // The frame's cameras: with a screen (inside the device's frame) those of the displays, in batch mode only
     // those that draw into render textures.

@@ -239,6 +239,8 @@ void RunFrame(PlayerLoopCallbacks& hooks, bool batchMode, int threadingMode)
     if (ParticlesModuleInterface* particles = GetParticlesModuleInterface())
         particles->SyncJobs();
     Call(engine.updateRendererScene);
+    if (DeviceIsValid())
+        Call(engine.prepareSkinnedMeshesForFrame);
     Call(hooks.GlobalIlluminationUpdate);
     RunBehaviourList(GetExtraUpdateBehaviourManager());
     if (DeviceIsValid()) {

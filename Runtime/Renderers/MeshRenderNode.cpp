@@ -148,10 +148,11 @@ void BatchRenderMeshNodes(const RenderNodeQueue& queue, const RenderBatchData& b
 }
 
 void AttachMeshRenderNodeData(RenderNodeQueue& queue, int nodeIndex, Mesh& mesh, Mesh* additional,
-                              int32_t rendererInstanceID)
+                              int32_t rendererInstanceID, GfxBuffer* replacement)
 {
     const uint32_t offset = queue.AllocateData(sizeof(MeshRenderNodeData));
-    reinterpret_cast<MeshRenderNodeData*>(queue.GetData(offset))->Init(mesh, additional, rendererInstanceID, nullptr);
+    reinterpret_cast<MeshRenderNodeData*>(queue.GetData(offset))
+        ->Init(mesh, additional, rendererInstanceID, replacement);
     RenderNode& node = queue.GetNode(nodeIndex);
     node.customDataOffset = static_cast<int32_t>(offset);
     node.draw = &DrawMeshRenderNode;

@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/RenderNodeQueue.h"
 
+class GfxBuffer;
 class Mesh;
 
 // The callbacks mesh render nodes carry. They draw from the node's MeshRenderNodeData only, never through the
@@ -17,6 +18,7 @@ void CleanupMeshRenderNode(RenderNodeQueue& queue, RenderNode& node);
 void BatchRenderMeshNodes(const RenderNodeQueue& queue, const RenderBatchData& batch, const ShaderChannelMap* channels,
                           int flags);
 
-// Appends the record to the queue's data buffer for the node and installs the three callbacks.
+// Appends the record to the queue's data buffer for the node and installs the three callbacks. A replacement
+// buffer (a skinned output) is drawn in place of the mesh's first stream.
 void AttachMeshRenderNodeData(RenderNodeQueue& queue, int nodeIndex, Mesh& mesh, Mesh* additional,
-                              int32_t rendererInstanceID);
+                              int32_t rendererInstanceID, GfxBuffer* replacement = nullptr);

@@ -5,8 +5,9 @@ namespace Sample
 {
     // The gate's keeper: says how long the clip that raises the gate lasts, from the clip its field refers to, and
     // which clips the gate's controller plays; then raises the gate through its Animator's parameter, tells when
-    // the controller has gone up and follows the bar to the top. The game does not end before the bar is up: a
-    // quit asked earlier waits for it, at most 10 seconds.
+    // the controller has gone up and follows the bar to the top, where the banner hung from the bar is stretched
+    // to the bar's height. The game does not end before the bar is up: a quit asked earlier waits for it, at most
+    // 10 seconds.
     public class GateKeeper : MonoBehaviour
     {
         const float TopHeight = 2.0f;
@@ -16,11 +17,13 @@ namespace Sample
 
         Animator animator;
         Transform bar;
+        SkinnedMeshRenderer banner;
         int upHash;
         int lastState;
         int updates;
         int movingFrames;
         float lastHeight;
+        bool barUp;
         bool raised;
         readonly QuitHold quitHold = new QuitHold();
 
@@ -36,6 +39,9 @@ namespace Sample
 
             animator = GetComponent<Animator>();
             bar = transform.Find("Bar");
+            Transform bannerObject = transform.Find("Banner");
+            if (bannerObject != null)
+                banner = bannerObject.GetComponent<SkinnedMeshRenderer>();
             upHash = Animator.StringToHash("Up");
             if (animator == null || bar == null)
             {
@@ -71,14 +77,31 @@ namespace Sample
         {
             if (raised || bar == null)
                 return;
+            // The banner's bounds follow its bones from the start of a frame: the frame after the bar's last move
+            // they have caught up with it.
+            if (barUp)
+            {
+                Bounds bounds = banner.localBounds;
+                Debug.Log("Banner reaches " + Crate.Hundredths(bounds.center.y + bounds.extents.y), this);
+                Raised();
+                return;
+            }
             float height = bar.localPosition.y;
             if (height != lastHeight && ++movingFrames % 10 == 0)
                 Debug.Log("Gate bar at height " + Crate.Hundredths(height), this);
             lastHeight = height;
             if (height < TopHeight - 0.005f)
                 return;
-            raised = true;
             Debug.Log("Gate bar reached " + Crate.Hundredths(height), this);
+            if (banner != null)
+                barUp = true;
+            else
+                Raised();
+        }
+
+        void Raised()
+        {
+            raised = true;
             quitHold.Release();
         }
 

@@ -63,6 +63,7 @@
 #include "Runtime/Plugins/PluginManager.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/Renderer.h"
+#include "Runtime/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Shaders/BuiltinShaderValues.h"
 #include "Runtime/Shaders/CompiledSubProgram.h"
 #include "Runtime/Shaders/Material.h"
@@ -140,6 +141,14 @@ void ReleaseUnusedTemporaryTextures()
 {
     if (TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool())
         pool->UpdateFrame();
+}
+
+// The frame's step: renderers that queued themselves again during an earlier walk (skinned renderers whose bounds
+// follow their bones) rejoin first; the walks before each camera's culling leave those for the next frame.
+void ApplyPendingRendererChanges()
+{
+    Renderer::ProcessAllPendingRegistrations();
+    PrepareRenderersForCulling();
 }
 
 void UpdateRendererScene()
@@ -507,6 +516,7 @@ void RegisterModuleClassCallbacks()
     RegisterTerrainModule();
     RegisterRendererClassCallbacks();
     RegisterMeshRendererClassCallbacks();
+    RegisterSkinnedMeshRendererClassCallbacks();
     RegisterPhysicsClassCallbacks();
     RegisterNavigationClassCallbacks();
     RegisterAudioClassCallbacks();
@@ -538,8 +548,9 @@ void InstallPlayerEngineServices()
     hooks.registerClassCallbacks = &RegisterModuleClassCallbacks;
     hooks.cleanupManagedRuntime = &CleanupMonoRuntime;
     hooks.releaseUnusedTemporaryTextures = &ReleaseUnusedTemporaryTextures;
-    hooks.applyPendingRendererChanges = &PrepareRenderersForCulling;
+    hooks.applyPendingRendererChanges = &ApplyPendingRendererChanges;
     hooks.updateRendererScene = &UpdateRendererScene;
+    hooks.prepareSkinnedMeshesForFrame = &PrepareSkinnedMeshesForFrame;
     hooks.endRendererSceneFrame = &EndRendererSceneFrame;
     hooks.renderCameras = &RenderCameras;
     SetPlayerEngineHooks(hooks);
@@ -553,6 +564,7 @@ void InstallPlayerEngineServices()
     AddInternalCallRegistration(&RegisterParticleSystemScriptBindings);
     AddInternalCallRegistration(&RegisterMeshScriptBindings);
     AddInternalCallRegistration(&RegisterLightmapScriptBindings);
+    AddInternalCallRegistration(&RegisterSkinnedMeshRendererScriptBindings);
     AddInternalCallRegistration(&RegisterTerrainDataScriptBindings);
     AddInternalCallRegistration(&RegisterTerrainScriptBindings);
     AddInternalCallRegistration(&RegisterPlayerApplicationBindings);

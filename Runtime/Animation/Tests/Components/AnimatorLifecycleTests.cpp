@@ -138,18 +138,18 @@ TEST_F(GateAnimatorTest, CullingAnimatorsWatchTheRenderersBelowThemEvenOnesAdded
     EXPECT_TRUE(animator->IsVisible());
 
     animator->SetCullingMode(kCullEverything);
-    ASSERT_EQ(animator->GetWatchedRenderers().size(), 1u); // the bar's renderer
+    ASSERT_EQ(animator->GetWatchedRenderers().size(), 2u); // the bar's renderer and the banner's skinned one
     EXPECT_FALSE(animator->IsVisible());                   // never drawn yet
 
     GameObject& gate = animator->GetGameObject();
     Component* added = AddComponent(gate, MeshRenderer::kClassID, nullptr, nullptr);
     ASSERT_NE(added, nullptr);
-    ASSERT_EQ(animator->GetWatchedRenderers().size(), 2u);
+    ASSERT_EQ(animator->GetWatchedRenderers().size(), 3u);
     EXPECT_EQ(animator->GetWatchedRenderers()[0], added->GetInstanceID()); // the gate's own comes first
 
     // A destroyed renderer leaves the list through its object event.
     DestroyObjectWithChecks(added);
-    EXPECT_EQ(animator->GetWatchedRenderers().size(), 1u);
+    EXPECT_EQ(animator->GetWatchedRenderers().size(), 2u);
 
     animator->SetCullingMode(kCullNothing);
     EXPECT_TRUE(animator->GetWatchedRenderers().empty());

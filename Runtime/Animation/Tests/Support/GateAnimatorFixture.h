@@ -13,6 +13,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Renderers/MeshRenderer.h"
+#include "Runtime/Renderers/SkinnedMeshRenderer.h"
 
 #include <filesystem>
 #include <string>
@@ -72,6 +73,7 @@ protected:
         SceneLoadTest::RecordMoreClassCallbacks();
         RegisterClassCallbacks(TimeManager::kClassID, &TimeManager::RegisterClass, nullptr, nullptr, nullptr);
         RegisterMeshRendererClassCallbacks();
+        RegisterSkinnedMeshRendererClassCallbacks();
         RegisterAnimationClasses();
     }
 

@@ -309,6 +309,29 @@ void RecordingGfxDevice::EndBufferWrite(GfxBuffer*, size_t bytesWritten)
     Log(Text("EndBufferWrite", {static_cast<long long>(bytesWritten)}));
 }
 
+GpuSkinningInfo* RecordingGfxDevice::CreateGpuSkinningInfo()
+{
+    Log("CreateGpuSkinningInfo");
+    static int token = 0;
+    return GetGpuCaps().hasGPUSkinning ? reinterpret_cast<GpuSkinningInfo*>(&token) : nullptr;
+}
+
+void RecordingGfxDevice::DeleteGpuSkinningInfo(GpuSkinningInfo*)
+{
+    Log("DeleteGpuSkinningInfo");
+}
+
+void RecordingGfxDevice::UpdateSkinBonePoses(GpuSkinningInfo*, const Matrix4x4f*, int boneCount)
+{
+    Log(Text("UpdateSkinBonePoses", {boneCount}));
+}
+
+void RecordingGfxDevice::SkinOnGpu(const VertexStreamSource&, GfxBuffer*, GpuSkinningInfo*, GfxBuffer*, int vertexCount,
+                                   int bonesPerVertex, uint32_t channelMask, bool last)
+{
+    Log(Text("SkinOnGpu", {vertexCount, bonesPerVertex, static_cast<long long>(channelMask), last ? 1 : 0}));
+}
+
 std::vector<uint16_t> RecordingGfxDevice::DrawnIndices(const DrawRecord& draw) const
 {
     std::vector<uint16_t> indices;

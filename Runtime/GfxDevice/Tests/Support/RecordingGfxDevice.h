@@ -136,6 +136,13 @@ public:
     void DeleteBuffer(GfxBuffer* buffer) override;
     void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
     void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
+    // A skinning object (an address of the device's, never dereferenced) while the caps offer GPU skinning.
+    GpuSkinningInfo* CreateGpuSkinningInfo() override;
+    void DeleteGpuSkinningInfo(GpuSkinningInfo* info) override;
+    void UpdateSkinBonePoses(GpuSkinningInfo* info, const Matrix4x4f* bones, int boneCount) override;
+    void SkinOnGpu(const VertexStreamSource& source, GfxBuffer* skinBuffer, GpuSkinningInfo* info,
+                   GfxBuffer* destination, int vertexCount, int bonesPerVertex, uint32_t channelMask,
+                   bool last) override;
     void DrawBufferRanges(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
                           const DrawBufferRange* ranges, int rangeCount, VertexDeclaration* declaration,
                           const ShaderChannelMap& channels) override;

@@ -2,8 +2,8 @@
 // (SDL's offscreen driver), the main window hidden, a fixed number of player loop passes on a test clock; the last
 // frame is read back before it is presented, written as a PNG and compared with the reference beside this file.
 // The frame's and the reference's key pixels (background, the lit top and front of a block, the lawn, the lawn in a
-// block's shadow, the top of the crate resting on the lawn, the hill behind the courtyard, the fountain's spray
-// and pebble over the lawn) are checked against colours worked out from the scene's own numbers, so a wrong
+// block's shadow, the top of the crate resting on the lawn, the gate's banner stretched by its bones and the
+// lawn beside it, the hill behind the courtyard, the fountain's spray and pebble over the lawn) are checked against colours worked out from the scene's own numbers, so a wrong
 // reference cannot pass.
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -107,6 +107,11 @@ constexpr Rgb kSprayTint = {0.06f, 0.03f, 0.09f};
 // The fountain's pebble: one cube particle of size 0.2 resting at (-1.6, 0.3, -2) in the spray's additive
 // material, drawn from both sides, so the ray through its centre crosses two faces.
 constexpr Vec3 kPebble = {-1.6, 0.3, -2};
+// The gate's banner, a stone strip facing the camera at z -0.6 over x -4.5..-3.5: its bottom row rests on the gate
+// (y 0), its top row rides the bar and its middle row takes half of each. By the frame the bar is up at 2, so the
+// strip spans y 0..2; a point between its middle (y 1) and top rows is on it, one left of its edge is not.
+constexpr Vec3 kOnTheBanner = {-4.0, 1.5, -0.6};
+constexpr Vec3 kBesideTheBanner = {-4.8, 1.5, -0.6};
 
 // A rotation about X by the angle of the quaternion (x, 0, 0, w) turns +Z forward to (0, -sin, cos).
 Vec3 ForwardOf(double quaternionX)
@@ -217,6 +222,7 @@ std::vector<KeyPixel> KeyPixels(const View& view)
         {"lawn in shadow", {0.85, 0, -2.8}, {0, 1, 0}, kGrass, true},
         // The crate, a stone cube, rests on the lawn at (0, 0.5, 0) after its fall.
         {"crate top", {0, 1, 0}, {0, 1, 0}, kStone, false},
+        {"banner", kOnTheBanner, {0, 0, -1}, kStone, false},
     };
     std::vector<KeyPixel> pixels;
     for (const Face& face : faces) {
@@ -296,6 +302,22 @@ void ExpectKeyPixels(const Picture& picture, const char* what)
             EXPECT_NEAR(pixel[c], std::lround(key.expected[c] * 255.0f), kKeyTolerance)
                 << what << ": " << key.name << " at (" << key.column << ", " << key.row << ") is " << Describe(pixel);
     }
+}
+
+// Left of the banner's edge the pixel shows what lies behind, not the banner's lit stone.
+void ExpectBesideTheBanner(const Picture& picture, const char* what)
+{
+    const View view{picture.width, picture.height};
+    int column = 0, row = 0;
+    view.Project(kBesideTheBanner, column, row);
+    ASSERT_TRUE(column >= 0 && column < picture.width && row >= 0 && row < picture.height);
+    const Rgb banner = LitColour(kStone, kOnTheBanner, {0, 0, -1});
+    const uint8_t* pixel = picture.At(column, row);
+    int largest = 0;
+    for (int c = 0; c < 3; ++c)
+        largest = std::max(largest, int(std::labs(pixel[c] - std::lround(banner[c] * 255.0f))));
+    EXPECT_GT(largest, 4 * kKeyTolerance) << what << ": beside the banner at (" << column << ", " << row << ") is "
+                                          << Describe(pixel);
 }
 
 // An additive particle over the lawn: the pixel of the point is the lawn behind it plus the tint once for each
@@ -509,6 +531,7 @@ TEST(PlayerSampleFrame, TheSampleCameraRendersItsLitSceneWithoutAWindow)
         std::filesystem::remove(written);
     EXPECT_EQ(saved.rgb, FromImage(*frame).rgb);
     ExpectKeyPixels(saved, "frame");
+    ExpectBesideTheBanner(saved, "frame");
     ExpectParticlesOverTheLawn(saved, "frame");
     ExpectTheTitle(saved, title, "frame");
 
@@ -516,6 +539,7 @@ TEST(PlayerSampleFrame, TheSampleCameraRendersItsLitSceneWithoutAWindow)
     Picture expected;
     ASSERT_TRUE(ReadPng(reference, expected)) << reference;
     ExpectKeyPixels(expected, "reference");
+    ExpectBesideTheBanner(expected, "reference");
     ExpectParticlesOverTheLawn(expected, "reference");
     ExpectTheTitle(expected, title, "reference");
 

@@ -44,6 +44,9 @@ constexpr int kGateRaiseClip = 4;
 constexpr int kGateController = 5;
 // The gate's avatar lies in the scene, beside the hierarchy it is built from.
 constexpr int kGateAvatar = 7809;
+// The banner below the gate: its skinned renderer (bones Gate and Bar) and its strip mesh.
+constexpr int kBannerRenderer = 8212;
+constexpr int kBannerMesh = 8213;
 // The scene's lightmap settings and the renderer of "Block 1", which they light.
 constexpr int kLightmapSettings = 7960;
 constexpr int kBlockRenderer = 5153;
@@ -144,7 +147,7 @@ rapidjson::Value* GateAvatarDescription(rapidjson::Document& scene)
     return nullptr;
 }
 
-// The gate's avatar stores the bar's parent as node 5 of its 2 nodes.
+// The gate's avatar stores the bar's parent as node 5 of its 3 nodes.
 void HangTheGateBarPastItsNodes(rapidjson::Document& scene)
 {
     rapidjson::Value* avatar = GateAvatarDescription(scene);
@@ -153,6 +156,8 @@ void HangTheGateBarPastItsNodes(rapidjson::Document& scene)
     rapidjson::Value parents(rapidjson::kArrayType);
     parents.PushBack(-1, scene.GetAllocator());
     parents.PushBack(5, scene.GetAllocator());
+    // The banner below the gate is the avatar's third node.
+    parents.PushBack(0, scene.GetAllocator());
     avatar->AddMember("uncheckedParents", parents, scene.GetAllocator());
 }
 
@@ -602,6 +607,29 @@ const BadDataCase kBadDataCases[] = {
      "-nolog -force-glcore",
      {"Spray has", "particles"},
      true},
+    // The banner's middle row weighted to bone 5 of its 2, seen by the camera on a real device: the renderer is not
+    // skinned and the run goes on.
+    {"BannerWeightNamingBoneFive",
+     [](const fs::path&, rapidjson::Document& scene) {
+         for (rapidjson::Value& object : scene["objects"].GetArray())
+             if (object["pathID"].GetInt64() == kBannerMesh)
+                 object["fields"]["m_Skin"][2]["boneIndex[0]"].SetInt(5);
+     },
+     "level0",
+     "-nolog -force-glcore",
+     {"Bone influences do not match bones."}},
+    // The banner without bones over a mesh that names one bone for its two bind poses: each binding attempt says so,
+    // the strip stays in its bind pose and the run ends by itself.
+    {"BannerWithoutBonesAndABoneHashShort",
+     [](const fs::path&, rapidjson::Document& scene) {
+         SetField(scene, kBannerRenderer, "m_Bones", rapidjson::Value(rapidjson::kArrayType));
+         for (rapidjson::Value& object : scene["objects"].GetArray())
+             if (object["pathID"].GetInt64() == kBannerMesh)
+                 object["fields"]["m_BoneNameHashes"].PopBack();
+     },
+     "level0",
+     "-batchmode -nolog",
+     {"Bones do not match bindpose."}},
     // The reader reports the file; the font keeps no glyphs, the label still lays out its (invisible) quads and the
     // run ends by itself.
     {"FontCutBeforeItsCharacterList",

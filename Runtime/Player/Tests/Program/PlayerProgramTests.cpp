@@ -377,14 +377,16 @@ TEST_F(PlayerProgramTest, TheSampleKeeperFindsMovesInvokesAndWatchesTheClock)
 // baked into it; and the clips of the controller the writer compiled, in the order its states use them. The
 // gate's Animator has bound that controller by the keeper's Start, and the parameter the keeper sets in its tenth
 // frame takes the controller's state machine to "Up"; the Animator then plays the rising clip onto the bar, which
-// climbs to the top (the run waits for it).
+// climbs to the top (the run waits for it). The banner skinned to the gate and the bar has stretched with it: the
+// top of its bounds, which follow its bones every frame, is the bar's height.
 static void ExpectTheGateRaised(const RunResult& result)
 {
     EXPECT_EQ(result.exitCode, 0) << result.output;
     size_t previous = 0;
-    for (const char* line : {"Gate clip GateRaise lasts 1.00 s at 60 fps\n", "Gate controller plays GateDown, GateRaise\n",
-                             "Gate animator enabled True, initialized True, watched by Main Camera\n",
-                             "Gate state Up plays GateRaise\n", "Gate bar at height ", "Gate bar reached 2.00\n"}) {
+    for (const char* line :
+         {"Gate clip GateRaise lasts 1.00 s at 60 fps\n", "Gate controller plays GateDown, GateRaise\n",
+          "Gate animator enabled True, initialized True, watched by Main Camera\n", "Gate state Up plays GateRaise\n",
+          "Gate bar at height ", "Gate bar reached 2.00\n", "Banner reaches 2.00\n"}) {
         const size_t at = result.output.find(line, previous);
         EXPECT_NE(at, std::string::npos) << line << "\n" << result.output;
         if (at != std::string::npos)

@@ -10,8 +10,9 @@
 #include "Runtime/Objects/TransferUtility.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/Renderer.h"
-#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Renderers/Tests/Support/TestRendererKind.h"
+#include "Runtime/Shaders/Shader.h"
 
 #include <string>
 #include <utility>
@@ -50,6 +51,7 @@ protected:
         RegisterRendererClassCallbacks();
         RegisterMeshClassCallbacks();
         RegisterMeshRendererClassCallbacks();
+        RegisterSkinnedMeshRendererClassCallbacks();
         RegisterShaderClassCallbacks();
         RegisterMaterialClassCallbacks();
         RegisterClassCallbacks(TestRendererKind::kClassID, &TestRendererKind::RegisterClass, nullptr, nullptr, nullptr);
