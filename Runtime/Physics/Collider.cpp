@@ -197,6 +197,12 @@ PxShape* CreateKitShape(PxRigidActor& actor, const ColliderGeometry& geometry, P
         return actor.createShape(PxSphereGeometry(s.x), material);
     case PxGeometryType::eCAPSULE:
         return actor.createShape(PxCapsuleGeometry(s.x, s.y), material);
+    case PxGeometryType::eCONVEXMESH:
+        return actor.createShape(
+            PxConvexMeshGeometry(static_cast<PxConvexMesh*>(geometry.mesh), PxMeshScale(s, PxQuat())), material);
+    case PxGeometryType::eTRIANGLEMESH:
+        return actor.createShape(
+            PxTriangleMeshGeometry(static_cast<PxTriangleMesh*>(geometry.mesh), PxMeshScale(s, PxQuat()), 0), material);
     default:
         return actor.createShape(PxBoxGeometry(s.x, s.y, s.z), material);
     }

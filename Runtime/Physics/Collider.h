@@ -13,11 +13,13 @@ class PhysicMaterial;
 class Rigidbody;
 class Transform;
 
-// One kit geometry: its kind and sizes (box half extents; sphere radius in x; capsule radius and half height).
+// One kit geometry: its kind and sizes (box half extents; sphere radius in x; capsule radius and half height;
+// the mesh scale of a convex or triangle mesh, whose kit mesh is `mesh`).
 struct ColliderGeometry
 {
     PxGeometryType::Enum type = PxGeometryType::eBOX;
     PxVec3 sizes;
+    PxBase* mesh = nullptr;
 };
 
 // A pose without scale.
