@@ -293,7 +293,10 @@ public:
     bool Stopped() const { return m_Stopped; }
     void Add(const HitType& hit, PxQueryHitType::Enum type)
     {
-        if (m_Flags & PxQueryFlag::eNO_BLOCK)
+        // Any-hit reports its one hit as the blocking one; no-block turns every other hit into a touch.
+        if ((m_Flags & PxQueryFlag::eANY_HIT) && type != PxQueryHitType::eNONE)
+            type = PxQueryHitType::eBLOCK;
+        else if (m_Flags & PxQueryFlag::eNO_BLOCK)
             type = PxQueryHitType::eTOUCH;
         if (type == PxQueryHitType::eBLOCK) {
             if (!m_Callback.hasBlock || DistanceOf(hit) < DistanceOf(m_Callback.block))

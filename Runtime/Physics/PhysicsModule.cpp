@@ -10,6 +10,7 @@
 #include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/PhysicsRaycastInterface.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/Scripting/PhysicsScriptBindings.h"
@@ -108,12 +109,14 @@ public:
 void CreatePhysicsModuleInterface()
 {
     PublishModuleInterface<PhysicsModule>(&SetPhysicsModuleInterface, kMemPhysics);
+    PublishModuleInterface<PhysicsRaycastInterface>(&SetRaycastInterface, kMemPhysics);
     InstallPhysicsScripting();
 }
 
 void DestroyPhysicsModuleInterface()
 {
     RemovePhysicsScripting();
+    WithdrawModuleInterface(&GetRaycastInterface, &SetRaycastInterface, kMemPhysics);
     WithdrawModuleInterface(&GetPhysicsModuleInterface, &SetPhysicsModuleInterface, kMemPhysics);
 }
 
