@@ -99,6 +99,11 @@ public:
     void IgnoreCollision(Collider* other, bool ignore);
     bool IsIgnoring(const Collider* other) const;
     PxShape* GetShape() const { return m_Shape; }
+    // One ray against this collider's shape alone; false without a shape or for a hit at distance 0.
+    bool Raycast(const Vector3f& origin, const Vector3f& direction, float maxDistance, RaycastHit& hit) const;
+    // The point of the shape's world bounds nearest to `point` and its squared distance; without a shape, the
+    // transform's position.
+    void ClosestPointOnBounds(const Vector3f& point, Vector3f& closest, float& sqrDistance) const;
     void SetCollisionsDisabledBit(bool disabled);
 
 protected:

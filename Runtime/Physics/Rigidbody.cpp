@@ -1050,3 +1050,37 @@ void Rigidbody::SendVelocityChange(const Vector3f& velocity)
     MessageData data(kMessageParameterVelocityChange, reinterpret_cast<intptr_t>(&value));
     GetGameObject().SendMessage(kOnDidVelocityChange, data);
 }
+
+namespace {
+// The row of the layer collision matrix for the body's layer; a layer past 31 queries all but layer 2.
+uint32_t SweepMask(const Rigidbody& body, const PhysicsManager& manager)
+{
+    const uint32_t layer = body.GetGameObjectPtr() ? body.GetGameObject().GetLayer() : 0;
+    return layer > 31 ? 0xFFFFFFFBu : manager.GetLayerCollisionMask(int(layer));
+}
+
+const dynamic_array<RaycastHit>& NoHits()
+{
+    static const dynamic_array<RaycastHit> s_None(kMemPhysics);
+    return s_None;
+}
+} // namespace
+
+bool Rigidbody::SweepTest(const Vector3f& direction, float maxDistance, RaycastHit& hit, int triggerHitMode)
+{
+    PhysicsManager* manager = GetPhysicsManager();
+    if (!m_Actor || !manager)
+        return false;
+    return manager->GetSceneQueries().SweepTest(*m_Actor, direction, maxDistance, hit, SweepMask(*this, *manager),
+                                                triggerHitMode);
+}
+
+const dynamic_array<RaycastHit>& Rigidbody::SweepTestAll(const Vector3f& direction, float maxDistance,
+                                                         int triggerHitMode)
+{
+    PhysicsManager* manager = GetPhysicsManager();
+    if (!m_Actor || !manager)
+        return NoHits();
+    return manager->GetSceneQueries().SweepTestAll(*m_Actor, direction, maxDistance, SweepMask(*this, *manager),
+                                                   triggerHitMode);
+}

@@ -182,3 +182,35 @@ TEST_F(PhysicsSceneQueriesTest, ABodySweepKeepsAtMost128Hits)
     EXPECT_NEAR(first.distance, 1.0f, 1e-3f);
 }
 } // namespace physics_scene_queries_tests
+
+namespace physics_scene_queries_tests {
+TEST_F(PhysicsSceneQueriesTest, ACollidersOwnRayAndBoundsAndABodysSweepUseItsLayerRow)
+{
+    Collider& box = Box("Box", Vector3f(0, 0, 0), Vector3f(2, 2, 2));
+    Box("Other", Vector3f(5, 0, 0));
+    RaycastHit hit;
+    ASSERT_TRUE(box.Raycast(Vector3f(-5, 0, 0), kAlongX, std::numeric_limits<float>::infinity(), hit));
+    EXPECT_EQ(hit.collider, &box);
+    EXPECT_NEAR(hit.distance, 4.0f, 1e-4f);
+    // From inside: distance 0 is no hit. The other box is never this collider's.
+    EXPECT_FALSE(box.Raycast(Vector3f(0, 0, 0), kAlongX, 10.0f, hit));
+    EXPECT_FALSE(box.Raycast(Vector3f(5, 5, 0), kDown, 10.0f, hit));
+    Vector3f closest;
+    float squared = 0;
+    box.ClosestPointOnBounds(Vector3f(3, 0, 0), closest, squared);
+    EXPECT_NEAR(closest.x, 1.0f, 1e-4f);
+    EXPECT_NEAR(squared, 4.0f, 1e-3f);
+
+    GameObject& crate = MakeObject("Crate", Vector3f(-5, 0, 0), "Rigidbody", "BoxCollider");
+    Rigidbody& body = *Find<Rigidbody>(crate);
+    body.SetIsKinematic(true);
+    ASSERT_TRUE(body.SweepTest(kAlongX, 100.0f, hit, 0));
+    EXPECT_EQ(hit.collider, &box);
+    EXPECT_EQ(body.SweepTestAll(kAlongX, 100.0f, 0).size(), 2u);
+    // Layer 0 no longer meets layer 1: the sweep passes through the boxes put there.
+    box.GetGameObject().SetLayer(1);
+    m_Manager->IgnoreLayerCollision(0, 1, true);
+    ASSERT_TRUE(body.SweepTest(kAlongX, 100.0f, hit, 0));
+    EXPECT_NE(hit.collider, &box);
+}
+} // namespace physics_scene_queries_tests
