@@ -280,10 +280,5 @@ void MeshCollider::AwakeAfterLoad(int mode)
         SetConvex(m_Convex);
     if (m_Shape && (m_Mesh.GetInstanceID() != m_BuiltMesh || m_MeshDirty) && IsActive())
         Create(nullptr);
-    // Stored data may name a concave trigger: it keeps its shape rule but drops the trigger flag.
-    if (m_IsTrigger && !m_Convex) {
-        ReportTriggerRefused();
-        m_IsTrigger = false;
-    }
     Collider::AwakeAfterLoad(mode);
 }

@@ -99,11 +99,18 @@ TEST_F(CollisionMeshCookingTest, OnlyTheFirstNonFiniteVertexIsReportedAndTheMesh
         points[i] = Vector3f(float(i), float(i % 3), 0);
     points[5].y = std::numeric_limits<float>::quiet_NaN();
     points[9].z = std::numeric_limits<float>::infinity();
-    EXPECT_TRUE(Extract(MakeMesh("Broken", points, {{0, {0, 1, 2, 5, 9, 3}}})).ok);
+    Mesh& broken = MakeMesh("Broken", points, {{0, {0, 1, 2, 5, 9, 3}}});
+    EXPECT_TRUE(Extract(broken).ok);
     ASSERT_EQ(g_Reports.size(), 1u);
     EXPECT_EQ(g_Reports[0].type, kLogTypeWarning);
     EXPECT_EQ(g_Reports[0].message.rfind("Collision mesh vertex at index 5 contains a non-finite value (5.000000, ", 0),
               0u);
+    // The cook takes them as they are; the kit refuses to build a mesh Bullet could not bound.
+    dynamic_array<uint8_t> bytes;
+    GetPhysicsModuleInterface()->CookCollisionMesh(&broken, false, false, bytes);
+    EXPECT_FALSE(bytes.empty());
+    EXPECT_EQ(CreateKitCollisionMesh(broken, false, Identity(), 0), nullptr);
+    EXPECT_EQ(CountReports("non-finite vertices"), 1u);
 }
 
 // Stored indices are not checked when a mesh is read: an index past the vertices refuses the extraction.
