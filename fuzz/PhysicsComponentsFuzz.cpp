@@ -1,14 +1,19 @@
-// Reads a stored rigid body, box, sphere or capsule collider or physic material (the first byte chooses) from
-// arbitrary bytes in both byte orders, then wakes it on an active game object in a running scene (a collider
-// beside a body, a body beside a collider) and steps the scene once. Whatever was read, the kit only ever gets
+// Reads a stored rigid body, box, sphere, capsule or mesh collider or physic material (the first byte chooses)
+// from arbitrary bytes in both byte orders, then wakes it on an active game object in a running scene (a collider
+// beside a body, a body beside a collider) and steps the scene once. A mesh collider whose mesh is not there takes
+// a cube, so that its convex and trigger rules meet a real mesh. Whatever was read, the kit only ever gets
 // finite sizes and poses, the body's mass stays in its range and the objects go again without fault.
 #include "fuzz/FuzzSupport.h"
 
 #include "Platform/PhysicsKit/PhysicsKitStandIn.h"
+#include "Runtime/Foundation/Utilities/ModuleCallbacks.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
@@ -23,8 +28,25 @@ void Check(bool condition)
         __builtin_trap();
 }
 
-constexpr int kClasses[] = {Rigidbody::kClassID, BoxCollider::kClassID, SphereCollider::kClassID,
-                            CapsuleCollider::kClassID, PhysicMaterial::kClassID};
+constexpr int kClasses[] = {Rigidbody::kClassID,       BoxCollider::kClassID,    SphereCollider::kClassID,
+                            CapsuleCollider::kClassID, PhysicMaterial::kClassID, MeshCollider::kClassID};
+
+// A unit cube of 8 corners and 12 triangles, made once.
+Mesh& Cube()
+{
+    static Mesh* s_Cube = nullptr;
+    if (s_Cube)
+        return *s_Cube;
+    s_Cube = static_cast<Mesh*>(ProduceObject(Mesh::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+    Vector3f corners[8];
+    for (int i = 0; i < 8; ++i)
+        corners[i] = Vector3f((i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.5f : -0.5f);
+    s_Cube->SetVertices(corners, 8);
+    const int32_t triangles[36] = {0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5, 0, 4, 5, 0, 5, 1,
+                                   2, 3, 7, 2, 7, 6, 0, 2, 6, 0, 6, 4, 1, 5, 7, 1, 7, 3};
+    s_Cube->SetIndices(triangles, 36, 0, 0);
+    return *s_Cube;
+}
 
 PhysicsManager* Manager()
 {
@@ -69,6 +91,8 @@ void Exercise(Object& object)
                                                                         : static_cast<Component*>(Make<Rigidbody>(Rigidbody::kClassID));
         gameObject->AddComponentInternal(partner);
         gameObject->AddComponentInternal(component);
+        if (auto* meshCollider = dynamic_cast<MeshCollider*>(component); meshCollider && !meshCollider->GetSharedMesh())
+            meshCollider->SetSharedMesh(PPtr<Mesh>(&Cube()));
         gameObject->Activate();
         partner->AwakeAfterLoad(kAwakeActivation);
         component->AwakeAfterLoad(kAwakeActivation);
@@ -103,9 +127,14 @@ void Exercise(Object& object)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    StartObjectModelOnce(RegisterPhysicsClassCallbacks);
+    StartObjectModelOnce(RegisterPhysicsClassCallbacks, RegisterMeshClassCallbacks);
     if (!GetDynamicsSDK())
         PhysicsManager::InitializeClass();
+    // The module's tables: meshes build their shared collision meshes through them.
+    if (!GetPhysicsModuleInterface()) {
+        ModuleCallbacks::RunInitialize();
+        ModuleCallbacks::Get().initialize.Invoke();
+    }
     Manager();
     if (size == 0)
         return 0;

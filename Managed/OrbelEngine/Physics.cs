@@ -98,6 +98,90 @@ namespace OrbelEngine
 
     public sealed class CapsuleCollider : Collider {}
 
+    public sealed class MeshCollider : Collider {}
+
+    // Whether a query hits triggers: as the physics settings say, never, or always.
+    public enum QueryTriggerInteraction
+    {
+        UseGlobal = 0,
+        Ignore = 1,
+        Collide = 2,
+    }
+
+    // What a physics query hit; laid out as the engine's own record.
+    public struct RaycastHit
+    {
+        internal Vector3 m_Point;
+        internal Vector3 m_Normal;
+        internal int m_FaceID;
+        internal float m_Distance;
+        internal Vector2 m_UV;
+        internal Collider m_Collider;
+
+        public Vector3 point { get { return m_Point; } }
+        public Vector3 normal { get { return m_Normal; } }
+        public float distance { get { return m_Distance; } }
+        public int triangleIndex { get { return m_FaceID; } }
+        public Collider collider { get { return m_Collider; } }
+    }
+
+    // Questions to the 3D physics scene.
+    public static class Physics
+    {
+        public const int IgnoreRaycastLayer = 1 << 2;
+        public const int DefaultRaycastLayers = ~IgnoreRaycastLayer;
+        public const int AllLayers = ~0;
+
+        public static bool Raycast(Vector3 origin, Vector3 direction, float maxDistance = float.PositiveInfinity,
+                                   int layerMask = DefaultRaycastLayers,
+                                   QueryTriggerInteraction queryTriggerInteraction = QueryTriggerInteraction.UseGlobal)
+        {
+            return INTERNAL_CALL_Internal_RaycastTest(ref origin, ref direction, maxDistance, layerMask, queryTriggerInteraction);
+        }
+        public static bool Raycast(Vector3 origin, Vector3 direction, out RaycastHit hitInfo,
+                                   float maxDistance = float.PositiveInfinity, int layerMask = DefaultRaycastLayers,
+                                   QueryTriggerInteraction queryTriggerInteraction = QueryTriggerInteraction.UseGlobal)
+        {
+            return INTERNAL_CALL_Internal_Raycast(ref origin, ref direction, out hitInfo, maxDistance, layerMask, queryTriggerInteraction);
+        }
+        public static RaycastHit[] RaycastAll(Vector3 origin, Vector3 direction, float maxDistance = float.PositiveInfinity,
+                                              int layerMask = DefaultRaycastLayers,
+                                              QueryTriggerInteraction queryTriggerInteraction = QueryTriggerInteraction.UseGlobal)
+        {
+            return INTERNAL_CALL_RaycastAll(ref origin, ref direction, maxDistance, layerMask, queryTriggerInteraction);
+        }
+        // A sphere cast is a capsule cast whose two end points are the same.
+        public static bool SphereCast(Vector3 origin, float radius, Vector3 direction, out RaycastHit hitInfo,
+                                      float maxDistance = float.PositiveInfinity, int layerMask = DefaultRaycastLayers,
+                                      QueryTriggerInteraction queryTriggerInteraction = QueryTriggerInteraction.UseGlobal)
+        {
+            return INTERNAL_CALL_Internal_CapsuleCast(ref origin, ref origin, radius, ref direction, out hitInfo, maxDistance,
+                                                      layerMask, queryTriggerInteraction);
+        }
+        public static Collider[] OverlapSphere(Vector3 position, float radius, int layerMask = AllLayers,
+                                               QueryTriggerInteraction queryTriggerInteraction = QueryTriggerInteraction.UseGlobal)
+        {
+            return INTERNAL_CALL_OverlapSphere(ref position, radius, layerMask, queryTriggerInteraction);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern bool INTERNAL_CALL_Internal_Raycast(ref Vector3 origin, ref Vector3 direction, out RaycastHit hitInfo,
+                                                          float maxDistance, int layermask, QueryTriggerInteraction queryTriggerInteraction);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern bool INTERNAL_CALL_Internal_RaycastTest(ref Vector3 origin, ref Vector3 direction, float maxDistance,
+                                                              int layermask, QueryTriggerInteraction queryTriggerInteraction);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern RaycastHit[] INTERNAL_CALL_RaycastAll(ref Vector3 origin, ref Vector3 direction, float maxDistance,
+                                                            int layermask, QueryTriggerInteraction queryTriggerInteraction);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern bool INTERNAL_CALL_Internal_CapsuleCast(ref Vector3 point1, ref Vector3 point2, float radius,
+                                                              ref Vector3 direction, out RaycastHit hitInfo, float maxDistance,
+                                                              int layermask, QueryTriggerInteraction queryTriggerInteraction);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern Collider[] INTERNAL_CALL_OverlapSphere(ref Vector3 position, float radius, int layermask,
+                                                             QueryTriggerInteraction queryTriggerInteraction);
+    }
+
     // One point where two colliders touch, as the receiver of a collision sees it: the normal points away from
     // the other collider.
     public struct ContactPoint

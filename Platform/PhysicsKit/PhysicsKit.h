@@ -163,6 +163,8 @@ struct PxConcreteType
         eSHAPE = 7,
         eMATERIAL = 8,
         eHEIGHTFIELD = 10,
+        eCONVEX_MESH = 11,
+        eTRIANGLE_MESH = 12,
     };
 };
 
@@ -424,25 +426,89 @@ protected:
     PxBase();
 };
 
-struct PxBoxGeometry
+// What every geometry starts with: its kind, so that the queries take any of them.
+struct PxGeometry
+{
+    PxGeometryType::Enum getType() const { return mType; }
+
+protected:
+    explicit PxGeometry(PxGeometryType::Enum type) : mType(type) {}
+    PxGeometryType::Enum mType;
+};
+
+struct PxBoxGeometry : PxGeometry
 {
     PxVec3 halfExtents;
-    PxBoxGeometry() = default;
-    PxBoxGeometry(float hx, float hy, float hz) : halfExtents(hx, hy, hz) {}
+    PxBoxGeometry() : PxGeometry(PxGeometryType::eBOX) {}
+    PxBoxGeometry(float hx, float hy, float hz) : PxGeometry(PxGeometryType::eBOX), halfExtents(hx, hy, hz) {}
 };
-struct PxSphereGeometry
+struct PxSphereGeometry : PxGeometry
 {
     PxReal radius = 0;
-    PxSphereGeometry() = default;
-    explicit PxSphereGeometry(float r) : radius(r) {}
+    PxSphereGeometry() : PxGeometry(PxGeometryType::eSPHERE) {}
+    explicit PxSphereGeometry(float r) : PxGeometry(PxGeometryType::eSPHERE), radius(r) {}
 };
 // Along the shape's local X axis: a cylinder of 2 * halfHeight between two half spheres.
-struct PxCapsuleGeometry
+struct PxCapsuleGeometry : PxGeometry
 {
     PxReal radius = 0;
     PxReal halfHeight = 0;
-    PxCapsuleGeometry() = default;
-    PxCapsuleGeometry(float r, float h) : radius(r), halfHeight(h) {}
+    PxCapsuleGeometry() : PxGeometry(PxGeometryType::eCAPSULE) {}
+    PxCapsuleGeometry(float r, float h) : PxGeometry(PxGeometryType::eCAPSULE), radius(r), halfHeight(h) {}
+};
+
+// Cooked meshes: a shape holds a reference to its mesh with a per-axis scale (the rotation stays identity here).
+class PxTriangleMesh;
+class PxConvexMesh;
+struct PxMeshScale
+{
+    PxVec3 scale = PxVec3(1, 1, 1);
+    PxQuat rotation;
+    PxMeshScale() = default;
+    PxMeshScale(const PxVec3& s, const PxQuat& r) : scale(s), rotation(r) {}
+};
+struct PxConvexMeshGeometry : PxGeometry
+{
+    PxMeshScale scale;
+    PxConvexMesh* convexMesh = nullptr;
+    PxConvexMeshGeometry() : PxGeometry(PxGeometryType::eCONVEXMESH) {}
+    PxConvexMeshGeometry(PxConvexMesh* mesh, const PxMeshScale& s = PxMeshScale())
+        : PxGeometry(PxGeometryType::eCONVEXMESH), scale(s), convexMesh(mesh)
+    {
+    }
+};
+struct PxTriangleMeshGeometry : PxGeometry
+{
+    PxMeshScale scale;
+    PxU32 meshFlags = 0;
+    PxTriangleMesh* triangleMesh = nullptr;
+    PxTriangleMeshGeometry() : PxGeometry(PxGeometryType::eTRIANGLEMESH) {}
+    PxTriangleMeshGeometry(PxTriangleMesh* mesh, const PxMeshScale& s = PxMeshScale(), PxU32 flags = 0)
+        : PxGeometry(PxGeometryType::eTRIANGLEMESH), scale(s), meshFlags(flags), triangleMesh(mesh)
+    {
+    }
+};
+
+// Any one geometry by value (a shape's, for the geometry queries).
+class PxGeometryHolder
+{
+public:
+    PxGeometryHolder() = default;
+    explicit PxGeometryHolder(const PxBoxGeometry& g) : m_Type(g.getType()), m_Box(g) {}
+    explicit PxGeometryHolder(const PxSphereGeometry& g) : m_Type(g.getType()), m_Sphere(g) {}
+    explicit PxGeometryHolder(const PxCapsuleGeometry& g) : m_Type(g.getType()), m_Capsule(g) {}
+    explicit PxGeometryHolder(const PxConvexMeshGeometry& g) : m_Type(g.getType()), m_Convex(g) {}
+    explicit PxGeometryHolder(const PxTriangleMeshGeometry& g) : m_Type(g.getType()), m_Triangles(g) {}
+    PxGeometryType::Enum getType() const { return m_Type; }
+    const PxGeometry& any() const;
+
+private:
+    PxGeometryType::Enum m_Type = PxGeometryType::eBOX;
+    PxBoxGeometry m_Box;
+    PxSphereGeometry m_Sphere;
+    PxCapsuleGeometry m_Capsule;
+    PxConvexMeshGeometry m_Convex;
+    PxTriangleMeshGeometry m_Triangles;
 };
 
 class PxMaterial : public PxBase
@@ -482,6 +548,8 @@ public:
     PxConcreteType::Enum getConcreteType() const override { return PxConcreteType::eSHAPE; }
     // Shapes belong to their actor and go with it.
     void release() override;
+    // Drops the shape's mesh reference.
+    ~PxShape() override;
     void setSimulationFilterData(const PxFilterData& data);
     PxFilterData getSimulationFilterData() const { return m_SimulationFilter; }
     void setQueryFilterData(const PxFilterData& data);
@@ -497,10 +565,19 @@ public:
     bool getBoxGeometry(PxBoxGeometry& geometry) const;
     bool getSphereGeometry(PxSphereGeometry& geometry) const;
     bool getCapsuleGeometry(PxCapsuleGeometry& geometry) const;
+    bool getConvexMeshGeometry(PxConvexMeshGeometry& geometry) const;
+    bool getTriangleMeshGeometry(PxTriangleMeshGeometry& geometry) const;
+    PxGeometryHolder getGeometry() const;
     // The geometry's kind cannot change.
     void setGeometry(const PxBoxGeometry& geometry);
     void setGeometry(const PxSphereGeometry& geometry);
     void setGeometry(const PxCapsuleGeometry& geometry);
+    void setGeometry(const PxConvexMeshGeometry& geometry);
+    void setGeometry(const PxTriangleMeshGeometry& geometry);
+    // The Bullet shape at the shape's own pose (mesh scale applied), for the scene queries.
+    const void* getBulletShape() const { return m_Geometry; }
+    // The shape's pose in the world: actor pose times local pose.
+    PxTransform getWorldPose() const;
     // Pose relative to the actor.
     void setLocalPose(const PxTransform& pose);
     PxTransform getLocalPose() const { return m_LocalPose; }
@@ -519,6 +596,8 @@ private:
     friend struct physicskit::SceneImpl;
     PxShape(PxRigidActor* actor, PxMaterial* material);
     void ReplaceGeometry(PxGeometryType::Enum type, const PxVec3& sizes, void* geometry);
+    // Takes a reference to the mesh of a mesh geometry and drops the one held before.
+    void HoldMesh(PxBase* mesh);
     PxRigidActor* m_Actor;
     PxMaterial* m_Material;
     PxFilterData m_SimulationFilter;
@@ -530,6 +609,10 @@ private:
     PxReal m_ContactOffset = 0.02f;
     PxReal m_RestOffset = 0.0f;
     void* m_Geometry = nullptr; // the Bullet shape
+    // Mesh geometries: the mesh (a reference held), its scale and flags.
+    PxBase* m_Mesh = nullptr;
+    PxMeshScale m_MeshScale;
+    PxU32 m_MeshFlags = 0;
 };
 
 class PxRigidActor : public PxBase
@@ -544,6 +627,9 @@ public:
     PxShape* createShape(const PxBoxGeometry& geometry, PxMaterial& material, PxU32 flags = kDefaultShapeFlags);
     PxShape* createShape(const PxSphereGeometry& geometry, PxMaterial& material, PxU32 flags = kDefaultShapeFlags);
     PxShape* createShape(const PxCapsuleGeometry& geometry, PxMaterial& material,
+                         PxU32 flags = kDefaultShapeFlags);
+    PxShape* createShape(const PxConvexMeshGeometry& geometry, PxMaterial& material, PxU32 flags = kDefaultShapeFlags);
+    PxShape* createShape(const PxTriangleMeshGeometry& geometry, PxMaterial& material,
                          PxU32 flags = kDefaultShapeFlags);
     // Removes and frees the shape.
     void detachShape(PxShape& shape, bool wakeOnLostTouch = true);
@@ -674,6 +760,123 @@ private:
     PxBatchQueryDesc m_Desc;
 };
 
+// Scene queries (PhysicsKitQueries.cpp).
+constexpr PxReal PX_MAX_F32 = 3.40282346639e+38f;
+
+struct PxHitFlag
+{
+    enum Enum : PxU32
+    {
+        ePOSITION = 1,
+        eNORMAL = 2,
+        eDISTANCE = 4,
+        eUV = 8,
+        eMESH_BOTH_SIDES = 128,
+        eDEFAULT = ePOSITION | eNORMAL | eDISTANCE,
+    };
+};
+
+struct PxQueryFlag
+{
+    enum Enum : PxU32
+    {
+        eSTATIC = 1,
+        eDYNAMIC = 2,
+        ePREFILTER = 4,
+        ePOSTFILTER = 8,
+        eANY_HIT = 16,
+        eNO_BLOCK = 32,
+    };
+};
+
+struct PxQueryHitType
+{
+    enum Enum : int
+    {
+        eNONE = 0,
+        eTOUCH = 1,
+        eBLOCK = 2,
+    };
+};
+
+struct PxQueryFilterData
+{
+    PxFilterData data;
+    PxU32 flags = PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC;
+    PxQueryFilterData() = default;
+    PxQueryFilterData(const PxFilterData& d, PxU32 f) : data(d), flags(f) {}
+    explicit PxQueryFilterData(PxU32 f) : flags(f) {}
+};
+
+struct PxQueryHit
+{
+    PxRigidActor* actor = nullptr;
+    PxShape* shape = nullptr;
+    PxU32 faceIndex = 0xFFFFFFFFu;
+};
+using PxOverlapHit = PxQueryHit;
+struct PxLocationHit : PxQueryHit
+{
+    PxU32 flags = 0;
+    PxVec3 position;
+    PxVec3 normal;
+    PxReal distance = PX_MAX_F32;
+};
+using PxSweepHit = PxLocationHit;
+struct PxRaycastHit : PxLocationHit
+{
+    PxReal u = 0;
+    PxReal v = 0;
+};
+
+class PxQueryFilterCallback
+{
+public:
+    virtual ~PxQueryFilterCallback() = default;
+    virtual PxQueryHitType::Enum preFilter(const PxFilterData& filterData, const PxShape* shape,
+                                           const PxRigidActor* actor, PxU32& hitFlags) = 0;
+    virtual PxQueryHitType::Enum postFilter(const PxFilterData& filterData, const PxQueryHit& hit) = 0;
+};
+
+// Receives a query's hits: the closest blocking one in `block`, touching ones through `touches`, handed over
+// whenever the buffer is full and at the end of the query (processTouches answers false to stop the query).
+template <typename HitType> struct PxHitCallback
+{
+    HitType block;
+    bool hasBlock = false;
+    HitType* touches;
+    PxU32 maxNbTouches;
+    PxU32 nbTouches = 0;
+    PxHitCallback(HitType* touchBuffer, PxU32 touchCount) : touches(touchBuffer), maxNbTouches(touchCount) {}
+    virtual ~PxHitCallback() = default;
+    virtual bool processTouches(const HitType* buffer, PxU32 count) = 0;
+    virtual void finalizeQuery() {}
+    bool hasAnyHits() const { return hasBlock || nbTouches > 0; }
+};
+template <typename HitType> struct PxHitBuffer : PxHitCallback<HitType>
+{
+    explicit PxHitBuffer(HitType* touchBuffer = nullptr, PxU32 touchCount = 0)
+        : PxHitCallback<HitType>(touchBuffer, touchCount)
+    {
+    }
+    bool processTouches(const HitType*, PxU32) override { return false; }
+};
+using PxRaycastCallback = PxHitCallback<PxRaycastHit>;
+using PxSweepCallback = PxHitCallback<PxSweepHit>;
+using PxOverlapCallback = PxHitCallback<PxOverlapHit>;
+using PxRaycastBuffer = PxHitBuffer<PxRaycastHit>;
+using PxSweepBuffer = PxHitBuffer<PxSweepHit>;
+using PxOverlapBuffer = PxHitBuffer<PxOverlapHit>;
+
+// Queries against one geometry at a pose.
+struct PxGeometryQuery
+{
+    // At most maxHits (the stand-in gives 1) hits of the ray within maxDistance; the number written.
+    static PxU32 raycast(const PxVec3& origin, const PxVec3& unitDirection, const PxGeometry& geometry,
+                         const PxTransform& pose, PxReal maxDistance, PxU32 hitFlags, PxU32 maxHits,
+                         PxRaycastHit* hits);
+};
+
 class PxScene : public PxBase
 {
 public:
@@ -700,6 +903,18 @@ public:
     // With block, waits for a running step; false when one is still running (no block) or none ran.
     bool fetchResults(bool block = false, PxU32* errorState = nullptr);
     PxBatchQuery* createBatchQuery(const PxBatchQueryDesc& desc);
+    // Queries of the scene's shapes that carry the query flag; true when any hit was reported. Distances past the
+    // stand-in's reach (1e7 units) are cut to it.
+    bool raycast(const PxVec3& origin, const PxVec3& unitDirection, PxReal distance, PxRaycastCallback& hits,
+                 PxU32 hitFlags = PxHitFlag::eDEFAULT, const PxQueryFilterData& filterData = PxQueryFilterData(),
+                 PxQueryFilterCallback* filter = nullptr) const;
+    bool sweep(const PxGeometry& geometry, const PxTransform& pose, const PxVec3& unitDirection, PxReal distance,
+               PxSweepCallback& hits, PxU32 hitFlags = PxHitFlag::eDEFAULT,
+               const PxQueryFilterData& filterData = PxQueryFilterData(), PxQueryFilterCallback* filter = nullptr,
+               const void* cache = nullptr, PxReal inflation = 0.0f) const;
+    bool overlap(const PxGeometry& geometry, const PxTransform& pose, PxOverlapCallback& hits,
+                 const PxQueryFilterData& filterData = PxQueryFilterData(),
+                 PxQueryFilterCallback* filter = nullptr) const;
 
     physicskit::SceneImpl* impl() const { return m_Impl; }
 
@@ -795,6 +1010,124 @@ private:
     physicskit::HeightFieldImpl* m_Impl;
 };
 
+// Streams the cooker writes to and mesh creation reads from.
+class PxOutputStream
+{
+public:
+    virtual ~PxOutputStream() = default;
+    virtual PxU32 write(const void* source, PxU32 count) = 0;
+};
+class PxInputStream
+{
+public:
+    virtual ~PxInputStream() = default;
+    // The number of bytes copied; fewer than asked at the end of the data.
+    virtual PxU32 read(void* destination, PxU32 count) = 0;
+};
+
+struct PxBoundedData
+{
+    PxU32 count = 0;
+    PxU32 stride = 0;
+    const void* data = nullptr;
+};
+
+struct PxMeshFlag
+{
+    enum Enum : PxU32
+    {
+        eFLIPNORMALS = 1,
+        e16_BIT_INDICES = 2,
+    };
+};
+
+struct PxConvexFlag
+{
+    enum Enum : PxU32
+    {
+        eCOMPUTE_CONVEX = 4,
+    };
+};
+
+struct PxTriangleMeshDesc
+{
+    PxBoundedData points;
+    PxBoundedData triangles;
+    PxU32 flags = 0;
+    PxStridedData materialIndices;
+    PxReal convexEdgeThreshold = 0.001f;
+    // Points and triangles to read, with strides that hold a point (12 bytes) and three indices.
+    bool isValid() const;
+};
+
+struct PxConvexMeshDesc
+{
+    PxBoundedData points;
+    PxBoundedData triangles;
+    PxBoundedData polygons;
+    PxBoundedData indices;
+    PxU32 flags = 0;
+    uint16_t vertexLimit = 256;
+    // Points to read and the hull computed from them (the only form the cooker takes).
+    bool isValid() const;
+};
+
+namespace physicskit {
+struct TriangleMeshImpl;
+struct ConvexMeshImpl;
+} // namespace physicskit
+
+// Meshes count references: the creator's (dropped by release) and one per shape that uses the mesh.
+class PxTriangleMesh : public PxBase
+{
+public:
+    PxConcreteType::Enum getConcreteType() const override { return PxConcreteType::eTRIANGLE_MESH; }
+    const char* getConcreteTypeName() const override { return "PxTriangleMesh"; }
+    void release() override;
+    PxU32 getNbVertices() const;
+    const PxVec3* getVertices() const;
+    PxU32 getNbTriangles() const;
+    // Three 32-bit indices per triangle.
+    const void* getTriangles() const;
+    bool has16BitTriangleIndices() const { return false; }
+    // For each triangle, its index in the cooked input.
+    const PxU32* getTrianglesRemap() const;
+    PxU32 getReferenceCount() const { return m_References; }
+    void acquireReference() { ++m_References; }
+    // The last reference frees the mesh.
+    void releaseReference();
+    // Bullet's bounding-volume tree over the triangles.
+    void* getBulletShape() const;
+
+private:
+    friend class PxPhysics;
+    explicit PxTriangleMesh(physicskit::TriangleMeshImpl* impl) : m_Impl(impl) {}
+    ~PxTriangleMesh() override;
+    physicskit::TriangleMeshImpl* m_Impl;
+    PxU32 m_References = 1;
+};
+
+class PxConvexMesh : public PxBase
+{
+public:
+    PxConcreteType::Enum getConcreteType() const override { return PxConcreteType::eCONVEX_MESH; }
+    const char* getConcreteTypeName() const override { return "PxConvexMesh"; }
+    void release() override;
+    // The hull's vertices.
+    PxU32 getNbVertices() const;
+    const PxVec3* getVertices() const;
+    PxU32 getReferenceCount() const { return m_References; }
+    void acquireReference() { ++m_References; }
+    void releaseReference();
+
+private:
+    friend class PxPhysics;
+    explicit PxConvexMesh(physicskit::ConvexMeshImpl* impl) : m_Impl(impl) {}
+    ~PxConvexMesh() override;
+    physicskit::ConvexMeshImpl* m_Impl;
+    PxU32 m_References = 1;
+};
+
 class PxPhysics : public PxBase
 {
 public:
@@ -811,6 +1144,9 @@ public:
     PxRigidStatic* createRigidStatic(const PxTransform& pose);
     // Null (with the kit's report) for an invalid description.
     PxHeightField* createHeightField(const PxHeightFieldDesc& desc);
+    // From the cooker's bytes; null (with the kit's report) when the stream holds no mesh of that kind.
+    PxTriangleMesh* createTriangleMesh(PxInputStream& stream);
+    PxConvexMesh* createConvexMesh(PxInputStream& stream);
 
 private:
     friend PxPhysics* PxCreatePhysics(PxU32, PxFoundation&, const PxTolerancesScale&, bool, void*);
@@ -819,16 +1155,57 @@ private:
     PxTolerancesScale m_Scale;
 };
 
+struct PxMeshPreprocessingFlag
+{
+    enum Enum : PxU32
+    {
+        eWELD_VERTICES = 1,
+    };
+};
+
+struct PxMeshCookingHint
+{
+    enum Enum : int
+    {
+        eSIM_PERFORMANCE = 0,
+        eCOOKING_PERFORMANCE = 1,
+    };
+};
+
+struct PxCookingParams
+{
+    PxU32 targetPlatform = 0;
+    PxReal skinWidth;
+    PxReal areaTestEpsilon;
+    bool suppressTriangleMeshRemapTable = false;
+    bool buildTriangleAdjacencies = false;
+    PxTolerancesScale scale;
+    PxU32 meshPreprocessParams = 0;
+    PxU32 meshWeldTolerance = 0;
+    PxReal meshWeldToleranceValue = 0.0f;
+    PxReal meshSizePerformanceTradeOff = 0.55f;
+    explicit PxCookingParams(const PxTolerancesScale& s)
+        : skinWidth(0.025f * s.length), areaTestEpsilon(0.06f * s.length * s.length), scale(s)
+    {
+    }
+};
+
+// Cooks into the kit's own format: a tag, a version, the counts, then the data (PhysicsKitMeshes.cpp).
 class PxCooking : public PxBase
 {
 public:
     const char* getConcreteTypeName() const override { return "PxCooking"; }
-    PxReal getScaleLength() const { return m_Scale.length; }
+    PxReal getScaleLength() const { return m_Params.scale.length; }
+    const PxCookingParams& getParams() const { return m_Params; }
+    void setParams(const PxCookingParams& params);
+    // False (with the kit's report) for an invalid description or one the cooker cannot use.
+    bool cookTriangleMesh(const PxTriangleMeshDesc& desc, PxOutputStream& stream);
+    bool cookConvexMesh(const PxConvexMeshDesc& desc, PxOutputStream& stream, int* result = nullptr);
 
 private:
-    friend PxCooking* PxCreateCooking(PxU32, PxFoundation&, const PxTolerancesScale&);
-    explicit PxCooking(const PxTolerancesScale& scale) : m_Scale(scale) {}
-    PxTolerancesScale m_Scale;
+    friend PxCooking* PxCreateCooking(PxU32, PxFoundation&, const PxCookingParams&);
+    explicit PxCooking(const PxCookingParams& params) : m_Params(params) {}
+    PxCookingParams m_Params;
 };
 
 // Vehicle library: the records the module keeps per vehicle (its actor and the scene-query filter data of each
@@ -877,6 +1254,20 @@ struct PxRigidBodyExt
     // Mass from the shapes' volume times the density, then as above.
     static bool updateMassAndInertia(PxRigidDynamic& body, PxReal density, const PxVec3* massLocalPose = nullptr,
                                      bool includeNonSimShapes = false);
+    // Sweeps every shape of the body along the direction: the closest blocking hit and the index of its shape.
+    static bool linearSweepSingle(PxRigidActor& body, PxScene& scene, const PxVec3& unitDirection, PxReal distance,
+                                  PxU32 outputFlags, PxSweepHit& closestHit, PxU32& shapeIndex,
+                                  const PxQueryFilterData& filterData = PxQueryFilterData(),
+                                  PxQueryFilterCallback* filter = nullptr, const void* cache = nullptr,
+                                  PxReal inflation = 0.0f);
+    // Touching hits of all the body's shapes into the buffer (at most its size, overflow set past it) and the
+    // closest blocking one; the number of touching hits written.
+    static PxI32 linearSweepMultiple(PxRigidActor& body, PxScene& scene, const PxVec3& unitDirection, PxReal distance,
+                                     PxU32 outputFlags, PxSweepHit* touchHits, PxU32* touchHitShapeIndices,
+                                     PxU32 touchHitBufferSize, PxSweepHit& block, PxI32& blockingShapeIndex,
+                                     bool& overflow, const PxQueryFilterData& filterData = PxQueryFilterData(),
+                                     PxQueryFilterCallback* filter = nullptr, const void* cache = nullptr,
+                                     PxReal inflation = 0.0f);
 };
 
 PxFoundation* PxCreateFoundation(PxU32 version, PxAllocatorCallback& allocator, PxErrorCallback& errors);
@@ -884,7 +1275,7 @@ PxPhysics* PxCreatePhysics(PxU32 version, PxFoundation& foundation, const PxTole
                            bool trackOutstandingAllocations = false, void* profileZoneManager = nullptr);
 bool PxInitExtensions(PxPhysics& physics);
 void PxCloseExtensions();
-PxCooking* PxCreateCooking(PxU32 version, PxFoundation& foundation, const PxTolerancesScale& scale);
+PxCooking* PxCreateCooking(PxU32 version, PxFoundation& foundation, const PxCookingParams& params);
 bool PxInitVehicleSDK(PxPhysics& physics, void* serializationRegistry = nullptr);
 void PxCloseVehicleSDK(void* serializationRegistry = nullptr);
 // The vehicle library's suspension rays and update; logged only until the wheel colliders bring dynamics.

@@ -45,7 +45,37 @@ bool ValidSizes(PxGeometryType::Enum type, const PxVec3& sizes)
 
 const char* GeometryName(PxGeometryType::Enum type)
 {
-    return type == PxGeometryType::eSPHERE ? "sphere" : type == PxGeometryType::eCAPSULE ? "capsule" : "box";
+    switch (type) {
+    case PxGeometryType::eSPHERE:
+        return "sphere";
+    case PxGeometryType::eCAPSULE:
+        return "capsule";
+    case PxGeometryType::eCONVEXMESH:
+        return "convex";
+    case PxGeometryType::eTRIANGLEMESH:
+        return "trianglemesh";
+    default:
+        return "box";
+    }
+}
+
+bool IsMeshType(PxGeometryType::Enum type)
+{
+    return type == PxGeometryType::eCONVEXMESH || type == PxGeometryType::eTRIANGLEMESH;
+}
+
+// A mesh geometry: the mesh and its scale, which must be finite and nonzero on every axis.
+struct MeshGeometryArguments
+{
+    PxBase* mesh = nullptr;
+    PxMeshScale scale;
+    PxU32 flags = 0;
+};
+
+bool ValidMeshGeometry(const MeshGeometryArguments& mesh)
+{
+    const PxVec3& s = mesh.scale.scale;
+    return mesh.mesh && s.isFinite() && s.x != 0 && s.y != 0 && s.z != 0;
 }
 } // namespace
 
@@ -146,14 +176,69 @@ void PxShape::ReplaceGeometry(PxGeometryType::Enum type, const PxVec3& sizes, vo
     Enter("PxShape::setGeometry", Format("%s %g %g %g", GeometryName(type), sizes.x, sizes.y, sizes.z));
     if (type != m_Type)
         return Refuse(PxErrorCode::eINVALID_PARAMETER, "PxShape::setGeometry", "the geometry type cannot change");
-    if (!ValidSizes(type, sizes))
+    const auto* mesh = static_cast<const MeshGeometryArguments*>(geometry);
+    if (IsMeshType(type) ? !ValidMeshGeometry(*mesh) : !ValidSizes(type, sizes))
         return Refuse(PxErrorCode::eINVALID_PARAMETER, "PxShape::setGeometry", "invalid geometry");
     btCollisionShape* old = static_cast<btCollisionShape*>(m_Geometry);
-    m_Geometry = MakeBulletShape(type, sizes);
+    if (IsMeshType(type)) {
+        m_Geometry = MakeMeshShape(type, mesh->mesh, mesh->scale);
+        HoldMesh(mesh->mesh);
+        m_MeshScale = mesh->scale;
+        m_MeshFlags = mesh->flags;
+    } else {
+        m_Geometry = MakeBulletShape(type, sizes);
+    }
     m_Sizes = sizes;
-    (void)geometry;
     m_Actor->RebuildCollisionShape();
     delete old;
+}
+
+void PxShape::HoldMesh(PxBase* mesh)
+{
+    AcquireMesh(mesh);
+    DropMesh(m_Mesh);
+    m_Mesh = mesh;
+}
+
+PxShape::~PxShape()
+{
+    DropMesh(m_Mesh);
+}
+
+bool PxShape::getConvexMeshGeometry(PxConvexMeshGeometry& geometry) const
+{
+    if (m_Type != PxGeometryType::eCONVEXMESH)
+        return false;
+    geometry.scale = m_MeshScale;
+    geometry.convexMesh = static_cast<PxConvexMesh*>(m_Mesh);
+    return true;
+}
+
+bool PxShape::getTriangleMeshGeometry(PxTriangleMeshGeometry& geometry) const
+{
+    if (m_Type != PxGeometryType::eTRIANGLEMESH)
+        return false;
+    geometry.scale = m_MeshScale;
+    geometry.meshFlags = m_MeshFlags;
+    geometry.triangleMesh = static_cast<PxTriangleMesh*>(m_Mesh);
+    return true;
+}
+
+void PxShape::setGeometry(const PxConvexMeshGeometry& geometry)
+{
+    MeshGeometryArguments mesh{geometry.convexMesh, geometry.scale, 0};
+    ReplaceGeometry(PxGeometryType::eCONVEXMESH, geometry.scale.scale, &mesh);
+}
+
+void PxShape::setGeometry(const PxTriangleMeshGeometry& geometry)
+{
+    MeshGeometryArguments mesh{geometry.triangleMesh, geometry.scale, geometry.meshFlags};
+    ReplaceGeometry(PxGeometryType::eTRIANGLEMESH, geometry.scale.scale, &mesh);
+}
+
+PxTransform PxShape::getWorldPose() const
+{
+    return FromBullet(ToBullet(m_Actor->getGlobalPose()) * ToBullet(m_LocalPose));
 }
 
 void PxShape::setGeometry(const PxBoxGeometry& geometry)
@@ -203,6 +288,14 @@ PxReal PxShape::computeVolume() const
         return 4.0f / 3.0f * kPi * s.x * s.x * s.x;
     case PxGeometryType::eCAPSULE:
         return kPi * s.x * s.x * (2.0f * s.y) + 4.0f / 3.0f * kPi * s.x * s.x * s.x;
+    case PxGeometryType::eCONVEXMESH:
+    case PxGeometryType::eTRIANGLEMESH: {
+        // The stand-in takes a mesh's bounding box as its volume.
+        btVector3 low, high;
+        static_cast<const btCollisionShape*>(m_Geometry)->getAabb(btTransform::getIdentity(), low, high);
+        const btVector3 size = high - low;
+        return size.x() * size.y() * size.z();
+    }
     default:
         return 8.0f * s.x * s.y * s.z;
     }
@@ -222,7 +315,9 @@ void PxShape::getWorldBounds(PxVec3& minimum, PxVec3& maximum, PxReal inflation)
 PxVec3 PxShape::computeUnitInertia() const
 {
     btVector3 inertia(0, 0, 0);
-    static_cast<const btCollisionShape*>(m_Geometry)->calculateLocalInertia(1.0f, inertia);
+    // A triangle mesh has no inertia of its own: only static and kinematic actors carry one.
+    if (m_Type != PxGeometryType::eTRIANGLEMESH)
+        static_cast<const btCollisionShape*>(m_Geometry)->calculateLocalInertia(1.0f, inertia);
     return FromBullet(inertia);
 }
 
@@ -283,16 +378,31 @@ PxShape* PxRigidActor::createShape(const PxCapsuleGeometry& geometry, PxMaterial
                        flags);
 }
 
-PxShape* PxRigidActor::AttachShape(PxGeometryType::Enum type, const PxVec3& sizes, void*, PxMaterial& material,
+PxShape* PxRigidActor::createShape(const PxConvexMeshGeometry& geometry, PxMaterial& material, PxU32 flags)
+{
+    MeshGeometryArguments mesh{geometry.convexMesh, geometry.scale, 0};
+    return AttachShape(PxGeometryType::eCONVEXMESH, geometry.scale.scale, &mesh, material, flags);
+}
+
+PxShape* PxRigidActor::createShape(const PxTriangleMeshGeometry& geometry, PxMaterial& material, PxU32 flags)
+{
+    MeshGeometryArguments mesh{geometry.triangleMesh, geometry.scale, geometry.meshFlags};
+    return AttachShape(PxGeometryType::eTRIANGLEMESH, geometry.scale.scale, &mesh, material, flags);
+}
+
+PxShape* PxRigidActor::AttachShape(PxGeometryType::Enum type, const PxVec3& sizes, void* geometry, PxMaterial& material,
                                    PxU32 flags)
 {
     const char* name = GeometryName(type);
     const std::string arguments = type == PxGeometryType::eBOX      ? Format("box %g %g %g", sizes.x, sizes.y, sizes.z)
                                   : type == PxGeometryType::eSPHERE ? Format("sphere %g", sizes.x)
-                                                                    : Format("capsule %g %g", sizes.x, sizes.y);
+                                  : type == PxGeometryType::eCAPSULE
+                                      ? Format("capsule %g %g", sizes.x, sizes.y)
+                                      : Format("%s %g %g %g", name, sizes.x, sizes.y, sizes.z);
     if (Enter("PxRigidActor::createShape", arguments))
         return Refuse(PxErrorCode::eINTERNAL_ERROR, "PxRigidActor::createShape", "failed"), nullptr;
-    if (!ValidSizes(type, sizes))
+    const auto* mesh = static_cast<const MeshGeometryArguments*>(geometry);
+    if (IsMeshType(type) ? !ValidMeshGeometry(*mesh) : !ValidSizes(type, sizes))
         return Refuse(PxErrorCode::eINVALID_PARAMETER, "PxRigidActor::createShape",
                       (std::string("invalid ") + name + " geometry").c_str()),
                nullptr;
@@ -300,7 +410,14 @@ PxShape* PxRigidActor::AttachShape(PxGeometryType::Enum type, const PxVec3& size
     shape->m_Type = type;
     shape->m_Sizes = sizes;
     shape->m_Flags = flags;
-    shape->m_Geometry = MakeBulletShape(type, sizes);
+    if (IsMeshType(type)) {
+        shape->m_Geometry = MakeMeshShape(type, mesh->mesh, mesh->scale);
+        shape->HoldMesh(mesh->mesh);
+        shape->m_MeshScale = mesh->scale;
+        shape->m_MeshFlags = mesh->flags;
+    } else {
+        shape->m_Geometry = MakeBulletShape(type, sizes);
+    }
     m_Shapes.push_back(shape);
     RebuildCollisionShape();
     return shape;

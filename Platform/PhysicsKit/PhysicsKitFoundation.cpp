@@ -134,9 +134,9 @@ void PxCloseExtensions()
     Enter("PxCloseExtensions");
 }
 
-PxCooking* PxCreateCooking(PxU32 version, PxFoundation&, const PxTolerancesScale& scale)
+PxCooking* PxCreateCooking(PxU32 version, PxFoundation&, const PxCookingParams& params)
 {
     if (Enter("PxCreateCooking", Format("%#x", version)) || version != PX_PHYSICS_VERSION)
         return nullptr;
-    return new PxCooking(scale);
+    return new PxCooking(params);
 }

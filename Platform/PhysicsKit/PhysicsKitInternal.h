@@ -41,6 +41,11 @@ void Refuse(PxErrorCode::Enum code, const char* method, const char* reason);
 // Logs the call; false after reporting an injected failure.
 bool EnterOrRefuse(const char* method, const std::string& arguments = std::string());
 
+// The Bullet shape of a mesh geometry, and a shape's reference to its mesh (PhysicsKitMeshes.cpp).
+btCollisionShape* MakeMeshShape(PxGeometryType::Enum type, PxBase* mesh, const PxMeshScale& scale);
+void AcquireMesh(PxBase* mesh);
+void DropMesh(PxBase* mesh);
+
 inline bool IsFinite(float value)
 {
     return std::isfinite(value);

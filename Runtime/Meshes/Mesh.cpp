@@ -113,9 +113,9 @@ void CollisionMeshCache::Release()
 {
     PhysicsModuleInterface* physics = GetPhysicsModuleInterface();
     if (physics && m_TriangleMesh != 0)
-        physics->ReleaseTriangleMesh(m_TriangleMesh);
+        physics->ReleasePhysicsObject(m_TriangleMesh);
     if (physics && m_ConvexMesh != 0)
-        physics->ReleaseConvexMesh(m_ConvexMesh);
+        physics->ReleasePhysicsObject(m_ConvexMesh);
     m_TriangleMesh = 0;
     m_ConvexMesh = 0;
 }

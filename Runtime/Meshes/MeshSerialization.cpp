@@ -13,7 +13,7 @@ void CollisionMeshCache::SetCookedMesh(bool convex, PhysicsMeshHandle handle)
     PhysicsModuleInterface* physics = GetPhysicsModuleInterface();
     PhysicsMeshHandle& slot = convex ? m_ConvexMesh : m_TriangleMesh;
     if (physics && slot != 0 && slot != handle)
-        convex ? physics->ReleaseConvexMesh(slot) : physics->ReleaseTriangleMesh(slot);
+        physics->ReleasePhysicsObject(slot);
     slot = handle;
 }
 

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 using namespace PhysicsConversions;
@@ -197,6 +198,12 @@ PxShape* CreateKitShape(PxRigidActor& actor, const ColliderGeometry& geometry, P
         return actor.createShape(PxSphereGeometry(s.x), material);
     case PxGeometryType::eCAPSULE:
         return actor.createShape(PxCapsuleGeometry(s.x, s.y), material);
+    case PxGeometryType::eCONVEXMESH:
+        return actor.createShape(
+            PxConvexMeshGeometry(static_cast<PxConvexMesh*>(geometry.mesh), PxMeshScale(s, PxQuat())), material);
+    case PxGeometryType::eTRIANGLEMESH:
+        return actor.createShape(
+            PxTriangleMeshGeometry(static_cast<PxTriangleMesh*>(geometry.mesh), PxMeshScale(s, PxQuat()), 0), material);
     default:
         return actor.createShape(PxBoxGeometry(s.x, s.y, s.z), material);
     }
@@ -541,4 +548,36 @@ void Collider::SetCollisionsDisabledBit(bool disabled)
     PxFilterData data = m_Shape->getSimulationFilterData();
     data.word2 = disabled ? (data.word2 | 0x10) : (data.word2 & ~0x10u);
     m_Shape->setSimulationFilterData(data);
+}
+
+bool Collider::Raycast(const Vector3f& origin, const Vector3f& direction, float maxDistance, RaycastHit& hit) const
+{
+    if (!m_Shape)
+        return false;
+    if (maxDistance == std::numeric_limits<float>::infinity())
+        maxDistance = std::numeric_limits<float>::max();
+    PxRaycastHit found;
+    const PxGeometryHolder geometry = m_Shape->getGeometry();
+    if (PxGeometryQuery::raycast(PxVec3(origin.x, origin.y, origin.z), PxVec3(direction.x, direction.y, direction.z),
+                                 geometry.any(), m_Shape->getWorldPose(), maxDistance, 15, 1, &found) == 0 ||
+        !(found.distance > 0.0f))
+        return false;
+    found.shape = m_Shape;
+    FillRaycastHit(found, hit, false, found.u, found.v);
+    return true;
+}
+
+void Collider::ClosestPointOnBounds(const Vector3f& point, Vector3f& closest, float& sqrDistance) const
+{
+    if (m_Shape) {
+        PxVec3 low, high;
+        m_Shape->getWorldBounds(low, high, 1.0f);
+        closest = Vector3f(std::clamp(point.x, low.x, high.x), std::clamp(point.y, low.y, high.y),
+                           std::clamp(point.z, low.z, high.z));
+    } else {
+        const Transform* transform = TransformOf(*this);
+        closest = transform ? transform->GetPosition() : Vector3f(0, 0, 0);
+    }
+    const Vector3f offset = point - closest;
+    sqrDistance = offset.x * offset.x + offset.y * offset.y + offset.z * offset.z;
 }

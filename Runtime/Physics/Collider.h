@@ -13,11 +13,13 @@ class PhysicMaterial;
 class Rigidbody;
 class Transform;
 
-// One kit geometry: its kind and sizes (box half extents; sphere radius in x; capsule radius and half height).
+// One kit geometry: its kind and sizes (box half extents; sphere radius in x; capsule radius and half height;
+// the mesh scale of a convex or triangle mesh, whose kit mesh is `mesh`).
 struct ColliderGeometry
 {
     PxGeometryType::Enum type = PxGeometryType::eBOX;
     PxVec3 sizes;
+    PxBase* mesh = nullptr;
 };
 
 // A pose without scale.
@@ -97,6 +99,11 @@ public:
     void IgnoreCollision(Collider* other, bool ignore);
     bool IsIgnoring(const Collider* other) const;
     PxShape* GetShape() const { return m_Shape; }
+    // One ray against this collider's shape alone; false without a shape or for a hit at distance 0.
+    bool Raycast(const Vector3f& origin, const Vector3f& direction, float maxDistance, RaycastHit& hit) const;
+    // The point of the shape's world bounds nearest to `point` and its squared distance; without a shape, the
+    // transform's position.
+    void ClosestPointOnBounds(const Vector3f& point, Vector3f& closest, float& sqrDistance) const;
     void SetCollisionsDisabledBit(bool disabled);
 
 protected:

@@ -1,6 +1,7 @@
 #include "Runtime/Physics/PhysicsManager.h"
 
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 
 #include "Runtime/Foundation/Jobs/JobScheduler.h"
@@ -10,6 +11,7 @@
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
 #include "Runtime/Foundation/Utilities/LayerCollisionMatrix.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Objects/PPtr.h"
@@ -565,7 +567,12 @@ void PhysicsManager::InitializeClass()
     g_ExtensionsStarted = PxInitExtensions(*g_Physics);
     if (!g_ExtensionsStarted)
         ReportMessage("PxInitExtensions failed!", 0, "", 0, kStartupFailureMode);
-    g_Cooking = PxCreateCooking(PX_PHYSICS_VERSION, *g_Foundation, scale);
+    // The remap table stays: hit records name triangles in the order they were cooked.
+    PxCookingParams cooking(scale);
+    cooking.suppressTriangleMeshRemapTable = false;
+    cooking.buildTriangleAdjacencies = false;
+    cooking.meshSizePerformanceTradeOff = 0.55f;
+    g_Cooking = PxCreateCooking(PX_PHYSICS_VERSION, *g_Foundation, cooking);
     g_VehiclesStarted = PxInitVehicleSDK(*g_Physics, nullptr);
     CreateScene(false);
 
@@ -721,10 +728,30 @@ void PhysicsManager::FixedUpdate()
         Step(time->GetFixedDeltaTime());
 }
 
+void PhysicsManager::ReportPendingColliderMessages()
+{
+    m_PendingColliderMessages.ForEach<PendingColliderMessage>([](PendingColliderMessage& record) {
+        std::string text = record.message ? record.message : "";
+        text += " ";
+        text += GetSceneHierarchyPathText(record.collider).c_str();
+        if (auto* meshCollider = dynamic_cast<MeshCollider*>(record.collider)) {
+            if (const Mesh* mesh = meshCollider->GetSharedMesh().Resolve()) {
+                text += ", Mesh asset path \"\" Mesh name \"";
+                text += mesh->GetName();
+                text += "\"";
+            }
+        }
+        ReportMessage(text.c_str(), 0, "", __LINE__, kReportError,
+                      record.collider ? record.collider->GetInstanceID() : 0);
+        record.Unlink();
+    });
+}
+
 void PhysicsManager::Step(float dt)
 {
     if (!IsKitRunning() || !g_Scene)
         return;
+    ReportPendingColliderMessages();
     m_InterpolationList.ForEach<InterpolationRecord>([](InterpolationRecord& record) {
         record.skip = 0;
         PxRigidActor* actor = record.body->GetKitActor();

@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Threads/EventCount.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Physics/PhysicsContactReports.h"
+#include "Runtime/Physics/PhysicsSceneQueries.h"
 #include "Runtime/Serialize/MathSerializeTraits.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 
@@ -60,6 +61,14 @@ using PhysicsList = IntrusiveList;
 struct RigidbodyDepthNode : PhysicsListNode
 {
     PhysicsBody* body = nullptr;
+};
+
+// A collider's message that waits for the next step (a mesh collider refused a concave shape); the record
+// belongs to the collider.
+struct PendingColliderMessage : PhysicsListNode
+{
+    const char* message = nullptr;
+    Collider* collider = nullptr;
 };
 
 struct InterpolationRecord : PhysicsListNode
@@ -144,6 +153,11 @@ public:
     void AddRigidbodyAtDepth(int depth, RigidbodyDepthNode& node);
     void AddInterpolationRecord(InterpolationRecord& record);
 
+    // The scene queries, with their scratch buffers.
+    PhysicsSceneQueries& GetSceneQueries() { return m_SceneQueries; }
+    // Collider messages reported as errors at the start of the next step, then forgotten.
+    void QueueColliderMessage(PendingColliderMessage& record) { m_PendingColliderMessages.Append(record); }
+    void ReportPendingColliderMessages();
     // Rebuilds the main scene when a scene change left it without actors.
     void RecreateSceneIfEmpty();
     static void CreateScene(bool adaptiveForce);
@@ -224,6 +238,8 @@ private:
     double m_AccumulatedSimulationTime = 0.0;
     bool m_RigidbodyClassRegistered = false;
     PhysicsList m_InterpolationList;
+    PhysicsList m_PendingColliderMessages;
+    PhysicsSceneQueries m_SceneQueries;
     PhysicsList m_DepthLists[kDepthListCount];
 };
 

@@ -6,23 +6,80 @@
 #include "Runtime/Foundation/Utilities/PhysicsModuleInterface.h"
 #include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Physics/CollisionMeshCooking.h"
+#include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/PhysicsRaycastInterface.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/Scripting/PhysicsScriptBindings.h"
 #include "Runtime/Physics/Scripting/PhysicsScriptingClasses.h"
 
+#include <algorithm>
+
 namespace {
-// The module's table for the rest of the engine. Mesh cooking arrives with the mesh collider: until then the
-// cooking calls make nothing, which callers treat as no collision mesh.
+PhysicsMeshHandle ToHandle(PxBase* object)
+{
+    return reinterpret_cast<PhysicsMeshHandle>(object);
+}
+
+// The module's table for the rest of the engine, in slot order.
 class PhysicsModule : public PhysicsModuleInterface
 {
 public:
-    PhysicsMeshHandle CreateCollisionMesh(Mesh*, bool, const Matrix4x4f&, int) override { return 0; }
-    void ReleaseTriangleMesh(PhysicsMeshHandle) override {}
-    void ReleaseConvexMesh(PhysicsMeshHandle) override {}
-    PhysicsMeshHandle CreateMeshFromCookedData(bool, const void*, int) override { return 0; }
+    void SetRigidbodyState(Component& component, const float* state) override
+    {
+        auto* body = dynamic_cast<Rigidbody*>(&component);
+        if (!body || !state)
+            return;
+        body->SetPosition(Vector3f(state[0], state[1], state[2]));
+        body->SetRotation(Quaternionf(state[3], state[4], state[5], state[6]));
+        body->SetVelocity(Vector3f(state[7], state[8], state[9]));
+        body->SetAngularVelocity(Vector3f(state[10], state[11], state[12]));
+    }
+    void GetRigidbodyState(Component& component, float* state) override
+    {
+        auto* body = dynamic_cast<Rigidbody*>(&component);
+        if (!body || !state)
+            return;
+        const Vector3f position = body->GetPosition(), velocity = body->GetVelocity();
+        const Vector3f angular = body->GetAngularVelocity();
+        const Quaternionf rotation = body->GetRotation();
+        const float values[13] = {position.x, position.y, position.z, rotation.x, rotation.y, rotation.z, rotation.w,
+                                  velocity.x, velocity.y, velocity.z, angular.x,  angular.y,  angular.z};
+        std::copy(values, values + 13, state);
+    }
+    int GetColliderMaterial(Component& component) override
+    {
+        auto* collider = dynamic_cast<Collider*>(&component);
+        return collider ? collider->GetMaterialInstanceID() : 0;
+    }
+    int GetMeshColliderMesh(Component& component) override
+    {
+        auto* collider = dynamic_cast<MeshCollider*>(&component);
+        return collider ? collider->GetSharedMesh().GetInstanceID() : 0;
+    }
+    PhysicsMeshHandle CreateCollisionMesh(Mesh* mesh, bool convex, const Matrix4x4f& transform, int flags) override
+    {
+        return mesh ? ToHandle(CreateKitCollisionMesh(*mesh, convex, transform, flags)) : 0;
+    }
+    void CookCollisionMesh(Mesh* mesh, bool convex, bool targetPlatform, dynamic_array<uint8_t>& bytes) override
+    {
+        if (mesh)
+            CookCollisionMeshBytes(*mesh, convex, targetPlatform, bytes);
+        else
+            bytes.clear_dealloc();
+    }
+    void ReleasePhysicsObject(PhysicsMeshHandle handle) override
+    {
+        if (handle)
+            reinterpret_cast<PxBase*>(handle)->release();
+    }
+    PhysicsMeshHandle CreateMeshFromCookedData(bool convex, const void* bytes, int byteCount) override
+    {
+        return ToHandle(CreateKitMeshFromCookedData(convex, bytes, byteCount));
+    }
     void SetCapsuleColliderHeight(Component& collider, float height) override
     {
         if (auto* capsule = dynamic_cast<CapsuleCollider*>(&collider))
@@ -52,12 +109,14 @@ public:
 void CreatePhysicsModuleInterface()
 {
     PublishModuleInterface<PhysicsModule>(&SetPhysicsModuleInterface, kMemPhysics);
+    PublishModuleInterface<PhysicsRaycastInterface>(&SetRaycastInterface, kMemPhysics);
     InstallPhysicsScripting();
 }
 
 void DestroyPhysicsModuleInterface()
 {
     RemovePhysicsScripting();
+    WithdrawModuleInterface(&GetRaycastInterface, &SetRaycastInterface, kMemPhysics);
     WithdrawModuleInterface(&GetPhysicsModuleInterface, &SetPhysicsModuleInterface, kMemPhysics);
 }
 
@@ -78,6 +137,8 @@ void RegisterPhysicsClassCallbacks()
     RegisterClassCallbacks(PhysicsManager::kClassID, &PhysicsManager::RegisterClass, &PhysicsManager::InitializeClass,
                            nullptr, &PhysicsManager::CleanupClass);
     RegisterClassCallbacks(Collider::kClassID, &Collider::RegisterClass, &Collider::InitializeClass, nullptr, nullptr);
+    RegisterClassCallbacks(MeshCollider::kClassID, &MeshCollider::RegisterClass, &MeshCollider::InitializeClass,
+                           nullptr, nullptr);
     RegisterClassCallbacks(BoxCollider::kClassID, &BoxCollider::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(PhysicMaterial::kClassID, &PhysicMaterial::RegisterClass, &PhysicMaterial::InitializeClass,
                            nullptr, nullptr);

@@ -10,6 +10,7 @@
 #include "Runtime/Objects/TransferSlots.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicsConversions.h"
 #include "Runtime/Player/TimeManager.h"
 
@@ -45,6 +46,19 @@ void BroadcastForceRecreateCollider(GameObject& root)
         gameObject.SendMessage(kForceRecreateCollider, data);
         return true;
     });
+}
+
+// A concave mesh collider in the body's hierarchy: its shape depends on whether the body is kinematic.
+bool HasConcaveMeshCollider(GameObject& root)
+{
+    bool found = false;
+    WalkGameObjectSubtree(root, [&found](GameObject& gameObject, int, int&) {
+        const auto* collider =
+            static_cast<const MeshCollider*>(gameObject.FindComponentExactClass(MeshCollider::kClassID));
+        found = found || (collider && !collider->GetConvex());
+        return !found;
+    });
+    return found;
 }
 
 void OnRigidbodyTransformChanged(Component* component, int, MessageData& data)
@@ -534,7 +548,11 @@ void Rigidbody::SetIsKinematic(bool kinematic)
     m_IsKinematic = kinematic;
     if (!m_Actor || ((m_Actor->getRigidBodyFlags() & PxRigidBodyFlag::eKINEMATIC) != 0) == kinematic)
         return;
-    // Concave mesh colliders come with the mesh collider class; until then no shape needs re-creating here.
+    // Concave mesh colliders are refused under a moving body: they go before it moves and come back after it
+    // stopped.
+    const bool concave = m_InScene && HasConcaveMeshCollider(GetGameObject());
+    if (concave && !kinematic)
+        BroadcastForceRecreateCollider(GetGameObject());
     m_Actor->setRigidBodyFlag(PxRigidBodyFlag::eKINEMATIC, kinematic);
     UpdateInterpolationState();
     UpdateMassDistribution();
@@ -542,6 +560,8 @@ void Rigidbody::SetIsKinematic(bool kinematic)
     m_PoseFlags &= ~kPoseFromTransform;
     if (!m_IsKinematic && m_Actor->getScene())
         m_Actor->wakeUp();
+    if (concave && m_IsKinematic)
+        BroadcastForceRecreateCollider(GetGameObject());
 }
 
 void Rigidbody::SetConstraints(int constraints)
@@ -1029,4 +1049,38 @@ void Rigidbody::SendVelocityChange(const Vector3f& velocity)
     Vector3f value = velocity;
     MessageData data(kMessageParameterVelocityChange, reinterpret_cast<intptr_t>(&value));
     GetGameObject().SendMessage(kOnDidVelocityChange, data);
+}
+
+namespace {
+// The row of the layer collision matrix for the body's layer; a layer past 31 queries all but layer 2.
+uint32_t SweepMask(const Rigidbody& body, const PhysicsManager& manager)
+{
+    const uint32_t layer = body.GetGameObjectPtr() ? body.GetGameObject().GetLayer() : 0;
+    return layer > 31 ? 0xFFFFFFFBu : manager.GetLayerCollisionMask(int(layer));
+}
+
+const dynamic_array<RaycastHit>& NoHits()
+{
+    static const dynamic_array<RaycastHit> s_None(kMemPhysics);
+    return s_None;
+}
+} // namespace
+
+bool Rigidbody::SweepTest(const Vector3f& direction, float maxDistance, RaycastHit& hit, int triggerHitMode)
+{
+    PhysicsManager* manager = GetPhysicsManager();
+    if (!m_Actor || !manager)
+        return false;
+    return manager->GetSceneQueries().SweepTest(*m_Actor, direction, maxDistance, hit, SweepMask(*this, *manager),
+                                                triggerHitMode);
+}
+
+const dynamic_array<RaycastHit>& Rigidbody::SweepTestAll(const Vector3f& direction, float maxDistance,
+                                                         int triggerHitMode)
+{
+    PhysicsManager* manager = GetPhysicsManager();
+    if (!m_Actor || !manager)
+        return NoHits();
+    return manager->GetSceneQueries().SweepTestAll(*m_Actor, direction, maxDistance, SweepMask(*this, *manager),
+                                                   triggerHitMode);
 }

@@ -73,6 +73,10 @@ public:
     int GetCollisionDetectionMode() const { return m_CollisionDetection; }
     void SetDetectCollisions(bool detect);
     bool GetDetectCollisions() const { return m_DetectCollisions; }
+    // Sweeps the body's shapes along the unit direction against the layers its layer collides with; false or an
+    // empty list without an actor.
+    bool SweepTest(const Vector3f& direction, float maxDistance, RaycastHit& hit, int triggerHitMode);
+    const dynamic_array<RaycastHit>& SweepTestAll(const Vector3f& direction, float maxDistance, int triggerHitMode);
     void SetInterpolation(int interpolation);
     bool GetAutomaticInertia() const { return m_AutomaticInertia; }
 

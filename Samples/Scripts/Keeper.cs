@@ -44,6 +44,7 @@ namespace Sample
                       (view ? "the main camera at " + view.transform.position : "no main camera"), this);
 
             ReportJoysticks();
+            CastRays();
             Invoke("Ring", 0f);
             m_StartFrame = Time.frameCount;
             StartCoroutine(Watch());
@@ -62,6 +63,17 @@ namespace Sample
             Debug.Log("Keeper screen " + Screen.width + " x " + Screen.height + ", fullscreen " + Screen.fullScreen +
                       ", cursor visible " + Cursor.visible + ", lock " + Cursor.lockState + ", resolutions " +
                       Screen.resolutions.Length, this);
+        }
+
+        // A ray from the top of the post down to the ground, and a ball dropped onto the block beside the path.
+        void CastRays()
+        {
+            RaycastHit hit;
+            Vector3 top = transform.position + new Vector3(0f, 3f, 0f);
+            if (Physics.Raycast(top, new Vector3(0f, -1f, 0f), out hit))
+                Debug.Log("Lamp ray hit " + hit.collider.gameObject.name + " at " + Crate.Hundredths(hit.distance), this);
+            if (Physics.SphereCast(new Vector3(-2f, 3f, 0f), 0.25f, new Vector3(0f, -1f, 0f), out hit))
+                Debug.Log("Sphere cast hit " + hit.collider.gameObject.name + " at " + Crate.Hundredths(hit.distance), this);
         }
 
         void Ring()

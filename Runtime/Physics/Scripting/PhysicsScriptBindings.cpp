@@ -1,13 +1,20 @@
 #include "Runtime/Physics/Scripting/PhysicsScriptBindings.h"
 
+#include "Runtime/Mono/CommonScriptingClasses.h"
+#include "Runtime/Mono/MonoEntryPoints.h"
+#include "Runtime/Mono/ScriptArrayTransfer.h"
 #include "Runtime/Mono/ScriptingBindings.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Physics/Scripting/PhysicsScriptingClasses.h"
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 void Rigidbody_INTERNAL_get_angularVelocity(MonoObject* self, Vector3f* value)
@@ -84,6 +91,116 @@ MonoObject* ContactPoint_ColliderFromInstanceId(int32_t instanceID)
     return object && IsDerivedFrom(*object, Collider::kClassID) ? ScriptingWrapperFor(object) : nullptr;
 }
 
+// The managed RaycastHit is the native record with its collider pointer replaced by the managed object.
+static_assert(offsetof(RaycastHit, collider) + sizeof(void*) == sizeof(RaycastHit), "the collider comes last");
+
+// A direction of length above 0.00001 made unit; false for a shorter one (the query then finds nothing).
+bool NormalizeDirection(const Vector3f& direction, Vector3f& unit)
+{
+    const float length = std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
+    if (!(length > 0.00001f))
+        return false;
+    unit = direction / length;
+    return true;
+}
+
+PhysicsSceneQueries* SceneQueries()
+{
+    PhysicsManager* manager = GetPhysicsManager();
+    return manager ? &manager->GetSceneQueries() : nullptr;
+}
+
+// Writes a hit into managed memory with its collider as the managed object.
+void StoreManagedHit(const RaycastHit& hit, uint8_t* destination, bool inHeap)
+{
+    std::memcpy(destination, &hit, offsetof(RaycastHit, collider));
+    MonoObject* collider = ScriptingWrapperFor(hit.collider);
+    auto** slot = reinterpret_cast<MonoObject**>(destination + offsetof(RaycastHit, collider));
+    if (inHeap)
+        Mono().mono_gc_wbarrier_generic_store(slot, collider);
+    else
+        *slot = collider;
+}
+
+// A new managed RaycastHit array with the hits; empty when the class is missing or laid out otherwise.
+MonoArray* NewManagedHitArray(const RaycastHit* hits, size_t count)
+{
+    MonoClass* klass = GetPhysicsScriptingClasses().raycastHit;
+    if (!klass)
+        return nullptr;
+    MonoArray* array = NewScriptingArray(klass, count);
+    if (!array || (count && ScriptingArrayElementSize(array) != sizeof(RaycastHit)))
+        return array;
+    uint8_t* elements = ScriptingArrayElements(array);
+    for (size_t i = 0; i < count; ++i)
+        StoreManagedHit(hits[i], elements + i * sizeof(RaycastHit), true);
+    return array;
+}
+
+bool Physics_INTERNAL_CALL_Internal_Raycast(const Vector3f* origin, const Vector3f* direction, RaycastHit* hit,
+                                            float maxDistance, int32_t mask, int32_t trigger)
+{
+    reinterpret_cast<MonoObject**>(reinterpret_cast<uint8_t*>(hit) + offsetof(RaycastHit, collider))[0] = nullptr;
+    Vector3f unit;
+    PhysicsSceneQueries* queries = SceneQueries();
+    RaycastHit found;
+    if (!NormalizeDirection(*direction, unit) || !queries ||
+        !queries->Raycast(*origin, unit, maxDistance, found, uint32_t(mask), trigger))
+        return false;
+    StoreManagedHit(found, reinterpret_cast<uint8_t*>(hit), false);
+    return true;
+}
+
+bool Physics_INTERNAL_CALL_Internal_RaycastTest(const Vector3f* origin, const Vector3f* direction, float maxDistance,
+                                                int32_t mask, int32_t trigger)
+{
+    Vector3f unit;
+    PhysicsSceneQueries* queries = SceneQueries();
+    return NormalizeDirection(*direction, unit) && queries &&
+           queries->RaycastTest(*origin, unit, maxDistance, uint32_t(mask), trigger);
+}
+
+MonoArray* Physics_INTERNAL_CALL_RaycastAll(const Vector3f* origin, const Vector3f* direction, float maxDistance,
+                                            int32_t mask, int32_t trigger)
+{
+    Vector3f unit;
+    PhysicsSceneQueries* queries = SceneQueries();
+    if (!NormalizeDirection(*direction, unit) || !queries)
+        return NewManagedHitArray(nullptr, 0);
+    const dynamic_array<RaycastHit>& hits = queries->RaycastAll(*origin, unit, maxDistance, uint32_t(mask), trigger);
+    return NewManagedHitArray(hits.data(), hits.size());
+}
+
+bool Physics_INTERNAL_CALL_Internal_CapsuleCast(const Vector3f* point1, const Vector3f* point2, float radius,
+                                                const Vector3f* direction, RaycastHit* hit, float maxDistance,
+                                                int32_t mask, int32_t trigger)
+{
+    reinterpret_cast<MonoObject**>(reinterpret_cast<uint8_t*>(hit) + offsetof(RaycastHit, collider))[0] = nullptr;
+    Vector3f unit;
+    PhysicsSceneQueries* queries = SceneQueries();
+    RaycastHit found;
+    if (!NormalizeDirection(*direction, unit) || !queries ||
+        !queries->CapsuleCast(*point1, *point2, radius, unit, maxDistance, found, uint32_t(mask), trigger))
+        return false;
+    StoreManagedHit(found, reinterpret_cast<uint8_t*>(hit), false);
+    return true;
+}
+
+MonoArray* Physics_INTERNAL_CALL_OverlapSphere(const Vector3f* centre, float radius, int32_t mask, int32_t trigger)
+{
+    MonoClass* klass = GetPhysicsScriptingClasses().colliderClass;
+    PhysicsSceneQueries* queries = SceneQueries();
+    if (!klass)
+        return nullptr;
+    if (!queries)
+        return NewScriptingArray(klass, 0);
+    const dynamic_array<Collider*>& colliders = queries->OverlapSphere(*centre, radius, uint32_t(mask), trigger);
+    MonoArray* array = NewScriptingArray(klass, colliders.size());
+    if (array)
+        FillScriptingArrayWithWrappers(array, reinterpret_cast<Object* const*>(colliders.data()), colliders.size(), 0);
+    return array;
+}
+
 const char* const kPhysicsScriptNames[] = {
     "OrbelEngine.Rigidbody::INTERNAL_get_angularVelocity",
     "OrbelEngine.Rigidbody::INTERNAL_set_angularVelocity",
@@ -99,6 +216,11 @@ const char* const kPhysicsScriptNames[] = {
     "OrbelEngine.Rigidbody::INTERNAL_CALL_AddTorque",
     "OrbelEngine.Collider::get_attachedRigidbody",
     "OrbelEngine.ContactPoint::ColliderFromInstanceId",
+    "OrbelEngine.Physics::INTERNAL_CALL_Internal_Raycast",
+    "OrbelEngine.Physics::INTERNAL_CALL_Internal_RaycastTest",
+    "OrbelEngine.Physics::INTERNAL_CALL_RaycastAll",
+    "OrbelEngine.Physics::INTERNAL_CALL_Internal_CapsuleCast",
+    "OrbelEngine.Physics::INTERNAL_CALL_OverlapSphere",
     nullptr,
 };
 
@@ -117,6 +239,11 @@ const void* const kPhysicsScriptFunctions[] = {
     InternalCallEntry(&Rigidbody_INTERNAL_CALL_AddTorque),
     InternalCallEntry(&Collider_get_attachedRigidbody),
     InternalCallEntry(&ContactPoint_ColliderFromInstanceId),
+    InternalCallEntry(&Physics_INTERNAL_CALL_Internal_Raycast),
+    InternalCallEntry(&Physics_INTERNAL_CALL_Internal_RaycastTest),
+    InternalCallEntry(&Physics_INTERNAL_CALL_RaycastAll),
+    InternalCallEntry(&Physics_INTERNAL_CALL_Internal_CapsuleCast),
+    InternalCallEntry(&Physics_INTERNAL_CALL_OverlapSphere),
 };
 static_assert(sizeof(kPhysicsScriptNames) / sizeof(kPhysicsScriptNames[0]) ==
                   sizeof(kPhysicsScriptFunctions) / sizeof(kPhysicsScriptFunctions[0]) + 1,

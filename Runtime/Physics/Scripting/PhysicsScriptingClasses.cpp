@@ -32,6 +32,8 @@ void FillPhysicsScriptingClasses()
     PhysicsScriptingClasses classes;
     classes.collision = GetScriptingClassOrError(kEngineAssembly, "OrbelEngine", "Collision");
     classes.contactPoint = GetScriptingClass(kEngineAssembly, "OrbelEngine", "ContactPoint");
+    classes.raycastHit = GetScriptingClass(kEngineAssembly, "OrbelEngine", "RaycastHit");
+    classes.colliderClass = GetScriptingClass(kEngineAssembly, "OrbelEngine", "Collider");
     classes.impulse = FieldOffset(classes.collision, "m_Impulse", false);
     classes.relativeVelocity = FieldOffset(classes.collision, "m_RelativeVelocity", false);
     classes.rigidbody = FieldOffset(classes.collision, "m_Rigidbody", false);

@@ -11,6 +11,9 @@ struct PhysicsScriptingClasses
 {
     MonoClass* collision = nullptr;
     MonoClass* contactPoint = nullptr;
+    // Element classes of the query results.
+    MonoClass* raycastHit = nullptr;
+    MonoClass* colliderClass = nullptr;
     // Offsets within a Collision object.
     int impulse = -1, relativeVelocity = -1, rigidbody = -1, collider = -1, contacts = -1;
     // Offsets within an unboxed ContactPoint.

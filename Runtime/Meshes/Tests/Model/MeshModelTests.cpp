@@ -139,8 +139,8 @@ TEST_F(MeshModelTests, CleanUpTellsUsersBeforeUnlinkingThemAndReleasesCollisionM
         EXPECT_FALSE(user->meshNode.IsLinked());
     }
     EXPECT_EQ(listener.log, (std::vector<std::string>{"deleted"}));
-    EXPECT_EQ(m_Physics.log, (std::vector<std::string>{"create triangle 1", "create convex 2", "release triangle 1",
-                                                       "release convex 2"}));
+    EXPECT_EQ(m_Physics.log,
+              (std::vector<std::string>{"create triangle 1", "create convex 2", "release 1", "release 2"}));
     EXPECT_EQ(mesh->GetChangeFlags(), uint32_t(kMeshVerticesDirty | kMeshIndicesDirty));
     mesh->GetCollisionMeshCache().Release();
     EXPECT_EQ(m_Physics.log.size(), 4u);

@@ -36,14 +36,7 @@ public:
                       (transform.IsIdentity(0.0f) && flags == 0 ? "" : " (not identity)"));
         return m_Next++;
     }
-    void ReleaseTriangleMesh(PhysicsMeshHandle handle) override
-    {
-        log.push_back("release triangle " + std::to_string(handle));
-    }
-    void ReleaseConvexMesh(PhysicsMeshHandle handle) override
-    {
-        log.push_back("release convex " + std::to_string(handle));
-    }
+    void ReleasePhysicsObject(PhysicsMeshHandle handle) override { log.push_back("release " + std::to_string(handle)); }
     PhysicsMeshHandle CreateMeshFromCookedData(bool, const void*, int) override { return 0; }
     void SetCapsuleColliderHeight(Component&, float) override {}
     Vector3f GetRigidbodyVelocity(Component&) override { return Vector3f(); }

@@ -28,8 +28,7 @@ class HeightRecordingPhysics : public PhysicsModuleInterface
 {
 public:
     PhysicsMeshHandle CreateCollisionMesh(Mesh*, bool, const Matrix4x4f&, int) override { return 0; }
-    void ReleaseTriangleMesh(PhysicsMeshHandle) override {}
-    void ReleaseConvexMesh(PhysicsMeshHandle) override {}
+    void ReleasePhysicsObject(PhysicsMeshHandle) override {}
     PhysicsMeshHandle CreateMeshFromCookedData(bool, const void*, int) override { return 0; }
     void SetCapsuleColliderHeight(Component& collider, float height) override
     {

@@ -143,8 +143,7 @@ class CountingPhysics : public PhysicsModuleInterface
 {
 public:
     PhysicsMeshHandle CreateCollisionMesh(Mesh*, bool, const Matrix4x4f&, int) override { return 0; }
-    void ReleaseTriangleMesh(PhysicsMeshHandle) override {}
-    void ReleaseConvexMesh(PhysicsMeshHandle) override {}
+    void ReleasePhysicsObject(PhysicsMeshHandle) override {}
     PhysicsMeshHandle CreateMeshFromCookedData(bool, const void*, int) override { return 0; }
     void SetCapsuleColliderHeight(Component&, float) override {}
     Vector3f GetRigidbodyVelocity(Component&) override { return Vector3f(0, 0, 0); }

@@ -20,6 +20,24 @@ namespace PhysicsTests
 
         static string Name(Component component) { return component == null ? "null" : component.gameObject.name; }
 
+        // Ray and sphere casts into the scene, a zero direction in each ray form, and an overlap.
+        public static string Casts(Collider ground)
+        {
+            RaycastHit hit;
+            bool down = Physics.Raycast(new Vector3(0, 5, 0), new Vector3(0, -3, 0), out hit);
+            string text = down + " " + Name(hit.collider) + " " + (hit.collider == ground) + " " + F(hit.distance);
+            RaycastHit none;
+            text += " " + Physics.Raycast(new Vector3(0, 5, 0), new Vector3(0, 0, 0), out none) + " " + (none.collider == null);
+            text += " " + Physics.Raycast(new Vector3(0, 5, 0), new Vector3(0, 0, 0));
+            text += " " + Physics.RaycastAll(new Vector3(0, 5, 0), new Vector3(0, 0, 0)).Length;
+            text += " " + Physics.RaycastAll(new Vector3(0, 30, 0), new Vector3(0, -1, 0)).Length;
+            RaycastHit ball;
+            text += " " + Physics.SphereCast(new Vector3(0, 5, 0), 0.25f, new Vector3(0, -1, 0), out ball) + " " + F(ball.distance);
+            Collider[] near = Physics.OverlapSphere(new Vector3(0, 0, 0), 1f);
+            text += " " + near.Length + " " + Name(near[0]);
+            return text;
+        }
+
         public static void Push(Rigidbody body) { body.AddForce(new Vector3(0, 10, 0), ForceMode.VelocityChange); }
 
         public static float VelocityY(Rigidbody body) { return body.velocity.y; }

@@ -102,6 +102,8 @@ TEST_F(PhysicsScriptBindingTest, ScriptsPushBodiesReadMassAndSeeCollisionsFromTh
     EXPECT_FLOAT_EQ(Float(mass.Invoke(nullptr)), 1e-7f);
     EXPECT_EQ(CallWith("Spin", body, box), "(0.00, 1.00, 0.00) (2.00, 0.00, 0.00) Crate");
     EXPECT_EQ(CallWith("Spin", body, groundBox), "(0.00, 1.00, 0.00) (2.00, 0.00, 0.00) null");
+    // Casts give the managed collider; a zero direction finds nothing without querying.
+    EXPECT_EQ(CallWith("Casts", groundBox), "True Ground True 4.50 False True False 0 2 True 4.25 1 Ground");
 
     // Side 0 sees side 1 with the velocity negated; side 1 sees side 0 with the normals negated.
     CollisionRecord record;

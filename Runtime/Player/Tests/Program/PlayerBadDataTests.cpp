@@ -50,6 +50,7 @@ constexpr int kBannerMesh = 8213;
 // The scene's lightmap settings and the renderer of "Block 1", which they light.
 constexpr int kLightmapSettings = 7960;
 constexpr int kBlockRenderer = 5153;
+constexpr int kBlockMeshCollider = 8130;
 // The shared assets' terrain data, the surveyor's hill, and the scene's terrain that shows it.
 constexpr int kCourtyardHill = 50;
 constexpr int kHillTerrain = 8002;
@@ -724,6 +725,16 @@ const BadDataCase kBadDataCases[] = {
      {"Terrain data 33 x 33, size (32.00, 8.00, 32.00), centre height 0.00"}},
     // The scene's terrain names terrain data that is not there: it makes no renderers, and the surveyor's height
     // query says why it answers 0.
+    // A mesh collider naming a missing mesh makes no shape: the ball falls through to the ground.
+    {"MeshColliderNamesMissingMesh",
+     [](const fs::path&, rapidjson::Document& scene) {
+         rapidjson::Document reference(&scene.GetAllocator());
+         reference.Parse(R"({ "m_FileID": 0, "m_PathID": 99, "missing": true })");
+         SetField(scene, kBlockMeshCollider, "m_Mesh", rapidjson::Value(reference, scene.GetAllocator()));
+     },
+     "level0",
+     "-batchmode -nolog",
+     {"Sphere cast hit Ground at 2.75"}},
     {"HillTerrainNamesMissingTerrainData",
      [](const fs::path&, rapidjson::Document& scene) {
          rapidjson::Document reference(&scene.GetAllocator());

@@ -235,3 +235,15 @@ TEST_F(PlayerPhysicsTest, ASolidOrDisabledSensorIsNeverEntered)
         EXPECT_EQ(result.output.find("Crate entered Sensor"), std::string::npos) << result.output;
     }
 }
+
+// The keeper's ray from the lamp post reaches the ground's box; its ball lands on the block's mesh collider, cooked
+// from the cube the block draws.
+TEST_F(PlayerPhysicsTest, TheSamplesKeeperCastsOntoTheGroundAndTheBlocksMesh)
+{
+    CopySampleData();
+    const RunResult result = RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
+    ExpectCleanRun(result);
+    EXPECT_NE(result.output.find("Lamp ray hit Ground at 3.00\n"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("Sphere cast hit Block 1 at 1.75\n"), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("MeshCollider"), std::string::npos) << result.output;
+}
