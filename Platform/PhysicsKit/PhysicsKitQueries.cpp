@@ -248,27 +248,22 @@ bool SweepShape(const btConvexShape& cast, const btTransform& start, const PxVec
 }
 
 // Actors whose Bullet bodies the broad phase finds, in its order.
+bool CollectActor(std::vector<PxRigidActor*>& actors, const btBroadphaseProxy* proxy)
+{
+    const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (auto* actor = static_cast<PxRigidActor*>(object->getUserPointer()))
+        actors.push_back(actor);
+    return true;
+}
 struct CollectActors : btBroadphaseRayCallback
 {
     std::vector<PxRigidActor*> actors;
-    bool process(const btBroadphaseProxy* proxy) override
-    {
-        const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        if (auto* actor = static_cast<PxRigidActor*>(object->getUserPointer()))
-            actors.push_back(actor);
-        return true;
-    }
+    bool process(const btBroadphaseProxy* proxy) override { return CollectActor(actors, proxy); }
 };
 struct CollectActorsInBox : btBroadphaseAabbCallback
 {
     std::vector<PxRigidActor*> actors;
-    bool process(const btBroadphaseProxy* proxy) override
-    {
-        const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        if (auto* actor = static_cast<PxRigidActor*>(object->getUserPointer()))
-            actors.push_back(actor);
-        return true;
-    }
+    bool process(const btBroadphaseProxy* proxy) override { return CollectActor(actors, proxy); }
 };
 
 PxReal DistanceOf(const PxQueryHit&)

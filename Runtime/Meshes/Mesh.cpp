@@ -12,6 +12,7 @@
 #include "Runtime/Objects/ComponentMessage.h"
 #include "Runtime/Objects/GameObject.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <new>
@@ -261,13 +262,23 @@ void Mesh::NotifyBoundsChanged()
     }
 }
 
+void Mesh::SetSkinningFence(const JobTicket& fence)
+{
+    if (fence.IsEmpty())
+        return;
+    // Finished jobs leave the list, so it holds at most the jobs of the renderers skinning this mesh now.
+    m_SkinningFences.erase(std::remove_if(m_SkinningFences.begin(), m_SkinningFences.end(),
+                                          [](const JobTicket& ticket) { return IsJobTicketDone(ticket); }),
+                           m_SkinningFences.end());
+    m_SkinningFences.push_back(fence);
+}
+
 void Mesh::ClearSkinCaches()
 {
-    // A skinning job may still read the derived skins.
-    if (!m_SkinningFence.IsEmpty()) {
-        WaitForJobTicket(m_SkinningFence);
-        m_SkinningFence.Clear();
-    }
+    // Skinning jobs may still read the derived skins.
+    for (JobTicket& fence : m_SkinningFences)
+        WaitForJobTicket(fence);
+    m_SkinningFences.clear_dealloc();
     m_CachedBonesAABB.clear_dealloc();
     m_SharedData->skin2.clear_dealloc();
     m_SharedData->skin1.clear_dealloc();

@@ -283,8 +283,9 @@ public:
     // A block someone else holds is replaced by one with buffers of its own (filled by the next upload).
     void UnshareDeviceBuffers();
     const MeshDeviceBuffers& GetDeviceBuffers() const { return *m_DeviceBuffers; }
-    // The fence of a skinning job that reads the skin caches; they are not freed before it is done.
-    void SetSkinningFence(const JobTicket& fence) { m_SkinningFence = fence; }
+    // The fence of a skinning job that reads the skin caches; they are not freed before it is done. Renderers
+    // sharing the mesh each add theirs: every job still running is waited for, not only the last one set.
+    void SetSkinningFence(const JobTicket& fence);
 
     // Copy-on-write: a block someone else still holds is replaced by a private copy before a change. False, with
     // a report, when the copy cannot be made: the caller must then change nothing.
@@ -449,7 +450,7 @@ private:
     int32_t m_BatchKey = 0;
     MeshDeviceBuffers* m_DeviceBuffers = nullptr;
     GfxBuffer* m_SkinBuffers[3] = {};
-    JobTicket m_SkinningFence;
+    dynamic_array<JobTicket> m_SkinningFences{kMemDynamicArray};
     OwnedListNode<Object> m_ObjectUsers;
     OwnedListNode<MeshBoundsListener> m_BoundsListeners;
 };

@@ -1,3 +1,4 @@
+#include "Runtime/Foundation/Jobs/JobScheduler.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsHelper.h"
@@ -8,6 +9,9 @@
 #include "Runtime/Meshes/Tests/Support/MeshFixture.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 // A buffer the test can mark as lost with the device.
@@ -226,6 +230,53 @@ TEST_F(MeshDeviceBufferTests, ReducedSkinsAndTheirDeviceBuffers)
     mesh->ReleaseSkinBuffers();
     mesh->ClearSkinCaches();
     EXPECT_EQ(mesh->GetSkinBuffer(1), nullptr);
+}
+
+namespace mesh_device_buffer_tests {
+struct HeldSkinJob
+{
+    std::atomic<bool> open{false};
+    std::atomic<bool> done{false};
+};
+
+void RunHeldSkinJob(void* userData)
+{
+    HeldSkinJob& job = *static_cast<HeldSkinJob*>(userData);
+    while (!job.open.load())
+        std::this_thread::yield();
+    job.done.store(true);
+}
+} // namespace mesh_device_buffer_tests
+
+// Two renderers skinning one mesh each hand it their job's fence: freeing the skins waits for the first job too,
+// not only for the one set last.
+TEST_F(MeshDeviceBufferTests, FreeingTheSkinsWaitsForEverySkinningJobOfTheMesh)
+{
+    CreateJobSystem(2);
+    Mesh* mesh = NewMesh();
+    SetPositions(*mesh, {{0, 0, 0}});
+    mesh->GetSharedData().skin.push_back(BoneInfluence{{1, 0, 0, 0}, {0, 0, 0, 0}});
+    using mesh_device_buffer_tests::HeldSkinJob;
+    using mesh_device_buffer_tests::RunHeldSkinJob;
+    HeldSkinJob first;
+    HeldSkinJob second;
+    second.open.store(true);
+    JobTicket firstFence;
+    JobTicket secondFence;
+    SubmitJob(firstFence, &RunHeldSkinJob, &first);
+    SubmitJob(secondFence, &RunHeldSkinJob, &second);
+    mesh->SetSkinningFence(firstFence);
+    mesh->SetSkinningFence(secondFence);
+    WaitForJobTicket(secondFence);
+
+    std::thread opener([&first] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        first.open.store(true);
+    });
+    mesh->ClearSkinCaches();
+    EXPECT_TRUE(first.done.load());
+    opener.join();
+    DestroyJobSystem();
 }
 
 TEST_F(MeshDeviceBufferTests, HalfTexCoordsBecomeFloatWithoutDeviceSupport)

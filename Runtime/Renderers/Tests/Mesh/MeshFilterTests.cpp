@@ -11,17 +11,6 @@
 
 using MeshFilterTests = MeshRendererTest;
 
-namespace {
-void RenameField(TypeTree& tree, const char* from, const char* to)
-{
-    for (TypeTreeNode& node : tree.Nodes()) {
-        const char* name = tree.GetString(node.m_NameStrOffset);
-        if (name && std::strcmp(name, from) == 0)
-            node.m_NameStrOffset = tree.GetStringOffset(to);
-    }
-}
-} // namespace
-
 TEST_F(MeshFilterTests, StoredFormAndTheOlderFieldName)
 {
     Mesh* mesh = NewMesh(Box(0, 0, 0, 1));

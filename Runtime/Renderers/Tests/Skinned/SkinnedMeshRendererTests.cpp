@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/Support/RecordingGfxDevice.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/TransferUtility.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Renderers/Tests/Support/MeshRendererFixture.h"
@@ -345,6 +346,17 @@ TEST_F(SkinnedStorage, RoundTripReproducesTheBytesAndTheTreeListsTheFieldsInOrde
 
 TEST_F(SkinnedStorage, AnOlderMeshFieldNameIsReadAsTheMesh)
 {
+    Mesh* stored = NewSkinnedMesh(3, 2);
+    SkinnedMeshRenderer* source = NewRenderer(stored, {Vector3f(), Vector3f(1, 0, 0)});
+    TypeTree tree;
+    GenerateTypeTree(*source, tree);
+    RenameField(tree, "m_Mesh", "m_LodMesh");
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    ASSERT_TRUE(WriteObjectToBuffer(*source, bytes));
+    auto* copy = Produce<SkinnedMeshRenderer>();
+    ASSERT_TRUE(ReadObjectWithTypeTree(*copy, tree, bytes));
+    EXPECT_EQ(copy->GetMesh(), stored);
+
     const auto* mesh = GetRenamedFieldRegistry().FindOldNames("SkinnedMeshRenderer", "m_Mesh");
     ASSERT_NE(mesh, nullptr);
     EXPECT_EQ(mesh->count(EngineString("m_LodMesh")), 1u);

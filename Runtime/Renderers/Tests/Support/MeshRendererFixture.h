@@ -4,6 +4,7 @@
 #include "Runtime/Renderers/MeshFilter.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/Tests/Support/RendererFixture.h"
+#include "Runtime/Serialize/TypeTree.h"
 
 #include <cstring>
 #include <vector>
@@ -66,6 +67,16 @@ protected:
         return renderer.m_LocalAABB;
     }
 };
+
+// Renames a field of a generated tree, as data stored under an older field name carries it.
+inline void RenameField(TypeTree& tree, const char* from, const char* to)
+{
+    for (TypeTreeNode& node : tree.Nodes()) {
+        const char* name = tree.GetString(node.m_NameStrOffset);
+        if (name && std::strcmp(name, from) == 0)
+            node.m_NameStrOffset = tree.GetStringOffset(to);
+    }
+}
 
 inline void ExpectSameBox(const AABB& actual, const AABB& expected)
 {
