@@ -226,4 +226,16 @@ namespace Game
         public Handler[] handlers;
         public IShape[] shapes;
     }
+
+    // Fields of the classes the engine stores as values.
+    public class Wrapped : MonoBehaviour
+    {
+        public RectOffset margin;
+        public Gradient glow;
+        public AnimationCurve flicker;
+        public RectOffset[] margins;
+        public Gradient[] glows;
+        public AnimationCurve[] curves;
+        public List<RectOffset> offsetList;
+    }
 }
