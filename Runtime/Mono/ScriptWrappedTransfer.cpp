@@ -241,12 +241,12 @@ void InvokeGUIStyleAfterRead(MonoObject* object)
     call.Invoke(nullptr);
 }
 
-template <typename Mode> TransferCommandExecutor GetWrappedWrappedFieldExecutor(ScriptWrappedKind kind)
+template <typename Mode> TransferCommandExecutor GetWrappedFieldExecutor(ScriptWrappedKind kind)
 {
     return ChooseWrappedExecutor<Mode, WrappedFieldExecutor>(kind);
 }
 
-template <typename Mode> TransferCommandExecutor GetWrappedWrappedArrayExecutor(ScriptWrappedKind kind)
+template <typename Mode> TransferCommandExecutor GetWrappedArrayExecutor(ScriptWrappedKind kind)
 {
     return ChooseWrappedExecutor<Mode, WrappedArrayExecutor>(kind);
 }
@@ -286,8 +286,8 @@ void VectorToScriptingArray(const WrappedVector<GUIStyle>& vector, ScriptingArra
 }
 
 #define ORBEL_INSTANTIATE_WRAPPED_MODE(Mode)                                                                           \
-    template TransferCommandExecutor GetWrappedWrappedFieldExecutor<Mode>(ScriptWrappedKind);                          \
-    template TransferCommandExecutor GetWrappedWrappedArrayExecutor<Mode>(ScriptWrappedKind);
+    template TransferCommandExecutor GetWrappedFieldExecutor<Mode>(ScriptWrappedKind);                                 \
+    template TransferCommandExecutor GetWrappedArrayExecutor<Mode>(ScriptWrappedKind);
 ORBEL_INSTANTIATE_WRAPPED_MODE(BinaryStreamReader)
 ORBEL_INSTANTIATE_WRAPPED_MODE(SwappedBinaryStreamReader)
 ORBEL_INSTANTIATE_WRAPPED_MODE(BinaryStreamWriter)

@@ -1,9 +1,16 @@
 #include "Runtime/Mono/Tests/Fields/ScriptFieldsFixture.h"
 
+#include "Runtime/Foundation/Utilities/IMGUIModuleInterface.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
+#include "Runtime/Mono/MonoEntryPoints.h"
 #include "Runtime/Mono/ScriptNestedTransfer.h"
 #include "Runtime/Mono/ScriptWrappedTransfer.h"
 #include "Runtime/Serialize/CurveSerializeTraits.h"
+#include "fuzz/ScriptFieldsFuzzClasses.h"
+
+#include <cstdlib>
+#include <fstream>
 
 namespace script_wrapped_field_tests {
 
@@ -198,12 +205,11 @@ TEST_F(ScriptWrappedFieldTest, GradientFieldsKeepTheEngineForm)
     EXPECT_EQ(ByteVector(WriteFieldCommands(holder, "glows")), ByteVector(expected));
     EXPECT_EQ(LoadScriptingReference(ScriptingArrayElements(slot.array) + sizeof(void*)), nullptr);
 
-    // A swapped read of a first key stored FF 00 00 FF gives opaque red.
-    Bytes swapped = EngineBytes(Gradient(), kSwapByteOrder);
+    // A swapped read of a first key stored FF 00 00 FF gives opaque red (the key follows the tag and the offset).
+    ScriptHolder empty(Class("Wrapped"));
+    Bytes withTag = WriteHolder(empty, kSwapByteOrder);
     const uint8_t redKey[] = {0xFF, 0x00, 0x00, 0xFF};
-    std::memcpy(swapped.data(), redKey, 4);
-    Bytes withTag = WriteStored(*std::make_unique<StoredScript<int32_t>>(), kSwapByteOrder);
-    withTag.insert(withTag.end(), swapped.begin(), swapped.end());
+    std::memcpy(withTag.data() + 4 + 16, redKey, 4);
     ScriptHolder target(Class("Wrapped"));
     EXPECT_TRUE(ReadHolder<SwappedBinaryStreamReader>(target, withTag, kSwapByteOrder));
     const Gradient* read = Native<Gradient>(target, "glow");
@@ -323,7 +329,7 @@ TEST_F(ScriptWrappedFieldTest, ArraysOfWrappedValuesRoundTripAndRefuseHostileCou
     list.name = "offsetList";
     list.field.push_back(RectOffset{5, 6, 7, 8});
     ScriptHolder listed(Class("Wrapped"));
-    EXPECT_TRUE(ReadHolder<BinaryStreamReader>(listed, WriteStored(list)));
+    ReadStoredWithTree(listed, list);
     ASSERT_NE(listed.Get<MonoObject*>("offsetList"), nullptr);
     EXPECT_EQ(ByteVector(WriteFieldCommands(listed, "offsetList")), ByteVector(EngineBytes(list.field)));
 
@@ -337,6 +343,201 @@ TEST_F(ScriptWrappedFieldTest, ArraysOfWrappedValuesRoundTripAndRefuseHostileCou
     ScriptHolder target(Class("Wrapped"));
     EXPECT_FALSE(ReadHolder<BinaryStreamReader>(target, cut));
     EXPECT_EQ(target.Get<MonoObject*>("flicker"), nullptr);
+}
+
+// The GUI module as the style fields see it: it names the style class, nothing else.
+// Adds seeds to fuzz/ScriptFieldsFuzz when ORBEL_WRITE_FUZZ_SEEDS names the folder to write to: the mode byte, the
+// class byte, then the fields of a Wrapped script holding every wrapped kind, alone and in arrays, in each byte order.
+TEST_F(ScriptWrappedFieldTest, WriteFuzzSeedsWhenAsked)
+{
+    const char* folder = std::getenv("ORBEL_WRITE_FUZZ_SEEDS");
+    if (!folder)
+        GTEST_SKIP() << "set ORBEL_WRITE_FUZZ_SEEDS to a folder to write the seeds";
+    START_RUNTIME();
+    const CommonScriptingClasses& common = GetCommonScriptingClasses();
+    const unsigned char selector = ScriptFieldsFuzzSelector("Wrapped");
+    ASSERT_LT(selector, kScriptFieldsFuzzClassCount);
+    ScriptHolder holder(Class("Wrapped"));
+    StoreField(holder, "margin", NewWrapped(common.rectOffset, RectOffset{4, 4, 2, 2}));
+    StoreField(holder, "glow", NewWrapped(common.gradient, Gradient()));
+    StoreField(holder, "flicker", NewWrapped(common.animationCurve, TwoKeyCurve()));
+    ScriptingArraySlot margins{NewScriptingArray(common.rectOffset, 2), 2};
+    StoreScriptingReference(ScriptingArrayElements(margins.array),
+                            NewWrapped(common.rectOffset, RectOffset{1, 2, 3, 4}));
+    StoreField(holder, "margins", reinterpret_cast<MonoObject*>(margins.array));
+    ScriptingArraySlot glows{NewScriptingArray(common.gradient, 1), 1};
+    StoreField(holder, "glows", reinterpret_cast<MonoObject*>(glows.array));
+    ScriptingArraySlot curves{NewScriptingArray(common.animationCurve, 1), 1};
+    StoreScriptingReference(ScriptingArrayElements(curves.array), NewWrapped(common.animationCurve, TwoKeyCurve()));
+    StoreField(holder, "curves", reinterpret_cast<MonoObject*>(curves.array));
+    for (const ReadMode mode :
+         {ReadMode::kBinary, ReadMode::kSwapped, ReadMode::kTypeTree, ReadMode::kSwappedTypeTree}) {
+        const bool swapped = mode == ReadMode::kSwapped || mode == ReadMode::kSwappedTypeTree;
+        Bytes fields(kMemTempAlloc);
+        MemoryCacheWriter cache(fields);
+        BinaryStreamWriter writer(swapped ? uint32_t(kSwapByteOrder) : 0u, kMemTempAlloc);
+        writer.SetCacheWriter(cache);
+        TransferScriptFields(writer, holder.Instance(), holder.Class(), nullptr);
+        ASSERT_TRUE(writer.CompleteWriting());
+        std::ofstream out(std::string(folder) + "/wrapped-" + std::to_string(static_cast<int>(mode)), std::ios::binary);
+        const char header[] = {static_cast<char>(mode), static_cast<char>(selector)};
+        out.write(header, sizeof(header));
+        out.write(reinterpret_cast<const char*>(fields.data()), static_cast<std::streamsize>(fields.size()));
+    }
+}
+
+class StyleOnlyGUI : public IMGUIModuleInterface
+{
+public:
+    explicit StyleOnlyGUI(MonoClass* styleClass) : m_StyleClass(styleClass) {}
+    bool CallOnGUI(int, ControlIDList&, int, int, MonoMethod*, MonoClass*, MonoBehaviour&) override { return false; }
+    void ForgetControlIDList(const ControlIDList&) override {}
+    void AddGUIBehaviour(GUIBehaviourNode&) override {}
+    MonoClass* GetGUIStyleClass() override { return m_StyleClass; }
+    uint32_t GetGUITargetDisplayMask(MonoClass*) override { return 1; }
+
+private:
+    MonoClass* m_StyleClass;
+};
+
+void TestStyle_Init(MonoObject* self)
+{
+    SetWrappedNativePointer(self, NewWithLabel<GUIStyle>(kMemTempAlloc));
+}
+void TestStyle_Cleanup(MonoObject* self)
+{
+    if (GUIStyle* style = GetWrappedNative<GUIStyle>(self)) {
+        SetWrappedNativePointer(self, nullptr);
+        DeleteWithLabel(style, kMemTempAlloc);
+    }
+}
+
+// Turns one instance ID into another.
+class RenameID : public GenerateIDFunctor
+{
+public:
+    int GenerateInstanceID(int instanceID, uint32_t) override { return instanceID == 5 ? 9 : instanceID; }
+};
+
+// A stored style that lacks "m_RichText".
+struct StyleWithoutRichText
+{
+    EngineString name;
+    bool wordWrap = true;
+    static const char* GetTypeString() { return "GUIStyle"; }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(name, "m_Name");
+        transfer.Transfer(wordWrap, "m_WordWrap");
+    }
+};
+
+class ScriptStyleFieldTest : public ScriptWrappedFieldTest
+{
+protected:
+    // Publishes the stand-in style class as the GUI module's.
+    void PublishStyles()
+    {
+        g_MonoEntryPoints.mono_add_internal_call("Game.TestStyle::Init",
+                                                 reinterpret_cast<const void*>(&TestStyle_Init));
+        g_MonoEntryPoints.mono_add_internal_call("Game.TestStyle::Cleanup",
+                                                 reinterpret_cast<const void*>(&TestStyle_Cleanup));
+        m_StyleClass = Class("TestStyle");
+        m_GUI = std::make_unique<StyleOnlyGUI>(m_StyleClass);
+        SetIMGUIModuleInterface(m_GUI.get());
+    }
+    void TearDown() override
+    {
+        SetIMGUIModuleInterface(nullptr);
+        ScriptWrappedFieldTest::TearDown();
+    }
+    int32_t AfterReads(MonoObject* style)
+    {
+        ManagedInstance view(m_StyleClass, style);
+        return view.Get<int32_t>("afterReads");
+    }
+
+    MonoClass* m_StyleClass = nullptr;
+    std::unique_ptr<StyleOnlyGUI> m_GUI;
+};
+
+TEST_F(ScriptStyleFieldTest, StyleFieldsExistOnlyWithTheGUIModule)
+{
+    START_RUNTIME();
+    ScriptHolder holder(Class("Styled"));
+    EXPECT_TRUE(ListedFieldNames(holder.Class(), kBinaryWriteListKey).empty());
+    EXPECT_TRUE(ListedFieldNames(holder.Class(), kRemapListKey).empty());
+    PublishStyles();
+    // Styles hold references: the reference pass visits them too.
+    EXPECT_EQ(ListedFieldNames(holder.Class(), kBinaryWriteListKey), (std::vector<std::string>{"style", "styles"}));
+    EXPECT_EQ(ListedFieldNames(holder.Class(), kRemapListKey), (std::vector<std::string>{"style", "styles"}));
+}
+
+TEST_F(ScriptStyleFieldTest, StylesReadWholeAndRunTheirAfterReadStep)
+{
+    START_RUNTIME();
+    PublishStyles();
+    ScriptHolder holder(Class("Styled"));
+    // The default style's bytes: word wrap off, rich text on, stretch width on.
+    const Bytes written = WriteFieldCommands(holder, "style");
+    EXPECT_EQ(holder.Get<MonoObject*>("style"), nullptr);
+    Bytes expected(kMemTempAlloc);
+    auto add = [&](std::initializer_list<uint8_t> bytes) {
+        expected.insert(expected.end(), bytes.begin(), bytes.end());
+    };
+    auto zeros = [&](size_t count) { expected.resize_initialized(expected.size() + count, 0); };
+    zeros(4);
+    for (int state = 0; state < GUIStyle::kStateCount; ++state) {
+        zeros(12 + 12);
+        add({0x00, 0x00, 0x80, 0x3F});
+    }
+    zeros(64 + 12 + 12);
+    add({0x00, 0x01, 0x00, 0x00});
+    zeros(8 + 16);
+    add({0x01, 0x00, 0x00, 0x00});
+    EXPECT_EQ(ByteVector(written), ByteVector(expected));
+
+    // A read replaces the whole record: the clip offset is not stored and goes back to zero.
+    MonoObject* existing = NewConstructedObject(m_StyleClass);
+    GetWrappedNative<GUIStyle>(existing)->m_ClipOffset = Vector2f(3.0f, 4.0f);
+    StoreField(holder, "style", existing);
+    Bytes stream = WriteHolder(holder);
+    EXPECT_TRUE(ReadHolder<BinaryStreamReader>(holder, stream));
+    EXPECT_EQ(holder.Get<MonoObject*>("style"), existing);
+    EXPECT_EQ(GetWrappedNative<GUIStyle>(existing)->m_ClipOffset, Vector2f(0.0f, 0.0f));
+    EXPECT_EQ(AfterReads(existing), 1);
+
+    // A stored style without "m_RichText" reads it as on.
+    GetWrappedNative<GUIStyle>(existing)->m_RichText = false;
+    StoredScript<StyleWithoutRichText> partial;
+    partial.name = "style";
+    ReadStoredWithTree(holder, partial);
+    EXPECT_TRUE(GetWrappedNative<GUIStyle>(existing)->m_RichText);
+    EXPECT_TRUE(GetWrappedNative<GUIStyle>(existing)->m_WordWrap);
+    EXPECT_EQ(AfterReads(existing), 2);
+
+    // The reference pass stores a remapped background and runs the step once more.
+    GetWrappedNative<GUIStyle>(existing)->m_Hover.m_Background.instanceID = 5;
+    RenameID rename;
+    ReferenceRemapTransfer remap(0, true, &rename);
+    holder.Transfer(remap);
+    EXPECT_EQ(GetWrappedNative<GUIStyle>(existing)->m_Hover.m_Background.instanceID, 9);
+    EXPECT_EQ(AfterReads(existing), 3);
+
+    // An array of three styles: each element's step runs once.
+    StoredScript<WrappedVector<GUIStyle>> three;
+    three.name = "styles";
+    three.field.resize(3);
+    three.field[1].m_FontSize = 12;
+    ReadStoredWithTree(holder, three);
+    MonoArray* styles = reinterpret_cast<MonoArray*>(holder.Get<MonoObject*>("styles"));
+    ASSERT_NE(styles, nullptr);
+    ASSERT_EQ(ScriptingArrayLength(styles), 3u);
+    for (size_t index = 0; index < 3; ++index) {
+        MonoObject* element = LoadScriptingReference(ScriptingArrayElements(styles) + index * sizeof(void*));
+        EXPECT_EQ(AfterReads(element), 1) << index;
+        EXPECT_EQ(GetWrappedNative<GUIStyle>(element)->m_FontSize, index == 1 ? 12 : 0);
+    }
 }
 
 } // namespace script_wrapped_field_tests

@@ -238,4 +238,25 @@ namespace Game
         public AnimationCurve[] curves;
         public List<RectOffset> offsetList;
     }
+
+    // Stands in for the GUI's style class: the tests publish it as the GUI module's style class and bind its calls.
+    public sealed class TestStyle
+    {
+        internal System.IntPtr m_Ptr;
+        public int afterReads;
+        public static int totalAfterReads;
+        public TestStyle() { Init(); }
+        ~TestStyle() { Cleanup(); }
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
+        extern void Init();
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
+        extern void Cleanup();
+        void InternalOnAfterDeserialize() { afterReads++; totalAfterReads++; }
+    }
+
+    public class Styled : MonoBehaviour
+    {
+        public TestStyle style;
+        public TestStyle[] styles;
+    }
 }
