@@ -1,6 +1,7 @@
 using System;
 using System.Reflection;
 using System.Runtime.CompilerServices;
+using System.Runtime.InteropServices;
 
 namespace OrbelEngine
 {
@@ -16,6 +17,7 @@ namespace OrbelEngine
     // How a GUI element looks; the native style record is made by Init (or InitCopy) and freed by Cleanup. A style
     // stored in a script field is read into the record, then InternalOnAfterDeserialize runs so that whatever the
     // managed side caches of the record is rebuilt.
+    [StructLayout(LayoutKind.Sequential)]
     public sealed class GUIStyle
     {
         internal IntPtr m_Ptr;

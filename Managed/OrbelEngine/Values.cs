@@ -1,5 +1,6 @@
 using System;
 using System.Runtime.CompilerServices;
+using System.Runtime.InteropServices;
 
 namespace OrbelEngine
 {
@@ -39,7 +40,9 @@ namespace OrbelEngine
     public struct LOD { public float screenRelativeTransitionHeight; }
 
     // Wrapped values: each owns one native value through the first field after the object header. The constructor
-    // makes it, the finalizer frees it.
+    // makes it, the finalizer frees it. Sequential layout keeps the pointer first (the runtime would otherwise move
+    // reference fields before it).
+    [StructLayout(LayoutKind.Sequential)]
     public sealed class AnimationCurve
     {
         internal IntPtr m_Ptr;
@@ -51,6 +54,7 @@ namespace OrbelEngine
         [MethodImpl(MethodImplOptions.InternalCall)] public extern float Evaluate(float time);
         public extern int length { [MethodImpl(MethodImplOptions.InternalCall)] get; }
     }
+    [StructLayout(LayoutKind.Sequential)]
     public sealed class Gradient
     {
         internal IntPtr m_Ptr;
@@ -72,6 +76,7 @@ namespace OrbelEngine
         }
         [MethodImpl(MethodImplOptions.InternalCall)] public extern void SetKeys(GradientColorKey[] colorKeys, GradientAlphaKey[] alphaKeys);
     }
+    [StructLayout(LayoutKind.Sequential)]
     public sealed class RectOffset
     {
         internal IntPtr m_Ptr;

@@ -1,5 +1,6 @@
 #include "Runtime/Mono/ScriptWrappedTransfer.h"
 
+#include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Utilities/IMGUIModuleInterface.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
@@ -196,10 +197,9 @@ template <typename W, typename Mode> struct WrappedArrayExecutor
 };
 } // namespace
 
-ScriptWrappedKind FindScriptWrappedKind(MonoClass* klass, const CommonScriptingClasses& common)
+namespace {
+ScriptWrappedKind FindWrappedKindByIdentity(MonoClass* klass, const CommonScriptingClasses& common)
 {
-    if (!klass)
-        return kScriptWrappedNone;
     if (klass == common.rectOffset)
         return kScriptWrappedRectOffset;
     if (klass == common.gradient)
@@ -209,6 +209,29 @@ ScriptWrappedKind FindScriptWrappedKind(MonoClass* klass, const CommonScriptingC
     IMGUIModuleInterface* gui = GetIMGUIModuleInterface();
     if (gui && klass == gui->GetGUIStyleClass())
         return kScriptWrappedGUIStyle;
+    return kScriptWrappedNone;
+}
+
+// The executors read and write the pointer right after the object header: a class whose "m_Ptr" lies elsewhere
+// (the runtime moves reference fields first unless the layout is sequential) would have another field overwritten.
+bool NativePointerFollowsHeader(MonoClass* klass)
+{
+    MonoClassField* pointer = Mono().mono_class_get_field_from_name(klass, "m_Ptr");
+    return pointer && Mono().mono_field_get_offset(pointer) == GetManagedObjectHeaderSize();
+}
+} // namespace
+
+ScriptWrappedKind FindScriptWrappedKind(MonoClass* klass, const CommonScriptingClasses& common)
+{
+    if (!klass)
+        return kScriptWrappedNone;
+    const ScriptWrappedKind kind = FindWrappedKindByIdentity(klass, common);
+    if (kind == kScriptWrappedNone || NativePointerFollowsHeader(klass))
+        return kind;
+    EngineString message = "Fields of class '";
+    message += Mono().mono_class_get_name(klass);
+    message += "' are not serialized: its native pointer does not follow the object header";
+    ORBEL_ERROR(message.c_str());
     return kScriptWrappedNone;
 }
 

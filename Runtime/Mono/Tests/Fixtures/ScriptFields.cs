@@ -240,6 +240,7 @@ namespace Game
     }
 
     // Stands in for the GUI's style class: the tests publish it as the GUI module's style class and bind its calls.
+    [System.Runtime.InteropServices.StructLayout(System.Runtime.InteropServices.LayoutKind.Sequential)]
     public sealed class TestStyle
     {
         internal System.IntPtr m_Ptr;
