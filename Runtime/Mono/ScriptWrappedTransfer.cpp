@@ -57,6 +57,17 @@ template <typename Mode> bool ReadWrappedWhole(Mode& transfer)
         return !transfer.GetCache().IsOutOfBounds();
 }
 
+// Hands the styles' references to the reference pass under the command's meta flags.
+void VisitStyleReferences(ReferenceRemapTransfer& transfer, uint32_t metaFlags, GUIStyle* first, GUIStyle* last)
+{
+    if (metaFlags)
+        transfer.PushMetaFlags(metaFlags);
+    for (GUIStyle* style = first; style != last; ++style)
+        style->VisitReferences(transfer);
+    if (metaFlags)
+        transfer.PopMetaFlags();
+}
+
 template <typename W, typename Mode> void ExecuteWrappedField(const TransferCommandData& data, TransferRunState& state)
 {
     Mode& transfer = *static_cast<Mode*>(state.transfer);
@@ -76,11 +87,7 @@ template <typename W, typename Mode> void ExecuteWrappedField(const TransferComm
             return;
         if (const W* native = GetWrappedNative<W>(LoadScriptingReference(address)))
             local = *native;
-        if (data.metaFlags)
-            transfer.PushMetaFlags(data.metaFlags);
-        local.VisitReferences(transfer);
-        if (data.metaFlags)
-            transfer.PopMetaFlags();
+        VisitStyleReferences(transfer, data.metaFlags, &local, &local + 1);
         if (MonoObject* object = StoreWrappedValue(address, data.valueClass, local))
             AfterWrappedRead<W>(object);
     } else {
@@ -90,6 +97,31 @@ template <typename W, typename Mode> void ExecuteWrappedField(const TransferComm
         if (MonoObject* object = StoreWrappedValue(address, data.valueClass, local))
             AfterWrappedRead<W>(object);
     }
+}
+
+// A value back to its default, keeping the storage it owns (a curve's keys, a style's name).
+template <typename W> void ResetWrappedValue(W& value)
+{
+    static const W kDefault{};
+    value = kDefault;
+}
+
+// Reads of large arrays shrink the kept vector back afterwards.
+constexpr size_t kMaxKeptWrappedElements = 65536;
+
+// The vector an array executor works in. One per thread and kind: the loading thread and the main thread never
+// share one, and no executor runs inside another. Kept between calls so that elements and their storage are reused
+// instead of allocated for every read.
+template <typename W> WrappedVector<W>& WrappedArrayScratch()
+{
+    thread_local WrappedVector<W> scratch;
+    return scratch;
+}
+
+template <typename W> void ReleaseLargeScratch(WrappedVector<W>& vector)
+{
+    if (vector.size() > kMaxKeptWrappedElements)
+        WrappedVector<W>().swap(vector);
 }
 
 template <typename W> void AfterWrappedArrayRead(const ScriptingArraySlot& slot)
@@ -102,30 +134,25 @@ template <typename W> void AfterWrappedArrayRead(const ScriptingArraySlot& slot)
     }
 }
 
-template <typename W, typename Mode> void ExecuteWrappedArray(const TransferCommandData& data, TransferRunState& state)
+template <typename W, typename Mode>
+void ExecuteWrappedArrayMode(const TransferCommandData& data, Mode& transfer, ScriptingArraySlot& slot,
+                             WrappedVector<W>& vector)
 {
-    Mode& transfer = *static_cast<Mode*>(state.transfer);
-    ScriptingArraySlot& slot = *state.arraySlot;
-    WrappedVector<W> vector;
-    if constexpr (std::is_same_v<Mode, TypeTreeBuilder>) {
-        transfer.Transfer(vector, data.fieldName, data.metaFlags);
-    } else if constexpr (std::is_same_v<Mode, BinaryStreamWriter>) {
+    if constexpr (std::is_same_v<Mode, BinaryStreamWriter>) {
         ScriptingArrayToVector(slot, vector);
         transfer.Transfer(vector, data.fieldName, data.metaFlags);
     } else if constexpr (std::is_same_v<Mode, ReferenceRemapTransfer>) {
         static_assert(std::is_same_v<W, GUIStyle>, "only styles hold references");
         ScriptingArrayToVector(slot, vector);
-        if (data.metaFlags)
-            transfer.PushMetaFlags(data.metaFlags);
-        for (W& value : vector)
-            value.VisitReferences(transfer);
-        if (data.metaFlags)
-            transfer.PopMetaFlags();
+        VisitStyleReferences(transfer, data.metaFlags, vector.data(), vector.data() + vector.size());
         if (!slot.array)
             return;
         VectorToScriptingArray(vector, slot, data.elementClass);
         AfterWrappedArrayRead<W>(slot);
     } else {
+        // Every element read starts from the default value.
+        for (W& value : vector)
+            ResetWrappedValue(value);
         transfer.Transfer(vector, data.fieldName, data.metaFlags);
         if (!ReadWrappedWhole(transfer)) {
             slot.count = -1;
@@ -136,16 +163,34 @@ template <typename W, typename Mode> void ExecuteWrappedArray(const TransferComm
     }
 }
 
+template <typename W, typename Mode> void ExecuteWrappedArray(const TransferCommandData& data, TransferRunState& state)
+{
+    Mode& transfer = *static_cast<Mode*>(state.transfer);
+    ScriptingArraySlot& slot = *state.arraySlot;
+    if constexpr (std::is_same_v<Mode, TypeTreeBuilder>) {
+        WrappedVector<W> none;
+        transfer.Transfer(none, data.fieldName, data.metaFlags);
+    } else {
+        WrappedVector<W>& vector = WrappedArrayScratch<W>();
+        ExecuteWrappedArrayMode<W, Mode>(data, transfer, slot, vector);
+        ReleaseLargeScratch(vector);
+    }
+}
+
 template <typename W> void WrappedArrayToVector(const ScriptingArraySlot& slot, WrappedVector<W>& vector)
 {
-    vector.clear();
-    if (!slot.array || slot.count <= 0)
+    if (!slot.array || slot.count <= 0) {
+        vector.clear();
         return;
+    }
     vector.resize(static_cast<size_t>(slot.count));
     const uint8_t* elements = ScriptingArrayElements(slot.array);
-    for (size_t index = 0; index < vector.size(); ++index)
+    for (size_t index = 0; index < vector.size(); ++index) {
         if (const W* native = GetWrappedNative<W>(LoadScriptingReference(elements + index * sizeof(MonoObject*))))
             vector[index] = *native;
+        else
+            ResetWrappedValue(vector[index]);
+    }
 }
 
 template <typename W>

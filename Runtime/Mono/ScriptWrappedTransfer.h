@@ -50,10 +50,11 @@ inline bool WrappedKindHoldsReferences(ScriptWrappedKind kind)
     return kind == kScriptWrappedGUIStyle;
 }
 
-// Temporary vectors of native values for the element-array executors.
-template <typename W> using WrappedVector = std::vector<W, stl_allocator<W, kMemTempAlloc>>;
+// Vectors of native values for the element-array executors (each thread keeps one per kind between reads).
+template <typename W> using WrappedVector = std::vector<W, stl_allocator<W, kMemSerialization>>;
 
-// A null element (or one without native value) gives a default value.
+// A null element (or one without native value) gives a default value. Elements the vector already has keep their
+// storage.
 void ScriptingArrayToVector(const ScriptingArraySlot& slot, WrappedVector<RectOffset>& vector);
 void ScriptingArrayToVector(const ScriptingArraySlot& slot, WrappedVector<Gradient>& vector);
 void ScriptingArrayToVector(const ScriptingArraySlot& slot, WrappedVector<ScriptAnimationCurve>& vector);

@@ -30,31 +30,12 @@ template <typename Field> struct StoredScript
     }
 };
 
-template <typename Stored> Bytes WriteStored(Stored& stored, uint32_t flags = 0)
-{
-    Bytes buffer(kMemTempAlloc);
-    MemoryCacheWriter cache(buffer);
-    BinaryStreamWriter writer(flags, kMemTempAlloc);
-    writer.SetCacheWriter(cache);
-    stored.Transfer(writer);
-    EXPECT_TRUE(writer.CompleteWriting());
-    return buffer;
-}
-
-template <typename Stored> void BuildStoredTree(Stored& stored, TypeTree& tree)
-{
-    TypeTreeBuilder builder(tree);
-    builder.BeginTransfer("Base", "MonoBehaviour", nullptr, 0);
-    stored.Transfer(builder);
-    builder.EndTransfer();
-}
-
 // Reads what was stored into the holder through the stored tree.
 template <typename Stored> void ReadStoredWithTree(ScriptHolder& holder, Stored& stored)
 {
     TypeTree tree;
-    BuildStoredTree(stored, tree);
-    EXPECT_TRUE(ReadHolderWithTree(holder, tree, WriteStored(stored)));
+    BuildHolderTree(stored, tree);
+    EXPECT_TRUE(ReadHolderWithTree(holder, tree, WriteHolder(stored)));
 }
 
 // A stored offset without "m_Top".
@@ -122,7 +103,7 @@ protected:
         StoredScript<W> stored;
         stored.field = value;
         stored.name = "x";
-        Bytes bytes = WriteStored(stored, flags);
+        Bytes bytes = WriteHolder(stored, flags);
         bytes.erase(bytes.begin(), bytes.begin() + 4);
         return bytes;
     }
