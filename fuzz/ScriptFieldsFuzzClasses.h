@@ -15,14 +15,11 @@ struct ScriptFieldsFuzzClass
 };
 
 inline constexpr ScriptFieldsFuzzClass kScriptFieldsFuzzClasses[] = {
-    {"Mutated", "Game", "ScriptFields.dll"},
-    {"Walker", "Written", "WrittenScripts.dll"},
-    {"Lantern", "Written", "WrittenScripts.dll"},
-    {"AllKinds", "Game", "ScriptFields.dll"},
-    {"Containers", "Game", "ScriptFields.dll"},
-    {"Nested", "Game", "ScriptFields.dll"},
-    {"References", "Game", "ScriptFields.dll"},
-    {"Packer", "Written", "WrittenScripts.dll"},
+    {"Mutated", "Game", "ScriptFields.dll"},      {"Walker", "Written", "WrittenScripts.dll"},
+    {"Lantern", "Written", "WrittenScripts.dll"}, {"AllKinds", "Game", "ScriptFields.dll"},
+    {"Containers", "Game", "ScriptFields.dll"},   {"Nested", "Game", "ScriptFields.dll"},
+    {"References", "Game", "ScriptFields.dll"},   {"Packer", "Written", "WrittenScripts.dll"},
+    {"Wrapped", "Game", "ScriptFields.dll"},
 };
 
 inline constexpr size_t kScriptFieldsFuzzClassCount = std::size(kScriptFieldsFuzzClasses);

@@ -1,6 +1,7 @@
 using System;
 using System.Reflection;
 using System.Runtime.CompilerServices;
+using System.Runtime.InteropServices;
 
 namespace OrbelEngine
 {
@@ -12,6 +13,26 @@ namespace OrbelEngine
     }
 
     public enum FocusType { Native = 0, Keyboard = 1, Passive = 2 }
+
+    // How a GUI element looks; the native style record is made by Init (or InitCopy) and freed by Cleanup. A style
+    // stored in a script field is read into the record, then InternalOnAfterDeserialize runs so that whatever the
+    // managed side caches of the record is rebuilt.
+    [StructLayout(LayoutKind.Sequential)]
+    public sealed class GUIStyle
+    {
+        internal IntPtr m_Ptr;
+
+        public GUIStyle() { Init(); }
+        public GUIStyle(GUIStyle other) { InitCopy(other); }
+        ~GUIStyle() { Cleanup(); }
+
+        // The managed side caches nothing of the record yet.
+        internal void InternalOnAfterDeserialize() {}
+
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Init();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void InitCopy(GUIStyle other);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Cleanup();
+    }
 
     // One GUI event. The native record behind it is made by Init (or InitCopy) and freed by Cleanup; the GUI's
     // current event of each display is such a record, made the first time the display handles an event.

@@ -13,6 +13,11 @@ void RegisterApplicationBindings();
 void RegisterAsyncOperationBindings();
 void RegisterSceneBindings();
 void RegisterSceneManagerBindings();
+// The value-owning classes stored in script fields: RectOffset (of the GUI element family), Gradient, and the first
+// members of the math family's AnimationCurve.
+void RegisterRectOffsetBindings();
+void RegisterGradientBindings();
+void RegisterAnimationCurveBindings();
 
 // A new managed AsyncOperation (no constructor run) that takes over one reference of the operation; its finalizer
 // releases it. Null for a null operation (the reference is then released) or without the class.

@@ -6,6 +6,7 @@
 #include "Runtime/Mono/ScriptFieldSelection.h"
 #include "Runtime/Mono/ScriptNestedTransfer.h"
 #include "Runtime/Mono/ScriptValueTransfer.h"
+#include "Runtime/Mono/ScriptWrappedTransfer.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Serialize/BinaryStreamReader.h"
@@ -195,9 +196,10 @@ template <typename Mode> void ExecuteReferenceArray(const TransferCommandData& d
 // not serialized here.
 template <typename Mode>
 TransferCommandExecutor ChooseArrayElementExecutor(ScriptFieldInfo& element, const CommonScriptingClasses& common,
-                                                   ScriptValueKind& kind, bool& holdsReferences)
+                                                   ScriptValueKind& kind, bool& holdsReferences, bool& wrappedElement)
 {
     holdsReferences = false;
+    wrappedElement = false;
     if (element.typeCode == kScriptTypeSingleArray || element.typeCode == kScriptTypeGenericInstance)
         return nullptr; // arrays of arrays, lists of lists
     if (ChooseScriptValueKind(element, common, kind)) {
@@ -208,6 +210,13 @@ TransferCommandExecutor ChooseArrayElementExecutor(ScriptFieldInfo& element, con
     if (element.typeCode == kScriptTypeClass && IsEngineObjectClass(element.valueClass, common)) {
         holdsReferences = true;
         return GetReferenceArrayExecutor<Mode>();
+    }
+    const ScriptWrappedKind wrapped = FindScriptWrappedKind(element.valueClass, common);
+    if (wrapped != kScriptWrappedNone) {
+        // Never a nested class, even in a mode without an executor for it.
+        holdsReferences = WrappedKindHoldsReferences(wrapped);
+        wrappedElement = true;
+        return GetWrappedArrayExecutor<Mode>(wrapped);
     }
     return nullptr;
 }
@@ -403,9 +412,7 @@ void ScriptingArrayToVector(const ScriptingArraySlot& slot, ScriptStringVector& 
             vector[index] = ScriptingStringToStdString(reinterpret_cast<MonoString*>(string));
 }
 
-namespace {
-// The slot's array when it already has count elements, else a new one put into the slot.
-bool PrepareSlot(ScriptingArraySlot& slot, size_t count, MonoClass* elementClass)
+bool PrepareScriptingArraySlot(ScriptingArraySlot& slot, size_t count, MonoClass* elementClass)
 {
     if (slot.array && slot.count == static_cast<int32_t>(count) && ScriptingArrayLength(slot.array) >= count)
         return true;
@@ -413,11 +420,10 @@ bool PrepareSlot(ScriptingArraySlot& slot, size_t count, MonoClass* elementClass
     slot.count = slot.array ? static_cast<int32_t>(count) : -1;
     return slot.array != nullptr;
 }
-} // namespace
 
 void VectorToScriptingArray(const ScriptStringVector& vector, ScriptingArraySlot& slot, MonoClass* elementClass)
 {
-    if (!PrepareSlot(slot, vector.size(), elementClass))
+    if (!PrepareScriptingArraySlot(slot, vector.size(), elementClass))
         return;
     uint8_t* elements = ScriptingArrayElements(slot.array);
     for (size_t index = 0; index < vector.size(); ++index) {
@@ -433,7 +439,7 @@ void VectorToScriptingArray(const ScriptStringVector& vector, ScriptingArraySlot
 void BytesToScriptingArray(const uint8_t* bytes, size_t count, size_t elementSize, ScriptingArraySlot& slot,
                            MonoClass* elementClass)
 {
-    if (!PrepareSlot(slot, count, elementClass))
+    if (!PrepareScriptingArraySlot(slot, count, elementClass))
         return;
     // Only plain elements of the array's own width are copied: anything else would write past the array.
     if (count > 0 && ScriptingArrayElementSize(slot.array) == elementSize)
@@ -531,7 +537,8 @@ void CompileArrayFieldCommand(MonoClass* owner, ScriptFieldInfo& info, const Com
     SetArrayCommandElement(info, element, data);
     ScriptValueKind kind = kScriptValueKindCount;
     bool holdsReferences = false;
-    data.elementExecutor = ChooseArrayElementExecutor<Mode>(element, common, kind, holdsReferences);
+    bool wrappedElement = false;
+    data.elementExecutor = ChooseArrayElementExecutor<Mode>(element, common, kind, holdsReferences, wrappedElement);
     data.metaFlags = element.metaFlags; // the element kind's flags (bool, char) on top of the field's
     data.valueKind = kind;
     if (data.elementExecutor) {
@@ -540,7 +547,7 @@ void CompileArrayFieldCommand(MonoClass* owner, ScriptFieldInfo& info, const Com
         list.commands.push_back(command);
         return;
     }
-    if (kind == kScriptValueKindCount &&
+    if (kind == kScriptValueKindCount && !wrappedElement &&
         (element.typeCode == kScriptTypeValueType || element.typeCode == kScriptTypeClass))
         CompileNestedClassArrayCommand<Mode>(element, command, list);
 }

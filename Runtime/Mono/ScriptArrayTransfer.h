@@ -112,6 +112,9 @@ using ScriptStringVector = std::vector<EngineString, stl_allocator<EngineString,
 // A null element gives an empty string.
 void ScriptingArrayToVector(const ScriptingArraySlot& slot, ScriptStringVector& vector);
 
+// The slot's array when it already has count elements, else a new one put into the slot; false when none could
+// be made.
+bool PrepareScriptingArraySlot(ScriptingArraySlot& slot, size_t count, MonoClass* elementClass);
 // Puts a vector into the slot: a new array of elementClass when the count differs, else the slot's array
 // overwritten in place.
 template <typename T>

@@ -8,6 +8,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptArrayTransfer.h"
 #include "Runtime/Mono/ScriptNestedTransfer.h"
+#include "Runtime/Mono/ScriptWrappedTransfer.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Serialize/BinaryStreamReader.h"
@@ -101,6 +102,23 @@ template <typename Mode> void CompileReferenceFieldCommand(MonoClass* owner, Scr
     list.commands.push_back(MakeFieldCommand(info, offset, GetReferenceFieldExecutor<Mode>()));
 }
 
+// A field of a class the engine stores as a value (offsets, gradients, curves, styles); false for other classes.
+template <typename Mode>
+bool CompileWrappedFieldCommand(MonoClass* owner, ScriptFieldInfo& info, const CommonScriptingClasses& common,
+                                TransferCommandList& list)
+{
+    const ScriptWrappedKind kind = FindScriptWrappedKind(info.valueClass, common);
+    if (kind == kScriptWrappedNone)
+        return false;
+    TransferCommandExecutor executor = GetWrappedFieldExecutor<Mode>(kind);
+    if (!executor || ((info.key & kReferencesOnlyListFlag) && !WrappedKindHoldsReferences(kind)))
+        return true;
+    const int32_t offset = static_cast<int32_t>(Mono().mono_field_get_offset(info.field));
+    if (ReferenceFieldFits(owner, offset))
+        list.commands.push_back(MakeFieldCommand(info, offset, executor));
+    return true;
+}
+
 template <typename Mode>
 void CompileFieldCommand(MonoClass* owner, ScriptFieldInfo& info, const CommonScriptingClasses& common,
                          TransferCommandList& list)
@@ -113,6 +131,8 @@ void CompileFieldCommand(MonoClass* owner, ScriptFieldInfo& info, const CommonSc
     if (!ChooseScriptValueKind(info, common, kind)) {
         if (info.typeCode == kScriptTypeClass && IsEngineObjectClass(info.valueClass, common))
             CompileReferenceFieldCommand<Mode>(owner, info, list);
+        else if (info.typeCode == kScriptTypeClass && CompileWrappedFieldCommand<Mode>(owner, info, common, list))
+            return;
         else
             CompileNestedClassFieldCommand<Mode>(owner, info, list);
         return;

@@ -9,6 +9,10 @@ namespace Sample
     public class Keeper : MonoBehaviour
     {
         const int FramesAtRest = 3;
+        // The lamp's light, stored in the scene as values.
+        public AnimationCurve flicker;
+        public Gradient glow;
+        public RectOffset margin;
         GameObject m_Lantern;
         int m_StartFrame;
         bool m_Watched;
@@ -18,6 +22,7 @@ namespace Sample
 
         void Start()
         {
+            ReportLight();
             GameObject bench = GameObject.Find("Bench");
             gameObject.tag = "Finish";
             GameObject tagged = GameObject.FindWithTag("Finish");
@@ -74,6 +79,28 @@ namespace Sample
                 Debug.Log("Lamp ray hit " + hit.collider.gameObject.name + " at " + Crate.Hundredths(hit.distance), this);
             if (Physics.SphereCast(new Vector3(-2f, 3f, 0f), 0.25f, new Vector3(0f, -1f, 0f), out hit))
                 Debug.Log("Sphere cast hit " + hit.collider.gameObject.name + " at " + Crate.Hundredths(hit.distance), this);
+        }
+
+        void ReportLight()
+        {
+            if (flicker == null || glow == null || margin == null) {
+                Debug.Log("Keeper has no light settings", this);
+                return;
+            }
+            Color start = glow.Evaluate(0f);
+            Debug.Log("Keeper flicker " + flicker.length + " keys, " + Hundredths(flicker.Evaluate(0.5f)) + " at 0.5, glow " +
+                      Hundredths(start.r) + " " + Hundredths(start.g) + " " + Hundredths(start.b) + " at 0, margin " +
+                      margin.left + " " + margin.right + " " + margin.top + " " + margin.bottom, this);
+        }
+
+        // Two decimals, by integer arithmetic: the runtime's float formatting needs a native helper library.
+        static string Hundredths(float value)
+        {
+            long hundredths = (long)System.Math.Round(value * 100.0);
+            string sign = hundredths < 0 ? "-" : "";
+            long magnitude = System.Math.Abs(hundredths);
+            long cents = magnitude % 100;
+            return sign + (magnitude / 100) + "." + (cents < 10 ? "0" : "") + cents;
         }
 
         void Ring()

@@ -51,6 +51,12 @@ namespace Bench
         public List<Vector3> path;
     }
 
+    // Curves kept as script fields: read into the existing objects of the array.
+    public class CurveCargo : MonoBehaviour
+    {
+        public AnimationCurve[] curves;
+    }
+
     // A document for the JSON benchmark: objects of ten fields and a bulk float array.
     [Serializable]
     public class JsonItem

@@ -1,8 +1,9 @@
-#include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/IMGUI/GUIState.h"
+#include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/IMGUI/IMGUIScriptingClasses.h"
 #include "Runtime/IMGUI/Scripting/ScriptEventRegistry.h"
 #include "Runtime/Mono/MonoEntryPoints.h"
+#include "Runtime/Mono/ScriptWrappedTransfer.h"
 #include "Runtime/Mono/ScriptingBindings.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 
@@ -273,7 +274,38 @@ void GUIClip_GetAbsoluteMousePosition(Vector2f* value)
     *value = Clips().GetAbsoluteMousePosition();
 }
 
+// A style owns its native record from its constructor on; the finalizer frees it (on the finalizer thread: it only
+// frees).
+void GUIStyle_Init(MonoObject* self)
+{
+    if (!self)
+        RaiseNullException();
+    SetWrappedNativePointer(self, NewWithLabel<GUIStyle>(kMemEditorGui));
+}
+
+void GUIStyle_InitCopy(MonoObject* self, MonoObject* other)
+{
+    if (!self)
+        RaiseNullException();
+    const GUIStyle* source = GetWrappedNative<GUIStyle>(other);
+    if (!source)
+        RaiseNullExceptionWithMessage("GetRef");
+    SetWrappedNativePointer(self, NewWithLabel<GUIStyle>(kMemEditorGui, *source));
+}
+
+void GUIStyle_Cleanup(MonoObject* self)
+{
+    GUIStyle* style = GetWrappedNative<GUIStyle>(self);
+    if (!style)
+        return;
+    SetWrappedNativePointer(self, nullptr);
+    DeleteWithLabel(style, kMemEditorGui);
+}
+
 const char* const kIMGUINames[] = {
+    "OrbelEngine.GUIStyle::Init",
+    "OrbelEngine.GUIStyle::InitCopy",
+    "OrbelEngine.GUIStyle::Cleanup",
     "OrbelEngine.Event::Init",
     "OrbelEngine.Event::InitCopy",
     "OrbelEngine.Event::InitPtr",
@@ -311,6 +343,9 @@ const char* const kIMGUINames[] = {
 };
 
 const void* const kIMGUIFunctions[] = {
+    InternalCallEntry(&GUIStyle_Init),
+    InternalCallEntry(&GUIStyle_InitCopy),
+    InternalCallEntry(&GUIStyle_Cleanup),
     InternalCallEntry(&Event_Init),
     InternalCallEntry(&Event_InitCopy),
     InternalCallEntry(&Event_InitPtr),

@@ -45,7 +45,8 @@ private:
     TransferCommandCacheSlot m_Cache{nullptr};
 };
 
-inline Bytes WriteHolder(ScriptHolder& holder, uint32_t flags = 0)
+// Writes a holder, or any object with a Transfer routine (data as some file stored it).
+template <typename Target> Bytes WriteHolder(Target& holder, uint32_t flags = 0)
 {
     Bytes buffer(kMemTempAlloc);
     MemoryCacheWriter cache(buffer);
@@ -62,7 +63,7 @@ template <typename Reader> bool ReadHolder(ScriptHolder& holder, const Bytes& bu
     return ReadTransferred<Reader>(holder, buffer, flags);
 }
 
-inline void BuildHolderTree(ScriptHolder& holder, TypeTree& tree)
+template <typename Target> void BuildHolderTree(Target& holder, TypeTree& tree)
 {
     TypeTreeBuilder builder(tree);
     builder.BeginTransfer("Base", "MonoBehaviour", nullptr, 0);

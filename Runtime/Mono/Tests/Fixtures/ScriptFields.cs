@@ -226,4 +226,38 @@ namespace Game
         public Handler[] handlers;
         public IShape[] shapes;
     }
+
+    // Fields of the classes the engine stores as values.
+    public class Wrapped : MonoBehaviour
+    {
+        public RectOffset margin;
+        public Gradient glow;
+        public AnimationCurve flicker;
+        public RectOffset[] margins;
+        public Gradient[] glows;
+        public AnimationCurve[] curves;
+        public List<RectOffset> offsetList;
+    }
+
+    // Stands in for the GUI's style class: the tests publish it as the GUI module's style class and bind its calls.
+    [System.Runtime.InteropServices.StructLayout(System.Runtime.InteropServices.LayoutKind.Sequential)]
+    public sealed class TestStyle
+    {
+        internal System.IntPtr m_Ptr;
+        public int afterReads;
+        public static int totalAfterReads;
+        public TestStyle() { Init(); }
+        ~TestStyle() { Cleanup(); }
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
+        extern void Init();
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
+        extern void Cleanup();
+        void InternalOnAfterDeserialize() { afterReads++; totalAfterReads++; }
+    }
+
+    public class Styled : MonoBehaviour
+    {
+        public TestStyle style;
+        public TestStyle[] styles;
+    }
 }

@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <utility>
@@ -204,6 +206,25 @@ rapidjson::Value* SprayObject(rapidjson::Document& scene)
             return &object;
     ADD_FAILURE() << "no spray described by its particleSystem member in the sample's scene";
     return nullptr;
+}
+
+// The keeper's "flicker" curve in the written scene claims 200 keys where its component holds 3 and its other
+// fields: the count is found by the curve's stored start (3 keys, the first at time 0 with value 0.25).
+void ClaimMoreKeeperCurveKeys(const fs::path& folder)
+{
+    const fs::path scene = folder / "orbel-player_Data" / "level0";
+    std::ifstream in(scene, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    const int32_t head[] = {3, 0, 0x3E800000};
+    const std::string pattern(reinterpret_cast<const char*>(head), sizeof(head));
+    const size_t at = bytes.find(pattern);
+    ASSERT_NE(at, std::string::npos) << "no keeper curve in the sample's scene";
+    ASSERT_EQ(bytes.find(pattern, at + 1), std::string::npos) << "the keeper curve's start is not unique";
+    const int32_t claimed = 200;
+    bytes.replace(at, sizeof(claimed), reinterpret_cast<const char*>(&claimed), sizeof(claimed));
+    std::ofstream(scene, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 // The courtyard's font, baked from its "font" member, in the shared assets.
@@ -744,6 +765,12 @@ const BadDataCase kBadDataCases[] = {
      "level0",
      "-batchmode -nolog",
      {"Terrain has no valid TerrainData!"}},
+    // The scene's reader refuses the keeper's data: the script runs with its fields unset and says so.
+    {"KeeperCurveClaimsMoreKeysThanStored",
+     [](const fs::path& folder, rapidjson::Document&) { ClaimMoreKeeperCurveKeys(folder); },
+     nullptr,
+     "-batchmode -nolog",
+     {"Keeper has no light settings"}},
     {"LogFileOptionNamesAFifo",
      [](const fs::path& folder, rapidjson::Document&) { MakeFifo(folder / "player-log.fifo"); },
      nullptr,
