@@ -15,6 +15,7 @@
 #include "Runtime/Animation/Assets/Avatar.h"
 #include "Runtime/Animation/Components/Animator.h"
 #include "Runtime/GI/LightmapSettings.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Navigation/NavMeshData.h"
@@ -867,8 +868,12 @@ bool FillFields(DescribedObject& described, DescribedResources* resources, const
     // A clip's, a particle system's or lightmap settings' reader clamps or drops what it refuses, and a cut object
     // cannot be read back at all: those keep the bytes as encoded, so a bad-data fixture keeps the damage it
     // describes.
+    // A mesh always writes its baked collision meshes empty: one described with them keeps them as encoded.
+    const bool bakedCollision =
+        object.GetClassID() == Mesh::kClassID &&
+        (fields->HasMember("m_BakedConvexCollisionMesh") || fields->HasMember("m_BakedTriangleCollisionMesh"));
     if (object.GetClassID() == AnimationClip::kClassID || object.GetClassID() == ParticleSystem::kClassID ||
-        object.GetClassID() == LightmapSettings::kClassID || !cutAt.empty()) {
+        object.GetClassID() == LightmapSettings::kClassID || bakedCollision || !cutAt.empty()) {
         described.storesEncoded = true;
         described.encoded = encoder.Output();
         if (!cutAt.empty())

@@ -247,3 +247,23 @@ TEST_F(PlayerPhysicsTest, TheSamplesKeeperCastsOntoTheGroundAndTheBlocksMesh)
     EXPECT_NE(result.output.find("Sphere cast hit Block 1 at 1.75\n"), std::string::npos) << result.output;
     EXPECT_EQ(result.output.find("MeshCollider"), std::string::npos) << result.output;
 }
+
+// Baked collision bytes in the cube that are no cooked mesh are refused with the kit's report; the block's collider
+// is cooked from the cube's vertices instead and the keeper's ball still lands on it.
+TEST_F(PlayerPhysicsTest, GarbageBakedCollisionBytesAreRefusedAndTheCubeIsCookedFromItsVertices)
+{
+    rapidjson::Document scene = ReadSampleDescription("level0");
+    ASSERT_FALSE(scene.HasParseError());
+    rapidjson::Value bytes(rapidjson::kArrayType);
+    for (int i = 0; i < 64; ++i)
+        bytes.PushBack((i * 37 + 11) & 0xFF, scene.GetAllocator());
+    SetField(scene, kCubeMesh, "m_BakedTriangleCollisionMesh", std::move(bytes));
+    CopySampleData();
+    WriteDataFile("level0", scene);
+    if (HasFatalFailure())
+        return;
+    const RunResult result = RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
+    ExpectCleanRun(result);
+    EXPECT_NE(result.output.find("the stream holds no cooked mesh"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("Sphere cast hit Block 1 at 1.75\n"), std::string::npos) << result.output;
+}
