@@ -2,6 +2,7 @@
 
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Meshes/MeshFilterQuery.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ComponentMessage.h"
 #include "Runtime/Objects/GameObject.h"
@@ -10,6 +11,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics/CollisionMeshCooking.h"
 #include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Serialize/ClassIDs.h"
 
 #include <cmath>
 
@@ -81,6 +83,17 @@ void MeshCollider::PrepareForDeletion()
 void MeshCollider::Reset()
 {
     Collider::Reset();
+    // A collider added beside a mesh filter collides with the mesh it draws.
+    GameObject* gameObject = GetGameObjectPtr();
+    Component* filter = gameObject ? gameObject->FindComponentDerivedFrom(kMeshFilterClassID) : nullptr;
+    if (filter && m_Mesh.GetInstanceID() == 0) {
+        const PPtr<Mesh> mesh = GetMeshFilterMesh(*filter);
+        if (mesh != m_Mesh) {
+            m_Mesh = mesh;
+            if (IsActive())
+                Create(nullptr);
+        }
+    }
     m_Convex = false;
     m_MeshDirty = true;
 }

@@ -1,5 +1,7 @@
 #include "Runtime/Renderers/MeshFilter.h"
 
+#include "Runtime/Meshes/MeshFilterQuery.h"
+
 #include "Runtime/Objects/ComponentMessage.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageHandler.h"
@@ -52,6 +54,8 @@ void MeshFilter::InitializeClass()
 {
     // Older data stored the mesh under this name.
     RegisterRenamedField("MeshFilter", "m_Mesh", "m_LodMesh");
+    SetMeshFilterMeshQuery(
+        [](const Component& filter) { return static_cast<const MeshFilter&>(filter).GetSharedMesh(); });
     if (GetMessageHandler())
         RegisterMessageCallback(kClassID, kOnDidAddComponent, &OnFilterDidAddComponent, 0);
 }

@@ -1,4 +1,5 @@
 #include "Runtime/Physics/Tests/Support/MeshColliderFixture.h"
+#include "Runtime/Renderers/MeshFilter.h"
 
 namespace mesh_collider_tests {
 
@@ -40,6 +41,42 @@ TEST_F(MeshColliderTest, AScaledObjectUsesTheSharedMeshUnderItsScale)
     GameObject& other = MakeObject("Other", Vector3f(4, 1, 0));
     AddMeshCollider(other, cube);
     EXPECT_EQ(CountPhysicsKitCalls("PxCooking::cookTriangleMesh"), 1u);
+}
+
+// With the renderers' mesh filter registered too.
+class MeshColliderBesideFilterTest : public MeshPhysicsTest
+{
+protected:
+    void RegisterMoreClassCallbacks() override
+    {
+        MeshPhysicsTest::RegisterMoreClassCallbacks();
+        RegisterClassCallbacks(MeshFilter::kClassID, &MeshFilter::RegisterClass, &MeshFilter::InitializeClass, nullptr,
+                               nullptr);
+    }
+    void RegisterMoreMessages() override
+    {
+        MeshPhysicsTest::RegisterMoreMessages();
+        MeshFilter::InitializeClass();
+    }
+};
+
+// A collider added beside a mesh filter takes the filter's mesh; one added without a filter names none.
+TEST_F(MeshColliderBesideFilterTest, AColliderAddedBesideAMeshFilterTakesItsMesh)
+{
+    Mesh& cube = MakeCube();
+    GameObject& block = MakeObject("Block", Vector3f(0, 1, 0));
+    auto* filter = static_cast<MeshFilter*>(AddComponentByName(block, "MeshFilter"));
+    ASSERT_NE(filter, nullptr);
+    filter->SetSharedMesh(PPtr<Mesh>(&cube));
+    auto* collider = static_cast<MeshCollider*>(AddComponentByName(block, "MeshCollider"));
+    ASSERT_NE(collider, nullptr);
+    EXPECT_EQ(collider->GetSharedMesh(), PPtr<Mesh>(&cube));
+    EXPECT_NE(collider->GetShape(), nullptr);
+
+    GameObject& bare = MakeObject("Bare", Vector3f(4, 1, 0));
+    auto* alone = static_cast<MeshCollider*>(AddComponentByName(bare, "MeshCollider"));
+    ASSERT_NE(alone, nullptr);
+    EXPECT_EQ(alone->GetSharedMesh().GetInstanceID(), 0);
 }
 
 TEST_F(MeshColliderTest, ASkewingTransformCooksItsOwnMeshOrNeedsAReadableOne)
