@@ -220,6 +220,8 @@ void SkinnedMeshRenderer::ScheduleSkin(SkinJob* job, bool isLastGpu, GfxDevice& 
         m_CachedMesh->GetMeshBuffers(buffers, m_SkinnedChannelMask & kSkinnedStreamsLayout.channelMasks[0]);
         device.SkinOnGpu(buffers.streams[0], job->gpuBoneInfluences, m_GpuSkinning, m_OutputBuffer, job->vertexCount,
                          job->bonesPerVertex, m_SkinnedChannelMask, isLastGpu);
+        // Counted where a draw counts its triangles and vertices (only while the statistics record).
+        device.GetFrameStats().AddDraw(1, 0, job->vertexCount, job->vertexCount);
         ReleaseSkinJob(job);
         return;
     }

@@ -243,7 +243,15 @@ TEST_F(SkinnedBones, ZeroActiveBlendShapesTakeTheGpuWhenAllowedAndOneWeightTheCp
     renderer->AwakeAfterLoad(0);
     renderer->HandleBecameVisible();
     device.ClearCalls();
+    device.GetFrameStats() = GfxDeviceStats();
+    device.GetFrameStats().recording = true;
     SkinnedMeshRenderer::UpdateAllSkinnedMeshes();
+    // The GPU skin counts as one draw of its 3 vertices in the frame statistics.
+    EXPECT_EQ(device.GetFrameStats().draws.calls, 1);
+    EXPECT_EQ(device.GetFrameStats().draws.ranges, 1);
+    EXPECT_EQ(device.GetFrameStats().draws.vertices, 3);
+    EXPECT_EQ(device.GetFrameStats().draws.triangles, 3);
+    device.GetFrameStats().recording = false;
     const std::vector<std::string> gpu = device.TakeCalls();
     const auto poses = std::find(gpu.begin(), gpu.end(), "UpdateSkinBonePoses 2");
     ASSERT_NE(poses, gpu.end());
