@@ -437,6 +437,11 @@ protected:
         ManagedInstance view(m_StyleClass, style);
         return view.Get<int32_t>("afterReads");
     }
+    int32_t MadeAtStep(MonoObject* style)
+    {
+        ManagedInstance view(m_StyleClass, style);
+        return view.Get<int32_t>("madeAtStep");
+    }
 
     MonoClass* m_StyleClass = nullptr;
     std::unique_ptr<StyleOnlyGUI> m_GUI;
@@ -505,7 +510,7 @@ TEST_F(ScriptStyleFieldTest, StylesReadWholeAndRunTheirAfterReadStep)
     EXPECT_EQ(GetWrappedNative<GUIStyle>(existing)->m_Hover.m_Background.instanceID, 9);
     EXPECT_EQ(AfterReads(existing), 3);
 
-    // An array of three styles: each element's step runs once.
+    // An array of three styles: each element's step runs once, after all three are made and stored.
     StoredScript<WrappedVector<GUIStyle>> three;
     three.name = "styles";
     three.field.resize(3);
@@ -517,6 +522,9 @@ TEST_F(ScriptStyleFieldTest, StylesReadWholeAndRunTheirAfterReadStep)
     for (size_t index = 0; index < 3; ++index) {
         MonoObject* element = LoadScriptingReference(ScriptingArrayElements(styles) + index * sizeof(void*));
         EXPECT_EQ(AfterReads(element), 1) << index;
+        EXPECT_EQ(MadeAtStep(element),
+                  MadeAtStep(LoadScriptingReference(ScriptingArrayElements(styles) + 2 * sizeof(void*))))
+            << index;
         EXPECT_EQ(GetWrappedNative<GUIStyle>(element)->m_FontSize, index == 1 ? 12 : 0);
     }
 }

@@ -246,13 +246,22 @@ namespace Game
         internal System.IntPtr m_Ptr;
         public int afterReads;
         public static int totalAfterReads;
-        public TestStyle() { Init(); }
+        public TestStyle() { made++; Init(); }
         ~TestStyle() { Cleanup(); }
         [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
         extern void Init();
         [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
         extern void Cleanup();
-        void InternalOnAfterDeserialize() { afterReads++; totalAfterReads++; }
+        // How many styles had been made when this style's step ran: an array's steps run once every element is
+        // made and stored, so its elements all see the same count.
+        public static int made;
+        public int madeAtStep = -1;
+        void InternalOnAfterDeserialize()
+        {
+            afterReads++;
+            totalAfterReads++;
+            madeAtStep = made;
+        }
     }
 
     public class Styled : MonoBehaviour
