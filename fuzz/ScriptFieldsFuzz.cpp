@@ -3,7 +3,9 @@
 // starts once over the engine assembly and the test script classes.
 #include "FuzzScriptRuntime.h"
 #include "FuzzSupport.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Mono/MonoEntryPoints.h"
+#include "Runtime/Mono/Tests/Support/TestStyleGUI.h"
 #include "Runtime/Mono/TransferScriptFields.h"
 #include "Runtime/Serialize/BinaryStreamReader.h"
 #include "Runtime/Serialize/BinaryStreamWriter.h"
@@ -43,6 +45,13 @@ Session* Start()
                                                   {ORBEL_SCRIPT_FIELDS_ASSEMBLY, ORBEL_WRITTEN_SCRIPTS_ASSEMBLY});
     if (!manager)
         return nullptr;
+    // Style fields get their commands only while the GUI module names its style class.
+    BindTestStyleCalls();
+    MonoClass* styleClass = manager->GetScriptClass("TestStyle", "Game", "ScriptFields.dll");
+    if (!styleClass)
+        return nullptr;
+    static StyleOnlyGUI gui(styleClass);
+    SetIMGUIModuleInterface(&gui);
     RegisterAllConverters();
     Session* session = new Session();
     for (size_t index = 0; index < kScriptFieldsFuzzClassCount; ++index) {

@@ -19,7 +19,7 @@ inline constexpr ScriptFieldsFuzzClass kScriptFieldsFuzzClasses[] = {
     {"Lantern", "Written", "WrittenScripts.dll"}, {"AllKinds", "Game", "ScriptFields.dll"},
     {"Containers", "Game", "ScriptFields.dll"},   {"Nested", "Game", "ScriptFields.dll"},
     {"References", "Game", "ScriptFields.dll"},   {"Packer", "Written", "WrittenScripts.dll"},
-    {"Wrapped", "Game", "ScriptFields.dll"},
+    {"Wrapped", "Game", "ScriptFields.dll"},      {"Styled", "Game", "ScriptFields.dll"},
 };
 
 inline constexpr size_t kScriptFieldsFuzzClassCount = std::size(kScriptFieldsFuzzClasses);

@@ -143,12 +143,13 @@ public:
         EndArrayTransfer();
     }
 
-    void TransferPPtr(int&)
+    // childFlags: meta flags of the reference's two fields, for the stored forms that give them some.
+    void TransferPPtr(int&, uint32_t childFlags = 0)
     {
         int32_t fileID = 0;
         int64_t pathID = 0;
-        Transfer(fileID, "m_FileID");
-        Transfer(pathID, "m_PathID");
+        Transfer(fileID, "m_FileID", childFlags);
+        Transfer(pathID, "m_PathID", childFlags);
     }
 
     // A "TypelessData" array node of bytes, variable size, then Align; the bytes themselves add nothing.

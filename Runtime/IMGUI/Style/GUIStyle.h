@@ -10,8 +10,9 @@
 #include <cstdint>
 
 // A reference to an engine object as the style keeps it: the instance ID alone (0 for none), stored as a
-// "PPtr<Name>" of the class the name gives.
-template <const char* TypeName> struct GUIObjectReference
+// "PPtr<Name>" of the class the name gives. ChildFlags: the meta flags of the reference's two stored fields in a
+// type tree.
+template <const char* TypeName, uint32_t ChildFlags = 0> struct GUIObjectReference
 {
     int32_t instanceID = 0;
 
@@ -19,7 +20,10 @@ template <const char* TypeName> struct GUIObjectReference
     template <typename TransferFunction> void Transfer(TransferFunction& transfer)
     {
         int id = instanceID;
-        transfer.TransferPPtr(id);
+        if constexpr (ChildFlags != 0 && requires { transfer.TransferPPtr(id, ChildFlags); })
+            transfer.TransferPPtr(id, ChildFlags);
+        else
+            transfer.TransferPPtr(id);
         instanceID = id;
     }
     bool operator==(const GUIObjectReference& other) const = default;
@@ -27,7 +31,8 @@ template <const char* TypeName> struct GUIObjectReference
 
 inline constexpr char kTexture2DReferenceType[] = "PPtr<Texture2D>";
 inline constexpr char kFontReferenceType[] = "PPtr<Font>";
-using GUITextureReference = GUIObjectReference<kTexture2DReferenceType>;
+// A state's background stores its reference's fields with meta flag 1.
+using GUITextureReference = GUIObjectReference<kTexture2DReferenceType, 1>;
 using GUIFontReference = GUIObjectReference<kFontReferenceType>;
 
 // One interaction state of a style: its background and text colour.

@@ -6,6 +6,7 @@
 #include "Runtime/Mono/MonoEntryPoints.h"
 #include "Runtime/Mono/ScriptNestedTransfer.h"
 #include "Runtime/Mono/ScriptWrappedTransfer.h"
+#include "Runtime/Mono/Tests/Support/TestStyleGUI.h"
 #include "Runtime/Serialize/CurveSerializeTraits.h"
 #include "fuzz/ScriptFieldsFuzzClasses.h"
 
@@ -367,32 +368,6 @@ TEST_F(ScriptWrappedFieldTest, WriteFuzzSeedsWhenAsked)
     }
 }
 
-class StyleOnlyGUI : public IMGUIModuleInterface
-{
-public:
-    explicit StyleOnlyGUI(MonoClass* styleClass) : m_StyleClass(styleClass) {}
-    bool CallOnGUI(int, ControlIDList&, int, int, MonoMethod*, MonoClass*, MonoBehaviour&) override { return false; }
-    void ForgetControlIDList(const ControlIDList&) override {}
-    void AddGUIBehaviour(GUIBehaviourNode&) override {}
-    MonoClass* GetGUIStyleClass() override { return m_StyleClass; }
-    uint32_t GetGUITargetDisplayMask(MonoClass*) override { return 1; }
-
-private:
-    MonoClass* m_StyleClass;
-};
-
-void TestStyle_Init(MonoObject* self)
-{
-    SetWrappedNativePointer(self, NewWithLabel<GUIStyle>(kMemTempAlloc));
-}
-void TestStyle_Cleanup(MonoObject* self)
-{
-    if (GUIStyle* style = GetWrappedNative<GUIStyle>(self)) {
-        SetWrappedNativePointer(self, nullptr);
-        DeleteWithLabel(style, kMemTempAlloc);
-    }
-}
-
 // Turns one instance ID into another.
 class RenameID : public GenerateIDFunctor
 {
@@ -419,10 +394,7 @@ protected:
     // Publishes the stand-in style class as the GUI module's.
     void PublishStyles()
     {
-        g_MonoEntryPoints.mono_add_internal_call("Game.TestStyle::Init",
-                                                 reinterpret_cast<const void*>(&TestStyle_Init));
-        g_MonoEntryPoints.mono_add_internal_call("Game.TestStyle::Cleanup",
-                                                 reinterpret_cast<const void*>(&TestStyle_Cleanup));
+        BindTestStyleCalls();
         m_StyleClass = Class("TestStyle");
         m_GUI = std::make_unique<StyleOnlyGUI>(m_StyleClass);
         SetIMGUIModuleInterface(m_GUI.get());
