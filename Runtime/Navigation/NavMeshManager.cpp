@@ -375,7 +375,7 @@ void NavMeshManager::UpdateAgents()
         return;
     ApplyCarving();
     // Off-mesh link components come with their own update.
-    UpdateCrowdAndWriteBack(m_DeltaTime ? m_DeltaTime() : TimeManagerDeltaTime());
+    UpdateCrowdAndWriteBack(TimeManagerDeltaTime());
 }
 
 int NavMeshManager::SplitWriteBackJobs(int agentCount, int* slices)

@@ -119,10 +119,6 @@ public:
     const dynamic_array<PolyRef>* GetSurfaceOffMeshLinks(int32_t surfaceID) const;
     int GetSceneReferenceCount() const { return int(m_SceneReferences.size()); }
 
-    // The time source of the crowd step (the time manager's delta time unless a test sets another).
-    using DeltaTimeSource = float (*)();
-    void SetDeltaTimeSource(DeltaTimeSource source) { m_DeltaTime = source; }
-
 private:
     struct TileLocation
     {
@@ -161,7 +157,6 @@ private:
     std::map<int32_t, SurfaceRecord> m_Surfaces;
     dynamic_array<SceneReference> m_SceneReferences{kMemDynamicArray};
     NavMeshAgentWriteBack m_WriteBack = nullptr;
-    DeltaTimeSource m_DeltaTime = nullptr;
 };
 
 NavMeshManager* GetNavMeshManager();
