@@ -54,6 +54,23 @@ namespace Sample
             m_StartFrame = Time.frameCount;
             StartCoroutine(Watch());
             StartCoroutine(WatchScreen());
+            StartCoroutine(WatchTouches());
+        }
+
+        // The pointer and touches: whether a mouse is there, then every touch that begins, with its taps. A
+        // coroutine, so that touches are seen while the keeper rests too.
+        IEnumerator WatchTouches()
+        {
+            Debug.Log("Keeper mouse present " + Input.mousePresent + ", touches " + Input.touchCount, this);
+            while (true) {
+                for (int index = 0; index < Input.touchCount; index++) {
+                    Touch touch = Input.GetTouch(index);
+                    if (touch.phase == TouchPhase.Began)
+                        Debug.Log("Keeper touch began at (" + (int)touch.position.x + ", " + (int)touch.position.y +
+                                  "), taps " + touch.tapCount, this);
+                }
+                yield return null;
+            }
         }
 
         // Asks for an 800 x 600 window (applied when this frame ends), hides the cursor and keeps it in the window,

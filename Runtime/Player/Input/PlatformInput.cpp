@@ -404,6 +404,11 @@ void AdvanceTouches()
         tracker->NextTouchFrame();
 }
 
+RawInputManager* GetRawInputManager()
+{
+    return g_RawInput.get();
+}
+
 TouchTracker* GetTouchTracker()
 {
     return g_RawInput ? &g_RawInput->GetTouchTracker() : nullptr;

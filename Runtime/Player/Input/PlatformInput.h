@@ -8,6 +8,7 @@
 
 struct InputEvent;
 struct Touch;
+class RawInputManager;
 class TouchTracker;
 
 // The window's input entry points: the raw-input layer's life, window messages turned into key, button,
@@ -40,6 +41,8 @@ int GetActiveTouchCount();
 bool IsMultiTouchEnabled();
 void SetMultiTouchEnabled(bool enabled);
 bool IsMousePresent();
+// The raw-input layer, null before InitializeInput.
+RawInputManager* GetRawInputManager();
 // The raw-input layer's tracker, null without it.
 TouchTracker* GetTouchTracker();
 // Pending input dropped, then the input manager's axes, keys and deltas zeroed.

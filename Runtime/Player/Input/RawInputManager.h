@@ -44,6 +44,8 @@ public:
     // Opens the controller at the path; with notify a known path reopens its device under its old number.
     bool AddDevice(const char16_t* path, bool notify);
 
+    // Key transitions queued since the last hand-over, oldest first.
+    const std::vector<std::pair<int, bool>>& GetPendingKeys() const { return m_KeyQueue; }
     TouchTracker& GetTouchTracker() { return m_Touches; }
     const TouchTracker& GetTouchTracker() const { return m_Touches; }
     const std::vector<std::shared_ptr<HidDevice>>& GetDevices() const { return m_Devices; }
