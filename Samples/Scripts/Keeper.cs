@@ -54,22 +54,23 @@ namespace Sample
             m_StartFrame = Time.frameCount;
             StartCoroutine(Watch());
             StartCoroutine(WatchScreen());
-            StartCoroutine(WatchTouches());
+            ReportPointer();
         }
 
-        // The pointer and touches: whether a mouse is there, then every touch that begins, with its taps. A
-        // coroutine, so that touches are seen while the keeper rests too.
-        IEnumerator WatchTouches()
+        // Whether a mouse is there and how many touches there are.
+        void ReportPointer()
         {
             Debug.Log("Keeper mouse present " + Input.mousePresent + ", touches " + Input.touchCount, this);
-            while (true) {
-                for (int index = 0; index < Input.touchCount; index++) {
-                    Touch touch = Input.GetTouch(index);
-                    if (touch.phase == TouchPhase.Began)
-                        Debug.Log("Keeper touch began at (" + (int)touch.position.x + ", " + (int)touch.position.y +
-                                  "), taps " + touch.tapCount, this);
-                }
-                yield return null;
+        }
+
+        // Every touch that begins, with its taps.
+        void WatchTouches()
+        {
+            for (int index = 0; index < Input.touchCount; index++) {
+                Touch touch = Input.GetTouch(index);
+                if (touch.phase == TouchPhase.Began)
+                    Debug.Log("Keeper touch began at (" + (int)touch.position.x + ", " + (int)touch.position.y +
+                              "), taps " + touch.tapCount, this);
             }
         }
 
@@ -142,6 +143,7 @@ namespace Sample
         void Update()
         {
             FeelStick();
+            WatchTouches();
             if (!m_Watched || m_Back)
                 return;
             if (m_RestFrame < 0) {

@@ -56,8 +56,8 @@ TEST(PlayerSampleTouch, TheKeeperSeesTwoQuickTapsAndTheFirstClicksMouseZero)
     InitializeInput(window);
     InitializeTouch(window);
     ShowWindow(window, SW_SHOW);
-    // The keeper asks for 800 x 600 in its first frame.
-    for (int passes = 0; passes < 30 && GetScreenManager()->GetWidth() != 800; ++passes)
+    // The keeper asks for 800 x 600 in its first frame and rests a few frames after its watch.
+    for (int passes = 0; passes < 15; ++passes)
         Frame(window);
     ASSERT_EQ(GetScreenManager()->GetWidth(), 800);
     ClientRect client;
