@@ -43,11 +43,9 @@ bool IsTouchEnded(const TouchSlot& slot)
 }
 
 TouchTracker::TouchTracker(float dpi, bool multiTouchLocked)
-    : m_Dpi(dpi)
-    , m_TapRadius(dpi * kTapRadiusCentimetres * kCentimetresPerInch)
-    , m_TapRadiusSquared(m_TapRadius * m_TapRadius)
-    , m_MultiTouchEnabled(!multiTouchLocked)
-    , m_MultiTouchLocked(multiTouchLocked)
+    : m_Dpi(dpi), m_TapRadius(dpi * kTapRadiusCentimetres * kCentimetresPerInch),
+      m_TapRadiusSquared(m_TapRadius * m_TapRadius), m_MultiTouchEnabled(!multiTouchLocked),
+      m_MultiTouchLocked(multiTouchLocked)
 {
     ResetTouches();
 }
@@ -91,12 +89,12 @@ void TouchTracker::AddTouchEvent(int32_t sourceId, float x, float y, int32_t pha
 void TouchTracker::ExpireOldTouches(uint32_t frame, uint64_t time)
 {
     for (TouchSlot& slot : m_Slots)
-        if (slot.InUse() && slot.lastFrame < frame && IsTouchEndPhase(slot.phase) && TouchElapsed(time, slot.lastTime) > kTapTime)
+        if (slot.InUse() && slot.lastFrame < frame && IsTouchEndPhase(slot.phase) &&
+            TouchElapsed(time, slot.lastTime) > kTapTime)
             ExpireTouch(slot);
 }
 
-void TouchTracker::UpdateTouch(int32_t sourceId, const Vector2f& position, int32_t phase, uint64_t time,
-                               uint32_t frame)
+void TouchTracker::UpdateTouch(int32_t sourceId, const Vector2f& position, int32_t phase, uint64_t time, uint32_t frame)
 {
     ExpireOldTouches(frame, time);
     TouchSlot* reused = nullptr;
@@ -136,7 +134,8 @@ void TouchTracker::ContinueTouch(TouchSlot& slot, const Vector2f& position, int3
                                  uint32_t frame)
 {
     if (phase == kTouchMoved) {
-        if (slot.phase == kTouchStationary && TouchSquaredLength(slot.position - position) >= kMinimumMove * kMinimumMove)
+        if (slot.phase == kTouchStationary &&
+            TouchSquaredLength(slot.position - position) >= kMinimumMove * kMinimumMove)
             slot.phase = kTouchMoved;
     } else if (IsTouchEndPhase(phase)) {
         // A touch ending in its first frame still shows began in it.

@@ -60,7 +60,7 @@ class TouchTracker
 public:
     static constexpr int kMaxTouches = 32;
     static constexpr int64_t kTapTime = 400000; // microseconds
-    static constexpr float kMinimumMove = 0.5f;  // pixels
+    static constexpr float kMinimumMove = 0.5f; // pixels
 
     TouchTracker(float dpi, bool multiTouchLocked);
 

@@ -544,8 +544,8 @@ TEST_F(LetterboxedInputTest, ScreenPointsMapThroughTheLetterboxWithYUp)
         bool onView;
         float engineX, engineY;
     } cases[] = {
-        {100, 500, false, -175, 549}, {960, 540, true, 640, 511}, {285, 0, true, 0, 1023},
-        {1635, 1079, true, 1280, 0}, {1636, 100, false, 1281, 928},
+        {100, 500, false, -175, 549}, {960, 540, true, 640, 511},    {285, 0, true, 0, 1023},
+        {1635, 1079, true, 1280, 0},  {1636, 100, false, 1281, 928},
     };
     for (const auto& c : cases) {
         float x = 1e9f;
