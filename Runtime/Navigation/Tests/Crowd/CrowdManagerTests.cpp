@@ -165,6 +165,7 @@ TEST_F(CrowdManagerTest, APathNotStartingWhereTheCorridorEndsIsDiscarded)
     // The agent moved on while its search ran.
     const PolyRef moved = PolyAt(1.5f, 0.5f);
     m_Crowd.GetAgent(agent).corridor.Reset(moved, Vector3f(1.5f, 0, 0.5f));
+    m_Crowd.GetAgent(agent).npos = Vector3f(1.5f, 0, 0.5f);
 
     m_Crowd.SetPathIterationBudget(100);
     m_Crowd.Update(0.02f);
