@@ -594,7 +594,7 @@ int main(int argc, char** argv)
         return 1;
     std::printf("\nengine / plain = %.2f (target at most 1.3)\n", reporter.Ratio("CrowdUpdate/Engine", "CrowdUpdate/Plain"));
     std::printf("engine with 8 workers: %.1f ms per 100 updates\n",
-                reporter.TimeOf("CrowdUpdate/EngineEightWorkers/real_time") / 1e6);
+                reporter.TimeOf("CrowdUpdate/EngineEightWorkers/real_time"));
     PrintLoadAverage();
     benchmark::Shutdown();
     return 0;

@@ -1,6 +1,6 @@
 // Navigation through the real program: the sample's scene names its courtyard floor, which the navigation manager
-// loads, and its surveyor asks for a path, the nearest edge and a ray from the bench to the gate; a fixture scene's script asks the navigation
-// calls about two islands. Bad-data rows spoil the floor's tile.
+// loads, and its surveyor asks for a path, the nearest edge and a ray from the bench to the gate; a fixture scene's
+// script asks the navigation calls about two islands. Bad-data rows spoil the floor's tile.
 #include "Runtime/Navigation/NavMeshQuery.h"
 #include "Runtime/Navigation/TiledNavMesh.h"
 #include "Runtime/Player/Tests/Program/PlayerSceneFixture.h"
