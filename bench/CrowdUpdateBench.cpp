@@ -220,8 +220,8 @@ public:
             const float r = float(rings - ring) / float(rings);
             const float start = heading + ((ring & 1) ? 0.5f * step : 0.0f);
             for (int k = 0; k < divs; ++k)
-                pattern[points++] = Vector3f(std::cos(start + float(k) * step) * r, 0,
-                                             std::sin(start + float(k) * step) * r);
+                pattern[points++] =
+                    Vector3f(std::cos(start + float(k) * step) * r, 0, std::sin(start + float(k) * step) * r);
         }
         Vector3f centre(params.velBias * dvel.x + 0.04f * dvel.z, 0, params.velBias * dvel.z - 0.04f * dvel.x);
         float radius = (1.0f - params.velBias) * maxSpeed;
@@ -230,9 +230,9 @@ public:
             float best = FLT_MAX;
             Vector3f chosen;
             for (int p = 0; p < points; ++p) {
-                Vector3f v = (it == 0 && p == 0) ? Vector3f(dvel.x, 0, dvel.z)
-                                                 : Vector3f(centre.x + pattern[p].x * radius, 0,
-                                                            centre.z + pattern[p].z * radius);
+                Vector3f v = (it == 0 && p == 0)
+                                 ? Vector3f(dvel.x, 0, dvel.z)
+                                 : Vector3f(centre.x + pattern[p].x * radius, 0, centre.z + pattern[p].z * radius);
                 if (!(it == 0 && p == 0) && v.x * v.x + v.z * v.z > allowed)
                     continue;
                 const float penalty = Score(v, vel, dvel);
@@ -288,8 +288,7 @@ private:
                 tmin = std::min(tmin, t / 0.5f);
         }
         return m_Params.weightDesVel * FlatLength(dvel - v) * m_InvSpeed +
-               m_Params.weightCurVel * FlatLength(vel - v) * m_InvSpeed +
-               m_Params.weightToi / (tmin / kHorizon + 0.1f);
+               m_Params.weightCurVel * FlatLength(vel - v) * m_InvSpeed + m_Params.weightToi / (tmin / kHorizon + 0.1f);
     }
 
     struct C
@@ -467,8 +466,8 @@ private:
                              nullptr, 0);
             const float direct = hit.pathCost;
             if (direct >= 1.0f) {
-                m_Query->Raycast(a.corridor.GetFirstPoly(), a.corridor.GetPos(), a.corners[0], m_Filter, &hit,
-                                 nullptr, nullptr, 0);
+                m_Query->Raycast(a.corridor.GetFirstPoly(), a.corridor.GetPos(), a.corners[0], m_Filter, &hit, nullptr,
+                                 nullptr, 0);
                 const float first = hit.pathCost;
                 m_Query->Raycast(a.cornerPolys[0], a.corners[0], a.corners[1], m_Filter, &hit, nullptr, nullptr, 0);
                 if (direct < first + hit.pathCost)
@@ -547,8 +546,9 @@ private:
                 continue;
             const float d = std::sqrt(d2);
             if (d < 0.0001f)
-                disp = disp + (i > a.neighbours[n] ? Vector3f(-a.dvel.z, 0, a.dvel.x) : Vector3f(a.dvel.z, 0, -a.dvel.x)) *
-                                  0.01f;
+                disp =
+                    disp +
+                    (i > a.neighbours[n] ? Vector3f(-a.dvel.z, 0, a.dvel.x) : Vector3f(a.dvel.z, 0, -a.dvel.x)) * 0.01f;
             else
                 disp = disp + off * (0.5f * (reach - d) * 0.7f / d);
             w += 1;
@@ -592,7 +592,8 @@ int main(int argc, char** argv)
     TimingReporter reporter;
     if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
         return 1;
-    std::printf("\nengine / plain = %.2f (target at most 1.3)\n", reporter.Ratio("CrowdUpdate/Engine", "CrowdUpdate/Plain"));
+    std::printf("\nengine / plain = %.2f (target at most 1.3)\n",
+                reporter.Ratio("CrowdUpdate/Engine", "CrowdUpdate/Plain"));
     std::printf("engine with 8 workers: %.1f ms per 100 updates\n",
                 reporter.TimeOf("CrowdUpdate/EngineEightWorkers/real_time"));
     PrintLoadAverage();

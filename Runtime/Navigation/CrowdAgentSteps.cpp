@@ -235,8 +235,7 @@ void CrowdManager::CheckReplan(CrowdAgent& agent) const
         agent.flags |= CrowdAgent::kRepathRequested;
         return;
     }
-    if (corridor.IsPartial() && corridor.IsStale() && agent.ncorners > 0 &&
-        (agent.cornerFlags[0] & kStraightPathEnd) &&
+    if (corridor.IsPartial() && corridor.IsStale() && agent.ncorners > 0 && (agent.cornerFlags[0] & kStraightPathEnd) &&
         FlatDistance(agent.npos, agent.cornerVerts[0]) < agent.params.radius)
         agent.flags |= CrowdAgent::kRepathRequested;
 }

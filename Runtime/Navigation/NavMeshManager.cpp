@@ -511,8 +511,8 @@ bool NavMeshManager::FindClosestEdge(NavSurfaceHit& hit, const Vector3f& positio
         return false;
     uint32_t flags = 0;
     NavSurfaceHit found = NavSurfaceHit::Empty();
-    if (NavStatusFailed(m_Query->FindDistanceToWall(ref, nearest, filter, &found.distance, &found.position,
-                                                     &found.normal, &flags)))
+    if (NavStatusFailed(
+            m_Query->FindDistanceToWall(ref, nearest, filter, &found.distance, &found.position, &found.normal, &flags)))
         return false;
     found.mask = int32_t(flags);
     found.hit = 1;

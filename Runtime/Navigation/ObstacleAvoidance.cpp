@@ -254,8 +254,8 @@ float ObstacleAvoidanceQuery::ScoreCandidate(const Vector3f& v, const Vector3f& 
 }
 
 ObstacleAvoidanceQuery::Result ObstacleAvoidanceQuery::SampleVelocityAdaptive(const Vector3f& vel, const Vector3f& dvel,
-                                                                             float maxSpeed, float horizon,
-                                                                             const ObstacleAvoidanceParams& params)
+                                                                              float maxSpeed, float horizon,
+                                                                              const ObstacleAvoidanceParams& params)
 {
     if (horizon < 0.00001f || (m_CircleCount == 0 && m_WallCount == 0))
         return {dvel, 0};

@@ -30,7 +30,8 @@ struct AvoidanceTest : ::testing::Test
 TEST_F(AvoidanceTest, WithNothingToAvoidTheDesiredVelocityIsKeptUnsampled)
 {
     const Vector3f dvel(3.0f, 0.0f, 4.0f);
-    const ObstacleAvoidanceQuery::Result result = query.SampleVelocityAdaptive(Vector3f(), dvel, 2.0f, 2.0f, Quality(4));
+    const ObstacleAvoidanceQuery::Result result =
+        query.SampleVelocityAdaptive(Vector3f(), dvel, 2.0f, 2.0f, Quality(4));
     EXPECT_EQ(result.velocity, dvel);
     EXPECT_EQ(result.samples, 0);
 
@@ -77,7 +78,7 @@ TEST_F(AvoidanceTest, ATouchingWallStopsEveryCandidateNotPointingAway)
         Vector3f v;
         bool blocked;
     } const cases[] = {
-        {Vector3f(0, 0, 1), true},  {Vector3f(1, 0, 0), true},  {Vector3f(0.5f, 0, 0.5f), true},
+        {Vector3f(0, 0, 1), true},   {Vector3f(1, 0, 0), true},      {Vector3f(0.5f, 0, 0.5f), true},
         {Vector3f(0, 0, -1), false}, {Vector3f(1, 0, -0.1f), false},
     };
     for (const Case& c : cases) {

@@ -83,7 +83,8 @@ public:
         Vector3f from;
         m_Query->FindNearestPoly(source, m_Extents, QueryFilter(), &start, &from);
         RaycastHit hit;
-        EXPECT_TRUE(NavStatusSucceeded(m_Query->Raycast(start, from, target, QueryFilter(), &hit, nullptr, nullptr, 0)));
+        EXPECT_TRUE(
+            NavStatusSucceeded(m_Query->Raycast(start, from, target, QueryFilter(), &hit, nullptr, nullptr, 0)));
         position = target * hit.t + from * (1.0f - hit.t);
         m_Query->GetPolyHeight(hit.lastPolyRef, position, &position.y);
         normal = Vector3f(hit.hitNormalX, 0, hit.hitNormalZ);
@@ -278,8 +279,8 @@ TEST_F(PlayerNavigationTest, ScriptRaysAndTheTriangulationMatchTheNativeMesh)
         Vector3f position, normal;
         uint32_t mask = 0;
         const bool blocked = islands.Raycast(source, target, position, normal, mask);
-        return std::string(name) + (blocked ? "True True" : "False False") + ", at " + Hundredths(position) + ", normal " +
-               Hundredths(normal) + ", distance " + Hundredths(Magnitude(position - source)) + ", mask " +
+        return std::string(name) + (blocked ? "True True" : "False False") + ", at " + Hundredths(position) +
+               ", normal " + Hundredths(normal) + ", distance " + Hundredths(Magnitude(position - source)) + ", mask " +
                std::to_string(mask) + "\n";
     };
     std::vector<std::string> lines = {
