@@ -470,16 +470,22 @@ bool NavMeshManager::SamplePosition(NavSurfaceHit& hit, const Vector3f& position
     return true;
 }
 
+bool NavMeshManager::FindNearestOnMesh(const Vector3f& position, const QueryFilter& filter, PolyRef& ref,
+                                       Vector3f& nearest) const
+{
+    ref = 0;
+    if (m_Query)
+        m_Query->FindNearestPoly(position, m_QueryExtents, filter, &ref, &nearest);
+    return ref != 0;
+}
+
 bool NavMeshManager::Raycast(NavSurfaceHit& hit, const Vector3f& source, const Vector3f& target,
                              const QueryFilter& filter) const
 {
     hit = NavSurfaceHit::Empty();
-    if (!m_Query)
-        return false;
     PolyRef startRef = 0;
     Vector3f start;
-    m_Query->FindNearestPoly(source, m_QueryExtents, filter, &startRef, &start);
-    if (startRef == 0)
+    if (!FindNearestOnMesh(source, filter, startRef, start))
         return false;
     RaycastHit ray;
     if (NavStatusFailed(m_Query->Raycast(startRef, start, target, filter, &ray, nullptr, nullptr, 0)))
@@ -502,12 +508,9 @@ bool NavMeshManager::Raycast(NavSurfaceHit& hit, const Vector3f& source, const V
 bool NavMeshManager::FindClosestEdge(NavSurfaceHit& hit, const Vector3f& position, const QueryFilter& filter) const
 {
     hit = NavSurfaceHit::Empty();
-    if (!m_Query)
-        return false;
     PolyRef ref = 0;
     Vector3f nearest;
-    m_Query->FindNearestPoly(position, m_QueryExtents, filter, &ref, &nearest);
-    if (ref == 0)
+    if (!FindNearestOnMesh(position, filter, ref, nearest))
         return false;
     uint32_t flags = 0;
     NavSurfaceHit found = NavSurfaceHit::Empty();

@@ -150,6 +150,8 @@ private:
     };
 
     void InitializeNavMesh(NavMeshData& data);
+    // The nearest polygon within the query extents; false without a mesh or when none is near.
+    bool FindNearestOnMesh(const Vector3f& position, const QueryFilter& filter, PolyRef& ref, Vector3f& nearest) const;
     bool CreateCrowd(float maxAgentRadius);
     int32_t LoadTiles(NavMeshData& data);
     void RemoveSurfaceTiles(int32_t surfaceID, const SurfaceRecord& record);

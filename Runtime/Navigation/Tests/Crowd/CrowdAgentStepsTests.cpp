@@ -1,9 +1,7 @@
 // The crowd's per-agent steps through CrowdManager::Update, on meshes the data writer bakes: a strip of unit
 // squares, an open square, two islands joined by an off-mesh link and a corridor along a wall.
 #include "Runtime/Foundation/Jobs/JobScheduler.h"
-#include "Runtime/Navigation/CrowdManager.h"
-#include "Runtime/Navigation/HeightQuery.h"
-#include "Runtime/Navigation/Tests/Support/NavMeshTestSupport.h"
+#include "Runtime/Navigation/Tests/Support/CrowdTestFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -29,44 +27,9 @@ CrowdAgentParams Walker(uint8_t flags = CrowdAgentParams::kObstacleAvoidance | C
     return params;
 }
 
-// A crowd over baked polygons, bound as the navigation manager binds it (quality records included).
-class CrowdStepsTest : public ::testing::Test
+class CrowdStepsTest : public CrowdTestFixture
 {
 protected:
-    void Build(const std::vector<NavMeshBakePolygon>& polygons)
-    {
-        m_Blobs = BakeTiles(polygons);
-        m_Mesh = MakeMesh();
-        for (dynamic_array<uint8_t>& blob : m_Blobs)
-            ASSERT_EQ(m_Mesh->AddTile(blob.data(), int32_t(blob.size()), 0, 1, nullptr), StatusSuccess);
-        ASSERT_TRUE(m_Crowd.Init(4));
-        const uint8_t patterns[4][3] = {{5, 2, 1}, {5, 2, 2}, {7, 2, 3}, {7, 3, 3}};
-        for (int type = 1; type <= 4; ++type) {
-            ObstacleAvoidanceParams quality = m_Crowd.GetObstacleAvoidanceParams(0);
-            quality.adaptiveDivs = patterns[type - 1][0];
-            quality.adaptiveRings = patterns[type - 1][1];
-            quality.adaptiveDepth = patterns[type - 1][2];
-            m_Crowd.SetObstacleAvoidanceParams(type, quality);
-        }
-        ASSERT_TRUE(m_Crowd.AttachNavMesh(m_Mesh.get(), &m_Heights, 0.5f, 4096));
-        m_Query = CreateNavMeshQuery(m_Mesh.get(), 256);
-    }
-    void TearDown() override
-    {
-        m_Crowd.Destroy();
-        DestroyNavMeshQuery(m_Query);
-        m_Query = nullptr;
-    }
-
-    PolyRef PolyAt(float x, float z) const
-    {
-        PolyRef ref = 0;
-        Vector3f nearest;
-        m_Query->FindNearestPoly(Vector3f(x, 0, z), Vector3f(0.01f, 1, 0.01f), QueryFilter(), &ref, &nearest);
-        EXPECT_NE(ref, 0u) << x << " " << z;
-        return ref;
-    }
-
     // The baked polygon's flags live in the test's blob: 0 makes it impassable for every filter.
     void Block(float x, float z)
     {
@@ -92,12 +55,6 @@ protected:
     }
 
     const CrowdAgent& Agent(int handle) const { return m_Crowd.GetAgent(handle); }
-
-    std::vector<dynamic_array<uint8_t>> m_Blobs;
-    MeshPtr m_Mesh;
-    HeightQuery m_Heights;
-    NavMeshQuery* m_Query = nullptr;
-    CrowdManager m_Crowd;
 };
 
 TEST_F(CrowdStepsTest, TwoAgentsAtOneSpotArePushedApartSidewaysBySlotIndex)
