@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -306,12 +307,14 @@ TEST_F(CrowdStepsTest, AnAgentAlongAWallStaysOnTheMesh)
     Build(SquareGrid(0, 0, 10, 2));
     const int agent = Add(0.5f, 0.35f);
     ASSERT_TRUE(m_Crowd.RequestMoveTarget(agent, Vector3f(9.5f, 0, 0.35f)));
+    int mostWalls = 0;
     for (int step = 0; step < 400; ++step) {
         m_Crowd.Update(kDt);
         ASSERT_GE(Agent(agent).npos.z, 0.0f);
+        mostWalls = std::max(mostWalls, Agent(agent).boundary.GetSegmentCount());
     }
+    EXPECT_GT(mostWalls, 0) << "the wall was among the segments avoided";
     EXPECT_NEAR(Agent(agent).npos.x, 9.5f, 1e-3f);
-    EXPECT_GT(Agent(agent).boundary.GetSegmentCount(), -1);
 }
 
 // The same crowd stepped with one job and with sixteen: every agent ends bit for bit the same.
