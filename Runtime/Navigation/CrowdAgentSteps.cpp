@@ -648,7 +648,7 @@ void CrowdManager::TriggerOffMeshLinks()
             const float reach = 2.25f * agent.params.radius;
             atLink = distanceSqr < reach * reach || distanceSqr < m_Dt * m_Dt * SqrMagnitude(agent.vel);
         }
-        if (atLink && agent.state == CrowdAgent::kStateWalking)
+        if (atLink)
             agent.state = CrowdAgent::kStateWaitingAtOffMeshLink;
         else if (!atLink && agent.state == CrowdAgent::kStateWaitingAtOffMeshLink)
             agent.state = CrowdAgent::kStateWalking;
