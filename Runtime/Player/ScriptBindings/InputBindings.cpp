@@ -276,7 +276,9 @@ void Input_INTERNAL_CALL_GetTouch(int32_t index, void* /*touch*/)
         RaiseArgumentException("Index out of bounds.");
 }
 
-void Input_set_multiTouchEnabled(int32_t /*enabled*/) {}
+void Input_set_multiTouchEnabled(int32_t /*enabled*/)
+{
+}
 
 const char* const kInputNames[] = {
     "OrbelEngine.Input::GetKeyInt",

@@ -301,20 +301,26 @@ TEST_F(CrowdLinkTest, AnAgentReachingAnOccupiedLinkWaitsWithoutDesiredVelocity)
     EXPECT_TRUE(WalkOntoTheLink(agent)) << "the freed link is taken";
 }
 
-// A corridor 2 wide along a wall at z = 0: an agent pressed against it walks along without passing through.
-TEST_F(CrowdStepsTest, AnAgentAlongAWallStaysOnTheMesh)
+// A corridor along a wall at z = 0 that turns up at its end: until the turn the agent steers past the corner
+// with the walls near it in its avoidance, and never crosses the wall.
+TEST_F(CrowdStepsTest, AnAgentAlongAWallAvoidsItAndStaysOnTheMesh)
 {
-    Build(SquareGrid(0, 0, 10, 2));
+    std::vector<NavMeshBakePolygon> corridor = SquareGrid(0, 0, 10, 1);
+    const std::vector<NavMeshBakePolygon> turn = SquareGrid(9, 1, 1, 5);
+    corridor.insert(corridor.end(), turn.begin(), turn.end());
+    Build(corridor);
     const int agent = Add(0.5f, 0.35f);
-    ASSERT_TRUE(m_Crowd.RequestMoveTarget(agent, Vector3f(9.5f, 0, 0.35f)));
+    ASSERT_TRUE(m_Crowd.RequestMoveTarget(agent, Vector3f(9.5f, 0, 5.5f)));
     int mostWalls = 0;
-    for (int step = 0; step < 400; ++step) {
+    for (int step = 0; step < 600; ++step) {
         m_Crowd.Update(kDt);
         ASSERT_GE(Agent(agent).npos.z, 0.0f);
+        ASSERT_LE(Agent(agent).npos.x, 10.0f);
         mostWalls = std::max(mostWalls, Agent(agent).boundary.GetSegmentCount());
     }
-    EXPECT_GT(mostWalls, 0) << "the wall was among the segments avoided";
+    EXPECT_GT(mostWalls, 0) << "the walls were among the segments avoided";
     EXPECT_NEAR(Agent(agent).npos.x, 9.5f, 1e-3f);
+    EXPECT_NEAR(Agent(agent).npos.z, 5.5f, 1e-3f);
 }
 
 // The same crowd stepped with one job and with sixteen: every agent ends bit for bit the same.
