@@ -5,10 +5,12 @@
 // connection stands, the queries run over the mesh between points taken from the tiles' bounds (nearest polygon, a
 // sliced search on a small budget, the corner path, a ray cast, a move along the surface, the neighbourhood and the
 // distance to the wall), and the height query snaps points over the data's height meshes. Then a navigation manager
-// loads the data as the scene's would, samples a point, calculates a path with its corners and unloads it again,
-// leaving no mesh behind.
+// loads the data as the scene's would, samples a point, calculates a path with its corners, places two agents and
+// sends one across the mesh for ten crowd updates, casts a ray, finds the closest edge, triangulates the mesh and
+// unloads it again, leaving no mesh behind.
 #include "fuzz/FuzzSupport.h"
 
+#include "Runtime/Navigation/CrowdManager.h"
 #include "Runtime/Navigation/HeightQuery.h"
 #include "Runtime/Navigation/NavMeshData.h"
 #include "Runtime/Navigation/NavMeshManager.h"
@@ -95,6 +97,54 @@ void SnapOverHeightMeshes(NavMeshData& data, const Vector3f& a, const Vector3f& 
         heights.SnapHeight(point);
 }
 
+// Two agents, one sent from the first point to the second; every walk stays within its buffers.
+void StepCrowd(CrowdManager& crowd, const Vector3f& from, const Vector3f& to)
+{
+    CrowdAgentParams params;
+    params.radius = 0.4f;
+    params.height = 2.0f;
+    params.maxSpeed = 3.5f;
+    params.maxAcceleration = 8.0f;
+    params.updateFlags = CrowdAgentParams::kObstacleAvoidance | CrowdAgentParams::kAutoBraking |
+                         CrowdAgentParams::kAutoRepath | CrowdAgentParams::kAutoTraverseOffMeshLink;
+    params.obstacleAvoidanceType = 4;
+    int walker = -1, bystander = -1;
+    crowd.AddAgent(from, params, &walker);
+    crowd.AddAgent(to, params, &bystander);
+    if (walker >= 0)
+        crowd.RequestMoveTarget(walker, to);
+    for (int update = 0; update < 10; ++update) {
+        crowd.Update(0.1f);
+        for (int handle : {walker, bystander}) {
+            if (handle < 0)
+                continue;
+            const CrowdAgent& agent = crowd.GetAgent(handle);
+            Check(agent.ncorners >= 0 && agent.ncorners <= CrowdAgent::kMaxCorners);
+            Check(agent.neighbourCount >= 0 && agent.neighbourCount <= CrowdAgent::kMaxNeighbours);
+            Check(agent.corridor.GetPathCount() <= agent.corridor.GetMaxPath());
+            Check(agent.boundary.GetSegmentCount() <= LocalBoundary::kMaxSegments);
+        }
+    }
+    for (int handle : {walker, bystander})
+        if (handle >= 0)
+            crowd.RemoveAgent(handle);
+}
+
+// The ray, the closest edge and the triangulation over whatever loaded.
+void RunSurfaceQueries(const NavMeshManager& manager, const Vector3f& from, const Vector3f& to)
+{
+    QueryFilter filter;
+    NavSurfaceHit hit;
+    Check(manager.Raycast(hit, from, to, filter) == (hit.hit == 1));
+    if (manager.FindClosestEdge(hit, from, filter))
+        Check(hit.hit == 1 && !(hit.distance < 0.0f));
+    NavMeshTriangulation triangulation;
+    manager.Triangulate(triangulation);
+    Check(triangulation.indices.size() == 3 * triangulation.areas.size());
+    for (int32_t index : triangulation.indices)
+        Check(index >= 0 && size_t(index) < triangulation.vertices.size());
+}
+
 void ExerciseManager(NavMeshData& data)
 {
     NavMeshManager manager;
@@ -118,6 +168,9 @@ void ExerciseManager(NavMeshData& data)
         Vector3f corners[8];
         Check(manager.CalculatePathCorners(corners, 8, *path) <= 8);
         NavMeshPathRecord::Destroy(path);
+        if (CrowdManager* crowd = manager.GetCrowd())
+            StepCrowd(*crowd, ends[0], ends[1]);
+        RunSurfaceQueries(manager, ends[0], ends[1]);
     }
     manager.UnloadData(data);
     Check(manager.GetMesh() == nullptr && manager.GetSurfaceCount() == 0);

@@ -37,6 +37,37 @@ namespace OrbelEngine
         static extern bool INTERNAL_CALL_CalculatePathInternal(ref Vector3 sourcePosition, ref Vector3 targetPosition,
                                                                int areaMask, NavMeshPath path);
 
+        // Along the surface from the mesh point nearest sourcePosition towards targetPosition: true when something
+        // stopped the ray first; hit holds where the ray ended either way.
+        public static bool Raycast(Vector3 sourcePosition, Vector3 targetPosition, out NavMeshHit hit, int areaMask)
+        {
+            return INTERNAL_CALL_Raycast(ref sourcePosition, ref targetPosition, out hit, areaMask);
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern bool INTERNAL_CALL_Raycast(ref Vector3 sourcePosition, ref Vector3 targetPosition,
+                                                 out NavMeshHit hit, int areaMask);
+
+        // The boundary edge nearest the mesh point nearest sourcePosition.
+        public static bool FindClosestEdge(Vector3 sourcePosition, out NavMeshHit hit, int areaMask)
+        {
+            return INTERNAL_CALL_FindClosestEdge(ref sourcePosition, out hit, areaMask);
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern bool INTERNAL_CALL_FindClosestEdge(ref Vector3 sourcePosition, out NavMeshHit hit,
+                                                         int areaMask);
+
+        // The loaded mesh as triangles; empty while none is loaded.
+        public static NavMeshTriangulation CalculateTriangulation()
+        {
+            return (NavMeshTriangulation)TriangulateInternal();
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern object TriangulateInternal();
+
+        [Obsolete("Use CalculateTriangulation instead.")]
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void Triangulate(out Vector3[] vertices, out int[] indices);
+
         [Obsolete("Use SetAreaCost instead.")]
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void SetLayerCost(int layer, float cost);
@@ -62,6 +93,17 @@ namespace OrbelEngine
         public float distance { get { return m_Distance; } set { m_Distance = value; } }
         public int mask { get { return m_Mask; } set { m_Mask = value; } }
         public bool hit { get { return m_Hit != 0; } set { m_Hit = value ? 1 : 0; } }
+    }
+
+    // The loaded mesh as triangles: three indices into vertices per triangle, and each triangle's area.
+    public sealed class NavMeshTriangulation
+    {
+        public Vector3[] vertices;
+        public int[] indices;
+        public int[] areas;
+
+        [Obsolete("Use areas instead.")]
+        public int[] layers { get { return areas; } }
     }
 
     public enum NavMeshPathStatus

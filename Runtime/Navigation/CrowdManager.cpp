@@ -657,7 +657,7 @@ void CrowdManager::SetObstacleBox(int handle, const Vector3f& extents, const Vec
 struct CrowdManager::StageContext
 {
     CrowdManager* crowd;
-    void (*stage)(StageContext&, int first, int count);
+    Stage stage;
     struct Slice
     {
         int first;
@@ -674,7 +674,7 @@ int CrowdManager::ChooseJobCount(int activeAgents, unsigned workers)
     return std::max(1, std::min(byWorkers, activeAgents / kAgentsPerJob));
 }
 
-void CrowdManager::RunStage(void (*stage)(StageContext&, int first, int count))
+void CrowdManager::RunStage(Stage stage)
 {
     StageContext context;
     context.crowd = this;
@@ -690,18 +690,22 @@ void CrowdManager::RunStage(void (*stage)(StageContext&, int first, int count))
         ticket,
         [](void* userData, unsigned index) {
             auto& shared = *static_cast<StageContext*>(userData);
-            shared.stage(shared, shared.slices[index].first, shared.slices[index].count);
+            const StageContext::Slice& slice = shared.slices[index];
+            if (slice.query)
+                (shared.crowd->*shared.stage)(slice.first, slice.count, *slice.query);
         },
         &context, unsigned(jobs), nullptr);
     WaitForJobTicket(ticket);
 }
 
-namespace {
-// The per-agent work of each job stage comes with the agents' steps; a stage now only visits its slice.
-void EmptyStage(CrowdManager::StageContext&, int, int)
+void CrowdManager::TakeSnapshot()
 {
+    m_Snapshot.resize(m_ActiveAgents.size());
+    for (size_t index = 0; index < m_ActiveAgents.size(); ++index) {
+        const CrowdAgent& agent = m_Agents[size_t(m_ActiveAgents[index])];
+        m_Snapshot[index] = {agent.npos, agent.vel, agent.params.radius, agent.params.height, agent.params.priority};
+    }
 }
-} // namespace
 
 void CrowdManager::Update(float dt)
 {
@@ -730,7 +734,7 @@ void CrowdManager::Update(float dt)
         remaining -= take;
     }
 
-    RunStage(&EmptyStage); // validity
+    RunStage(&CrowdManager::ValidityStage);
     for (int slot : m_ActiveAgents) {
         CrowdAgent& agent = m_Agents[size_t(slot)];
         if (agent.flags & CrowdAgent::kRepathRequested) {
@@ -741,11 +745,17 @@ void CrowdManager::Update(float dt)
     ProcessRequests();
     OptimizeTopology(dt);
     RebuildGrid();
-    RunStage(&EmptyStage); // neighbours
-    RunStage(&EmptyStage); // steering
-    RunStage(&EmptyStage); // velocity
-    RunStage(&EmptyStage); // surface
-    RunStage(&EmptyStage); // measurement
+    // The neighbour stage moves nobody: one copy serves it and the steering stage.
+    TakeSnapshot();
+    RunStage(&CrowdManager::NeighbourStage);
+    RunStage(&CrowdManager::SteeringStage);
+    TakeSnapshot();
+    RunStage(&CrowdManager::VelocityStage);
+    ResolveCollisions();
+    RunStage(&CrowdManager::SurfaceStage);
+    TriggerOffMeshLinks();
+    TraverseOffMeshLinks();
+    RunStage(&CrowdManager::MeasurementStage);
 }
 
 void CrowdManager::ProcessRequests()

@@ -13,6 +13,7 @@
 #include <vector>
 
 class HeightQuery;
+class ObstacleAvoidanceQuery;
 
 // What an agent component hands to the crowd; copied into the agent as a whole.
 struct CrowdAgentParams
@@ -192,8 +193,10 @@ private:
     NavMeshQuery* m_Query = nullptr;
 };
 
-// Moves every navigation agent over the mesh. The per-agent work of the job stages comes with the agents'
-// steps; the stages already cut the active agents into their slices and run them.
+// Moves every navigation agent over the mesh. Each update runs its stages in a fixed order: some on the main thread,
+// the others as jobs over consecutive slices of the active agents. A job writes only its own slice; what it reads of
+// other agents comes from a copy taken before its stage starts, so results depend neither on the split nor on
+// timing.
 class CrowdManager
 {
 public:
@@ -237,6 +240,11 @@ public:
     const CrowdAgent& GetAgent(int handle) const { return m_Agents[size_t(handle)]; }
     CrowdAgent& GetAgent(int handle) { return m_Agents[size_t(handle)]; }
     const CrowdAgentAnimation& GetAgentAnimation(int handle) const { return m_Animations[size_t(handle)]; }
+    // The stored value when known, else computed now; infinity while crossing a link.
+    float GetAgentRemainingDistance(int handle) const;
+    // One agent's path validity and replan check on the crowd's query, as the validity stage runs them; lets a
+    // caller see their outcome before the main thread acts on RepathRequested.
+    void RunValidityStep(int handle);
     bool IsOffMeshLinkOccupied(PolyRef ref) const { return m_OccupiedLinks.count(ref) != 0; }
 
     // Obstacles.
@@ -270,8 +278,18 @@ public:
 
     // What the jobs of one stage share.
     struct StageContext;
+    // What jobs read of other agents: taken before each stage that reads them.
+    struct AgentSnapshot
+    {
+        Vector3f npos;
+        Vector3f vel;
+        float radius;
+        float height;
+        uint8_t priority;
+    };
 
 private:
+    using Stage = void (CrowdManager::*)(int first, int count, NavMeshQuery& query);
     bool GrowAgents(int capacity);
     bool GrowObstacles(int capacity);
     void RecreateGrid();
@@ -279,7 +297,29 @@ private:
     void LeaveWithoutValidCorridor(CrowdAgent& agent, PolyRef first);
     void InvalidateAfterFilterChange(int handle);
     void DropRequest(int handle);
-    void RunStage(void (*stage)(StageContext&, int first, int count));
+    void RunStage(Stage stage);
+    void TakeSnapshot();
+
+    // The agents' steps (CrowdAgentSteps.cpp). Stages take a slice of the active list and the job's query.
+    void ValidityStage(int first, int count, NavMeshQuery& query);
+    void NeighbourStage(int first, int count, NavMeshQuery& query);
+    void SteeringStage(int first, int count, NavMeshQuery& query);
+    void VelocityStage(int first, int count, NavMeshQuery& query);
+    void SurfaceStage(int first, int count, NavMeshQuery& query);
+    void MeasurementStage(int first, int count, NavMeshQuery& query);
+    void CheckPathValidity(int slot, NavMeshQuery& query);
+    void ResetAfterFailedRepair(CrowdAgent& agent, PolyRef first);
+    void CheckReplan(CrowdAgent& agent) const;
+    void FindNeighbours(int activeIndex);
+    void UpdateWallBoundary(int slot, NavMeshQuery& query);
+    void UpdateCorners(int slot, NavMeshQuery& query);
+    void Steer(int slot);
+    void PlanVelocity(int activeIndex, ObstacleAvoidanceQuery& avoidance);
+    void Integrate(CrowdAgent& agent) const;
+    void ResolveCollisions();
+    Vector3f CollisionDisplacement(int activeIndex) const;
+    void TriggerOffMeshLinks();
+    void TraverseOffMeshLinks();
     void ProcessRequests();
     bool ProcessRequest(int handle, int& budget);
     void ReadFinishedSearch(CrowdAgent& agent);
@@ -312,5 +352,6 @@ private:
     const HeightQuery* m_Heights = nullptr;
     NavMeshQuery* m_JobQueries[kMaxJobQueries] = {};
     std::vector<int> m_LastJobSlices;
+    std::vector<AgentSnapshot, stl_allocator<AgentSnapshot, kMemAI>> m_Snapshot;
     float m_Dt = 0.0f;
 };

@@ -23,6 +23,7 @@ public:
     bool SampleHeightMeshes(const Vector3f& point, float& height) const;
     bool SampleTerrain(const Vector3f& point, float& height) const;
     bool SnapHeight(Vector3f& position) const;
+    bool HasSurfaces() const { return !m_Surfaces.empty(); }
 
     float GetClimbOffset() const { return m_ClimbOffset; }
     float GetHalfExtent() const { return m_HalfExtent; }

@@ -470,6 +470,103 @@ bool NavMeshManager::SamplePosition(NavSurfaceHit& hit, const Vector3f& position
     return true;
 }
 
+bool NavMeshManager::FindNearestOnMesh(const Vector3f& position, const QueryFilter& filter, PolyRef& ref,
+                                       Vector3f& nearest) const
+{
+    ref = 0;
+    if (m_Query)
+        m_Query->FindNearestPoly(position, m_QueryExtents, filter, &ref, &nearest);
+    return ref != 0;
+}
+
+bool NavMeshManager::Raycast(NavSurfaceHit& hit, const Vector3f& source, const Vector3f& target,
+                             const QueryFilter& filter) const
+{
+    hit = NavSurfaceHit::Empty();
+    PolyRef startRef = 0;
+    Vector3f start;
+    if (!FindNearestOnMesh(source, filter, startRef, start))
+        return false;
+    RaycastHit ray;
+    if (NavStatusFailed(m_Query->Raycast(startRef, start, target, filter, &ray, nullptr, nullptr, 0)))
+        return false;
+    const float t = ray.t;
+    Vector3f point = target * t + start * (1.0f - t);
+    float height;
+    if (NavStatusSucceeded(m_Query->GetPolyHeight(ray.lastPolyRef, point, &height)))
+        point.y = height;
+    m_HeightQuery->SnapHeight(point);
+    hit.position = point;
+    hit.normal = Vector3f(ray.hitNormalX, 0.0f, ray.hitNormalZ);
+    // Measured from where the caller asked, not from the mesh point the ray started at.
+    hit.distance = Magnitude(point - source);
+    hit.mask = int32_t(m_Mesh->GetPolyFlags(ray.hitPolyRef));
+    hit.hit = t < 1.0f ? 1 : 0;
+    return t < 1.0f;
+}
+
+bool NavMeshManager::FindClosestEdge(NavSurfaceHit& hit, const Vector3f& position, const QueryFilter& filter) const
+{
+    hit = NavSurfaceHit::Empty();
+    PolyRef ref = 0;
+    Vector3f nearest;
+    if (!FindNearestOnMesh(position, filter, ref, nearest))
+        return false;
+    uint32_t flags = 0;
+    NavSurfaceHit found = NavSurfaceHit::Empty();
+    if (NavStatusFailed(
+            m_Query->FindDistanceToWall(ref, nearest, filter, &found.distance, &found.position, &found.normal, &flags)))
+        return false;
+    found.mask = int32_t(flags);
+    found.hit = 1;
+    hit = found;
+    return true;
+}
+
+void NavMeshManager::Triangulate(NavMeshTriangulation& triangulation) const
+{
+    triangulation.areas.clear_dealloc();
+    triangulation.indices.clear_dealloc();
+    triangulation.vertices.clear_dealloc();
+    if (!m_Mesh || !m_Query)
+        return;
+    for (int slot = 0; slot < m_Mesh->GetTileCapacity(); ++slot) {
+        const NavMeshTile* tile = m_Mesh->GetTile(slot);
+        if (!tile->header)
+            continue;
+        const PolyRef base = m_Mesh->GetTileRef(tile);
+        for (int p = 0; p < tile->header->polyCount; ++p) {
+            const NavMeshPoly& poly = tile->polys[p];
+            if (poly.vertCount <= 2)
+                continue;
+            const PolyRef ref = base | PolyRef(p);
+            // Each polygon its own vertices; a vertex named twice in one polygon is added once.
+            int32_t mapped[kNavMeshVertsPerPoly];
+            for (int k = 0; k < poly.vertCount; ++k) {
+                int seen = 0;
+                while (seen < k && poly.verts[seen] != poly.verts[k])
+                    ++seen;
+                if (seen < k) {
+                    mapped[k] = mapped[seen];
+                    continue;
+                }
+                Vector3f vertex = GetTileVertex(*tile, poly.verts[k]);
+                float height;
+                if (NavStatusSucceeded(m_Query->GetPolyHeight(ref, vertex, &height)))
+                    vertex.y = height;
+                mapped[k] = int32_t(triangulation.vertices.size());
+                triangulation.vertices.push_back(vertex);
+            }
+            for (int k = 2; k < poly.vertCount; ++k) {
+                triangulation.indices.push_back(mapped[0]);
+                triangulation.indices.push_back(mapped[k - 1]);
+                triangulation.indices.push_back(mapped[k]);
+                triangulation.areas.push_back(int32_t(poly.area));
+            }
+        }
+    }
+}
+
 int NavMeshManager::CalculatePolygonPath(NavMeshPathRecord& path, const Vector3f& source, const Vector3f& target,
                                          const QueryFilter& filter) const
 {

@@ -51,6 +51,14 @@ struct NavMeshPathRecord
     void Clear() { polygons.resize_uninitialized(0); }
 };
 
+// The whole loaded mesh as triangles: each polygon a fan over vertices of its own, and each triangle's area.
+struct NavMeshTriangulation
+{
+    dynamic_array<int32_t> areas{kMemDynamicArray};
+    dynamic_array<int32_t> indices{kMemDynamicArray};
+    dynamic_array<Vector3f> vertices{kMemDynamicArray};
+};
+
 // The write-back of one agent after the crowd step: moves its transform without notification and answers what
 // changed (1 position, 2 rotation) and the transform. The agent component installs it.
 using NavMeshAgentWriteBack = int (*)(NavMeshAgent* agent, float dt, Transform** transform);
@@ -98,6 +106,10 @@ public:
     // Scene queries; each fails softly while no mesh is loaded.
     bool SamplePosition(NavSurfaceHit& hit, const Vector3f& position, const QueryFilter& filter,
                         float maxDistance) const;
+    // True when the ray stopped before the target; the hit is filled either way once the ray could start.
+    bool Raycast(NavSurfaceHit& hit, const Vector3f& source, const Vector3f& target, const QueryFilter& filter) const;
+    bool FindClosestEdge(NavSurfaceHit& hit, const Vector3f& position, const QueryFilter& filter) const;
+    void Triangulate(NavMeshTriangulation& triangulation) const;
     int CalculatePolygonPath(NavMeshPathRecord& path, const Vector3f& source, const Vector3f& target,
                              const QueryFilter& filter) const;
     int CalculatePathCorners(Vector3f* corners, int capacity, const NavMeshPathRecord& path) const;
@@ -138,6 +150,8 @@ private:
     };
 
     void InitializeNavMesh(NavMeshData& data);
+    // The nearest polygon within the query extents; false without a mesh or when none is near.
+    bool FindNearestOnMesh(const Vector3f& position, const QueryFilter& filter, PolyRef& ref, Vector3f& nearest) const;
     bool CreateCrowd(float maxAgentRadius);
     int32_t LoadTiles(NavMeshData& data);
     void RemoveSurfaceTiles(int32_t surfaceID, const SurfaceRecord& record);

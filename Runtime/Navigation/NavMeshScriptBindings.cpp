@@ -4,6 +4,7 @@
 #include "Runtime/Mono/MonoEntryPoints.h"
 #include "Runtime/Mono/ScriptArrayTransfer.h"
 #include "Runtime/Mono/ScriptingBindings.h"
+#include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Navigation/NavMeshAreas.h"
 #include "Runtime/Navigation/NavMeshManager.h"
 #include "Runtime/Navigation/NavMeshQuery.h"
@@ -48,6 +49,87 @@ int32_t NavMesh_INTERNAL_CALL_SamplePosition(const Vector3f* position, NavSurfac
     if (hit)
         *hit = result;
     return ScriptingBool(found);
+}
+
+int32_t NavMesh_INTERNAL_CALL_Raycast(const Vector3f* source, const Vector3f* target, NavSurfaceHit* hit,
+                                      int32_t areaMask)
+{
+    NavSurfaceHit result = NavSurfaceHit::Empty();
+    bool blocked = false;
+    if (const NavMeshManager* manager = GetNavMeshManager(); manager && source && target)
+        blocked = manager->Raycast(result, *source, *target, ScriptFilter(areaMask));
+    if (hit)
+        *hit = result;
+    return ScriptingBool(blocked);
+}
+
+int32_t NavMesh_INTERNAL_CALL_FindClosestEdge(const Vector3f* position, NavSurfaceHit* hit, int32_t areaMask)
+{
+    NavSurfaceHit result = NavSurfaceHit::Empty();
+    bool found = false;
+    if (const NavMeshManager* manager = GetNavMeshManager(); manager && position)
+        found = manager->FindClosestEdge(result, *position, ScriptFilter(areaMask));
+    if (hit)
+        *hit = result;
+    return ScriptingBool(found);
+}
+
+NavMeshTriangulation TriangulateLoadedMesh()
+{
+    NavMeshTriangulation triangulation;
+    if (const NavMeshManager* manager = GetNavMeshManager())
+        manager->Triangulate(triangulation);
+    return triangulation;
+}
+
+MonoClass* Int32Class()
+{
+    ScriptingManager* scripting = GetScriptingManager();
+    return scripting ? scripting->GetCorlibClassCache().int32 : nullptr;
+}
+
+template <typename T> MonoArray* CopyToScriptingArray(const dynamic_array<T>& values, MonoClass* elementClass)
+{
+    MonoArray* array = NewScriptingArray(elementClass, values.size());
+    if (array && !values.empty())
+        std::memcpy(ScriptingArrayElements(array), values.data(), values.size() * sizeof(T));
+    return array;
+}
+
+void SetReferenceField(MonoObject* object, MonoClass* klass, const char* name, MonoObject* value)
+{
+    // A reference field takes the object itself, not its address.
+    if (MonoClassField* field = Mono().mono_class_get_field_from_name(klass, name))
+        Mono().mono_field_set_value(object, field, value);
+}
+
+// A new triangulation object, made without running a constructor.
+MonoObject* NavMesh_TriangulateInternal()
+{
+    MonoClass* klass = GetScriptingClass(kEngineAssemblyName, "OrbelEngine", "NavMeshTriangulation");
+    MonoObject* object = klass ? Mono().mono_object_new(Mono().mono_domain_get(), klass) : nullptr;
+    if (!object)
+        return nullptr;
+    const NavMeshTriangulation triangulation = TriangulateLoadedMesh();
+    const CommonScriptingClasses& classes = GetCommonScriptingClasses();
+    SetReferenceField(object, klass, "vertices",
+                      reinterpret_cast<MonoObject*>(CopyToScriptingArray(triangulation.vertices, classes.vector3)));
+    SetReferenceField(object, klass, "indices",
+                      reinterpret_cast<MonoObject*>(CopyToScriptingArray(triangulation.indices, Int32Class())));
+    SetReferenceField(object, klass, "areas",
+                      reinterpret_cast<MonoObject*>(CopyToScriptingArray(triangulation.areas, Int32Class())));
+    return object;
+}
+
+// Each array is written only when its out argument is given; the areas are dropped.
+void NavMesh_Triangulate(MonoArray** vertices, MonoArray** indices)
+{
+    const NavMeshTriangulation triangulation = TriangulateLoadedMesh();
+    const CommonScriptingClasses& classes = GetCommonScriptingClasses();
+    if (vertices)
+        *vertices = CopyToScriptingArray(triangulation.vertices, classes.vector3);
+    if (indices)
+        *indices = CopyToScriptingArray(triangulation.indices, Int32Class());
 }
 
 // The record lives in the path object's pointer field, found from the object itself.
@@ -165,6 +247,10 @@ const char* const kNavMeshScriptNames[] = {
     "OrbelEngine.NavMesh::GetAreaFromName",
     "OrbelEngine.NavMesh::INTERNAL_CALL_SamplePosition",
     "OrbelEngine.NavMesh::INTERNAL_CALL_CalculatePathInternal",
+    "OrbelEngine.NavMesh::INTERNAL_CALL_Raycast",
+    "OrbelEngine.NavMesh::INTERNAL_CALL_FindClosestEdge",
+    "OrbelEngine.NavMesh::TriangulateInternal",
+    "OrbelEngine.NavMesh::Triangulate",
     nullptr,
 };
 
@@ -177,6 +263,10 @@ const void* const kNavMeshScriptFunctions[] = {
     InternalCallEntry(&NavMesh_GetAreaFromName),
     InternalCallEntry(&NavMesh_INTERNAL_CALL_SamplePosition),
     InternalCallEntry(&NavMesh_INTERNAL_CALL_CalculatePathInternal),
+    InternalCallEntry(&NavMesh_INTERNAL_CALL_Raycast),
+    InternalCallEntry(&NavMesh_INTERNAL_CALL_FindClosestEdge),
+    InternalCallEntry(&NavMesh_TriangulateInternal),
+    InternalCallEntry(&NavMesh_Triangulate),
 };
 static_assert(sizeof(kNavMeshScriptNames) / sizeof(kNavMeshScriptNames[0]) ==
                   sizeof(kNavMeshScriptFunctions) / sizeof(kNavMeshScriptFunctions[0]) + 1,

@@ -4,8 +4,9 @@ using OrbelEngine;
 namespace Sample
 {
     // Surveys what the scene brought beside its objects: its baked lightmaps and which one the first block uses, the
-    // hill's terrain data, the hill's height under the surveyor, the game's navigation areas and a path over the
-    // courtyard floor from the bench to the gate. A lightmaps mode
+    // hill's terrain data, the hill's height under the surveyor, the game's navigation areas, a path over the
+    // courtyard floor from the bench to the gate, the floor's edge nearest the bench and whether the gate can be
+    // seen from the bench along the floor. A lightmaps mode
     // that does not exist is refused and changes nothing, and so is a read of heights past the border of a terrain
     // data made here.
     public class Surveyor : MonoBehaviour
@@ -82,6 +83,9 @@ namespace Sample
             Vector3 from = bench.transform.position;
             Vector3 to = gate.transform.position;
             NavMeshHit hit;
+            bool edge = NavMesh.FindClosestEdge(from, out hit, -1);
+            Debug.Log("Edge nearest the bench at " + (edge ? Hundredths(hit.distance) : "none"), this);
+            Debug.Log("Ray from bench to gate " + (NavMesh.Raycast(from, to, out hit, -1) ? "blocked" : "clear"), this);
             if (NavMesh.SamplePosition(from, out hit, 1.0f, -1))
                 from = hit.position;
             if (NavMesh.SamplePosition(to, out hit, 1.0f, -1))

@@ -1,7 +1,5 @@
 #include "Runtime/Foundation/Jobs/JobScheduler.h"
-#include "Runtime/Navigation/CrowdManager.h"
-#include "Runtime/Navigation/HeightQuery.h"
-#include "Runtime/Navigation/Tests/Support/NavMeshTestSupport.h"
+#include "Runtime/Navigation/Tests/Support/CrowdTestFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -9,34 +7,11 @@
 
 namespace crowd_manager_tests {
 
-// A crowd over a floor of 6 x 6 unit squares, bound as the navigation manager binds it.
-class CrowdManagerTest : public ::testing::Test
+// A crowd over a floor of 6 x 6 unit squares.
+class CrowdManagerTest : public CrowdTestFixture
 {
 protected:
-    void SetUp() override
-    {
-        m_Blobs = BakeTiles(SquareGrid(0, 0, 6, 6));
-        m_Mesh = MakeMesh();
-        for (dynamic_array<uint8_t>& blob : m_Blobs)
-            ASSERT_EQ(m_Mesh->AddTile(blob.data(), int32_t(blob.size()), 0, 1, nullptr), StatusSuccess);
-        ASSERT_TRUE(m_Crowd.Init(4));
-        ASSERT_TRUE(m_Crowd.AttachNavMesh(m_Mesh.get(), &m_Heights, 0.5f, 4096));
-        m_Query = CreateNavMeshQuery(m_Mesh.get(), 256);
-    }
-    void TearDown() override
-    {
-        m_Crowd.Destroy();
-        DestroyNavMeshQuery(m_Query);
-    }
-
-    PolyRef PolyAt(float x, float z) const
-    {
-        PolyRef ref = 0;
-        Vector3f nearest;
-        m_Query->FindNearestPoly(Vector3f(x, 0, z), Vector3f(0.1f, 1, 0.1f), QueryFilter(), &ref, &nearest);
-        EXPECT_NE(ref, 0u);
-        return ref;
-    }
+    void SetUp() override { Build(SquareGrid(0, 0, 6, 6)); }
 
     int Add(float x, float z)
     {
@@ -55,12 +30,6 @@ protected:
         EXPECT_EQ(m_Crowd.GetAgent(agent).targetState, CrowdAgent::kTargetWaitingForPath);
         return agent;
     }
-
-    std::vector<dynamic_array<uint8_t>> m_Blobs;
-    MeshPtr m_Mesh;
-    HeightQuery m_Heights;
-    NavMeshQuery* m_Query = nullptr;
-    CrowdManager m_Crowd;
 };
 
 TEST_F(CrowdManagerTest, TheJobStagesCutTheActiveAgentsIntoSlicesOfAtLeastFifty)
@@ -165,6 +134,7 @@ TEST_F(CrowdManagerTest, APathNotStartingWhereTheCorridorEndsIsDiscarded)
     // The agent moved on while its search ran.
     const PolyRef moved = PolyAt(1.5f, 0.5f);
     m_Crowd.GetAgent(agent).corridor.Reset(moved, Vector3f(1.5f, 0, 0.5f));
+    m_Crowd.GetAgent(agent).npos = Vector3f(1.5f, 0, 0.5f);
 
     m_Crowd.SetPathIterationBudget(100);
     m_Crowd.Update(0.02f);

@@ -470,4 +470,100 @@ TEST_F(NavMeshManagerTest, APathBetweenIslandsIsPartialAndEndsAtTheClosestPoint)
     NavMeshPathRecord::Destroy(path);
 }
 
+TEST_F(NavMeshManagerTest, ARayReachingItsTargetStillReportsWhereItEnded)
+{
+    NavMeshManager manager;
+    QueryFilter filter;
+    NavSurfaceHit hit;
+    EXPECT_FALSE(manager.Raycast(hit, Vector3f(0.5f, 0, 0.5f), Vector3f(2.5f, 0, 0.5f), filter));
+    EXPECT_EQ(hit.hit, 0);
+    EXPECT_TRUE(std::isinf(hit.position.x));
+    EXPECT_TRUE(std::isinf(hit.distance));
+    ASSERT_EQ(manager.LoadData(*Floor()), 1);
+
+    // From a little above the floor: the ray starts on the floor, the distance counts from the point asked.
+    const Vector3f source(0.5f, 0.3f, 0.5f);
+    EXPECT_FALSE(manager.Raycast(hit, source, Vector3f(2.5f, 0.7f, 1.5f), filter));
+    EXPECT_EQ(hit.hit, 0);
+    EXPECT_EQ(hit.position, Vector3f(2.5f, 0.0f, 1.5f)) << "the target at the last polygon's height";
+    EXPECT_EQ(hit.normal, Vector3f(0, 0, 0));
+    EXPECT_FLOAT_EQ(hit.distance, Magnitude(Vector3f(2.5f, 0.0f, 1.5f) - source));
+
+    // Through the floor's edge at x = 4: stopped there, with the wall's normal facing back.
+    EXPECT_TRUE(manager.Raycast(hit, Vector3f(0.5f, 0, 0.5f), Vector3f(6.5f, 0, 0.5f), filter));
+    EXPECT_EQ(hit.hit, 1);
+    EXPECT_NEAR(hit.position.x, 4.0f, 1e-5f);
+    EXPECT_NEAR(hit.position.z, 0.5f, 1e-5f);
+    EXPECT_EQ(hit.normal, Vector3f(-1, 0, 0));
+    EXPECT_NEAR(hit.distance, 3.5f, 1e-5f);
+
+    // A start off the mesh is the empty hit.
+    EXPECT_FALSE(manager.Raycast(hit, Vector3f(20, 0, 20), Vector3f(1, 0, 1), filter));
+    EXPECT_EQ(hit.hit, 0);
+    EXPECT_TRUE(std::isinf(hit.distance));
+}
+
+TEST_F(NavMeshManagerTest, TheClosestEdgeFromAPointOnAWallIsAtDistanceZero)
+{
+    NavMeshManager manager;
+    QueryFilter filter;
+    NavSurfaceHit hit;
+    EXPECT_FALSE(manager.FindClosestEdge(hit, Vector3f(1, 0, 1), filter));
+    EXPECT_TRUE(std::isinf(hit.distance));
+    ASSERT_EQ(manager.LoadData(*Floor()), 1);
+
+    EXPECT_TRUE(manager.FindClosestEdge(hit, Vector3f(0.0f, 0, 2.5f), filter));
+    EXPECT_EQ(hit.hit, 1);
+    EXPECT_EQ(hit.distance, 0.0f);
+    EXPECT_EQ(hit.position, Vector3f(0.0f, 0, 2.5f));
+    EXPECT_EQ(hit.normal, Vector3f(1, 0, 0)) << "into the floor";
+    EXPECT_EQ(hit.mask, 1);
+
+    EXPECT_TRUE(manager.FindClosestEdge(hit, Vector3f(3.25f, 0, 1.5f), filter));
+    EXPECT_NEAR(hit.distance, 0.75f, 1e-5f);
+    EXPECT_NEAR(hit.position.x, 4.0f, 1e-5f);
+    EXPECT_EQ(hit.normal, Vector3f(-1, 0, 0));
+}
+
+TEST_F(NavMeshManagerTest, TriangulationFansEachPolygonOverItsOwnVertices)
+{
+    NavMeshManager manager;
+    NavMeshTriangulation triangulation;
+    manager.Triangulate(triangulation);
+    EXPECT_TRUE(triangulation.vertices.empty());
+
+    std::vector<NavMeshBakePolygon> quad = {SquarePolygon(0, 0, 2, 2)};
+    quad[0].area = 3;
+    ASSERT_EQ(manager.LoadData(*MakeData(BakeTiles(quad))), 1);
+    manager.Triangulate(triangulation);
+    ASSERT_EQ(triangulation.vertices.size(), 4u);
+    ASSERT_EQ(triangulation.indices.size(), 6u);
+    ASSERT_EQ(triangulation.areas.size(), 2u);
+    EXPECT_EQ(std::vector<int32_t>(triangulation.indices.begin(), triangulation.indices.end()),
+              std::vector<int32_t>({0, 1, 2, 0, 2, 3}));
+    EXPECT_EQ(triangulation.areas[0], 3);
+    EXPECT_EQ(triangulation.vertices[2], Vector3f(2, 0, 2));
+}
+
+TEST_F(NavMeshManagerTest, TriangulationCoversEveryTileLeftAfterOnesInTheMiddleGo)
+{
+    NavMeshManager manager;
+    // Three surfaces side by side, one tile each, taking consecutive tile slots.
+    const int32_t left = manager.LoadData(*MakeData(BakeTiles(SquareGrid(0, 0, 2, 2))));
+    const int32_t middle = manager.LoadData(*MakeData(BakeTiles(SquareGrid(10, 0, 3, 1))));
+    const int32_t right = manager.LoadData(*MakeData(BakeTiles(SquareGrid(20, 0, 1, 1))));
+    ASSERT_NE(left * middle * right, 0);
+    manager.RemoveSurface(middle);
+    NavMeshTriangulation triangulation;
+    manager.Triangulate(triangulation);
+    EXPECT_EQ(triangulation.vertices.size(), 4u * 5u);
+    EXPECT_EQ(triangulation.areas.size(), 2u * 5u);
+    float maxX = 0.0f;
+    for (const Vector3f& vertex : triangulation.vertices) {
+        EXPECT_TRUE(vertex.x < 10.0f || vertex.x >= 20.0f) << vertex.x;
+        maxX = std::max(maxX, vertex.x);
+    }
+    EXPECT_EQ(maxX, 21.0f);
+}
+
 } // namespace nav_mesh_manager_tests

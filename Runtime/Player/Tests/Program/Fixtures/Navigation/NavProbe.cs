@@ -4,7 +4,8 @@ using OrbelEngine;
 namespace Sample
 {
     // Asks the navigation calls what the scene's two islands give: samples on and off the mesh, a path across one
-    // island and one between them, a path asked with a NaN end, corners into arrays too small, and a null path.
+    // island and one between them, a path asked with a NaN end, corners into arrays too small, a null path, rays
+    // along the surface and the triangulation of the mesh.
     public class NavProbe : MonoBehaviour
     {
         void Start()
@@ -36,7 +37,47 @@ namespace Sample
             } catch (NullReferenceException refused) {
                 Debug.Log("A null path is refused: " + refused.Message);
             }
+            SurveySurface();
             Application.Quit();
+        }
+
+        // Floats print through integers: the runtime's float formatting needs a native helper library.
+        static string Hundredths(Vector3 v)
+        {
+            return (int)Math.Round(v.x * 100) + " " + (int)Math.Round(v.y * 100) + " " + (int)Math.Round(v.z * 100);
+        }
+
+        static string Describe(bool result, NavMeshHit hit)
+        {
+            return result + " " + hit.hit + ", at " + Hundredths(hit.position) + ", normal " + Hundredths(hit.normal) +
+                   ", distance " + (int)Math.Round(hit.distance * 100) + ", mask " + hit.mask;
+        }
+
+        void SurveySurface()
+        {
+            NavMeshHit hit;
+            bool blocked = NavMesh.Raycast(new Vector3(0.5f, 0, 0.5f), new Vector3(4.5f, 0, 0.75f), out hit, -1);
+            Debug.Log("Ray off the island: " + Describe(blocked, hit));
+            blocked = NavMesh.Raycast(new Vector3(0.25f, 0.5f, 0.5f), new Vector3(1.75f, 0.25f, 0.25f), out hit, -1);
+            Debug.Log("Ray across the island: " + Describe(blocked, hit));
+            bool edge = NavMesh.FindClosestEdge(new Vector3(1.25f, 0, 0.75f), out hit, -1);
+            Debug.Log("Edge: " + Describe(edge, hit));
+            NavMeshTriangulation triangulation = NavMesh.CalculateTriangulation();
+            Vector3 sum = new Vector3(0, 0, 0);
+            foreach (Vector3 vertex in triangulation.vertices)
+                sum += vertex;
+            int indexSum = 0;
+            foreach (int index in triangulation.indices)
+                indexSum += index;
+            Debug.Log("Triangulation: " + triangulation.vertices.Length + " vertices summing " + Hundredths(sum) + ", " +
+                      triangulation.indices.Length + " indices summing " + indexSum + ", " +
+                      triangulation.areas.Length + " areas");
+#pragma warning disable 618
+            Vector3[] vertices;
+            int[] indices;
+            NavMesh.Triangulate(out vertices, out indices);
+#pragma warning restore 618
+            Debug.Log("Old triangulation: " + vertices.Length + " vertices, " + indices.Length + " indices");
         }
     }
 }
