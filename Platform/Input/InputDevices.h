@@ -28,6 +28,11 @@ void SendMouseButtonInput(WindowHandle window, int button, bool down);
 void SendMouseWheelInput(WindowHandle window, int notchesX, int notchesY);
 
 bool GetCursorPos(int32_t& x, int32_t& y);
+// The window under a screen point: the window the pointer last moved over, while the point is where the pointer
+// is; null elsewhere and once the pointer left that window.
+WindowHandle WindowFromPoint(int32_t x, int32_t y);
+// The pointer left the window (no message is posted).
+void SendMouseLeaveInput(WindowHandle window);
 
 // One raw mouse record behind a WM_INPUT message.
 constexpr uint16_t MOUSE_MOVE_RELATIVE = 0;

@@ -9,6 +9,7 @@
 #include "Runtime/Animation/Binding/GenericBindingRegistry.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/GfxDevice/GLES/GpuCapsGLES.h"
 #include "Runtime/GfxDevice/GLES/Tests/Support/TestCommandLine.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -243,6 +244,8 @@ TEST(PlayerEngineGlueDeathTest, StartUpRegistersTheScriptAndLightBindingHandlers
 namespace {
 using BindFramebufferFunction = void (*)(unsigned, unsigned);
 constexpr unsigned kGLReadFramebuffer = 0x8CA8;
+constexpr unsigned kGLDrawFramebuffer = 0x8CA9;
+constexpr unsigned kGLColorBufferBit = 0x4000;
 } // namespace
 
 // Fullscreen below the monitor's size on the core device: the frame is drawn into the downscale target at the
@@ -303,6 +306,60 @@ TEST_F(PlayerEngineGlue, ADownscaledFullscreenImageIsCopiedIntoTheLetterboxAtPre
     DestroyScreenManager();
     DestroyWindow(window);
     ClearScriptedDisplays();
+    UseFileRegistry();
+    log.Finish();
+}
+
+// A multisampled downscale target on a device that cannot blit multisampled images scaled: the image is resolved
+// at its own size first, then scaled into the letterbox.
+TEST_F(PlayerEngineGlue, AMultisampledDownscaledImageIsResolvedBeforeItIsScaled)
+{
+    UseMemoryRegistry();
+    WindowHandle window = NewWindow(320, 240);
+    ASSERT_NE(window, nullptr);
+    ReportCapture log;
+    SetScreenManagerWindow(window);
+    ASSERT_TRUE(shell->Create(false)) << log.Finish();
+    ASSERT_EQ(GetGfxDevice()->GetRenderer(), kGfxRendererOpenGLCore) << log.Finish();
+    const bool scaledResolve = GetGpuCapsGLES().hasScaledResolve;
+    GetGpuCapsGLES().hasScaledResolve = false;
+    ASSERT_TRUE(shell->CreateDownscaleSurfaces(160, 120, 4)) << log.Finish();
+    EXPECT_EQ(GetGfxDevice()->GetBackBufferColorSurface()->samples, 4);
+
+    GfxDevice& device = *GetGfxDevice();
+    device.BeginFrame();
+    ASSERT_TRUE(RenderTexture::SetActive(nullptr));
+    const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+    device.Clear(kClearAll, green, 1.0f, 0);
+    device.EndFrame();
+
+    // The window black; the image scaled into a box that leaves its lower-left corner out.
+    auto bindFramebuffer = reinterpret_cast<BindFramebufferFunction>(SDL_GL_GetProcAddress("glBindFramebuffer"));
+    auto readPixels = reinterpret_cast<ReadPixelsFunction>(SDL_GL_GetProcAddress("glReadPixels"));
+    auto clearColor = reinterpret_cast<void (*)(float, float, float, float)>(SDL_GL_GetProcAddress("glClearColor"));
+    auto clear = reinterpret_cast<void (*)(unsigned)>(SDL_GL_GetProcAddress("glClear"));
+    ASSERT_TRUE(bindFramebuffer != nullptr && readPixels != nullptr && clearColor != nullptr && clear != nullptr);
+    bindFramebuffer(kGLDrawFramebuffer, 0);
+    clearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    clear(kGLColorBufferBit);
+    shell->BlitDownscaleSurfaces(160, 120, 100, 100, 200, 140);
+
+    bindFramebuffer(kGLReadFramebuffer, 0);
+    unsigned char pixel[4] = {0, 0, 0, 0};
+    readPixels(200, 70, 1, 1, kGLRGBA, kGLUnsignedByte, pixel);
+    EXPECT_EQ(pixel[1], 255) << "the scaled copy reached the box";
+    // Resolving into the window itself would have left the image at its own size in the corner.
+    unsigned char corner[4] = {9, 9, 9, 9};
+    readPixels(10, 10, 1, 1, kGLRGBA, kGLUnsignedByte, corner);
+    EXPECT_EQ(corner[1], 0) << "the corner outside the box stays black";
+
+    shell->ReleaseDownscaleSurfaces(false);
+    EXPECT_EQ(BackBufferSize().width, 320);
+    GetGpuCapsGLES().hasScaledResolve = scaledResolve;
+    shell->Destroy();
+    SetScreenManagerWindow(nullptr);
+    DestroyScreenManager();
+    DestroyWindow(window);
     UseFileRegistry();
     log.Finish();
 }

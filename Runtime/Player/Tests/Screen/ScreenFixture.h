@@ -71,6 +71,13 @@ public:
             Size(width, height));
     }
     void ClearScreen() override { Log("clear"); }
+    void RestoreExclusiveFullscreen() override { Log("restore exclusive fullscreen"); }
+    bool ActivateDisplay(int index, WindowHandle& window) override
+    {
+        Log("activate display " + std::to_string(index));
+        window = displayWindow;
+        return !refuseDisplays;
+    }
     void OnScreenResolutionChanged(int width, int height, const int*) override
     {
         Log("resolution changed " + Size(width, height));
@@ -91,6 +98,8 @@ public:
     int failSwitches = 0;
     bool failAllSwitches = false;
     bool failContext = false;
+    bool refuseDisplays = false;
+    WindowHandle displayWindow = nullptr;
     std::vector<std::string> calls;
 };
 
