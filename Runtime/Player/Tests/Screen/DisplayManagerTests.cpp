@@ -9,16 +9,12 @@ protected:
     void SetUp() override
     {
         ScreenTest::SetUp();
-        m_Modes = {{1920, 1080, 32, 60}, {1280, 1024, 32, 60}};
-        ScriptedDisplay displays[2];
-        displays[0].left = -1280;
-        displays[0].current = {1280, 1024, 32, 60};
-        displays[1].current = {1920, 1080, 32, 60};
-        for (ScriptedDisplay& display : displays) {
-            display.modes = m_Modes.data();
-            display.modeCount = static_cast<int>(m_Modes.size());
-        }
-        SetScriptedDisplays(displays, 2);
+        ScriptedDisplay left;
+        left.left = -1280;
+        left.current = {1280, 1024, 32, 60};
+        ScriptedDisplay primary;
+        primary.current = {1920, 1080, 32, 60};
+        ScriptMonitors({left, primary}, {{1920, 1080, 32, 60}, {1280, 1024, 32, 60}});
         ForgetDisplayActivations();
     }
     void TearDown() override
@@ -27,9 +23,6 @@ protected:
         ForgetDisplayActivations();
         ScreenTest::TearDown();
     }
-
-private:
-    std::vector<ScriptedDisplayMode> m_Modes;
 };
 
 TEST_F(DisplayManagerTest, ActivatingASecondDisplayCapsItsSizeAndPutsTheScreenInMultiDisplayMode)

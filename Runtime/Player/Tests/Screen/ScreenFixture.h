@@ -150,6 +150,17 @@ protected:
         SetScriptedDisplays(&display, 1);
     }
 
+    // Monitors at their corners with their current modes, each listing the same modes.
+    void ScriptMonitors(std::vector<ScriptedDisplay> displays, const std::vector<ScriptedDisplayMode>& modes)
+    {
+        m_Modes = modes;
+        for (ScriptedDisplay& display : displays) {
+            display.modes = m_Modes.data();
+            display.modeCount = static_cast<int>(m_Modes.size());
+        }
+        SetScriptedDisplays(displays.data(), static_cast<int>(displays.size()));
+    }
+
     // The screen manager with a captioned window of the given client size.
     ScreenManagerWin& ScreenWithWindow(int width, int height, uint32_t style = 0x00CA0000)
     {

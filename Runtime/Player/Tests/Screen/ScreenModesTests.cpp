@@ -150,16 +150,12 @@ TEST_F(ScreenModes, TheBestModeWeighsSizeDesktopAndPortrait)
 
 TEST_F(ScreenModes, TheMonitorAtTheOriginIsIndexZeroAndAWindowBelongsToTheMonitorHoldingMostOfIt)
 {
-    const Modes modes = {{1920, 1080, 32, 60}};
-    ScriptedDisplay displays[2];
-    displays[0].left = -1280;
-    displays[0].current = {1280, 1024, 32, 60};
-    displays[1].current = {1920, 1080, 32, 60};
-    for (ScriptedDisplay& display : displays) {
-        display.modes = modes.data();
-        display.modeCount = 1;
-    }
-    SetScriptedDisplays(displays, 2);
+    ScriptedDisplay left;
+    left.left = -1280;
+    left.current = {1280, 1024, 32, 60};
+    ScriptedDisplay primary;
+    primary.current = {1920, 1080, 32, 60};
+    ScriptMonitors({left, primary}, {{1920, 1080, 32, 60}});
     EnumerateMonitors();
     ASSERT_EQ(GetMonitorCount(), 2);
     EXPECT_EQ(GetMonitorRecord(0)->left, 0);
