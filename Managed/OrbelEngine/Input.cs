@@ -30,8 +30,8 @@ namespace OrbelEngine
         public float deltaTime;
         public int tapCount;
         public TouchPhase phase;
-        public float pressure, maximumPossiblePressure;
         public int type;
+        public float pressure, maximumPossiblePressure;
         public float altitudeAngle, azimuthAngle, radius, radiusVariance;
     }
 

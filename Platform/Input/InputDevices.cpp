@@ -2,6 +2,8 @@
 
 #include "Runtime/Foundation/Utilities/UnicodeConversion.h"
 
+#include <SDL.h>
+
 #include <array>
 
 namespace {
@@ -17,6 +19,7 @@ struct DeviceState
     int32_t cursorY = 0;
     WindowHandle cursorWindow = nullptr;
     uintptr_t buttons = 0;
+    WindowHandle capture = nullptr;
     std::array<RawMouseInput, kRawRecordCount> records{};
     // Handles count up from 1; handle h lives in slot h % count while it is among the latest.
     intptr_t nextHandle = 1;
@@ -89,29 +92,28 @@ struct ButtonMessages
 {
     uint32_t down;
     uint32_t up;
+    uint32_t doubleClick;
     uintptr_t flag;
     uintptr_t xButton;
 };
 
 const ButtonMessages kButtons[] = {
-    {WM_LBUTTONDOWN, WM_LBUTTONUP, MK_LBUTTON, 0},  {WM_RBUTTONDOWN, WM_RBUTTONUP, MK_RBUTTON, 0},
-    {WM_MBUTTONDOWN, WM_MBUTTONUP, MK_MBUTTON, 0},  {WM_XBUTTONDOWN, WM_XBUTTONUP, MK_XBUTTON1, 1},
-    {WM_XBUTTONDOWN, WM_XBUTTONUP, MK_XBUTTON2, 2},
+    {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, MK_LBUTTON, 0},
+    {WM_RBUTTONDOWN, WM_RBUTTONUP, WM_RBUTTONDBLCLK, MK_RBUTTON, 0},
+    {WM_MBUTTONDOWN, WM_MBUTTONUP, WM_MBUTTONDBLCLK, MK_MBUTTON, 0},
+    {WM_XBUTTONDOWN, WM_XBUTTONUP, WM_XBUTTONDBLCLK, MK_XBUTTON1, 1},
+    {WM_XBUTTONDOWN, WM_XBUTTONUP, WM_XBUTTONDBLCLK, MK_XBUTTON2, 2},
 };
-} // namespace
 
-int16_t GetAsyncKeyState(int virtualKey)
+bool IsInsideClientArea(WindowHandle window, int x, int y)
 {
-    return IsDown(virtualKey) ? static_cast<int16_t>(0x8000) : 0;
+    ClientRect client;
+    return GetClientRect(window, client) && x >= client.left && x < client.right && y >= client.top &&
+           y < client.bottom;
 }
 
-int16_t GetKeyState(int virtualKey)
-{
-    const uint8_t key = State().keys[static_cast<size_t>(virtualKey) & 0xFF];
-    return static_cast<int16_t>(((key & kKeyDown) ? 0x8000 : 0) | ((key & kKeyToggled) ? 1 : 0));
-}
-
-void SendKeyboardInput(WindowHandle window, int virtualKey, bool down, bool extended)
+// One key message with its state bits; forceContext marks a key that the system reports as if Alt were held.
+void PostKeyboardInput(WindowHandle window, int virtualKey, bool down, bool extended, bool forceContext)
 {
     const int posted = PostedKey(virtualKey);
     const bool previous = IsDown(posted);
@@ -130,7 +132,7 @@ void SendKeyboardInput(WindowHandle window, int virtualKey, bool down, bool exte
     intptr_t lParam = 1;
     if (extended)
         lParam |= kKeyExtendedBit;
-    if (altHeld)
+    if (altHeld || forceContext)
         lParam |= kKeyContextBit;
     if (previous)
         lParam |= kKeyPreviousStateBit;
@@ -142,6 +144,29 @@ void SendKeyboardInput(WindowHandle window, int virtualKey, bool down, bool exte
     if (down && !altHeld && (posted == VK_BACK || posted == VK_TAB || posted == 0x0D))
         PostMessageW(window, WM_CHAR, static_cast<uintptr_t>(posted), 1);
 }
+} // namespace
+
+int16_t GetAsyncKeyState(int virtualKey)
+{
+    return IsDown(virtualKey) ? static_cast<int16_t>(0x8000) : 0;
+}
+
+int16_t GetKeyState(int virtualKey)
+{
+    const uint8_t key = State().keys[static_cast<size_t>(virtualKey) & 0xFF];
+    return static_cast<int16_t>(((key & kKeyDown) ? 0x8000 : 0) | ((key & kKeyToggled) ? 1 : 0));
+}
+
+void SendKeyboardInput(WindowHandle window, int virtualKey, bool down, bool extended)
+{
+    PostKeyboardInput(window, virtualKey, down, extended, false);
+}
+
+void SendAltGrInput(WindowHandle window, bool down)
+{
+    PostKeyboardInput(window, VK_LCONTROL, down, false, true);
+    PostKeyboardInput(window, VK_RMENU, down, true, false);
+}
 
 void SendCharacterInput(WindowHandle window, const char* text)
 {
@@ -149,7 +174,7 @@ void SendCharacterInput(WindowHandle window, const char* text)
         PostMessageW(window, WM_CHAR, unit, 1);
 }
 
-void SendMouseMoveInput(WindowHandle window, int x, int y, int relativeX, int relativeY)
+void SendMouseMoveInput(WindowHandle window, int x, int y, int relativeX, int relativeY, uintptr_t extraInfo)
 {
     DeviceState& state = State();
     state.cursorX = x;
@@ -159,10 +184,11 @@ void SendMouseMoveInput(WindowHandle window, int x, int y, int relativeX, int re
     record.lastX = relativeX;
     record.lastY = relativeY;
     PostRawRecord(window, record);
-    PostMessageW(window, WM_MOUSEMOVE, state.buttons, PointParameter(x, y));
+    if (state.capture == window || IsInsideClientArea(window, x, y))
+        PostMessageWithExtraInfo(window, WM_MOUSEMOVE, state.buttons, PointParameter(x, y), extraInfo);
 }
 
-void SendMouseButtonInput(WindowHandle window, int button, bool down)
+void SendMouseButtonInput(WindowHandle window, int button, bool down, bool doubleClick, uintptr_t extraInfo)
 {
     if (button < 0 || button >= static_cast<int>(sizeof(kButtons) / sizeof(kButtons[0])))
         return;
@@ -170,7 +196,8 @@ void SendMouseButtonInput(WindowHandle window, int button, bool down)
     DeviceState& state = State();
     state.buttons = down ? (state.buttons | messages.flag) : (state.buttons & ~messages.flag);
     const uintptr_t wParam = state.buttons | (messages.xButton << 16);
-    PostMessageW(window, down ? messages.down : messages.up, wParam, PointParameter(state.cursorX, state.cursorY));
+    const uint32_t message = !down ? messages.up : doubleClick ? messages.doubleClick : messages.down;
+    PostMessageWithExtraInfo(window, message, wParam, PointParameter(state.cursorX, state.cursorY), extraInfo);
 }
 
 void SendMouseWheelInput(WindowHandle window, int notchesX, int notchesY)
@@ -206,6 +233,29 @@ bool GetRawInputData(intptr_t handle, RawMouseInput& record)
         return false;
     record = state.records[static_cast<size_t>(handle) % kRawRecordCount];
     return true;
+}
+
+WindowHandle SetCapture(WindowHandle window)
+{
+    DeviceState& state = State();
+    const WindowHandle previous = state.capture;
+    state.capture = window;
+    if (SDL_WasInit(SDL_INIT_VIDEO))
+        SDL_CaptureMouse(window ? SDL_TRUE : SDL_FALSE);
+    if (previous && previous != window)
+        SendMessageW(previous, WM_CAPTURECHANGED, 0, reinterpret_cast<intptr_t>(window));
+    return previous;
+}
+
+bool ReleaseCapture()
+{
+    SetCapture(nullptr);
+    return true;
+}
+
+WindowHandle GetCapture()
+{
+    return State().capture;
 }
 
 void ResetInputDevices()

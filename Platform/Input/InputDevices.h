@@ -17,13 +17,19 @@ int16_t GetKeyState(int virtualKey);
 // and Alt are given as their left or right keys and posted under the generic key, as the system does.
 // Backspace, Tab and Return also post their WM_CHAR, as the system's translation would.
 void SendKeyboardInput(WindowHandle window, int virtualKey, bool down, bool extended);
+// AltGr as the system sends it: Control with the context bit, then the extended (right) Alt.
+void SendAltGrInput(WindowHandle window, bool down);
 // Typed text (UTF-8): one WM_CHAR per UTF-16 unit; malformed bytes are skipped.
 void SendCharacterInput(WindowHandle window, const char* text);
 // The pointer at a client point (the window sits at the screen's origin) after moving by the relative counts:
-// a raw motion record and WM_MOUSEMOVE with the held buttons.
-void SendMouseMoveInput(WindowHandle window, int x, int y, int relativeX, int relativeY);
-// Button 0 left, 1 right, 2 middle, 3 and 4 the extra buttons.
-void SendMouseButtonInput(WindowHandle window, int button, bool down);
+// a raw motion record and WM_MOUSEMOVE with the held buttons. A point outside the client area reaches the window
+// only while it holds the capture. extraInfo is what the message reports (the pen/touch signature for mouse input
+// made from touches).
+void SendMouseMoveInput(WindowHandle window, int x, int y, int relativeX, int relativeY, uintptr_t extraInfo = 0);
+// Button 0 left, 1 right, 2 middle, 3 and 4 the extra buttons; a second click of a double click posts the
+// double-click message (the player's class asks for them).
+void SendMouseButtonInput(WindowHandle window, int button, bool down, bool doubleClick = false,
+                          uintptr_t extraInfo = 0);
 // Wheel notches, positive away from the user and to the right: raw records and WM_MOUSEWHEEL / WM_MOUSEHWHEEL.
 void SendMouseWheelInput(WindowHandle window, int notchesX, int notchesY);
 
@@ -33,6 +39,12 @@ bool GetCursorPos(int32_t& x, int32_t& y);
 WindowHandle WindowFromPoint(int32_t x, int32_t y);
 // The pointer left the window (no message is posted).
 void SendMouseLeaveInput(WindowHandle window);
+
+// The mouse capture: the window gets the pointer's messages wherever the pointer is (SDL2's mouse capture while
+// its video runs). The window losing the capture hears WM_CAPTURECHANGED. SetCapture returns the previous holder.
+WindowHandle SetCapture(WindowHandle window);
+bool ReleaseCapture();
+WindowHandle GetCapture();
 
 // One raw mouse record behind a WM_INPUT message.
 constexpr uint16_t MOUSE_MOVE_RELATIVE = 0;

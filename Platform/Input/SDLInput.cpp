@@ -2,13 +2,16 @@
 
 #include "Platform/Input/InputDevices.h"
 #include "Platform/Input/SDLJoysticks.h"
+#include "Platform/Input/TouchInput.h"
 #include "Platform/Win32/WGL.h"
 #include "Platform/Win32/Window.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <set>
 
 namespace {
 bool g_Started = false;
@@ -39,8 +42,18 @@ const KeyMapping kKeys[] = {
     {SDLK_RIGHTBRACKET, 0xDD, false}, {SDLK_QUOTE, 0xDE, false},
 };
 
+// AltGr: SDL2's mode key, or right Alt while the mode modifier is on.
+bool IsAltGr(const SDL_KeyboardEvent& key)
+{
+    return key.keysym.sym == SDLK_MODE || (key.keysym.sym == SDLK_RALT && (key.keysym.mod & KMOD_MODE));
+}
+
 void PostKey(WindowHandle window, const SDL_KeyboardEvent& key)
 {
+    if (IsAltGr(key)) {
+        SendAltGrInput(window, key.state == SDL_PRESSED);
+        return;
+    }
     bool extended = false;
     const int virtualKey = SDLKeyToVirtualKey(key.keysym.sym, extended);
     if (virtualKey == 0)
@@ -67,6 +80,45 @@ int PlayerButton(uint8_t sdlButton)
     }
 }
 
+// Mouse events SDL2 makes from touches carry the system's pen/touch signature.
+uintptr_t MouseExtraInfo(uint32_t which)
+{
+    return which == SDL_TOUCH_MOUSEID ? kPenOrTouchSignature : 0;
+}
+
+// The fingers down, for the primary flag of a finger going down while no other is.
+std::set<SDL_FingerID>& FingersDown()
+{
+    static std::set<SDL_FingerID> fingers;
+    return fingers;
+}
+
+// A finger event as one touch point of a WM_TOUCH: screen hundredths of a pixel (the window sits at the origin).
+void PostFinger(WindowHandle window, const SDL_TouchFingerEvent& finger, uint32_t type)
+{
+    std::set<SDL_FingerID>& down = FingersDown();
+    TOUCHINPUT point;
+    if (type == SDL_FINGERDOWN) {
+        point.dwFlags = TOUCHEVENTF_DOWN | (down.empty() ? TOUCHEVENTF_PRIMARY : 0);
+        down.insert(finger.fingerId);
+    } else if (type == SDL_FINGERUP) {
+        point.dwFlags = TOUCHEVENTF_UP;
+        down.erase(finger.fingerId);
+    } else {
+        point.dwFlags = TOUCHEVENTF_MOVE;
+    }
+    ClientRect client;
+    GetClientRect(window, client);
+    const auto hundredths = [](float fraction, int32_t size) {
+        return static_cast<int32_t>(std::clamp(fraction, 0.0f, 1.0f) * static_cast<float>(size) * 100.0f);
+    };
+    point.x = hundredths(finger.x, client.right - client.left);
+    point.y = hundredths(finger.y, client.bottom - client.top);
+    point.dwID = static_cast<uint32_t>(finger.fingerId);
+    point.dwTime = finger.timestamp;
+    SendTouchInput(window, {point});
+}
+
 void PostEvent(WindowHandle window, const SDL_Event& event)
 {
     switch (event.type) {
@@ -78,11 +130,19 @@ void PostEvent(WindowHandle window, const SDL_Event& event)
         SendCharacterInput(window, event.text.text);
         break;
     case SDL_MOUSEMOTION:
-        SendMouseMoveInput(window, event.motion.x, event.motion.y, event.motion.xrel, event.motion.yrel);
+        SendMouseMoveInput(window, event.motion.x, event.motion.y, event.motion.xrel, event.motion.yrel,
+                           MouseExtraInfo(event.motion.which));
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-        SendMouseButtonInput(window, PlayerButton(event.button.button), event.type == SDL_MOUSEBUTTONDOWN);
+        SendMouseButtonInput(window, PlayerButton(event.button.button), event.type == SDL_MOUSEBUTTONDOWN,
+                             event.type == SDL_MOUSEBUTTONDOWN && event.button.clicks == 2,
+                             MouseExtraInfo(event.button.which));
+        break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERUP:
+    case SDL_FINGERMOTION:
+        PostFinger(window, event.tfinger, event.type);
         break;
     case SDL_MOUSEWHEEL: {
         const int sign = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
@@ -212,6 +272,9 @@ void PumpSDLInput(WindowHandle window)
     SDL_Event events[32];
     int count = 0;
     while ((count = SDL_PeepEvents(events, 32, SDL_GETEVENT, SDL_KEYDOWN, SDL_MOUSEWHEEL)) > 0)
+        for (int index = 0; index < count; ++index)
+            PostEvent(window, events[index]);
+    while ((count = SDL_PeepEvents(events, 32, SDL_GETEVENT, SDL_FINGERDOWN, SDL_FINGERMOTION)) > 0)
         for (int index = 0; index < count; ++index)
             PostEvent(window, events[index]);
     PumpSDLJoysticks();

@@ -474,6 +474,12 @@ int GetLiveWindowCount()
 
 bool PostMessageW(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam)
 {
+    return PostMessageWithExtraInfo(window, message, wParam, lParam, 0);
+}
+
+bool PostMessageWithExtraInfo(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam,
+                              uintptr_t extraInfo)
+{
     MessageQueue* queue = &t_Queue;
     if (window) {
         std::lock_guard<std::mutex> guard(WindowSetLock());
@@ -488,6 +494,7 @@ bool PostMessageW(WindowHandle window, uint32_t message, uintptr_t wParam, intpt
     record.message = message;
     record.wParam = wParam;
     record.lParam = lParam;
+    record.extraInfo = extraInfo;
     {
         std::lock_guard<std::mutex> guard(queue->lock);
         queue->messages.push_back(record);

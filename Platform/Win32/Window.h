@@ -167,6 +167,9 @@ int GetLiveWindowCount();
 
 // The message queue of the window's thread (of the calling thread when window is null).
 bool PostMessageW(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+// As the system's input does: the message carries extra information (GetMessageExtraInfo once it is taken).
+bool PostMessageWithExtraInfo(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam,
+                              uintptr_t extraInfo);
 // WM_QUIT comes up once the calling thread's queue is empty.
 void PostQuitMessage(int exitCode);
 // Takes the next message of the calling thread's queue; false when there is none. Filters are not supported

@@ -74,6 +74,7 @@ void RunIdlePass(PlayerShellState& state)
         SetPlayerPause(kPlayerPaused, true);
     ProcessInput();
     PlayerLoop(state.batchMode);
+    AdvanceTouches();
 }
 
 void OnDeactivated(PlayerShellState& state, WindowHandle window)

@@ -244,6 +244,9 @@ void RunWithMainWindow(int showCommand)
         ExitWithFatalError("Failed to initialize player");
     if (!SwitchToStartResolution())
         ExitWithFatalError("Failed to switch resolution");
+    if (const ScreenManagerWin* screen = GetScreenManager())
+        SetInputWindowActive(state.mainWindow, screen->IsFullscreen());
+    InitializeTouch(state.mainWindow);
     g_ShellState.showingSplash = false;
     PlayerLoadFirstScene();
     SendInitialPauseAndFocus();

@@ -5,6 +5,7 @@
 #include "Platform/Win32/FatalError.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Player/EngineServices.h"
+#include "Runtime/Player/Input/PlatformInput.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 
@@ -198,6 +199,7 @@ bool ScreenManagerWin::SwitchWithDevice(int renderer, int width, int height, boo
 bool ScreenManagerWin::SetResolutionImmediate(int width, int height, bool fullscreen, int refreshRate)
 {
     m_SwitchInProgress = true;
+    const bool wasFullscreen = IsFullscreen();
     int surfaceValues[4] = {4, 4, 4, 0};
     PlayerGraphicsDevice* device = ScreenDevice();
     const int renderer = device ? device->GetRendererKind() : kScreenRendererNull;
@@ -211,6 +213,9 @@ bool ScreenManagerWin::SetResolutionImmediate(int width, int height, bool fullsc
     if (device)
         device->ClearScreen();
     OnResolutionChanged(GetWidth(), GetHeight(), IsFullscreen(), surfaceValues);
+    // Input follows the window into and out of fullscreen.
+    if (IsFullscreen() != wasFullscreen)
+        SetInputWindowActive(m_State.GetWindow(), IsFullscreen());
     SetShowCursor(m_CursorVisible);
     m_SwitchInProgress = false;
     return true;

@@ -54,6 +54,24 @@ namespace Sample
             m_StartFrame = Time.frameCount;
             StartCoroutine(Watch());
             StartCoroutine(WatchScreen());
+            ReportPointer();
+        }
+
+        // Whether a mouse is there and how many touches there are.
+        void ReportPointer()
+        {
+            Debug.Log("Keeper mouse present " + Input.mousePresent + ", touches " + Input.touchCount, this);
+        }
+
+        // Every touch that begins, with its taps.
+        void WatchTouches()
+        {
+            for (int index = 0; index < Input.touchCount; index++) {
+                Touch touch = Input.GetTouch(index);
+                if (touch.phase == TouchPhase.Began)
+                    Debug.Log("Keeper touch began at (" + (int)touch.position.x + ", " + (int)touch.position.y +
+                              "), taps " + touch.tapCount, this);
+            }
         }
 
         // Asks for an 800 x 600 window (applied when this frame ends), hides the cursor and keeps it in the window,
@@ -125,6 +143,7 @@ namespace Sample
         void Update()
         {
             FeelStick();
+            WatchTouches();
             if (!m_Watched || m_Back)
                 return;
             if (m_RestFrame < 0) {

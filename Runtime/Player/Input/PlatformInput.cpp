@@ -3,14 +3,21 @@
 #include "Platform/Input/HidDevices.h"
 #include "Platform/Input/InputDevices.h"
 #include "Platform/Input/SDLInput.h"
+#include "Platform/Input/TouchInput.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
+#include "Runtime/Foundation/Utilities/StringUtility.h"
+#include "Runtime/Foundation/Utilities/SystemErrorText.h"
 #include "Runtime/Foundation/Utilities/UnicodeConversion.h"
 #include "Runtime/Player/Input/GUIEventManager.h"
 #include "Runtime/Player/Input/RawInputManager.h"
+#include "Runtime/Player/Input/TouchMouse.h"
+#include "Runtime/Player/Input/TouchTracker.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerMain.h"
+#include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Player/Settings/InputManager.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -19,6 +26,32 @@ namespace {
 std::unique_ptr<RawInputManager> g_RawInput;
 HDEVNOTIFY g_DeviceNotification = nullptr;
 Vector2f g_PreviousGUIMousePosition;
+WindowHandle g_CaptureWindow = nullptr;
+int g_CaptureCount = 0;
+
+// The touch entry points, looked up once; a missing one turns its step into nothing.
+struct TouchEntryPoints
+{
+    bool looked = false;
+    RegisterTouchWindowFunction registerWindow = nullptr;
+    GetTouchInputInfoFunction getInfo = nullptr;
+    CloseTouchInputHandleFunction closeHandle = nullptr;
+};
+TouchEntryPoints g_TouchEntryPoints;
+
+const TouchEntryPoints& TouchCalls()
+{
+    if (!g_TouchEntryPoints.looked) {
+        g_TouchEntryPoints.looked = true;
+        g_TouchEntryPoints.registerWindow =
+            reinterpret_cast<RegisterTouchWindowFunction>(GetTouchProcAddress("RegisterTouchWindow"));
+        g_TouchEntryPoints.getInfo =
+            reinterpret_cast<GetTouchInputInfoFunction>(GetTouchProcAddress("GetTouchInputInfo"));
+        g_TouchEntryPoints.closeHandle =
+            reinterpret_cast<CloseTouchInputHandleFunction>(GetTouchProcAddress("CloseTouchInputHandle"));
+    }
+    return g_TouchEntryPoints;
+}
 
 constexpr int kLeftMouseKey = 323;
 constexpr int kRightMouseKey = 324;
@@ -233,15 +266,51 @@ bool ScreenToEngineMousePosition(WindowHandle window, int x, int y, float& outX,
 {
     if (!window || !IsWindowVisible(window))
         return false;
-    // No screen manager yet: the game view is the whole client area, unscaled.
+    // The stand-in's client area starts at the screen's origin. Without a screen manager the game view is the
+    // whole client area, unscaled.
     int width = 0;
     int height = 0;
-    GetClientSize(window, width, height);
-    const int engineX = static_cast<int>(std::floor(x + 0.5));
-    const int engineY = static_cast<int>(std::floor(y + 0.5));
+    ScreenViewRect viewport;
+    float scaleX = 1.0f;
+    float scaleY = 1.0f;
+    if (const ScreenManagerWin* screen = GetScreenManager()) {
+        const WindowsScreenState& state = screen->GetState();
+        viewport = state.viewport;
+        scaleX = state.scaleX;
+        scaleY = state.scaleY;
+        width = screen->GetWidth();
+        height = screen->GetHeight();
+    } else {
+        GetClientSize(window, width, height);
+    }
+    const double engineX = std::floor(static_cast<double>(x - viewport.x) * scaleX + 0.5);
+    const double engineY = std::floor(static_cast<double>(y - viewport.y) * scaleY + 0.5);
     outX = static_cast<float>(engineX);
-    outY = static_cast<float>(height - engineY - 1);
-    return engineX >= 0 && engineX <= width && outY >= 0.0f && outY <= static_cast<float>(height);
+    outY = static_cast<float>(height - engineY - 1.0);
+    return engineX >= 0.0 && engineX <= width && outY >= 0.0f && outY <= static_cast<float>(height);
+}
+
+void CaptureMouse(WindowHandle window)
+{
+    if (g_CaptureWindow == window && g_CaptureCount > 0) {
+        ++g_CaptureCount;
+        return;
+    }
+    if (g_CaptureWindow)
+        ReleaseCapture();
+    SetCapture(window);
+    g_CaptureWindow = window;
+    g_CaptureCount = 1;
+}
+
+void ReleaseMouse()
+{
+    if (g_CaptureCount <= 0)
+        return;
+    if (--g_CaptureCount == 0) {
+        ReleaseCapture();
+        g_CaptureWindow = nullptr;
+    }
 }
 
 void InitializeInput(WindowHandle window)
@@ -292,6 +361,25 @@ void SetInputWindow(WindowHandle window)
         input->ResetInputState();
 }
 
+void SetInputWindowActive(WindowHandle window, bool active)
+{
+    if (!g_RawInput)
+        return;
+    g_RawInput->SetWindow(active, window);
+    RegisterDeviceNotifications(window);
+}
+
+void InitializeTouch(WindowHandle window)
+{
+    const RegisterTouchWindowFunction registerWindow = TouchCalls().registerWindow;
+    if (!registerWindow)
+        return;
+    if (registerWindow(window, 0))
+        PrintToLog("<RI> Initialized touch support.\r\n");
+    else
+        PrintToLog("<RI> Touch support initialization failed: %s.\r\n", GetWindowsErrorText(GetLastError()).c_str());
+}
+
 void ActivateInput()
 {
     if (g_RawInput)
@@ -308,6 +396,57 @@ void ProcessInput()
 {
     if (g_RawInput)
         g_RawInput->Update(GetPlayerPause() == kPlayerPaused);
+}
+
+void AdvanceTouches()
+{
+    if (TouchTracker* tracker = GetTouchTracker())
+        tracker->NextTouchFrame();
+}
+
+RawInputManager* GetRawInputManager()
+{
+    return g_RawInput.get();
+}
+
+TouchTracker* GetTouchTracker()
+{
+    return g_RawInput ? &g_RawInput->GetTouchTracker() : nullptr;
+}
+
+int GetTouchCount()
+{
+    const TouchTracker* tracker = GetTouchTracker();
+    return tracker ? tracker->GetTouchCount() : 0;
+}
+
+bool GetTouch(int index, Touch& touch)
+{
+    const TouchTracker* tracker = GetTouchTracker();
+    return tracker && tracker->GetTouch(index, touch);
+}
+
+int GetActiveTouchCount()
+{
+    const TouchTracker* tracker = GetTouchTracker();
+    return tracker ? tracker->GetActiveTouchCount() : 0;
+}
+
+bool IsMultiTouchEnabled()
+{
+    const TouchTracker* tracker = GetTouchTracker();
+    return tracker && tracker->IsMultiTouchEnabled();
+}
+
+void SetMultiTouchEnabled(bool enabled)
+{
+    if (TouchTracker* tracker = GetTouchTracker())
+        tracker->SetMultiTouchEnabled(enabled);
+}
+
+bool IsMousePresent()
+{
+    return g_RawInput != nullptr;
 }
 
 void ResetInputAxes()
@@ -369,12 +508,6 @@ intptr_t ProcessInputMessage(WindowHandle window, uint32_t message, uintptr_t wP
         const auto* broadcast = reinterpret_cast<const DEV_BROADCAST_DEVICEINTERFACE_W*>(lParam);
         return g_RawInput->OnDeviceChange(broadcast->dbcc_name, wParam == DBT_DEVICEARRIVAL);
     }
-    if (message == WM_INPUT) {
-        if (g_RawInput)
-            g_RawInput->OnRawInput(window, message, wParam, lParam);
-        handled = false;
-        return 0;
-    }
     if (IsKeyMessage(message)) {
         if (g_RawInput)
             g_RawInput->OnKeyMessage(window, message, wParam, lParam);
@@ -385,21 +518,81 @@ intptr_t ProcessInputMessage(WindowHandle window, uint32_t message, uintptr_t wP
         return 0;
     }
     InputManager* input = GetInputManager();
-    if (!input)
-        return 0;
-    if (message == WM_CHAR) {
-        AppendCharacter(*input, static_cast<uint16_t>(wParam));
+    bool down = false;
+    if (message == WM_INPUT) {
+        if (g_RawInput)
+            g_RawInput->OnRawInput(window, message, wParam, lParam);
+        handled = false;
+    } else if (message == WM_CHAR) {
+        if (input)
+            AppendCharacter(*input, static_cast<uint16_t>(wParam));
     } else if (message == WM_MOUSEMOVE) {
         float x = 0.0f;
         float y = 0.0f;
-        if (ScreenToEngineMousePosition(window, LowWord(lParam), LowWord(lParam >> 16), x, y))
+        // Client points are screen points: the stand-in's windows sit at the origin.
+        if (input && ScreenToEngineMousePosition(window, LowWord(lParam), LowWord(lParam >> 16), x, y))
             input->SetMousePosition(Vector2f(x, y));
-    } else {
-        bool down = false;
-        if (const int code = MouseButtonKey(message, wParam, down))
+    } else if (message == WM_CAPTURECHANGED) {
+        g_CaptureWindow = nullptr;
+        g_CaptureCount = 0;
+    } else if (const int code = MouseButtonKey(message, wParam, down)) {
+        if (down)
+            CaptureMouse(window);
+        if (input)
             input->SetKeyState(code, down);
+        if (!down)
+            ReleaseMouse();
     }
+    OnTouchMessage(window, message, wParam, lParam);
     return 0;
+}
+
+namespace {
+// One touch point as a report of the tracker; points off the game view or without a phase are dropped.
+void AddTouchPoint(RawInputManager& manager, WindowHandle window, const TOUCHINPUT& point)
+{
+    float x = 0.0f;
+    float y = 0.0f;
+    if (!ScreenToEngineMousePosition(window, point.x / 100, point.y / 100, x, y))
+        return;
+    int32_t phase = 0;
+    if (point.dwFlags & TOUCHEVENTF_DOWN)
+        phase = kTouchBegan;
+    else if (point.dwFlags & TOUCHEVENTF_UP)
+        phase = kTouchEnded;
+    else if (point.dwFlags & TOUCHEVENTF_MOVE)
+        phase = kTouchMoved;
+    else
+        return;
+    constexpr int32_t kMillisecondsPerSecond = 1000;
+    manager.GetTouchTracker().AddTouchEvent(static_cast<int32_t>(point.dwID), x, y, phase, point.dwTime,
+                                            kMillisecondsPerSecond);
+}
+} // namespace
+
+void OnTouchMessage(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam)
+{
+    if (message != WM_TOUCH || !g_RawInput)
+        return;
+    constexpr uint32_t kMaxTouchPoints = TouchTracker::kMaxTouches;
+    const uint32_t count = std::min<uint32_t>(static_cast<uint32_t>(wParam & 0xFFFF), kMaxTouchPoints);
+    const TouchEntryPoints& calls = TouchCalls();
+    if (!calls.getInfo)
+        return;
+    std::array<TOUCHINPUT, kMaxTouchPoints> points{};
+    if (calls.getInfo(lParam, count, points.data(), static_cast<int>(sizeof(TOUCHINPUT)))) {
+        const bool multiTouch = IsMultiTouchEnabled();
+        for (uint32_t index = 0; index < count; ++index) {
+            const TOUCHINPUT& point = points[index];
+            if (!multiTouch && !(point.dwFlags & TOUCHEVENTF_PRIMARY))
+                continue;
+            AddTouchPoint(*g_RawInput, window, point);
+            if (!multiTouch)
+                break;
+        }
+    }
+    if (calls.closeHandle)
+        calls.closeHandle(lParam);
 }
 
 void MakeInputEvent(uint32_t message, uintptr_t wParam, intptr_t lParam, WindowHandle window, InputEvent& event)
@@ -457,4 +650,8 @@ void ResetPlatformInputForTests()
 {
     ShutdownInput();
     g_PreviousGUIMousePosition = Vector2f();
+    g_CaptureWindow = nullptr;
+    g_CaptureCount = 0;
+    g_TouchEntryPoints = TouchEntryPoints();
+    ResetTouchMouseForTests();
 }

@@ -7,6 +7,9 @@
 #include <vector>
 
 struct InputEvent;
+struct Touch;
+class RawInputManager;
+class TouchTracker;
 
 // The window's input entry points: the raw-input layer's life, window messages turned into key, button,
 // pointer and text state of the input manager and into queued input events, and the per-frame hand-over.
@@ -20,9 +23,28 @@ bool IsInputInitialized();
 void SetInputWindow(WindowHandle window);
 void ActivateInput();
 void DeactivateInput();
+// The window gained or lost the foreground, went fullscreen or back, or was recreated: the raw-input layer follows
+// it and the device notifications are registered for it again.
+void SetInputWindowActive(WindowHandle window, bool active);
+// Registers the window for touch messages; logs whether touch support started. Without the touch entry points
+// nothing happens.
+void InitializeTouch(WindowHandle window);
 
 // Before each frame: the raw-input layer's update, discarding while the player is paused.
 void ProcessInput();
+// After each frame: the touches move on to the next frame.
+void AdvanceTouches();
+// The touches of the frame; all 0 or false without the raw-input layer.
+int GetTouchCount();
+bool GetTouch(int index, Touch& touch);
+int GetActiveTouchCount();
+bool IsMultiTouchEnabled();
+void SetMultiTouchEnabled(bool enabled);
+bool IsMousePresent();
+// The raw-input layer, null before InitializeInput.
+RawInputManager* GetRawInputManager();
+// The raw-input layer's tracker, null without it.
+TouchTracker* GetTouchTracker();
 // Pending input dropped, then the input manager's axes, keys and deltas zeroed.
 void ResetInputAxes();
 // The input reset of resume and focus loss.
@@ -40,10 +62,16 @@ intptr_t ProcessInputMessage(WindowHandle window, uint32_t message, uintptr_t wP
 void SendInputEvent(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 void MakeInputEvent(uint32_t message, uintptr_t wParam, intptr_t lParam, WindowHandle window, InputEvent& event);
 
+// Counted capture: nested presses keep it until the last release.
+void CaptureMouse(WindowHandle window);
+void ReleaseMouse();
+// WM_TOUCH: the points as touch reports of the tracker.
+void OnTouchMessage(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+
 // The engine's key code of a virtual key (0 for none).
 int VirtualKeyToKeyCode(int virtualKey);
-// A screen point (the stand-in's windows sit at the origin) as the engine's pointer position, y up; true when it
-// lies on the game view. The result is written either way.
+// A screen point (the stand-in's windows sit at the origin) as the engine's pointer position, y up, through the
+// screen's letterbox; true when it lies on the game view. The result is written either way.
 bool ScreenToEngineMousePosition(WindowHandle window, int x, int y, float& outX, float& outY);
 
 // Back to before InitializeInput (tests).

@@ -6,7 +6,9 @@
 #include "Runtime/Foundation/Utilities/SystemErrorText.h"
 #include "Runtime/Foundation/Utilities/UnicodeConversion.h"
 #include "Runtime/Player/Input/PlatformInput.h"
+#include "Runtime/Player/Input/TouchMouse.h"
 #include "Runtime/Player/Input/XInputLoader.h"
+#include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Player/Settings/InputManager.h"
 #include "Runtime/Player/Settings/KeyNames.h"
 
@@ -62,7 +64,15 @@ void UpdateMousePosition(WindowHandle window)
 }
 } // namespace
 
-RawInputManager::RawInputManager()
+namespace {
+float ScreenDPI()
+{
+    const ScreenManagerWin* screen = GetScreenManager();
+    return screen ? screen->GetDPI() : 0.0f;
+}
+} // namespace
+
+RawInputManager::RawInputManager() : m_Touches(ScreenDPI(), false)
 {
     for (int button = 0; button < kJoystickButtonKeyCount; ++button)
         m_CommonButtonKeys[static_cast<size_t>(button)] = JoystickButtonKeyCode(0, button);
@@ -223,6 +233,8 @@ bool RawInputManager::GetJoystickNames(std::vector<std::string>& names) const
 
 bool RawInputManager::Poll()
 {
+    m_Touches.ResolveQuickTaps();
+    SimulateMouseWithTouches(0);
     bool ok = true;
     // A copy: a poll that finds its device gone closes it, nothing leaves the list.
     for (const auto& device : m_Devices)

@@ -2,6 +2,7 @@
 
 #include "Platform/Win32/WindowMessage.h"
 #include "Runtime/Player/Input/HidDevice.h"
+#include "Runtime/Player/Input/TouchTracker.h"
 
 #include <array>
 #include <cstdint>
@@ -15,7 +16,8 @@ class InputManager;
 
 // The one object through which the window's keyboard, raw mouse and joystick input reach the input manager once
 // per frame: key transitions queued from key messages, relative motion and wheel notches from raw mouse records,
-// and the joysticks and game pads (HidDevice), each with its joystick number for as long as the manager lives.
+// the joysticks and game pads (HidDevice), each with its joystick number for as long as the manager lives, and the
+// touch tracker that the window's touch messages feed.
 class RawInputManager
 {
 public:
@@ -32,7 +34,8 @@ public:
     bool Update(bool discard);
     void OnKeyMessage(WindowHandle window, uint32_t message, uintptr_t virtualKey, intptr_t lParam);
     int OnRawInput(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t rawInputHandle);
-    // Polls every joystick; true when every poll succeeded.
+    // The touch step (quick taps, then touches driving the mouse), then polls every joystick; true when every poll
+    // succeeded.
     bool Poll();
     // One entry per joystick number up to the highest; unplugged joysticks leave their entry empty.
     bool GetJoystickNames(std::vector<std::string>& names) const;
@@ -41,6 +44,10 @@ public:
     // Opens the controller at the path; with notify a known path reopens its device under its old number.
     bool AddDevice(const char16_t* path, bool notify);
 
+    // Key transitions queued since the last hand-over, oldest first.
+    const std::vector<std::pair<int, bool>>& GetPendingKeys() const { return m_KeyQueue; }
+    TouchTracker& GetTouchTracker() { return m_Touches; }
+    const TouchTracker& GetTouchTracker() const { return m_Touches; }
     const std::vector<std::shared_ptr<HidDevice>>& GetDevices() const { return m_Devices; }
     const std::map<int, std::shared_ptr<JoystickState>>& GetJoysticks() const { return m_Joysticks; }
     // The kernel form of a device name ("\??\...") as its Win32 form, at most 1024 characters.
@@ -65,4 +72,5 @@ private:
     bool m_Active = false;
     std::vector<std::shared_ptr<HidDevice>> m_Devices;
     int m_NextJoystickNumber = 0;
+    TouchTracker m_Touches;
 };

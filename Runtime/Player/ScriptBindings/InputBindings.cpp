@@ -6,6 +6,7 @@
 #include "Runtime/Mono/ScriptingBindings.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Player/Input/PlatformInput.h"
+#include "Runtime/Player/Input/TouchTracker.h"
 #include "Runtime/Player/ScriptBindings/PlayerScriptBindings.h"
 #include "Runtime/Player/Settings/InputManager.h"
 #include "Runtime/Player/Settings/KeyNames.h"
@@ -263,20 +264,36 @@ void Input_set_simulateMouseWithTouches(int32_t simulate)
         input->SetSimulateMouseWithTouches(ScriptingBoolArg(simulate));
 }
 
-// No touch layer yet: no touches, no mouse presence query and multi-touch stays off.
-int32_t Input_ReturnZero()
+// Touches come from the platform layer's tracker: none, and no mouse, while input is not initialised.
+int32_t Input_get_touchCount()
 {
-    return 0;
+    return GetTouchCount();
 }
 
-void Input_INTERNAL_CALL_GetTouch(int32_t index, void* /*touch*/)
+void Input_INTERNAL_CALL_GetTouch(int32_t index, Touch* touch)
 {
-    const int32_t count = 0;
-    if (index < 0 || index >= count)
+    if (index < 0 || index >= GetTouchCount())
         RaiseArgumentException("Index out of bounds.");
+    Touch found;
+    if (!GetTouch(index, found))
+        RaiseEngineException("Internal error.");
+    *touch = found;
 }
 
-void Input_set_multiTouchEnabled(int32_t /*enabled*/) {}
+int32_t Input_get_multiTouchEnabled()
+{
+    return IsMultiTouchEnabled();
+}
+
+void Input_set_multiTouchEnabled(int32_t enabled)
+{
+    SetMultiTouchEnabled(ScriptingBoolArg(enabled));
+}
+
+int32_t Input_get_mousePresent()
+{
+    return IsMousePresent();
+}
 
 const char* const kInputNames[] = {
     "OrbelEngine.Input::GetKeyInt",
@@ -339,7 +356,7 @@ const void* const kInputFunctions[] = {
     reinterpret_cast<const void*>(&Input_GetJoystickNames),
     reinterpret_cast<const void*>(&Input_INTERNAL_get_mousePosition),
     reinterpret_cast<const void*>(&Input_INTERNAL_get_mouseScrollDelta),
-    reinterpret_cast<const void*>(&Input_ReturnZero),
+    reinterpret_cast<const void*>(&Input_get_mousePresent),
     reinterpret_cast<const void*>(&Input_get_inputString),
     reinterpret_cast<const void*>(&Input_get_compositionString),
     reinterpret_cast<const void*>(&Input_INTERNAL_get_compositionCursorPos),
@@ -351,9 +368,9 @@ const void* const kInputFunctions[] = {
     reinterpret_cast<const void*>(&Input_set_eatKeyPressOnTextFieldFocus),
     reinterpret_cast<const void*>(&Input_get_simulateMouseWithTouches),
     reinterpret_cast<const void*>(&Input_set_simulateMouseWithTouches),
-    reinterpret_cast<const void*>(&Input_ReturnZero),
+    reinterpret_cast<const void*>(&Input_get_touchCount),
     reinterpret_cast<const void*>(&Input_INTERNAL_CALL_GetTouch),
-    reinterpret_cast<const void*>(&Input_ReturnZero),
+    reinterpret_cast<const void*>(&Input_get_multiTouchEnabled),
     reinterpret_cast<const void*>(&Input_set_multiTouchEnabled),
 };
 static_assert(sizeof(kInputNames) / sizeof(kInputNames[0]) == sizeof(kInputFunctions) / sizeof(kInputFunctions[0]) + 1,

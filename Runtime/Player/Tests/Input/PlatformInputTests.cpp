@@ -1,16 +1,23 @@
 #include "Platform/Input/InputDevices.h"
 #include "Platform/Input/SDLInput.h"
+#include "Platform/Input/TouchInput.h"
+#include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Player/Input/GUIEventManager.h"
 #include "Runtime/Player/Input/PlatformInput.h"
+#include "Runtime/Player/Input/RawInputManager.h"
+#include "Runtime/Player/Input/TouchTracker.h"
 #include "Runtime/Player/MessageLoop.h"
+#include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Player/Settings/InputManager.h"
 #include "Runtime/Player/Tests/Support/PlayerObjectFixture.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -150,6 +157,7 @@ protected:
     void TearDown() override
     {
         ResetPlatformInputForTests();
+        ResetTouchInput();
         GetGUIEventManager().Clear();
         DestroyWindow(m_Window);
         UnregisterWindowClass(kInputTestWindowClass);
@@ -362,4 +370,308 @@ TEST(VirtualKeyTest, TableAndKeyMessages)
                  {0xDF, 96}, {0xE2, 92},  {0x11, 306}, {0x10, 0},   {0xFF, 0},   {-1, 0},     {256, 0}};
     for (const auto& test : cases)
         EXPECT_EQ(VirtualKeyToKeyCode(test.virtualKey), test.code) << test.virtualKey;
+}
+
+namespace {
+void DispatchAll()
+{
+    WindowMessage message;
+    while (PeekMessageA(message, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(message);
+}
+
+void PushSDL(SDL_Event& event)
+{
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
+void PushButton(Uint8 button, bool down, Uint8 clicks = 1, Uint32 which = 0)
+{
+    SDL_Event event{};
+    event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    event.button.button = button;
+    event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.button.clicks = clicks;
+    event.button.which = which;
+    PushSDL(event);
+}
+
+TOUCHINPUT TouchPoint(uint32_t id, int x, int y, uint32_t flags)
+{
+    TOUCHINPUT point;
+    point.dwID = id;
+    point.x = x * 100;
+    point.y = y * 100;
+    point.dwFlags = flags;
+    point.dwTime = 1000;
+    return point;
+}
+} // namespace
+
+TEST_F(PlatformInputTest, AltGrArrivesAsControlThenRightAlt)
+{
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.state = SDL_PRESSED;
+    event.key.keysym.sym = SDLK_MODE;
+    PushSDL(event);
+    PumpPlatformInput();
+    DispatchAll();
+    const auto& keys = GetRawInputManager()->GetPendingKeys();
+    const auto at = [&keys](int code) {
+        return std::find(keys.begin(), keys.end(), std::pair<int, bool>(code, true)) - keys.begin();
+    };
+    ASSERT_LT(at(307), static_cast<long>(keys.size()));
+    EXPECT_LT(at(313), at(307));
+    EXPECT_LT(at(306), at(307));
+    ProcessInput();
+    for (int code : {313, 306, 307})
+        EXPECT_TRUE(m_Input->GetKey(code)) << code;
+    EXPECT_FALSE(m_Input->GetKey(308));
+}
+
+TEST_F(PlatformInputTest, ASecondClickIsADoubleClick)
+{
+    PushButton(SDL_BUTTON_LEFT, true);
+    PushButton(SDL_BUTTON_LEFT, false);
+    PushButton(SDL_BUTTON_LEFT, true, 2);
+    SDLDriver sdl;
+    StartFrame(sdl);
+    const FrameInput frame = Capture();
+    ASSERT_EQ(frame.events.size(), 3u);
+    EXPECT_EQ(frame.events[0][7], 1.0f);
+    EXPECT_EQ(frame.events[2][0], InputEvent::kMouseDown);
+    EXPECT_EQ(frame.events[2][7], 2.0f);
+    EXPECT_TRUE(m_Input->GetKey(323));
+}
+
+TEST_F(PlatformInputTest, NestedPressesKeepTheCaptureAndDragsOutsideStillArrive)
+{
+    SDLDriver sdl;
+    // Whether a move to the left of the window reaches it.
+    const auto moveOutsideArrives = [&sdl](int x) {
+        sdl.Move(x, 100, -10, 0);
+        PumpPlatformInput();
+        bool arrived = false;
+        WindowMessage message;
+        while (PeekMessageA(message, nullptr, 0, 0, PM_REMOVE)) {
+            arrived = arrived || (message.message == WM_MOUSEMOVE && static_cast<int16_t>(message.lParam) == x);
+            DispatchMessageA(message);
+        }
+        return arrived;
+    };
+    sdl.Move(100, 100, 0, 0);
+    PushButton(SDL_BUTTON_LEFT, true);
+    PushButton(SDL_BUTTON_RIGHT, true);
+    PushButton(SDL_BUTTON_LEFT, false);
+    StartFrame(sdl);
+    EXPECT_EQ(GetCapture(), m_Window);
+    EXPECT_TRUE(moveOutsideArrives(-40));
+    EXPECT_TRUE(m_Input->GetKey(324));
+    PushButton(SDL_BUTTON_RIGHT, false);
+    PumpPlatformInput();
+    DispatchAll();
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_FALSE(moveOutsideArrives(-60));
+}
+
+TEST_F(PlatformInputTest, ControlCharactersGiveATabEventButNoBackspaceEvent)
+{
+    const struct
+    {
+        uintptr_t character;
+        size_t events;
+    } cases[] = {{9, 1}, {8, 0}, {13, 1}, {127, 0}};
+    for (const auto& c : cases) {
+        PostMessageW(m_Window, WM_CHAR, c.character, 1);
+        DispatchAll();
+        GUIEventManager& events = GetGUIEventManager();
+        ASSERT_EQ(static_cast<size_t>(events.GetEventCount()), c.events) << c.character;
+        if (c.events) {
+            EXPECT_EQ(events.GetEvent(0).type, InputEvent::kKeyDown);
+            EXPECT_EQ(events.GetEvent(0).character, c.character == 13 ? 10 : c.character);
+            EXPECT_EQ(events.GetEvent(0).keyCode, 0);
+        }
+        events.Clear();
+    }
+}
+
+TEST_F(PlatformInputTest, DeactivationReleasesEveryKeyAndButton)
+{
+    MessageDriver posted(m_Window);
+    posted.Key(SDLK_a, true);
+    posted.Button(SDL_BUTTON_LEFT, true);
+    posted.Button(SDL_BUTTON_MIDDLE, true);
+    StartFrame(posted);
+    for (int code : {97, 323, 325})
+        ASSERT_TRUE(m_Input->GetKey(code)) << code;
+    EndFrame();
+    SendMessageW(m_Window, WM_ACTIVATE, WA_INACTIVE, 0);
+    EXPECT_FALSE(m_Input->GetAnyKey());
+}
+
+// The screen's letterbox for a 1280 x 1024 game on a 1920 x 1080 screen.
+class LetterboxedInputTest : public PlatformInputTest
+{
+protected:
+    void SetUp() override
+    {
+        PlatformInputTest::SetUp();
+        CreateScreenManager();
+        WindowsScreenState& state = GetScreenManager()->GetState();
+        const Letterbox box = ComputeLetterbox(1280, 1024, 1920, 1080);
+        state.viewport = box.viewport;
+        state.scaleX = box.scaleX;
+        state.scaleY = box.scaleY;
+        state.currentWidth = 1280;
+        state.currentHeight = 1024;
+        ASSERT_EQ(state.viewport.x, 285);
+        ASSERT_EQ(state.viewport.width, 1350);
+        ASSERT_EQ(state.viewport.height, 1080);
+    }
+    void TearDown() override
+    {
+        DestroyScreenManager();
+        PlatformInputTest::TearDown();
+    }
+};
+
+TEST_F(LetterboxedInputTest, ScreenPointsMapThroughTheLetterboxWithYUp)
+{
+    const struct
+    {
+        int x, y;
+        bool onView;
+        float engineX, engineY;
+    } cases[] = {
+        {100, 500, false, -175, 549}, {960, 540, true, 640, 511},    {285, 0, true, 0, 1023},
+        {1635, 1079, true, 1280, 0},  {1636, 100, false, 1281, 928},
+    };
+    for (const auto& c : cases) {
+        float x = 1e9f;
+        float y = 1e9f;
+        EXPECT_EQ(ScreenToEngineMousePosition(m_Window, c.x, c.y, x, y), c.onView) << c.x << "," << c.y;
+        EXPECT_EQ(x, c.engineX) << c.x << "," << c.y;
+        EXPECT_EQ(y, c.engineY) << c.x << "," << c.y;
+    }
+}
+
+TEST_F(LetterboxedInputTest, TouchPointsBecomeTouchesOfTheGameView)
+{
+    InitializeTouch(m_Window);
+    TouchTracker* tracker = GetTouchTracker();
+    ASSERT_NE(tracker, nullptr);
+    // Left of the view (the black bar) and inside it; a point both down and up is a touch that began.
+    ASSERT_TRUE(SendTouchInput(m_Window, {TouchPoint(1, 100, 500, TOUCHEVENTF_DOWN),
+                                          TouchPoint(2, 960, 540, TOUCHEVENTF_DOWN | TOUCHEVENTF_UP)}));
+    DispatchAll();
+    ASSERT_EQ(tracker->GetTouchCount(), 1);
+    Touch touch;
+    ASSERT_TRUE(tracker->GetTouch(0, touch));
+    EXPECT_EQ(touch.phase, kTouchBegan);
+    EXPECT_EQ(touch.position.x, 640.0f);
+    EXPECT_EQ(touch.position.y, 511.0f);
+    EXPECT_EQ(GetOpenTouchInputCount(), 0);
+}
+
+TEST_F(PlatformInputTest, WithMultiTouchOffOnlyThePrimaryPointCounts)
+{
+    InitializeTouch(m_Window);
+    SetMultiTouchEnabled(false);
+    EXPECT_FALSE(IsMultiTouchEnabled());
+    ASSERT_TRUE(SendTouchInput(m_Window, {TouchPoint(1, 10, 10, TOUCHEVENTF_DOWN),
+                                          TouchPoint(2, 20, 10, TOUCHEVENTF_DOWN | TOUCHEVENTF_PRIMARY),
+                                          TouchPoint(3, 30, 10, TOUCHEVENTF_DOWN)}));
+    DispatchAll();
+    ASSERT_EQ(GetTouchCount(), 1);
+    Touch touch;
+    ASSERT_TRUE(GetTouch(0, touch));
+    EXPECT_EQ(touch.position.x, 20.0f);
+}
+
+TEST_F(PlatformInputTest, AMessageIsReadForAtMost32Points)
+{
+    InitializeTouch(m_Window);
+    // Only points past the 32nd go down: reading 40 would make touches of them.
+    std::vector<TOUCHINPUT> points;
+    for (uint32_t index = 0; index < 40; ++index)
+        points.push_back(TouchPoint(index, 10 + static_cast<int>(index), 10, index < 32 ? 0 : TOUCHEVENTF_DOWN));
+    ASSERT_TRUE(SendTouchInput(m_Window, points, 40));
+    DispatchAll();
+    EXPECT_EQ(GetTouchCount(), 0);
+    EXPECT_EQ(GetOpenTouchInputCount(), 0);
+    // The same points from the 8th on do make touches.
+    points.erase(points.begin(), points.begin() + 8);
+    ASSERT_TRUE(SendTouchInput(m_Window, points));
+    DispatchAll();
+    EXPECT_EQ(GetTouchCount(), 8);
+}
+
+TEST_F(PlatformInputTest, TouchSupportIsLoggedAndAbsentWithoutItsEntryPoints)
+{
+    {
+        ReportCapture log;
+        InitializeTouch(m_Window);
+        EXPECT_TRUE(log.Contains("<RI> Initialized touch support.\r\n")) << log.Finish();
+    }
+    {
+        ReportCapture log;
+        InitializeTouch(nullptr);
+        EXPECT_TRUE(log.Contains("<RI> Touch support initialization failed: ")) << log.Finish();
+    }
+    ResetPlatformInputForTests();
+    InitializeInput(m_Window);
+    SetTouchEntryPointsHidden(true);
+    ReportCapture log;
+    InitializeTouch(m_Window);
+    ASSERT_TRUE(SendTouchInput(m_Window, {TouchPoint(1, 10, 10, TOUCHEVENTF_DOWN)}));
+    DispatchAll();
+    SetTouchEntryPointsHidden(false);
+    EXPECT_EQ(GetTouchCount(), 0);
+    EXPECT_EQ(log.Finish().find("touch support"), std::string::npos);
+}
+
+TEST_F(PlatformInputTest, TouchMadeMouseInputIsDroppedByTheFilter)
+{
+    PushButton(SDL_BUTTON_LEFT, true, 1, SDL_TOUCH_MOUSEID);
+    PushButton(SDL_BUTTON_LEFT, false, 1, 0);
+    PumpPlatformInput();
+    PlayerWindowState window;
+    window.window = m_Window;
+    window.style = GetWindowStyle(m_Window);
+    GetClientRect(m_Window, window.clientRect);
+    WindowMessage message;
+    ASSERT_TRUE(PeekMessageA(message, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(message.message, WM_LBUTTONDOWN);
+    EXPECT_EQ(GetMessageExtraInfo(), kPenOrTouchSignature);
+    EXPECT_TRUE(IsPenOrTouchMessageDropped(message, window));
+    ASSERT_TRUE(PeekMessageA(message, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_FALSE(IsPenOrTouchMessageDropped(message, window));
+}
+
+TEST_F(PlatformInputTest, TwoFingersHoldTwoMouseButtonsAndLiftingBothReleasesThem)
+{
+    InitializeTouch(m_Window);
+    MessageDriver posted(m_Window);
+    const auto frame = [&](const std::vector<TOUCHINPUT>& points) {
+        ASSERT_TRUE(SendTouchInput(m_Window, points));
+        StartFrame(posted);
+    };
+    frame({TouchPoint(1, 100, 100, TOUCHEVENTF_DOWN), TouchPoint(2, 200, 100, TOUCHEVENTF_DOWN)});
+    EXPECT_TRUE(m_Input->GetKeyDown(323) && m_Input->GetKeyDown(324));
+    EXPECT_FALSE(m_Input->GetKey(325));
+    // The pointer sits between the fingers.
+    EXPECT_EQ(m_Input->GetMousePosition().x, 150.0f);
+    EndFrame();
+    AdvanceTouches();
+    frame({TouchPoint(1, 100, 100, TOUCHEVENTF_UP), TouchPoint(2, 200, 100, TOUCHEVENTF_UP)});
+    EXPECT_TRUE(m_Input->GetKeyUp(323) && m_Input->GetKeyUp(324));
+    const FrameInput released = Capture();
+    const float far = std::numeric_limits<float>::max();
+    ASSERT_EQ(released.events.size(), 4u);
+    for (size_t index = 0; index < 4; ++index) {
+        EXPECT_EQ(released.events[index][0], InputEvent::kMouseUp) << index;
+        EXPECT_EQ(released.events[index][5], index == 2 ? 1.0f : 0.0f) << index;
+        EXPECT_EQ(released.events[index][1] == far, index % 2 == 1) << index;
+    }
 }

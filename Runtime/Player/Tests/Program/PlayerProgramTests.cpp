@@ -360,6 +360,8 @@ TEST_F(PlayerProgramTest, TheSampleKeeperFindsMovesInvokesAndWatchesTheClock)
              "Keeper's view comes from the main camera at (0.0, 4.0, -10.0)\n",
              // A batch run starts no SDL2: no joysticks.
              "Keeper joysticks 0\n",
+             // Nor an input layer: no mouse, no touches.
+             "Keeper mouse present False, touches 0\n",
              "Keeper rang 0 frame later and lit the lantern: True\n",
              "Keeper watched 2 frames; time moved True, scale 1, fixed step 20 ms\n",
              // Disabled for three frames: no Update runs until the frame after it is enabled again.
