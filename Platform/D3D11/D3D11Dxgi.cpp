@@ -48,11 +48,75 @@ HRESULT IDXGIAdapter::EnumOutputs(UINT index, IDXGIOutput** output)
     *output = nullptr;
     if (FAILED(hr))
         return hr;
-    const std::vector<D3D11AdapterConfig>& adapters = GetD3D11StandInConfig().adapters;
-    if (m_Index >= int(adapters.size()) || int(index) >= adapters[m_Index].outputCount)
+    const D3D11StandInConfig& config = GetD3D11StandInConfig();
+    if (m_Index >= int(config.adapters.size()))
         return DXGI_ERROR_NOT_FOUND;
-    *output = Track(new IDXGIOutput(int(index)));
+    D3D11OutputConfig display;
+    const bool listed = config.outputSource && m_Index == 0 ? config.outputSource(int(index), display)
+                                                            : int(index) < config.adapters[m_Index].outputCount;
+    if (!listed)
+        return DXGI_ERROR_NOT_FOUND;
+    *output = Track(new IDXGIOutput(m_Index, int(index)));
     return S_OK;
+}
+
+namespace {
+// The display behind an output; false once it is gone (the source lists fewer displays now).
+bool DescribeOutput(int adapter, int index, D3D11OutputConfig& display)
+{
+    const D3D11StandInConfig& config = GetD3D11StandInConfig();
+    if (config.outputSource && adapter == 0)
+        return config.outputSource(index, display);
+    return adapter < int(config.adapters.size()) && index < config.adapters[size_t(adapter)].outputCount;
+}
+} // namespace
+
+HRESULT IDXGIOutput::GetDesc(DXGI_OUTPUT_DESC* desc)
+{
+    const char* method = "IDXGIOutput::GetDesc";
+    HRESULT hr = Enter(method, Format("%d", m_Index));
+    if (FAILED(hr))
+        return hr;
+    if (!desc)
+        return Refuse(method, E_INVALIDARG, "no description");
+    D3D11OutputConfig display;
+    if (!DescribeOutput(m_Adapter, m_Index, display))
+        return Refuse(method, DXGI_ERROR_NOT_FOUND, "display removed");
+    std::memset(desc, 0, sizeof(*desc));
+    const size_t length = std::min(display.deviceName.size(), std::size(desc->DeviceName) - 1);
+    std::copy_n(display.deviceName.begin(), length, desc->DeviceName);
+    desc->DesktopCoordinates = {display.left, display.top, display.left + display.width, display.top + display.height};
+    desc->AttachedToDesktop = 1;
+    desc->Rotation = DXGI_MODE_ROTATION_IDENTITY;
+    return S_OK;
+}
+
+HRESULT IDXGIOutput::GetDisplayModeList(DXGI_FORMAT format, UINT flags, UINT* count, DXGI_MODE_DESC* modes)
+{
+    const char* method = "IDXGIOutput::GetDisplayModeList";
+    HRESULT hr = Enter(method, Format("%d fmt=%u flags=%u", m_Index, unsigned(format), flags));
+    if (FAILED(hr))
+        return hr;
+    if (!count)
+        return Refuse(method, E_INVALIDARG, "no count");
+    D3D11OutputConfig display;
+    if (!DescribeOutput(m_Adapter, m_Index, display))
+        return Refuse(method, DXGI_ERROR_NOT_FOUND, "display removed");
+    // The display's modes are offered in the eight-bit colour formats a swap chain takes, and in no other.
+    const bool offered = format == DXGI_FORMAT_R8G8B8A8_UNORM || format == DXGI_FORMAT_R8G8B8A8_UNORM_SRGB ||
+                         format == DXGI_FORMAT_B8G8R8A8_UNORM || format == DXGI_FORMAT_B8G8R8A8_UNORM_SRGB;
+    const UINT available = offered ? UINT(display.modes.size()) : 0;
+    if (!modes) {
+        *count = available;
+        return S_OK;
+    }
+    const UINT copied = std::min(*count, available);
+    for (UINT i = 0; i < copied; ++i) {
+        modes[i] = display.modes[i];
+        modes[i].Format = format;
+    }
+    *count = copied;
+    return copied < available ? DXGI_ERROR_MORE_DATA : S_OK;
 }
 
 HRESULT IDXGIAdapter::GetParent(REFIID iid, void** parent)

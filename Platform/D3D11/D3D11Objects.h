@@ -333,13 +333,19 @@ private:
     std::vector<D3D11InputElement> m_Elements;
 };
 
+// An output of an adapter: a display of the desktop, with the modes it offers.
 class IDXGIOutput : public D3D11StandInObject
 {
 public:
-    explicit IDXGIOutput(int index) : D3D11StandInObject("IDXGIOutput"), m_Index(index) {}
+    IDXGIOutput(int adapter, int index) : D3D11StandInObject("IDXGIOutput"), m_Adapter(adapter), m_Index(index) {}
     int GetIndex() const { return m_Index; }
+    HRESULT GetDesc(DXGI_OUTPUT_DESC* desc);
+    // Without an array: the number of modes of the format in *count. With one: at most *count modes, and
+    // DXGI_ERROR_MORE_DATA when the format has more.
+    HRESULT GetDisplayModeList(DXGI_FORMAT format, UINT flags, UINT* count, DXGI_MODE_DESC* modes);
 
 private:
+    int m_Adapter;
     int m_Index;
 };
 

@@ -21,6 +21,20 @@ struct D3D11AdapterConfig
     int outputCount = 1;
 };
 
+// The display an output stands for: its name, its desktop rectangle and the modes it offers (each in every
+// four-byte colour format).
+struct D3D11OutputConfig
+{
+    std::u16string deviceName = u"\\\\.\\DISPLAY1";
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t width = 1024;
+    int32_t height = 768;
+    std::vector<DXGI_MODE_DESC> modes = {{1024, 768, {60, 1}, DXGI_FORMAT_R8G8B8A8_UNORM, 0, 0}};
+};
+// Fills output `index` of the first adapter; false past the last one.
+using D3D11OutputSource = bool (*)(int index, D3D11OutputConfig& output);
+
 struct D3D11StandInConfig
 {
     // Libraries and entry points the lookup seam serves.
@@ -31,6 +45,9 @@ struct D3D11StandInConfig
     bool hasCreateFactory = true;
 
     std::vector<D3D11AdapterConfig> adapters = {D3D11AdapterConfig()};
+    // The displays behind the first adapter's outputs (the window layer's, in the player); without a source every
+    // output of every adapter is the default display, and the adapters' output counts apply.
+    D3D11OutputSource outputSource = nullptr;
     // Highest level a hardware device supports; the first requested level at or below it is taken.
     D3D_FEATURE_LEVEL hardwareLevel = D3D_FEATURE_LEVEL_11_0;
     D3D_FEATURE_LEVEL warpLevel = D3D_FEATURE_LEVEL_10_1;

@@ -21,6 +21,7 @@ constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
 constexpr HRESULT DXGI_ERROR_NOT_FOUND = static_cast<HRESULT>(0x887A0002u);
 constexpr HRESULT DXGI_ERROR_INVALID_CALL = static_cast<HRESULT>(0x887A0001u);
 constexpr HRESULT DXGI_ERROR_UNSUPPORTED = static_cast<HRESULT>(0x887A0004u);
+constexpr HRESULT DXGI_ERROR_MORE_DATA = static_cast<HRESULT>(0x887A0003u);
 
 inline bool SUCCEEDED(HRESULT hr)
 {
@@ -410,6 +411,29 @@ struct DXGI_MODE_DESC
     DXGI_FORMAT Format;
     UINT ScanlineOrdering;
     UINT Scaling;
+};
+
+struct RECT
+{
+    int32_t left;
+    int32_t top;
+    int32_t right;
+    int32_t bottom;
+};
+
+enum DXGI_MODE_ROTATION : uint32_t
+{
+    DXGI_MODE_ROTATION_UNSPECIFIED = 0,
+    DXGI_MODE_ROTATION_IDENTITY = 1,
+};
+
+struct DXGI_OUTPUT_DESC
+{
+    char16_t DeviceName[32];
+    RECT DesktopCoordinates;
+    BOOL AttachedToDesktop;
+    DXGI_MODE_ROTATION Rotation;
+    void* Monitor;
 };
 
 constexpr UINT DXGI_USAGE_SHADER_INPUT = 0x10;

@@ -17,6 +17,7 @@ struct DeviceState
     std::array<uint8_t, 256> keys{};
     int32_t cursorX = 0;
     int32_t cursorY = 0;
+    WindowHandle cursorWindow = nullptr;
     uintptr_t buttons = 0;
     WindowHandle capture = nullptr;
     std::array<RawMouseInput, kRawRecordCount> records{};
@@ -178,6 +179,7 @@ void SendMouseMoveInput(WindowHandle window, int x, int y, int relativeX, int re
     DeviceState& state = State();
     state.cursorX = x;
     state.cursorY = y;
+    state.cursorWindow = window;
     RawMouseInput record;
     record.lastX = relativeX;
     record.lastY = relativeY;
@@ -209,6 +211,19 @@ bool GetCursorPos(int32_t& x, int32_t& y)
     x = State().cursorX;
     y = State().cursorY;
     return true;
+}
+
+WindowHandle WindowFromPoint(int32_t x, int32_t y)
+{
+    const DeviceState& state = State();
+    return x == state.cursorX && y == state.cursorY ? state.cursorWindow : nullptr;
+}
+
+void SendMouseLeaveInput(WindowHandle window)
+{
+    DeviceState& state = State();
+    if (state.cursorWindow == window)
+        state.cursorWindow = nullptr;
 }
 
 bool GetRawInputData(intptr_t handle, RawMouseInput& record)

@@ -34,6 +34,11 @@ void SendMouseButtonInput(WindowHandle window, int button, bool down, bool doubl
 void SendMouseWheelInput(WindowHandle window, int notchesX, int notchesY);
 
 bool GetCursorPos(int32_t& x, int32_t& y);
+// The window under a screen point: the window the pointer last moved over, while the point is where the pointer
+// is; null elsewhere and once the pointer left that window.
+WindowHandle WindowFromPoint(int32_t x, int32_t y);
+// The pointer left the window (no message is posted).
+void SendMouseLeaveInput(WindowHandle window);
 
 // The mouse capture: the window gets the pointer's messages wherever the pointer is (SDL2's mouse capture while
 // its video runs). The window losing the capture hears WM_CAPTURECHANGED. SetCapture returns the previous holder.

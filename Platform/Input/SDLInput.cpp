@@ -172,6 +172,8 @@ struct WindowGeometry
     WindowHandle window;
     bool resized = false;
     bool moved = false;
+    // The pointer left the window (and did not come back) during the pump.
+    bool pointerLeft = false;
     int width = 0;
     int height = 0;
     int x = 0;
@@ -195,12 +197,18 @@ int TakeGeometry(void* userData, SDL_Event* event)
         geometry->y = event->window.data2;
         return 0;
     }
+    if (event->window.event == SDL_WINDOWEVENT_LEAVE || event->window.event == SDL_WINDOWEVENT_ENTER) {
+        geometry->pointerLeft = event->window.event == SDL_WINDOWEVENT_LEAVE;
+        return 0;
+    }
     return 1;
 }
 
 // They reach the window as WM_SIZE and WM_MOVE do on the system: the stand-in takes the new client size and place.
 void ApplyWindowGeometry(const WindowGeometry& geometry)
 {
+    if (geometry.pointerLeft)
+        SendMouseLeaveInput(geometry.window);
     if (geometry.resized)
         MoveWindow(geometry.window, 0, 0, geometry.width, geometry.height, true);
     if (geometry.moved) {

@@ -319,6 +319,12 @@ private:
     // covers its monitor that way).
     static void ApplyPlacement(WindowHandle window, SDL_Window* sdlWindow)
     {
+        if (GetWindowShowState(window) == SW_MINIMIZE) {
+            SDL_MinimizeWindow(sdlWindow);
+            return;
+        }
+        if (SDL_GetWindowFlags(sdlWindow) & SDL_WINDOW_MINIMIZED)
+            SDL_RestoreWindow(sdlWindow);
         const uint32_t style = GetWindowStyle(window);
         const bool framed = (style & WS_CAPTION) == WS_CAPTION && (style & WS_CHILD) == 0;
         SDL_SetWindowBordered(sdlWindow, framed ? SDL_TRUE : SDL_FALSE);

@@ -210,11 +210,14 @@ bool ShowWindow(WindowHandle window, int command)
     if (!IsWindow(window))
         return false;
     const bool wasVisible = (window->style & WS_VISIBLE) != 0;
+    const bool wasMinimized = window->minimized;
     window->minimized = command == SW_MINIMIZE;
     if (command == SW_HIDE || command == SW_MINIMIZE)
         window->style &= ~WS_VISIBLE;
     else
         window->style |= WS_VISIBLE;
+    if (window->minimized != wasMinimized)
+        PlaceWindowDrawable(window);
     return wasVisible;
 }
 

@@ -184,6 +184,11 @@ public:
     void SetStereoTarget(int eye) override;
     int GetActiveGPUIndex() const override { return m_ActiveGPUIndex; }
     bool ActivateDisplay(int display) override;
+    // The output window of an activated additional display; null for any other.
+    HWND GetDisplayWindow(int display) const
+    {
+        return display >= 0 && size_t(display) < m_Displays.size() ? m_Displays[size_t(display)].window : nullptr;
+    }
     bool SetDisplayTarget(int display) override;
     void* GetNativeGfxDevice() override;
     void* GetNativeTexturePointer(TextureID texture) override;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Win32/WindowMessage.h"
 #include "Runtime/Foundation/Memory/StlAllocator.h"
 
 // What the player shell needs of the areas above it (graphics device, managed runtime, modules' classes). The
@@ -75,6 +76,14 @@ public:
         (void)width;
         (void)height;
         return true;
+    }
+    // Direct3D 11: a swap chain made exclusive fullscreen that lost it (the window was deactivated) takes it back.
+    virtual void RestoreExclusiveFullscreen() {}
+    // Opens the output window of an additional display and names it; false when the device cannot.
+    virtual bool ActivateDisplay(int index, WindowHandle& window)
+    {
+        (void)index, (void)window;
+        return false;
     }
 };
 

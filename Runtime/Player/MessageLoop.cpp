@@ -77,27 +77,37 @@ void RunIdlePass(PlayerShellState& state)
     AdvanceTouches();
 }
 
-void OnDeactivated(PlayerShellState& state)
+void OnDeactivated(PlayerShellState& state, WindowHandle window)
 {
+    const PlayerSettings* settings = GetPlayerSettings();
+    const bool visibleInBackground = settings && settings->visibleInBackground;
+    ScreenManagerWin* screen = GetScreenManager();
     if (state.windowActive && !state.quitRequested) {
-        if (ScreenManagerWin* screen = GetScreenManager())
+        if (screen)
             screen->SetAllowCursorLock(false);
         if (!IsRunInBackground())
             SetPlayerPause(kPlayerPauseRequested, true);
     }
+    // A fullscreen window would cover the desktop the user switched to.
+    if (screen && screen->IsFullscreen() && !visibleInBackground)
+        ShowWindow(window, SW_MINIMIZE);
     SetPlayerFocus(false);
     state.windowActive = false;
 }
 
-void OnActivated(PlayerShellState& state, uintptr_t wParam)
+void OnActivated(PlayerShellState& state, WindowHandle window, uintptr_t wParam)
 {
     ScreenManagerWin* screen = GetScreenManager();
     if (!state.windowActive && screen && screen->GetState().GetWindow()) {
         SetPlayerPause(kPlayerRunning, true);
         screen->SetAllowCursorLock(true);
+        SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     }
-    if (((wParam >> 16) & 0xFFFF) == 0)
+    if (((wParam >> 16) & 0xFFFF) == 0) {
         SetPlayerFocus(true);
+        if (screen)
+            screen->OnWindowActivated();
+    }
     state.windowActive = true;
 }
 
@@ -183,10 +193,10 @@ intptr_t PlayerWindowProc(WindowHandle window, uint32_t message, uintptr_t wPara
     case WM_ACTIVATE:
         if ((wParam & 0xFFFF) == WA_INACTIVE) {
             DeactivateInput();
-            OnDeactivated(state);
+            OnDeactivated(state, window);
         } else {
             ActivateInput();
-            OnActivated(state, wParam);
+            OnActivated(state, window, wParam);
         }
         break;
     case WM_PAINT:

@@ -1,5 +1,6 @@
 #include "Runtime/Player/PlayerLoop.h"
 
+#include "Platform/Input/InputDevices.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Memory/MemorySystem.h"
 #include "Runtime/Foundation/Threads/MainThreadCallQueue.h"
@@ -185,6 +186,8 @@ void RunFrame(PlayerLoopCallbacks& hooks, bool batchMode, int threadingMode)
     const PlayerEngineHooks& engine = GetPlayerEngineHooks();
     GetLoadOperationQueue().Update();
     MainThreadCallQueue::Process();
+    if (!batchMode)
+        UpdateCursorInsideWindow();
     Call(engine.applyPendingRendererChanges);
     Call(engine.releaseUnusedTemporaryTextures);
 
@@ -383,6 +386,28 @@ void EndRendering(bool presentNow)
         device->PresentFrame();
         g_PresentPending = false;
     }
+}
+
+bool RectContainsPoint(const ScreenViewRect& rect, int x, int y)
+{
+    return rect.x <= x && x < rect.x + rect.width && rect.y <= y && y < rect.y + rect.height;
+}
+
+void UpdateCursorInsideWindow()
+{
+    ScreenManagerWin* screen = GetScreenManager();
+    if (!screen)
+        return;
+    int32_t x = 0;
+    int32_t y = 0;
+    const WindowHandle window = screen->GetState().GetWindow();
+    bool inside = window && GetCursorPos(x, y) && WindowFromPoint(x, y) == window;
+    // The pointer's screen is the window's client area here, so its point needs no conversion.
+    if (inside && screen->IsFullscreen())
+        inside = RectContainsPoint(screen->GetState().viewport, x, y);
+    else if (inside)
+        inside = 0 <= x && x < screen->GetWidth() && 0 <= y && y < screen->GetHeight();
+    screen->SetAllowCursorHide(inside);
 }
 
 void PresentFrame()

@@ -41,6 +41,11 @@ int GetTargetFrameRate();
 void SetTargetFrameRate(int frameRate);
 void SleepTenMilliseconds();
 
+// Whether the pointer is over the game's area (the letterbox in fullscreen), for the screen's cursor hiding.
+void UpdateCursorInsideWindow();
+struct ScreenViewRect;
+bool RectContainsPoint(const ScreenViewRect& rect, int x, int y);
+
 void EndRendering(bool presentNow);
 void PresentFrame();
 void PresentFrameIfNeeded(int threadingMode);

@@ -1,5 +1,6 @@
 #include "Runtime/Player/ScreenManager.h"
 
+#include "Platform/D3D11/D3D11StandIn.h"
 #include "Platform/Registry/PlayerPrefs.h"
 #include "Platform/Win32/FatalError.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
@@ -236,6 +237,13 @@ Resolution ScreenManagerWin::GetCurrentResolution()
     return Resolution{m_State.desktopWidth, m_State.desktopHeight, m_State.desktopRefreshRate};
 }
 
+void ScreenManagerWin::OnWindowActivated()
+{
+    PlayerGraphicsDevice* device = ScreenDevice();
+    if (device && device->GetRendererKind() == kScreenRendererD3D11)
+        device->RestoreExclusiveFullscreen();
+}
+
 void ScreenManagerWin::SetShowCursor(bool visible)
 {
     m_CursorVisible = visible;
@@ -358,8 +366,11 @@ ScreenManagerWin* GetScreenManager()
 
 void CreateScreenManager()
 {
-    if (!g_ScreenManager)
-        g_ScreenManager = new (g_ScreenManagerStorage) ScreenManagerWin();
+    if (g_ScreenManager)
+        return;
+    // The graphics outputs list the displays the screen sees.
+    GetD3D11StandInConfig().outputSource = &DescribeDisplayOutput;
+    g_ScreenManager = new (g_ScreenManagerStorage) ScreenManagerWin();
 }
 
 void DestroyScreenManager()
@@ -368,4 +379,6 @@ void DestroyScreenManager()
         return;
     g_ScreenManager->~ScreenManagerWin();
     g_ScreenManager = nullptr;
+    if (GetD3D11StandInConfig().outputSource == &DescribeDisplayOutput)
+        GetD3D11StandInConfig().outputSource = nullptr;
 }

@@ -113,6 +113,7 @@ public:
     bool IsFullscreen() const override { return m_State.isFullscreen; }
     bool IsStereoscopic() const override { return m_State.isStereo; }
     bool IsMultiDisplayActive() const override { return m_State.multiDisplayPopup; }
+    void OnWindowActivated() override;
 
     bool SetWindow(WindowHandle window);
     bool OnWindowResized(int width, int height);

@@ -1,5 +1,6 @@
 #include "Runtime/Player/WindowsScreenState.h"
 
+#include "Platform/D3D11/D3D11StandIn.h"
 #include "Platform/Registry/PlayerPrefs.h"
 #include "Platform/Win32/FatalError.h"
 #include "Runtime/Foundation/Logging/CommandLine.h"
@@ -15,8 +16,6 @@
 #include <set>
 
 namespace {
-MonitorRecord g_Monitors[kMaxDisplayMonitors];
-int g_MonitorCount = 0;
 bool g_WindowResizedByUser = false;
 
 constexpr int kNoMonitor = -1;
@@ -69,45 +68,40 @@ int VSyncForQuality()
     const QualitySetting* level = GetCurrentQualityLevel();
     return level ? level->vSyncCount : 0;
 }
+
+// More modes than any display lists: a longer answer is not believed.
+constexpr UINT kMaxOutputModes = 4096;
+using CreateFactoryFunction = HRESULT (*)(REFIID, void**);
+
+template <typename T> void ReleaseInterface(T*& object)
+{
+    if (object)
+        object->Release();
+    object = nullptr;
+}
 } // namespace
 
-void EnumerateMonitors()
+bool DescribeDisplayOutput(int index, D3D11OutputConfig& output)
 {
-    DisplayMonitorInfo found[kMaxDisplayMonitors];
-    const int count = EnumDisplayMonitors(found, kMaxDisplayMonitors);
-    g_MonitorCount = std::max(count, 0);
-    for (int i = 0; i < g_MonitorCount; ++i) {
-        MonitorRecord& record = g_Monitors[i];
-        record.left = found[i].left;
-        record.top = found[i].top;
-        record.width = record.currentWidth = found[i].width;
-        record.height = record.currentHeight = found[i].height;
-        std::memcpy(record.deviceName, found[i].deviceName, sizeof(record.deviceName));
-        record.present = true;
-    }
-    // The monitor at the desktop's origin is the primary one: index 0.
-    for (int i = 1; i < g_MonitorCount; ++i)
-        if (g_Monitors[i].left == 0 && g_Monitors[i].top == 0) {
-            std::rotate(g_Monitors, g_Monitors + i, g_Monitors + i + 1);
-            break;
-        }
-    for (int i = 0; i < g_MonitorCount; ++i)
-        g_Monitors[i].index = i;
-}
-
-int GetMonitorCount()
-{
-    return g_MonitorCount;
-}
-
-const MonitorRecord* GetMonitorRecord(int index)
-{
-    return index >= 0 && index < g_MonitorCount ? &g_Monitors[index] : nullptr;
-}
-
-int GetPrimaryMonitorIndex()
-{
-    return 0;
+    DisplayMonitorInfo monitors[kMaxDisplayMonitors];
+    const int count = EnumDisplayMonitors(monitors, kMaxDisplayMonitors);
+    if (index < 0 || index >= count)
+        return false;
+    const DisplayMonitorInfo& monitor = monitors[index];
+    output.deviceName.clear();
+    for (const char* c = monitor.deviceName; *c && c < monitor.deviceName + sizeof(monitor.deviceName); ++c)
+        output.deviceName.push_back(static_cast<char16_t>(static_cast<unsigned char>(*c)));
+    output.left = monitor.left;
+    output.top = monitor.top;
+    output.width = monitor.width;
+    output.height = monitor.height;
+    output.modes.clear();
+    DEVMODEA mode{};
+    for (uint32_t number = 0; EnumDisplaySettingsA(monitor.deviceName, number, mode); ++number)
+        if (mode.dmBitsPerPel == 32)
+            output.modes.push_back(
+                {mode.dmPelsWidth, mode.dmPelsHeight, {mode.dmDisplayFrequency, 1}, DXGI_FORMAT_R8G8B8A8_UNORM, 0, 0});
+    return true;
 }
 
 bool IsOpenGLFamilyRenderer(int renderer)
@@ -240,23 +234,75 @@ void WindowsScreenState::ReadCurrentSettings(const char* deviceName)
     desktopRefreshRate = GetDevModeRefreshRate(settings);
 }
 
-void WindowsScreenState::ListModesOfDisplay(const char* deviceName, bool testEachMode, int minimumWidth,
-                                            int minimumHeight, int minimumBits, bool fixedBits)
+void WindowsScreenState::ListModesOfDisplay(const char* deviceName)
 {
     DEVMODEA mode{};
     for (uint32_t number = 0; EnumDisplaySettingsA(deviceName, number, mode); ++number) {
         const int width = static_cast<int>(mode.dmPelsWidth);
         const int height = static_cast<int>(mode.dmPelsHeight);
         const int bits = static_cast<int>(mode.dmBitsPerPel);
-        if (width < minimumWidth || height < minimumHeight || bits < minimumBits)
+        if (width < 512 || height < 384 || bits < 15)
             continue;
-        if (testEachMode && ChangeDisplaySettingsExA(deviceName, &mode, CDS_TEST) != DISP_CHANGE_SUCCESSFUL)
+        if (ChangeDisplaySettingsExA(deviceName, &mode, CDS_TEST) != DISP_CHANGE_SUCCESSFUL)
             continue;
-        const int index = FindOrAddMode(width, height);
-        if (index < 0)
-            continue;
-        m_Modes[static_cast<size_t>(index)].formats.push_back({GetDevModeRefreshRate(mode), fixedBits ? 32 : bits});
+        AddModeFormat(width, height, {GetDevModeRefreshRate(mode), bits});
     }
+}
+
+void WindowsScreenState::AddModeFormat(int width, int height, ModeFormat format)
+{
+    const int index = FindOrAddMode(width, height);
+    if (index >= 0)
+        m_Modes[static_cast<size_t>(index)].formats.push_back(format);
+}
+
+bool WindowsScreenState::ListModesOfOutput(IDXGIOutput& output)
+{
+    UINT count = 0;
+    if (FAILED(output.GetDisplayModeList(DXGI_FORMAT_R8G8B8A8_UNORM, 0, &count, nullptr)) || count > kMaxOutputModes)
+        return false;
+    std::vector<DXGI_MODE_DESC> modes(count);
+    if (count > 0 && FAILED(output.GetDisplayModeList(DXGI_FORMAT_R8G8B8A8_UNORM, 0, &count, modes.data())))
+        return false;
+    for (UINT i = 0; i < count && i < modes.size(); ++i) {
+        const DXGI_MODE_DESC& mode = modes[i];
+        // Safe form: a mode without a denominator reports no rate; sizes beyond int are no modes.
+        const DXGI_RATIONAL rate = mode.RefreshRate;
+        if (mode.Width > INT32_MAX || mode.Height > INT32_MAX)
+            continue;
+        AddModeFormat(static_cast<int>(mode.Width), static_cast<int>(mode.Height),
+                      {rate.Denominator ? static_cast<int32_t>(rate.Numerator / rate.Denominator) : 0, 32});
+    }
+    return true;
+}
+
+void WindowsScreenState::ListModesOfOutputs(int left, int top)
+{
+    HMODULE dxgi = LoadSystemLibrary("dxgi.dll");
+    auto create = dxgi ? reinterpret_cast<CreateFactoryFunction>(GetLibraryEntry(dxgi, "CreateDXGIFactory")) : nullptr;
+    void* created = nullptr;
+    if (!create || FAILED(create(IID_IDXGIFactory, &created)))
+        return;
+    IDXGIFactory* factory = static_cast<IDXGIFactory*>(created);
+    // Any failing call ends the walk; what was listed so far stays.
+    bool walking = true;
+    for (UINT a = 0; walking; ++a) {
+        IDXGIAdapter* adapter = nullptr;
+        if (FAILED(factory->EnumAdapters(a, &adapter)))
+            break;
+        for (UINT o = 0; walking; ++o) {
+            IDXGIOutput* output = nullptr;
+            if (FAILED(adapter->EnumOutputs(o, &output)))
+                break;
+            DXGI_OUTPUT_DESC desc{};
+            walking = SUCCEEDED(output->GetDesc(&desc));
+            if (walking && desc.DesktopCoordinates.left == left && desc.DesktopCoordinates.top == top)
+                walking = ListModesOfOutput(*output);
+            ReleaseInterface(output);
+        }
+        ReleaseInterface(adapter);
+    }
+    ReleaseInterface(factory);
 }
 
 void WindowsScreenState::RefreshDisplayModes()
@@ -274,12 +320,12 @@ void WindowsScreenState::RefreshDisplayModes()
     const MonitorRecord* record = monitor >= 0 ? GetMonitorRecord(monitor) : nullptr;
     const char* deviceName = record ? record->deviceName : nullptr;
     const int renderer = device->GetRendererKind();
-    // The Direct3D 11 and 12 outputs list the same displays as the settings do, each mode at 32 bits and
-    // without a minimum size; the rest (the OpenGL family) takes the modes the display accepts.
+    // Direct3D 11 and 12 list the modes of the graphics outputs; the rest (the OpenGL family) takes the modes the
+    // display accepts.
     if (renderer == kScreenRendererD3D11 || renderer == kScreenRendererD3D12)
-        ListModesOfDisplay(deviceName, false, 0, 0, 0, true);
+        ListModesOfOutputs(record ? record->left : 0, record ? record->top : 0);
     else
-        ListModesOfDisplay(deviceName, true, 512, 384, 15, false);
+        ListModesOfDisplay(deviceName);
     if (m_Modes.empty()) {
         DisplayMode desktop{GetScreenDeviceCaps(HORZRES), GetScreenDeviceCaps(VERTRES), ModeFormatList()};
         desktop.formats.push_back({0, GetScreenDeviceCaps(PLANES) * GetScreenDeviceCaps(BITSPIXEL)});
@@ -310,8 +356,10 @@ int WindowsScreenState::FindOrAddMode(int width, int height)
 
 int WindowsScreenState::FindBestModeIndex(int width, int height, bool fullscreen) const
 {
+    // Sound form: scores are 64-bit and no score is too high, so a request far from every mode (a stored
+    // preference of any value) still gets the nearest one instead of none.
     int best = -1;
-    int64_t bestScore = 0x7FFFFFFF;
+    int64_t bestScore = INT64_MAX;
     for (size_t i = 0; i < m_Modes.size(); ++i) {
         const DisplayMode& mode = m_Modes[i];
         int64_t score =

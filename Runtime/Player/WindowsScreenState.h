@@ -3,9 +3,13 @@
 #include "Platform/Win32/Display.h"
 #include "Platform/Win32/Window.h"
 #include "Runtime/Foundation/Memory/StlAllocator.h"
+#include "Runtime/Player/DisplayManager.h"
 
 #include <cstdint>
 #include <vector>
+
+class IDXGIOutput;
+struct D3D11OutputConfig;
 
 // What the screen manager keeps of the displays: the monitor the game uses, that monitor's modes, the window's
 // sizes and the letterbox of a fullscreen image smaller than its monitor. Main thread only.
@@ -32,26 +36,6 @@ struct ModeSize
     int32_t height;
 };
 using ModeSizeList = std::vector<ModeSize, stl_allocator<ModeSize, kMemManager>>;
-
-// The monitor table of the window layer: at most 8, the one at desktop position 0,0 first.
-struct MonitorRecord
-{
-    int32_t index;
-    int32_t left;
-    int32_t top;
-    int32_t width;
-    int32_t height;
-    int32_t currentWidth;
-    int32_t currentHeight;
-    char deviceName[32];
-    bool present;
-};
-// Reads the monitors again.
-void EnumerateMonitors();
-int GetMonitorCount();
-// Null beyond the count.
-const MonitorRecord* GetMonitorRecord(int index);
-int GetPrimaryMonitorIndex();
 
 // The renderer numbers the switch tells apart.
 enum
@@ -174,8 +158,12 @@ public:
 
 private:
     void ReadCurrentSettings(const char* deviceName);
-    void ListModesOfDisplay(const char* deviceName, bool testEachMode, int minimumWidth, int minimumHeight,
-                            int minimumBits, bool fixedBits);
+    // The modes the display accepts (the OpenGL family).
+    void ListModesOfDisplay(const char* deviceName);
+    // The modes of the graphics outputs whose desktop corner is left, top (Direct3D 11 and 12).
+    void ListModesOfOutputs(int left, int top);
+    bool ListModesOfOutput(IDXGIOutput& output);
+    void AddModeFormat(int width, int height, ModeFormat format);
     bool TryMode(ResolutionRequest& request, int index, int width, int height);
 
     DisplayModeList m_Modes;
@@ -185,6 +173,10 @@ private:
     DEVMODEA m_DesktopSettings{};
     bool m_HasDownscaleSurfaces = false;
 };
+
+// The outputs of the Direct3D 11 stand-in are the window layer's displays: output index is display index, with the
+// display's 32-bit modes.
+bool DescribeDisplayOutput(int index, D3D11OutputConfig& output);
 
 // The refresh rate of a settings record: 0 when absent or when the hardware default (1) is stored.
 int GetDevModeRefreshRate(const DEVMODEA& settings);

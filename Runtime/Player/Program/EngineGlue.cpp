@@ -17,6 +17,7 @@
 #include "Runtime/GfxDevice/GLES/ContextStateGLES.h"
 #include "Runtime/GfxDevice/GLES/FramebufferGLES.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/GLES/GpuCapsGLES.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
@@ -239,6 +240,22 @@ void RemoveDeviceSeams()
     SetColorSpaceSources(ColorSpaceSources());
 }
 
+// The Direct3D 11 back-end's view of the display table: an additional display's output covers its rendering size
+// at its window's place.
+bool QueryScreenDisplay(int index, D3D11DisplayInfo& info)
+{
+    const MonitorRecord* display = GetMonitorRecord(index);
+    if (display == nullptr)
+        return false;
+    info.attached = display->present;
+    info.refused = false;
+    info.left = display->windowX;
+    info.top = display->windowY;
+    info.width = display->currentWidth;
+    info.height = display->currentHeight;
+    return true;
+}
+
 class ShellGraphicsDevice : public PlayerGraphicsDevice
 {
 public:
@@ -246,6 +263,7 @@ public:
     {
         RegisterNullGfxDevice();
         RegisterGfxDeviceD3D11Creator();
+        SetD3D11DisplayQuery(&QueryScreenDisplay);
         SetGraphicsApiListQuery(&BuildGraphicsApiList);
         InstallDeviceSeams();
         if (batchMode)
@@ -267,6 +285,7 @@ public:
         DestroyGfxDevice();
         SetGLBeforePresentHook(nullptr);
         SetGLScreenSizeQuery(nullptr);
+        SetD3D11DisplayQuery(nullptr);
         RemoveDeviceSeams();
         SetGraphicsApiListQuery(nullptr);
     }
@@ -296,6 +315,10 @@ public:
     // and the device's back buffer takes the new size.
     bool ResizeScreen(int width, int height) override
     {
+        if (GfxDeviceD3D11* d3d11 = GetGfxDeviceD3D11()) {
+            d3d11->ResizeSwapChainBuffers(width, height);
+            return true;
+        }
         GfxDevice& device = *GetGfxDevice();
         const RenderSurface* backBuffer = device.GetBackBufferColorSurface();
         if (backBuffer != nullptr && backBuffer->width == width && backBuffer->height == height)
@@ -308,6 +331,19 @@ public:
         return device.HandleInvalidState();
     }
 
+    void RestoreExclusiveFullscreen() override
+    {
+        if (GfxDeviceD3D11* device = GetGfxDeviceD3D11())
+            device->EnsureFullscreenState();
+    }
+    bool ActivateDisplay(int index, WindowHandle& window) override
+    {
+        if (!GetGfxDevice()->ActivateDisplay(index))
+            return false;
+        if (GfxDeviceD3D11* device = GetGfxDeviceD3D11())
+            window = static_cast<WindowHandle>(device->GetDisplayWindow(index));
+        return true;
+    }
     void AcquireThreadOwnership() override { GetRealGfxDevice()->AcquireThreadOwnership(); }
     void ReleaseThreadOwnership() override { GetRealGfxDevice()->ReleaseThreadOwnership(); }
     // The Direct3D 11 stand-in's swap chain for the screen window; the samples it settles on are the fourth value.
@@ -361,7 +397,13 @@ public:
                                                             kDownscaleSurfaceFlag | linear);
         m_DownscaleDepth =
             device->CreateRenderDepthSurface(0, width, height, samples, kTexDim2D, 2, kDownscaleSurfaceFlag);
-        if (m_DownscaleColor == nullptr || m_DownscaleDepth == nullptr) {
+        // A multisampled image cannot be blitted scaled without the extension: it is resolved at its own size
+        // into a single-sample surface first.
+        const bool resolves = samples > 1 && !GetGpuCapsGLES().hasScaledResolve;
+        if (resolves)
+            m_DownscaleResolve = device->CreateRenderColorSurface(0, width, height, 1, 1, kTexDim2D, kRTFormatARGB32,
+                                                                  kDownscaleSurfaceFlag | linear);
+        if (m_DownscaleColor == nullptr || m_DownscaleDepth == nullptr || (resolves && m_DownscaleResolve == nullptr)) {
             ReleaseDownscaleSurfaces(false);
             return false;
         }
@@ -373,15 +415,19 @@ public:
     void ReleaseDownscaleSurfaces(bool keepCurrentTarget) override
     {
         GfxDeviceGLES* device = GetGfxDeviceGLES();
-        if (device == nullptr || (m_DownscaleColor == nullptr && m_DownscaleDepth == nullptr))
+        if (device == nullptr ||
+            (m_DownscaleColor == nullptr && m_DownscaleDepth == nullptr && m_DownscaleResolve == nullptr))
             return;
         device->SetBackBufferSurfaces(&m_SavedColor, &m_SavedDepth);
         if (!keepCurrentTarget)
             RenderTexture::SetActive(nullptr);
         device->DestroyRenderSurface(m_DownscaleColor);
         device->DestroyRenderSurface(m_DownscaleDepth);
+        if (m_DownscaleResolve != nullptr)
+            device->DestroyRenderSurface(m_DownscaleResolve);
         m_DownscaleColor = nullptr;
         m_DownscaleDepth = nullptr;
+        m_DownscaleResolve = nullptr;
         // The window may have changed size meanwhile: its surfaces take the screen's size again.
         device->HandleInvalidState();
     }
@@ -394,8 +440,10 @@ public:
         if (state == nullptr || m_DownscaleColor == nullptr)
             return;
         const GLuint source = state->GetFramebufferForColorSurface(*AsGLSurface(m_DownscaleColor));
+        const GLuint resolve =
+            m_DownscaleResolve ? state->GetFramebufferForColorSurface(*AsGLSurface(m_DownscaleResolve)) : 0;
         const int windowHeight = m_SavedColor.height;
-        device->GetApi().BlitFramebuffer(source, 1, 0, 0, RectInt{0, 0, sourceWidth, sourceHeight},
+        device->GetApi().BlitFramebuffer(source, 1, 0, resolve, RectInt{0, 0, sourceWidth, sourceHeight},
                                          RectInt{x, windowHeight - y - height, width, height}, 0);
         device->InvalidateState();
     }
@@ -428,6 +476,8 @@ private:
     RenderSurfaceGLES m_SavedDepth{};
     RenderSurface* m_DownscaleColor = nullptr;
     RenderSurface* m_DownscaleDepth = nullptr;
+    // The single-sample resolve of a multisampled image; null when the image can be blitted scaled directly.
+    RenderSurface* m_DownscaleResolve = nullptr;
 };
 
 ShellGraphicsDevice g_ShellGraphicsDevice;

@@ -399,3 +399,78 @@ TEST_F(StandIn, EventQueriesAnswerAfterTheConfiguredPolls)
     EXPECT_EQ(CountD3D11Calls("ID3D11DeviceContext::GetData #1"), 4u);
     SafeRelease(query);
 }
+
+namespace {
+// Two displays behind the first adapter: one at the origin, one to its right with two modes.
+bool TwoDisplays(int index, D3D11OutputConfig& output)
+{
+    if (index > 1)
+        return false;
+    if (index == 1) {
+        output.deviceName = u"\\\\.\\DISPLAY2";
+        output.left = 1024;
+        output.width = 1280;
+        output.height = 1024;
+        output.modes = {{1280, 1024, {75, 1}, DXGI_FORMAT_R8G8B8A8_UNORM, 0, 0},
+                        {1024, 768, {60000, 1001}, DXGI_FORMAT_R8G8B8A8_UNORM, 0, 0}};
+    }
+    return true;
+}
+} // namespace
+
+TEST_F(StandIn, OutputsDescribeTheirDisplaysAndListTheirModesByFormat)
+{
+    IDXGIFactory* factory = nullptr;
+    auto create = reinterpret_cast<HRESULT (*)(REFIID, void**)>(
+        GetLibraryEntry(LoadSystemLibrary("dxgi.dll"), "CreateDXGIFactory"));
+    ASSERT_EQ(create(IID_IDXGIFactory, reinterpret_cast<void**>(&factory)), S_OK);
+    IDXGIAdapter* adapter = nullptr;
+    ASSERT_EQ(factory->EnumAdapters(0, &adapter), S_OK);
+    GetD3D11StandInConfig().outputSource = &TwoDisplays;
+    IDXGIOutput* output = nullptr;
+    EXPECT_EQ(adapter->EnumOutputs(2, &output), DXGI_ERROR_NOT_FOUND);
+    ASSERT_EQ(adapter->EnumOutputs(1, &output), S_OK);
+
+    DXGI_OUTPUT_DESC desc{};
+    ASSERT_EQ(output->GetDesc(&desc), S_OK);
+    EXPECT_EQ(std::u16string(desc.DeviceName), u"\\\\.\\DISPLAY2");
+    EXPECT_EQ(desc.DesktopCoordinates.left, 1024);
+    EXPECT_EQ(desc.DesktopCoordinates.right, 2304);
+    EXPECT_EQ(desc.DesktopCoordinates.bottom, 1024);
+
+    // Count first, then the array; a short array gets what fits and "more data".
+    UINT count = 0;
+    ASSERT_EQ(output->GetDisplayModeList(DXGI_FORMAT_R8G8B8A8_UNORM, 0, &count, nullptr), S_OK);
+    EXPECT_EQ(count, 2u);
+    DXGI_MODE_DESC modes[2] = {};
+    count = 1;
+    EXPECT_EQ(output->GetDisplayModeList(DXGI_FORMAT_B8G8R8A8_UNORM, 0, &count, modes), DXGI_ERROR_MORE_DATA);
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(modes[0].Format, DXGI_FORMAT_B8G8R8A8_UNORM);
+    count = 2;
+    ASSERT_EQ(output->GetDisplayModeList(DXGI_FORMAT_R8G8B8A8_UNORM, 0, &count, modes), S_OK);
+    EXPECT_EQ(modes[1].Width, 1024u);
+    EXPECT_EQ(modes[1].RefreshRate.Denominator, 1001u);
+    // Formats a display does not scan out list nothing.
+    ASSERT_EQ(output->GetDisplayModeList(DXGI_FORMAT_BC1_UNORM, 0, &count, nullptr), S_OK);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(output->GetDisplayModeList(DXGI_FORMAT_R8G8B8A8_UNORM, 0, nullptr, nullptr), E_INVALIDARG);
+
+    // The display went away: its output answers "not found".
+    GetD3D11StandInConfig().outputSource = [](int, D3D11OutputConfig&) { return false; };
+    EXPECT_EQ(output->GetDesc(&desc), DXGI_ERROR_NOT_FOUND);
+    SafeRelease(output);
+
+    // Without a source the first output is the default display.
+    GetD3D11StandInConfig().outputSource = nullptr;
+    ASSERT_EQ(adapter->EnumOutputs(0, &output), S_OK);
+    ASSERT_EQ(output->GetDesc(&desc), S_OK);
+    EXPECT_EQ(desc.DesktopCoordinates.right, 1024);
+    count = 2;
+    ASSERT_EQ(output->GetDisplayModeList(DXGI_FORMAT_R8G8B8A8_UNORM, 0, &count, modes), S_OK);
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(modes[0].Height, 768u);
+    SafeRelease(output);
+    SafeRelease(adapter);
+    SafeRelease(factory);
+}

@@ -9,6 +9,7 @@
 #include "Runtime/Animation/Binding/GenericBindingRegistry.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/GfxDevice/GLES/GpuCapsGLES.h"
 #include "Runtime/GfxDevice/GLES/Tests/Support/TestCommandLine.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -25,6 +26,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 
 namespace {
@@ -243,11 +245,80 @@ TEST(PlayerEngineGlueDeathTest, StartUpRegistersTheScriptAndLightBindingHandlers
 namespace {
 using BindFramebufferFunction = void (*)(unsigned, unsigned);
 constexpr unsigned kGLReadFramebuffer = 0x8CA8;
+constexpr unsigned kGLDrawFramebuffer = 0x8CA9;
+constexpr unsigned kGLColorBufferBit = 0x4000;
+
+// The pixels of the window's own framebuffer, read with the system's GL.
+struct WindowFramebuffer
+{
+    BindFramebufferFunction bind =
+        reinterpret_cast<BindFramebufferFunction>(SDL_GL_GetProcAddress("glBindFramebuffer"));
+    ReadPixelsFunction read = reinterpret_cast<ReadPixelsFunction>(SDL_GL_GetProcAddress("glReadPixels"));
+    bool Usable() const { return bind != nullptr && read != nullptr; }
+    void Clear()
+    {
+        auto clearColor = reinterpret_cast<void (*)(float, float, float, float)>(SDL_GL_GetProcAddress("glClearColor"));
+        auto clear = reinterpret_cast<void (*)(unsigned)>(SDL_GL_GetProcAddress("glClear"));
+        bind(kGLDrawFramebuffer, 0);
+        clearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        clear(kGLColorBufferBit);
+    }
+    std::array<unsigned char, 4> Pixel(int x, int y)
+    {
+        std::array<unsigned char, 4> pixel = {9, 9, 9, 9};
+        bind(kGLReadFramebuffer, 0);
+        read(x, y, 1, 1, kGLRGBA, kGLUnsignedByte, pixel.data());
+        return pixel;
+    }
+};
+
+// One frame that only clears the back buffer to the colour.
+void DrawClearedFrame(const float (&color)[4])
+{
+    GfxDevice& device = *GetGfxDevice();
+    device.BeginFrame();
+    ASSERT_TRUE(RenderTexture::SetActive(nullptr));
+    device.Clear(kClearAll, color, 1.0f, 0);
+    device.EndFrame();
+}
 } // namespace
+
+// The core device on a new 320 x 240 screen window, preferences in memory; undone by StopScreen.
+class PlayerEngineGlueScreen : public PlayerEngineGlue
+{
+protected:
+    void StartScreen()
+    {
+        UseMemoryRegistry();
+        m_Window = NewWindow(320, 240);
+        ASSERT_NE(m_Window, nullptr);
+        SetScreenManagerWindow(m_Window);
+        ASSERT_TRUE(shell->Create(false)) << m_Log.Finish();
+        ASSERT_EQ(GetGfxDevice()->GetRenderer(), kGfxRendererOpenGLCore) << m_Log.Finish();
+    }
+    void TearDown() override
+    {
+        if (m_Window) {
+            shell->Destroy();
+            SetScreenManagerWindow(nullptr);
+            DestroyScreenManager();
+            DestroyWindow(m_Window);
+        }
+        ClearScriptedDisplays();
+        UseFileRegistry();
+        m_Log.Finish();
+        PlayerEngineGlue::TearDown();
+    }
+
+    ReportCapture m_Log;
+
+private:
+    WindowHandle m_Window = nullptr;
+};
 
 // Fullscreen below the monitor's size on the core device: the frame is drawn into the downscale target at the
 // requested size and the present copies it, scaled, into the letterbox of the window, whose bars stay clear.
-TEST_F(PlayerEngineGlue, ADownscaledFullscreenImageIsCopiedIntoTheLetterboxAtPresent)
+TEST_F(PlayerEngineGlueScreen, ADownscaledFullscreenImageIsCopiedIntoTheLetterboxAtPresent)
 {
     const ScriptedDisplayMode modes[] = {{400, 300, 32, 60}, {800, 480, 32, 60}};
     ScriptedDisplay display;
@@ -255,17 +326,9 @@ TEST_F(PlayerEngineGlue, ADownscaledFullscreenImageIsCopiedIntoTheLetterboxAtPre
     display.modes = modes;
     display.modeCount = 2;
     SetScriptedDisplays(&display, 1);
-    UseMemoryRegistry();
-    WindowHandle window = NewWindow(320, 240);
-    ASSERT_NE(window, nullptr);
-
-    ReportCapture log;
-    SetScreenManagerWindow(window);
-    ASSERT_TRUE(shell->Create(false)) << log.Finish();
-    ASSERT_EQ(GetGfxDevice()->GetRenderer(), kGfxRendererOpenGLCore) << log.Finish();
+    StartScreen();
     ScreenManagerWin& screen = *GetScreenManager();
-    ASSERT_TRUE(screen.SetResolutionImmediate(400, 300, true, 0)) << log.Finish();
-    log.Finish();
+    ASSERT_TRUE(screen.SetResolutionImmediate(400, 300, true, 0)) << m_Log.Finish();
     const WindowsScreenState& state = screen.GetState();
     ASSERT_TRUE(state.downscaleActive);
     EXPECT_EQ(state.viewport.x, 80);
@@ -274,35 +337,41 @@ TEST_F(PlayerEngineGlue, ADownscaledFullscreenImageIsCopiedIntoTheLetterboxAtPre
     EXPECT_EQ(BackBufferSize().width, 400);
     EXPECT_EQ(BackBufferSize().height, 300);
 
-    GfxDevice& device = *GetGfxDevice();
-    device.BeginFrame();
-    ASSERT_TRUE(RenderTexture::SetActive(nullptr));
-    const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
-    device.Clear(kClearAll, red, 1.0f, 0);
-    device.EndFrame();
+    DrawClearedFrame({1.0f, 0.0f, 0.0f, 1.0f});
     screen.PresentScaledImage();
-
-    auto bindFramebuffer = reinterpret_cast<BindFramebufferFunction>(SDL_GL_GetProcAddress("glBindFramebuffer"));
-    auto readPixels = reinterpret_cast<ReadPixelsFunction>(SDL_GL_GetProcAddress("glReadPixels"));
-    ASSERT_TRUE(bindFramebuffer != nullptr && readPixels != nullptr);
-    bindFramebuffer(kGLReadFramebuffer, 0);
-    unsigned char inside[4] = {0, 0, 0, 0};
-    readPixels(400, 240, 1, 1, kGLRGBA, kGLUnsignedByte, inside);
-    EXPECT_EQ(inside[0], 255);
-    EXPECT_EQ(inside[1], 0);
-    unsigned char bar[4] = {9, 9, 9, 9};
-    readPixels(20, 240, 1, 1, kGLRGBA, kGLUnsignedByte, bar);
-    EXPECT_EQ(bar[0], 0) << "the pillar box stays clear";
+    WindowFramebuffer window;
+    ASSERT_TRUE(window.Usable());
+    EXPECT_EQ(window.Pixel(400, 240)[0], 255);
+    EXPECT_EQ(window.Pixel(400, 240)[1], 0);
+    EXPECT_EQ(window.Pixel(20, 240)[0], 0) << "the pillar box stays clear";
 
     // Back to a window: the window's own surfaces are the back buffer again.
     ASSERT_TRUE(screen.SetResolutionImmediate(320, 240, false, 0));
     EXPECT_FALSE(state.downscaleActive);
     EXPECT_EQ(BackBufferSize().width, 320);
-    shell->Destroy();
-    SetScreenManagerWindow(nullptr);
-    DestroyScreenManager();
-    DestroyWindow(window);
-    ClearScriptedDisplays();
-    UseFileRegistry();
-    log.Finish();
+}
+
+// A multisampled downscale target on a device that cannot blit multisampled images scaled: the image is resolved
+// at its own size first, then scaled into the letterbox.
+TEST_F(PlayerEngineGlueScreen, AMultisampledDownscaledImageIsResolvedBeforeItIsScaled)
+{
+    StartScreen();
+    const bool scaledResolve = GetGpuCapsGLES().hasScaledResolve;
+    GetGpuCapsGLES().hasScaledResolve = false;
+    ASSERT_TRUE(shell->CreateDownscaleSurfaces(160, 120, 4)) << m_Log.Finish();
+    EXPECT_EQ(GetGfxDevice()->GetBackBufferColorSurface()->samples, 4);
+    DrawClearedFrame({0.0f, 1.0f, 0.0f, 1.0f});
+
+    // The window black; the image scaled into a box that leaves its lower-left corner out.
+    WindowFramebuffer window;
+    ASSERT_TRUE(window.Usable());
+    window.Clear();
+    shell->BlitDownscaleSurfaces(160, 120, 100, 100, 200, 140);
+    EXPECT_EQ(window.Pixel(200, 70)[1], 255) << "the scaled copy reached the box";
+    // Resolving into the window itself would have left the image at its own size in the corner.
+    EXPECT_EQ(window.Pixel(10, 10)[1], 0) << "the corner outside the box stays black";
+
+    shell->ReleaseDownscaleSurfaces(false);
+    EXPECT_EQ(BackBufferSize().width, 320);
+    GetGpuCapsGLES().hasScaledResolve = scaledResolve;
 }

@@ -48,6 +48,46 @@ TEST_F(PlayerScreenTest, AWindowedRunSwitchesToTheSizeTheScriptAskedFor)
     EXPECT_EQ(PlayerPrefs::GetInt(kFullscreenPreference, -1), 0);
 }
 
+// Stored screen preferences are outside input: negative, zero, huge or of the wrong type, the window still opens
+// (a size below 1 is 1, one beyond the screen is the screen's) and the keeper's switch follows.
+TEST_F(PlayerScreenTest, JunkStoredScreenPreferencesStillOpenAWindowAndTheScriptsSwitchFollows)
+{
+    struct Case
+    {
+        const char* name;
+        int width;
+        int height;
+        int fullscreen;
+        bool widthAsText;
+    };
+    const Case cases[] = {
+        {"negative", -5, -300, 0, false},
+        {"zero", 0, 0, 0, false},
+        {"huge windowed", 100000, 2147483647, 0, false},
+        {"huge fullscreen", 100000, 100000, 7, false},
+        {"negative fullscreen", -2147483647 - 1, -1, -1, false},
+        {"width stored as text", 0, 500, 0, true},
+    };
+    for (const Case& c : cases) {
+        PlayerPrefs::DeleteAll();
+        if (c.widthAsText)
+            PlayerPrefs::SetString(kScreenWidthPreference, "wide");
+        else
+            PlayerPrefs::SetInt(kScreenWidthPreference, c.width);
+        PlayerPrefs::SetInt(kScreenHeightPreference, c.height);
+        PlayerPrefs::SetInt(kFullscreenPreference, c.fullscreen);
+        const RunResult result = RunUntilLine("-nolog -force-glcore", kKeeperScreen, "TERM", "0.3", Environment());
+        EXPECT_EQ(result.exitCode, 0) << c.name << "\n" << result.output;
+        EXPECT_NE(result.output.find("Keeper screen 800 x 600, fullscreen False, cursor visible False, lock Confined, "
+                                     "resolutions 1\n"),
+                  std::string::npos)
+            << c.name << "\n"
+            << result.output;
+        EXPECT_EQ(result.output.find("Couldn't switch"), std::string::npos) << c.name << "\n" << result.output;
+        EXPECT_EQ(PlayerPrefs::GetInt(kScreenWidthPreference, -1), 800) << c.name;
+    }
+}
+
 TEST_F(PlayerScreenTest, ABatchRunSwitchesNothingAndListsTheOneDefaultMonitor)
 {
     const RunResult result =

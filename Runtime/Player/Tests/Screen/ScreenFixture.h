@@ -71,6 +71,13 @@ public:
             Size(width, height));
     }
     void ClearScreen() override { Log("clear"); }
+    void RestoreExclusiveFullscreen() override { Log("restore exclusive fullscreen"); }
+    bool ActivateDisplay(int index, WindowHandle& window) override
+    {
+        Log("activate display " + std::to_string(index));
+        window = displayWindow;
+        return !refuseDisplays;
+    }
     void OnScreenResolutionChanged(int width, int height, const int*) override
     {
         Log("resolution changed " + Size(width, height));
@@ -91,6 +98,8 @@ public:
     int failSwitches = 0;
     bool failAllSwitches = false;
     bool failContext = false;
+    bool refuseDisplays = false;
+    WindowHandle displayWindow = nullptr;
     std::vector<std::string> calls;
 };
 
@@ -139,6 +148,17 @@ protected:
         display.modes = m_Modes.data();
         display.modeCount = static_cast<int>(m_Modes.size());
         SetScriptedDisplays(&display, 1);
+    }
+
+    // Monitors at their corners with their current modes, each listing the same modes.
+    void ScriptMonitors(std::vector<ScriptedDisplay> displays, const std::vector<ScriptedDisplayMode>& modes)
+    {
+        m_Modes = modes;
+        for (ScriptedDisplay& display : displays) {
+            display.modes = m_Modes.data();
+            display.modeCount = static_cast<int>(m_Modes.size());
+        }
+        SetScriptedDisplays(displays.data(), static_cast<int>(displays.size()));
     }
 
     // The screen manager with a captioned window of the given client size.

@@ -1,4 +1,6 @@
+#include "Platform/Input/InputDevices.h"
 #include "Runtime/Player/MessageLoop.h"
+#include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/Tests/Screen/ScreenFixture.h"
 
 namespace screen_manager_tests {
@@ -150,6 +152,90 @@ TEST_F(ScreenManagerTest, AHiddenCursorStaysVisibleInAWindowUntilTheMouseIsOverT
     screen.SetAllowCursorHide(false);
     EXPECT_EQ(ShowCursor(true) - 1, 0);
     ShowCursor(false);
+}
+
+TEST_F(ScreenManagerTest, EachFrameTellsWhetherThePointerIsOverTheGamesArea)
+{
+    ScreenManagerWin& screen = ScreenWithWindow(640, 480);
+    ResetInputDevices();
+    struct Case
+    {
+        int x;
+        int y;
+        bool inside;
+    };
+    // In a window: the client area of the screen's size, right and bottom edges outside.
+    const Case windowed[] = {{0, 0, true}, {639, 479, true}, {640, 100, false}, {100, 480, false}, {-1, 5, false}};
+    for (const Case& c : windowed) {
+        SendMouseMoveInput(Window(), c.x, c.y, 0, 0);
+        UpdateCursorInsideWindow();
+        EXPECT_EQ(screen.GetAllowCursorHide(), c.inside) << c.x << "," << c.y;
+    }
+    // Over another window, or after leaving the screen's: outside.
+    SendMouseMoveInput(Window(), 10, 10, 0, 0);
+    SendMouseLeaveInput(Window());
+    UpdateCursorInsideWindow();
+    EXPECT_FALSE(screen.GetAllowCursorHide());
+    SendMouseMoveInput(reinterpret_cast<WindowHandle>(intptr_t(1)), 10, 10, 0, 0);
+    UpdateCursorInsideWindow();
+    EXPECT_FALSE(screen.GetAllowCursorHide());
+
+    // Fullscreen: only the letterbox counts (1280 x 1024 on 1920 x 1080 is boxed at 285..1635).
+    ASSERT_TRUE(screen.SetResolutionImmediate(1280, 1024, true, 0));
+    const Case fullscreen[] = {{284, 500, false}, {285, 500, true}, {1634, 1079, true}, {1635, 500, false}};
+    for (const Case& c : fullscreen) {
+        SendMouseMoveInput(Window(), c.x, c.y, 0, 0);
+        UpdateCursorInsideWindow();
+        EXPECT_EQ(screen.GetAllowCursorHide(), c.inside) << c.x << "," << c.y << " fullscreen";
+    }
+    ResetInputDevices();
+}
+
+TEST_F(ScreenManagerTest, ActivationRaisesTheWindowAndDeactivationMinimisesAFullscreenOne)
+{
+    static const bool registered = RegisterWindowClass(u"ScreenActivationWindow", &PlayerWindowProc, 0) != 0 ||
+                                   FindWindowClass(u"ScreenActivationWindow");
+    ASSERT_TRUE(registered);
+    WindowHandle window =
+        CreateWindowExW(0, u"ScreenActivationWindow", u"", 0x00CA0000, 0, 0, 640, 480, nullptr, nullptr);
+    CreateScreenManager();
+    ScreenManagerWin& screen = *GetScreenManager();
+    screen.SetWindow(window);
+    settings->runInBackground = true;
+    device.renderer = kScreenRendererD3D11;
+    ASSERT_TRUE(screen.SetResolutionImmediate(1024, 768, true, 0));
+    EXPECT_EQ(GetWindowZOrder(window), HWND_TOPMOST);
+
+    struct Case
+    {
+        bool fullscreen;
+        bool visibleInBackground;
+        bool minimised;
+    };
+    const Case cases[] = {{true, false, true}, {true, true, false}, {false, false, false}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(screen.SetResolutionImmediate(1024, 768, c.fullscreen, 0));
+        settings->visibleInBackground = c.visibleInBackground;
+        device.calls.clear();
+        SendMessageW(window, WM_ACTIVATE, WA_INACTIVE, 0);
+        EXPECT_EQ(GetWindowShowState(window) == SW_MINIMIZE, c.minimised) << c.fullscreen << c.visibleInBackground;
+        EXPECT_FALSE(screen.GetAllowCursorLock());
+        // Activated while minimised: raised, but the swap chain waits for the restore.
+        SendMessageW(window, WM_ACTIVATE, WA_ACTIVE | (1 << 16), 0);
+        EXPECT_EQ(GetWindowZOrder(window), HWND_TOP);
+        EXPECT_TRUE(screen.GetAllowCursorLock());
+        EXPECT_FALSE(device.Called("restore exclusive fullscreen"));
+        SendMessageW(window, WM_ACTIVATE, WA_ACTIVE, 0);
+        EXPECT_TRUE(device.Called("restore exclusive fullscreen"));
+        ShowWindow(window, SW_SHOWNORMAL);
+    }
+    // Only Direct3D 11 has a swap chain to restore.
+    device.renderer = kScreenRendererOpenGLCore;
+    device.calls.clear();
+    screen.OnWindowActivated();
+    EXPECT_TRUE(device.calls.empty());
+    DestroyScreenManager();
+    DestroyWindow(window);
 }
 
 TEST_F(ScreenManagerTest, AUserResizeWritesTheScreenPreferences)

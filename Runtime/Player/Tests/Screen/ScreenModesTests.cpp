@@ -1,3 +1,4 @@
+#include "Platform/D3D11/D3D11StandIn.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Player/Tests/Screen/ScreenFixture.h"
 
@@ -138,6 +139,9 @@ TEST_F(ScreenModes, TheBestModeWeighsSizeDesktopAndPortrait)
         {1920, 1080, false, 1}, // windowed at the desktop size: any mode strictly inside wins
         {1100, 1900, true, 1},  // the nearest, 1080x1920, is portrait and over the desktop: times 128
         {1000, 700, true, 0},   // the earlier of two equal scores
+        // A request far beyond every mode (a stored preference) still finds the nearest instead of none.
+        {100000, 2147483647, false, 1},
+        {-2147483647 - 1, -1, true, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(state.FindBestModeIndex(c.width, c.height, c.fullscreen), c.expected)
@@ -146,16 +150,12 @@ TEST_F(ScreenModes, TheBestModeWeighsSizeDesktopAndPortrait)
 
 TEST_F(ScreenModes, TheMonitorAtTheOriginIsIndexZeroAndAWindowBelongsToTheMonitorHoldingMostOfIt)
 {
-    const Modes modes = {{1920, 1080, 32, 60}};
-    ScriptedDisplay displays[2];
-    displays[0].left = -1280;
-    displays[0].current = {1280, 1024, 32, 60};
-    displays[1].current = {1920, 1080, 32, 60};
-    for (ScriptedDisplay& display : displays) {
-        display.modes = modes.data();
-        display.modeCount = 1;
-    }
-    SetScriptedDisplays(displays, 2);
+    ScriptedDisplay left;
+    left.left = -1280;
+    left.current = {1280, 1024, 32, 60};
+    ScriptedDisplay primary;
+    primary.current = {1920, 1080, 32, 60};
+    ScriptMonitors({left, primary}, {{1920, 1080, 32, 60}});
     EnumerateMonitors();
     ASSERT_EQ(GetMonitorCount(), 2);
     EXPECT_EQ(GetMonitorRecord(0)->left, 0);
@@ -180,6 +180,53 @@ TEST_F(ScreenModes, TheMonitorAtTheOriginIsIndexZeroAndAWindowBelongsToTheMonito
     EXPECT_EQ(screen.GetState().GetSelectedMonitorRect().x, -1280);
     GetPlayerShellState().screenOptions.monitorIndex = 0;
     EXPECT_EQ(screen.GetState().GetSelectedMonitorRect().width, 1920);
+}
+
+TEST_F(ScreenModes, DirectXElevenListsTheModesOfTheOutputAtTheSelectedMonitorsCorner)
+{
+    // The graphics outputs are the same displays: every 32-bit mode, with no minimum size.
+    const Modes primaryModes = {{1920, 1080, 32, 60}, {640, 480, 32, 60}, {1280, 720, 32, 60}, {1024, 768, 16, 60}};
+    const Modes secondModes = {{1280, 1024, 32, 75}, {1024, 768, 32, 75}};
+    ScriptedDisplay displays[2];
+    displays[0].current = {1920, 1080, 32, 60};
+    displays[0].modes = primaryModes.data();
+    displays[0].modeCount = static_cast<int>(primaryModes.size());
+    displays[1].left = 1920;
+    displays[1].current = {1280, 1024, 32, 75};
+    displays[1].modes = secondModes.data();
+    displays[1].modeCount = static_cast<int>(secondModes.size());
+    SetScriptedDisplays(displays, 2);
+    device.renderer = kScreenRendererD3D11;
+    WindowsScreenState& state = ScreenWithWindow(640, 480).GetState();
+    ClearD3D11CallLog();
+    state.RefreshDisplayModes();
+    EXPECT_EQ(Sizes(state), "640x480 1280x720 1920x1080 ");
+    ASSERT_EQ(state.GetModes()[0].formats.size(), 1u);
+    EXPECT_EQ(state.GetModes()[0].formats[0].refreshRate, 60);
+    EXPECT_EQ(state.GetModes()[0].formats[0].bitsPerPixel, 32);
+    // Both outputs were looked at; the modes were read of the one at the corner only.
+    EXPECT_EQ(CountD3D11Calls("IDXGIOutput::GetDesc"), 2u);
+    EXPECT_EQ(CountD3D11Calls("IDXGIOutput::GetDisplayModeList 0 fmt=28 flags=0"), 2u);
+    EXPECT_EQ(CountD3D11Calls("IDXGIOutput::GetDisplayModeList 1"), 0u);
+
+    ReportCapture log;
+    PlayerPrefs::SetInt(kSelectMonitorPreference, 1);
+    state.RefreshDisplayModes();
+    EXPECT_EQ(Sizes(state), "1024x768 1280x1024 ");
+    EXPECT_EQ(state.GetRefreshRateForMode(1, 0), 75);
+    EXPECT_TRUE(log.Contains("desktop: 1280x1024 75Hz; virtual: 3200x1080 at 0,0\n")) << log.Finish();
+
+    // A failing output call ends the walk quietly: the desktop mode of the device context stands alone.
+    FailD3D11Call("IDXGIOutput::GetDesc", E_FAIL);
+    PlayerPrefs::SetInt(kSelectMonitorPreference, 0);
+    state.RefreshDisplayModes();
+    EXPECT_EQ(Sizes(state), "1920x1080 ");
+    // So does a missing library.
+    GetD3D11StandInConfig().hasDxgiLibrary = false;
+    PlayerPrefs::SetInt(kSelectMonitorPreference, 1);
+    state.RefreshDisplayModes();
+    GetD3D11StandInConfig().hasDxgiLibrary = true;
+    EXPECT_EQ(Sizes(state), "1920x1080 ");
 }
 
 TEST_F(ScreenModes, WithoutScriptedDisplaysOrVideoThereIsOneMonitorOf1024x768At60Hz)
