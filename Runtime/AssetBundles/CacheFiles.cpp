@@ -41,9 +41,9 @@ private:
     size_t m_Position = 0;
 };
 
-// A decimal as the C library's atoi family reads it (leading blanks, a sign, digits; anything else ends it),
-// held at the int64 limits instead of wrapping.
-int64_t ParseDecimal(std::string_view text)
+// A decimal as the C library's atoi family reads it (leading blanks, a sign, digits; anything after them ends it),
+// held at the int64 limits instead of wrapping. A line without a digit there is no number: false.
+bool ParseDecimal(std::string_view text, int64_t& out)
 {
     size_t position = 0;
     while (position < text.size() && (text[position] == ' ' || text[position] == '\t' || text[position] == '\r'))
@@ -51,6 +51,7 @@ int64_t ParseDecimal(std::string_view text)
     bool negative = false;
     if (position < text.size() && (text[position] == '-' || text[position] == '+'))
         negative = text[position++] == '-';
+    const size_t firstDigit = position;
     uint64_t value = 0;
     const uint64_t limit =
         negative ? uint64_t(std::numeric_limits<int64_t>::max()) + 1 : uint64_t(std::numeric_limits<int64_t>::max());
@@ -58,9 +59,20 @@ int64_t ParseDecimal(std::string_view text)
         uint64_t digit = uint64_t(text[position] - '0');
         value = value > (limit - digit) / 10 ? limit : value * 10 + digit;
     }
+    if (position == firstDigit)
+        return false;
     if (negative)
-        return value == limit ? std::numeric_limits<int64_t>::min() : -int64_t(value);
-    return int64_t(value);
+        out = value == limit ? std::numeric_limits<int64_t>::min() : -int64_t(value);
+    else
+        out = int64_t(value);
+    return true;
+}
+
+// The next line as a number; false when the lines ended or it is none.
+bool NextNumber(CacheTextLines& lines, int64_t& out)
+{
+    std::string_view line;
+    return lines.Next(line) && ParseDecimal(line, out);
 }
 
 // A file name that stays inside its entry folder.
@@ -119,15 +131,19 @@ EngineString FormatCacheInfo(int64_t expiration, int64_t oldestTime)
 bool ParseCacheInfo(std::string_view text, int64_t& expiration, int64_t& oldestTime)
 {
     CacheTextLines lines(text);
+    int64_t first = 0, format = 0, oldest = 0;
+    if (!NextNumber(lines, first))
+        return false;
+    CacheTextLines rest = lines;
     std::string_view line;
-    if (!lines.Next(line))
-        return false;
-    expiration = ParseDecimal(line);
-    if (!lines.Next(line))
+    if (!rest.Next(line)) {
+        expiration = first;
         return true;
-    if (ParseDecimal(line) < kCacheInfoFormatVersion || !lines.Next(line))
+    }
+    if (!NextNumber(lines, format) || format < kCacheInfoFormatVersion || !NextNumber(lines, oldest))
         return false;
-    oldestTime = ParseDecimal(line);
+    expiration = first;
+    oldestTime = oldest;
     return true;
 }
 
@@ -159,31 +175,30 @@ size_t WriteEntryInfoNow(std::string_view folder, const CacheFileNames& names)
 bool ParseEntryInfo(std::string_view text, int64_t* time, CacheFileNames* names)
 {
     CacheTextLines lines(text);
-    std::string_view line;
+    int64_t tag = 0, stamp = 0, count = 0;
     // Files of any other format carry a first line that is not negative.
-    if (!lines.Next(line) || ParseDecimal(line) >= 0)
+    if (!NextNumber(lines, tag) || tag >= 0 || !NextNumber(lines, stamp) || !NextNumber(lines, count))
         return false;
+    // The names are checked even when nobody asks for them. The count is trusted only as far as names follow
+    // it: nothing is sized by it.
+    if (names)
+        names->clear();
+    std::string_view line;
     if (!lines.Next(line))
         return false;
-    if (time)
-        *time = ParseDecimal(line);
-    if (!lines.Next(line))
-        return false;
-    if (!names)
-        return true;
-    // The count is trusted only as far as names follow it: nothing is sized by it.
-    const int64_t count = ParseDecimal(line);
-    names->clear();
-    if (!lines.Next(line))
-        return false;
-    if (count <= 0)
-        return true;
-    do {
+    int64_t listed = 0;
+    for (bool more = count > 0; more; more = listed < count && lines.Next(line)) {
         if (!IsSingleFileName(line))
             return false;
-        names->emplace_back(line);
-    } while (int64_t(names->size()) < count && lines.Next(line));
-    return int64_t(names->size()) == count;
+        if (names)
+            names->emplace_back(line);
+        ++listed;
+    }
+    if (count > 0 && listed != count)
+        return false;
+    if (time)
+        *time = stamp;
+    return true;
 }
 
 bool ReadEntryInfo(std::string_view folder, int64_t* time, CacheFileNames* names)

@@ -24,15 +24,15 @@ bool WriteCacheTextFile(std::string_view path, std::string_view text);
 // "<expiration>\n1\n<oldest>\n", every time a full decimal.
 EngineString FormatCacheInfo(int64_t expiration, int64_t oldestTime);
 // The folder's cache "__info": false without a line; one line gives the expiration alone; else a format below 1
-// or a missing third line is false.
+// or a missing third line is false, as is a line that holds no number. Nothing is changed unless it reads.
 bool ReadCacheInfo(std::string_view folder, int64_t& expiration, int64_t& oldestTime);
 bool ParseCacheInfo(std::string_view text, int64_t& expiration, int64_t& oldestTime);
 
 // Answers the bytes written, 0 on failure.
 size_t WriteEntryInfo(std::string_view folder, const CacheFileNames& names, int64_t time);
 size_t WriteEntryInfoNow(std::string_view folder, const CacheFileNames& names);
-// Whether the entry's "__info" is valid; time and names may be null. The names are listed only as far as the
-// file holds lines, and each must be one folder-free file name.
+// Whether the entry's "__info" is valid; time and names may be null and are set only when it is. Its names must
+// be as many as it counts (read only as far as the file holds lines), each one folder-free file name.
 bool ReadEntryInfo(std::string_view folder, int64_t* time, CacheFileNames* names);
 bool ParseEntryInfo(std::string_view text, int64_t* time, CacheFileNames* names);
 

@@ -54,6 +54,15 @@ namespace Sample
             m_StartFrame = Time.frameCount;
             StartCoroutine(Watch());
             StartCoroutine(WatchScreen());
+            StartCoroutine(WatchCache());
+        }
+
+        // The bundle cache reads its index on a thread of its own: waits for it, then reports the cache.
+        IEnumerator WatchCache()
+        {
+            while (!Caching.ready)
+                yield return null;
+            Debug.Log("Keeper cache ready " + Caching.ready + ", expiration " + Caching.expirationDelay + " s", this);
         }
 
         // Asks for an 800 x 600 window (applied when this frame ends), hides the cursor and keeps it in the window,

@@ -36,43 +36,48 @@ TEST_F(CacheFiles, TimesAfter2038AreKeptWhole)
 {
     MakeFolder(Entry());
     const int64_t time = int64_t(1) << 33;
-    EXPECT_NE(WriteEntryInfo(Entry(), CacheFileNames(), time), 0u);
+    CacheFileNames names;
+    names.emplace_back("__data");
+    EXPECT_NE(WriteEntryInfo(Entry(), names, time), 0u);
     int64_t read = 0;
     EXPECT_TRUE(ReadEntryInfo(Entry(), &read, nullptr));
     EXPECT_EQ(read, time);
 }
 
-// The text of an entry's "__info", whether it is valid with names asked for and without, and the names read.
+// The text of an entry's "__info", whether it is valid (with or without the names asked for) and the names read.
 struct EntryInfoCase
 {
     const char* text;
-    bool validWithNames;
-    bool validWithoutNames;
+    bool valid;
     size_t names;
 };
 
 TEST_F(CacheFiles, EntryInformationFilesOfEveryShape)
 {
     const EntryInfoCase cases[] = {
-        {"3\n5\n1\n__data\n", false, false, 0},       // not this format
-        {"junk\n5\n1\n__data\n", false, false, 0},    // nor is a first line that is no number
-        {"-1\n5\n", false, false, 0},                 // no count
-        {"-1\n5\n1\n", false, true, 0},               // a count without its names
-        {"-1\n\n5\n\n2\na\nb\n", true, true, 2},      // empty lines are dropped
-        {"-1\n5\n2\na\n", false, true, 1},            // fewer names than counted
-        {"-1\n5\n0\nextra\n", true, true, 0},         // no names, a fourth line present
-        {"-1\n5\n1000000\n__data\n", false, true, 1}, // a huge count is not believed
-        {"-1\n5\n4294967296\n__data\n", false, true, 1},
-        {"-1\n5\n1\n../escape\n", false, true, 0}, // names stay inside the entry folder
-        {"-1\n5\n1\n..\n", false, true, 0},
+        {"3\n5\n1\n__data\n", false, 0},        // not this format
+        {"junk\n5\n1\n__data\n", false, 0},     // nor is a first line that is no number
+        {"-1\nsoon\n1\n__data\n", false, 0},    // lines that hold no number are malformed
+        {"-1\n5\n", false, 0},                  // no count
+        {"-1\n5\n1\n", false, 0},               // a count without its names
+        {"-1\n\n5\n\n2\na\nb\n", true, 2},      // empty lines are dropped
+        {"-1\n5\n2\na\n", false, 0},            // fewer names than counted
+        {"-1\n5\n0\nextra\n", true, 0},         // no names, a fourth line present
+        {"-1\n5\n1000000\n__data\n", false, 0}, // a huge count is not believed
+        {"-1\n5\n4294967296\n__data\n", false, 0},
+        {"-1\n5\n1\n../escape\n", false, 0}, // names stay inside the entry folder
+        {"-1\n5\n1\n..\n", false, 0},
     };
     for (const EntryInfoCase& entry : cases) {
         SCOPED_TRACE(entry.text);
         WriteInfo(entry.text);
         CacheFileNames names;
-        EXPECT_EQ(ReadEntryInfo(Entry(), nullptr, &names), entry.validWithNames);
-        EXPECT_EQ(ReadEntryInfo(Entry(), nullptr, nullptr), entry.validWithoutNames);
-        if (entry.validWithNames) {
+        int64_t time = -7;
+        EXPECT_EQ(ReadEntryInfo(Entry(), nullptr, &names), entry.valid);
+        // Without a list the names are checked all the same: a malformed file is no entry.
+        EXPECT_EQ(ReadEntryInfo(Entry(), &time, nullptr), entry.valid);
+        EXPECT_EQ(time, entry.valid ? 5 : -7);
+        if (entry.valid) {
             EXPECT_EQ(names.size(), entry.names);
         }
         // A count that was not believed never sized the list.
@@ -98,22 +103,21 @@ struct CacheInfoCase
 TEST_F(CacheFiles, CacheInformationFiles)
 {
     const CacheInfoCase cases[] = {
-        {"100", true, 100, -7},       // one line: the expiration alone
-        {"100\n0\n", false, 100, -7}, // format below 1
-        {"100\n1\n", false, 100, -7}, // no oldest time
-        {"100\n1\n42\n", true, 100, 42},
-        {"", false, -7, -7},
-        {"8589934592\n1\n8589934593\n", true, 8589934592, 8589934593},
+        {"100", true, 100, -7},      // one line: the expiration alone
+        {"100\n0\n", false, -7, -7}, // format below 1
+        {"100\n1\n", false, -7, -7}, // no oldest time
+        {"100\n1\n42\n", true, 100, 42}, {"", false, -7, -7},
+        {"never\n", false, -7, -7}, // no number: the file counts as missing
+        {"100\nx\n1\n", false, -7, -7},  {"8589934592\n1\n8589934593\n", true, 8589934592, 8589934593},
     };
     for (const CacheInfoCase& entry : cases) {
         SCOPED_TRACE(entry.text);
         WriteInfo(entry.text);
         int64_t expiration = -7, oldest = -7;
         EXPECT_EQ(ReadCacheInfo(Entry(), expiration, oldest), entry.valid);
-        if (entry.valid || entry.expiration != -7) {
-            EXPECT_EQ(expiration, entry.expiration);
-            EXPECT_EQ(oldest, entry.oldest);
-        }
+        // A file that does not read leaves both values as they were.
+        EXPECT_EQ(expiration, entry.expiration);
+        EXPECT_EQ(oldest, entry.oldest);
     }
     if (const char* seeds = FuzzSeedFolder()) {
         WriteFuzzSeed(seeds, "cache-info", std::string(FormatCacheInfo(2147483647, 1700000000).c_str()));
