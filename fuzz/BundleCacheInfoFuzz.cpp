@@ -3,10 +3,8 @@
 // it counts, and every name stays inside its folder.
 #include "Runtime/AssetBundles/CacheFiles.h"
 #include "Runtime/Files/FileAccessor.h"
-#include "Runtime/Files/FileSystem.h"
-#include "Runtime/Files/LocalFileSystemHandler.h"
-#include "Runtime/Files/MemoryFileSystemHandler.h"
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/MemoryFolderFuzzSupport.h"
 
 #include <cstdlib>
 #include <string_view>
@@ -20,23 +18,11 @@ void Require(bool condition)
     if (!condition)
         std::abort();
 }
-
-// A memory folder of the fuzzer's own on the file system's stack, made once.
-void StartFileSystem()
-{
-    static bool started = [] {
-        if (!GetFileSystem())
-            CreateFileSystem(NewWithLabel<LocalFileSystemHandler>(kMemFile), nullptr);
-        GetFileSystem()->Mount(NewWithLabel<MemoryFileSystemHandler>(kMemFile, "fuzzcache:/"));
-        return true;
-    }();
-    (void)started;
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    StartFileSystem();
+    MountFuzzMemoryFolder("fuzzcache:/");
     {
         FileAccessor input;
         if (!input.Open(kInfoPath, kFileOpenWrite) || !input.WriteAll(size, data))

@@ -5,34 +5,18 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
 #include <string>
 
 namespace {
 constexpr const char* kKeeperCacheLine = "Keeper cache ready True, expiration 12960000 s\n";
 
-class PlayerCacheTest : public PlayerProgramTest
+class PlayerCacheTest : public PlayerUserDataTest
 {
 protected:
     void SetUp() override
     {
-        PlayerProgramTest::SetUp();
-        // The cache root lies below the user's data folder: the test's own.
-        const char* old = std::getenv("XDG_DATA_HOME");
-        m_OldDataHome = old ? std::optional<std::string>(old) : std::nullopt;
-        m_DataHome = m_Folder / "user data";
-        fs::create_directories(m_DataHome);
-        setenv("XDG_DATA_HOME", m_DataHome.c_str(), 1);
+        PlayerUserDataTest::SetUp();
         CopySampleData();
-    }
-    void TearDown() override
-    {
-        if (m_OldDataHome)
-            setenv("XDG_DATA_HOME", m_OldDataHome->c_str(), 1);
-        else
-            unsetenv("XDG_DATA_HOME");
-        PlayerProgramTest::TearDown();
     }
 
     fs::path Root() const { return m_DataHome / "Orbel" / "Loomtrack" / "Cache"; }
@@ -46,9 +30,6 @@ protected:
             EXPECT_EQ(result.output.find(report), std::string::npos) << result.output;
         EXPECT_NE(result.output.find(kKeeperCacheLine), std::string::npos) << result.output;
     }
-
-    fs::path m_DataHome;
-    std::optional<std::string> m_OldDataHome;
 };
 
 // An expired cache of another game goes at start-up; the sample's own, stamped as expired too, is refreshed and
