@@ -134,8 +134,15 @@ void BundleCache::SetExpirationDelay(int32_t seconds)
         ORBEL_ERROR(message);
         seconds = kMaxCacheExpirationDelay;
     }
+    MutexLock lock(m_Mutex);
     m_ExpirationDelay = seconds;
-    WriteCacheInfo(true);
+    WriteCacheInfoLocked(true);
+}
+
+void BundleCache::SetMaximumAvailableDiskSpace(int64_t bytes)
+{
+    MutexLock lock(m_Mutex);
+    m_MaximumAvailableDiskSpace = bytes;
 }
 
 int64_t BundleCache::GetSpaceOccupied()
@@ -184,7 +191,12 @@ void BundleCache::AddIndexEntry(std::string_view folder, uint64_t size)
     int64_t time = 0;
     if (!ReadEntryInfo(folder, &time, nullptr))
         time = 0;
-    if (time > 0 && time < GetCacheTimeNow() - m_ExpirationDelay) {
+    int32_t delay = 0;
+    {
+        MutexLock lock(m_Mutex);
+        delay = m_ExpirationDelay;
+    }
+    if (time > 0 && time < GetCacheTimeNow() - delay) {
         DeleteFileOrDirectory(folder);
         return;
     }

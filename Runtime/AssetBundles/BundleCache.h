@@ -34,7 +34,8 @@ constexpr int64_t kDefaultCacheExpiration = 2147483647;
 constexpr int32_t kMaxCacheExpirationDelay = 12960000; // 150 days
 
 // One cache folder below the cache root: its settings, the index of its entry folders (read by a thread of its
-// own), the space they occupy and the entries this process has locked.
+// own), the space they occupy and the entries this process has locked. Settings change on the main thread under
+// the mutex, which the index thread and the workers read them under.
 class BundleCache
 {
 public:
@@ -64,7 +65,7 @@ public:
     void SetExpirationDelay(int32_t seconds);
     int64_t GetSpaceOccupied();
     int64_t GetMaximumAvailableDiskSpace() const { return m_MaximumAvailableDiskSpace; }
-    void SetMaximumAvailableDiskSpace(int64_t bytes) { m_MaximumAvailableDiskSpace = bytes; }
+    void SetMaximumAvailableDiskSpace(int64_t bytes);
     // Maximum minus occupied, 0 once the occupied space reaches the maximum.
     uint64_t GetSpaceFree();
     // The above, or the disk's free space at the root when that is smaller.
