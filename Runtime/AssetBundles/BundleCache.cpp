@@ -60,9 +60,10 @@ void BundleCache::WaitForIndex()
     m_IndexThread.WaitForExit(false);
 }
 
-EngineString BundleCache::GetFolder() const
+void BundleCache::SetName(std::string_view name)
 {
-    return m_Name.empty() ? GetCacheRootPath() : AppendPathName(GetCacheRootPath(), m_Name);
+    m_Name = EngineString(name);
+    m_Folder = m_Name.empty() ? GetCacheRootPath() : AppendPathName(GetCacheRootPath(), m_Name);
 }
 
 EngineString BundleCache::GetEntryPath(std::string_view entryName, bool create) const
@@ -82,8 +83,8 @@ EngineString BundleCache::GetEntryName(std::string_view url, const Hash128& hash
 
 bool BundleCache::Open(std::string_view name, bool readIndex)
 {
-    m_Name = EngineString(name);
-    EngineString folder = GetFolder();
+    SetName(name);
+    const EngineString& folder = GetFolder();
     m_ExpirationTime = GetCacheTimeNow() + m_ExpirationDelay;
     int64_t expiration = 0, oldest = 0;
     if (ReadCacheInfo(folder, expiration, oldest))
@@ -177,7 +178,7 @@ void BundleCache::WriteCacheInfo(bool refresh)
 
 void BundleCache::WriteCacheInfoLocked(bool refresh)
 {
-    EngineString folder = GetFolder();
+    const EngineString& folder = GetFolder();
     if (folder.empty() || !IsDirectoryCreated(folder))
         return;
     if (refresh)

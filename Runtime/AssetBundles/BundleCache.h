@@ -52,9 +52,10 @@ public:
     void WaitForIndex();
 
     const EngineString& GetName() const { return m_Name; }
-    void SetName(std::string_view name) { m_Name = EngineString(name); }
+    // Also fixes the folder: the root is looked up here, on the caller's thread, never on the index thread.
+    void SetName(std::string_view name);
     // Cache root joined with the name; the root itself for an empty name.
-    EngineString GetFolder() const;
+    const EngineString& GetFolder() const { return m_Folder; }
     EngineString GetEntryPath(std::string_view entryName, bool create) const;
     static EngineString GetEntryName(std::string_view url, const Hash128& hash);
 
@@ -99,6 +100,7 @@ private:
     void StopIndexThread();
 
     EngineString m_Name;
+    EngineString m_Folder;
     int64_t m_ExpirationTime = kDefaultCacheExpiration;
     int64_t m_SpaceOccupied = 0;
     int64_t m_MaximumAvailableDiskSpace = 0;

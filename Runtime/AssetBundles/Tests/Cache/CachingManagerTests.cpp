@@ -201,10 +201,12 @@ TEST_F(CachingManagerTest, StartUpDeletesExpiredCachesAndRefreshesTheCurrentOne)
     EXPECT_TRUE(Exists(CacheFolder("Temp")));
     EXPECT_TRUE(Exists(CacheFolder("Live_Game/e")));
     EXPECT_TRUE(Exists(CurrentFolder() + "/e"));
+    // Read once the index thread has written it for the last time.
+    const int64_t current = Current().GetExpirationTime();
     int64_t expiration = 0, oldest = 0;
     ASSERT_TRUE(ReadCacheInfo(CurrentFolder(), expiration, oldest));
     EXPECT_GE(expiration, GetCacheTimeNow() + kMaxCacheExpirationDelay - 5);
-    EXPECT_EQ(Current().GetExpirationTime(), expiration);
+    EXPECT_EQ(current, expiration);
 
     // The list holds every cache but "Temp", each read on its own.
     const BundleCacheList& list = manager.GetCacheList();
