@@ -8,6 +8,7 @@
 #include "Runtime/Files/MemoryFile.h"
 #include "Runtime/Files/MemoryFileSystemHandler.h"
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/MemoryFolderFuzzSupport.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -36,21 +37,9 @@ uint64_t NextNumber(uint64_t& state)
 
 constexpr const char* kInputPath = "fuzzarchive:/input";
 
-// A memory folder of the fuzzer's own on the file system's stack, made once.
-void StartFileSystem()
-{
-    static bool started = [] {
-        if (!GetFileSystem())
-            CreateFileSystem(NewWithLabel<LocalFileSystemHandler>(kMemFile), nullptr);
-        GetFileSystem()->Mount(NewWithLabel<MemoryFileSystemHandler>(kMemFile, "fuzzarchive:/"));
-        return true;
-    }();
-    (void)started;
-}
-
 void MountAndReadEveryNode(const std::vector<uint8_t>& bytes)
 {
-    StartFileSystem();
+    MountFuzzMemoryFolder("fuzzarchive:/");
     {
         FileAccessor input;
         if (!input.Open(kInputPath, kFileOpenWrite) || !input.WriteAll(bytes.size(), bytes.data()))

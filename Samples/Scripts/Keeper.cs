@@ -55,6 +55,7 @@ namespace Sample
             StartCoroutine(Watch());
             StartCoroutine(WatchScreen());
             ReportPointer();
+            StartCoroutine(WatchCache());
         }
 
         // Whether a mouse is there and how many touches there are.
@@ -72,6 +73,14 @@ namespace Sample
                     Debug.Log("Keeper touch began at (" + (int)touch.position.x + ", " + (int)touch.position.y +
                               "), taps " + touch.tapCount, this);
             }
+        }
+
+        // The bundle cache reads its index on a thread of its own: waits for it, then reports the cache.
+        IEnumerator WatchCache()
+        {
+            while (!Caching.ready)
+                yield return null;
+            Debug.Log("Keeper cache ready " + Caching.ready + ", expiration " + Caching.expirationDelay + " s", this);
         }
 
         // Asks for an 800 x 600 window (applied when this frame ends), hides the cursor and keeps it in the window,

@@ -2,6 +2,7 @@
 
 #include "Platform/AudioKit/AudioKitStandIn.h"
 #include "Runtime/Animation/AnimationModule.h"
+#include "Runtime/AssetBundles/Scripting/CachingScriptBindings.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Camera/CameraConstants.h"
 #include "Runtime/Camera/CameraRenderList.h"
@@ -619,6 +620,7 @@ void InstallPlayerEngineServices()
     AddInternalCallRegistration(&RegisterTerrainScriptBindings);
     AddInternalCallRegistration(&RegisterPlayerApplicationBindings);
     AddInternalCallRegistration(&RegisterScreenBindings);
+    AddInternalCallRegistration(&RegisterCachingScriptBindings);
     EngineEventCallbacks::Get().graphicsInitialized.Unregister(&CreateGraphicsTextures);
     EngineEventCallbacks::Get().graphicsInitialized.Register(&CreateGraphicsTextures);
     InstallPluginDeviceSeams();

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -156,3 +157,28 @@ protected:
     }
 };
 
+// The program's user data folder ($XDG_DATA_HOME) is the test's own: "user data" beside the program.
+class PlayerUserDataTest : public PlayerProgramTest
+{
+protected:
+    void SetUp() override
+    {
+        PlayerProgramTest::SetUp();
+        const char* old = std::getenv("XDG_DATA_HOME");
+        m_OldDataHome = old ? std::optional<std::string>(old) : std::nullopt;
+        m_DataHome = m_Folder / "user data";
+        fs::create_directories(m_DataHome);
+        setenv("XDG_DATA_HOME", m_DataHome.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        if (m_OldDataHome)
+            setenv("XDG_DATA_HOME", m_OldDataHome->c_str(), 1);
+        else
+            unsetenv("XDG_DATA_HOME");
+        PlayerProgramTest::TearDown();
+    }
+
+    fs::path m_DataHome;
+    std::optional<std::string> m_OldDataHome;
+};

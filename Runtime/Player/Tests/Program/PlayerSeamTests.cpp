@@ -7,28 +7,9 @@
 #include <optional>
 
 namespace {
-class PlayerSeamTest : public PlayerProgramTest
+class PlayerSeamTest : public PlayerUserDataTest
 {
 protected:
-    void SetUp() override
-    {
-        PlayerProgramTest::SetUp();
-        // The persistent data folder is made below the user's data folder: the test's own.
-        const char* old = std::getenv("XDG_DATA_HOME");
-        m_OldDataHome = old ? std::optional<std::string>(old) : std::nullopt;
-        m_DataHome = m_Folder / "user data";
-        fs::create_directories(m_DataHome);
-        setenv("XDG_DATA_HOME", m_DataHome.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        if (m_OldDataHome)
-            setenv("XDG_DATA_HOME", m_OldDataHome->c_str(), 1);
-        else
-            unsetenv("XDG_DATA_HOME");
-        PlayerProgramTest::TearDown();
-    }
-
     // Runs the seam game whose player settings ask for the colour space ("Linear" or "Gamma") to its own end.
     RunResult RunSeamGame(const char* variant, const std::string& options)
     {
@@ -47,9 +28,6 @@ protected:
         const size_t start = at + prefix.size();
         return output.substr(start, output.find('\n', start) - start);
     }
-
-    fs::path m_DataHome;
-    std::optional<std::string> m_OldDataHome;
 };
 
 TEST_F(PlayerSeamTest, ADelayedDestroyHappensAfterItsDelay)

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "Runtime/AssetBundles/BundleCache.h"
+#include "Runtime/Foundation/Containers/dynamic_array.h"
+
+#include <string_view>
+
+// The per-user folder of every bundle cache: the local application-data folder + "Orbel" + "Loomtrack/Cache"
+// ("Loom Track/Cache" when only that one exists). Empty when the user has no such folder.
+EngineString GetCacheRootPath();
+// The root joined with the relative path; with create the folder is made (with its parents) when missing,
+// and an empty string answers a failure.
+EngineString GetCachePath(std::string_view relative, bool create);
+
+using BundleCacheList = dynamic_array<BundleCache*>;
+
+// The settings and the current cache of downloaded bundles, and the list of every cache under the root.
+// Created and initialised by the first GetCachingManager; destroyed at shutdown.
+class CachingManager
+{
+public:
+    CachingManager() = default;
+    ~CachingManager();
+    CachingManager(const CachingManager&) = delete;
+    CachingManager& operator=(const CachingManager&) = delete;
+
+    // Opens the company-product cache (refreshing its "__info"), deletes the caches that have expired and
+    // enables caching.
+    void Initialize();
+
+    BundleCache& GetCurrentCache() { return *m_CurrentCache; }
+    bool GetEnabled() const { return m_Enabled; }
+    void SetEnabled(bool enabled) { m_Enabled = enabled; }
+    bool GetCompressionEnabled() const { return m_CompressionEnabled; }
+    void SetCompressionEnabled(bool enabled) { m_CompressionEnabled = enabled; }
+
+    // Made once, each cache's index read on its own thread.
+    const BundleCacheList& GetCacheList();
+    // Deletes root/name unless something in it is locked; drops the cache list.
+    bool CleanNamedCache(std::string_view name);
+    // A script's name must be one folder name: anything else (empty, "..", a separator) would reach the root or
+    // beyond it, and is refused with an error.
+    bool CleanNamedCacheFromScript(std::string_view name);
+    bool IsVersionCached(std::string_view url, const Hash128& hash);
+    // Stamps a valid entry with the current time, on disk and in the index.
+    bool MarkAsUsed(std::string_view url, const Hash128& hash);
+    void UnlockEntry(std::string_view folder);
+
+private:
+    friend void DropCacheList();
+    BundleCache* CreateCache(std::string_view name, int64_t maximumBytes);
+    void DestroyCacheList();
+    void DeleteExpiredCaches();
+    EngineString GetCurrentEntryPath(std::string_view url, const Hash128& hash);
+
+    BundleCache* m_CurrentCache = nullptr;
+    bool m_Enabled = false;
+    bool m_CompressionEnabled = true;
+    BundleCacheList m_CacheList{kMemFile};
+    bool m_HasCacheList = false;
+};
+
+CachingManager& GetCachingManager();
+// Destroys the manager (shutdown, and tests between cases); the next GetCachingManager makes a new one.
+void DestroyCachingManager();
+
+// Deletes root/name (the root for an empty name) unless a file inside is locked; true when it is gone.
+bool DeleteCacheFolder(std::string_view name);
+// Drops the manager's cache list, when a manager exists; the next request makes it again.
+void DropCacheList();
+
+// Fills the list with every cache folder under the root except "Temp"; those whose expiration passed are deleted.
+void EnumerateCaches(BundleCacheList& list, bool readIndex);

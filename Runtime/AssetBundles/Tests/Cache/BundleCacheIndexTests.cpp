@@ -1,0 +1,183 @@
+#include "Runtime/AssetBundles/Tests/Support/CacheFixture.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+class CacheIndexTest : public CacheFixture
+{
+protected:
+    CacheIndexTest() { MakeFolder(CacheFolder("c")); }
+    EngineString EntryPath(const char* name) const { return CacheFolder("c") + "/" + name; }
+
+    // Entries made on disk and added to the index in the order given, all of one size; times are offsets.
+    void AddEntries(std::initializer_list<std::pair<const char*, int64_t>> entries, uint64_t size = 10)
+    {
+        for (const auto& [name, time] : entries) {
+            MakeEntry(EntryPath(name), Recent(time));
+            m_Cache.AddIndexEntry(EntryPath(name), size);
+        }
+    }
+
+    std::vector<std::string> IndexPaths()
+    {
+        std::vector<std::string> paths;
+        for (const CacheIndexEntry& entry : m_Cache.GetIndexCopy())
+            paths.push_back(GetLastPathNameComponent(entry.path).c_str());
+        return paths;
+    }
+
+    BundleCache m_Cache;
+};
+
+// Holds an exclusive lock on a file from a process of its own until destroyed.
+class ChildLockHolder
+{
+public:
+    explicit ChildLockHolder(const EngineString& path)
+    {
+        int ready[2], done[2];
+        EXPECT_EQ(pipe(ready), 0);
+        EXPECT_EQ(pipe(done), 0);
+        m_Child = fork();
+        if (m_Child == 0) {
+            int descriptor = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+            close(ready[0]);
+            close(done[1]);
+            char byte = descriptor >= 0 && flock(descriptor, LOCK_EX) == 0 ? 'y' : 'n';
+            (void)!write(ready[1], &byte, 1);
+            (void)!read(done[0], &byte, 1);
+            _exit(0);
+        }
+        close(ready[1]);
+        close(done[0]);
+        char byte = 'n';
+        EXPECT_EQ(read(ready[0], &byte, 1), 1);
+        EXPECT_EQ(byte, 'y');
+        close(ready[0]);
+        m_Done = done[1];
+    }
+    ~ChildLockHolder()
+    {
+        close(m_Done);
+        int status = 0;
+        waitpid(m_Child, &status, 0);
+    }
+
+private:
+    pid_t m_Child = -1;
+    int m_Done = -1;
+};
+
+TEST_F(CacheIndexTest, ReadingTheIndexDeletesExpiredEntriesAndKeepsUnstampedOnes)
+{
+    const int64_t now = GetCacheTimeNow();
+    MakeEntry(EntryPath("old"), now - 200, 7);
+    MakeEntry(EntryPath("recent"), now - 50, 8);
+    MakeEntry(EntryPath("zero"), 0, 9);
+    MakeFolder(EntryPath("broken"));
+    WriteTextFile(EntryPath("broken") + "/__info", "junk");
+    m_Cache.SetExpirationDelay(100);
+    m_Cache.SetMaximumAvailableDiskSpace(1000);
+    ASSERT_TRUE(m_Cache.Open("c", true));
+    m_Cache.WaitForIndex();
+    ASSERT_TRUE(m_Cache.IsReady());
+
+    EXPECT_FALSE(Exists(EntryPath("old")));
+    EXPECT_TRUE(Exists(EntryPath("recent")));
+    EXPECT_TRUE(Exists(EntryPath("zero")));
+    EXPECT_TRUE(Exists(EntryPath("broken")));
+    // Entries without a valid stamp count as time 0: the oldest.
+    EXPECT_EQ(IndexPaths(), (std::vector<std::string>{"broken", "zero", "recent"}));
+    const uint64_t recentSize = GetDirectorySize(EntryPath("recent"));
+    EXPECT_EQ(m_Cache.GetSpaceOccupied(),
+              int64_t(GetDirectorySize(EntryPath("broken")) + GetDirectorySize(EntryPath("zero")) + recentSize));
+    // The cache's "__info" names the oldest entry's time once the index is read.
+    int64_t expiration = 0, oldest = -1;
+    ASSERT_TRUE(ReadCacheInfo(CacheFolder("c"), expiration, oldest));
+    EXPECT_EQ(oldest, 0);
+    EXPECT_EQ(expiration, m_Cache.GetExpirationTime());
+}
+
+TEST_F(CacheIndexTest, EqualTimesAreEvictedInInsertionOrder)
+{
+    AddEntries({{"b", 7}, {"a", 7}, {"c", 3}});
+    m_Cache.SetMaximumAvailableDiskSpace(30);
+    EXPECT_EQ(IndexPaths(), (std::vector<std::string>{"c", "b", "a"}));
+    EXPECT_TRUE(m_Cache.FreeSpace(20));
+    EXPECT_FALSE(Exists(EntryPath("c")));
+    EXPECT_FALSE(Exists(EntryPath("b")));
+    EXPECT_TRUE(Exists(EntryPath("a")));
+    EXPECT_EQ(IndexPaths(), (std::vector<std::string>{"a"}));
+    EXPECT_EQ(m_Cache.GetSpaceOccupied(), 10);
+}
+
+TEST_F(CacheIndexTest, MakeRoomEvictsOnlyWhatTheMaximumOrTheDiskLacks)
+{
+    AddEntries({{"a", 1}, {"b", 2}});
+    m_Cache.SetMaximumAvailableDiskSpace(1000);
+    EXPECT_TRUE(m_Cache.MakeRoom(100));
+    EXPECT_EQ(IndexPaths(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(m_Cache.GetSpaceOccupied(), 20);
+
+    m_Cache.SetMaximumAvailableDiskSpace(25);
+    EXPECT_TRUE(m_Cache.MakeRoom(10));
+    EXPECT_FALSE(Exists(EntryPath("a")));
+    EXPECT_EQ(IndexPaths(), (std::vector<std::string>{"b"}));
+    // More than everything can free: all goes, and the answer is no.
+    EXPECT_FALSE(m_Cache.MakeRoom(1000));
+    EXPECT_TRUE(IndexPaths().empty());
+}
+
+TEST_F(CacheIndexTest, EvictionSkipsEntriesInUseHereOrByAnotherProcess)
+{
+    AddEntries({{"other", 1}, {"mine", 2}, {"free", 3}});
+    m_Cache.SetMaximumAvailableDiskSpace(30);
+    m_Cache.LockEntry(EntryPath("mine"));
+    ChildLockHolder holder(EntryPath("other") + "/__lock");
+    EXPECT_TRUE(m_Cache.FreeSpace(10));
+    EXPECT_TRUE(Exists(EntryPath("other")));
+    EXPECT_TRUE(Exists(EntryPath("mine")));
+    EXPECT_FALSE(Exists(EntryPath("free")));
+    EXPECT_EQ(IndexPaths(), (std::vector<std::string>{"other", "mine"}));
+    EXPECT_FALSE(m_Cache.FreeSpace(30));
+    m_Cache.UnlockEntry(EntryPath("mine"));
+}
+
+TEST_F(CacheIndexTest, LockFilesComeAndGoWithTheirEntries)
+{
+    AddEntries({{"a", 1}});
+    const EngineString lockPath = EntryPath("a") + "/__lock";
+    m_Cache.LockEntry(EntryPath("a"));
+    m_Cache.LockEntry(EntryPath("a"));
+    EXPECT_TRUE(IsFileLocked(lockPath));
+    EXPECT_TRUE(FileEntry(EntryPath("a").c_str()).IsLocked());
+    m_Cache.UnlockEntry(EntryPath("a"));
+    EXPECT_FALSE(Exists(lockPath));
+    m_Cache.UnlockEntry(EntryPath("a"));
+    m_Cache.LockEntry(EntryPath("a"));
+    EXPECT_TRUE(IsFileLocked(lockPath));
+}
+
+TEST_F(CacheIndexTest, UpdateEntryTimeMovesAnEntry)
+{
+    AddEntries({{"a", 1}, {"b", 2}, {"c", 3}});
+    m_Cache.UpdateEntryTime(EntryPath("a"), Recent(5));
+    EXPECT_EQ(IndexPaths(), (std::vector<std::string>{"b", "c", "a"}));
+    m_Cache.UpdateEntryTime(EntryPath("c"), Recent(2));
+    EXPECT_EQ(IndexPaths(), (std::vector<std::string>{"b", "c", "a"}));
+    m_Cache.UpdateEntryTime(EntryPath("missing"), 0);
+    EXPECT_EQ(IndexPaths(), (std::vector<std::string>{"b", "c", "a"}));
+}
+
+TEST_F(CacheIndexTest, VersionsComeFromTheFolderName)
+{
+    AddEntries({{"bundle@42", 1}, {"plain", 2}});
+    CacheIndex index = m_Cache.GetIndexCopy();
+    ASSERT_EQ(index.size(), 2u);
+    EXPECT_EQ(index.begin()->version, 42);
+    EXPECT_EQ(std::next(index.begin())->version, 0);
+}
+} // namespace
