@@ -184,6 +184,7 @@ void RunFrame(PlayerLoopCallbacks& hooks, bool batchMode, int threadingMode)
 
     const PlayerEngineHooks& engine = GetPlayerEngineHooks();
     GetLoadOperationQueue().Update();
+    Call(engine.runBackgroundMainThreadCallbacks);
     MainThreadCallQueue::Process();
     Call(engine.applyPendingRendererChanges);
     Call(engine.releaseUnusedTemporaryTextures);
@@ -532,6 +533,8 @@ bool PlayerQuit(bool force)
     EngineEventCallbacks::Get().quitting.Invoke();
     StopLoadOperationQueue();
     DestroyLoadOperationQueue();
+    if (const auto stop = GetPlayerEngineHooks().stopBackgroundWorkers)
+        stop();
     CleanupEngine();
     if (const auto cleanup = GetPlayerEngineHooks().cleanupManagedRuntime)
         cleanup();

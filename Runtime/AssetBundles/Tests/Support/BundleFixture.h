@@ -1,0 +1,105 @@
+#pragma once
+
+#include "Runtime/Archives/ArchiveRedirectHandler.h"
+#include "Runtime/Archives/ArchiveStorageReader.h"
+#include "Runtime/AssetBundles/AssetBundle.h"
+#include "Runtime/AssetBundles/AssetBundleManager.h"
+#include "Runtime/AssetBundles/BundleFileNaming.h"
+#include "Runtime/Mono/MonoClasses.h"
+#include "Runtime/SerializedFile/Tests/Support/AssetFileManagerFixture.h"
+#include "Tools/DataWriter/BundleWriter.h"
+
+#include <string>
+#include <vector>
+
+// The asset file manager's fixture with the bundle classes and scripts, the loaded-bundle registry, and bundles
+// written by the data writer, mounted under "archive:/" and opened as stream files, as a bundle load does.
+class BundleTest : public AssetFileManagerTest
+{
+protected:
+    void RecordMoreClassCallbacks() override
+    {
+        RegisterAssetBundleClassCallbacks();
+        RegisterMonoClassCallbacks();
+    }
+
+    void SetUp() override
+    {
+        AssetFileManagerTest::SetUp();
+        CreateAssetBundleManager();
+    }
+
+    void TearDown() override
+    {
+        // The stream files close with the asset file manager; the archives stay mounted until then.
+        AssetFileManagerTest::TearDown();
+        for (ArchiveStorageReader* reader : m_Readers) {
+            GetArchiveRedirectHandler().UnmountArchive(*reader);
+            reader->Release();
+        }
+        DestroyArchiveRedirectHandler();
+        DestroyAssetBundleManager();
+    }
+
+    // Writes the described bundle into the folder; false with the writer's error.
+    bool WriteBundle(const std::string& json, const std::string& name, std::string& error)
+    {
+        return WriteBundleFromJson(json, m_Folder.Path().c_str(), (m_Folder / name).c_str(), error);
+    }
+
+    // Mounts a written bundle and opens its serialized files; the storage is set on its AssetBundle (path ID 1
+    // of its first file), which is returned (null when anything fails).
+    AssetBundle* Mount(const std::string& name)
+    {
+        ArchiveStorageReader* reader = ArchiveStorageReader::Create();
+        if (reader->Open((m_Folder / name).c_str()) != 0 || reader->GetNodes().empty()) {
+            reader->Release();
+            return nullptr;
+        }
+        const EngineString first = reader->GetNodes()[0].path;
+        reader->SetMountPrefix(GetAssetBundleArchiveFolder(first).c_str());
+        if (!GetArchiveRedirectHandler().MountArchive(*reader)) {
+            reader->Release();
+            return nullptr;
+        }
+        m_Readers.push_back(reader);
+        const EngineString folder = GetAssetBundleArchivePath(first);
+        for (const ArchiveNode& node : reader->GetNodes()) {
+            if (!IsSerializedFileName(node.path.c_str()))
+                continue;
+            const EngineString path = folder + node.path;
+            if (!m_Manager->OpenStreamFile(path, path, 0, 0, -1))
+                return nullptr;
+        }
+        m_FirstFile = folder + first;
+        AssetBundle* bundle = Load<AssetBundle>(m_FirstFile.c_str(), 1);
+        if (bundle)
+            bundle->SetArchiveStorage(reader);
+        return bundle;
+    }
+
+    AssetBundle* WriteAndMount(const std::string& json, const std::string& name = "test.bundle")
+    {
+        std::string error;
+        if (!WriteBundle(json, name, error)) {
+            ADD_FAILURE() << error;
+            return nullptr;
+        }
+        return Mount(name);
+    }
+
+    // The instance ID of a path ID in the bundle's first file.
+    int BundleID(int64_t pathID) { return IDOf(m_FirstFile.c_str(), pathID); }
+    bool IsLive(int64_t pathID) { return FindObjectInInstanceIDMap(BundleID(pathID)) != nullptr; }
+
+    std::vector<ArchiveStorageReader*> m_Readers;
+    EngineString m_FirstFile;
+};
+
+// A LinkAsset object of the description: its value, and a reference to another path ID of the file (0 for none).
+inline std::string LinkAssetJson(int64_t pathID, int value, int64_t target = 0)
+{
+    return "{\"pathID\": " + std::to_string(pathID) + ", \"class\": \"LinkAsset\", \"fields\": {\"m_Name\": \"a" +
+           std::to_string(pathID) + "\", \"m_Value\": " + std::to_string(value) +
+           ", \"m_Target\": {\"m_FileID\": 0, \"m_PathID\": " + std::to_string(target) + "}}}";
+}
