@@ -5,6 +5,7 @@
 #include "Runtime/AssetBundles/AssetBundle.h"
 #include "Runtime/AssetBundles/AssetBundleManager.h"
 #include "Runtime/AssetBundles/BundleFileNaming.h"
+#include "Runtime/Loading/LoadOperationQueue.h"
 #include "Runtime/Mono/MonoClasses.h"
 #include "Runtime/SerializedFile/Tests/Support/AssetFileManagerFixture.h"
 #include "Tools/DataWriter/BundleWriter.h"
@@ -31,6 +32,7 @@ protected:
 
     void TearDown() override
     {
+        DestroyLoadOperationQueue();
         // The stream files close with the asset file manager; the archives stay mounted until then.
         AssetFileManagerTest::TearDown();
         for (ArchiveStorageReader* reader : m_Readers) {
