@@ -96,32 +96,60 @@ void AssetBundle::SortAfterRead()
     std::stable_sort(m_Container.entries.begin(), m_Container.entries.end(), &EntryLess);
 }
 
+void AssetBundle::SetStoredData(std::vector<AssetBundleEntry> container,
+                                const dynamic_array<PPtr<Object>>& preloadTable)
+{
+    m_Container.entries = std::move(container);
+    m_PreloadTable = preloadTable;
+    SortAfterRead();
+    RebuildLookup();
+}
+
 void AssetBundle::RebuildLookup()
 {
+    const Entries& entries = m_Container.entries;
     m_NameIndex.clear();
+    m_FileNameIndex.clear();
     m_AssetLookup.clear();
-    m_NameIndex.reserve(m_Container.entries.size());
-    for (const AssetBundleEntry& entry : m_Container.entries) {
+    m_HasPathWithoutSlash = false;
+    m_NameIndex.reserve(entries.size());
+    m_FileNameIndex.reserve(entries.size());
+    for (size_t index = 0; index < entries.size(); ++index) {
+        const AssetBundleEntry& entry = entries[index];
         m_NameIndex.push_back({ShortName(entry.first), entry.second});
         m_AssetLookup.emplace(entry.second.asset.GetInstanceID(), &entry.second);
+        m_HasPathWithoutSlash = m_HasPathWithoutSlash || entry.first.find('/') == EngineString::npos;
+        // Equal paths are neighbours: one slot per path, covering all of them.
+        if (index > 0 && entries[index - 1].first == entry.first) {
+            m_FileNameIndex.back().last = static_cast<uint32_t>(index + 1);
+            continue;
+        }
+        m_FileNameIndex.push_back(
+            {EngineString(LastComponent(entry.first)), static_cast<uint32_t>(index), static_cast<uint32_t>(index + 1)});
     }
-    // Stable: equal short names keep container order.
+    // Stable: equal names keep container order, so the first of them is the first path that ends so.
     std::stable_sort(m_NameIndex.begin(), m_NameIndex.end(), &EntryLess);
+    std::stable_sort(m_FileNameIndex.begin(), m_FileNameIndex.end(),
+                     [](const FileNameSlot& a, const FileNameSlot& b) { return a.name < b.name; });
 }
 
 AssetBundle::Range AssetBundle::GetPathRange(const EngineString& name) const
 {
     const EngineString path = NormalizeAssetBundlePath(name);
-    const Range exact = EqualRange(m_Container.entries, path);
-    if (exact.first != exact.second || path.find('/') != EngineString::npos)
-        return exact;
+    const bool hasSlash = path.find('/') != EngineString::npos;
+    if (hasSlash || m_HasPathWithoutSlash) {
+        const Range exact = EqualRange(m_Container.entries, path);
+        if (exact.first != exact.second || hasSlash)
+            return exact;
+    }
     const size_t dot = path.rfind('.');
     if (dot == EngineString::npos || dot + 1 == path.size())
         return EqualRange(m_NameIndex, path);
-    for (const AssetBundleEntry& entry : m_Container.entries)
-        if (path == LastComponent(entry.first))
-            return EqualRange(m_Container.entries, entry.first);
-    return {m_Container.entries.end(), m_Container.entries.end()};
+    const auto slot = std::lower_bound(m_FileNameIndex.begin(), m_FileNameIndex.end(), path,
+                                       [](const FileNameSlot& a, const EngineString& name) { return a.name < name; });
+    if (slot == m_FileNameIndex.end() || slot->name != path)
+        return {m_Container.entries.end(), m_Container.entries.end()};
+    return {m_Container.entries.begin() + slot->first, m_Container.entries.begin() + slot->last};
 }
 
 const AssetInfo* AssetBundle::FindAssetInfo(int instanceID) const

@@ -111,6 +111,8 @@ public:
 
     const Entries& GetContainer() const { return m_Container.entries; }
     const Entries& GetNameIndex() const { return m_NameIndex; }
+    // Stored data, for the data writer's checks and benchmarks: sorted by path and indexed as after a read.
+    void SetStoredData(std::vector<AssetBundleEntry> container, const dynamic_array<PPtr<Object>>& preloadTable);
     const dynamic_array<PPtr<Object>>& GetPreloadTable() const { return m_PreloadTable; }
     const AssetInfo& GetMainAssetInfo() const { return m_MainAsset; }
     uint32_t GetRuntimeCompatibility() const { return m_RuntimeCompatibility; }
@@ -139,6 +141,17 @@ private:
     dynamic_array<PPtr<Object>> m_PreloadTable;
     AssetBundleContainer m_Container;
     Entries m_NameIndex;
+    // Last path component to the container range of the first path that ends so: a bare file name is found
+    // without walking the container.
+    struct FileNameSlot
+    {
+        EngineString name;
+        uint32_t first;
+        uint32_t last;
+    };
+    std::vector<FileNameSlot> m_FileNameIndex;
+    // A name without "/" can equal a stored path only when some path has none; built bundles' paths all have one.
+    bool m_HasPathWithoutSlash = false;
     std::unordered_map<int, const AssetInfo*> m_AssetLookup;
     ArchiveStorageReader* m_ArchiveStorage = nullptr;
     EngineString m_CleanupPath;
