@@ -184,3 +184,29 @@ TEST_F(AssetBundleLookup, APreloadRangeOutsideTheTableIsEmptyWithAnError)
     bundle->AppendPreloadRange(0, 1, ids);
     EXPECT_EQ(ids.size(), 1u);
 }
+
+TEST_F(AssetBundleLookup, TheWriterRefusesBadDescriptionsWithTheirReason)
+{
+    const struct
+    {
+        std::string json;
+        const char* error;
+    } cases[] = {
+        {R"({"objects": []})", "a bundle description is an object with a \"name\""},
+        {R"({"name": "x", "objects": [{"pathID": 1, "class": "LinkAsset"}]})",
+         "path ID 1 is the bundle's AssetBundle object"},
+        {R"({"name": "x", "container": [{"path": "Assets/A.png", "pathID": 2}], "objects": [)" + LinkAssetJson(2, 2) +
+             "]}",
+         "container path \"Assets/A.png\" must be lower case with \"/\" separators"},
+        {R"({"name": "x", "container": [{"path": "assets/a.png", "pathID": 3}], "objects": []})",
+         "container path \"assets/a.png\" names a path ID the file lacks"},
+        {R"({"name": "x", "mainAsset": 4, "objects": []})", "\"mainAsset\" must name a path ID of the file"},
+        {R"({"name": "x", "scenes": []})", "\"scenes\" must be a non-empty array"},
+        {R"({"name": "x", "compression": "zip"})", "\"compression\" must be one of its named values"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(WriteBundle(c.json, "bad.bundle", error)) << c.json;
+        EXPECT_EQ(error, c.error) << c.json;
+    }
+}

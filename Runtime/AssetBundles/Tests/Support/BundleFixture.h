@@ -51,10 +51,11 @@ protected:
 
     // Mounts a written bundle and opens its serialized files; the storage is set on its AssetBundle (path ID 1
     // of its first file), which is returned (null when anything fails).
-    AssetBundle* Mount(const std::string& name)
+    AssetBundle* Mount(const std::string& name) { return MountFile((m_Folder / name).c_str()); }
+    AssetBundle* MountFile(const char* path)
     {
         ArchiveStorageReader* reader = ArchiveStorageReader::Create();
-        if (reader->Open((m_Folder / name).c_str()) != 0 || reader->GetNodes().empty()) {
+        if (reader->Open(path) != 0 || reader->GetNodes().empty()) {
             reader->Release();
             return nullptr;
         }
