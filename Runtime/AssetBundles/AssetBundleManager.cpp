@@ -82,10 +82,16 @@ AssetBundle* GetAssetBundleFromInstanceID(int instanceID)
     return object && IsDerivedFrom(*object, AssetBundle::kClassID) ? static_cast<AssetBundle*>(object) : nullptr;
 }
 
-AssetBundle* AssetBundleManager::FindBundleByNameLocked(const char* name)
+AssetBundleManager::NameSlot AssetBundleManager::FindNameSlot(const char* name)
 {
     const auto slot = std::lower_bound(m_BundlesByName.begin(), m_BundlesByName.end(), name, &NameLess);
-    return slot != m_BundlesByName.end() && std::strcmp(slot->first, name) == 0 ? slot->second : nullptr;
+    return {slot, slot != m_BundlesByName.end() && std::strcmp(slot->first, name) == 0};
+}
+
+AssetBundle* AssetBundleManager::FindBundleByNameLocked(const char* name)
+{
+    const NameSlot slot = FindNameSlot(name);
+    return slot.found ? slot.at->second : nullptr;
 }
 
 AssetBundle* AssetBundleManager::FindBundleByName(const char* name)
@@ -101,11 +107,11 @@ void AssetBundleManager::Register(AssetBundle& bundle)
     MutexLock lock(m_Lock);
     const char* name = bundle.GetAssetBundleName().c_str();
     if (*name) {
-        const auto slot = std::lower_bound(m_BundlesByName.begin(), m_BundlesByName.end(), name, &NameLess);
-        if (slot != m_BundlesByName.end() && std::strcmp(slot->first, name) == 0)
-            *slot = {name, &bundle};
+        const NameSlot slot = FindNameSlot(name);
+        if (slot.found)
+            *slot.at = {name, &bundle};
         else
-            m_BundlesByName.insert(slot, {name, &bundle});
+            m_BundlesByName.insert(slot.at, {name, &bundle});
     }
     for (const EngineString& scene : scenes) {
         if (!m_BundlesByScene.emplace(scene, &bundle).second) {
@@ -122,11 +128,8 @@ void AssetBundleManager::Unregister(AssetBundle& bundle)
     bundle.GetSceneNames(scenes);
     MutexLock lock(m_Lock);
     const char* name = bundle.GetAssetBundleName().c_str();
-    if (*name) {
-        const auto slot = std::lower_bound(m_BundlesByName.begin(), m_BundlesByName.end(), name, &NameLess);
-        if (slot != m_BundlesByName.end() && std::strcmp(slot->first, name) == 0)
-            m_BundlesByName.erase(slot);
-    }
+    if (const NameSlot slot = FindNameSlot(name); *name && slot.found)
+        m_BundlesByName.erase(slot.at);
     for (const EngineString& scene : scenes) {
         const auto found = m_BundlesByScene.find(scene);
         if (found != m_BundlesByScene.end() && found->second == &bundle)

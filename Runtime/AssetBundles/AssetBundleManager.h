@@ -35,9 +35,17 @@ private:
     // Every ID reachable from the given ones through the bundles that hold them; a work list, not recursion.
     void CollectPreloadSet(AssetBundle* bundle, const DependencyNames& names, const dynamic_array<int>& instanceIDs,
                            std::vector<int>& visited);
+    using NameTable = std::vector<std::pair<const char*, AssetBundle*>>;
+    // Where the name is, or would go, in the sorted table.
+    struct NameSlot
+    {
+        NameTable::iterator at;
+        bool found;
+    };
+    NameSlot FindNameSlot(const char* name);
     AssetBundle* FindBundleByNameLocked(const char* name);
 
-    std::vector<std::pair<const char*, AssetBundle*>> m_BundlesByName;
+    NameTable m_BundlesByName;
     std::map<EngineString, AssetBundle*> m_BundlesByScene;
     Mutex m_Lock;
 };

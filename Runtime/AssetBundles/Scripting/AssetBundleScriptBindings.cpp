@@ -182,20 +182,24 @@ void AssetBundleManifest_INTERNAL_CALL_GetAssetBundleHash(MonoObject* self, Mono
     *value = manifest.GetAssetBundleHash(ScriptingStringArg(name).ToUTF8());
 }
 
-MonoArray* AssetBundleManifest_GetDirectDependencies(MonoObject* self, MonoString* name)
+using DependencyQuery = void (AssetBundleManifest::*)(const EngineString&, std::vector<EngineString>&) const;
+
+MonoArray* QueryDependencies(MonoObject* self, MonoString* name, DependencyQuery query)
 {
     AssetBundleManifest& manifest = ScriptingThis<AssetBundleManifest>(self);
     std::vector<EngineString> names;
-    manifest.GetDirectDependencies(ScriptingStringArg(name).ToUTF8(), names);
+    (manifest.*query)(ScriptingStringArg(name).ToUTF8(), names);
     return NewStringArray(names);
+}
+
+MonoArray* AssetBundleManifest_GetDirectDependencies(MonoObject* self, MonoString* name)
+{
+    return QueryDependencies(self, name, &AssetBundleManifest::GetDirectDependencies);
 }
 
 MonoArray* AssetBundleManifest_GetAllDependencies(MonoObject* self, MonoString* name)
 {
-    AssetBundleManifest& manifest = ScriptingThis<AssetBundleManifest>(self);
-    std::vector<EngineString> names;
-    manifest.GetAllDependencies(ScriptingStringArg(name).ToUTF8(), names);
-    return NewStringArray(names);
+    return QueryDependencies(self, name, &AssetBundleManifest::GetAllDependencies);
 }
 
 const char* const kAssetBundleNames[] = {

@@ -6,6 +6,7 @@
 #include "Runtime/AssetBundles/AssetBundleManager.h"
 #include "Runtime/AssetBundles/BundleFileNaming.h"
 #include "Runtime/AssetBundles/Scripting/AssetBundleScriptBindings.h"
+#include "Runtime/AssetBundles/Tests/Support/BundleFixture.h"
 #include "Runtime/Files/Tests/Support/LocalFileSystemScope.h"
 #include "Runtime/Foundation/Strings/CommonStringTable.h"
 #include "Runtime/Loading/LoadOperationQueue.h"
@@ -76,20 +77,7 @@ protected:
             ADD_FAILURE() << error;
             return nullptr;
         }
-        ArchiveStorageReader* reader = ArchiveStorageReader::Create();
-        m_Readers.push_back(reader);
-        if (reader->Open(path.c_str()) != 0)
-            return nullptr;
-        const EngineString first = reader->GetNodes()[0].path;
-        reader->SetMountPrefix(GetAssetBundleArchiveFolder(first).c_str());
-        if (!GetArchiveRedirectHandler().MountArchive(*reader))
-            return nullptr;
-        const EngineString folder = GetAssetBundleArchivePath(first);
-        for (const ArchiveNode& node : reader->GetNodes())
-            if (IsSerializedFileName(node.path.c_str()))
-                m_Files->OpenStreamFile(folder + node.path, folder + node.path, 0, 0, -1);
-        Object* object = LoadObjectByInstanceID(m_Files->InstanceIDForPath(folder + first, 1));
-        return object && IsDerivedFrom(*object, AssetBundle::kClassID) ? static_cast<AssetBundle*>(object) : nullptr;
+        return MountBundleFile(path.c_str(), *m_Files, m_Readers);
     }
 
     std::string Call(const char* method, AssetBundle& bundle)

@@ -13,6 +13,39 @@
 #include <string>
 #include <vector>
 
+// Mounts a written bundle under "archive:/" and opens its serialized files as stream files, as a bundle load does;
+// the storage is set on its AssetBundle (path ID 1 of its first file), which is returned (null when anything
+// fails). The reader joins readers, whose owner unmounts and releases them.
+inline AssetBundle* MountBundleFile(const char* path, AssetFileManager& files,
+                                    std::vector<ArchiveStorageReader*>& readers, EngineString* firstFile = nullptr)
+{
+    ArchiveStorageReader* reader = ArchiveStorageReader::Create();
+    if (reader->Open(path) != 0 || reader->GetNodes().empty()) {
+        reader->Release();
+        return nullptr;
+    }
+    const EngineString first = reader->GetNodes()[0].path;
+    reader->SetMountPrefix(GetAssetBundleArchiveFolder(first).c_str());
+    if (!GetArchiveRedirectHandler().MountArchive(*reader)) {
+        reader->Release();
+        return nullptr;
+    }
+    readers.push_back(reader);
+    const EngineString folder = GetAssetBundleArchivePath(first);
+    for (const ArchiveNode& node : reader->GetNodes()) {
+        const EngineString nodePath = folder + node.path;
+        if (IsSerializedFileName(node.path.c_str()) && !files.OpenStreamFile(nodePath, nodePath, 0, 0, -1))
+            return nullptr;
+    }
+    if (firstFile)
+        *firstFile = folder + first;
+    Object* object = LoadObjectByInstanceID(files.InstanceIDForPath(folder + first, 1));
+    if (!object || !IsDerivedFrom(*object, AssetBundle::kClassID))
+        return nullptr;
+    static_cast<AssetBundle*>(object)->SetArchiveStorage(reader);
+    return static_cast<AssetBundle*>(object);
+}
+
 // The asset file manager's fixture with the bundle classes and scripts, the loaded-bundle registry, and bundles
 // written by the data writer, mounted under "archive:/" and opened as stream files, as a bundle load does.
 class BundleTest : public AssetFileManagerTest
@@ -49,37 +82,8 @@ protected:
         return WriteBundleFromJson(json, m_Folder.Path().c_str(), (m_Folder / name).c_str(), error);
     }
 
-    // Mounts a written bundle and opens its serialized files; the storage is set on its AssetBundle (path ID 1
-    // of its first file), which is returned (null when anything fails).
     AssetBundle* Mount(const std::string& name) { return MountFile((m_Folder / name).c_str()); }
-    AssetBundle* MountFile(const char* path)
-    {
-        ArchiveStorageReader* reader = ArchiveStorageReader::Create();
-        if (reader->Open(path) != 0 || reader->GetNodes().empty()) {
-            reader->Release();
-            return nullptr;
-        }
-        const EngineString first = reader->GetNodes()[0].path;
-        reader->SetMountPrefix(GetAssetBundleArchiveFolder(first).c_str());
-        if (!GetArchiveRedirectHandler().MountArchive(*reader)) {
-            reader->Release();
-            return nullptr;
-        }
-        m_Readers.push_back(reader);
-        const EngineString folder = GetAssetBundleArchivePath(first);
-        for (const ArchiveNode& node : reader->GetNodes()) {
-            if (!IsSerializedFileName(node.path.c_str()))
-                continue;
-            const EngineString path = folder + node.path;
-            if (!m_Manager->OpenStreamFile(path, path, 0, 0, -1))
-                return nullptr;
-        }
-        m_FirstFile = folder + first;
-        AssetBundle* bundle = Load<AssetBundle>(m_FirstFile.c_str(), 1);
-        if (bundle)
-            bundle->SetArchiveStorage(reader);
-        return bundle;
-    }
+    AssetBundle* MountFile(const char* path) { return MountBundleFile(path, *m_Manager, m_Readers, &m_FirstFile); }
 
     AssetBundle* WriteAndMount(const std::string& json, const std::string& name = "test.bundle")
     {
