@@ -1,4 +1,5 @@
 #include "Runtime/AssetBundles/Tests/Support/BundleFixture.h"
+#include "Runtime/Objects/SceneManager.h"
 
 namespace {
 std::string SceneBundle(const char* name, std::initializer_list<const char*> scenes)
@@ -51,6 +52,13 @@ TEST_F(AssetBundleManagerTest, AClashingSceneKeepsTheFirstBundleAndWarnsOnce)
     EXPECT_EQ(manager.FindBundleByName("two"), second);
     // The scene's file is there to be opened.
     EXPECT_TRUE(m_Manager->IsStreamFile(manager.GetLevelPath(EngineString("s"))));
+    // The scene manager asks through the seam the program installs.
+    SceneManager::SetAssetBundleScenePathSource(
+        [](const EngineString& name) { return GetAssetBundleManager().GetLevelPath(name); });
+    EXPECT_TRUE(SceneManager::IsSceneInLoadedAssetBundle(EngineString("t")));
+    EXPECT_FALSE(SceneManager::IsSceneInLoadedAssetBundle(EngineString("u")));
+    SceneManager::SetAssetBundleScenePathSource(nullptr);
+    EXPECT_FALSE(SceneManager::IsSceneInLoadedAssetBundle(EngineString("t")));
 
     // Dropping the second leaves the first's scene alone.
     manager.Unregister(*second);
