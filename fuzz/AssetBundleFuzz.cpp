@@ -1,12 +1,14 @@
 // Reads a bundle's table of contents (class 142) or a bundle manifest (class 290) from arbitrary bytes in both byte
 // orders (the first byte picks which), then asks every lookup and query: each stored path, short name and file name
 // finds an entry with that path, name lists keep their rules, preload ranges stay inside the table, dependency walks
-// end, and the object writes back.
+// end with sorted lists, and the object writes back.
 #include "fuzz/FuzzSupport.h"
 
 #include "Runtime/AssetBundles/AssetBundle.h"
 #include "Runtime/AssetBundles/AssetBundleManager.h"
 #include "Runtime/AssetBundles/AssetBundleManifest.h"
+
+#include <algorithm>
 
 namespace {
 void Check(bool condition)
@@ -77,8 +79,10 @@ void ExerciseManifest(AssetBundleManifest& manifest)
     manifest.GetAllAssetBundlesWithVariant(found);
     for (const EngineString& name : all) {
         manifest.GetDirectDependencies(name, found);
+        Check(std::is_sorted(found.begin(), found.end()));
         manifest.GetAllDependencies(name, found);
-        Check(found.size() <= all.size());
+        // Indices without a name answer "": the list is bounded by the records, not by the names.
+        Check(std::is_sorted(found.begin(), found.end()));
         manifest.GetAssetBundleHash(name);
     }
     dynamic_array<uint8_t> written(kMemTempAlloc);
