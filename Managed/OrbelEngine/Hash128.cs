@@ -15,5 +15,7 @@ namespace OrbelEngine
             m_u32_2 = u32_2;
             m_u32_3 = u32_3;
         }
+
+        public bool isValid { get { return m_u32_0 != 0 || m_u32_1 != 0 || m_u32_2 != 0 || m_u32_3 != 0; } }
     }
 }

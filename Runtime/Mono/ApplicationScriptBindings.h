@@ -22,3 +22,5 @@ void RegisterAnimationCurveBindings();
 // A new managed AsyncOperation (no constructor run) that takes over one reference of the operation; its finalizer
 // releases it. Null for a null operation (the reference is then released) or without the class.
 MonoObject* NewAsyncOperationWrapper(AsyncOperation* operation);
+// The same with a class derived from AsyncOperation (a request class); the class must be loaded.
+MonoObject* NewAsyncOperationWrapperOfClass(AsyncOperation* operation, MonoClass* klass);

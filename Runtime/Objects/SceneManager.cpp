@@ -211,9 +211,18 @@ bool SceneManager::IsSceneInLoadedAssetBundle(const EngineString& name)
     return !GetAssetBundleScenePath(name).empty();
 }
 
-EngineString SceneManager::GetAssetBundleScenePath(const EngineString&)
+namespace {
+SceneManager::AssetBundleScenePathSource g_AssetBundleScenePathSource = nullptr;
+} // namespace
+
+void SceneManager::SetAssetBundleScenePathSource(AssetBundleScenePathSource source)
 {
-    return EngineString();
+    g_AssetBundleScenePathSource = source;
+}
+
+EngineString SceneManager::GetAssetBundleScenePath(const EngineString& name)
+{
+    return g_AssetBundleScenePathSource ? g_AssetBundleScenePathSource(name) : EngineString();
 }
 
 // ---- Loading ----

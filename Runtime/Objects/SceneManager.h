@@ -102,6 +102,9 @@ public:
     // Scenes in a loaded asset bundle; none until the bundle registry exists.
     static bool IsSceneInLoadedAssetBundle(const EngineString& name);
     static EngineString GetAssetBundleScenePath(const EngineString& name);
+    // Where the loaded bundles answer which scene file a scene name has ("" for none); installed by the program.
+    using AssetBundleScenePathSource = EngineString (*)(const EngineString& name);
+    static void SetAssetBundleScenePathSource(AssetBundleScenePathSource source);
 
 private:
     static void MarkLevelManagersUsed(void* collector);

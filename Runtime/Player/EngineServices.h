@@ -113,6 +113,10 @@ struct PlayerEngineHooks
     // The frame's cameras: with a screen (inside the device's frame) those of the displays, in batch mode only
     // those that draw into render textures.
     void (*renderCameras)(bool batchMode) = nullptr;
+    // Once per frame after the load queue's step: the background workers' main-thread callbacks.
+    void (*runBackgroundMainThreadCallbacks)() = nullptr;
+    // The quit sequence, after the load queue stops: the background workers finish and go.
+    void (*stopBackgroundWorkers)() = nullptr;
 };
 void SetPlayerEngineHooks(const PlayerEngineHooks& hooks);
 const PlayerEngineHooks& GetPlayerEngineHooks();

@@ -185,6 +185,7 @@ void RunFrame(PlayerLoopCallbacks& hooks, bool batchMode, int threadingMode)
 
     const PlayerEngineHooks& engine = GetPlayerEngineHooks();
     GetLoadOperationQueue().Update();
+    Call(engine.runBackgroundMainThreadCallbacks);
     MainThreadCallQueue::Process();
     if (!batchMode)
         UpdateCursorInsideWindow();
@@ -557,6 +558,8 @@ bool PlayerQuit(bool force)
     EngineEventCallbacks::Get().quitting.Invoke();
     StopLoadOperationQueue();
     DestroyLoadOperationQueue();
+    if (const auto stop = GetPlayerEngineHooks().stopBackgroundWorkers)
+        stop();
     CleanupEngine();
     if (const auto cleanup = GetPlayerEngineHooks().cleanupManagedRuntime)
         cleanup();

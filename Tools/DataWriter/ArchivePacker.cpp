@@ -352,55 +352,6 @@ bool PackOrbelArchive(const std::vector<PackedArchiveNode>& nodes, const Archive
     return WriteOutput(out, outputPath, error);
 }
 
-bool ReadOptions(const rapidjson::Value& root, ArchivePackOptions& options, std::string& error)
-{
-    const auto text = [&](const char* name, std::string& value, std::initializer_list<const char*> allowed) {
-        if (!root.HasMember(name))
-            return true;
-        const rapidjson::Value& member = root[name];
-        if (member.IsString()) {
-            for (const char* candidate : allowed) {
-                if (std::strcmp(member.GetString(), candidate) == 0) {
-                    value = candidate;
-                    return true;
-                }
-            }
-        }
-        error = std::string("\"") + name + "\" must be one of its named values";
-        return false;
-    };
-    const auto flag = [&](const char* name, bool& value) {
-        if (!root.HasMember(name))
-            return true;
-        if (!root[name].IsBool()) {
-            error = std::string("\"") + name + "\" must be true or false";
-            return false;
-        }
-        value = root[name].GetBool();
-        return true;
-    };
-    if (!text("kind", options.kind, {"fs", "web", "raw", "archive"}) ||
-        !text("compression", options.compression, {"none", "lz4", "lzma", "lzma-streamed"}) ||
-        !flag("blockInfoAtEnd", options.blockInfoAtEnd) || !flag("webHeader", options.webHeader))
-        return false;
-    if (root.HasMember("blockSize")) {
-        if (!root["blockSize"].IsUint() || root["blockSize"].GetUint() == 0 ||
-            root["blockSize"].GetUint() > kMaxArchiveWholeBlockSize) {
-            error = "\"blockSize\" must be from 1 to 67108864";
-            return false;
-        }
-        options.blockSize = root["blockSize"].GetUint();
-    }
-    if (root.HasMember("version")) {
-        if (!root["version"].IsInt() || root["version"].GetInt() < 0) {
-            error = "\"version\" must be a number of at least 0";
-            return false;
-        }
-        options.version = root["version"].GetInt();
-    }
-    return true;
-}
-
 bool ReadFolderNodes(const std::filesystem::path& folder, std::vector<PackedArchiveNode>& nodes, std::string& error)
 {
     std::error_code code;
@@ -458,6 +409,55 @@ bool ReadListedNodes(const rapidjson::Value& list, const std::filesystem::path& 
 }
 } // namespace
 
+bool ReadArchivePackOptions(const rapidjson::Value& root, ArchivePackOptions& options, std::string& error)
+{
+    const auto text = [&](const char* name, std::string& value, std::initializer_list<const char*> allowed) {
+        if (!root.HasMember(name))
+            return true;
+        const rapidjson::Value& member = root[name];
+        if (member.IsString()) {
+            for (const char* candidate : allowed) {
+                if (std::strcmp(member.GetString(), candidate) == 0) {
+                    value = candidate;
+                    return true;
+                }
+            }
+        }
+        error = std::string("\"") + name + "\" must be one of its named values";
+        return false;
+    };
+    const auto flag = [&](const char* name, bool& value) {
+        if (!root.HasMember(name))
+            return true;
+        if (!root[name].IsBool()) {
+            error = std::string("\"") + name + "\" must be true or false";
+            return false;
+        }
+        value = root[name].GetBool();
+        return true;
+    };
+    if (!text("kind", options.kind, {"fs", "web", "raw", "archive"}) ||
+        !text("compression", options.compression, {"none", "lz4", "lzma", "lzma-streamed"}) ||
+        !flag("blockInfoAtEnd", options.blockInfoAtEnd) || !flag("webHeader", options.webHeader))
+        return false;
+    if (root.HasMember("blockSize")) {
+        if (!root["blockSize"].IsUint() || root["blockSize"].GetUint() == 0 ||
+            root["blockSize"].GetUint() > kMaxArchiveWholeBlockSize) {
+            error = "\"blockSize\" must be from 1 to 67108864";
+            return false;
+        }
+        options.blockSize = root["blockSize"].GetUint();
+    }
+    if (root.HasMember("version")) {
+        if (!root["version"].IsInt() || root["version"].GetInt() < 0) {
+            error = "\"version\" must be a number of at least 0";
+            return false;
+        }
+        options.version = root["version"].GetInt();
+    }
+    return true;
+}
+
 bool PackArchive(const std::vector<PackedArchiveNode>& nodes, const ArchivePackOptions& options,
                  const std::string& outputPath, std::string& error)
 {
@@ -479,7 +479,7 @@ bool PackArchiveFromJson(const std::string& json, const std::string& folder, con
         return false;
     }
     ArchivePackOptions options;
-    if (!ReadOptions(document, options, error))
+    if (!ReadArchivePackOptions(document, options, error))
         return false;
     std::vector<PackedArchiveNode> nodes;
     if (document.HasMember("folder")) {

@@ -1,6 +1,8 @@
 #pragma once
 
 // Archive containers packed from files (datawriter --archive); the description's schema is in DataDescription.h.
+#include <rapidjson/document.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,5 +27,8 @@ struct ArchivePackOptions
 // Needs the file system (the engine's writer opens the output through it); makes its own when none exists.
 bool PackArchive(const std::vector<PackedArchiveNode>& nodes, const ArchivePackOptions& options,
                  const std::string& outputPath, std::string& error);
+// The packing members of a description ("kind", "compression", "blockSize", "blockInfoAtEnd", "webHeader",
+// "version"); a wrong one is named in error.
+bool ReadArchivePackOptions(const rapidjson::Value& root, ArchivePackOptions& options, std::string& error);
 bool PackArchiveFromJson(const std::string& json, const std::string& folder, const std::string& outputPath,
                          std::string& error);

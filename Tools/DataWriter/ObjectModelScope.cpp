@@ -1,6 +1,7 @@
 #include "Tools/DataWriter/ObjectModelScope.h"
 
 #include "Runtime/Animation/AnimationModule.h"
+#include "Runtime/AssetBundles/AssetBundle.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Camera/CameraRenderList.h"
 #include "Runtime/Foundation/Strings/CommonStringTable.h"
@@ -63,6 +64,7 @@ ObjectModelScope::ObjectModelScope()
     RegisterParticlesClassCallbacks();
     RegisterPhysics2DClassCallbacks();
     RegisterNetworkClassCallbacks();
+    RegisterAssetBundleClassCallbacks();
     RegisterTextClasses();
     RegisterUIClasses();
     RegisterAnimationClasses();

@@ -3,9 +3,10 @@
 // compiled scripts in its "Managed" folder and their own fields can be given. Audio clips' sounds go into
 // "<output file without extension>.resource" beside it. Errors go to the standard error with
 // exit code 1. datawriter --archive <description.json> <output file> packs an archive container instead
-// (ArchivePacker.h).
+// (ArchivePacker.h), and datawriter --bundle <description.json> <output file> an asset bundle (BundleWriter.h).
 #include "Runtime/Foundation/Threads/CurrentThread.h"
 #include "Tools/DataWriter/ArchivePacker.h"
+#include "Tools/DataWriter/BundleWriter.h"
 #include "Tools/DataWriter/ClipDescription.h"
 #include "Tools/DataWriter/DataDescription.h"
 #include "Tools/DataWriter/ObjectModelScope.h"
@@ -51,12 +52,19 @@ bool ReadDescription(const char* path, std::string& text, std::string& error)
 int main(int argc, char** argv)
 {
     RecordMainThread();
-    if (argc == 4 && std::strcmp(argv[1], "--archive") == 0) {
+    const bool archive = argc == 4 && std::strcmp(argv[1], "--archive") == 0;
+    if (archive || (argc == 4 && std::strcmp(argv[1], "--bundle") == 0)) {
         std::string description;
         std::string error;
         const std::string folder = std::filesystem::path(argv[2]).parent_path().string();
-        if (!ReadDescription(argv[2], description, error) ||
-            !PackArchiveFromJson(description, folder, argv[3], error)) {
+        bool written = ReadDescription(argv[2], description, error);
+        if (written && archive) {
+            written = PackArchiveFromJson(description, folder, argv[3], error);
+        } else if (written) {
+            ObjectModelScope objectModel;
+            written = WriteBundleFromJson(description, folder, argv[3], error);
+        }
+        if (!written) {
             std::fprintf(stderr, "datawriter: %s: %s\n", argv[2], error.c_str());
             std::error_code ignored;
             std::filesystem::remove(argv[3], ignored); // no half-written container is left behind
@@ -73,8 +81,10 @@ int main(int argc, char** argv)
     if (argc != first + 2) {
         std::fprintf(stderr,
                      "usage: %s [--data <game data folder>] <description.json> <output file>\n"
-                     "       %s --archive <description.json> <output file>\n",
-                     argc > 0 ? argv[0] : "datawriter", argc > 0 ? argv[0] : "datawriter");
+                     "       %s --archive <description.json> <output file>\n"
+                     "       %s --bundle <description.json> <output file>\n",
+                     argc > 0 ? argv[0] : "datawriter", argc > 0 ? argv[0] : "datawriter",
+                     argc > 0 ? argv[0] : "datawriter");
         return 2;
     }
     const char* descriptionPath = argv[first];

@@ -105,10 +105,14 @@ static_assert(sizeof(kAsyncOperationNames) / sizeof(kAsyncOperationNames[0]) ==
 
 MonoObject* NewAsyncOperationWrapper(AsyncOperation* operation)
 {
+    return NewAsyncOperationWrapperOfClass(operation, GetCommonScriptingClasses().asyncOperation);
+}
+
+MonoObject* NewAsyncOperationWrapperOfClass(AsyncOperation* operation, MonoClass* klass)
+{
     if (!operation)
         return nullptr;
-    MonoClass* klass = GetCommonScriptingClasses().asyncOperation;
-    MonoClassField* field = AsyncOperation_PointerField();
+    MonoClassField* field = klass ? AsyncOperation_PointerField() : nullptr;
     MonoObject* wrapper = field ? Mono().mono_object_new(Mono().mono_domain_get(), klass) : nullptr;
     if (!wrapper) {
         operation->Release();

@@ -3,6 +3,9 @@
 #include "Platform/AudioKit/AudioKitStandIn.h"
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/AssetBundles/Scripting/CachingScriptBindings.h"
+#include "Runtime/AssetBundles/AssetBundle.h"
+#include "Runtime/AssetBundles/AssetBundleManager.h"
+#include "Runtime/AssetBundles/BackgroundJobQueue.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Camera/CameraConstants.h"
 #include "Runtime/Camera/CameraRenderList.h"
@@ -47,6 +50,7 @@
 #include "Runtime/Navigation/NavigationModule.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/Web/WebRequestHandlers.h"
+#include "Runtime/Objects/SceneManager.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/Scripting/ParticleSystemScriptBindings.h"
 #include "Runtime/Physics/PhysicsManager.h"
@@ -531,6 +535,11 @@ void SendDeviceEventToLoadedPlugins(int deviceEvent)
     SendDeviceEventToPlugins(device, kind, deviceEvent);
 }
 
+EngineString AssetBundleScenePath(const EngineString& sceneName)
+{
+    return GetAssetBundleManager().GetLevelPath(sceneName);
+}
+
 void InstallPluginDeviceSeams()
 {
     PluginDeviceHooks hooks;
@@ -574,6 +583,7 @@ void RegisterModuleClassCallbacks()
     RegisterParticlesClassCallbacks();
     RegisterPhysics2DClassCallbacks();
     RegisterNetworkClassCallbacks();
+    RegisterAssetBundleClassCallbacks();
     RegisterTextClasses();
     RegisterUIClasses();
     RegisterIMGUIClasses();
@@ -604,7 +614,10 @@ void InstallPlayerEngineServices()
     hooks.prepareSkinnedMeshesForFrame = &PrepareSkinnedMeshesForFrame;
     hooks.endRendererSceneFrame = &EndRendererSceneFrame;
     hooks.renderCameras = &RenderCameras;
+    hooks.runBackgroundMainThreadCallbacks = &RunBackgroundMainThreadCallbacks;
+    hooks.stopBackgroundWorkers = &StopBackgroundJobQueue;
     SetPlayerEngineHooks(hooks);
+    SceneManager::SetAssetBundleScenePathSource(&AssetBundleScenePath);
     SetBuiltinTimeSource({&TimeSinceLevelLoad, &DeltaTime, &SmoothDeltaTime});
     SetScriptTimeSource(&g_TimeManagerScriptSource);
     SetLoadingThreadScripting(&g_LoadingThreadScripting);

@@ -1,0 +1,275 @@
+#include "Runtime/AssetBundles/AssetBundle.h"
+
+#include "Runtime/AssetBundles/AssetBundleManager.h"
+#include "Runtime/AssetBundles/AssetBundleManifest.h"
+#include "Runtime/Foundation/Logging/ReportMessage.h"
+#include "Runtime/Foundation/Utilities/StringUtility.h"
+#include "Runtime/Objects/ObjectPersistence.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+bool EntryLess(const AssetBundleEntry& left, const AssetBundleEntry& right)
+{
+    return left.first < right.first;
+}
+
+AssetBundle::Range EqualRange(const AssetBundle::Entries& entries, const EngineString& key)
+{
+    const AssetBundleEntry probe{key, AssetInfo()};
+    return std::equal_range(entries.begin(), entries.end(), probe, &EntryLess);
+}
+
+// The path's last component.
+const char* LastComponent(const EngineString& path)
+{
+    const size_t slash = path.rfind('/');
+    return path.c_str() + (slash == EngineString::npos ? 0 : slash + 1);
+}
+
+// The last component without its extension.
+EngineString ShortName(const EngineString& path)
+{
+    const EngineString last(LastComponent(path));
+    const size_t dot = last.rfind('.');
+    return dot == EngineString::npos ? last : last.substr(0, dot);
+}
+
+Object* LiveObject(int instanceID)
+{
+    return instanceID != 0 ? FindObjectInInstanceIDMap(instanceID) : nullptr;
+}
+
+Object* LiveOrLoaded(int instanceID)
+{
+    if (instanceID == 0)
+        return nullptr;
+    if (Object* object = LiveObject(instanceID))
+        return object;
+    return LoadObjectByInstanceID(instanceID);
+}
+} // namespace
+
+AssetTypeFilter MakeNativeTypeFilter(const int& classID)
+{
+    AssetTypeFilter filter;
+    filter.data = &classID;
+    filter.matchesClassID = [](int stored, const void* wanted) {
+        return IsDerivedFromClassID(stored, *static_cast<const int*>(wanted));
+    };
+    filter.matchesObject = [](Object& object, const void* wanted) {
+        return IsDerivedFrom(object, *static_cast<const int*>(wanted));
+    };
+    return filter;
+}
+
+EngineString NormalizeAssetBundlePath(const EngineString& name)
+{
+    EngineString path = ToLowerAsciiCopy(name);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+AssetBundle::AssetBundle(int label, ObjectCreationMode mode) : NamedObject(label, mode)
+{
+    SetHideFlags(kHideFlags);
+}
+
+void AssetBundle::RegisterClass()
+{
+    RegisterDerivedClass<AssetBundle, NamedObject>("AssetBundle", false);
+}
+
+IMPLEMENT_OBJECT_TRANSFER_SLOTS(AssetBundle)
+
+void RegisterAssetBundleClassCallbacks()
+{
+    RegisterClassCallbacks(AssetBundle::kClassID, &AssetBundle::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(AssetBundleManifest::kClassID, &AssetBundleManifest::RegisterClass, nullptr, nullptr,
+                           nullptr);
+}
+
+void AssetBundle::SortAfterRead()
+{
+    std::stable_sort(m_Container.entries.begin(), m_Container.entries.end(), &EntryLess);
+}
+
+void AssetBundle::SetStoredData(std::vector<AssetBundleEntry> container,
+                                const dynamic_array<PPtr<Object>>& preloadTable)
+{
+    m_Container.entries = std::move(container);
+    m_PreloadTable = preloadTable;
+    SortAfterRead();
+    RebuildLookup();
+}
+
+void AssetBundle::RebuildLookup()
+{
+    const Entries& entries = m_Container.entries;
+    m_NameIndex.clear();
+    m_FileNameIndex.clear();
+    m_AssetLookup.clear();
+    m_HasPathWithoutSlash = false;
+    m_NameIndex.reserve(entries.size());
+    m_FileNameIndex.reserve(entries.size());
+    for (size_t index = 0; index < entries.size(); ++index) {
+        const AssetBundleEntry& entry = entries[index];
+        m_NameIndex.push_back({ShortName(entry.first), entry.second});
+        m_AssetLookup.emplace(entry.second.asset.GetInstanceID(), &entry.second);
+        m_HasPathWithoutSlash = m_HasPathWithoutSlash || entry.first.find('/') == EngineString::npos;
+        // Equal paths are neighbours: one slot per path, covering all of them.
+        if (index > 0 && entries[index - 1].first == entry.first) {
+            m_FileNameIndex.back().last = static_cast<uint32_t>(index + 1);
+            continue;
+        }
+        m_FileNameIndex.push_back(
+            {EngineString(LastComponent(entry.first)), static_cast<uint32_t>(index), static_cast<uint32_t>(index + 1)});
+    }
+    // Stable: equal names keep container order, so the first of them is the first path that ends so.
+    std::stable_sort(m_NameIndex.begin(), m_NameIndex.end(), &EntryLess);
+    std::stable_sort(m_FileNameIndex.begin(), m_FileNameIndex.end(),
+                     [](const FileNameSlot& a, const FileNameSlot& b) { return a.name < b.name; });
+}
+
+AssetBundle::Range AssetBundle::GetPathRange(const EngineString& name) const
+{
+    const EngineString path = NormalizeAssetBundlePath(name);
+    const bool hasSlash = path.find('/') != EngineString::npos;
+    if (hasSlash || m_HasPathWithoutSlash) {
+        const Range exact = EqualRange(m_Container.entries, path);
+        if (exact.first != exact.second || hasSlash)
+            return exact;
+    }
+    const size_t dot = path.rfind('.');
+    if (dot == EngineString::npos || dot + 1 == path.size())
+        return EqualRange(m_NameIndex, path);
+    const auto slot = std::lower_bound(m_FileNameIndex.begin(), m_FileNameIndex.end(), path,
+                                       [](const FileNameSlot& a, const EngineString& name) { return a.name < name; });
+    if (slot == m_FileNameIndex.end() || slot->name != path)
+        return {m_Container.entries.end(), m_Container.entries.end()};
+    return {m_Container.entries.begin() + slot->first, m_Container.entries.begin() + slot->last};
+}
+
+const AssetInfo* AssetBundle::FindAssetInfo(int instanceID) const
+{
+    const auto found = m_AssetLookup.find(instanceID);
+    return found == m_AssetLookup.end() ? nullptr : found->second;
+}
+
+void AssetBundle::AppendPreloadRange(int32_t start, int32_t count, dynamic_array<int>& out) const
+{
+    if (count == 0)
+        return;
+    const int64_t end = static_cast<int64_t>(start) + count;
+    if (start < 0 || count < 0 || end > static_cast<int64_t>(m_PreloadTable.size())) {
+        char message[512];
+        std::snprintf(message, sizeof(message),
+                      "The AssetBundle '%s' has a preload range (%d, %d) outside its preload table of %zu entries.",
+                      m_AssetBundleName.c_str(), start, count, m_PreloadTable.size());
+        ORBEL_ERROR(message);
+        return;
+    }
+    for (int64_t index = start; index < end; ++index)
+        out.push_back(m_PreloadTable[static_cast<size_t>(index)].GetInstanceID());
+}
+
+void AssetBundle::PreloadAssetInfo(const AssetInfo& info, bool scriptsOnly)
+{
+    dynamic_array<int> instanceIDs(kMemTempAlloc);
+    AppendPreloadRange(info.preloadIndex, info.preloadSize, instanceIDs);
+    GetAssetBundleManager().BuildLoadList(this, m_Dependencies, scriptsOnly, instanceIDs);
+    for (int instanceID : instanceIDs)
+        if (instanceID != 0 && !LiveObject(instanceID))
+            LoadObjectByInstanceID(instanceID);
+}
+
+void AssetBundle::CollectAssetsOfType(Range range, const AssetTypeFilter& filter, std::vector<Object*>& out,
+                                      bool firstOnly)
+{
+    for (auto entry = range.first; entry != range.second; ++entry) {
+        // Copied: loading may not touch the container, but the entry is read after calls that load.
+        const AssetInfo info = entry->second;
+        PreloadAssetInfo(info, true);
+        Object* object = LiveOrLoaded(info.asset.GetInstanceID());
+        if (!object || !filter.Matches(*object))
+            continue;
+        PreloadAssetInfo(info, false);
+        out.push_back(object);
+        if (firstOnly)
+            return;
+    }
+}
+
+Object* AssetBundle::LoadAssetOfType(const EngineString& name, const AssetTypeFilter& filter)
+{
+    std::vector<Object*> found;
+    CollectAssetsOfType(GetPathRange(name), filter, found, true);
+    return found.empty() ? nullptr : found.front();
+}
+
+void AssetBundle::LoadAssetsOfType(const EngineString& name, const AssetTypeFilter& filter, std::vector<Object*>& out)
+{
+    const Range range =
+        name.empty() ? Range{m_Container.entries.begin(), m_Container.entries.end()} : GetPathRange(name);
+    CollectAssetsOfType(range, filter, out, false);
+}
+
+Object* AssetBundle::GetMainAsset()
+{
+    const int mainID = m_MainAsset.asset.GetInstanceID();
+    if (Object* live = LiveObject(mainID))
+        return live;
+    PreloadAssetInfo(m_MainAsset, true);
+    if (mainID == 0)
+        return nullptr;
+    dynamic_array<int> preload(kMemTempAlloc);
+    AppendPreloadRange(m_MainAsset.preloadIndex, m_MainAsset.preloadSize, preload);
+    for (int instanceID : preload)
+        PPtr<Object>::ResolveNullable(instanceID);
+    return PPtr<Object>::ResolveNullable(mainID);
+}
+
+void AssetBundle::GetAllAssetNames(std::vector<EngineString>& out) const
+{
+    if (m_IsStreamedSceneAssetBundle)
+        return;
+    const EngineString* last = nullptr;
+    for (const AssetBundleEntry& entry : m_Container.entries) {
+        if (last && *last == entry.first)
+            continue;
+        out.push_back(entry.first);
+        last = &entry.first;
+    }
+}
+
+void AssetBundle::GetAllScenePaths(std::vector<EngineString>& out) const
+{
+    if (!m_IsStreamedSceneAssetBundle)
+        return;
+    for (const AssetBundleEntry& entry : m_Container.entries)
+        out.push_back(entry.first);
+}
+
+void AssetBundle::GetSceneNames(std::vector<EngineString>& out) const
+{
+    if (!m_IsStreamedSceneAssetBundle)
+        return;
+    for (const AssetBundleEntry& entry : m_Container.entries)
+        out.push_back(ShortName(entry.first));
+}
+
+bool CheckAssetBundleRuntimeCompatibility(const AssetBundle& bundle, const char* bundleName, EngineString& error)
+{
+    error.clear();
+    if (bundle.GetRuntimeCompatibility() >= 1)
+        return true;
+    char message[1024];
+    std::snprintf(message, sizeof(message),
+                  "The AssetBundle '%s' could not be loaded because it is not compatible with this newer version of "
+                  "the Orbel runtime. Rebuild the AssetBundle to fix this error.",
+                  bundleName);
+    error = message;
+    return false;
+}

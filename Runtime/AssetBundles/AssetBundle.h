@@ -1,0 +1,203 @@
+#pragma once
+
+#include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Foundation/Strings/RefCountedString.h"
+#include "Runtime/Loading/ResourceManager.h"
+#include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/TransferSlots.h"
+
+#include <unordered_map>
+#include <vector>
+
+class ArchiveStorageReader;
+
+// Where an asset sits in the bundle and which preload-table entries load with it.
+struct AssetInfo
+{
+    int32_t preloadIndex = 0;
+    int32_t preloadSize = 0;
+    PPtr<Object> asset;
+
+    static const char* GetTypeString() { return "AssetInfo"; }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(preloadIndex, "preloadIndex");
+        transfer.Transfer(preloadSize, "preloadSize");
+        transfer.Transfer(asset, "asset");
+    }
+};
+
+// One container path (or short name) and its asset.
+struct AssetBundleEntry
+{
+    EngineString first;
+    AssetInfo second;
+
+    static const char* GetTypeString() { return "pair"; }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(first, "first");
+        transfer.Transfer(second, "second");
+    }
+};
+
+// The path-to-asset multimap: pairs sorted by path as unsigned bytes, equal paths in stored order.
+struct AssetBundleContainer
+{
+    std::vector<AssetBundleEntry> entries;
+};
+
+template <> struct SerializeTraits<AssetBundleContainer>
+{
+    static const char* GetTypeString() { return "map"; }
+    static constexpr bool kMayHoldReferences = true;
+    template <typename TransferFunction> static void Transfer(AssetBundleContainer& data, TransferFunction& transfer)
+    {
+        transfer.TransferSTLStyleArray(data.entries, kNoTransferMetaFlags);
+    }
+};
+
+// Decides whether an asset is of the asked type: by its stored class ID before it is loaded (a request picks its
+// candidates so), and once loaded by the object itself. The scripting layer compares managed classes; a null
+// function accepts everything.
+struct AssetTypeFilter
+{
+    bool (*matchesClassID)(int classID, const void* data) = nullptr;
+    bool (*matchesObject)(Object& object, const void* data) = nullptr;
+    const void* data = nullptr;
+
+    bool MatchesClassID(int classID) const { return !matchesClassID || matchesClassID(classID, data); }
+    bool Matches(Object& object) const { return !matchesObject || matchesObject(object, data); }
+};
+
+// Engine objects of the class (or derived from it); the class ID must outlive the filter.
+AssetTypeFilter MakeNativeTypeFilter(const int& classID);
+
+// A bundle's table of contents (class 142): its assets by path, what loads with each, its main asset, its own
+// name and the bundles it needs. The name index and the asset lookup are rebuilt from the container after
+// every transfer and never changed otherwise.
+class AssetBundle : public NamedObject
+{
+public:
+    static constexpr int kClassID = 142;
+    static constexpr int kHideFlags = 61;
+    using Entries = std::vector<AssetBundleEntry>;
+    using Range = std::pair<Entries::const_iterator, Entries::const_iterator>;
+
+    AssetBundle(int label, ObjectCreationMode mode);
+    int GetClassIDVirtual() const override { return kClassID; }
+    static void RegisterClass();
+    DECLARE_OBJECT_TRANSFER_SLOTS
+
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer);
+
+    void RebuildLookup();
+    // Full path, else (no "/") short name, else the first entry whose last component is the name.
+    Range GetPathRange(const EngineString& name) const;
+    bool Contains(const EngineString& name) const { return GetPathRange(name).first != GetPathRange(name).second; }
+    Object* LoadAssetOfType(const EngineString& name, const AssetTypeFilter& filter);
+    void LoadAssetsOfType(const EngineString& name, const AssetTypeFilter& filter, std::vector<Object*>& out);
+    Object* GetMainAsset();
+    void PreloadAssetInfo(const AssetInfo& info, bool scriptsOnly);
+    void GetAllAssetNames(std::vector<EngineString>& out) const;
+    void GetAllScenePaths(std::vector<EngineString>& out) const;
+    void GetSceneNames(std::vector<EngineString>& out) const;
+    // The entry of an asset's instance ID (its first one), or null.
+    const AssetInfo* FindAssetInfo(int instanceID) const;
+    // Appends preload-table entries [start, start + count) that lie inside the table; a range outside it adds
+    // nothing and reports once with the bundle's name.
+    void AppendPreloadRange(int32_t start, int32_t count, dynamic_array<int>& out) const;
+
+    const Entries& GetContainer() const { return m_Container.entries; }
+    const Entries& GetNameIndex() const { return m_NameIndex; }
+    // Stored data, for the data writer's checks and benchmarks: sorted by path and indexed as after a read.
+    void SetStoredData(std::vector<AssetBundleEntry> container, const dynamic_array<PPtr<Object>>& preloadTable);
+    const dynamic_array<PPtr<Object>>& GetPreloadTable() const { return m_PreloadTable; }
+    const AssetInfo& GetMainAssetInfo() const { return m_MainAsset; }
+    uint32_t GetRuntimeCompatibility() const { return m_RuntimeCompatibility; }
+    const RefCountedString& GetAssetBundleName() const { return m_AssetBundleName; }
+    const std::vector<RefCountedString>& GetDependencies() const { return m_Dependencies; }
+    bool IsStreamedSceneAssetBundle() const { return m_IsStreamedSceneAssetBundle; }
+
+    // Run-time fields the load operation fills in.
+    ArchiveStorageReader* GetArchiveStorage() const { return m_ArchiveStorage; }
+    void SetArchiveStorage(ArchiveStorageReader* storage) { m_ArchiveStorage = storage; }
+    const EngineString& GetCleanupPath() const { return m_CleanupPath; }
+    bool IsCleanupPathCacheFolder() const { return m_CleanupPathIsCacheFolder; }
+    void SetCleanupPath(const EngineString& path, bool cacheFolder)
+    {
+        m_CleanupPath = path;
+        m_CleanupPathIsCacheFolder = cacheFolder;
+    }
+
+private:
+    void CollectAssetsOfType(Range range, const AssetTypeFilter& filter, std::vector<Object*>& out, bool firstOnly);
+    // Stored maps may come unsorted; the lookups bisect.
+    void SortAfterRead();
+
+    uint32_t m_RuntimeCompatibility = 1;
+    AssetInfo m_MainAsset;
+    dynamic_array<PPtr<Object>> m_PreloadTable;
+    AssetBundleContainer m_Container;
+    Entries m_NameIndex;
+    // Last path component to the container range of the first path that ends so: a bare file name is found
+    // without walking the container.
+    struct FileNameSlot
+    {
+        EngineString name;
+        uint32_t first;
+        uint32_t last;
+    };
+    std::vector<FileNameSlot> m_FileNameIndex;
+    // A name without "/" can equal a stored path only when some path has none; built bundles' paths all have one.
+    bool m_HasPathWithoutSlash = false;
+    std::unordered_map<int, const AssetInfo*> m_AssetLookup;
+    ArchiveStorageReader* m_ArchiveStorage = nullptr;
+    EngineString m_CleanupPath;
+    bool m_CleanupPathIsCacheFolder = false;
+    RefCountedString m_AssetBundleName;
+    std::vector<RefCountedString> m_Dependencies;
+    bool m_IsStreamedSceneAssetBundle = false;
+};
+
+template <typename TransferFunction> void AssetBundle::Transfer(TransferFunction& transfer)
+{
+    NamedObject::Transfer(transfer);
+    transfer.SetVersion(3);
+    if constexpr (TransferFunction::kIsReading)
+        m_RuntimeCompatibility = 0;
+    if (transfer.IsStoredVersion(1)) {
+        // The first layout: a container of bare references and a bare main asset, nothing else.
+        ResourceContainer old;
+        PPtr<Object> mainAsset;
+        transfer.Transfer(old, "m_Container");
+        transfer.Transfer(mainAsset, "m_MainAsset");
+        m_Container.entries.clear();
+        for (const ResourceContainerEntry& entry : old.entries)
+            m_Container.entries.push_back({entry.first, AssetInfo{0, 0, entry.second}});
+        m_MainAsset = AssetInfo{0, 0, mainAsset};
+    } else {
+        transfer.Transfer(m_PreloadTable, "m_PreloadTable");
+        transfer.Transfer(m_Container, "m_Container");
+        transfer.Transfer(m_MainAsset, "m_MainAsset");
+        if (!transfer.IsStoredVersion(2))
+            transfer.Transfer(m_RuntimeCompatibility, "m_RuntimeCompatibility");
+        transfer.Transfer(m_AssetBundleName, "m_AssetBundleName");
+        transfer.Transfer(m_Dependencies, "m_Dependencies");
+        transfer.Transfer(m_IsStreamedSceneAssetBundle, "m_IsStreamedSceneAssetBundle");
+        transfer.Align();
+    }
+    if constexpr (TransferFunction::kIsReading)
+        SortAfterRead();
+    RebuildLookup();
+}
+
+// Empties the error text; false with the message when the bundle was built for an older runtime.
+bool CheckAssetBundleRuntimeCompatibility(const AssetBundle& bundle, const char* bundleName, EngineString& error);
+
+// Lower-cases ASCII letters and turns "\\" into "/": how bundle and asset names are asked for.
+EngineString NormalizeAssetBundlePath(const EngineString& name);
+
+// Records the bundle classes (AssetBundle, AssetBundleManifest) for the next RegisterAllClasses.
+void RegisterAssetBundleClassCallbacks();

@@ -1,0 +1,222 @@
+#include "Runtime/AssetBundles/AssetBundleManager.h"
+
+#include "Runtime/Archives/ArchiveStorageReader.h"
+#include "Runtime/AssetBundles/AssetBundle.h"
+#include "Runtime/AssetBundles/BundleFileNaming.h"
+#include "Runtime/Foundation/Logging/ReportMessage.h"
+#include "Runtime/Foundation/Startup/StartupRegistration.h"
+#include "Runtime/Foundation/Utilities/PathNameUtility.h"
+#include "Runtime/Objects/ObjectRegistry.h"
+#include "Runtime/SerializedFile/AssetFileManager.h"
+
+#include <algorithm>
+#include <cstring>
+#include <tuple>
+#include <unordered_set>
+
+namespace {
+constexpr int kMonoScriptClassID = 115;
+
+AssetBundleManager* g_AssetBundleManager = nullptr;
+StartupRegistrar g_AssetBundleManagerEntry(&CreateAssetBundleManager, &DestroyAssetBundleManager);
+
+// One object to load: scripts (flag -1) first, then by file index and path ID.
+struct LoadListRecord
+{
+    int32_t instanceID;
+    int32_t fileIndex;
+    int64_t localIdentifier;
+    int32_t scriptFlag;
+
+    bool operator<(const LoadListRecord& other) const
+    {
+        return std::tie(scriptFlag, fileIndex, localIdentifier) <
+               std::tie(other.scriptFlag, other.fileIndex, other.localIdentifier);
+    }
+};
+
+bool NameLess(const std::pair<const char*, AssetBundle*>& slot, const char* name)
+{
+    return std::strcmp(slot.first, name) < 0;
+}
+
+bool IsLoaded(int instanceID)
+{
+    LockObjectCreation();
+    const bool loaded = FindObjectInInstanceIDMap(instanceID) != nullptr;
+    UnlockObjectCreation();
+    return loaded;
+}
+
+// Whether the bundle holds the object; appends the object's preload range when it does.
+bool BundleKnows(const AssetBundle& bundle, int instanceID, dynamic_array<int>& preload)
+{
+    const AssetInfo* info = bundle.FindAssetInfo(instanceID);
+    if (!info)
+        return false;
+    bundle.AppendPreloadRange(info->preloadIndex, info->preloadSize, preload);
+    return true;
+}
+} // namespace
+
+AssetBundleManager& GetAssetBundleManager()
+{
+    return *g_AssetBundleManager;
+}
+
+void CreateAssetBundleManager(void*)
+{
+    if (!g_AssetBundleManager)
+        g_AssetBundleManager = new AssetBundleManager();
+}
+
+void DestroyAssetBundleManager(void*)
+{
+    delete g_AssetBundleManager;
+    g_AssetBundleManager = nullptr;
+}
+
+AssetBundle* GetAssetBundleFromInstanceID(int instanceID)
+{
+    Object* object = PPtr<Object>::ResolveNullable(instanceID);
+    return object && IsDerivedFrom(*object, AssetBundle::kClassID) ? static_cast<AssetBundle*>(object) : nullptr;
+}
+
+AssetBundleManager::NameSlot AssetBundleManager::FindNameSlot(const char* name)
+{
+    const auto slot = std::lower_bound(m_BundlesByName.begin(), m_BundlesByName.end(), name, &NameLess);
+    return {slot, slot != m_BundlesByName.end() && std::strcmp(slot->first, name) == 0};
+}
+
+AssetBundle* AssetBundleManager::FindBundleByNameLocked(const char* name)
+{
+    const NameSlot slot = FindNameSlot(name);
+    return slot.found ? slot.at->second : nullptr;
+}
+
+AssetBundle* AssetBundleManager::FindBundleByName(const char* name)
+{
+    MutexLock lock(m_Lock);
+    return FindBundleByNameLocked(name);
+}
+
+void AssetBundleManager::Register(AssetBundle& bundle)
+{
+    std::vector<EngineString> scenes;
+    bundle.GetSceneNames(scenes);
+    MutexLock lock(m_Lock);
+    const char* name = bundle.GetAssetBundleName().c_str();
+    if (*name) {
+        const NameSlot slot = FindNameSlot(name);
+        if (slot.found)
+            *slot.at = {name, &bundle};
+        else
+            m_BundlesByName.insert(slot.at, {name, &bundle});
+    }
+    for (const EngineString& scene : scenes) {
+        if (!m_BundlesByScene.emplace(scene, &bundle).second) {
+            const EngineString message =
+                EngineString("Level '") + scene + "' is already registered with another AssetBundle";
+            ReportMessage(message.c_str(), 0, "", __LINE__, kReportWarning);
+        }
+    }
+}
+
+void AssetBundleManager::Unregister(AssetBundle& bundle)
+{
+    std::vector<EngineString> scenes;
+    bundle.GetSceneNames(scenes);
+    MutexLock lock(m_Lock);
+    const char* name = bundle.GetAssetBundleName().c_str();
+    if (const NameSlot slot = FindNameSlot(name); *name && slot.found)
+        m_BundlesByName.erase(slot.at);
+    for (const EngineString& scene : scenes) {
+        const auto found = m_BundlesByScene.find(scene);
+        if (found != m_BundlesByScene.end() && found->second == &bundle)
+            m_BundlesByScene.erase(found);
+    }
+}
+
+EngineString AssetBundleManager::GetLevelPath(const EngineString& sceneName)
+{
+    EngineString firstFile;
+    {
+        MutexLock lock(m_Lock);
+        const auto found = m_BundlesByScene.find(sceneName);
+        ArchiveStorageReader* storage = found == m_BundlesByScene.end() ? nullptr : found->second->GetArchiveStorage();
+        if (!storage || !storage->IsDirectoryReady() || storage->GetNodes().empty())
+            return EngineString();
+        firstFile = storage->GetNodes()[0].path;
+    }
+    return AppendPathName(GetAssetBundleArchivePath(firstFile), "BuildPlayer-" + sceneName);
+}
+
+AssetBundle* AssetBundleManager::FindBundleContaining(int instanceID, AssetBundle* bundle, const DependencyNames& names,
+                                                      dynamic_array<int>& preload)
+{
+    MutexLock lock(m_Lock);
+    if (bundle && BundleKnows(*bundle, instanceID, preload))
+        return bundle;
+    for (const RefCountedString& name : names) {
+        AssetBundle* named = FindBundleByNameLocked(name.c_str());
+        if (named && BundleKnows(*named, instanceID, preload))
+            return named;
+    }
+    return nullptr;
+}
+
+void AssetBundleManager::CollectPreloadSet(AssetBundle* bundle, const DependencyNames& names,
+                                           const dynamic_array<int>& instanceIDs, std::vector<int>& visited)
+{
+    struct Pending
+    {
+        AssetBundle* bundle;
+        const DependencyNames* names;
+        dynamic_array<int> instanceIDs;
+    };
+    std::unordered_set<int> seen;
+    std::vector<Pending> work;
+    work.push_back({bundle, &names, instanceIDs});
+    while (!work.empty()) {
+        Pending next = std::move(work.back());
+        work.pop_back();
+        for (int instanceID : next.instanceIDs) {
+            if (!seen.insert(instanceID).second)
+                continue;
+            visited.push_back(instanceID);
+            if (IsLoaded(instanceID))
+                continue;
+            dynamic_array<int> reached(kMemTempAlloc);
+            if (AssetBundle* holder = FindBundleContaining(instanceID, next.bundle, *next.names, reached))
+                work.push_back({holder, &holder->GetDependencies(), std::move(reached)});
+        }
+    }
+}
+
+void AssetBundleManager::BuildLoadList(AssetBundle* bundle, const DependencyNames& names, bool onlyScripts,
+                                       dynamic_array<int>& instanceIDs)
+{
+    if (instanceIDs.empty())
+        return;
+    std::vector<int> candidates;
+    if (names.empty())
+        candidates.assign(instanceIDs.begin(), instanceIDs.end());
+    else
+        CollectPreloadSet(bundle, names, instanceIDs, candidates);
+    AssetFileManager* files = GetAssetFileManager();
+    std::vector<LoadListRecord> records;
+    records.reserve(candidates.size());
+    for (int instanceID : candidates) {
+        const int classID = files ? files->ClassIDOfInstance(instanceID) : -1;
+        if (onlyScripts && classID != kMonoScriptClassID)
+            continue;
+        StoredObjectKey key;
+        if (!files || !files->InstanceIDToKey(instanceID, key))
+            key = StoredObjectKey{0, 0};
+        records.push_back({instanceID, key.serializedFileIndex, key.pathID, classID == kMonoScriptClassID ? -1 : 0});
+    }
+    std::sort(records.begin(), records.end());
+    instanceIDs.clear();
+    for (const LoadListRecord& record : records)
+        instanceIDs.push_back(record.instanceID);
+}

@@ -1,0 +1,89 @@
+#include "Runtime/AssetBundles/BackgroundJobQueue.h"
+
+#include "Runtime/Foundation/Jobs/JobScheduler.h"
+#include "Runtime/Foundation/Threads/Thread.h"
+#include "Runtime/Foundation/Utilities/ProcessorCount.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace {
+constexpr int kSchedulerOptions = 2;
+
+BackgroundJobQueue* g_Queue = nullptr;
+std::once_flag g_QueueOnce;
+} // namespace
+
+BackgroundJobQueue::~BackgroundJobQueue()
+{
+    Stop();
+}
+
+bool BackgroundJobQueue::Start()
+{
+    if (m_Scheduler)
+        return false;
+    const unsigned workers = static_cast<unsigned>(std::max(1, GetProcessorCount()));
+    m_Scheduler = new JobScheduler(workers, -1, kSchedulerOptions, "Background Workers", "BackgroundWorker");
+    m_Scheduler->SetWorkerPriority(kLowestPriority);
+    return true;
+}
+
+void BackgroundJobQueue::ScheduleJob(JobFunction job, void* userData)
+{
+    if (!m_Scheduler)
+        return;
+    JobTicket ticket;
+    m_Scheduler->ScheduleJob(ticket, job, userData, m_Scheduler->GetNoDependency(), m_Scheduler->GetNoDependencyValue(),
+                             kJobQueued);
+    ticket.Clear();
+}
+
+void BackgroundJobQueue::Stop()
+{
+    if (!m_Scheduler)
+        return;
+    m_Scheduler->Shutdown(JobScheduler::kQuitWhenIdle);
+    delete m_Scheduler;
+    m_Scheduler = nullptr;
+}
+
+void BackgroundJobQueue::AddMainThreadCallback(JobFunction callback, void* userData)
+{
+    MutexLock lock(m_Lock);
+    m_MainThreadCallbacks.push_back({callback, userData});
+}
+
+void BackgroundJobQueue::RunMainThreadCallbacks()
+{
+    if (!m_Scheduler)
+        return;
+    std::vector<Callback> taken;
+    {
+        MutexLock lock(m_Lock);
+        taken.swap(m_MainThreadCallbacks);
+    }
+    for (const Callback& callback : taken)
+        callback.function(callback.userData);
+}
+
+BackgroundJobQueue& GetBackgroundJobQueue()
+{
+    std::call_once(g_QueueOnce, [] {
+        g_Queue = new BackgroundJobQueue();
+        g_Queue->Start();
+    });
+    return *g_Queue;
+}
+
+void StopBackgroundJobQueue()
+{
+    if (g_Queue)
+        g_Queue->Stop();
+}
+
+void RunBackgroundMainThreadCallbacks()
+{
+    if (g_Queue)
+        g_Queue->RunMainThreadCallbacks();
+}

@@ -1,0 +1,212 @@
+#include "Runtime/AssetBundles/Tests/Support/BundleFixture.h"
+
+namespace {
+// Stone assets under several paths, one path stored twice; 2 references 7, which references 8.
+const std::string kStoneBundle = R"({
+  "name": "stones",
+  "dependencies": ["shared"],
+  "container": [
+    {"path": "assets/textures/stone.png", "pathID": 2},
+    {"path": "assets/models/stone.fbx", "pathID": 3},
+    {"path": "assets/models/stone.png", "pathID": 4},
+    {"path": "assets/dup.txt", "pathID": 5},
+    {"path": "assets/dup.txt", "pathID": 5}
+  ],
+  "mainAsset": 3,
+  "objects": [)" + LinkAssetJson(2, 2, 7) +
+                                 "," + LinkAssetJson(3, 3) + "," + LinkAssetJson(4, 4) + "," + LinkAssetJson(5, 5) +
+                                 "," + LinkAssetJson(7, 7, 8) + "," + LinkAssetJson(8, 8) + "]}";
+
+const int kLinkAssetClassID = LinkAsset::kClassID;
+} // namespace
+
+class AssetBundleLookup : public BundleTest
+{
+protected:
+    std::vector<int> Lookup(AssetBundle& bundle, const char* name)
+    {
+        std::vector<int> found;
+        const AssetBundle::Range range = bundle.GetPathRange(EngineString(name));
+        for (auto entry = range.first; entry != range.second; ++entry)
+            found.push_back(entry->second.asset.GetInstanceID());
+        return found;
+    }
+    std::vector<int> IDs(std::initializer_list<int64_t> pathIDs)
+    {
+        std::vector<int> ids;
+        for (int64_t pathID : pathIDs)
+            ids.push_back(BundleID(pathID));
+        return ids;
+    }
+};
+
+TEST_F(AssetBundleLookup, NamesFindPathsShortNamesAndFileNames)
+{
+    AssetBundle* bundle = WriteAndMount(kStoneBundle);
+    ASSERT_NE(bundle, nullptr);
+    EXPECT_EQ(bundle->GetAssetBundleName().c_str(), std::string("stones"));
+    ASSERT_EQ(bundle->GetDependencies().size(), 1u);
+    EXPECT_STREQ(bundle->GetDependencies()[0].c_str(), "shared");
+    const struct
+    {
+        const char* name;
+        std::vector<int64_t> pathIDs;
+    } cases[] = {
+        {"Assets\\Textures\\Stone.PNG", {2}},
+        // Every short name "stone", in container order.
+        {"stone", {3, 4, 2}},
+        // The first container path whose last component is the name.
+        {"stone.png", {4}},
+        {"textures/stone", {}},
+        {"assets/dup.txt", {5, 5}},
+        {"missing", {}},
+        {"missing.png", {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<int> expected;
+        for (int64_t pathID : c.pathIDs)
+            expected.push_back(BundleID(pathID));
+        EXPECT_EQ(Lookup(*bundle, c.name), expected) << c.name;
+        EXPECT_EQ(bundle->Contains(EngineString(c.name)), !c.pathIDs.empty()) << c.name;
+    }
+}
+
+TEST_F(AssetBundleLookup, LoadingAnAssetLoadsItsPreloadRangeAndRepeatsStoredPaths)
+{
+    AssetBundle* bundle = WriteAndMount(kStoneBundle);
+    ASSERT_NE(bundle, nullptr);
+    const AssetTypeFilter filter = MakeNativeTypeFilter(kLinkAssetClassID);
+    EXPECT_FALSE(IsLive(7));
+    Object* stone = bundle->LoadAssetOfType(EngineString("assets/textures/stone.png"), filter);
+    ASSERT_NE(stone, nullptr);
+    EXPECT_EQ(stone->GetInstanceID(), BundleID(2));
+    // Its range holds what it references, transitively.
+    EXPECT_TRUE(IsLive(7));
+    EXPECT_TRUE(IsLive(8));
+    EXPECT_FALSE(IsLive(4));
+
+    std::vector<Object*> found;
+    bundle->LoadAssetsOfType(EngineString("assets/dup.txt"), filter, found);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0], found[1]);
+    found.clear();
+    bundle->LoadAssetsOfType(EngineString(), filter, found);
+    EXPECT_EQ(found.size(), 5u);
+    // Another class matches nothing.
+    const int textAsset = 49;
+    EXPECT_EQ(bundle->LoadAssetOfType(EngineString("stone"), MakeNativeTypeFilter(textAsset)), nullptr);
+
+    std::vector<EngineString> names;
+    bundle->GetAllAssetNames(names);
+    EXPECT_EQ(names, (std::vector<EngineString>{"assets/dup.txt", "assets/models/stone.fbx", "assets/models/stone.png",
+                                                "assets/textures/stone.png"}));
+    std::vector<EngineString> scenes;
+    bundle->GetAllScenePaths(scenes);
+    EXPECT_TRUE(scenes.empty());
+    EXPECT_FALSE(bundle->IsStreamedSceneAssetBundle());
+}
+
+TEST_F(AssetBundleLookup, MainAssetLoadsWithItsRange)
+{
+    AssetBundle* bundle = WriteAndMount(kStoneBundle);
+    ASSERT_NE(bundle, nullptr);
+    Object* main = bundle->GetMainAsset();
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->GetInstanceID(), BundleID(3));
+    EXPECT_EQ(bundle->GetMainAsset(), main);
+}
+
+TEST_F(AssetBundleLookup, ANullMainAssetLoadsOnlyItsScripts)
+{
+    AssetBundle* bundle = WriteAndMount(R"({
+      "name": "scripted",
+      "mainAsset": {"pathID": 0, "preload": [8, 9]},
+      "objects": [{"pathID": 8, "class": "MonoScript"}, )" +
+                                        LinkAssetJson(9, 9) + "]}");
+    ASSERT_NE(bundle, nullptr);
+    EXPECT_EQ(bundle->GetMainAsset(), nullptr);
+    EXPECT_TRUE(IsLive(8));
+    EXPECT_FALSE(IsLive(9));
+}
+
+TEST_F(AssetBundleLookup, SceneBundlesListOnlyScenePaths)
+{
+    AssetBundle* bundle = WriteAndMount(R"({
+      "name": "levels",
+      "scenes": [
+        {"name": "Level1", "path": "assets/scenes/level1.orbel", "file": {"objects": []}},
+        {"name": "Level2", "path": "assets/scenes/level2.orbel", "file": {"objects": []}}
+      ]
+    })");
+    ASSERT_NE(bundle, nullptr);
+    EXPECT_TRUE(bundle->IsStreamedSceneAssetBundle());
+    EXPECT_EQ(m_FirstFile, "archive:/BuildPlayer-Level1/BuildPlayer-Level1.sharedAssets");
+    std::vector<EngineString> names;
+    bundle->GetAllAssetNames(names);
+    EXPECT_TRUE(names.empty());
+    bundle->GetAllScenePaths(names);
+    EXPECT_EQ(names, (std::vector<EngineString>{"assets/scenes/level1.orbel", "assets/scenes/level2.orbel"}));
+    names.clear();
+    bundle->GetSceneNames(names);
+    EXPECT_EQ(names, (std::vector<EngineString>{"level1", "level2"}));
+}
+
+TEST_F(AssetBundleLookup, CompatibilityFollowsTheStoredValue)
+{
+    AssetBundle* current = WriteAndMount(kStoneBundle);
+    ASSERT_NE(current, nullptr);
+    EngineString error("stale");
+    EXPECT_TRUE(CheckAssetBundleRuntimeCompatibility(*current, "stones", error));
+    EXPECT_EQ(error, "");
+
+    AssetBundle* old = WriteAndMount(R"({"name": "old", "runtimeCompatibility": 0, "objects": []})", "old.bundle");
+    ASSERT_NE(old, nullptr);
+    EXPECT_FALSE(CheckAssetBundleRuntimeCompatibility(*old, "old", error));
+    EXPECT_EQ(error, "The AssetBundle 'old' could not be loaded because it is not compatible with this newer version "
+                     "of the Orbel runtime. Rebuild the AssetBundle to fix this error.");
+}
+
+TEST_F(AssetBundleLookup, APreloadRangeOutsideTheTableIsEmptyWithAnError)
+{
+    AssetBundle* bundle = WriteAndMount(R"({"name": "broken", "mainAsset": {"pathID": 0, "preload": [2]},
+      "objects": [)" + LinkAssetJson(2, 2) +
+                                        "]}");
+    ASSERT_NE(bundle, nullptr);
+    dynamic_array<int> ids;
+    ReportCapture capture;
+    bundle->AppendPreloadRange(0, 5, ids);
+    bundle->AppendPreloadRange(-1, 1, ids);
+    bundle->AppendPreloadRange(0x7fffffff, 2, ids);
+    EXPECT_TRUE(ids.empty());
+    const std::string& text = capture.Finish();
+    EXPECT_NE(text.find("The AssetBundle 'broken' has a preload range (0, 5) outside its preload table of 1 entries."),
+              std::string::npos);
+    bundle->AppendPreloadRange(0, 1, ids);
+    EXPECT_EQ(ids.size(), 1u);
+}
+
+TEST_F(AssetBundleLookup, TheWriterRefusesBadDescriptionsWithTheirReason)
+{
+    const struct
+    {
+        std::string json;
+        const char* error;
+    } cases[] = {
+        {R"({"objects": []})", "a bundle description is an object with a \"name\""},
+        {R"({"name": "x", "objects": [{"pathID": 1, "class": "LinkAsset"}]})",
+         "path ID 1 is the bundle's AssetBundle object"},
+        {R"({"name": "x", "container": [{"path": "Assets/A.png", "pathID": 2}], "objects": [)" + LinkAssetJson(2, 2) +
+             "]}",
+         "container path \"Assets/A.png\" must be lower case with \"/\" separators"},
+        {R"({"name": "x", "container": [{"path": "assets/a.png", "pathID": 3}], "objects": []})",
+         "container path \"assets/a.png\" names a path ID the file lacks"},
+        {R"({"name": "x", "mainAsset": 4, "objects": []})", "\"mainAsset\" must name a path ID of the file"},
+        {R"({"name": "x", "scenes": []})", "\"scenes\" must be a non-empty array"},
+        {R"({"name": "x", "compression": "zip"})", "\"compression\" must be one of its named values"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(WriteBundle(c.json, "bad.bundle", error)) << c.json;
+        EXPECT_EQ(error, c.error) << c.json;
+    }
+}

@@ -1,0 +1,53 @@
+using System;
+using OrbelEngine;
+using Object = OrbelEngine.Object;
+
+namespace BundleTests
+{
+    // Drives the bundle and manifest bindings from managed code; each call answers with what it saw, one entry per
+    // line.
+    public static class BundleCalls
+    {
+        static string Attempt(Func<object> action)
+        {
+            try {
+                object result = action();
+                return "ok " + (result == null ? "null" : result.ToString());
+            } catch (Exception e) {
+                return e.GetType().Name + ": " + e.Message;
+            }
+        }
+
+        public static string AssetsAndManifest(AssetBundle bundle)
+        {
+            string seen = bundle.isStreamedSceneAssetBundle + " " + bundle.Contains("AssetBundleManifest") + " " +
+                          bundle.Contains("missing") + "\n";
+            seen += string.Join(",", bundle.GetAllAssetNames()) + "|" + bundle.GetAllScenePaths().Length + "\n";
+            seen += (bundle.mainAsset == null) + "\n";
+            AssetBundleManifest manifest = bundle.LoadAsset<AssetBundleManifest>("AssetBundleManifest");
+            seen += (manifest != null) + "\n";
+            seen += string.Join(",", manifest.GetAllAssetBundles()) + "|" +
+                    string.Join(",", manifest.GetAllAssetBundlesWithVariant()) + "\n";
+            seen += string.Join(",", manifest.GetAllDependencies("A")) + "|" +
+                    string.Join(",", manifest.GetDirectDependencies("c")) + "\n";
+            seen += manifest.GetAssetBundleHash("b").isValid + " " + manifest.GetAssetBundleHash("zz").isValid + "\n";
+            AssetBundleRequest request = bundle.LoadAssetAsync("assetbundlemanifest", typeof(AssetBundleManifest));
+            seen += request.isDone + " " + (request.asset == manifest) + " " + request.allAssets.Length + "\n";
+            seen += bundle.LoadAssetWithSubAssets("AssetBundleManifest", typeof(Object)).Length + " " +
+                    bundle.LoadAllAssets().Length + " " + (bundle.LoadAsset("missing") == null) + "\n";
+            seen += Attempt(() => bundle.LoadAsset("", typeof(Object))) + "\n";
+            return seen;
+        }
+
+        public static string Scenes(AssetBundle bundle)
+        {
+            string seen = bundle.isStreamedSceneAssetBundle + " " + string.Join(",", bundle.GetAllScenePaths()) + "|" +
+                          bundle.GetAllAssetNames().Length + "\n";
+            seen += Attempt(() => bundle.LoadAsset("level1")) + "\n";
+            seen += Attempt(() => bundle.LoadAssetAsync("level1", typeof(Object))) + "\n";
+            seen += Attempt(() => bundle.LoadAssetWithSubAssets("level1", typeof(Object))) + "\n";
+            seen += Attempt(() => bundle.LoadAllAssetsAsync(typeof(Object))) + "\n";
+            return seen;
+        }
+    }
+}
