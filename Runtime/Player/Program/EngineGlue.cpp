@@ -2,10 +2,10 @@
 
 #include "Platform/AudioKit/AudioKitStandIn.h"
 #include "Runtime/Animation/AnimationModule.h"
-#include "Runtime/AssetBundles/Scripting/CachingScriptBindings.h"
 #include "Runtime/AssetBundles/AssetBundle.h"
 #include "Runtime/AssetBundles/AssetBundleManager.h"
 #include "Runtime/AssetBundles/BackgroundJobQueue.h"
+#include "Runtime/AssetBundles/Scripting/CachingScriptBindings.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Camera/CameraConstants.h"
 #include "Runtime/Camera/CameraRenderList.h"
