@@ -786,7 +786,7 @@ const BadDataCase kBadDataCases[] = {
      nullptr,
      "-batchmode",
      {"output_log.txt", "regular|fifo|pipe|special|open"}},
-    // The cursor image claims four times the pixels it stores: the keeper still sets its cursor and reports.
+    // The cursor image claims four times the pixels it stores: refused, and the keeper's cursor call meets none.
     {"PointerClaimsMorePixelsThanItStores",
      [](const fs::path&, rapidjson::Document& sharedAssets) {
          SetField(sharedAssets, kPointerTexture, "m_Width", rapidjson::Value(64));
@@ -794,8 +794,8 @@ const BadDataCase kBadDataCases[] = {
      },
      "sharedassets0.assets",
      "-batchmode -nolog",
-     {"Keeper quality Simple of 6, cursor"}},
-    // An image of more rows than any cursor needs and a width of one texel.
+     {"Texture 'Pointer' refused", "16384", "4096"}},
+    // An image of more rows than any cursor needs and a width of one texel: scaled into the cursor all the same.
     {"PointerIsOneTexelWide",
      [](const fs::path&, rapidjson::Document& sharedAssets) {
          SetField(sharedAssets, kPointerTexture, "m_Width", rapidjson::Value(1));
@@ -803,7 +803,8 @@ const BadDataCase kBadDataCases[] = {
      },
      "sharedassets0.assets",
      "-batchmode -nolog",
-     {"Keeper quality Simple of 6, cursor"}},
+     {"Keeper quality Simple of 6, cursor Pointer"},
+     true},
     // No quality level stored: the one standard level "Good" stands in, and the keeper's level 2 is clamped to it.
     {"QualityLevelsEmpty",
      [](const fs::path&, rapidjson::Document& managers) {
