@@ -126,8 +126,17 @@ void QualitySettings::Reset()
     m_StrippedMaximumLODLevel = 0;
 }
 
+QualitySetting& QualitySettings::Current()
+{
+    if (m_QualitySettings.empty())
+        CheckConsistency();
+    return m_QualitySettings[static_cast<size_t>(m_CurrentQuality)];
+}
+
 void QualitySettings::AwakeAfterLoad(int /*mode*/)
 {
+    if (m_QualitySettings.empty())
+        CheckConsistency();
     const int last = static_cast<int>(m_QualitySettings.size()) - 1;
     m_CurrentQuality = std::clamp(PlayerPrefs::GetInt(kGraphicsQualityPreference, m_CurrentQuality), 0, last);
     ApplyCheapSettings();
@@ -144,6 +153,8 @@ std::vector<EngineString> QualitySettings::GetNames() const
 
 void QualitySettings::SetCurrentIndex(int index, bool applyExpensiveChanges)
 {
+    if (m_QualitySettings.empty())
+        CheckConsistency();
     const int previous = m_CurrentQuality;
     m_CurrentQuality = std::clamp(index, 0, static_cast<int>(m_QualitySettings.size()) - 1);
     PlayerPrefs::SetInt(kGraphicsQualityPreference, m_CurrentQuality);
@@ -153,7 +164,7 @@ void QualitySettings::SetCurrentIndex(int index, bool applyExpensiveChanges)
 // The LOD-group and VR modules are not part of this player: their steps have nothing to reach.
 void QualitySettings::ApplyCheapSettings()
 {
-    const QualitySetting& level = GetCurrent();
+    const QualitySetting& level = Current();
     if (g_QualityTextureHooks.setAnisotropicFilteringMode)
         g_QualityTextureHooks.setAnisotropicFilteringMode(level.anisotropicTextures);
     if (g_QualityTextureHooks.setMasterTextureLimit)
@@ -165,7 +176,7 @@ void QualitySettings::ApplySettings(int previousIndex, bool applyExpensiveChange
     ApplyCheapSettings();
     if (!applyExpensiveChanges)
         return;
-    const QualitySetting& current = GetCurrent();
+    const QualitySetting& current = Current();
     if (previousIndex >= 0 && previousIndex < static_cast<int>(m_QualitySettings.size())) {
         const QualitySetting& previous = m_QualitySettings[static_cast<size_t>(previousIndex)];
         if (previous.antiAliasing == current.antiAliasing && previous.vSyncCount == current.vSyncCount)

@@ -105,7 +105,8 @@ public:
     int32_t m_CurrentQuality = 0;
 
 private:
-    QualitySetting& Current() { return m_QualitySettings[static_cast<size_t>(m_CurrentQuality)]; }
+    // The level in force; a list emptied since the last check first gets its one standard level.
+    QualitySetting& Current();
     template <typename T> void SetAndApply(T QualitySetting::*field, T value);
     template <typename T> void SetAndRequestResolution(T QualitySetting::*field, T value);
     void ApplyCheapSettings();

@@ -786,7 +786,8 @@ const BadDataCase kBadDataCases[] = {
      nullptr,
      "-batchmode",
      {"output_log.txt", "regular|fifo|pipe|special|open"}},
-    // The cursor image claims four times the pixels it stores: refused, and the keeper's cursor call meets none.
+    // The cursor image claims four times the pixels it stores: the writer keeps an empty texture, which the player
+    // refuses too; the keeper's cursor is made of an image without a size.
     {"PointerClaimsMorePixelsThanItStores",
      [](const fs::path&, rapidjson::Document& sharedAssets) {
          SetField(sharedAssets, kPointerTexture, "m_Width", rapidjson::Value(64));
@@ -794,7 +795,7 @@ const BadDataCase kBadDataCases[] = {
      },
      "sharedassets0.assets",
      "-batchmode -nolog",
-     {"Texture 'Pointer' refused", "16384", "4096"}},
+     {"Texture 'Pointer' refused", "invalid size"}},
     // An image of more rows than any cursor needs and a width of one texel: scaled into the cursor all the same.
     {"PointerIsOneTexelWide",
      [](const fs::path&, rapidjson::Document& sharedAssets) {

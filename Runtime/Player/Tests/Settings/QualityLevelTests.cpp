@@ -101,6 +101,12 @@ TEST_F(QualityLevelTest, LevelSwitchClampsTheIndexAndWritesThePreference)
     EXPECT_FALSE(ResolutionRequested());
     EXPECT_EQ(quality->GetNames(),
               (std::vector<EngineString>{"Fastest", "Fast", "Simple", "Good", "Beautiful", "Fantastic"}));
+
+    // A list emptied since the last check gets the standard "Good" before a level is read.
+    quality->m_QualitySettings.clear();
+    quality->SetCurrentIndex(3, true);
+    EXPECT_EQ(quality->GetCurrentIndex(), 0);
+    EXPECT_EQ(quality->GetCurrent().name, "Good");
 }
 
 TEST_F(QualityLevelTest, OnlyAChangeOfAntiAliasingOrVerticalSyncReappliesTheDisplayMode)
