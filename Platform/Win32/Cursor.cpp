@@ -165,7 +165,9 @@ HCURSOR SetCursor(HCURSOR cursor)
 {
     HCURSOR previous = g_Current;
     g_Current = cursor;
-    Log("SetCursor " + NameOf(cursor));
+    // Called every frame: the text is made only for the log.
+    if (g_LogCalls)
+        Log("SetCursor " + NameOf(cursor));
     if (!VideoRuns())
         return previous;
     if (!cursor) {

@@ -39,21 +39,31 @@ std::unique_ptr<CursorState> g_CursorState;
 CursorTextureHooks g_CursorTextureHooks;
 
 // Until the player settings name a default, the system arrow is the default: a cursor applied before then shows.
-CursorState& State()
+[[gnu::noinline]] CursorState& CreateState()
 {
-    if (!g_CursorState) {
-        g_CursorState = std::make_unique<CursorState>();
-        g_CursorState->defaultCursor.handle = LoadCursorA(nullptr, IDC_ARROW);
-        g_CursorState->defaultIsSystem = true;
-        g_CursorState->current = g_CursorState->defaultCursor;
-    }
+    g_CursorState = std::make_unique<CursorState>();
+    g_CursorState->defaultCursor.handle = LoadCursorA(nullptr, IDC_ARROW);
+    g_CursorState->defaultIsSystem = true;
+    g_CursorState->current = g_CursorState->defaultCursor;
     return *g_CursorState;
+}
+
+// Set every frame by some games: the state is made once, off the common path.
+inline CursorState& State()
+{
+    return g_CursorState ? *g_CursorState : CreateState();
 }
 
 bool CursorMayHide()
 {
     const ScreenManagerWin* screen = GetScreenManager();
     return screen && screen->GetAllowCursorHide();
+}
+
+void ApplyCursorOf(const CursorState& state)
+{
+    if (CursorMayHide())
+        ::SetCursor(state.current.handle);
 }
 
 // The image's first row becomes the bitmap's first (bottom) row; red and blue trade places in every pixel.
@@ -154,14 +164,14 @@ void SetCursor(int textureInstanceID, float hotSpotX, float hotSpotY, int mode)
                                   : 0;
     if (textureID == 0) {
         state.current = state.defaultCursor;
-        ApplyCursor();
+        ApplyCursorOf(state);
         return;
     }
     auto found = state.cache.find(textureID);
     if (found != state.cache.end()) {
         if (SuitsMode(found->second.cursor, mode) && SameHotSpot(found->second, hotSpotX, hotSpotY)) {
             state.current = found->second.cursor;
-            ApplyCursor();
+            ApplyCursorOf(state);
             return;
         }
         if (found->second.cursor.handle)
@@ -171,13 +181,12 @@ void SetCursor(int textureInstanceID, float hotSpotX, float hotSpotY, int mode)
     const CachedCursor made{MakeCursor(textureInstanceID, hotSpotX, hotSpotY, mode), hotSpotX, hotSpotY};
     state.cache.emplace(textureID, made);
     state.current = made.cursor;
-    ApplyCursor();
+    ApplyCursorOf(state);
 }
 
 void ApplyCursor()
 {
-    if (CursorMayHide())
-        ::SetCursor(State().current.handle);
+    ApplyCursorOf(State());
 }
 
 bool OnCursorMessage(uint32_t message)
