@@ -42,6 +42,47 @@ namespace OrbelEngine
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
+
+        public static extern string[] names
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public static extern int currentLevel
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int GetQualityLevel();
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void SetQualityLevel(int index, bool applyExpensiveChanges);
+
+        public static void SetQualityLevel(int index)
+        {
+            SetQualityLevel(index, true);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void IncreaseLevel(bool applyExpensiveChanges);
+
+        public static void IncreaseLevel()
+        {
+            IncreaseLevel(false);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void DecreaseLevel(bool applyExpensiveChanges);
+
+        public static void DecreaseLevel()
+        {
+            DecreaseLevel(false);
+        }
     }
 
     public sealed class AudioSettings

@@ -88,5 +88,16 @@ namespace OrbelEngine
             [MethodImpl(MethodImplOptions.InternalCall)] get;
             [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
+
+        // A null texture returns to the default cursor.
+        public static void SetCursor(Texture2D texture, Vector2 hotspot, CursorMode cursorMode)
+        {
+            INTERNAL_CALL_SetCursor(texture, ref hotspot, cursorMode);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_SetCursor(Texture2D texture, ref Vector2 hotspot, CursorMode cursorMode);
     }
+
+    public enum CursorMode { Auto = 0, ForceSoftware = 1 }
 }

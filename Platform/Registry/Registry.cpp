@@ -1,5 +1,6 @@
 #include "Platform/Registry/Registry.h"
 
+#include "Platform/Registry/ProcessorDescription.h"
 #include "Platform/Registry/RegistryFile.h"
 #include "Runtime/Files/LocalFileSystemHandler.h"
 #include "Runtime/Foundation/Utilities/StringUtility.h"
@@ -61,30 +62,48 @@ public:
     virtual bool FailOpen() const { return false; }
 };
 
+// The local machine's "HARDWARE\DESCRIPTION\System" describes the processor and is never written.
+bool IsHardwareDescription(int hive, const std::vector<EngineString>& path)
+{
+    static const char* const kStore[] = {"HARDWARE", "DESCRIPTION", "System"};
+    if (hive != kLocalMachine)
+        return false;
+    for (size_t i = 0; i < path.size() && i < kStoreDepth; ++i)
+        if (!SameName(path[i], kStore[i]))
+            return false;
+    return true;
+}
+
 class FileStorage : public RegistryStorage
 {
 public:
     bool Holds(int hive, const std::vector<EngineString>& path) const override
     {
-        return hive == kCurrentUser && (path.empty() || SameName(path[0], "Software"));
+        return IsUserStore(hive, path) || IsHardwareDescription(hive, path);
     }
     void Read(int hive, const std::vector<EngineString>& path, RegistryRecords& records) override
     {
         records.clear();
-        if (Holds(hive, path))
+        if (IsUserStore(hive, path))
             ReadRegistryFile(FilePath(path), records);
+        else if (IsHardwareDescription(hive, path) && path.size() >= kStoreDepth)
+            records = ReadProcessorDescription();
     }
     bool Modify(int hive, const std::vector<EngineString>& path,
                 const std::function<bool(RegistryRecords&)>& change) override
     {
-        return Holds(hive, path) && ModifyRegistryFile(FilePath(path), change);
+        return IsUserStore(hive, path) && ModifyRegistryFile(FilePath(path), change);
     }
     bool Remove(int hive, const std::vector<EngineString>& path) override
     {
-        return Holds(hive, path) && RemoveRegistryFile(FilePath(path));
+        return IsUserStore(hive, path) && RemoveRegistryFile(FilePath(path));
     }
 
 private:
+    static bool IsUserStore(int hive, const std::vector<EngineString>& path)
+    {
+        return hive == kCurrentUser && (path.empty() || SameName(path[0], "Software"));
+    }
     static EngineString FilePath(const std::vector<EngineString>& path)
     {
         return GetRegistryFilePath(GetRegistryFolder(), path[1], path[2]);

@@ -227,6 +227,8 @@ int32_t ChangeDisplaySettingsExA(const char* deviceName, const DEVMODEA* mode, u
     return DISP_CHANGE_BADMODE;
 }
 
+constexpr int kSystemCursorSize = 32;
+
 int GetSystemMetrics(int index)
 {
     const std::vector<DisplayState> displays = CurrentDisplays();
@@ -247,6 +249,9 @@ int GetSystemMetrics(int index)
         return screen.height;
     case SM_CMONITORS:
         return static_cast<int>(displays.size());
+    case SM_CXCURSOR:
+    case SM_CYCURSOR:
+        return kSystemCursorSize;
     default:
         return 0;
     }

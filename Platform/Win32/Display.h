@@ -71,6 +71,8 @@ int32_t ChangeDisplaySettingsExA(const char* deviceName, const DEVMODEA* mode, u
 
 constexpr int SM_CXSCREEN = 0;
 constexpr int SM_CYSCREEN = 1;
+constexpr int SM_CXCURSOR = 13; // the system cursor size: 32 x 32
+constexpr int SM_CYCURSOR = 14;
 constexpr int SM_XVIRTUALSCREEN = 76;
 constexpr int SM_YVIRTUALSCREEN = 77;
 constexpr int SM_CXVIRTUALSCREEN = 78;

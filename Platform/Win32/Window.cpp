@@ -393,6 +393,11 @@ int ShowCursor(bool show)
     return g_CursorCounter;
 }
 
+bool IsCursorCounterShowing()
+{
+    return g_CursorCounter >= 0;
+}
+
 bool ClipCursor(const WindowRect* rect)
 {
     g_CursorClipped = rect != nullptr;

@@ -143,6 +143,8 @@ int GetWindowShowState(WindowHandle window);
 // The system cursor: the display counter of ShowCursor (shown while 0 or more), the clip rectangle (none when
 // null) and the position. With SDL2 video they are SDL2's cursor, mouse rectangle and warp.
 int ShowCursor(bool show);
+// Whether the display counter lets the cursor show.
+bool IsCursorCounterShowing();
 bool ClipCursor(const WindowRect* rect);
 // The clip in force; false when none.
 bool GetCursorClip(WindowRect& rect);

@@ -7,6 +7,15 @@
 #include <cstring>
 #include <utility>
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wall"
+#pragma GCC diagnostic ignored "-Wextra"
+#pragma GCC diagnostic ignored "-Wpedantic"
+#define STB_IMAGE_RESIZE_IMPLEMENTATION
+#define STB_IMAGE_RESIZE_STATIC
+#include <stb/stb_image_resize.h>
+#pragma GCC diagnostic pop
+
 bool IsImageBufferFormat(int format)
 {
     return (format >= 1 && format <= 8) || (format >= 13 && format <= 21) || format == 23 ||
@@ -36,9 +45,22 @@ void BlitRow(const ImageBuffer& source, const uint8_t* from, const ImageBuffer& 
 
 void ImageBuffer::BlitImage(ImageBuffer& destination, const ImageBuffer& source, int mode)
 {
-    if (mode != 0 || !destination.IsValid() || !source.IsValid())
+    if ((mode != 0 && mode != kBlitScaled) || !destination.IsValid() || !source.IsValid())
         return;
-    destination.BlitImage(0, 0, source);
+    const bool sameSize = source.m_Width == destination.m_Width && source.m_Height == destination.m_Height;
+    if (mode == 0 || sameSize || source.m_Format == kFormatOpaqueBytes || destination.m_Format == kFormatOpaqueBytes) {
+        destination.BlitImage(0, 0, source);
+        return;
+    }
+    // Scaled through RGBA32: the filter works on 8-bit channels.
+    Image from(source.m_Width, source.m_Height, kTexFormatRGBA32);
+    from.BlitImage(0, 0, source);
+    Image to(destination.m_Width, destination.m_Height, kTexFormatRGBA32);
+    if (!from.IsValid() || !to.IsValid())
+        return;
+    stbir_resize_uint8(from.GetImageData(), from.m_Width, from.m_Height, from.m_RowBytes, to.GetImageData(), to.m_Width,
+                       to.m_Height, to.m_RowBytes, 4);
+    destination.BlitImage(0, 0, to);
 }
 
 void ImageBuffer::BlitImage(int x, int y, const ImageBuffer& source)

@@ -24,8 +24,9 @@ public:
     uint8_t* GetRowPtr(int y) const { return m_Image + size_t(m_RowBytes) * size_t(y); }
     bool IsValid() const { return m_Image != nullptr; }
 
-    // Copies and converts the source into the destination over the rows and columns both have; mode 0 is the plain
-    // converting copy (the only one there is). Nothing when either view has no data.
+    // Copies and converts the source into the destination. Mode 0 covers the rows and columns both have; mode 2
+    // (kBlitScaled) scales the whole source onto the whole destination. Nothing when either view has no data.
+    static constexpr int kBlitScaled = 2;
     static void BlitImage(ImageBuffer& destination, const ImageBuffer& source, int mode = 0);
     // The same with the source's top-left texel landing at (x, y) of this view, clipped to both.
     void BlitImage(int x, int y, const ImageBuffer& source);

@@ -33,6 +33,7 @@
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Objects/SceneManager.h"
+#include "Runtime/Player/Cursors.h"
 #include "Runtime/Player/EngineServices.h"
 #include "Runtime/Player/Input/PlatformInput.h"
 #include "Runtime/Player/PlayerClasses.h"
@@ -40,6 +41,7 @@
 #include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Serialize/RenamedFieldRegistry.h"
 #include "Runtime/SerializedFile/AssetFileManager.h"
@@ -349,6 +351,7 @@ void CleanupEngine()
     SetLevelLoadHooks(nullptr);
     StopBatchDeleteWorker();
     DestroyJobSystem();
+    DestroyCursors();
     DestroyScreenManager();
 }
 
@@ -362,6 +365,9 @@ void CompleteLevelLoad()
         collect();
     if (Object* physics = ManagerContext::Get().GetManager(ManagerContext::kPhysicsManager))
         physics->AwakeAfterLoad(0);
+    // Textures of the new scenes take the level's limits.
+    if (QualitySettings* quality = GetQualitySettings())
+        quality->ApplySettings(-1, false);
     if (DelayedCallManager* calls = GetDelayedCallManager())
         calls->Update(16);
 }

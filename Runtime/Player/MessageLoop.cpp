@@ -1,6 +1,7 @@
 #include "Runtime/Player/MessageLoop.h"
 
 #include "Runtime/Player/CloseSignals.h"
+#include "Runtime/Player/Cursors.h"
 #include "Runtime/Player/EngineInitialization.h"
 #include "Runtime/Player/EngineServices.h"
 #include "Runtime/Player/Input/PlatformInput.h"
@@ -117,6 +118,7 @@ void RepaintPausedFrame(const PlayerShellState& state)
     if (!state.isRunning || GetPlayerPause() != kPlayerPaused || !device)
         return;
     device->BeginFrame();
+    DrawSoftwareCursor();
     device->EndFrame();
     device->PresentFrame();
 }
@@ -180,6 +182,8 @@ intptr_t PlayerWindowProc(WindowHandle window, uint32_t message, uintptr_t wPara
     SendInputEvent(window, message, wParam, lParam);
     if (inputHandled)
         return 0;
+    if (OnCursorMessage(message))
+        return 1;
     switch (message) {
     case WM_DESTROY:
         state.quitRequested = true;

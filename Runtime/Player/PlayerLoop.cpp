@@ -18,6 +18,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Player/CloseSignals.h"
+#include "Runtime/Player/Cursors.h"
 #include "Runtime/Player/EngineInitialization.h"
 #include "Runtime/Player/EngineServices.h"
 #include "Runtime/Player/Input/GUIEventManager.h"
@@ -259,6 +260,7 @@ void RunFrame(PlayerLoopCallbacks& hooks, bool batchMode, int threadingMode)
         device->BeginFrame();
         if (engine.renderCameras)
             engine.renderCameras(false);
+        DrawSoftwareCursor();
         EndRendering(false);
     } else if (batchMode && engine.renderCameras) {
         engine.renderCameras(true);

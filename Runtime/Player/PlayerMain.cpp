@@ -30,6 +30,7 @@
 #include "Runtime/Player/PlayerSetup.h"
 #include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -277,6 +278,9 @@ bool SwitchToStartResolution()
     ScreenManagerWin* screen = GetScreenManager();
     if (!screen)
         return false;
+    // The level may have been chosen on the command line or in the screen selector since the managers loaded.
+    if (QualitySettings* quality = GetQualitySettings())
+        quality->AwakeAfterLoad(0);
     const PlayerSettings* settings = GetPlayerSettings();
     int width = PlayerPrefs::GetInt(kScreenWidthPreference, settings ? settings->defaultScreenWidth : 1024);
     int height = PlayerPrefs::GetInt(kScreenHeightPreference, settings ? settings->defaultScreenHeight : 768);

@@ -13,6 +13,8 @@ namespace Sample
         public AnimationCurve flicker;
         public Gradient glow;
         public RectOffset margin;
+        // The cursor image from the shared assets.
+        public Texture2D pointer;
         GameObject m_Lantern;
         int m_StartFrame;
         bool m_Watched;
@@ -49,6 +51,7 @@ namespace Sample
                       (view ? "the main camera at " + view.transform.position : "no main camera"), this);
 
             ReportJoysticks();
+            ChooseQualityAndCursor();
             CastRays();
             Invoke("Ring", 0f);
             m_StartFrame = Time.frameCount;
@@ -128,6 +131,19 @@ namespace Sample
             long magnitude = System.Math.Abs(hundredths);
             long cents = magnitude % 100;
             return sign + (magnitude / 100) + "." + (cents < 10 ? "0" : "") + cents;
+        }
+
+        // Sets the pointer as the hardware cursor and the "Simple" level, says so with the machine's system, then puts
+        // the level it found back: the courtyard keeps the look it started with, and so does the next run.
+        void ChooseQualityAndCursor()
+        {
+            Cursor.SetCursor(pointer, new Vector2 { x = 16f, y = 16f }, CursorMode.Auto);
+            int found = QualitySettings.GetQualityLevel();
+            QualitySettings.SetQualityLevel(2, true);
+            string[] levels = QualitySettings.names;
+            Debug.Log("Keeper quality " + levels[QualitySettings.currentLevel] + " of " + levels.Length + ", cursor " +
+                      (pointer ? pointer.name : "none") + ", system " + SystemInfo.operatingSystem, this);
+            QualitySettings.SetQualityLevel(found, true);
         }
 
         void Ring()

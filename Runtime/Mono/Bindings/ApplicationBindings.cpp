@@ -17,6 +17,7 @@
 #include "Runtime/Objects/SceneManager.h"
 #include "Runtime/Objects/UserAuthorization.h"
 #include "Runtime/Serialize/SerializedFileFormat.h"
+#include "Runtime/SystemInfo/SystemInformation.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -26,7 +27,6 @@
 namespace {
 constexpr int32_t kApplicationPlatform = 2;
 constexpr int32_t kApplicationReachability = 2;
-constexpr int32_t kApplicationUnknownLanguage = 42;
 
 ApplicationQuitRequest g_ApplicationQuitRequest = nullptr;
 
@@ -118,40 +118,9 @@ void Application_ForceCrash(int32_t mode)
     }
 }
 
-struct ApplicationLanguage
-{
-    const char* code;
-    int32_t number;
-};
-
-// ISO 639-1 codes of the locale onto the scripting language numbers.
-const ApplicationLanguage kApplicationLanguages[] = {
-    {"af", 0},  {"ar", 1},  {"eu", 2},  {"be", 3},  {"bg", 4},  {"ca", 5},  {"zh", 6},  {"cs", 7},  {"da", 8},
-    {"nl", 9},  {"en", 10}, {"et", 11}, {"fo", 12}, {"fi", 13}, {"fr", 14}, {"de", 15}, {"el", 16}, {"he", 17},
-    {"iw", 17}, {"hu", 18}, {"is", 19}, {"id", 20}, {"in", 20}, {"it", 21}, {"ja", 22}, {"ko", 23}, {"lv", 24},
-    {"lt", 25}, {"no", 26}, {"nb", 26}, {"nn", 26}, {"pl", 27}, {"pt", 28}, {"ro", 29}, {"ru", 30}, {"hr", 31},
-    {"sr", 31}, {"bs", 31}, {"sk", 32}, {"sl", 33}, {"es", 34}, {"sv", 35}, {"th", 36}, {"tr", 37}, {"uk", 38},
-    {"vi", 39},
-};
-
 int32_t Application_get_systemLanguage()
 {
-    const char* locale = nullptr;
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* value = std::getenv(name);
-        if (value && value[0] != '\0') {
-            locale = value;
-            break;
-        }
-    }
-    if (!locale)
-        return kApplicationUnknownLanguage;
-    const std::string_view text(locale);
-    const std::string_view language = text.substr(0, text.find_first_of("_.@"));
-    for (const ApplicationLanguage& entry : kApplicationLanguages)
-        if (language == entry.code)
-            return entry.number;
-    return kApplicationUnknownLanguage;
+    return GetSystemLanguage();
 }
 
 int32_t Application_get_stackTraceLogType()

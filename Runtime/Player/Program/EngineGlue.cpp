@@ -17,6 +17,7 @@
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
 #include "Runtime/GI/LightmapSettings.h"
 #include "Runtime/GI/Scripting/LightmapScriptBindings.h"
+#include "Runtime/GfxDevice/AntiAliasing.h"
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/GLES/ContextStateGLES.h"
 #include "Runtime/GfxDevice/GLES/FramebufferGLES.h"
@@ -27,10 +28,13 @@
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/GpuCaps.h"
 #include "Runtime/GfxDevice/GraphicsHelper.h"
+#include "Runtime/GfxDevice/Image.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/OpenGL/GLContext.h"
 #include "Runtime/GfxDevice/PluginGraphicsInterfaces.h"
+#include "Runtime/GfxDevice/TextureFormats.h"
 #include "Runtime/GfxDeviceD3D11/GfxDeviceD3D11.h"
+#include "Runtime/IMGUI/GUITexture.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/JSONSerialize/JsonUtility.h"
 #include "Runtime/Lights/Light.h"
@@ -55,6 +59,7 @@
 #include "Runtime/Particles/Scripting/ParticleSystemScriptBindings.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
+#include "Runtime/Player/Cursors.h"
 #include "Runtime/Player/EngineServices.h"
 #include "Runtime/Player/MessageLoop.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
@@ -63,6 +68,8 @@
 #include "Runtime/Player/ScriptBindings/PlayerScriptBindings.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/InputManager.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Player/Settings/SettingsColorSpace.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Player/TimeManagerScriptSource.h"
@@ -85,6 +92,7 @@
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TemporaryRenderTexturePool.h"
 #include "Runtime/Textures/Texture.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Runtime/UI/UIModule.h"
 
 #include <string>
@@ -599,6 +607,74 @@ Object* CreateDownloadedTexture(const uint8_t* bytes, size_t size, bool nonReada
     return CreateTextureFromImageBytes(bytes, size, nonReadable);
 }
 
+Texture* ResolveTexture(int instanceID)
+{
+    Object* object = ResolveNullable(instanceID);
+    return object && IsDerivedFrom(*object, Texture::kClassID) ? static_cast<Texture*>(object) : nullptr;
+}
+
+int32_t CursorTextureID(int instanceID)
+{
+    const Texture* texture = ResolveTexture(instanceID);
+    return texture ? texture->GetDeviceTextureId() : 0;
+}
+
+bool CursorTextureStoredSize(int instanceID, int& width, int& height)
+{
+    const Texture* texture = ResolveTexture(instanceID);
+    if (!texture)
+        return false;
+    width = texture->GetStoredWidth();
+    height = texture->GetStoredHeight();
+    return true;
+}
+
+void ReadCursorPixels(int instanceID, int width, int height, uint8_t* rgba)
+{
+    Object* object = ResolveNullable(instanceID);
+    if (!object || !IsDerivedFrom(*object, Texture2D::kClassID))
+        return;
+    TextureImageView view;
+    if (!static_cast<Texture2D*>(object)->GetWritableImage(0, 0, view))
+        return;
+    const ImageBuffer source(view.width, view.height, static_cast<int>(view.rowBytes), view.format, view.data);
+    ImageBuffer target(width, height, width * 4, kTexFormatRGBA32, rgba);
+    ImageBuffer::BlitImage(target, source, ImageBuffer::kBlitScaled);
+}
+
+void DrawCursorTexture(int instanceID, float x, float y, float width, float height)
+{
+    GfxDevice* device = GetGfxDevice();
+    const Texture* texture = ResolveTexture(instanceID);
+    if (!device || !texture)
+        return;
+    DeviceMatrixScope matrices(*device);
+    LoadScreenPixelMatrix(*device);
+    DrawGUITexture(*device, Rectf(x, y, width, height), texture->GetDeviceTextureId(), Rectf(0.0f, 0.0f, 1.0f, 1.0f),
+                   PackedColor32(128, 128, 128, 128));
+}
+
+bool ShellHasGraphicsDevice()
+{
+    return GetExistingPlayerGraphicsDevice() != nullptr;
+}
+
+// The back buffer's sample count within the memory, from the quality level's request.
+int FitAntiAliasingToMemory(int width, int height, int sampleBytes, int pixelBytes, int extraSampleBytes)
+{
+    const QualitySetting* level = GetCurrentQualityLevel();
+    return GetMaxAntiAliasingForMemory(width, height, sampleBytes, pixelBytes, extraSampleBytes,
+                                       level ? level->antiAliasing : 0);
+}
+
+// The cursor and the quality level reach textures and drawing through these.
+void InstallCursorAndQualitySeams()
+{
+    SetCursorTextureHooks({&CursorTextureID, &CursorTextureStoredSize, &ReadCursorPixels, &DrawCursorTexture});
+    SetDefaultCursorHooks({&ShellHasGraphicsDevice, &SetDefaultCursor});
+    SetQualityTextureHooks({&Texture::SetAnisotropicFilteringMode, &Texture::SetMasterTextureLimit});
+    SetD3D11AntiAliasingFitter(&FitAntiAliasingToMemory);
+}
 } // namespace
 
 void InstallPlayerEngineServices()
@@ -634,8 +710,10 @@ void InstallPlayerEngineServices()
     AddInternalCallRegistration(&RegisterPlayerApplicationBindings);
     AddInternalCallRegistration(&RegisterScreenBindings);
     AddInternalCallRegistration(&RegisterCachingScriptBindings);
+    AddInternalCallRegistration(&RegisterCursorQualitySystemBindings);
     EngineEventCallbacks::Get().graphicsInitialized.Unregister(&CreateGraphicsTextures);
     EngineEventCallbacks::Get().graphicsInitialized.Register(&CreateGraphicsTextures);
     InstallPluginDeviceSeams();
+    InstallCursorAndQualitySeams();
     DownloadHandlerTexture::SetTextureFactory(&CreateDownloadedTexture);
 }

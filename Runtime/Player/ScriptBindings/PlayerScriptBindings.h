@@ -7,3 +7,5 @@ void RegisterInputBindings();
 void RegisterPlayerApplicationBindings();
 // Screen and Cursor: the screen manager.
 void RegisterScreenBindings();
+// Cursor's texture cursor, QualitySettings' level calls and SystemInfo's machine facts.
+void RegisterCursorQualitySystemBindings();

@@ -1,8 +1,10 @@
 #include "Runtime/Player/Settings/QualitySettings.h"
 
+#include "Platform/Registry/PlayerPrefs.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/TransferSlots.h"
+#include "Runtime/Player/ScreenManager.h"
 
 #include <algorithm>
 
@@ -29,6 +31,15 @@ const StandardLevel kStandardLevels[] = {
 constexpr int kGoodLevel = 3;
 constexpr int kFantasticLevel = 5;
 
+QualityTextureHooks g_QualityTextureHooks;
+
+// The back buffer takes a new sample count or presentation interval only when the mode is applied again.
+void RequestResolutionForQuality()
+{
+    if (ScreenManagerWin* screen = GetScreenManager())
+        screen->RequestCurrentResolution();
+}
+
 // Cascade and blend-weight counts of 3 are not supported: 2 is the nearest one below.
 int32_t ClampPowerOfTwoCount(int32_t value, int32_t largest)
 {
@@ -43,6 +54,11 @@ int32_t ClampAntiAliasing(int32_t samples)
     if (samples < 4)
         return 2;
     return samples < 8 ? 4 : 8;
+}
+
+float ClampUnit(float value)
+{
+    return std::clamp(value, 0.0f, 1.0f);
 }
 
 // Negative (or not a number) becomes 0.
@@ -108,6 +124,188 @@ void QualitySettings::Reset()
     m_QualitySettings = MakeStandardQualityLevels();
     m_CurrentQuality = kFantasticLevel;
     m_StrippedMaximumLODLevel = 0;
+}
+
+QualitySetting& QualitySettings::Current()
+{
+    if (m_QualitySettings.empty())
+        CheckConsistency();
+    return m_QualitySettings[static_cast<size_t>(m_CurrentQuality)];
+}
+
+void QualitySettings::AwakeAfterLoad(int /*mode*/)
+{
+    if (m_QualitySettings.empty())
+        CheckConsistency();
+    const int last = static_cast<int>(m_QualitySettings.size()) - 1;
+    m_CurrentQuality = std::clamp(PlayerPrefs::GetInt(kGraphicsQualityPreference, m_CurrentQuality), 0, last);
+    ApplyCheapSettings();
+}
+
+std::vector<EngineString> QualitySettings::GetNames() const
+{
+    std::vector<EngineString> names;
+    names.reserve(m_QualitySettings.size());
+    for (const QualitySetting& level : m_QualitySettings)
+        names.push_back(level.name);
+    return names;
+}
+
+void QualitySettings::SetCurrentIndex(int index, bool applyExpensiveChanges)
+{
+    if (m_QualitySettings.empty())
+        CheckConsistency();
+    const int previous = m_CurrentQuality;
+    m_CurrentQuality = std::clamp(index, 0, static_cast<int>(m_QualitySettings.size()) - 1);
+    PlayerPrefs::SetInt(kGraphicsQualityPreference, m_CurrentQuality);
+    ApplySettings(previous, applyExpensiveChanges);
+}
+
+// The LOD-group and VR modules are not part of this player: their steps have nothing to reach.
+void QualitySettings::ApplyCheapSettings()
+{
+    const QualitySetting& level = Current();
+    if (g_QualityTextureHooks.setAnisotropicFilteringMode)
+        g_QualityTextureHooks.setAnisotropicFilteringMode(level.anisotropicTextures);
+    if (g_QualityTextureHooks.setMasterTextureLimit)
+        g_QualityTextureHooks.setMasterTextureLimit(level.textureQuality, true);
+}
+
+void QualitySettings::ApplySettings(int previousIndex, bool applyExpensiveChanges)
+{
+    ApplyCheapSettings();
+    if (!applyExpensiveChanges)
+        return;
+    const QualitySetting& current = Current();
+    if (previousIndex >= 0 && previousIndex < static_cast<int>(m_QualitySettings.size())) {
+        const QualitySetting& previous = m_QualitySettings[static_cast<size_t>(previousIndex)];
+        if (previous.antiAliasing == current.antiAliasing && previous.vSyncCount == current.vSyncCount)
+            return;
+    }
+    RequestResolutionForQuality();
+}
+
+template <typename T> void QualitySettings::SetAndApply(T QualitySetting::*field, T value)
+{
+    if (Current().*field == value)
+        return;
+    Current().*field = value;
+    CheckConsistency();
+    ApplyCheapSettings();
+}
+
+template <typename T> void QualitySettings::SetAndRequestResolution(T QualitySetting::*field, T value)
+{
+    if (Current().*field == value)
+        return;
+    Current().*field = value;
+    CheckConsistency();
+    RequestResolutionForQuality();
+}
+
+void QualitySettings::SetPixelLightCount(int count)
+{
+    Current().pixelLightCount = count;
+}
+
+void QualitySettings::SetShadowProjection(int projection)
+{
+    Current().shadowProjection = std::clamp(projection, 0, 1);
+}
+
+void QualitySettings::SetShadowCascades(int cascades)
+{
+    Current().shadowCascades = ClampPowerOfTwoCount(cascades, 4);
+}
+
+void QualitySettings::SetShadowDistance(float distance)
+{
+    Current().shadowDistance = AtLeastZero(distance);
+}
+
+void QualitySettings::SetShadowNearPlaneOffset(float offset)
+{
+    Current().shadowNearPlaneOffset = AtLeastZero(offset);
+}
+
+void QualitySettings::SetShadowCascade2Split(float split)
+{
+    Current().shadowCascade2Split = ClampUnit(split);
+}
+
+void QualitySettings::SetShadowCascade4Split(const Vector3f& splits)
+{
+    Current().shadowCascade4Split = Vector3f(ClampUnit(splits.x), ClampUnit(splits.y), ClampUnit(splits.z));
+}
+
+void QualitySettings::SetMasterTextureLimit(int limit)
+{
+    SetAndApply(&QualitySetting::textureQuality, limit);
+}
+
+void QualitySettings::SetAnisotropicFiltering(int mode)
+{
+    SetAndApply(&QualitySetting::anisotropicTextures, mode);
+}
+
+void QualitySettings::SetLODBias(float bias)
+{
+    SetAndApply(&QualitySetting::lodBias, bias);
+}
+
+void QualitySettings::SetMaximumLODLevel(int level)
+{
+    SetAndApply(&QualitySetting::maximumLODLevel, level);
+}
+
+void QualitySettings::SetParticleRaycastBudget(int budget)
+{
+    SetAndApply(&QualitySetting::particleRaycastBudget, budget);
+}
+
+void QualitySettings::SetBlendWeights(int weights)
+{
+    SetAndApply(&QualitySetting::blendWeights, weights);
+}
+
+void QualitySettings::SetSoftVegetation(bool enabled)
+{
+    Current().softVegetation = enabled;
+}
+
+void QualitySettings::SetRealtimeReflectionProbes(bool enabled)
+{
+    Current().realtimeReflectionProbes = enabled;
+}
+
+void QualitySettings::SetBillboardsFaceCameraPosition(bool enabled)
+{
+    Current().billboardsFaceCameraPosition = enabled;
+}
+
+void QualitySettings::SetVSyncCount(int count)
+{
+    SetAndRequestResolution(&QualitySetting::vSyncCount, count);
+}
+
+void QualitySettings::SetAntiAliasing(int samples)
+{
+    SetAndRequestResolution(&QualitySetting::antiAliasing, samples);
+}
+
+void QualitySettings::SetAsyncUploadTimeSlice(int milliseconds)
+{
+    Current().asyncUploadTimeSlice = std::clamp(milliseconds, 1, 33);
+}
+
+void QualitySettings::SetAsyncUploadBufferSize(int megabytes)
+{
+    Current().asyncUploadBufferSize = std::clamp(megabytes, 2, 512);
+}
+
+void SetQualityTextureHooks(const QualityTextureHooks& hooks)
+{
+    g_QualityTextureHooks = hooks;
 }
 
 void QualitySettings::CheckConsistency()

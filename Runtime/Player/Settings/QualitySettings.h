@@ -56,6 +56,8 @@ public:
     int GetClassIDVirtual() const override { return kClassID; }
     // The six standard levels, "Fantastic" in force.
     void Reset() override;
+    // The index from the preference "OrbelGraphicsQuality" (clamped into the list), then the cheap settings.
+    void AwakeAfterLoad(int mode) override;
     // Stored values into their ranges (vSyncCount 0..2 among them); an empty list gets the standard level
     // "Good"; the current index into the list.
     void CheckConsistency() override;
@@ -64,13 +66,61 @@ public:
 
     const QualitySettingArray& GetLevels() const { return m_QualitySettings; }
     int GetCurrentIndex() const { return m_CurrentQuality; }
+    const QualitySetting& GetCurrent() const { return m_QualitySettings[static_cast<size_t>(m_CurrentQuality)]; }
+    float GetShadowDistance() const { return GetCurrent().shadowDistance; }
+    std::vector<EngineString> GetNames() const;
+
+    // Clamps the index into the list, writes it to the preference and applies the level.
+    void SetCurrentIndex(int index, bool applyExpensiveChanges);
+    // Pushes the current level's cheap settings; with the flag, a change of anti-aliasing or vertical sync from
+    // the previous level (-1: none) re-applies the display mode.
+    void ApplySettings(int previousIndex, bool applyExpensiveChanges);
+
+    // Setters of the current level, as the script properties of the same names.
+    void SetPixelLightCount(int count);
+    void SetShadowProjection(int projection);
+    void SetShadowCascades(int cascades);
+    void SetShadowDistance(float distance);
+    void SetShadowNearPlaneOffset(float offset);
+    void SetShadowCascade2Split(float split);
+    void SetShadowCascade4Split(const Vector3f& splits);
+    void SetMasterTextureLimit(int limit);
+    void SetAnisotropicFiltering(int mode);
+    void SetLODBias(float bias);
+    void SetMaximumLODLevel(int level);
+    void SetParticleRaycastBudget(int budget);
+    void SetBlendWeights(int weights);
+    void SetSoftVegetation(bool enabled);
+    void SetRealtimeReflectionProbes(bool enabled);
+    void SetBillboardsFaceCameraPosition(bool enabled);
+    void SetVSyncCount(int count);
+    void SetAntiAliasing(int samples);
+    void SetAsyncUploadTimeSlice(int milliseconds);
+    void SetAsyncUploadBufferSize(int megabytes);
 
     static void RegisterClass();
 
     QualitySettingArray m_QualitySettings;
     int32_t m_StrippedMaximumLODLevel = 0;
     int32_t m_CurrentQuality = 0;
+
+private:
+    // The level in force; a list emptied since the last check first gets its one standard level.
+    QualitySetting& Current();
+    template <typename T> void SetAndApply(T QualitySetting::*field, T value);
+    template <typename T> void SetAndRequestResolution(T QualitySetting::*field, T value);
+    void ApplyCheapSettings();
+    template <typename TransferFunction> void TransferOlderLayouts(TransferFunction& transfer);
 };
+
+// What the quality level pushes into the texture classes, which sit above the settings; installed by the
+// program. Without hooks nothing is pushed.
+struct QualityTextureHooks
+{
+    void (*setAnisotropicFilteringMode)(int mode) = nullptr;
+    void (*setMasterTextureLimit)(int limit, bool reload) = nullptr;
+};
+void SetQualityTextureHooks(const QualityTextureHooks& hooks);
 
 // The six standard levels "Fastest" to "Fantastic".
 QualitySettingArray MakeStandardQualityLevels();
@@ -103,6 +153,12 @@ template <typename TransferFunction> void QualitySetting::Transfer(TransferFunct
     transfer.Transfer(billboardsFaceCameraPosition, "billboardsFaceCameraPosition", 0x800);
     transfer.Align();
     transfer.Transfer(vSyncCount, "vSyncCount", 0x800);
+    // Level data of version 1 had a flag instead; without it the count keeps its value.
+    if (transfer.IsStoredVersionAtMost(1)) {
+        bool syncToVBL = vSyncCount != 0;
+        transfer.Transfer(syncToVBL, "syncToVBL");
+        vSyncCount = syncToVBL ? 1 : 0;
+    }
     transfer.Transfer(lodBias, "lodBias", 0x800);
     transfer.Transfer(maximumLODLevel, "maximumLODLevel", 0x800);
     transfer.Transfer(particleRaycastBudget, "particleRaycastBudget", 0x800);
@@ -117,5 +173,35 @@ template <typename TransferFunction> void QualitySettings::Transfer(TransferFunc
     transfer.SetVersion(kStoredVersion);
     transfer.Transfer(m_CurrentQuality, "m_CurrentQuality", 0x800);
     transfer.Transfer(m_QualitySettings, "m_QualitySettings", 0x800);
+    if (transfer.IsStoredVersionAtMost(4))
+        TransferOlderLayouts(transfer);
     transfer.Transfer(m_StrippedMaximumLODLevel, "m_StrippedMaximumLODLevel");
+}
+
+// Only the stored-layout reader meets these: per-platform defaults (version 4 and below) and the six levels as
+// fields of their own (version 3 and below).
+template <typename TransferFunction> void QualitySettings::TransferOlderLayouts(TransferFunction& transfer)
+{
+    static const char* const kLevelNames[] = {"Fastest", "Fast", "Simple", "Good", "Beautiful", "Fantastic"};
+    int32_t standalone = 3, loomtrack = 3, mobile = 2;
+    transfer.Transfer(standalone, "m_DefaultStandaloneQuality");
+    transfer.Transfer(loomtrack, "m_DefaultLoomtrackQuality");
+    transfer.Transfer(mobile, "m_DefaultMobileQuality");
+    transfer.Transfer(m_CurrentQuality, "m_EditorQuality");
+    m_CurrentQuality = standalone;
+    if (m_QualitySettings.size() == 6)
+        for (size_t index = 0; index < 6; ++index)
+            m_QualitySettings[index].name = kLevelNames[index];
+    if (!transfer.IsStoredVersionAtMost(3))
+        return;
+    const bool projectionUnknown = transfer.IsStoredVersionAtMost(2);
+    QualitySettingArray levels = MakeStandardQualityLevels();
+    for (size_t index = 0; index < 6; ++index) {
+        transfer.Transfer(levels[index], kLevelNames[index]);
+        // The stored level carries its own name only since the list form.
+        levels[index].name = kLevelNames[index];
+        if (projectionUnknown)
+            levels[index].shadowProjection = 0;
+    }
+    m_QualitySettings = std::move(levels);
 }

@@ -139,3 +139,33 @@ TEST(Image, SetImageKeepsMemoryOnlyWhenTheSizeAllows)
     image.SetImage(image, true);
     EXPECT_EQ(image.GetWidth(), 3);
 }
+
+TEST(ImageBuffer, ScaledBlitCoversTheWholeDestinationInItsFormat)
+{
+    // A 4 x 4 RGB24 image: the left half red, the right half blue.
+    std::vector<uint8_t> rgb(4 * 4 * 3, 0);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            rgb[size_t(y * 4 + x) * 3 + (x < 2 ? 0 : 2)] = 255;
+    const ImageBuffer source(4, 4, 12, kTexFormatRGB24, rgb.data());
+    uint8_t rgba[2 * 2 * 4] = {};
+    ImageBuffer destination(2, 2, 8, kTexFormatRGBA32, rgba);
+    ImageBuffer::BlitImage(destination, source, ImageBuffer::kBlitScaled);
+    // The filter softens the edge between the halves, by less than a fifth.
+    const uint8_t expected[] = {255, 0, 0, 255, 0, 0, 255, 255, 255, 0, 0, 255, 0, 0, 255, 255};
+    for (size_t i = 0; i < sizeof(expected); ++i)
+        EXPECT_NEAR(rgba[i], expected[i], 48) << i;
+
+    // Upward too, and the plain mode still copies only the shared corner.
+    uint8_t large[8 * 8 * 4] = {};
+    ImageBuffer enlarged(8, 8, 32, kTexFormatRGBA32, large);
+    ImageBuffer::BlitImage(enlarged, source, ImageBuffer::kBlitScaled);
+    EXPECT_NEAR(large[0], 255, 16);
+    EXPECT_NEAR(large[7 * 4 + 2], 255, 16);
+    EXPECT_NEAR(large[(7 * 8 + 7) * 4 + 2], 255, 16);
+    EXPECT_EQ(large[(7 * 8 + 7) * 4 + 3], 255);
+    uint8_t plain[8 * 8 * 4] = {};
+    ImageBuffer copied(8, 8, 32, kTexFormatRGBA32, plain);
+    ImageBuffer::BlitImage(copied, source, 0);
+    EXPECT_EQ(plain[7 * 4 + 3], 0);
+}

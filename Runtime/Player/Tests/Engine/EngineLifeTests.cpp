@@ -650,6 +650,9 @@ TEST_F(PlayerEngineTest, CompletingALevelLoadTellsModulesAndForgetsOnceMessages)
 {
     ASSERT_TRUE(StartEngine());
     EngineEventCallbacks::Get().levelLoaded.Register(&MarkLevelLoaded);
+    // The quality level's texture settings are pushed again for the new scenes' textures.
+    SetQualityTextureHooks({[](int mode) { LogEvent("anisotropic " + std::to_string(mode)); },
+                            [](int limit, bool) { LogEvent("texture limit " + std::to_string(limit)); }});
     ReportCapture capture;
     ReportMessageOnce(EngineString("Reported once per load"), kReportWarning);
     ReportMessageOnce(EngineString("Reported once per load"), kReportWarning);
@@ -662,6 +665,10 @@ TEST_F(PlayerEngineTest, CompletingALevelLoadTellsModulesAndForgetsOnceMessages)
          at = output.find("Reported once per load", at + 1))
         ++reports;
     EXPECT_EQ(reports, 2) << output;
-    EXPECT_EQ(g_EngineLog, (std::vector<std::string>{"level loaded", "device invalidate state"}));
+    const QualitySetting& level = GetQualitySettings()->GetCurrent();
+    EXPECT_EQ(g_EngineLog, (std::vector<std::string>{"level loaded", "device invalidate state",
+                                                     "anisotropic " + std::to_string(level.anisotropicTextures),
+                                                     "texture limit " + std::to_string(level.textureQuality)}));
+    SetQualityTextureHooks(QualityTextureHooks());
     EngineEventCallbacks::Get().levelLoaded.Unregister(&MarkLevelLoaded);
 }

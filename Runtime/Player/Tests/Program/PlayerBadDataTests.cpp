@@ -229,6 +229,8 @@ void ClaimMoreKeeperCurveKeys(const fs::path& folder)
 
 // The courtyard's font, baked from its "font" member, in the shared assets.
 constexpr int kCourtyardFont = 20;
+// The lamp post keeper's cursor image.
+constexpr int kPointerTexture = 90;
 
 // The stored font ends where its character list would start.
 void CutTheFontBeforeItsCharacters(rapidjson::Document& sharedAssets)
@@ -784,6 +786,35 @@ const BadDataCase kBadDataCases[] = {
      nullptr,
      "-batchmode",
      {"output_log.txt", "regular|fifo|pipe|special|open"}},
+    // The cursor image claims four times the pixels it stores: the writer keeps an empty texture, which the player
+    // refuses too; the keeper's cursor is made of an image without a size.
+    {"PointerClaimsMorePixelsThanItStores",
+     [](const fs::path&, rapidjson::Document& sharedAssets) {
+         SetField(sharedAssets, kPointerTexture, "m_Width", rapidjson::Value(64));
+         SetField(sharedAssets, kPointerTexture, "m_Height", rapidjson::Value(64));
+     },
+     "sharedassets0.assets",
+     "-batchmode -nolog",
+     {"Texture 'Pointer' refused", "invalid size"}},
+    // An image of more rows than any cursor needs and a width of one texel: scaled into the cursor all the same.
+    {"PointerIsOneTexelWide",
+     [](const fs::path&, rapidjson::Document& sharedAssets) {
+         SetField(sharedAssets, kPointerTexture, "m_Width", rapidjson::Value(1));
+         SetField(sharedAssets, kPointerTexture, "m_Height", rapidjson::Value(1024));
+     },
+     "sharedassets0.assets",
+     "-batchmode -nolog",
+     {"Keeper quality Simple of 6, cursor Pointer"},
+     true},
+    // No quality level stored: the one standard level "Good" stands in, and the keeper's level 2 is clamped to it.
+    {"QualityLevelsEmpty",
+     [](const fs::path&, rapidjson::Document& managers) {
+         SetField(managers, kQualitySettings, "m_QualitySettings", rapidjson::Value(rapidjson::kArrayType));
+         SetField(managers, kQualitySettings, "m_CurrentQuality", rapidjson::Value(7));
+     },
+     "globalgamemanagers",
+     "-batchmode -nolog",
+     {"Keeper quality Good of 1, cursor Pointer"}},
 };
 
 class PlayerBadDataTest : public PlayerSceneTest, public testing::WithParamInterface<BadDataCase>

@@ -1,5 +1,6 @@
 // The sample's keeper asks for an 800 x 600 window in its first frame, hides and confines the cursor, and reports the
-// screen two frames later: through the real program, windowed on the headless video driver and in batch mode.
+// screen two frames later; it sets its cursor and quality level too: through the real program, windowed on the
+// headless video driver and in batch mode.
 #include "Platform/Registry/PlayerPrefs.h"
 #include "Platform/Registry/Registry.h"
 #include "Runtime/Files/ApplicationFolders.h"
@@ -99,5 +100,31 @@ TEST_F(PlayerScreenTest, ABatchRunSwitchesNothingAndListsTheOneDefaultMonitor)
                                  "resolutions 1\n"),
               std::string::npos)
         << result.output;
+}
+
+// The keeper also sets its pointer as the cursor, switches to the "Simple" level and names the system, then puts
+// back the level it found.
+TEST_F(PlayerScreenTest, TheKeeperReportsTheSimpleLevelItsCursorAndTheSystem)
+{
+    const RunResult result =
+        RunCommand("env " + Environment() + " timeout -s KILL 60 ./orbel-player -batchmode -nolog > output.txt 2>&1");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    const size_t at = result.output.find("Keeper quality Simple of 6, cursor Pointer, system Linux ");
+    ASSERT_NE(at, std::string::npos) << result.output;
+    const std::string line = result.output.substr(at, result.output.find('\n', at) - at);
+    EXPECT_NE(line.find(") 64bit"), std::string::npos) << line;
+    // The switch wrote the preference, and putting the found level back wrote it again.
+    EXPECT_EQ(PlayerPrefs::GetInt(kGraphicsQualityPreference, -1), 5);
+}
+
+// The command line's level is written to the preferences and applied when the start resolution is: the keeper
+// finds level 1 in force and leaves it so.
+TEST_F(PlayerScreenTest, TheCommandLinesQualityLevelIsAppliedAtTheStartResolution)
+{
+    const RunResult result = RunUntilLine("-nolog -force-glcore -screen-fullscreen 0 -screen-quality 1",
+                                          "Keeper quality ", "TERM", "0.3", Environment());
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.output.find("Keeper quality Simple of 6, cursor Pointer"), std::string::npos) << result.output;
+    EXPECT_EQ(PlayerPrefs::GetInt(kGraphicsQualityPreference, -1), 1);
 }
 } // namespace player_screen_tests

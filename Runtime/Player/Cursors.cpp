@@ -1,0 +1,245 @@
+#include "Runtime/Player/Cursors.h"
+
+#include "Platform/Input/InputMessages.h"
+#include "Platform/Win32/Display.h"
+#include "Runtime/Objects/ObjectRegistry.h"
+#include "Runtime/Player/ScreenManager.h"
+#include "Runtime/Player/Settings/InputManager.h"
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace {
+constexpr float kHotSpotTolerance = 0.000001f;
+constexpr uint32_t kRedMask = 0x00FF0000;
+constexpr uint32_t kGreenMask = 0x0000FF00;
+constexpr uint32_t kBlueMask = 0x000000FF;
+constexpr uint32_t kAlphaMask = 0xFF000000;
+
+// A cached cursor keeps the hot spot it was asked for beside the scaled one, so that asking again with the same
+// hot spot finds it whatever the texture's size.
+struct CachedCursor
+{
+    CursorInfo cursor;
+    float requestedX = 0.0f;
+    float requestedY = 0.0f;
+};
+
+struct CursorState
+{
+    CursorInfo defaultCursor;
+    CursorInfo current;
+    bool defaultIsSystem = false;
+    std::map<int32_t, CachedCursor> cache; // by the texture's device ID
+};
+
+std::unique_ptr<CursorState> g_CursorState;
+CursorTextureHooks g_CursorTextureHooks;
+
+// Until the player settings name a default, the system arrow is the default: a cursor applied before then shows.
+[[gnu::noinline]] CursorState& CreateState()
+{
+    g_CursorState = std::make_unique<CursorState>();
+    g_CursorState->defaultCursor.handle = LoadCursorA(nullptr, IDC_ARROW);
+    g_CursorState->defaultIsSystem = true;
+    g_CursorState->current = g_CursorState->defaultCursor;
+    return *g_CursorState;
+}
+
+// Set every frame by some games: the state is made once, off the common path.
+inline CursorState& State()
+{
+    return g_CursorState ? *g_CursorState : CreateState();
+}
+
+bool CursorMayHide()
+{
+    const ScreenManagerWin* screen = GetScreenManager();
+    return screen && screen->GetAllowCursorHide();
+}
+
+void ApplyCursorOf(const CursorState& state)
+{
+    if (CursorMayHide())
+        ::SetCursor(state.current.handle);
+}
+
+// The image's first row becomes the bitmap's first (bottom) row; red and blue trade places in every pixel.
+HCURSOR MakeCursorFromPixels(const uint8_t* pixels, int width, int height, float hotSpotX, float hotSpotY)
+{
+    BITMAPV5HEADER header = {};
+    header.bV5Size = kBitmapV5HeaderSize;
+    header.bV5Width = width;
+    header.bV5Height = height;
+    header.bV5Planes = 1;
+    header.bV5BitCount = 32;
+    header.bV5Compression = BI_BITFIELDS;
+    header.bV5RedMask = kRedMask;
+    header.bV5GreenMask = kGreenMask;
+    header.bV5BlueMask = kBlueMask;
+    header.bV5AlphaMask = kAlphaMask;
+    void* bits = nullptr;
+    HBITMAP color = CreateDIBSection(header, DIB_RGB_COLORS, &bits);
+    HBITMAP mask = CreateBitmap(width, height, 1, 1, nullptr);
+    HCURSOR cursor = nullptr;
+    if (color && mask) {
+        auto* target = static_cast<uint8_t*>(bits);
+        const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+        for (size_t i = 0; i < bytes; i += 4) {
+            target[i] = pixels[i + 2];
+            target[i + 1] = pixels[i + 1];
+            target[i + 2] = pixels[i];
+            target[i + 3] = pixels[i + 3];
+        }
+        ICONINFO info = {false, static_cast<uint32_t>(hotSpotX), static_cast<uint32_t>(hotSpotY), mask, color};
+        cursor = CreateIconIndirect(info);
+    }
+    DeleteObject(mask);
+    DeleteObject(color);
+    return cursor;
+}
+
+CursorInfo MakeCursor(int texture, float hotSpotX, float hotSpotY, int mode)
+{
+    if (mode == kCursorModeForceSoftware)
+        return CursorInfo{nullptr, texture, hotSpotX, hotSpotY};
+    const int width = GetSystemMetrics(SM_CXCURSOR);
+    const int height = GetSystemMetrics(SM_CYCURSOR);
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
+    if (g_CursorTextureHooks.readScaledPixels)
+        g_CursorTextureHooks.readScaledPixels(texture, width, height, pixels.data());
+    int storedWidth = 0, storedHeight = 0;
+    if (g_CursorTextureHooks.getStoredSize)
+        g_CursorTextureHooks.getStoredSize(texture, storedWidth, storedHeight);
+    // A texture without a size keeps its hot spot at the corner rather than dividing by zero.
+    const float x = storedWidth > 0 ? static_cast<float>(width) / static_cast<float>(storedWidth) * hotSpotX : 0.0f;
+    const float y = storedHeight > 0 ? static_cast<float>(height) / static_cast<float>(storedHeight) * hotSpotY : 0.0f;
+    return CursorInfo{MakeCursorFromPixels(pixels.data(), width, height, x, y), 0, x, y};
+}
+
+bool SuitsMode(const CursorInfo& entry, int mode)
+{
+    if (mode == kCursorModeAuto)
+        return entry.handle != nullptr;
+    if (mode == kCursorModeForceSoftware)
+        return ResolveNullable(entry.texture) != nullptr;
+    return true;
+}
+
+bool SameHotSpot(const CachedCursor& entry, float hotSpotX, float hotSpotY)
+{
+    return std::fabs(entry.requestedX - hotSpotX) <= kHotSpotTolerance &&
+           std::fabs(entry.requestedY - hotSpotY) <= kHotSpotTolerance;
+}
+} // namespace
+
+void SetCursorTextureHooks(const CursorTextureHooks& hooks)
+{
+    g_CursorTextureHooks = hooks;
+}
+
+void SetDefaultCursor(int textureInstanceID, float hotSpotX, float hotSpotY)
+{
+    CursorState& state = State();
+    // The default made from a texture is no one else's: replacing it would otherwise lose its handle.
+    if (!state.defaultIsSystem && state.defaultCursor.handle)
+        DestroyCursor(state.defaultCursor.handle);
+    if (textureInstanceID != 0) {
+        state.defaultCursor = MakeCursor(textureInstanceID, hotSpotX, hotSpotY, kCursorModeAuto);
+        state.defaultIsSystem = false;
+    } else {
+        state.defaultCursor = CursorInfo{LoadCursorA(nullptr, IDC_ARROW), 0, 0.0f, 0.0f};
+        state.defaultIsSystem = true;
+    }
+    state.current = state.defaultCursor;
+}
+
+void SetCursor(int textureInstanceID, float hotSpotX, float hotSpotY, int mode)
+{
+    CursorState& state = State();
+    const int32_t textureID = textureInstanceID != 0 && g_CursorTextureHooks.getTextureID
+                                  ? g_CursorTextureHooks.getTextureID(textureInstanceID)
+                                  : 0;
+    if (textureID == 0) {
+        state.current = state.defaultCursor;
+        ApplyCursorOf(state);
+        return;
+    }
+    auto found = state.cache.find(textureID);
+    if (found != state.cache.end()) {
+        if (SuitsMode(found->second.cursor, mode) && SameHotSpot(found->second, hotSpotX, hotSpotY)) {
+            state.current = found->second.cursor;
+            ApplyCursorOf(state);
+            return;
+        }
+        if (found->second.cursor.handle)
+            DestroyCursor(found->second.cursor.handle);
+        state.cache.erase(found);
+    }
+    const CachedCursor made{MakeCursor(textureInstanceID, hotSpotX, hotSpotY, mode), hotSpotX, hotSpotY};
+    state.cache.emplace(textureID, made);
+    state.current = made.cursor;
+    ApplyCursorOf(state);
+}
+
+void ApplyCursor()
+{
+    ApplyCursorOf(State());
+}
+
+bool OnCursorMessage(uint32_t message)
+{
+    if (!CursorMayHide())
+        return false;
+    if (message == WM_SETCURSOR || message == WM_MOUSEMOVE)
+        ApplyCursor();
+    return message == WM_SETCURSOR;
+}
+
+Object* GetCurrentCursorTexture()
+{
+    return g_CursorState ? ResolveNullable(g_CursorState->current.texture) : nullptr;
+}
+
+Vector2f GetCurrentCursorHotSpot()
+{
+    return g_CursorState ? Vector2f(g_CursorState->current.hotSpotX, g_CursorState->current.hotSpotY) : Vector2f();
+}
+
+void DrawSoftwareCursor()
+{
+    const ScreenManagerWin* screen = GetScreenManager();
+    const InputManager* input = GetInputManager();
+    if (!GetCurrentCursorTexture() || !screen || !screen->GetShowCursor() || !input ||
+        !g_CursorTextureHooks.drawScreenTexture || !g_CursorTextureHooks.getStoredSize)
+        return;
+    const CursorInfo& cursor = g_CursorState->current;
+    int width = 0, height = 0;
+    if (!g_CursorTextureHooks.getStoredSize(cursor.texture, width, height))
+        return;
+    // The mouse position has y up: the image hangs down from the hot spot's row.
+    const Vector2f& mouse = input->GetMousePosition();
+    const int x = static_cast<int>(mouse.x - cursor.hotSpotX);
+    const int y = static_cast<int>(mouse.y + cursor.hotSpotY);
+    g_CursorTextureHooks.drawScreenTexture(cursor.texture, static_cast<float>(x), static_cast<float>(y),
+                                           static_cast<float>(width), -static_cast<float>(height));
+}
+
+void DestroyCursors()
+{
+    if (!g_CursorState)
+        return;
+    if (!g_CursorState->defaultIsSystem && g_CursorState->defaultCursor.handle)
+        DestroyCursor(g_CursorState->defaultCursor.handle);
+    for (auto& [textureID, entry] : g_CursorState->cache)
+        if (entry.cursor.handle)
+            DestroyCursor(entry.cursor.handle);
+    g_CursorState.reset();
+}
+
+size_t GetCursorCacheSize()
+{
+    return g_CursorState ? g_CursorState->cache.size() : 0;
+}
