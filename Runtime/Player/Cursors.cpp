@@ -33,6 +33,11 @@ struct CursorState
     CursorInfo current;
     bool defaultIsSystem = false;
     std::map<int32_t, CachedCursor> cache; // by the texture's device ID
+    // The entry the last call made current, while nothing else has changed the current cursor: a game setting
+    // the same cursor every frame skips the cache walk.
+    const CachedCursor* last = nullptr;
+    int32_t lastTextureID = 0;
+    int lastMode = 0;
 };
 
 std::unique_ptr<CursorState> g_CursorState;
@@ -154,6 +159,7 @@ void SetDefaultCursor(int textureInstanceID, float hotSpotX, float hotSpotY)
         state.defaultIsSystem = true;
     }
     state.current = state.defaultCursor;
+    state.last = nullptr;
 }
 
 void SetCursor(int textureInstanceID, float hotSpotX, float hotSpotY, int mode)
@@ -164,6 +170,12 @@ void SetCursor(int textureInstanceID, float hotSpotX, float hotSpotY, int mode)
                                   : 0;
     if (textureID == 0) {
         state.current = state.defaultCursor;
+        state.last = nullptr;
+        ApplyCursorOf(state);
+        return;
+    }
+    if (state.last && textureID == state.lastTextureID && mode == state.lastMode &&
+        SameHotSpot(*state.last, hotSpotX, hotSpotY) && SuitsMode(state.last->cursor, mode)) {
         ApplyCursorOf(state);
         return;
     }
@@ -171,6 +183,9 @@ void SetCursor(int textureInstanceID, float hotSpotX, float hotSpotY, int mode)
     if (found != state.cache.end()) {
         if (SuitsMode(found->second.cursor, mode) && SameHotSpot(found->second, hotSpotX, hotSpotY)) {
             state.current = found->second.cursor;
+            state.last = &found->second;
+            state.lastTextureID = textureID;
+            state.lastMode = mode;
             ApplyCursorOf(state);
             return;
         }
@@ -179,7 +194,9 @@ void SetCursor(int textureInstanceID, float hotSpotX, float hotSpotY, int mode)
         state.cache.erase(found);
     }
     const CachedCursor made{MakeCursor(textureInstanceID, hotSpotX, hotSpotY, mode), hotSpotX, hotSpotY};
-    state.cache.emplace(textureID, made);
+    state.last = &state.cache.emplace(textureID, made).first->second;
+    state.lastTextureID = textureID;
+    state.lastMode = mode;
     state.current = made.cursor;
     ApplyCursorOf(state);
 }

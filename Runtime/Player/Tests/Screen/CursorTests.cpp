@@ -186,8 +186,16 @@ TEST_F(CursorTest, NoTextureReturnsToTheDefaultAndTheArrowIsNeverDestroyed)
     const HCURSOR defaultCursor = GetCursor();
     ASSERT_NE(defaultCursor, LoadCursorA(nullptr, IDC_ARROW));
     SetCursor(texture, 1.0f, 1.0f, kCursorModeAuto);
+    const HCURSOR textureCursor = GetCursor();
     SetCursor(0, 0.0f, 0.0f, kCursorModeAuto);
     EXPECT_EQ(GetCursor(), defaultCursor);
+    // The texture asked for again, after the default or a new default took over, shows again.
+    SetCursor(texture, 1.0f, 1.0f, kCursorModeAuto);
+    EXPECT_EQ(GetCursor(), textureCursor);
+    SetDefaultCursor(other, 2.0f, 2.0f);
+    ApplyCursor();
+    SetCursor(texture, 1.0f, 1.0f, kCursorModeAuto);
+    EXPECT_EQ(GetCursor(), textureCursor);
 
     // A replaced default goes; clean-up destroys every cursor made from pixels and never the arrow.
     SetDefaultCursor(0, 0.0f, 0.0f);
