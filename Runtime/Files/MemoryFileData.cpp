@@ -216,6 +216,19 @@ uint64_t StreamingMemoryFileData::ReadAt(uint64_t position, uint64_t size, void*
     return CopyFromChunks(m_Active, m_ChunkSize, position - m_Base, end - position, static_cast<uint8_t*>(buffer));
 }
 
+uint64_t StreamingMemoryFileData::PeekAt(uint64_t position, uint64_t size, const uint8_t** data)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    *data = nullptr;
+    if (position < m_Base || position >= m_Base + m_Buffered)
+        return 0;
+    const uint64_t offset = position - m_Base;
+    const uint64_t inChunk = offset % m_ChunkSize;
+    const uint64_t end = std::min(RangeEnd(position, size), m_Base + m_Buffered);
+    *data = m_Active[offset / m_ChunkSize] + inChunk;
+    return std::min<uint64_t>(end - position, m_ChunkSize - inChunk);
+}
+
 uint64_t StreamingMemoryFileData::Size()
 {
     std::lock_guard<std::mutex> lock(m_Mutex);

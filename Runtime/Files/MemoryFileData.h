@@ -88,6 +88,9 @@ public:
     void SetSize(uint64_t) override {}
     uint64_t Size() override;
 
+    // The consumer's: the bytes buffered from the position on, as far as its chunk goes (at most size), in place.
+    // They stay put until the consumer releases them: the producer only ever writes past what is buffered.
+    uint64_t PeekAt(uint64_t position, uint64_t size, const uint8_t** data);
     // The consumer's: frees (for reuse) every whole chunk below the position and wakes the producer.
     void ReleaseBefore(uint64_t position);
     void SetBounded(bool bounded);
