@@ -13,8 +13,9 @@
 #include <vector>
 
 namespace player_packed_data_tests {
-// Every line the run prints, with every number masked (timings differ between runs), in sorted order (threads may
-// interleave their lines).
+// Every distinct line the run prints, with every number masked (timings differ between runs), in sorted order
+// (threads may interleave their lines). Distinct, because how often a line comes may follow the clock: the gate
+// reports its bar every tenth frame it moves, and a loaded machine runs fewer frames while it rises.
 std::vector<std::string> MaskedLines(const std::string& output)
 {
     std::vector<std::string> lines;
@@ -30,7 +31,22 @@ std::vector<std::string> MaskedLines(const std::string& output)
         lines.push_back(masked);
     }
     std::sort(lines.begin(), lines.end());
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
     return lines;
+}
+
+// The lines one sorted list has and the other lacks, each marked with the side that has it.
+std::string Difference(const std::vector<std::string>& expected, const std::vector<std::string>& actual)
+{
+    std::vector<std::string> missing, extra;
+    std::set_difference(expected.begin(), expected.end(), actual.begin(), actual.end(), std::back_inserter(missing));
+    std::set_difference(actual.begin(), actual.end(), expected.begin(), expected.end(), std::back_inserter(extra));
+    std::string text;
+    for (const std::string& line : missing)
+        text += "- " + line + "\n";
+    for (const std::string& line : extra)
+        text += "+ " + line + "\n";
+    return text;
 }
 
 // The lines of the sample's scripts among them.
@@ -82,7 +98,10 @@ TEST_F(PlayerPackedDataTest, ThePackedSampleRunsAsTheLooseOneDoes)
     // The same run, line for line: the scripts' lines and every other (a file the archive lacked would show).
     const std::vector<std::string> expected = MaskedLines(loose.output);
     ASSERT_GE(CountScriptLines(expected), 5u) << loose.output;
-    EXPECT_EQ(MaskedLines(packed.output), expected) << packed.output;
+    const std::vector<std::string> actual = MaskedLines(packed.output);
+    EXPECT_TRUE(actual == expected) << Difference(expected, actual) << "loose run:\n"
+                                    << loose.output << "packed run:\n"
+                                    << packed.output;
 }
 
 // A damaged archive is refused as a whole: nothing of the game is on disk, so start-up ends on the missing global
