@@ -132,7 +132,7 @@ const ShaderChannelMap* ScreenManager::GetBlitMaterialPass()
         if (!texture)
             return nullptr;
     }
-    // The letterbox divides by the size: below 1 it is 1.
+    // The texel size divides by the size: below 1 it is 1.
     device->SetScreenBlitTextureSize(*texture, std::max(GetWidth(), 1), std::max(GetHeight(), 1));
     Object* material = FindObjectInInstanceIDMap(m_BlitMaterialID);
     if (!material) {
