@@ -81,6 +81,8 @@ struct GpuCaps
     bool hasInstancing = false;
     bool hasClearLimitedToViewport = true;
     bool hasMultipleDisplays = false;
+    // Present copies the engine's targets into the windows with the screen's blit material.
+    bool presentsThroughScreenBlit = false;
     bool hasRenderToTexture = false;
     bool hasRenderToCubemap = false;
     bool hasRenderTo3D = false;

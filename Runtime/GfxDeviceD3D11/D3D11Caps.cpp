@@ -235,6 +235,7 @@ void FillD3D11Caps(GpuCaps& caps)
     caps.hasAutoMipMapGeneration = true;
     caps.has3DTexture = true;
     caps.hasRenderToTexture = true;
+    caps.presentsThroughScreenBlit = true;
     caps.hasRenderToCubemap = true;
     caps.hasTwoSidedStencil = true;
     caps.useDynamicGeometryForImmediateMode = true;

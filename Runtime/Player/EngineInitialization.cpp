@@ -338,6 +338,8 @@ void CleanupEngine()
     PlayerGraphicsDevice* device = GetExistingPlayerGraphicsDevice();
     if (device)
         device->FinishRendering();
+    if (ScreenManagerWin* screen = GetScreenManager())
+        screen->ReleaseBlitMaterial();
     if (g_GraphicsInitialized)
         GetBuiltinResourceManager().UnloadAllResources();
     CleanupAllObjects();

@@ -3,6 +3,9 @@
 #include "Platform/Win32/WindowMessage.h"
 #include "Runtime/Foundation/Memory/StlAllocator.h"
 
+class Object;
+struct ShaderChannelMap;
+
 // What the player shell needs of the areas above it (graphics device, managed runtime, modules' classes). The
 // player program installs these at start; until then the shell runs without them (no device, no scripts).
 
@@ -79,6 +82,34 @@ public:
     }
     // Direct3D 11: a swap chain made exclusive fullscreen that lost it (the window was deactivated) takes it back.
     virtual void RestoreExclusiveFullscreen() {}
+    // The screen blit: when the device presents through it, present copies the engine's targets into the windows
+    // with the first pass of a material of the built-in blit shader, whose main texture stands for the screen.
+    virtual bool PresentsThroughScreenBlit() const { return false; }
+    // A pixel-less texture (hide flags 61); null when none can be made.
+    virtual Object* CreateScreenBlitTexture() { return nullptr; }
+    virtual void SetScreenBlitTextureSize(Object& texture, int width, int height)
+    {
+        (void)texture, (void)width, (void)height;
+    }
+    // The blit material (hide flags 61) on that texture; null without the built-in shader.
+    virtual Object* CreateScreenBlitMaterial(Object& texture)
+    {
+        (void)texture;
+        return nullptr;
+    }
+    // Applies the material's first pass; its vertex channel map, null when it has none.
+    virtual const ShaderChannelMap* ApplyScreenBlitPass(Object& material)
+    {
+        (void)material;
+        return nullptr;
+    }
+    virtual void SetFlipProjectionY(bool flip) { (void)flip; }
+    // Copies the displays' targets to their windows with the blit pass applied last (null: none) and presents.
+    virtual void PresentFrameToDisplays(const ShaderChannelMap* channels)
+    {
+        (void)channels;
+        PresentFrame();
+    }
     // Opens the output window of an additional display and names it; false when the device cannot.
     virtual bool ActivateDisplay(int index, WindowHandle& window)
     {

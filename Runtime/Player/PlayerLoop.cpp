@@ -377,6 +377,18 @@ bool EnsureGfxDeviceValid()
     return true;
 }
 
+namespace {
+// The frame goes to the displays, through the screen's blit pass when the device presents with it.
+void PresentToDisplays(PlayerGraphicsDevice& device)
+{
+    ScreenManagerWin* screen = GetScreenManager();
+    const ShaderChannelMap* channels =
+        screen && device.PresentsThroughScreenBlit() ? screen->GetBlitMaterialPass() : nullptr;
+    device.SetFlipProjectionY(false);
+    device.PresentFrameToDisplays(channels);
+}
+} // namespace
+
 void EndRendering(bool presentNow)
 {
     PlayerGraphicsDevice* device = GetExistingPlayerGraphicsDevice();
@@ -386,7 +398,7 @@ void EndRendering(bool presentNow)
     g_PresentPending = true;
     if (presentNow) {
         device->EndFrame();
-        device->PresentFrame();
+        PresentToDisplays(*device);
         g_PresentPending = false;
     }
 }
@@ -415,9 +427,8 @@ void UpdateCursorInsideWindow()
 
 void PresentFrame()
 {
-    PlayerGraphicsDevice* device = GetExistingPlayerGraphicsDevice();
-    if (device)
-        device->PresentFrame();
+    if (PlayerGraphicsDevice* device = GetExistingPlayerGraphicsDevice())
+        PresentToDisplays(*device);
     g_PresentPending = false;
 }
 

@@ -4,11 +4,14 @@
 #include "Platform/Registry/PlayerPrefs.h"
 #include "Platform/Win32/FatalError.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Player/EngineServices.h"
 #include "Runtime/Player/Input/PlatformInput.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -115,6 +118,40 @@ void ScreenManager::RequestSetFullscreen(bool fullscreen)
     const bool effective = m_RequestedFullscreen != -1 ? m_RequestedFullscreen != 0 : IsFullscreen();
     if (fullscreen != effective)
         m_RequestedFullscreen = fullscreen ? 1 : 0;
+}
+
+const ShaderChannelMap* ScreenManager::GetBlitMaterialPass()
+{
+    PlayerGraphicsDevice* device = GetExistingPlayerGraphicsDevice();
+    if (!device)
+        return nullptr;
+    Object* texture = FindObjectInInstanceIDMap(m_BlitTextureID);
+    if (!texture) {
+        texture = device->CreateScreenBlitTexture();
+        m_BlitTextureID = texture ? texture->GetInstanceID() : 0;
+        if (!texture)
+            return nullptr;
+    }
+    // The texel size divides by the size: below 1 it is 1.
+    device->SetScreenBlitTextureSize(*texture, std::max(GetWidth(), 1), std::max(GetHeight(), 1));
+    Object* material = FindObjectInInstanceIDMap(m_BlitMaterialID);
+    if (!material) {
+        material = device->CreateScreenBlitMaterial(*texture);
+        m_BlitMaterialID = material ? material->GetInstanceID() : 0;
+        if (!material)
+            return nullptr;
+    }
+    return device->ApplyScreenBlitPass(*material);
+}
+
+void ScreenManager::ReleaseBlitMaterial()
+{
+    // The material goes first: it refers to the texture.
+    for (int32_t* id : {&m_BlitMaterialID, &m_BlitTextureID}) {
+        if (*id != 0)
+            DeleteObject(FindObjectInInstanceIDMap(*id));
+        *id = 0;
+    }
 }
 
 ScreenManagerWin::~ScreenManagerWin()

@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <vector>
 
+class Object;
+struct ShaderChannelMap;
+
 // The game's screen: the size it renders at, fullscreen, the monitor's resolutions, the cursor's visibility and
 // lock, the sleep timeout and the DPI. Scripts reach it through Screen and Cursor. One instance, main thread only.
 
@@ -29,7 +32,7 @@ constexpr int kSleepTimeoutSystem = -2;
 class ScreenManager
 {
 public:
-    virtual ~ScreenManager() = default;
+    virtual ~ScreenManager() { ReleaseBlitMaterial(); }
 
     virtual void RequestResolution(int width, int height, bool fullscreen, int refreshRate);
     // Once per frame after rendering; true when a request was applied.
@@ -69,6 +72,12 @@ public:
     bool GetAllowCursorLock() const { return m_AllowCursorLock; }
     // Records a fullscreen request when it differs from the pending one, else from the current state.
     void RequestSetFullscreen(bool fullscreen);
+    // The material that copies the engine's targets into the windows at present: its texture and material are
+    // made on first use, the texture takes the screen's size every time; the first pass is applied and its vertex
+    // channel map returned (null without a device or the built-in shader).
+    const ShaderChannelMap* GetBlitMaterialPass();
+    // Destroys the blit material and texture (engine clean-up, before the objects go).
+    void ReleaseBlitMaterial();
     // The pending request, -1 for each value not asked for (tests).
     int GetRequestedWidth() const { return m_RequestedWidth; }
     int GetRequestedHeight() const { return m_RequestedHeight; }
@@ -89,6 +98,9 @@ protected:
     int32_t m_AllowedAutorotations = 0;
     int32_t m_ScreenOrientation = 1;
     int32_t m_RequestedOrientation = 0;
+    // Instance IDs: clean-up may destroy the objects before the screen manager goes.
+    int32_t m_BlitTextureID = 0;
+    int32_t m_BlitMaterialID = 0;
 };
 
 class ScreenManagerWin : public ScreenManager

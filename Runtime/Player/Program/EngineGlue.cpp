@@ -14,6 +14,7 @@
 #include "Runtime/Foundation/Logging/CommandLine.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Math/ActiveColorSpace.h"
+#include "Runtime/Foundation/Strings/FastPropertyName.h"
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
 #include "Runtime/GI/LightmapSettings.h"
 #include "Runtime/GI/Scripting/LightmapScriptBindings.h"
@@ -54,6 +55,8 @@
 #include "Runtime/Navigation/NavigationModule.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/Web/WebRequestHandlers.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Objects/SceneManager.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/Scripting/ParticleSystemScriptBindings.h"
@@ -80,7 +83,9 @@
 #include "Runtime/Shaders/BuiltinShaderValues.h"
 #include "Runtime/Shaders/CompiledSubProgram.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ParsedShader.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderPropertyResolve.h"
 #include "Runtime/Terrain/Scripting/TerrainDataScriptBindings.h"
 #include "Runtime/Terrain/Scripting/TerrainScriptBindings.h"
@@ -269,6 +274,43 @@ bool QueryScreenDisplay(int index, D3D11DisplayInfo& info)
     return true;
 }
 
+// Stands for the screen in the blit material: no pixels, only the size and texel size.
+class ScreenBlitTexture final : public Texture
+{
+public:
+    ScreenBlitTexture(int label, ObjectCreationMode mode) : Texture(label, mode) {}
+    int GetDimension() const override { return 2; }
+    int GetWidth() const override { return m_Width; }
+    int GetHeight() const override { return m_Height; }
+    bool HasMipLevels() const override { return false; }
+    void SetSize(int width, int height)
+    {
+        m_Width = width;
+        m_Height = height;
+    }
+
+private:
+    int m_Width = 0;
+    int m_Height = 0;
+};
+
+constexpr int kScreenBlitHideFlags = 61;
+const FastPropertyName kMainTexName("_MainTex");
+
+int ActiveSubShader(Material& material)
+{
+    return material.GetShader().parsed ? material.GetShader().parsed->GetActiveSubShaderIndex() : 0;
+}
+
+// The Direct3D 11 device draws each display's copy with the blit material's first pass.
+void ApplyPresentMaterial(void* material)
+{
+    if (ShaderPassContext* context = GetShaderPassContext()) {
+        Material& blit = *static_cast<Material*>(material);
+        blit.SetPass(0, *context, ActiveSubShader(blit), true);
+    }
+}
+
 class ShellGraphicsDevice : public PlayerGraphicsDevice
 {
 public:
@@ -277,6 +319,7 @@ public:
         RegisterNullGfxDevice();
         RegisterGfxDeviceD3D11Creator();
         SetD3D11DisplayQuery(&QueryScreenDisplay);
+        GfxDeviceD3D11::SetPresentMaterialApplier(&ApplyPresentMaterial);
         SetGraphicsApiListQuery(&BuildGraphicsApiList);
         InstallDeviceSeams();
         if (batchMode)
@@ -299,6 +342,7 @@ public:
         SetGLBeforePresentHook(nullptr);
         SetGLScreenSizeQuery(nullptr);
         SetD3D11DisplayQuery(nullptr);
+        GfxDeviceD3D11::SetPresentMaterialApplier(nullptr);
         RemoveDeviceSeams();
         SetGraphicsApiListQuery(nullptr);
     }
@@ -348,6 +392,58 @@ public:
     {
         if (GfxDeviceD3D11* device = GetGfxDeviceD3D11())
             device->EnsureFullscreenState();
+    }
+    bool PresentsThroughScreenBlit() const override { return GetGpuCaps().presentsThroughScreenBlit; }
+    Object* CreateScreenBlitTexture() override
+    {
+        Object* texture = ProduceInstance<ScreenBlitTexture>(kMemBaseObject, ObjectCreationMode::Default);
+        if (!texture)
+            return nullptr;
+        if (!Object::IssueInstanceID(texture)) {
+            DestroyUnregisteredObject(texture);
+            return nullptr;
+        }
+        texture->SetHideFlags(kScreenBlitHideFlags);
+        return texture;
+    }
+    void SetScreenBlitTextureSize(Object& texture, int width, int height) override
+    {
+        auto& screen = static_cast<ScreenBlitTexture&>(texture);
+        screen.SetTexelSize(1.0f / float(width), 1.0f / float(height));
+        screen.SetSize(width, height);
+    }
+    Object* CreateScreenBlitMaterial(Object& texture) override
+    {
+        Shader* shader = Shader::FindBuiltin("Internal-BlitCopy.shader");
+        if (!shader)
+            return nullptr;
+        Material* material = Material::CreateMaterial(shader->GetInstanceID(), kScreenBlitHideFlags);
+        material->SetTexture(kMainTexName, texture.GetInstanceID());
+        return material;
+    }
+    const ShaderChannelMap* ApplyScreenBlitPass(Object& object) override
+    {
+        ShaderPassContext* context = GetShaderPassContext();
+        if (!context)
+            return nullptr;
+        auto& material = static_cast<Material&>(object);
+        m_ScreenBlitMaterialID = material.GetInstanceID();
+        return material.SetPass(0, *context, ActiveSubShader(material), true);
+    }
+    void SetFlipProjectionY(bool flip) override { GetGfxDevice()->SetFlipProjectionY(flip); }
+    // The Direct3D 11 device draws its copies with the material whose pass was applied for this present (a pass
+    // without a program for the device has no channel map, the copy is drawn all the same).
+    void PresentFrameToDisplays(const ShaderChannelMap*) override
+    {
+        GfxDeviceD3D11* d3d11 = GetGfxDeviceD3D11();
+        // Looked up by instance ID and held only for this present: the device never keeps a destroyed material.
+        Object* material = m_ScreenBlitMaterialID != 0 ? FindObjectInInstanceIDMap(m_ScreenBlitMaterialID) : nullptr;
+        m_ScreenBlitMaterialID = 0;
+        if (d3d11)
+            d3d11->SetPresentMaterial(material);
+        GetGfxDevice()->PresentFrameToDisplays(0);
+        if (d3d11)
+            d3d11->SetPresentMaterial(nullptr);
     }
     bool ActivateDisplay(int index, WindowHandle& window) override
     {
@@ -485,6 +581,7 @@ private:
     }
 
     GraphicsContextHandle m_ScreenContext;
+    int m_ScreenBlitMaterialID = 0;
     RenderSurfaceGLES m_SavedColor{};
     RenderSurfaceGLES m_SavedDepth{};
     RenderSurface* m_DownscaleColor = nullptr;

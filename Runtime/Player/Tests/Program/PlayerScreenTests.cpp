@@ -89,6 +89,25 @@ TEST_F(PlayerScreenTest, JunkStoredScreenPreferencesStillOpenAWindowAndTheScript
     }
 }
 
+// On the Direct3D 11 stand-in the start is fullscreen below the monitor's size, so the engine renders into targets
+// of its own that every present copies into the window with the screen's blit material. The sample's shaders carry
+// OpenGL programs only: the blit shader loaded for that material says so on this device.
+TEST_F(PlayerScreenTest, ADirect3D11RunPresentsThroughTheScreensBlitMaterialAndEndsCleanly)
+{
+    const RunResult result =
+        RunUntilLine("-nolog -force-d3d11 -screen-fullscreen 1 -screen-width 640 -screen-height 480", kKeeperScreen,
+                     "TERM", "0.3", Environment());
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.output.find("WARNING: Shader Unsupported: 'Hidden/BlitCopy' - Setting to default shader.\n"),
+              std::string::npos)
+        << result.output;
+    EXPECT_NE(result.output.find("Keeper screen 800 x 600, fullscreen False, cursor visible False, lock Confined, "
+                                 "resolutions 1\n"),
+              std::string::npos)
+        << result.output;
+    EXPECT_EQ(result.output.find("Couldn't switch"), std::string::npos) << result.output;
+}
+
 TEST_F(PlayerScreenTest, ABatchRunSwitchesNothingAndListsTheOneDefaultMonitor)
 {
     const RunResult result =

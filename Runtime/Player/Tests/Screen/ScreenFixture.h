@@ -82,6 +82,36 @@ public:
     {
         Log("resolution changed " + Size(width, height));
     }
+    // The screen blit's objects are plain named objects here; the channel map is a token.
+    bool PresentsThroughScreenBlit() const override { return screenBlit; }
+    Object* CreateScreenBlitTexture() override
+    {
+        Log("create blit texture");
+        return ProduceObject(kBlitObjectClass, 0, kMemBaseObject, ObjectCreationMode::Default);
+    }
+    void SetScreenBlitTextureSize(Object&, int width, int height) override
+    {
+        Log("blit texture " + Size(width, height));
+    }
+    Object* CreateScreenBlitMaterial(Object&) override
+    {
+        Log("create blit material");
+        return blitShaderMissing ? nullptr
+                                 : ProduceObject(kBlitObjectClass, 0, kMemBaseObject, ObjectCreationMode::Default);
+    }
+    const ShaderChannelMap* ApplyScreenBlitPass(Object&) override
+    {
+        Log("apply blit pass");
+        return BlitChannels();
+    }
+    void SetFlipProjectionY(bool flip) override { Log(flip ? "flip on" : "flip off"); }
+    void PresentFrameToDisplays(const ShaderChannelMap* channels) override
+    {
+        Log(channels == BlitChannels() ? "present with the blit pass"
+            : channels                 ? "present with another pass"
+                                       : "present");
+    }
+    const ShaderChannelMap* BlitChannels() const { return reinterpret_cast<const ShaderChannelMap*>(&m_BlitToken); }
 
     static std::string Size(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
     void Log(const std::string& entry) { calls.push_back(entry); }
@@ -100,7 +130,14 @@ public:
     bool failContext = false;
     bool refuseDisplays = false;
     WindowHandle displayWindow = nullptr;
+    bool screenBlit = false;
+    bool blitShaderMissing = false;
     std::vector<std::string> calls;
+    // A stand-in named object class of the object model's fixture.
+    static constexpr int kBlitObjectClass = 150;
+
+private:
+    int m_BlitToken = 0;
 };
 
 // Scripted displays, a recording device, player settings, preferences in memory and a clean screen manager.

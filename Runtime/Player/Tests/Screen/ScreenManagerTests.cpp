@@ -279,6 +279,80 @@ TEST_F(ScreenManagerTest, ANullDeviceSwitchesNothing)
     EXPECT_EQ(PlayerPrefs::GetInt(kScreenWidthPreference, -1), 640);
 }
 
+// The blit material's objects are made once; every later call only sizes the texture to the screen and applies the
+// pass. A material that could not be made is tried again, on the texture already made.
+TEST_F(ScreenManagerTest, TheBlitMaterialIsMadeOnceAndItsTextureFollowsTheScreensSize)
+{
+    ScreenManagerWin& screen = ScreenWithWindow(640, 480);
+    device.blitShaderMissing = true;
+    device.calls.clear();
+    EXPECT_EQ(screen.GetBlitMaterialPass(), nullptr);
+    device.blitShaderMissing = false;
+    EXPECT_EQ(screen.GetBlitMaterialPass(), device.BlitChannels());
+    ASSERT_TRUE(screen.SetResolutionImmediate(800, 600, false, 0));
+    const size_t beforeSecond = device.calls.size();
+    EXPECT_EQ(screen.GetBlitMaterialPass(), device.BlitChannels());
+    const std::vector<std::string> first(device.calls.begin(), device.calls.begin() + 6);
+    const std::vector<std::string> second(device.calls.begin() + long(beforeSecond), device.calls.end());
+    EXPECT_EQ(first, (std::vector<std::string>{"create blit texture", "blit texture 640x480", "create blit material",
+                                               "blit texture 640x480", "create blit material", "apply blit pass"}));
+    EXPECT_EQ(second, (std::vector<std::string>{"blit texture 800x600", "apply blit pass"}));
+}
+
+// Clean-up destroys both objects; objects destroyed by others are made again rather than used.
+TEST_F(ScreenManagerTest, ReleasedOrDestroyedBlitObjectsAreMadeAgain)
+{
+    ScreenManagerWin& screen = ScreenWithWindow(640, 480);
+    ASSERT_NE(screen.GetBlitMaterialPass(), nullptr);
+    ObjectPtrArray made;
+    FindObjectsOfClass(ScreenTestDevice::kBlitObjectClass, made, false);
+    ASSERT_EQ(made.size(), 2u);
+    screen.ReleaseBlitMaterial();
+    ObjectPtrArray left;
+    FindObjectsOfClass(ScreenTestDevice::kBlitObjectClass, left, false);
+    EXPECT_TRUE(left.empty());
+
+    ASSERT_NE(screen.GetBlitMaterialPass(), nullptr);
+    ObjectPtrArray remade;
+    FindObjectsOfClass(ScreenTestDevice::kBlitObjectClass, remade, false);
+    ASSERT_EQ(remade.size(), 2u);
+    for (Object* object : remade)
+        DeleteObject(object);
+    device.calls.clear();
+    EXPECT_EQ(screen.GetBlitMaterialPass(), device.BlitChannels());
+    EXPECT_TRUE(device.Called("create blit texture"));
+    EXPECT_TRUE(device.Called("create blit material"));
+}
+
+// A present turns the render-texture flip off and hands the blit pass's channel map to the displays' present, only
+// on a device that presents through the blit; the frame's end presents the same way.
+TEST_F(ScreenManagerTest, APresentGoesThroughTheBlitPassOnlyWhereTheDeviceAsksForIt)
+{
+    ScreenWithWindow(640, 480);
+    for (bool screenBlit : {false, true}) {
+        SCOPED_TRACE(screenBlit);
+        device.screenBlit = screenBlit;
+        const std::vector<std::string> expected =
+            screenBlit ? std::vector<std::string>{"blit texture 640x480", "apply blit pass", "flip off",
+                                                  "present with the blit pass"}
+                       : std::vector<std::string>{"flip off", "present"};
+        int made = 0;
+        for (void (*present)() : {+[] { PresentFrame(); }, +[] { EndRendering(true); }}) {
+            device.calls.clear();
+            present();
+            std::vector<std::string> calls;
+            for (const std::string& call : device.calls) {
+                if (call.rfind("create", 0) == 0)
+                    ++made;
+                else
+                    calls.push_back(call);
+            }
+            EXPECT_EQ(calls, expected);
+        }
+        EXPECT_EQ(made, screenBlit ? 2 : 0) << "texture and material, once";
+    }
+}
+
 using ScreenManagerDeathTest = ScreenManagerTest;
 
 TEST_F(ScreenManagerDeathTest, AFailedSwitchEndsThePlayerWithExitCodeOne)

@@ -15,10 +15,11 @@
 class SampleOnGLCore
 {
 public:
-    // False, with the step in failure, when a step fails.
-    bool Start(const char* dataFolder)
+    // False, with the step in failure, when a step fails. Another device may be asked for by its option and kind.
+    bool Start(const char* dataFolder, const char* deviceOption = "-force-glcore",
+               int renderer = kGfxRendererOpenGLCore)
     {
-        m_CommandLine.Use({"-force-glcore"});
+        m_CommandLine.Use({deviceOption});
         SetUpPlayerMainThread();
         InstallPlayerEngineServices();
         GetPlayerShellState() = PlayerShellState();
@@ -31,8 +32,8 @@ public:
         if (RegisterWindowClass(kPlayerWindowClass, &PlayerWindowProc, 0x2B) == 0)
             return Fail("window class");
         CreateMainWindow();
-        if (!PlayerInitEngineGraphics() || GetGfxDevice()->GetRenderer() != kGfxRendererOpenGLCore)
-            return Fail("OpenGL core device");
+        if (!PlayerInitEngineGraphics() || GetGfxDevice()->GetRenderer() != renderer)
+            return Fail("graphics device");
         PlayerLoadFirstScene();
         return true;
     }
