@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <set>
+#include <utility>
 
 namespace {
 bool g_Started = false;
@@ -42,10 +44,23 @@ const KeyMapping kKeys[] = {
     {SDLK_RIGHTBRACKET, 0xDD, false}, {SDLK_QUOTE, 0xDE, false},
 };
 
-// AltGr: SDL2's mode key, or right Alt while the mode modifier is on.
+// Whether the held right Alt went down as AltGr; unset while it is up.
+std::optional<bool> g_RightAltIsAltGr;
+
+// AltGr: SDL2's mode key, or right Alt while the mode modifier is on. A held right Alt repeats and goes up the way
+// it went down, whatever the mode modifier says by then: else a press posted as AltGr would leave Control held.
 bool IsAltGr(const SDL_KeyboardEvent& key)
 {
-    return key.keysym.sym == SDLK_MODE || (key.keysym.sym == SDLK_RALT && (key.keysym.mod & KMOD_MODE));
+    if (key.keysym.sym == SDLK_MODE)
+        return true;
+    if (key.keysym.sym != SDLK_RALT)
+        return false;
+    const bool altGr = g_RightAltIsAltGr.value_or((key.keysym.mod & KMOD_MODE) != 0);
+    if (key.state == SDL_PRESSED)
+        g_RightAltIsAltGr = altGr;
+    else
+        g_RightAltIsAltGr.reset();
+    return altGr;
 }
 
 void PostKey(WindowHandle window, const SDL_KeyboardEvent& key)

@@ -20,6 +20,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -408,26 +409,67 @@ TOUCHINPUT TouchPoint(uint32_t id, int x, int y, uint32_t flags)
 }
 } // namespace
 
-TEST_F(PlatformInputTest, AltGrArrivesAsControlThenRightAlt)
+TEST_F(PlatformInputTest, AltGrArrivesAsControlThenRightAltAndGoesUpAsItWentDown)
 {
-    SDL_Event event{};
-    event.type = SDL_KEYDOWN;
-    event.key.state = SDL_PRESSED;
-    event.key.keysym.sym = SDLK_MODE;
-    PushSDL(event);
-    PumpPlatformInput();
-    DispatchAll();
-    const auto& keys = GetRawInputManager()->GetPendingKeys();
-    const auto at = [&keys](int code) {
-        return std::find(keys.begin(), keys.end(), std::pair<int, bool>(code, true)) - keys.begin();
+    using Keys = std::vector<std::pair<int, bool>>;
+    // Key messages as posted: virtual key and extended bit. Control always carries the context bit.
+    using Posted = std::vector<std::pair<uintptr_t, bool>>;
+    const Posted altGr = {{VK_CONTROL, false}, {VK_MENU, true}};
+    const Posted rightAlt = {{VK_MENU, true}};
+    // AltGr: 313 from Control's context bit, left Control, then 313 again and right Alt from the extended Alt.
+    const Keys altGrKeys = {{313, true}, {306, true}, {313, true}, {307, true}};
+    const Keys rightAltKeys = {{313, true}, {307, true}};
+    const struct
+    {
+        int key;
+        Uint16 pressModifiers, releaseModifiers;
+        const Posted& posted;
+        const Keys& keys;
+    } cases[] = {
+        {SDLK_MODE, KMOD_NONE, KMOD_NONE, altGr, altGrKeys},
+        {SDLK_RALT, KMOD_MODE, KMOD_MODE, altGr, altGrKeys},
+        {SDLK_RALT, KMOD_NONE, KMOD_NONE, rightAlt, rightAltKeys},
+        // The mode modifier changed while right Alt was held.
+        {SDLK_RALT, KMOD_MODE, KMOD_NONE, altGr, altGrKeys},
+        {SDLK_RALT, KMOD_NONE, KMOD_MODE, rightAlt, rightAltKeys},
     };
-    ASSERT_LT(at(307), static_cast<long>(keys.size()));
-    EXPECT_LT(at(313), at(307));
-    EXPECT_LT(at(306), at(307));
-    ProcessInput();
-    for (int code : {313, 306, 307})
-        EXPECT_TRUE(m_Input->GetKey(code)) << code;
-    EXPECT_FALSE(m_Input->GetKey(308));
+    for (const auto& c : cases) {
+        const std::string name =
+            std::to_string(c.key) + " " + std::to_string(c.pressModifiers) + " " + std::to_string(c.releaseModifiers);
+        const auto send = [&](bool down) {
+            SDL_Event event{};
+            event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+            event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+            event.key.keysym.sym = c.key;
+            event.key.keysym.mod = down ? c.pressModifiers : c.releaseModifiers;
+            PushSDL(event);
+            PumpPlatformInput();
+            Posted posted;
+            WindowMessage message;
+            while (PeekMessageA(message, nullptr, 0, 0, PM_REMOVE)) {
+                posted.emplace_back(message.wParam, (message.lParam & kKeyExtendedBit) != 0);
+                if (message.wParam == VK_CONTROL) {
+                    EXPECT_NE(message.lParam & kKeyContextBit, 0) << name;
+                }
+                DispatchMessageA(message);
+            }
+            EXPECT_EQ(posted, c.posted) << name << (down ? " down" : " up");
+            Keys keys = c.keys;
+            for (auto& key : keys)
+                key.second = down;
+            EXPECT_EQ(GetRawInputManager()->GetPendingKeys(), keys) << name << (down ? " down" : " up");
+            ProcessInput();
+        };
+        send(true);
+        for (const auto& key : c.keys)
+            EXPECT_TRUE(m_Input->GetKey(key.first)) << name << ": " << key.first;
+        EXPECT_FALSE(m_Input->GetKey(308)) << name;
+        EndFrame();
+        send(false);
+        EXPECT_FALSE(m_Input->GetKey(313) || m_Input->GetKey(306) || m_Input->GetKey(307)) << name;
+        EXPECT_FALSE(GetKeyState(VK_CONTROL) & 0x8000) << name;
+        EndFrame();
+    }
 }
 
 TEST_F(PlatformInputTest, ASecondClickIsADoubleClick)
