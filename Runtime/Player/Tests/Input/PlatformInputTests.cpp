@@ -619,6 +619,16 @@ TEST_F(LetterboxedInputTest, TouchPointsBecomeTouchesOfTheGameView)
 TEST_F(PlatformInputTest, WithMultiTouchOffOnlyThePrimaryPointCounts)
 {
     InitializeTouch(m_Window);
+    // Points 1 and 3 lifted a moment ago: the tracker still knows them and, unlike a new point while a touch is
+    // current, would take them again. Only the message's own rule (up to the primary, then stop) leaves them out.
+    ASSERT_TRUE(
+        SendTouchInput(m_Window, {TouchPoint(1, 10, 10, TOUCHEVENTF_DOWN), TouchPoint(3, 30, 10, TOUCHEVENTF_DOWN)}));
+    ASSERT_TRUE(
+        SendTouchInput(m_Window, {TouchPoint(1, 10, 10, TOUCHEVENTF_UP), TouchPoint(3, 30, 10, TOUCHEVENTF_UP)}));
+    DispatchAll();
+    AdvanceTouches();
+    AdvanceTouches();
+    ASSERT_EQ(GetTouchCount(), 0);
     SetMultiTouchEnabled(false);
     EXPECT_FALSE(IsMultiTouchEnabled());
     ASSERT_TRUE(SendTouchInput(m_Window, {TouchPoint(1, 10, 10, TOUCHEVENTF_DOWN),
@@ -706,14 +716,26 @@ TEST_F(PlatformInputTest, TwoFingersHoldTwoMouseButtonsAndLiftingBothReleasesThe
     EXPECT_EQ(m_Input->GetMousePosition().x, 150.0f);
     EndFrame();
     AdvanceTouches();
+    // A frame with both fingers resting: the buttons stay held.
+    StartFrame(posted);
+    EXPECT_TRUE(m_Input->GetKey(323) && m_Input->GetKey(324));
+    EXPECT_FALSE(m_Input->GetKeyDown(323) || m_Input->GetKeyDown(324) || m_Input->GetKeyUp(323));
+    EXPECT_FALSE(m_Input->GetKey(325));
+    EndFrame();
+    AdvanceTouches();
     frame({TouchPoint(1, 100, 100, TOUCHEVENTF_UP), TouchPoint(2, 200, 100, TOUCHEVENTF_UP)});
     EXPECT_TRUE(m_Input->GetKeyUp(323) && m_Input->GetKeyUp(324));
+    EXPECT_FALSE(m_Input->GetKey(323) || m_Input->GetKey(324));
+    // Each release, then a release far away (the largest float) so that no control stays under the pointer.
     const FrameInput released = Capture();
-    const float far = std::numeric_limits<float>::max();
+    const float far = 3.4028235e38f;
+    ASSERT_EQ(far, std::numeric_limits<float>::max());
     ASSERT_EQ(released.events.size(), 4u);
     for (size_t index = 0; index < 4; ++index) {
         EXPECT_EQ(released.events[index][0], InputEvent::kMouseUp) << index;
         EXPECT_EQ(released.events[index][5], index == 2 ? 1.0f : 0.0f) << index;
-        EXPECT_EQ(released.events[index][1] == far, index % 2 == 1) << index;
+        const bool away = index % 2 == 1;
+        EXPECT_EQ(released.events[index][1] == far, away) << index;
+        EXPECT_EQ(released.events[index][2] == far, away) << index;
     }
 }
