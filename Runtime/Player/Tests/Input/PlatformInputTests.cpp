@@ -739,3 +739,37 @@ TEST_F(PlatformInputTest, TwoFingersHoldTwoMouseButtonsAndLiftingBothReleasesThe
         EXPECT_EQ(released.events[index][2] == far, away) << index;
     }
 }
+
+TEST_F(PlatformInputTest, AFingerGoingDownAloneIsPrimaryEvenAfterALostUp)
+{
+    InitializeTouch(m_Window);
+    const auto fingerDown = [](SDL_FingerID finger) {
+        SDL_Event event{};
+        event.type = SDL_FINGERDOWN;
+        event.tfinger.touchId = 1;
+        event.tfinger.fingerId = finger;
+        event.tfinger.x = event.tfinger.y = 0.5f;
+        PushSDL(event);
+    };
+    // The flags of the touch points the pump posted.
+    const auto postedFlags = [] {
+        PumpPlatformInput();
+        std::vector<uint32_t> flags;
+        WindowMessage message;
+        while (PeekMessageA(message, nullptr, 0, 0, PM_REMOVE)) {
+            TOUCHINPUT point;
+            if (message.message == WM_TOUCH && GetTouchInputInfo(message.lParam, 1, &point, sizeof(point)))
+                flags.push_back(point.dwFlags);
+            DispatchMessageA(message);
+        }
+        return flags;
+    };
+    fingerDown(5);
+    fingerDown(6);
+    const uint32_t primary = TOUCHEVENTF_DOWN | TOUCHEVENTF_PRIMARY;
+    EXPECT_EQ(postedFlags(), (std::vector<uint32_t>{primary, TOUCHEVENTF_DOWN}));
+    // Their ups never come (SDL2 knows no finger down, as when a device goes away while touched): the next finger
+    // is alone again.
+    fingerDown(8);
+    EXPECT_EQ(postedFlags(), (std::vector<uint32_t>{primary}));
+}
