@@ -596,6 +596,12 @@ TEST_F(LetterboxedInputTest, ScreenPointsMapThroughTheLetterboxWithYUp)
         EXPECT_EQ(x, c.engineX) << c.x << "," << c.y;
         EXPECT_EQ(y, c.engineY) << c.x << "," << c.y;
     }
+    // A move there: the GUI's event flips the pointer by the game's height, not the window's.
+    SendMessageW(m_Window, WM_MOUSEMOVE, 0, (540 << 16) | 960);
+    GUIEventManager& events = GetGUIEventManager();
+    ASSERT_EQ(events.GetEventCount(), 1);
+    EXPECT_EQ(events.GetEvent(0).mousePosition.x, 640.0f);
+    EXPECT_EQ(events.GetEvent(0).mousePosition.y, 1024.0f - 511.0f);
 }
 
 TEST_F(LetterboxedInputTest, TouchPointsBecomeTouchesOfTheGameView)
