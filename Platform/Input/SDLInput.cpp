@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <set>
+#include <utility>
 
 namespace {
 bool g_Started = false;
@@ -42,10 +44,23 @@ const KeyMapping kKeys[] = {
     {SDLK_RIGHTBRACKET, 0xDD, false}, {SDLK_QUOTE, 0xDE, false},
 };
 
-// AltGr: SDL2's mode key, or right Alt while the mode modifier is on.
+// Whether the held right Alt went down as AltGr; unset while it is up.
+std::optional<bool> g_RightAltIsAltGr;
+
+// AltGr: SDL2's mode key, or right Alt while the mode modifier is on. A held right Alt repeats and goes up the way
+// it went down, whatever the mode modifier says by then: else a press posted as AltGr would leave Control held.
 bool IsAltGr(const SDL_KeyboardEvent& key)
 {
-    return key.keysym.sym == SDLK_MODE || (key.keysym.sym == SDLK_RALT && (key.keysym.mod & KMOD_MODE));
+    if (key.keysym.sym == SDLK_MODE)
+        return true;
+    if (key.keysym.sym != SDLK_RALT)
+        return false;
+    const bool altGr = g_RightAltIsAltGr.value_or((key.keysym.mod & KMOD_MODE) != 0);
+    if (key.state == SDL_PRESSED)
+        g_RightAltIsAltGr = altGr;
+    else
+        g_RightAltIsAltGr.reset();
+    return altGr;
 }
 
 void PostKey(WindowHandle window, const SDL_KeyboardEvent& key)
@@ -86,24 +101,40 @@ uintptr_t MouseExtraInfo(uint32_t which)
     return which == SDL_TOUCH_MOUSEID ? kPenOrTouchSignature : 0;
 }
 
-// The fingers down, for the primary flag of a finger going down while no other is.
-std::set<SDL_FingerID>& FingersDown()
+// The fingers down (touch device and finger), for the primary flag of a finger going down while no other is.
+using FingerKey = std::pair<SDL_TouchID, SDL_FingerID>;
+std::set<FingerKey>& FingersDown()
 {
-    static std::set<SDL_FingerID> fingers;
+    static std::set<FingerKey> fingers;
     return fingers;
+}
+
+// After the pump's finger events the fingers down are SDL2's own: a finger whose up never came (its device went
+// away while touched) would otherwise keep every later finger from being primary.
+void SyncFingersDown()
+{
+    std::set<FingerKey>& down = FingersDown();
+    down.clear();
+    for (int device = 0; device < SDL_GetNumTouchDevices(); ++device) {
+        const SDL_TouchID touch = SDL_GetTouchDevice(device);
+        for (int index = 0; index < SDL_GetNumTouchFingers(touch); ++index)
+            if (const SDL_Finger* finger = SDL_GetTouchFinger(touch, index))
+                down.emplace(touch, finger->id);
+    }
 }
 
 // A finger event as one touch point of a WM_TOUCH: screen hundredths of a pixel (the window sits at the origin).
 void PostFinger(WindowHandle window, const SDL_TouchFingerEvent& finger, uint32_t type)
 {
-    std::set<SDL_FingerID>& down = FingersDown();
+    std::set<FingerKey>& down = FingersDown();
+    const FingerKey key(finger.touchId, finger.fingerId);
     TOUCHINPUT point;
     if (type == SDL_FINGERDOWN) {
         point.dwFlags = TOUCHEVENTF_DOWN | (down.empty() ? TOUCHEVENTF_PRIMARY : 0);
-        down.insert(finger.fingerId);
+        down.insert(key);
     } else if (type == SDL_FINGERUP) {
         point.dwFlags = TOUCHEVENTF_UP;
-        down.erase(finger.fingerId);
+        down.erase(key);
     } else {
         point.dwFlags = TOUCHEVENTF_MOVE;
     }
@@ -277,6 +308,7 @@ void PumpSDLInput(WindowHandle window)
     while ((count = SDL_PeepEvents(events, 32, SDL_GETEVENT, SDL_FINGERDOWN, SDL_FINGERMOTION)) > 0)
         for (int index = 0; index < count; ++index)
             PostEvent(window, events[index]);
+    SyncFingersDown();
     PumpSDLJoysticks();
     SDL_FilterEvents(&TakeClose, window);
     WindowGeometry geometry{window};

@@ -152,24 +152,29 @@ WindowHandle GetScreenManagerWindow()
     return screen ? screen->GetState().GetWindow() : nullptr;
 }
 
+bool RunMessageLoopTurn(WindowMessage& message)
+{
+    PlayerShellState& state = GetPlayerShellState();
+    PostPendingCloseRequest();
+    PumpPlatformInput();
+    const bool taken = ShouldPollWithoutWaiting(state) ? PeekMessageA(message, nullptr, 0, 0, PM_REMOVE)
+                                                       : (GetMessageA(message, nullptr, 0, 0), true);
+    if (taken) {
+        DispatchPlayerMessage(message);
+        return false;
+    }
+    RunIdlePass(state);
+    return true;
+}
+
 uintptr_t RunMessageLoop()
 {
     WindowMessage message;
     PeekMessageA(message, nullptr, 0, 0, PM_NOREMOVE);
     message = WindowMessage();
     timeBeginPeriod(1);
-    PlayerShellState& state = GetPlayerShellState();
-    while (message.message != WM_QUIT) {
-        PostPendingCloseRequest();
-        PumpPlatformInput();
-        const bool taken = ShouldPollWithoutWaiting(state) ? PeekMessageA(message, nullptr, 0, 0, PM_REMOVE)
-                                                           : (GetMessageA(message, nullptr, 0, 0), true);
-        if (taken) {
-            DispatchPlayerMessage(message);
-            continue;
-        }
-        RunIdlePass(state);
-    }
+    while (message.message != WM_QUIT)
+        RunMessageLoopTurn(message);
     timeEndPeriod(1);
     return message.wParam;
 }

@@ -7,6 +7,10 @@
 
 // Runs until WM_QUIT; returns its wParam.
 uintptr_t RunMessageLoop();
+// One turn of that loop: the pending close request and SDL2's input posted, then one message taken and dispatched
+// or, with none pending, one idle pass (input, the player loop, the touches' advance). True when the idle pass ran.
+// While the player neither polls nor runs in the background it waits for a message instead.
+bool RunMessageLoopTurn(WindowMessage& message);
 intptr_t PlayerWindowProc(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 // True when the player is quitting (now or already); false when a script cancelled.
 bool PlayerRequestQuit(bool postQuitMessage);

@@ -237,17 +237,12 @@ void RunWithMainWindow(int showCommand)
     PlayerShellState& state = g_ShellState;
     StoreScreenOptionPreferences(state.screenOptions);
     CreateMainWindow();
-    if (IsInputInitialized())
-        SetInputWindow(state.mainWindow);
-    else
-        InitializeInput(state.mainWindow);
+    StartMainWindowInput(state.mainWindow);
     if (!PlayerInitEngineGraphics(false))
         ExitWithFatalError("Failed to initialize player");
     if (!SwitchToStartResolution())
         ExitWithFatalError("Failed to switch resolution");
-    if (const ScreenManagerWin* screen = GetScreenManager())
-        SetInputWindowActive(state.mainWindow, screen->IsFullscreen());
-    InitializeTouch(state.mainWindow);
+    RegisterMainWindowInput(state.mainWindow);
     g_ShellState.showingSplash = false;
     PlayerLoadFirstScene();
     SendInitialPauseAndFocus();
@@ -272,6 +267,21 @@ private:
     std::locale m_Previous;
 };
 } // namespace
+
+void StartMainWindowInput(WindowHandle window)
+{
+    if (IsInputInitialized())
+        SetInputWindow(window);
+    else
+        InitializeInput(window);
+}
+
+void RegisterMainWindowInput(WindowHandle window)
+{
+    if (const ScreenManagerWin* screen = GetScreenManager())
+        SetInputWindowActive(window, screen->IsFullscreen());
+    InitializeTouch(window);
+}
 
 bool SwitchToStartResolution()
 {

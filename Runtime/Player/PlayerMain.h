@@ -42,6 +42,11 @@ PlayerShellState& GetPlayerShellState();
 // The size and mode of the last run (the preferences), else the settings' defaults; native fullscreen takes the
 // desktop's size the first time. False when the screen manager is missing.
 bool SwitchToStartResolution();
+// The main window's input at start-up: the input layer bound to the window (made when there is none) before the
+// graphics start; once the start resolution is set, told whether the screen is fullscreen, and the window
+// registered for touch.
+void StartMainWindowInput(WindowHandle window);
+void RegisterMainWindowInput(WindowHandle window);
 
 // The whole life of the player: start-up, the run and the shutdown. 0 after a normal run or a quiet
 // single-instance exit; fatal errors end the process with 1 from inside.

@@ -67,14 +67,14 @@ namespace Sample
             Debug.Log("Keeper mouse present " + Input.mousePresent + ", touches " + Input.touchCount, this);
         }
 
-        // Every touch that begins, with its taps.
+        // Every touch that begins, with its taps and whether it pressed mouse button 0 in that frame.
         void WatchTouches()
         {
             for (int index = 0; index < Input.touchCount; index++) {
                 Touch touch = Input.GetTouch(index);
                 if (touch.phase == TouchPhase.Began)
                     Debug.Log("Keeper touch began at (" + (int)touch.position.x + ", " + (int)touch.position.y +
-                              "), taps " + touch.tapCount, this);
+                              "), taps " + touch.tapCount + ", mouse 0 down " + Input.GetMouseButtonDown(0), this);
             }
         }
 

@@ -113,6 +113,17 @@ void GetClientSize(WindowHandle window, int& width, int& height)
     }
 }
 
+// The game view's size: the screen manager's, else (before it exists) the client area's.
+void GetGameViewSize(WindowHandle window, int& width, int& height)
+{
+    if (const ScreenManagerWin* screen = GetScreenManager()) {
+        width = screen->GetWidth();
+        height = screen->GetHeight();
+    } else {
+        GetClientSize(window, width, height);
+    }
+}
+
 bool IsKeyMessage(uint32_t message)
 {
     return message == WM_KEYDOWN || message == WM_KEYUP || message == WM_SYSKEYDOWN || message == WM_SYSKEYUP;
@@ -270,6 +281,7 @@ bool ScreenToEngineMousePosition(WindowHandle window, int x, int y, float& outX,
     // whole client area, unscaled.
     int width = 0;
     int height = 0;
+    GetGameViewSize(window, width, height);
     ScreenViewRect viewport;
     float scaleX = 1.0f;
     float scaleY = 1.0f;
@@ -278,10 +290,6 @@ bool ScreenToEngineMousePosition(WindowHandle window, int x, int y, float& outX,
         viewport = state.viewport;
         scaleX = state.scaleX;
         scaleY = state.scaleY;
-        width = screen->GetWidth();
-        height = screen->GetHeight();
-    } else {
-        GetClientSize(window, width, height);
     }
     const double engineX = std::floor(static_cast<double>(x - viewport.x) * scaleX + 0.5);
     const double engineY = std::floor(static_cast<double>(y - viewport.y) * scaleY + 0.5);
@@ -613,9 +621,10 @@ void MakeInputEvent(uint32_t message, uintptr_t wParam, intptr_t lParam, WindowH
     if (event.type == InputEvent::kIgnore)
         return;
     event.modifiers = ReadModifiers();
+    // The pointer is in game coordinates (through the letterbox), so it flips by the game's height.
     int width = 0;
     int height = 0;
-    GetClientSize(window, width, height);
+    GetGameViewSize(window, width, height);
     const InputManager* input = GetInputManager();
     const Vector2f pointer = input ? input->GetMousePosition() : Vector2f();
     event.mousePosition = Vector2f(pointer.x, static_cast<float>(height) - pointer.y);

@@ -20,6 +20,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -408,26 +409,67 @@ TOUCHINPUT TouchPoint(uint32_t id, int x, int y, uint32_t flags)
 }
 } // namespace
 
-TEST_F(PlatformInputTest, AltGrArrivesAsControlThenRightAlt)
+TEST_F(PlatformInputTest, AltGrArrivesAsControlThenRightAltAndGoesUpAsItWentDown)
 {
-    SDL_Event event{};
-    event.type = SDL_KEYDOWN;
-    event.key.state = SDL_PRESSED;
-    event.key.keysym.sym = SDLK_MODE;
-    PushSDL(event);
-    PumpPlatformInput();
-    DispatchAll();
-    const auto& keys = GetRawInputManager()->GetPendingKeys();
-    const auto at = [&keys](int code) {
-        return std::find(keys.begin(), keys.end(), std::pair<int, bool>(code, true)) - keys.begin();
+    using Keys = std::vector<std::pair<int, bool>>;
+    // Key messages as posted: virtual key and extended bit. Control always carries the context bit.
+    using Posted = std::vector<std::pair<uintptr_t, bool>>;
+    const Posted altGr = {{VK_CONTROL, false}, {VK_MENU, true}};
+    const Posted rightAlt = {{VK_MENU, true}};
+    // AltGr: 313 from Control's context bit, left Control, then 313 again and right Alt from the extended Alt.
+    const Keys altGrKeys = {{313, true}, {306, true}, {313, true}, {307, true}};
+    const Keys rightAltKeys = {{313, true}, {307, true}};
+    const struct
+    {
+        int key;
+        Uint16 pressModifiers, releaseModifiers;
+        const Posted& posted;
+        const Keys& keys;
+    } cases[] = {
+        {SDLK_MODE, KMOD_NONE, KMOD_NONE, altGr, altGrKeys},
+        {SDLK_RALT, KMOD_MODE, KMOD_MODE, altGr, altGrKeys},
+        {SDLK_RALT, KMOD_NONE, KMOD_NONE, rightAlt, rightAltKeys},
+        // The mode modifier changed while right Alt was held.
+        {SDLK_RALT, KMOD_MODE, KMOD_NONE, altGr, altGrKeys},
+        {SDLK_RALT, KMOD_NONE, KMOD_MODE, rightAlt, rightAltKeys},
     };
-    ASSERT_LT(at(307), static_cast<long>(keys.size()));
-    EXPECT_LT(at(313), at(307));
-    EXPECT_LT(at(306), at(307));
-    ProcessInput();
-    for (int code : {313, 306, 307})
-        EXPECT_TRUE(m_Input->GetKey(code)) << code;
-    EXPECT_FALSE(m_Input->GetKey(308));
+    for (const auto& c : cases) {
+        const std::string name =
+            std::to_string(c.key) + " " + std::to_string(c.pressModifiers) + " " + std::to_string(c.releaseModifiers);
+        const auto send = [&](bool down) {
+            SDL_Event event{};
+            event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+            event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+            event.key.keysym.sym = c.key;
+            event.key.keysym.mod = down ? c.pressModifiers : c.releaseModifiers;
+            PushSDL(event);
+            PumpPlatformInput();
+            Posted posted;
+            WindowMessage message;
+            while (PeekMessageA(message, nullptr, 0, 0, PM_REMOVE)) {
+                posted.emplace_back(message.wParam, (message.lParam & kKeyExtendedBit) != 0);
+                if (message.wParam == VK_CONTROL) {
+                    EXPECT_NE(message.lParam & kKeyContextBit, 0) << name;
+                }
+                DispatchMessageA(message);
+            }
+            EXPECT_EQ(posted, c.posted) << name << (down ? " down" : " up");
+            Keys keys = c.keys;
+            for (auto& key : keys)
+                key.second = down;
+            EXPECT_EQ(GetRawInputManager()->GetPendingKeys(), keys) << name << (down ? " down" : " up");
+            ProcessInput();
+        };
+        send(true);
+        for (const auto& key : c.keys)
+            EXPECT_TRUE(m_Input->GetKey(key.first)) << name << ": " << key.first;
+        EXPECT_FALSE(m_Input->GetKey(308)) << name;
+        EndFrame();
+        send(false);
+        EXPECT_FALSE(m_Input->GetKey(313) || m_Input->GetKey(306) || m_Input->GetKey(307)) << name;
+        EXPECT_FALSE(GetKeyState(VK_CONTROL) & 0x8000) << name;
+        EndFrame();
+    }
 }
 
 TEST_F(PlatformInputTest, ASecondClickIsADoubleClick)
@@ -554,6 +596,12 @@ TEST_F(LetterboxedInputTest, ScreenPointsMapThroughTheLetterboxWithYUp)
         EXPECT_EQ(x, c.engineX) << c.x << "," << c.y;
         EXPECT_EQ(y, c.engineY) << c.x << "," << c.y;
     }
+    // A move there: the GUI's event flips the pointer by the game's height, not the window's.
+    SendMessageW(m_Window, WM_MOUSEMOVE, 0, (540 << 16) | 960);
+    GUIEventManager& events = GetGUIEventManager();
+    ASSERT_EQ(events.GetEventCount(), 1);
+    EXPECT_EQ(events.GetEvent(0).mousePosition.x, 640.0f);
+    EXPECT_EQ(events.GetEvent(0).mousePosition.y, 1024.0f - 511.0f);
 }
 
 TEST_F(LetterboxedInputTest, TouchPointsBecomeTouchesOfTheGameView)
@@ -577,6 +625,16 @@ TEST_F(LetterboxedInputTest, TouchPointsBecomeTouchesOfTheGameView)
 TEST_F(PlatformInputTest, WithMultiTouchOffOnlyThePrimaryPointCounts)
 {
     InitializeTouch(m_Window);
+    // Points 1 and 3 lifted a moment ago: the tracker still knows them and, unlike a new point while a touch is
+    // current, would take them again. Only the message's own rule (up to the primary, then stop) leaves them out.
+    ASSERT_TRUE(
+        SendTouchInput(m_Window, {TouchPoint(1, 10, 10, TOUCHEVENTF_DOWN), TouchPoint(3, 30, 10, TOUCHEVENTF_DOWN)}));
+    ASSERT_TRUE(
+        SendTouchInput(m_Window, {TouchPoint(1, 10, 10, TOUCHEVENTF_UP), TouchPoint(3, 30, 10, TOUCHEVENTF_UP)}));
+    DispatchAll();
+    AdvanceTouches();
+    AdvanceTouches();
+    ASSERT_EQ(GetTouchCount(), 0);
     SetMultiTouchEnabled(false);
     EXPECT_FALSE(IsMultiTouchEnabled());
     ASSERT_TRUE(SendTouchInput(m_Window, {TouchPoint(1, 10, 10, TOUCHEVENTF_DOWN),
@@ -664,14 +722,60 @@ TEST_F(PlatformInputTest, TwoFingersHoldTwoMouseButtonsAndLiftingBothReleasesThe
     EXPECT_EQ(m_Input->GetMousePosition().x, 150.0f);
     EndFrame();
     AdvanceTouches();
+    // A frame with both fingers resting: the buttons stay held.
+    StartFrame(posted);
+    EXPECT_TRUE(m_Input->GetKey(323) && m_Input->GetKey(324));
+    EXPECT_FALSE(m_Input->GetKeyDown(323) || m_Input->GetKeyDown(324) || m_Input->GetKeyUp(323));
+    EXPECT_FALSE(m_Input->GetKey(325));
+    EndFrame();
+    AdvanceTouches();
     frame({TouchPoint(1, 100, 100, TOUCHEVENTF_UP), TouchPoint(2, 200, 100, TOUCHEVENTF_UP)});
     EXPECT_TRUE(m_Input->GetKeyUp(323) && m_Input->GetKeyUp(324));
+    EXPECT_FALSE(m_Input->GetKey(323) || m_Input->GetKey(324));
+    // Each release, then a release far away (the largest float) so that no control stays under the pointer.
     const FrameInput released = Capture();
-    const float far = std::numeric_limits<float>::max();
+    const float far = 3.4028235e38f;
+    ASSERT_EQ(far, std::numeric_limits<float>::max());
     ASSERT_EQ(released.events.size(), 4u);
     for (size_t index = 0; index < 4; ++index) {
         EXPECT_EQ(released.events[index][0], InputEvent::kMouseUp) << index;
         EXPECT_EQ(released.events[index][5], index == 2 ? 1.0f : 0.0f) << index;
-        EXPECT_EQ(released.events[index][1] == far, index % 2 == 1) << index;
+        const bool away = index % 2 == 1;
+        EXPECT_EQ(released.events[index][1] == far, away) << index;
+        EXPECT_EQ(released.events[index][2] == far, away) << index;
     }
+}
+
+TEST_F(PlatformInputTest, AFingerGoingDownAloneIsPrimaryEvenAfterALostUp)
+{
+    InitializeTouch(m_Window);
+    const auto fingerDown = [](SDL_FingerID finger) {
+        SDL_Event event{};
+        event.type = SDL_FINGERDOWN;
+        event.tfinger.touchId = 1;
+        event.tfinger.fingerId = finger;
+        event.tfinger.x = event.tfinger.y = 0.5f;
+        PushSDL(event);
+    };
+    // The flags of the touch points the pump posted.
+    const auto postedFlags = [] {
+        PumpPlatformInput();
+        std::vector<uint32_t> flags;
+        WindowMessage message;
+        while (PeekMessageA(message, nullptr, 0, 0, PM_REMOVE)) {
+            TOUCHINPUT point;
+            if (message.message == WM_TOUCH && GetTouchInputInfo(message.lParam, 1, &point, sizeof(point)))
+                flags.push_back(point.dwFlags);
+            DispatchMessageA(message);
+        }
+        return flags;
+    };
+    fingerDown(5);
+    fingerDown(6);
+    const uint32_t primary = TOUCHEVENTF_DOWN | TOUCHEVENTF_PRIMARY;
+    EXPECT_EQ(postedFlags(), (std::vector<uint32_t>{primary, TOUCHEVENTF_DOWN}));
+    // Their ups never come (SDL2 knows no finger down, as when a device goes away while touched): the next finger
+    // is alone again.
+    fingerDown(8);
+    EXPECT_EQ(postedFlags(), (std::vector<uint32_t>{primary}));
 }

@@ -205,20 +205,24 @@ TEST_F(TouchTrackerTest, ASecondQuickTapWithinOneFrameTakesOverTheFirst)
 
 TEST_F(TouchTrackerTest, ReportsThatFindNoSlotOrNoClockAreDropped)
 {
-    // A 33rd finger, a move of an unknown finger, no clock: nothing changes.
+    // A 33rd finger, a move of an unknown finger: nothing changes.
     for (int source = 0; source < 33; ++source)
         Report(source, 1, 1, kTouchBegan, 0);
     EXPECT_EQ(m_Tracker.GetTouchCount(), 32);
     Report(99, 1, 1, kTouchMoved, 0);
-    m_Tracker.AddTouchEvent(40, 1, 1, kTouchBegan, 0, 0);
-    m_Tracker.AddTouchEvent(41, 1, 1, kTouchBegan, 0, -5);
     EXPECT_EQ(m_Tracker.GetTouchCount(), 32);
-    // An empty slot's source id -1 is no touch to move.
+    ExpectConsistentFingerIds();
+    // On an empty tracker: an empty slot's source id -1 is no touch to move, and a report without a clock (no ticks
+    // per second, or fewer) starts no touch, where one with a clock does.
     TouchTracker fresh(kDpi, false);
     fresh.AddTouchEvent(-1, 5, 5, kTouchMoved, 0, 1000);
     EXPECT_FALSE(fresh.GetSlot(0).InUse());
     EXPECT_EQ(fresh.GetSlot(0).position.x, 0.0f);
-    ExpectConsistentFingerIds();
+    fresh.AddTouchEvent(40, 1, 1, kTouchBegan, 5, 0);
+    fresh.AddTouchEvent(41, 1, 1, kTouchBegan, 5, -5);
+    EXPECT_EQ(fresh.GetTouchCount(), 0);
+    fresh.AddTouchEvent(42, 1, 1, kTouchBegan, 5, 1000);
+    EXPECT_EQ(fresh.GetTouchCount(), 1);
 }
 
 TEST(TouchTrackerClockTest, TimeStampsBecomeMicroseconds)
