@@ -13,6 +13,7 @@
 #include <link.h>
 #endif
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -162,7 +163,9 @@ public:
             ApplyPlacement(window, sdlWindow);
     }
 
-    // SDL2 confines the mouse per window, in the window's client coordinates.
+    // SDL2 confines the mouse per window, in the window's client coordinates. A clip of no width or height holds
+    // the cursor on its point (the locked cursor), where SDL2 would take the empty rectangle as no confinement at
+    // all: the point is one pixel.
     void ClipCursor(const int32_t* rect) override
     {
         std::lock_guard<std::mutex> guard(m_Lock);
@@ -174,7 +177,8 @@ public:
             int x = 0;
             int y = 0;
             ClientOrigin(window, x, y);
-            const SDL_Rect area{rect[0] - x, rect[1] - y, rect[2] - rect[0], rect[3] - rect[1]};
+            const SDL_Rect area{rect[0] - x, rect[1] - y, std::max(rect[2] - rect[0], 1),
+                                std::max(rect[3] - rect[1], 1)};
             SDL_SetWindowMouseRect(sdlWindow, &area);
         }
     }

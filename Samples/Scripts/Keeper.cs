@@ -86,10 +86,12 @@ namespace Sample
             Debug.Log("Keeper cache ready " + Caching.ready + ", expiration " + Caching.expirationDelay + " s", this);
         }
 
-        // Asks for an 800 x 600 window (applied when this frame ends), hides the cursor and keeps it in the window,
-        // then reports the screen two frames later.
+        // Reports the screen it found, asks for an 800 x 600 window (applied when this frame ends), hides the cursor
+        // and keeps it in the window, then reports the screen two frames later.
         IEnumerator WatchScreen()
         {
+            Debug.Log("Keeper found the screen at " + Screen.width + " x " + Screen.height + ", fullscreen " +
+                      Screen.fullScreen, this);
             Screen.SetResolution(800, 600, false);
             Cursor.visible = false;
             Cursor.lockState = CursorLockMode.Confined;

@@ -332,6 +332,44 @@ TEST_F(SDLWGLTest, TheDrawableShowsTheWindowsTitle)
     ReleaseDC(window, dc);
 }
 
+// A cursor clip reaches the drawable in its client coordinates: a point (the locked cursor) holds the cursor on
+// one pixel there, since SDL2 takes an empty rectangle as none; freeing the clip leaves none.
+TEST_F(SDLWGLTest, TheDrawableConfinesTheMouseToTheClipAndAPointClipToOnePixel)
+{
+    ASSERT_TRUE(SetWindowPos(window, nullptr, 100, 50, 640, 480, SWP_NOZORDER));
+    DeviceContextHandle dc = GetDC(window);
+    ASSERT_TRUE(SetPixelFormat(dc, 1, nullptr));
+    SDL_Window* drawable = DrawableOf(window);
+    ASSERT_NE(drawable, nullptr);
+    struct Case
+    {
+        WindowRect clip;
+        SDL_Rect expected;
+    };
+    const Case cases[] = {
+        {{420, 290, 420, 290}, {320, 240, 1, 1}},
+        {{100, 50, 740, 530}, {0, 0, 640, 480}},
+        {{110, 60, 110, 300}, {10, 10, 1, 240}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.clip.left) + "," + std::to_string(c.clip.top) + " to " +
+                     std::to_string(c.clip.right) + "," + std::to_string(c.clip.bottom));
+        ASSERT_TRUE(ClipCursor(&c.clip));
+        const SDL_Rect* held = SDL_GetWindowMouseRect(drawable);
+        if (!held) {
+            ADD_FAILURE() << "the cursor is not held";
+            continue;
+        }
+        EXPECT_EQ(held->x, c.expected.x);
+        EXPECT_EQ(held->y, c.expected.y);
+        EXPECT_EQ(held->w, c.expected.w);
+        EXPECT_EQ(held->h, c.expected.h);
+    }
+    ASSERT_TRUE(ClipCursor(nullptr));
+    EXPECT_EQ(SDL_GetWindowMouseRect(drawable), nullptr);
+    ReleaseDC(window, dc);
+}
+
 TEST_F(SDLWGLTest, MultisampledFormatsAndLateSharing)
 {
     DeviceContextHandle dc = GetDC(window);

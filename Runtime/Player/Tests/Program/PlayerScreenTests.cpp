@@ -1,6 +1,6 @@
-// The sample's keeper asks for an 800 x 600 window in its first frame, hides and confines the cursor, and reports the
-// screen two frames later; it sets its cursor and quality level too: through the real program, windowed on the
-// headless video driver and in batch mode.
+// The sample's keeper reports the screen it found and asks for an 800 x 600 window in its first frame, hides and
+// confines the cursor, and reports the screen two frames later; it sets its cursor and quality level too: through
+// the real program, windowed on the headless video driver and in batch mode.
 #include "Platform/Registry/PlayerPrefs.h"
 #include "Platform/Registry/Registry.h"
 #include "Runtime/Files/ApplicationFolders.h"
@@ -38,12 +38,16 @@ TEST_F(PlayerScreenTest, AWindowedRunSwitchesToTheSizeTheScriptAskedFor)
         RunUntilLine("-nolog -force-glcore -screen-fullscreen 0 -screen-width 640 -screen-height 480", kKeeperScreen,
                      "TERM", "0.3", Environment());
     EXPECT_EQ(result.exitCode, 0) << result.output;
+    // The window opened at the command line's 640 x 480, and the script's switch followed.
+    const size_t opened = result.output.find("Keeper found the screen at 640 x 480, fullscreen False\n");
+    EXPECT_NE(opened, std::string::npos) << result.output;
     EXPECT_NE(result.output.find("Keeper screen 800 x 600, fullscreen False, cursor visible False, lock Confined, "
-                                 "resolutions 1\n"),
+                                 "resolutions 1\n",
+                                 opened == std::string::npos ? 0 : opened),
               std::string::npos)
         << result.output;
     EXPECT_EQ(result.output.find("Switching to resolution"), std::string::npos) << result.output;
-    // The start took the command line's 640 x 480; the script's switch is what the next run opens with.
+    // The script's switch is what the next run opens with.
     EXPECT_EQ(PlayerPrefs::GetInt(kScreenWidthPreference, -1), 800);
     EXPECT_EQ(PlayerPrefs::GetInt(kScreenHeightPreference, -1), 600);
     EXPECT_EQ(PlayerPrefs::GetInt(kFullscreenPreference, -1), 0);

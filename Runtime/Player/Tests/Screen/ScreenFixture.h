@@ -33,7 +33,12 @@ public:
     void FinishRendering() override {}
     void InvalidateState() override {}
     void ResetFrameStats() override {}
-    void BeginFrame() override {}
+    // A frame is drawn at the screen's size of the moment.
+    void BeginFrame() override
+    {
+        const ScreenManagerWin* screen = GetScreenManager();
+        Log("begin frame" + (screen ? " " + Size(screen->GetWidth(), screen->GetHeight()) : std::string()));
+    }
     void EndFrame() override {}
     void PresentFrame() override {}
     void FinishAllBufferFillJobs() override {}
@@ -157,8 +162,10 @@ protected:
         settings = Produce<PlayerSettings>();
         ManagerContext::Get().SetManager(ManagerContext::kPlayerSettings, settings);
         SetPlayerGraphicsDevice(&device);
-        GetPlayerShellState().screenOptions = ScreenOptions();
-        GetPlayerShellState().popupWindow = false;
+        // The shell as a start finds it: a window an earlier test destroyed asked to quit, which the window
+        // procedure's activation handling then heeds. The single-instance lock belongs to the process.
+        PlayerShellState& shell = GetPlayerShellState();
+        shell = PlayerShellState{.singleInstance = shell.singleInstance};
     }
 
     void TearDown() override

@@ -1,6 +1,7 @@
 #include "Platform/Input/InputDevices.h"
 #include "Runtime/Player/MessageLoop.h"
 #include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Player/Tests/Screen/ScreenFixture.h"
 
 namespace screen_manager_tests {
@@ -11,57 +12,79 @@ protected:
     {
         ScreenTest::SetUp();
         ScriptMonitor({1920, 1080, 32, 60}, {{800, 600, 32, 60}, {1024, 768, 32, 60}, {1920, 1080, 32, 60}});
+        ResetPlayerLoopState();
+    }
+    void TearDown() override
+    {
+        GetPlayerLoopCallbacks() = PlayerLoopCallbacks();
+        ResetPlayerLoopState();
+        ScreenTest::TearDown();
     }
 };
 
-TEST_F(ScreenManagerTest, OfTwoRequestsInAFrameOnlyTheSecondIsApplied)
+// Scripts ask during the frame's update; the player loop applies the last request after the frame's present, and
+// the next frame, drawn at the new size, presents at its own end rather than at the start of the one after.
+TEST_F(ScreenManagerTest, OfTwoRequestsInAFrameOnlyTheSecondIsAppliedAfterThePresent)
 {
     ScreenManagerWin& screen = ScreenWithWindow(640, 480);
-    screen.RequestResolution(1024, 768, false, 0);
-    screen.RequestResolution(800, 600, false, 0);
-    EXPECT_EQ(screen.GetWidth(), 640) << "a request waits for the end of the frame";
-    EXPECT_TRUE(screen.ApplyPendingResolution());
+    GetPlayerLoopCallbacks().DirectorUpdate = [] {
+        GetScreenManager()->RequestResolution(1024, 768, false, 0);
+        GetScreenManager()->RequestResolution(800, 600, false, 0);
+    };
+    const auto frame = [this] {
+        device.calls.clear();
+        PlayerLoop(false);
+        std::vector<std::string> order;
+        for (const std::string& call : device.calls)
+            if (call.rfind("begin frame", 0) == 0 || call == "present" || call.rfind("resolution changed", 0) == 0)
+                order.push_back(call);
+        return order;
+    };
+    EXPECT_EQ(frame(), (std::vector<std::string>{"begin frame 640x480", "present", "resolution changed 800x600"}));
     EXPECT_EQ(screen.GetWidth(), 800);
     EXPECT_EQ(screen.GetHeight(), 600);
-    EXPECT_FALSE(device.Called("resize 1024x768"));
-    EXPECT_TRUE(device.Called("resolution changed 800x600"));
     EXPECT_EQ(screen.GetRequestedWidth(), -1);
-    EXPECT_FALSE(screen.ApplyPendingResolution());
     // The OpenGL switch sets the window's context up again: the window's own size draws with the level's samples.
     EXPECT_TRUE(device.Called("context samples 0"));
     EXPECT_TRUE(device.Called("clear"));
+
+    GetPlayerLoopCallbacks().DirectorUpdate = nullptr;
+    EXPECT_EQ(frame(), (std::vector<std::string>{"begin frame 800x600", "present"}));
+    EXPECT_FALSE(screen.ApplyPendingResolution());
 }
 
 TEST_F(ScreenManagerTest, FullscreenSetToItsCurrentOrPendingValueRecordsNothing)
 {
     ScreenManagerWin& screen = ScreenWithWindow(640, 480);
     screen.RequestSetFullscreen(false);
-    EXPECT_EQ(screen.GetRequestedFullscreen(), -1);
+    EXPECT_EQ(screen.GetRequestedFullscreen(), -1) << "already windowed";
     screen.RequestSetFullscreen(true);
     EXPECT_EQ(screen.GetRequestedFullscreen(), 1);
-    screen.RequestSetFullscreen(true);
-    EXPECT_EQ(screen.GetRequestedFullscreen(), 1);
+    // Compared with the pending value, not the current one: windowed again takes the pending fullscreen back.
+    screen.RequestSetFullscreen(false);
+    EXPECT_EQ(screen.GetRequestedFullscreen(), 0);
     // With a whole request pending only its fullscreen value changes.
-    screen.RequestResolution(800, 600, false, 0);
-    screen.RequestSetFullscreen(true);
+    screen.RequestResolution(800, 600, true, 0);
+    screen.RequestSetFullscreen(false);
     EXPECT_EQ(screen.GetRequestedWidth(), 800);
-    EXPECT_EQ(screen.GetRequestedFullscreen(), 1);
-    screen.RequestSetFullscreen(true);
-    EXPECT_EQ(screen.GetRequestedFullscreen(), 1);
+    EXPECT_EQ(screen.GetRequestedHeight(), 600);
+    EXPECT_EQ(screen.GetRequestedFullscreen(), 0);
+    ASSERT_TRUE(screen.ApplyPendingResolution());
+    EXPECT_FALSE(screen.IsFullscreen());
+    EXPECT_EQ(screen.GetWidth(), 800);
 
     // A fullscreen request alone switches the current size.
-    ScreenManagerWin& fresh = screen;
-    fresh.RequestResolution(800, 600, false, 0);
-    ASSERT_TRUE(fresh.ApplyPendingResolution());
-    fresh.RequestSetFullscreen(true);
-    ASSERT_TRUE(fresh.ApplyPendingResolution());
-    EXPECT_TRUE(fresh.IsFullscreen());
-    EXPECT_EQ(fresh.GetWidth(), 800);
-    EXPECT_EQ(fresh.GetState().backBufferWidth, 1920);
+    screen.RequestSetFullscreen(true);
+    ASSERT_TRUE(screen.ApplyPendingResolution());
+    EXPECT_TRUE(screen.IsFullscreen());
+    EXPECT_EQ(screen.GetWidth(), 800);
+    EXPECT_EQ(screen.GetState().backBufferWidth, 1920);
+    screen.RequestSetFullscreen(true);
+    EXPECT_EQ(screen.GetRequestedFullscreen(), -1) << "already fullscreen";
     // Scaled up to the window: one sample, and the image goes through the downscale target.
     EXPECT_TRUE(device.Called("context samples 1"));
     EXPECT_TRUE(device.Called("downscale 800x600 samples 1"));
-    fresh.PresentScaledImage();
+    screen.PresentScaledImage();
     EXPECT_TRUE(device.Called("blit 800x600 into 240,0 1440x1080"));
 }
 
