@@ -1,4 +1,5 @@
 #include "Runtime/AssetBundles/Tests/Support/BundleFixture.h"
+#include "Runtime/Foundation/Tests/Support/TextOccurrences.h"
 
 namespace {
 // Stone assets under several paths, one path stored twice; 2 references 7, which references 8.
@@ -185,16 +186,6 @@ TEST_F(AssetBundleLookup, APreloadRangeOutsideTheTableIsEmptyWithAnError)
     EXPECT_EQ(ids.size(), 1u);
 }
 
-namespace {
-size_t CountOf(const std::string& text, const std::string& part)
-{
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
-} // namespace
-
 TEST_F(AssetBundleLookup, AStoredRangeOutsideTheTableReportsOncePerLookup)
 {
     // Asset 2's entry and the main asset (2) store ranges past the one-entry table that asset 3's range fills.
@@ -213,7 +204,7 @@ TEST_F(AssetBundleLookup, AStoredRangeOutsideTheTableReportsOncePerLookup)
         Object* main = bundle->GetMainAsset();
         ASSERT_NE(main, nullptr);
         EXPECT_EQ(main->GetInstanceID(), BundleID(2));
-        EXPECT_EQ(CountOf(capture.Finish(), mainRange), 1u) << capture.Finish();
+        EXPECT_EQ(CountOccurrences(capture.Finish(), mainRange), 1u) << capture.Finish();
     }
     const AssetTypeFilter filter = MakeNativeTypeFilter(kLinkAssetClassID);
     {
@@ -221,14 +212,14 @@ TEST_F(AssetBundleLookup, AStoredRangeOutsideTheTableReportsOncePerLookup)
         std::vector<Object*> found;
         bundle->LoadAssetsOfType(EngineString("assets/bad.txt"), filter, found);
         ASSERT_EQ(found.size(), 1u);
-        EXPECT_EQ(CountOf(capture.Finish(), entryRange), 1u) << capture.Finish();
+        EXPECT_EQ(CountOccurrences(capture.Finish(), entryRange), 1u) << capture.Finish();
     }
     {
         ReportCapture capture;
         std::vector<Object*> found;
         bundle->LoadAssetsOfType(EngineString(), filter, found);
         EXPECT_EQ(found.size(), 2u);
-        EXPECT_EQ(CountOf(capture.Finish(), entryRange), 1u) << capture.Finish();
+        EXPECT_EQ(CountOccurrences(capture.Finish(), entryRange), 1u) << capture.Finish();
     }
 }
 

@@ -1,5 +1,6 @@
 #include "Runtime/AssetBundles/BackgroundJobQueue.h"
 #include "Runtime/Foundation/Tests/Support/OwnProcess.h"
+#include "Runtime/Foundation/Tests/Support/ProcessThreads.h"
 #include "Runtime/Foundation/Utilities/ProcessorCount.h"
 
 #include <gtest/gtest.h>
@@ -8,9 +9,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <dirent.h>
 #include <future>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace {
@@ -19,6 +20,7 @@ using namespace std::chrono_literals;
 // Long enough for any worker to pick a queued job up; a run that must not happen is waited for this long.
 constexpr auto kJobWait = 10s;
 constexpr auto kNoRunWait = 200ms;
+const std::string kWorkerName = "BackgroundWorker";
 
 struct JobRecord
 {
@@ -48,33 +50,25 @@ void RunJob(void* data)
     }
     record->ran.notify_all();
 }
-
-int CountProcessThreads()
-{
-    int count = 0;
-    if (DIR* tasks = opendir("/proc/self/task")) {
-        while (dirent* entry = readdir(tasks))
-            if (entry->d_name[0] != '.')
-                ++count;
-        closedir(tasks);
-    }
-    return count;
-}
 } // namespace
 
 TEST(BackgroundJobQueue, TheFirstJobStartsTheWorkers)
 {
     // The process-wide queue is made once: only a fresh process shows it absent.
     REQUIRE_OWN_PROCESS();
-    const int threadsBefore = CountProcessThreads();
+    ASSERT_EQ(CountProcessThreadsNamed(kWorkerName), 0);
     JobRecord record;
     GetBackgroundJobQueue().ScheduleJob(&RunJob, &record);
     ASSERT_TRUE(record.WaitForRuns(1, kJobWait)) << "the first job did not run";
-    // One worker per processor appeared with the queue.
-    EXPECT_EQ(CountProcessThreads() - threadsBefore, std::max(1, GetProcessorCount()));
     EXPECT_EQ(record.Runs(), 1);
     EXPECT_TRUE(GetBackgroundJobQueue().IsStarted());
     EXPECT_FALSE(GetBackgroundJobQueue().Start());
+    // One worker per processor came with the queue (each names itself once running).
+    const int workers = std::max(1, GetProcessorCount());
+    const auto deadline = std::chrono::steady_clock::now() + kJobWait;
+    while (CountProcessThreadsNamed(kWorkerName) != workers && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(CountProcessThreadsNamed(kWorkerName), workers);
     StopBackgroundJobQueue();
 }
 
