@@ -29,14 +29,6 @@ const char* LastComponent(const EngineString& path)
     return path.c_str() + (slash == EngineString::npos ? 0 : slash + 1);
 }
 
-// The last component without its extension.
-EngineString ShortName(const EngineString& path)
-{
-    const EngineString last(LastComponent(path));
-    const size_t dot = last.rfind('.');
-    return dot == EngineString::npos ? last : last.substr(0, dot);
-}
-
 Object* LiveObject(int instanceID)
 {
     return instanceID != 0 ? FindObjectInInstanceIDMap(instanceID) : nullptr;
@@ -63,6 +55,13 @@ AssetTypeFilter MakeNativeTypeFilter(const int& classID)
         return IsDerivedFrom(object, *static_cast<const int*>(wanted));
     };
     return filter;
+}
+
+EngineString AssetBundleShortName(const EngineString& path)
+{
+    const EngineString last(LastComponent(path));
+    const size_t dot = last.rfind('.');
+    return dot == EngineString::npos ? last : last.substr(0, dot);
 }
 
 EngineString NormalizeAssetBundlePath(const EngineString& name)
@@ -116,7 +115,7 @@ void AssetBundle::RebuildLookup()
     m_FileNameIndex.reserve(entries.size());
     for (size_t index = 0; index < entries.size(); ++index) {
         const AssetBundleEntry& entry = entries[index];
-        m_NameIndex.push_back({ShortName(entry.first), entry.second});
+        m_NameIndex.push_back({AssetBundleShortName(entry.first), entry.second});
         m_AssetLookup.emplace(entry.second.asset.GetInstanceID(), &entry.second);
         m_HasPathWithoutSlash = m_HasPathWithoutSlash || entry.first.find('/') == EngineString::npos;
         // Equal paths are neighbours: one slot per path, covering all of them.
@@ -158,44 +157,74 @@ const AssetInfo* AssetBundle::FindAssetInfo(int instanceID) const
     return found == m_AssetLookup.end() ? nullptr : found->second;
 }
 
-void AssetBundle::AppendPreloadRange(int32_t start, int32_t count, dynamic_array<int>& out) const
+bool AssetBundle::IsPreloadRangeInTable(int32_t start, int32_t count) const
 {
-    if (count == 0)
-        return;
     const int64_t end = static_cast<int64_t>(start) + count;
-    if (start < 0 || count < 0 || end > static_cast<int64_t>(m_PreloadTable.size())) {
-        char message[512];
-        std::snprintf(message, sizeof(message),
-                      "The AssetBundle '%s' has a preload range (%d, %d) outside its preload table of %zu entries.",
-                      m_AssetBundleName.c_str(), start, count, m_PreloadTable.size());
-        ORBEL_ERROR(message);
-        return;
-    }
-    for (int64_t index = start; index < end; ++index)
-        out.push_back(m_PreloadTable[static_cast<size_t>(index)].GetInstanceID());
+    if (start >= 0 && count >= 0 && end <= static_cast<int64_t>(m_PreloadTable.size()))
+        return true;
+    char message[512];
+    std::snprintf(message, sizeof(message),
+                  "The AssetBundle '%s' has a preload range (%d, %d) outside its preload table of %zu entries.",
+                  m_AssetBundleName.c_str(), start, count, m_PreloadTable.size());
+    ORBEL_ERROR(message);
+    return false;
 }
 
-void AssetBundle::PreloadAssetInfo(const AssetInfo& info, bool scriptsOnly)
+void AssetBundle::AppendPreloadRange(int32_t start, int32_t count, dynamic_array<int>& out) const
 {
+    if (count == 0 || !IsPreloadRangeInTable(start, count))
+        return;
+    for (int32_t index = 0; index < count; ++index)
+        out.push_back(m_PreloadTable[static_cast<size_t>(start) + index].GetInstanceID());
+}
+
+void AssetBundle::AppendUnseenPreloadRange(int32_t start, int32_t count, std::unordered_set<int>& seen,
+                                           dynamic_array<int>& out) const
+{
+    if (count == 0 || !IsPreloadRangeInTable(start, count))
+        return;
+    for (int32_t index = 0; index < count; ++index) {
+        const int instanceID = m_PreloadTable[static_cast<size_t>(start) + index].GetInstanceID();
+        if (seen.insert(instanceID).second)
+            out.push_back(instanceID);
+    }
+}
+
+void AssetBundle::LoadPreloadObjects(const dynamic_array<int>& preload, bool scriptsOnly)
+{
+    if (preload.empty())
+        return;
+    // The registry replaces the list with its load order; the caller's range stays as it was.
     dynamic_array<int> instanceIDs(kMemTempAlloc);
-    AppendPreloadRange(info.preloadIndex, info.preloadSize, instanceIDs);
+    instanceIDs.assign(preload.begin(), preload.end());
     GetAssetBundleManager().BuildLoadList(this, m_Dependencies, scriptsOnly, instanceIDs);
     for (int instanceID : instanceIDs)
         if (instanceID != 0 && !LiveObject(instanceID))
             LoadObjectByInstanceID(instanceID);
 }
 
+void AssetBundle::PreloadAssetInfo(const AssetInfo& info, bool scriptsOnly)
+{
+    dynamic_array<int> preload(kMemTempAlloc);
+    AppendPreloadRange(info.preloadIndex, info.preloadSize, preload);
+    LoadPreloadObjects(preload, scriptsOnly);
+}
+
 void AssetBundle::CollectAssetsOfType(Range range, const AssetTypeFilter& filter, std::vector<Object*>& out,
                                       bool firstOnly)
 {
+    dynamic_array<int> preload(kMemTempAlloc);
     for (auto entry = range.first; entry != range.second; ++entry) {
         // Copied: loading may not touch the container, but the entry is read after calls that load.
         const AssetInfo info = entry->second;
-        PreloadAssetInfo(info, true);
+        // Read once for both steps, so that a range outside the table reports once.
+        preload.clear();
+        AppendPreloadRange(info.preloadIndex, info.preloadSize, preload);
+        LoadPreloadObjects(preload, true);
         Object* object = LiveOrLoaded(info.asset.GetInstanceID());
         if (!object || !filter.Matches(*object))
             continue;
-        PreloadAssetInfo(info, false);
+        LoadPreloadObjects(preload, false);
         out.push_back(object);
         if (firstOnly)
             return;
@@ -221,11 +250,12 @@ Object* AssetBundle::GetMainAsset()
     const int mainID = m_MainAsset.asset.GetInstanceID();
     if (Object* live = LiveObject(mainID))
         return live;
-    PreloadAssetInfo(m_MainAsset, true);
-    if (mainID == 0)
-        return nullptr;
+    // Read once for both steps, so that a range outside the table reports once.
     dynamic_array<int> preload(kMemTempAlloc);
     AppendPreloadRange(m_MainAsset.preloadIndex, m_MainAsset.preloadSize, preload);
+    LoadPreloadObjects(preload, true);
+    if (mainID == 0)
+        return nullptr;
     for (int instanceID : preload)
         PPtr<Object>::ResolveNullable(instanceID);
     return PPtr<Object>::ResolveNullable(mainID);
@@ -257,7 +287,7 @@ void AssetBundle::GetSceneNames(std::vector<EngineString>& out) const
     if (!m_IsStreamedSceneAssetBundle)
         return;
     for (const AssetBundleEntry& entry : m_Container.entries)
-        out.push_back(ShortName(entry.first));
+        out.push_back(AssetBundleShortName(entry.first));
 }
 
 bool CheckAssetBundleRuntimeCompatibility(const AssetBundle& bundle, const char* bundleName, EngineString& error)

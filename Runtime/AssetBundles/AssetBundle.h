@@ -8,6 +8,7 @@
 #include "Runtime/Objects/TransferSlots.h"
 
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class ArchiveStorageReader;
@@ -82,6 +83,7 @@ class AssetBundle : public NamedObject
 public:
     static constexpr int kClassID = 142;
     static constexpr int kHideFlags = 61;
+    static constexpr int kLayoutVersion = 3;
     using Entries = std::vector<AssetBundleEntry>;
     using Range = std::pair<Entries::const_iterator, Entries::const_iterator>;
 
@@ -108,6 +110,10 @@ public:
     // Appends preload-table entries [start, start + count) that lie inside the table; a range outside it adds
     // nothing and reports once with the bundle's name.
     void AppendPreloadRange(int32_t start, int32_t count, dynamic_array<int>& out) const;
+    // The same, but only the IDs not yet in seen, which they join: walks that meet many overlapping ranges keep
+    // each ID once instead of a copy of every range.
+    void AppendUnseenPreloadRange(int32_t start, int32_t count, std::unordered_set<int>& seen,
+                                  dynamic_array<int>& out) const;
 
     const Entries& GetContainer() const { return m_Container.entries; }
     const Entries& GetNameIndex() const { return m_NameIndex; }
@@ -132,6 +138,10 @@ public:
     }
 
 private:
+    // False, reporting once with the bundle's name, when the range does not lie inside m_PreloadTable.
+    bool IsPreloadRangeInTable(int32_t start, int32_t count) const;
+    // Loads the objects of a preload range (as AppendPreloadRange gave it) in the registry's order.
+    void LoadPreloadObjects(const dynamic_array<int>& preload, bool scriptsOnly);
     void CollectAssetsOfType(Range range, const AssetTypeFilter& filter, std::vector<Object*>& out, bool firstOnly);
     // Stored maps may come unsorted; the lookups bisect.
     void SortAfterRead();
@@ -164,7 +174,7 @@ private:
 template <typename TransferFunction> void AssetBundle::Transfer(TransferFunction& transfer)
 {
     NamedObject::Transfer(transfer);
-    transfer.SetVersion(3);
+    transfer.SetVersion(kLayoutVersion);
     if constexpr (TransferFunction::kIsReading)
         m_RuntimeCompatibility = 0;
     if (transfer.IsStoredVersion(1)) {
@@ -198,6 +208,10 @@ bool CheckAssetBundleRuntimeCompatibility(const AssetBundle& bundle, const char*
 
 // Lower-cases ASCII letters and turns "\\" into "/": how bundle and asset names are asked for.
 EngineString NormalizeAssetBundlePath(const EngineString& name);
+
+// A container path's last component without its extension: its key in the name index, and for a scene bundle the
+// scene's name, under which the registry finds the scene's file ("BuildPlayer-" + that name).
+EngineString AssetBundleShortName(const EngineString& path);
 
 // Records the bundle classes (AssetBundle, AssetBundleManifest) for the next RegisterAllClasses.
 void RegisterAssetBundleClassCallbacks();

@@ -7,6 +7,7 @@
 #include "Runtime/SerializedFile/AssetFileManager.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 AssetBundleLoadAssetOperation::AssetBundleLoadAssetOperation(AssetBundle& bundle, const EngineString& name,
                                                              const AssetTypeFilter& filter)
@@ -23,6 +24,8 @@ AssetBundleLoadAssetOperation* AssetBundleLoadAssetOperation::Create(AssetBundle
         name.empty() ? AssetBundle::Range{container.begin(), container.end()} : bundle.GetPathRange(name);
     AssetFileManager* files = GetAssetFileManager();
     dynamic_array<int>& toLoad = operation->GetInstanceIDs();
+    // Each ID joins once: stored ranges may overlap or each span the whole table.
+    std::unordered_set<int> seen;
     for (auto entry = range.first; entry != range.second; ++entry) {
         const int assetID = entry->second.asset.GetInstanceID();
         const int classID = files ? files->ClassIDOfInstance(assetID) : -1;
@@ -33,13 +36,12 @@ AssetBundleLoadAssetOperation* AssetBundleLoadAssetOperation::Create(AssetBundle
         if (derives || classID == kMonoBehaviourClassID) {
             operation->m_Matches.push_back(*entry);
             if (!FindObjectInInstanceIDMap(assetID))
-                bundle.AppendPreloadRange(entry->second.preloadIndex, entry->second.preloadSize, toLoad);
+                bundle.AppendUnseenPreloadRange(entry->second.preloadIndex, entry->second.preloadSize, seen, toLoad);
         }
         if (derives && !all)
             break;
     }
     std::sort(toLoad.begin(), toLoad.end());
-    toLoad.erase(std::unique(toLoad.begin(), toLoad.end()), toLoad.end());
     if (toLoad.empty())
         operation->CompleteWithoutQueue();
     else

@@ -47,16 +47,6 @@ bool IsLoaded(int instanceID)
     UnlockObjectCreation();
     return loaded;
 }
-
-// Whether the bundle holds the object; appends the object's preload range when it does.
-bool BundleKnows(const AssetBundle& bundle, int instanceID, dynamic_array<int>& preload)
-{
-    const AssetInfo* info = bundle.FindAssetInfo(instanceID);
-    if (!info)
-        return false;
-    bundle.AppendPreloadRange(info->preloadIndex, info->preloadSize, preload);
-    return true;
-}
 } // namespace
 
 AssetBundleManager& GetAssetBundleManager()
@@ -151,18 +141,28 @@ EngineString AssetBundleManager::GetLevelPath(const EngineString& sceneName)
     return AppendPathName(GetAssetBundleArchivePath(firstFile), "BuildPlayer-" + sceneName);
 }
 
+AssetBundleManager::Holder AssetBundleManager::FindHolderLocked(int instanceID, AssetBundle* bundle,
+                                                                const DependencyNames& names)
+{
+    if (bundle)
+        if (const AssetInfo* info = bundle->FindAssetInfo(instanceID))
+            return {bundle, info};
+    for (const RefCountedString& name : names) {
+        AssetBundle* named = FindBundleByNameLocked(name.c_str());
+        if (const AssetInfo* info = named ? named->FindAssetInfo(instanceID) : nullptr)
+            return {named, info};
+    }
+    return {nullptr, nullptr};
+}
+
 AssetBundle* AssetBundleManager::FindBundleContaining(int instanceID, AssetBundle* bundle, const DependencyNames& names,
                                                       dynamic_array<int>& preload)
 {
     MutexLock lock(m_Lock);
-    if (bundle && BundleKnows(*bundle, instanceID, preload))
-        return bundle;
-    for (const RefCountedString& name : names) {
-        AssetBundle* named = FindBundleByNameLocked(name.c_str());
-        if (named && BundleKnows(*named, instanceID, preload))
-            return named;
-    }
-    return nullptr;
+    const Holder holder = FindHolderLocked(instanceID, bundle, names);
+    if (holder.bundle)
+        holder.bundle->AppendPreloadRange(holder.info->preloadIndex, holder.info->preloadSize, preload);
+    return holder.bundle;
 }
 
 void AssetBundleManager::CollectPreloadSet(AssetBundle* bundle, const DependencyNames& names,
@@ -174,21 +174,36 @@ void AssetBundleManager::CollectPreloadSet(AssetBundle* bundle, const Dependency
         const DependencyNames* names;
         dynamic_array<int> instanceIDs;
     };
+    // An ID joins the set when first met, so the work list holds it once: stored ranges may each span the whole
+    // table, and queueing every range whole would keep their product.
     std::unordered_set<int> seen;
     std::vector<Pending> work;
-    work.push_back({bundle, &names, instanceIDs});
+    work.push_back({bundle, &names, dynamic_array<int>(kMemTempAlloc)});
+    for (int instanceID : instanceIDs)
+        if (seen.insert(instanceID).second)
+            work.back().instanceIDs.push_back(instanceID);
+    visited.insert(visited.end(), work.back().instanceIDs.begin(), work.back().instanceIDs.end());
     while (!work.empty()) {
         Pending next = std::move(work.back());
         work.pop_back();
         for (int instanceID : next.instanceIDs) {
-            if (!seen.insert(instanceID).second)
-                continue;
-            visited.push_back(instanceID);
             if (IsLoaded(instanceID))
                 continue;
-            dynamic_array<int> reached(kMemTempAlloc);
-            if (AssetBundle* holder = FindBundleContaining(instanceID, next.bundle, *next.names, reached))
-                work.push_back({holder, &holder->GetDependencies(), std::move(reached)});
+            Pending reached{nullptr, nullptr, dynamic_array<int>(kMemTempAlloc)};
+            {
+                MutexLock lock(m_Lock);
+                const Holder holder = FindHolderLocked(instanceID, next.bundle, *next.names);
+                if (!holder.bundle)
+                    continue;
+                holder.bundle->AppendUnseenPreloadRange(holder.info->preloadIndex, holder.info->preloadSize, seen,
+                                                        reached.instanceIDs);
+                reached.bundle = holder.bundle;
+                reached.names = &holder.bundle->GetDependencies();
+            }
+            if (reached.instanceIDs.empty())
+                continue;
+            visited.insert(visited.end(), reached.instanceIDs.begin(), reached.instanceIDs.end());
+            work.push_back(std::move(reached));
         }
     }
 }

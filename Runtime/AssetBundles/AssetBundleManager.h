@@ -9,6 +9,7 @@
 #include <vector>
 
 class AssetBundle;
+struct AssetInfo;
 
 // The loaded bundles by name and by the scenes they carry, and the order in which an object and everything it
 // needs is read. Every table access holds the lock: the loading thread asks while the main thread registers.
@@ -33,6 +34,7 @@ public:
 
 private:
     // Every ID reachable from the given ones through the bundles that hold them; a work list, not recursion.
+    // Each ID enters the list once, however many ranges name it.
     void CollectPreloadSet(AssetBundle* bundle, const DependencyNames& names, const dynamic_array<int>& instanceIDs,
                            std::vector<int>& visited);
     using NameTable = std::vector<std::pair<const char*, AssetBundle*>>;
@@ -43,6 +45,13 @@ private:
         bool found;
     };
     NameSlot FindNameSlot(const char* name);
+    // The bundle that holds the object and the object's entry there, under the lock; both null when none does.
+    struct Holder
+    {
+        AssetBundle* bundle;
+        const AssetInfo* info;
+    };
+    Holder FindHolderLocked(int instanceID, AssetBundle* bundle, const DependencyNames& names);
     AssetBundle* FindBundleByNameLocked(const char* name);
 
     NameTable m_BundlesByName;

@@ -21,6 +21,7 @@ BackgroundJobQueue::~BackgroundJobQueue()
 
 bool BackgroundJobQueue::Start()
 {
+    MutexLock lock(m_Lock);
     if (m_Scheduler)
         return false;
     const unsigned workers = static_cast<unsigned>(std::max(1, GetProcessorCount()));
@@ -29,8 +30,16 @@ bool BackgroundJobQueue::Start()
     return true;
 }
 
+bool BackgroundJobQueue::IsStarted()
+{
+    MutexLock lock(m_Lock);
+    return m_Scheduler != nullptr;
+}
+
 void BackgroundJobQueue::ScheduleJob(JobFunction job, void* userData)
 {
+    // Held while the job is handed over, so that Stop cannot take the scheduler away meanwhile.
+    MutexLock lock(m_Lock);
     if (!m_Scheduler)
         return;
     JobTicket ticket;
@@ -41,11 +50,18 @@ void BackgroundJobQueue::ScheduleJob(JobFunction job, void* userData)
 
 void BackgroundJobQueue::Stop()
 {
-    if (!m_Scheduler)
+    JobScheduler* scheduler;
+    {
+        MutexLock lock(m_Lock);
+        scheduler = m_Scheduler;
+        m_Scheduler = nullptr;
+    }
+    if (!scheduler)
         return;
-    m_Scheduler->Shutdown(JobScheduler::kQuitWhenIdle);
-    delete m_Scheduler;
-    m_Scheduler = nullptr;
+    // Taken away first and waited for outside the lock: jobs that schedule more while the workers finish find no
+    // scheduler (instead of one being freed), and the workers go idle.
+    scheduler->Shutdown(JobScheduler::kQuitWhenIdle);
+    delete scheduler;
 }
 
 void BackgroundJobQueue::AddMainThreadCallback(JobFunction callback, void* userData)
@@ -56,11 +72,11 @@ void BackgroundJobQueue::AddMainThreadCallback(JobFunction callback, void* userD
 
 void BackgroundJobQueue::RunMainThreadCallbacks()
 {
-    if (!m_Scheduler)
-        return;
     std::vector<Callback> taken;
     {
         MutexLock lock(m_Lock);
+        if (!m_Scheduler)
+            return;
         taken.swap(m_MainThreadCallbacks);
     }
     for (const Callback& callback : taken)

@@ -20,14 +20,14 @@ public:
 
     // False when already started.
     bool Start();
-    // Nothing runs unless started.
+    // Nothing runs unless started. Safe on any thread, a job's included, while another thread stops the queue.
     void ScheduleJob(JobFunction job, void* userData);
-    // Waits for the workers; jobs scheduled afterwards do not run.
+    // Waits for the workers; jobs scheduled once it has begun (by running jobs too) do not run.
     void Stop();
     void AddMainThreadCallback(JobFunction callback, void* userData);
     // Takes the whole list under the lock and calls it outside, so a callback may schedule more.
     void RunMainThreadCallbacks();
-    bool IsStarted() const { return m_Scheduler != nullptr; }
+    bool IsStarted();
 
 private:
     struct Callback
@@ -36,6 +36,7 @@ private:
         void* userData;
     };
 
+    // Both guarded by the lock; workers read the scheduler when their jobs schedule more.
     JobScheduler* m_Scheduler = nullptr;
     std::vector<Callback> m_MainThreadCallbacks;
     Mutex m_Lock;

@@ -1,8 +1,13 @@
 #include "Tools/DataWriter/BundleWriter.h"
 
 #include "Runtime/Archives/ArchiveFormat.h"
+#include "Runtime/AssetBundles/AssetBundle.h"
 #include "Runtime/AssetBundles/BundleFileNaming.h"
 #include "Runtime/Foundation/Hash/MD5.h"
+#include "Runtime/Serialize/BinaryStreamWriter.h"
+#include "Runtime/Serialize/MemoryCacheWriter.h"
+#include "Runtime/Serialize/TransferFlags.h"
+#include "Runtime/Serialize/TypeTreeBuilder.h"
 #include "Tools/DataWriter/ArchivePacker.h"
 #include "Tools/DataWriter/ClipDescription.h"
 #include "Tools/DataWriter/DataDescription.h"
@@ -29,10 +34,19 @@ using Allocator = rapidjson::Document::AllocatorType;
 constexpr const char* kFileMembers[] = {"version",     "bigEndian", "typeTrees",  "engineVersion",
                                         "buildTarget", "externals", "scriptTypes"};
 
+// A preload range stored as it is given (bad-data fixtures), not the asset's own.
+struct GivenRange
+{
+    bool given = false;
+    int32_t index = 0;
+    int32_t size = 0;
+};
+
 struct ContainerItem
 {
     std::string path;
     int64_t pathID;
+    GivenRange range;
 };
 
 std::string ToText(const JsonValue& value)
@@ -122,6 +136,29 @@ JsonValue AssetInfoJson(int32_t index, int32_t size, const Reference& asset, All
     return value;
 }
 
+// "preloadRange": [index, size] of the holder, when given.
+bool ReadGivenRange(const JsonValue& holder, const char* what, GivenRange& range, std::string& error)
+{
+    if (!holder.HasMember("preloadRange"))
+        return true;
+    const JsonValue& value = holder["preloadRange"];
+    if (!value.IsArray() || value.Size() != 2 || !value[0].IsInt() || !value[1].IsInt()) {
+        error = std::string(what) + " \"preloadRange\" is [index, size]";
+        return false;
+    }
+    range = {true, value[0].GetInt(), value[1].GetInt()};
+    return true;
+}
+
+// Container paths are asked for lower-cased with "/" separators: a stored path must be so to be found.
+bool CheckContainerPath(const std::string& path, std::string& error)
+{
+    if (std::none_of(path.begin(), path.end(), [](unsigned char c) { return std::isupper(c) || c == '\\'; }))
+        return true;
+    error = "container path \"" + path + "\" must be lower case with \"/\" separators";
+    return false;
+}
+
 bool ReadContainer(const JsonValue& root, const std::map<int64_t, const JsonValue*>& objects,
                    std::vector<ContainerItem>& items, std::string& error)
 {
@@ -138,15 +175,16 @@ bool ReadContainer(const JsonValue& root, const std::map<int64_t, const JsonValu
             return false;
         }
         const std::string path = entry["path"].GetString();
-        if (std::any_of(path.begin(), path.end(), [](unsigned char c) { return std::isupper(c) || c == '\\'; })) {
-            error = "container path \"" + path + "\" must be lower case with \"/\" separators";
+        if (!CheckContainerPath(path, error))
             return false;
-        }
         if (!objects.count(entry["pathID"].GetInt64())) {
             error = "container path \"" + path + "\" names a path ID the file lacks";
             return false;
         }
-        items.push_back({path, entry["pathID"].GetInt64()});
+        ContainerItem item{path, entry["pathID"].GetInt64(), {}};
+        if (!ReadGivenRange(entry, "a container entry's", item.range, error))
+            return false;
+        items.push_back(item);
     }
     std::stable_sort(items.begin(), items.end(),
                      [](const ContainerItem& a, const ContainerItem& b) { return a.path < b.path; });
@@ -160,6 +198,7 @@ struct SceneItem
     const JsonValue* file;
 };
 
+// A scene's name is its path's short name: the registry finds the scene's file, "BuildPlayer-" + that name, by it.
 bool ReadScenes(const JsonValue& root, std::vector<SceneItem>& scenes, std::string& error)
 {
     if (!root.HasMember("scenes"))
@@ -168,18 +207,31 @@ bool ReadScenes(const JsonValue& root, std::vector<SceneItem>& scenes, std::stri
         error = "\"scenes\" must be a non-empty array";
         return false;
     }
+    std::set<std::string> names;
     for (const JsonValue& scene : root["scenes"].GetArray()) {
-        if (!scene.IsObject() || !scene.HasMember("name") || !scene["name"].IsString() || !scene.HasMember("path") ||
-            !scene["path"].IsString() || !scene.HasMember("file") || !scene["file"].IsObject()) {
-            error = "a scene is { \"name\": text, \"path\": text, \"file\": description }";
+        if (!scene.IsObject() || !scene.HasMember("path") || !scene["path"].IsString() || !scene.HasMember("file") ||
+            !scene["file"].IsObject() || (scene.HasMember("name") && !scene["name"].IsString())) {
+            error = "a scene is { \"path\": text, \"file\": description }, with \"name\" text if given";
             return false;
         }
-        const std::string name = scene["name"].GetString();
-        if (name.empty() || name.find('/') != std::string::npos) {
-            error = "a scene name is a file name";
+        const std::string path = scene["path"].GetString();
+        if (!CheckContainerPath(path, error))
+            return false;
+        const std::string name = AssetBundleShortName(EngineString(path.c_str())).c_str();
+        if (name.empty()) {
+            error = "scene path \"" + path + "\" has no file name";
             return false;
         }
-        scenes.push_back({name, scene["path"].GetString(), &scene["file"]});
+        if (scene.HasMember("name") && scene["name"].GetString() != name) {
+            error =
+                "scene \"" + std::string(scene["name"].GetString()) + "\" is named after its path: \"" + name + "\"";
+            return false;
+        }
+        if (!names.insert(name).second) {
+            error = "two scenes are named \"" + name + "\"";
+            return false;
+        }
+        scenes.push_back({name, path, &scene["file"]});
     }
     return true;
 }
@@ -200,7 +252,10 @@ bool MakeBundleObject(const JsonValue& root, const std::string& name, const std:
     for (const ContainerItem& item : items) {
         JsonValue pair(rapidjson::kObjectType);
         pair.AddMember("first", JsonValue(item.path.c_str(), allocator), allocator);
-        pair.AddMember("second", appendRange(item.pathID), allocator);
+        pair.AddMember("second",
+                       item.range.given ? AssetInfoJson(item.range.index, item.range.size, {0, item.pathID}, allocator)
+                                        : appendRange(item.pathID),
+                       allocator);
         container.PushBack(pair, allocator);
     }
     for (const SceneItem& scene : scenes) {
@@ -213,21 +268,30 @@ bool MakeBundleObject(const JsonValue& root, const std::string& name, const std:
     if (root.HasMember("mainAsset") && root["mainAsset"].IsObject()) {
         // The explicit form: any asset (0 for none) with the preload range given.
         const JsonValue& given = root["mainAsset"];
-        if (!given.HasMember("pathID") || !given["pathID"].IsInt64() || !given.HasMember("preload") ||
-            !given["preload"].IsArray()) {
-            error = "\"mainAsset\" as an object is { \"pathID\": number, \"preload\": [path IDs] }";
+        GivenRange range;
+        if (!given.HasMember("pathID") || !given["pathID"].IsInt64() ||
+            given.HasMember("preload") == given.HasMember("preloadRange") ||
+            (given.HasMember("preload") && !given["preload"].IsArray())) {
+            error = "\"mainAsset\" as an object is { \"pathID\": number, \"preload\": [path IDs] } or "
+                    "{ \"pathID\": number, \"preloadRange\": [index, size] }";
             return false;
         }
-        const int32_t start = static_cast<int32_t>(table.Size());
-        for (const JsonValue& pathID : given["preload"].GetArray()) {
-            if (!pathID.IsInt64()) {
-                error = "\"mainAsset\" preload entries are path IDs";
-                return false;
+        if (!ReadGivenRange(given, "\"mainAsset\"", range, error))
+            return false;
+        const Reference asset{0, given["pathID"].GetInt64()};
+        if (range.given) {
+            mainAsset = AssetInfoJson(range.index, range.size, asset, allocator);
+        } else {
+            const int32_t start = static_cast<int32_t>(table.Size());
+            for (const JsonValue& pathID : given["preload"].GetArray()) {
+                if (!pathID.IsInt64()) {
+                    error = "\"mainAsset\" preload entries are path IDs";
+                    return false;
+                }
+                table.PushBack(ReferenceJson({0, pathID.GetInt64()}, allocator), allocator);
             }
-            table.PushBack(ReferenceJson({0, pathID.GetInt64()}, allocator), allocator);
+            mainAsset = AssetInfoJson(start, static_cast<int32_t>(table.Size()) - start, asset, allocator);
         }
-        mainAsset = AssetInfoJson(start, static_cast<int32_t>(table.Size()) - start, {0, given["pathID"].GetInt64()},
-                                  allocator);
     } else if (root.HasMember("mainAsset")) {
         if (!root["mainAsset"].IsInt64() || !objects.count(root["mainAsset"].GetInt64())) {
             error = "\"mainAsset\" must name a path ID of the file";
@@ -257,6 +321,19 @@ bool MakeBundleObject(const JsonValue& root, const std::string& name, const std:
             dependencies.PushBack(JsonValue(dependency.GetString(), allocator), allocator);
         }
     }
+    bool firstLayout = false;
+    if (root.HasMember("layoutVersion")) {
+        const JsonValue& version = root["layoutVersion"];
+        if (!version.IsInt() || (version.GetInt() != 1 && version.GetInt() != AssetBundle::kLayoutVersion)) {
+            error = "\"layoutVersion\" is 1 (the first layout) or 3 (the current one)";
+            return false;
+        }
+        firstLayout = version.GetInt() == 1;
+        if (firstLayout && (!scenes.empty() || dependencies.Size() != 0)) {
+            error = "the first layout stores neither scenes nor dependencies";
+            return false;
+        }
+    }
     JsonValue fields(rapidjson::kObjectType);
     fields.AddMember("m_Name", JsonValue(name.c_str(), allocator), allocator);
     fields.AddMember("m_PreloadTable", table, allocator);
@@ -270,6 +347,8 @@ bool MakeBundleObject(const JsonValue& root, const std::string& name, const std:
     bundle.AddMember("pathID", 1, allocator);
     bundle.AddMember("class", "AssetBundle", allocator);
     bundle.AddMember("fields", fields, allocator);
+    if (firstLayout)
+        bundle.AddMember("firstLayout", true, allocator);
     return true;
 }
 } // namespace
@@ -356,4 +435,52 @@ bool WriteBundleFromJson(const std::string& json, const std::string& folder, con
         nodes.push_back(std::move(node));
     }
     return PackArchive(nodes, options, outputPath, error);
+}
+
+namespace {
+// The bundle object's first layout: its name, then a container of bare references and a bare main asset.
+struct FirstBundleLayout
+{
+    AssetBundle& bundle;
+    ResourceContainer container;
+    PPtr<Object> mainAsset;
+
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        bundle.NamedObject::Transfer(transfer);
+        transfer.SetVersion(1);
+        transfer.Transfer(container, "m_Container");
+        transfer.Transfer(mainAsset, "m_MainAsset");
+    }
+};
+
+FirstBundleLayout FirstLayoutOf(AssetBundle& bundle)
+{
+    FirstBundleLayout layout{bundle, {}, bundle.GetMainAssetInfo().asset};
+    for (const AssetBundleEntry& entry : bundle.GetContainer())
+        layout.container.entries.push_back({entry.first, entry.second.asset});
+    return layout;
+}
+} // namespace
+
+StoredLayout AssetBundleFirstLayout(AssetBundle& bundle, bool bigEndian)
+{
+    const uint32_t flags = kSerializedFileRefs | (bigEndian ? uint32_t(kSwapByteOrder) : 0u);
+    FirstBundleLayout layout = FirstLayoutOf(bundle);
+    auto tree = std::make_shared<TypeTree>();
+    TypeTreeBuilder builder(*tree, kSerializedFileRefs);
+    builder.BeginTransfer("Base", "AssetBundle", nullptr, 0);
+    layout.Transfer(builder);
+    builder.EndTransfer();
+    // Written from the object's fields while the file's references are mapped, as the object's own data is.
+    const auto fromCurrent = [&bundle, flags](dynamic_array<uint8_t>& data) {
+        FirstBundleLayout old = FirstLayoutOf(bundle);
+        data.clear();
+        MemoryCacheWriter cache(data);
+        BinaryStreamWriter writer(flags);
+        writer.SetCacheWriter(cache);
+        old.Transfer(writer);
+        return writer.CompleteWriting();
+    };
+    return StoredLayout{std::move(tree), fromCurrent};
 }

@@ -3,6 +3,7 @@
 #include "Tools/DataWriter/AnimationDescription.h"
 #include "Tools/DataWriter/AnimatorDescription.h"
 #include "Tools/DataWriter/AvatarDescription.h"
+#include "Tools/DataWriter/BundleWriter.h"
 #include "Tools/DataWriter/ClipDescription.h"
 #include "Tools/DataWriter/ControllerDescription.h"
 #include "Tools/DataWriter/FontDescription.h"
@@ -14,6 +15,7 @@
 #include "Runtime/Animation/Assets/AnimatorController.h"
 #include "Runtime/Animation/Assets/Avatar.h"
 #include "Runtime/Animation/Components/Animator.h"
+#include "Runtime/AssetBundles/AssetBundle.h"
 #include "Runtime/GI/LightmapSettings.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -608,7 +610,7 @@ bool CreateObjects(const JsonValue& objects, std::vector<DescribedObject>& creat
         if (!CheckMembers(entry,
                           {"pathID", "class", "scriptType", "stripped", "fields", "audio", "animation", "controller",
                            "avatar", "animator", "particleSystem", "font", "navMesh", "terrain", "cutAt",
-                           "tableClassID"},
+                           "tableClassID", "firstLayout"},
                           path, error) ||
             !OptionalText(entry, "class", className, path, error) ||
             !OptionalInteger(entry, "pathID", pathID, path, error))
@@ -1011,15 +1013,21 @@ bool DescribeObjects(const JsonValue& root, bool bigEndian, SerializedFileWriter
         int16_t scriptType = -1;
         bool stripped = false;
         int16_t tableClassID = 0;
+        bool firstLayout = false;
         if (!OptionalInteger(*described.description, "scriptType", scriptType, path, error) ||
             !OptionalBool(*described.description, "stripped", stripped, path, error) ||
-            !OptionalInteger(*described.description, "tableClassID", tableClassID, path, error))
+            !OptionalInteger(*described.description, "tableClassID", tableClassID, path, error) ||
+            !OptionalBool(*described.description, "firstLayout", firstLayout, path, error))
             return false;
+        if (firstLayout && described.object->GetClassID() != AssetBundle::kClassID) {
+            error = path + "firstLayout: only an \"AssetBundle\" is stored in its first layout";
+            return false;
+        }
         if (described.description->HasMember("tableClassID"))
             writer.SetTableClassID(described.pathID, tableClassID);
         // A cut is made in the encoded bytes, which only little-endian files of the class's own layout store.
         if (described.description->HasMember("cutAt") &&
-            (bigEndian || scriptType != -1 || stripped || described.animatorForm.olderLayout)) {
+            (bigEndian || scriptType != -1 || stripped || described.animatorForm.olderLayout || firstLayout)) {
             error = path + "cutAt: only the data of a little-endian file's non-script object in its own layout can "
                            "be cut";
             return false;
@@ -1027,6 +1035,9 @@ bool DescribeObjects(const JsonValue& root, bool bigEndian, SerializedFileWriter
         if (described.animatorForm.olderLayout) {
             if (!AddAnimatorInOlderLayout(described, writer, path, error))
                 return false;
+        } else if (firstLayout) {
+            writer.AddObjectInLayout(*described.object, described.pathID,
+                                     AssetBundleFirstLayout(static_cast<AssetBundle&>(*described.object), bigEndian));
         } else if (described.storesEncoded && !bigEndian && scriptType == -1 && !stripped)
             writer.AddObjectWithData(*described.object, described.pathID, described.encoded);
         else

@@ -31,6 +31,7 @@
 // "Texture2D" of the same file.
 // A "TerrainData" object may carry a "terrain" member (TerrainDescription.h): its heightmap's resolution, size and
 // heights, filled through the engine's own operations under its "fields".
+// An "AssetBundle" object with "firstLayout": true is stored in its first layout (BundleWriter.h); needs type trees.
 // "tableClassID" makes the object table name another class for an object than the one its data is written as
 // (bad-data fixtures: a reader must not take the object for what its row says).
 // A clip with "fields" is stored exactly as they are encoded (its reader would drop a muscle clip they damage),

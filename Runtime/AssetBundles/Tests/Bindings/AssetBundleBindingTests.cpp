@@ -36,7 +36,7 @@ const char* const kManifestBundle = R"({
 })";
 
 const char* const kSceneBundle = R"({"name": "levels", "scenes": [
-  {"name": "Level1", "path": "assets/level1.orbel", "file": {"objects": []}}]})";
+  {"path": "assets/level1.orbel", "file": {"objects": []}}]})";
 
 class AssetBundleBindingTest : public ScriptBehaviourTest
 {

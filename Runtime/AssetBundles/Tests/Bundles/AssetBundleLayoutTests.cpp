@@ -1,66 +1,38 @@
 #include "Runtime/AssetBundles/Tests/Support/BundleFixture.h"
-#include "Runtime/Objects/TransferUtility.h"
-
-namespace {
-// The first stored layout of the bundle object: a container of bare references and a bare main asset.
-class FirstBundleLayout : public NamedObject
-{
-public:
-    static constexpr int kClassID = 325;
-    FirstBundleLayout(int label, ObjectCreationMode mode) : NamedObject(label, mode) {}
-    int GetClassIDVirtual() const override { return kClassID; }
-    DECLARE_OBJECT_TRANSFER_SLOTS
-    static void RegisterClass() { RegisterDerivedClass<FirstBundleLayout, NamedObject>("FirstBundleLayout", false); }
-
-    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        NamedObject::Transfer(transfer);
-        transfer.SetVersion(1);
-        transfer.Transfer(m_Container, "m_Container");
-        transfer.Transfer(m_MainAsset, "m_MainAsset");
-    }
-
-    ResourceContainer m_Container;
-    PPtr<Object> m_MainAsset;
-};
-} // namespace
-IMPLEMENT_OBJECT_TRANSFER_SLOTS_WITH(, FirstBundleLayout)
 
 class AssetBundleLayout : public BundleTest
 {
-protected:
-    void RecordMoreClassCallbacks() override
-    {
-        BundleTest::RecordMoreClassCallbacks();
-        RegisterClassCallbacks(FirstBundleLayout::kClassID, &FirstBundleLayout::RegisterClass, nullptr, nullptr,
-                               nullptr);
-    }
 };
 
 TEST_F(AssetBundleLayout, TheFirstLayoutReadsPathsWithoutPreloadAndIsIncompatible)
 {
-    FirstBundleLayout* old = Make<FirstBundleLayout>();
-    old->m_Container.entries = {{"assets/b.txt", PPtr<Object>()}, {"assets/a.txt", PPtr<Object>()}};
-    TypeTree layout;
-    GenerateTypeTree(*old, layout);
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    ASSERT_TRUE(WriteObjectToBuffer(*old, bytes));
-
-    AssetBundle* bundle = Make<AssetBundle>();
-    ASSERT_TRUE(ReadObjectWithTypeTree(*bundle, layout, bytes));
-    // Sorted on reading; no preload ranges.
-    ASSERT_EQ(bundle->GetContainer().size(), 2u);
-    EXPECT_EQ(bundle->GetContainer()[0].first, "assets/a.txt");
-    EXPECT_EQ(bundle->GetContainer()[0].second.preloadSize, 0);
-    EXPECT_TRUE(bundle->GetPreloadTable().empty());
-    EXPECT_TRUE(bundle->Contains(EngineString("b")));
-    EngineString error;
-    EXPECT_FALSE(CheckAssetBundleRuntimeCompatibility(*bundle, "old", error));
-    EXPECT_EQ(error, "The AssetBundle 'old' could not be loaded because it is not compatible with this newer version "
-                     "of the Orbel runtime. Rebuild the AssetBundle to fix this error.");
-
-    // The current layout round-trips its fields.
-    TypeTree current;
-    GenerateTypeTree(*bundle, current);
-    EXPECT_EQ(current.Nodes()[0].m_Version, 3);
+    // Written in the first layout in either byte order: paths with bare references, a bare main asset.
+    for (const char* byteOrder : {"false", "true"}) {
+        SCOPED_TRACE(std::string("big-endian ") + byteOrder);
+        // Named apart: each bundle's file is named after it, and both stay mounted.
+        const std::string name = std::string("old-") + byteOrder;
+        AssetBundle* bundle = WriteAndMount(R"({"name": ")" + name + R"(", "layoutVersion": 1, "bigEndian": )" +
+                                                byteOrder + R"(, "mainAsset": 3,
+          "container": [{"path": "assets/b.txt", "pathID": 3}, {"path": "assets/a.txt", "pathID": 2}],
+          "objects": [)" + LinkAssetJson(2, 2) + "," +
+                                                LinkAssetJson(3, 3, 2) + "]}",
+                                            name + ".bundle");
+        ASSERT_NE(bundle, nullptr);
+        ASSERT_EQ(bundle->GetContainer().size(), 2u);
+        EXPECT_EQ(bundle->GetContainer()[0].first, "assets/a.txt");
+        EXPECT_EQ(bundle->GetContainer()[0].second.asset.GetInstanceID(), BundleID(2));
+        EXPECT_EQ(bundle->GetContainer()[1].second.asset.GetInstanceID(), BundleID(3));
+        // No preload ranges, no name of its own.
+        EXPECT_EQ(bundle->GetContainer()[1].second.preloadSize, 0);
+        EXPECT_TRUE(bundle->GetPreloadTable().empty());
+        EXPECT_STREQ(bundle->GetAssetBundleName().c_str(), "");
+        EXPECT_TRUE(bundle->Contains(EngineString("b")));
+        Object* main = bundle->GetMainAsset();
+        ASSERT_NE(main, nullptr);
+        EXPECT_EQ(main->GetInstanceID(), BundleID(3));
+        EngineString error;
+        EXPECT_FALSE(CheckAssetBundleRuntimeCompatibility(*bundle, "old", error));
+        EXPECT_EQ(error, "The AssetBundle 'old' could not be loaded because it is not compatible with this newer "
+                         "version of the Orbel runtime. Rebuild the AssetBundle to fix this error.");
+    }
 }

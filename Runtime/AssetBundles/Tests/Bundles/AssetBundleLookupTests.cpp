@@ -1,4 +1,5 @@
 #include "Runtime/AssetBundles/Tests/Support/BundleFixture.h"
+#include "Runtime/Foundation/Tests/Support/TextOccurrences.h"
 
 namespace {
 // Stone assets under several paths, one path stored twice; 2 references 7, which references 8.
@@ -134,13 +135,13 @@ TEST_F(AssetBundleLookup, SceneBundlesListOnlyScenePaths)
     AssetBundle* bundle = WriteAndMount(R"({
       "name": "levels",
       "scenes": [
-        {"name": "Level1", "path": "assets/scenes/level1.orbel", "file": {"objects": []}},
-        {"name": "Level2", "path": "assets/scenes/level2.orbel", "file": {"objects": []}}
+        {"path": "assets/scenes/level1.orbel", "file": {"objects": []}},
+        {"name": "level2", "path": "assets/scenes/level2.orbel", "file": {"objects": []}}
       ]
     })");
     ASSERT_NE(bundle, nullptr);
     EXPECT_TRUE(bundle->IsStreamedSceneAssetBundle());
-    EXPECT_EQ(m_FirstFile, "archive:/BuildPlayer-Level1/BuildPlayer-Level1.sharedAssets");
+    EXPECT_EQ(m_FirstFile, "archive:/BuildPlayer-level1/BuildPlayer-level1.sharedAssets");
     std::vector<EngineString> names;
     bundle->GetAllAssetNames(names);
     EXPECT_TRUE(names.empty());
@@ -185,6 +186,43 @@ TEST_F(AssetBundleLookup, APreloadRangeOutsideTheTableIsEmptyWithAnError)
     EXPECT_EQ(ids.size(), 1u);
 }
 
+TEST_F(AssetBundleLookup, AStoredRangeOutsideTheTableReportsOncePerLookup)
+{
+    // Asset 2's entry and the main asset (2) store ranges past the one-entry table that asset 3's range fills.
+    AssetBundle* bundle = WriteAndMount(R"({"name": "broken", "dependencies": ["shared"],
+      "container": [{"path": "assets/bad.txt", "pathID": 2, "preloadRange": [0, 99]},
+                    {"path": "assets/good.txt", "pathID": 3}],
+      "mainAsset": {"pathID": 2, "preloadRange": [5, 7]},
+      "objects": [)" + LinkAssetJson(2, 2) +
+                                        "," + LinkAssetJson(3, 3) + "]}");
+    ASSERT_NE(bundle, nullptr);
+    ASSERT_EQ(bundle->GetPreloadTable().size(), 1u);
+    const std::string mainRange = "The AssetBundle 'broken' has a preload range (5, 7) outside its preload table";
+    const std::string entryRange = "The AssetBundle 'broken' has a preload range (0, 99) outside its preload table";
+    {
+        ReportCapture capture;
+        Object* main = bundle->GetMainAsset();
+        ASSERT_NE(main, nullptr);
+        EXPECT_EQ(main->GetInstanceID(), BundleID(2));
+        EXPECT_EQ(CountOccurrences(capture.Finish(), mainRange), 1u) << capture.Finish();
+    }
+    const AssetTypeFilter filter = MakeNativeTypeFilter(kLinkAssetClassID);
+    {
+        ReportCapture capture;
+        std::vector<Object*> found;
+        bundle->LoadAssetsOfType(EngineString("assets/bad.txt"), filter, found);
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(CountOccurrences(capture.Finish(), entryRange), 1u) << capture.Finish();
+    }
+    {
+        ReportCapture capture;
+        std::vector<Object*> found;
+        bundle->LoadAssetsOfType(EngineString(), filter, found);
+        EXPECT_EQ(found.size(), 2u);
+        EXPECT_EQ(CountOccurrences(capture.Finish(), entryRange), 1u) << capture.Finish();
+    }
+}
+
 TEST_F(AssetBundleLookup, TheWriterRefusesBadDescriptionsWithTheirReason)
 {
     const struct
@@ -203,6 +241,26 @@ TEST_F(AssetBundleLookup, TheWriterRefusesBadDescriptionsWithTheirReason)
         {R"({"name": "x", "mainAsset": 4, "objects": []})", "\"mainAsset\" must name a path ID of the file"},
         {R"({"name": "x", "scenes": []})", "\"scenes\" must be a non-empty array"},
         {R"({"name": "x", "compression": "zip"})", "\"compression\" must be one of its named values"},
+        {R"({"name": "x", "container": [{"path": "assets/a.png", "pathID": 2, "preloadRange": [1]}], "objects": [)" +
+             LinkAssetJson(2, 2) + "]}",
+         "a container entry's \"preloadRange\" is [index, size]"},
+        {R"({"name": "x", "mainAsset": {"pathID": 2}, "objects": []})",
+         "\"mainAsset\" as an object is { \"pathID\": number, \"preload\": [path IDs] } or { \"pathID\": number, "
+         "\"preloadRange\": [index, size] }"},
+        {R"({"name": "x", "layoutVersion": 2, "objects": []})",
+         "\"layoutVersion\" is 1 (the first layout) or 3 (the current one)"},
+        {R"({"name": "x", "layoutVersion": 1, "dependencies": ["y"], "objects": []})",
+         "the first layout stores neither scenes nor dependencies"},
+        // A scene is found by its path's short name, so its file is named so.
+        {R"({"name": "x", "scenes": [{"name": "Level1", "path": "assets/level1.orbel", "file": {"objects": []}}]})",
+         "scene \"Level1\" is named after its path: \"level1\""},
+        {R"({"name": "x", "scenes": [{"path": "assets/Level1.orbel", "file": {"objects": []}}]})",
+         "container path \"assets/Level1.orbel\" must be lower case with \"/\" separators"},
+        {R"({"name": "x", "scenes": [{"path": "assets/.orbel", "file": {"objects": []}}]})",
+         "scene path \"assets/.orbel\" has no file name"},
+        {R"({"name": "x", "scenes": [{"path": "a/level1.orbel", "file": {"objects": []}},
+                                     {"path": "b/level1.orbel", "file": {"objects": []}}]})",
+         "two scenes are named \"level1\""},
     };
     for (const auto& c : cases) {
         std::string error;

@@ -73,6 +73,48 @@ TEST_F(AssetBundleManagerTest, AClashingSceneKeepsTheFirstBundleAndWarnsOnce)
     EXPECT_EQ(manager.GetLevelPath(EngineString("s")), "");
 }
 
+TEST_F(AssetBundleManagerTest, ASceneInAFolderHasItsFileInTheArchive)
+{
+    AssetBundle* bundle = WriteAndMount(R"({"name": "levels", "scenes": [
+      {"path": "assets/scenes/level1.orbel", "file": {"objects": []}},
+      {"name": "level2", "path": "assets/scenes/level2.unity", "file": {"objects": []}}]})");
+    ASSERT_NE(bundle, nullptr);
+    AssetBundleManager& manager = GetAssetBundleManager();
+    manager.Register(*bundle);
+    const EngineString path = manager.GetLevelPath(EngineString("level2"));
+    EXPECT_EQ(path, "archive:/BuildPlayer-level1/BuildPlayer-level2");
+    EXPECT_TRUE(m_Manager->IsStreamFile(path)) << path.c_str();
+    EXPECT_TRUE(m_Manager->IsStreamFile(manager.GetLevelPath(EngineString("level1"))));
+    manager.Unregister(*bundle);
+}
+
+TEST_F(AssetBundleManagerTest, RangesThatEachSpanTheTableLoadEachObjectOnce)
+{
+    constexpr int kRing = 40;
+    AssetBundle* ring = WriteAndMount(RingBundleJson("ring", kRing, R"(["elsewhere"])"));
+    ASSERT_NE(ring, nullptr);
+    ASSERT_EQ(ring->GetPreloadTable().size(), size_t(kRing * kRing));
+    std::vector<int> expected;
+    for (int index = 0; index < kRing; ++index)
+        expected.push_back(BundleID(index + 2));
+    AssetBundleManager& manager = GetAssetBundleManager();
+    manager.Register(*ring);
+
+    // Every entry's range, through the bundle's dependency walk: each object once, in path order.
+    dynamic_array<int> ids;
+    for (const PPtr<Object>& object : ring->GetPreloadTable())
+        ids.push_back(object.GetInstanceID());
+    manager.BuildLoadList(ring, ring->GetDependencies(), false, ids);
+    EXPECT_EQ(std::vector<int>(ids.begin(), ids.end()), expected);
+
+    std::vector<Object*> found;
+    ring->LoadAssetsOfType(EngineString(), MakeNativeTypeFilter(LinkAsset::kClassID), found);
+    ASSERT_EQ(found.size(), size_t(kRing));
+    for (int index = 0; index < kRing; ++index)
+        EXPECT_TRUE(IsLive(index + 2)) << index;
+    manager.Unregister(*ring);
+}
+
 TEST_F(AssetBundleManagerTest, LoadListsPutScriptsFirstThenFileAndPathOrder)
 {
     AssetBundle* a = WriteAndMount(R"({"name": "a", "objects": [)" + LinkAssetJson(5, 5) + "," + LinkAssetJson(3, 3) +

@@ -98,3 +98,19 @@ TEST_F(AssetBundleRequestTest, AScriptComponentStaysACandidateWithoutEndingTheSe
     EXPECT_EQ(Collect(*request, false), (std::vector<int>{BundleID(7)}));
     request->Release();
 }
+
+TEST_F(AssetBundleRequestTest, RangesThatEachSpanTheTableLoadEveryObject)
+{
+    constexpr int kRing = 40;
+    AssetBundle* ring = WriteAndMount(RingBundleJson("ring", kRing));
+    ASSERT_NE(ring, nullptr);
+    AssetBundleLoadAssetOperation* request =
+        AssetBundleLoadAssetOperation::Create(*ring, EngineString(), m_Filter, true);
+    GetLoadOperationQueue().CompleteAll();
+    ASSERT_TRUE(request->IsDone());
+    // Read by the loading thread from the request's list, before anything is collected.
+    for (int index = 0; index < kRing; ++index)
+        EXPECT_TRUE(IsLive(index + 2)) << index;
+    EXPECT_EQ(Collect(*request, false).size(), size_t(kRing));
+    request->Release();
+}

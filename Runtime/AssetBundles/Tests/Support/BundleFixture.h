@@ -110,3 +110,18 @@ inline std::string LinkAssetJson(int64_t pathID, int value, int64_t target = 0)
            std::to_string(pathID) + "\", \"m_Value\": " + std::to_string(value) +
            ", \"m_Target\": {\"m_FileID\": 0, \"m_PathID\": " + std::to_string(target) + "}}}";
 }
+
+// A bundle of a ring of LinkAssets at path IDs 2 to count + 1, each referencing the next and each in the container
+// ("assets/ring<n>.asset"): every entry's preload range is the whole ring, and the table holds count * count entries.
+inline std::string RingBundleJson(const char* name, int count, const char* dependencies = "[]")
+{
+    std::string container, objects;
+    for (int index = 0; index < count; ++index) {
+        const int64_t pathID = index + 2;
+        container += std::string(index ? ", " : "") + "{\"path\": \"assets/ring" + std::to_string(index) +
+                     ".asset\", \"pathID\": " + std::to_string(pathID) + "}";
+        objects += std::string(index ? ", " : "") + LinkAssetJson(pathID, index, (index + 1) % count + 2);
+    }
+    return std::string("{\"name\": \"") + name + "\", \"dependencies\": " + dependencies + ", \"container\": [" +
+           container + "], \"objects\": [" + objects + "]}";
+}

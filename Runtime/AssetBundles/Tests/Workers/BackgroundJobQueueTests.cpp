@@ -1,33 +1,75 @@
 #include "Runtime/AssetBundles/BackgroundJobQueue.h"
-#include "Runtime/Foundation/Threads/Semaphore.h"
+#include "Runtime/Foundation/Tests/Support/OwnProcess.h"
+#include "Runtime/Foundation/Tests/Support/ProcessThreads.h"
+#include "Runtime/Foundation/Utilities/ProcessorCount.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
 
 namespace {
+using namespace std::chrono_literals;
+
+// Long enough for any worker to pick a queued job up; a run that must not happen is waited for this long.
+constexpr auto kJobWait = 10s;
+constexpr auto kNoRunWait = 200ms;
+const std::string kWorkerName = "BackgroundWorker";
+
 struct JobRecord
 {
-    std::atomic<int> runs{0};
-    Semaphore done;
+    std::mutex lock;
+    std::condition_variable ran;
+    int runs = 0;
+
+    // False when fewer than count runs came within the time.
+    template <typename Duration> bool WaitForRuns(int count, Duration time)
+    {
+        std::unique_lock<std::mutex> held(lock);
+        return ran.wait_for(held, time, [&] { return runs >= count; });
+    }
+    int Runs()
+    {
+        std::lock_guard<std::mutex> held(lock);
+        return runs;
+    }
 };
 
 void RunJob(void* data)
 {
     auto* record = static_cast<JobRecord*>(data);
-    record->runs.fetch_add(1);
-    record->done.Signal();
+    {
+        std::lock_guard<std::mutex> held(record->lock);
+        ++record->runs;
+    }
+    record->ran.notify_all();
 }
 } // namespace
 
 TEST(BackgroundJobQueue, TheFirstJobStartsTheWorkers)
 {
+    // The process-wide queue is made once: only a fresh process shows it absent.
+    REQUIRE_OWN_PROCESS();
+    ASSERT_EQ(CountProcessThreadsNamed(kWorkerName), 0);
     JobRecord record;
     GetBackgroundJobQueue().ScheduleJob(&RunJob, &record);
-    record.done.WaitForSignal();
-    EXPECT_EQ(record.runs.load(), 1);
+    ASSERT_TRUE(record.WaitForRuns(1, kJobWait)) << "the first job did not run";
+    EXPECT_EQ(record.Runs(), 1);
     EXPECT_TRUE(GetBackgroundJobQueue().IsStarted());
     EXPECT_FALSE(GetBackgroundJobQueue().Start());
+    // One worker per processor came with the queue (each names itself once running).
+    const int workers = std::max(1, GetProcessorCount());
+    const auto deadline = std::chrono::steady_clock::now() + kJobWait;
+    while (CountProcessThreadsNamed(kWorkerName) != workers && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(CountProcessThreadsNamed(kWorkerName), workers);
+    StopBackgroundJobQueue();
 }
 
 TEST(BackgroundJobQueue, AfterStopNothingRunsAndTheQueueStaysStopped)
@@ -36,17 +78,70 @@ TEST(BackgroundJobQueue, AfterStopNothingRunsAndTheQueueStaysStopped)
     ASSERT_TRUE(queue.Start());
     JobRecord record;
     queue.ScheduleJob(&RunJob, &record);
-    record.done.WaitForSignal();
+    ASSERT_TRUE(record.WaitForRuns(1, kJobWait));
     queue.Stop();
     EXPECT_FALSE(queue.IsStarted());
     queue.ScheduleJob(&RunJob, &record);
-    EXPECT_EQ(record.runs.load(), 1);
+    EXPECT_FALSE(record.WaitForRuns(2, kNoRunWait)) << "a job ran after Stop";
     // The process-wide queue: stopped by clean-up, a later call gives it back without restarting.
     BackgroundJobQueue& shared = GetBackgroundJobQueue();
     StopBackgroundJobQueue();
     EXPECT_EQ(&GetBackgroundJobQueue(), &shared);
     EXPECT_FALSE(shared.IsStarted());
+    shared.ScheduleJob(&RunJob, &record);
+    EXPECT_FALSE(record.WaitForRuns(2, kNoRunWait)) << "a job ran on the stopped process-wide queue";
     EXPECT_TRUE(shared.Start());
+    shared.Stop();
+}
+
+namespace {
+// A job that schedules itself again on its queue for as long as the queue takes it (and the test lets it).
+struct JobChain
+{
+    BackgroundJobQueue* queue;
+    std::atomic<bool>* keepScheduling;
+    JobRecord record;
+};
+
+void RunChainLink(void* data)
+{
+    auto* chain = static_cast<JobChain*>(data);
+    RunJob(&chain->record);
+    if (chain->keepScheduling->load())
+        chain->queue->ScheduleJob(&RunChainLink, chain);
+}
+} // namespace
+
+TEST(BackgroundJobQueue, StopEndsJobsThatKeepSchedulingOnTheWorkers)
+{
+    BackgroundJobQueue queue;
+    ASSERT_TRUE(queue.Start());
+    std::atomic<bool> keepScheduling{true};
+    JobChain chains[4];
+    for (JobChain& chain : chains) {
+        chain.queue = &queue;
+        chain.keepScheduling = &keepScheduling;
+        queue.ScheduleJob(&RunChainLink, &chain);
+    }
+    for (JobChain& chain : chains)
+        ASSERT_TRUE(chain.record.WaitForRuns(50, kJobWait));
+    // The workers schedule while Stop takes the scheduler away; it returns once they are idle. Should it wait for
+    // the chains to end, they are ended after the wait, so that the test fails instead of hanging.
+    std::promise<void> stopped;
+    std::thread stopper([&] {
+        queue.Stop();
+        stopped.set_value();
+    });
+    const bool stoppedInTime = stopped.get_future().wait_for(kJobWait) == std::future_status::ready;
+    keepScheduling = false;
+    stopper.join();
+    EXPECT_TRUE(stoppedInTime) << "Stop waited for jobs that kept scheduling";
+    EXPECT_FALSE(queue.IsStarted());
+    int runs[4];
+    for (int index = 0; index < 4; ++index)
+        runs[index] = chains[index].record.Runs();
+    for (int index = 0; index < 4; ++index)
+        EXPECT_FALSE(chains[index].record.WaitForRuns(runs[index] + 1, kNoRunWait)) << "chain " << index;
 }
 
 TEST(BackgroundJobQueue, MainThreadCallbacksRunOnceInOrderWhileStarted)

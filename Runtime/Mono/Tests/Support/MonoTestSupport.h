@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Win32/FatalError.h"
+#include "Runtime/Foundation/Tests/Support/ProcessThreads.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Mono/MonoEntryPoints.h"
 #include "Runtime/Mono/MonoRuntime.h"
@@ -8,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -53,18 +53,6 @@ public:
 private:
     fs::path m_Root;
 };
-
-inline int CountProcessThreads()
-{
-    int count = 0;
-    if (DIR* tasks = opendir("/proc/self/task")) {
-        while (dirent* entry = readdir(tasks))
-            if (entry->d_name[0] != '.')
-                ++count;
-        closedir(tasks);
-    }
-    return count;
-}
 
 // The class of a loaded image by namespace and name.
 inline MonoClass* ClassIn(MonoImage* image, const char* nameSpace, const char* name)
