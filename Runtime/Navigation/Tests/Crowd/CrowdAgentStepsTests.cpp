@@ -160,32 +160,75 @@ TEST_F(CrowdStepsTest, AGapLongerThanTheLookAheadKeepsTheCorridorOnlyPastIndexOn
     }
 }
 
-TEST_F(CrowdStepsTest, AnAgentSentAlongTheStripStopsOnItsTarget)
+// Rows: the strip, and the maze from its first corridor over two walls into its third (up the first corridor, round
+// the far gap, down the second and through the near gap). The route is the shortest way round the walls' corners: the
+// walk takes at least its length at full speed, and the braking at the end adds no more than 1.5 s.
+struct WalkCase
 {
-    Build(SquareGrid(0, 0, 10, 1));
-    const int agent = Add(0.5f, 0.5f);
-    ASSERT_TRUE(m_Crowd.RequestMoveTarget(agent, Vector3f(8.5f, 0, 0.5f)));
-    int steps = 0;
-    while (steps < 1000 && !(Agent(agent).npos == Vector3f(8.5f, 0, 0.5f) && Agent(agent).vel == Vector3f()))
-        m_Crowd.Update(kDt), ++steps;
-    ASSERT_LT(steps, 1000);
-    // 8 units at 2 per second, then braking.
-    EXPECT_GT(steps * kDt, 4.0f);
-    EXPECT_LT(steps * kDt, 5.5f);
-    m_Crowd.Update(kDt);
-    EXPECT_EQ(Agent(agent).npos, Vector3f(8.5f, 0, 0.5f));
-    EXPECT_EQ(Agent(agent).vel, Vector3f(0, 0, 0));
-    EXPECT_EQ(Agent(agent).remainingDistance, 0.0f);
-    EXPECT_EQ(m_Crowd.GetAgentRemainingDistance(agent), 0.0f);
-    EXPECT_EQ(Agent(agent).actualVel, Vector3f(0, 0, 0));
+    const char* name;
+    NavMeshBakeInput mesh;
+    std::vector<Vector3f> route; // start, the corners passed, target
+};
+
+std::vector<WalkCase> WalkCases()
+{
+    NavMeshBakeInput strip;
+    strip.params = TestNavParams();
+    strip.polygons = SquareGrid(0, 0, 10, 1);
+    const float square = NavMazeSquareSize(), wallEnd = NavMazeExtent() - 2.0f * square;
+    return {
+        {"strip", strip, {Vector3f(0.5f, 0, 0.5f), Vector3f(8.5f, 0, 0.5f)}},
+        {"maze",
+         NavMazeBakeInput(),
+         {Vector3f(1, 0, 1), Vector3f(2 * square, 0, wallEnd), Vector3f(3 * square, 0, wallEnd),
+          Vector3f(6 * square, 0, 2 * square), Vector3f(7.5f * square, 0, 1)}},
+    };
 }
 
+float RouteLength(const std::vector<Vector3f>& route)
+{
+    float length = 0.0f;
+    for (size_t i = 1; i < route.size(); ++i)
+        length += Magnitude(route[i] - route[i - 1]);
+    return length;
+}
+
+TEST_F(CrowdStepsTest, AnAgentSentAlongTheMeshStopsOnItsTarget)
+{
+    for (const WalkCase& row : WalkCases()) {
+        SCOPED_TRACE(row.name);
+        Build(row.mesh);
+        const Vector3f target = row.route.back();
+        const int agent = Add(row.route.front().x, row.route.front().z);
+        ASSERT_TRUE(m_Crowd.RequestMoveTarget(agent, target));
+        const float least = RouteLength(row.route) / Walker().maxSpeed;
+        const int most = int((least + 1.5f) / kDt);
+        int steps = 0;
+        while (steps <= most && !(Agent(agent).npos == target && Agent(agent).vel == Vector3f())) {
+            m_Crowd.Update(kDt), ++steps;
+            // Always on a polygon of the mesh: never inside a wall of the maze.
+            ASSERT_NE(PolyAt(Agent(agent).npos.x, Agent(agent).npos.z), 0u) << "step " << steps;
+        }
+        EXPECT_LE(steps, most);
+        EXPECT_GT(float(steps) * kDt, least);
+        m_Crowd.Update(kDt);
+        EXPECT_EQ(Agent(agent).npos, target);
+        EXPECT_EQ(Agent(agent).vel, Vector3f(0, 0, 0));
+        EXPECT_EQ(Agent(agent).remainingDistance, 0.0f);
+        EXPECT_EQ(m_Crowd.GetAgentRemainingDistance(agent), 0.0f);
+        EXPECT_EQ(Agent(agent).actualVel, Vector3f(0, 0, 0));
+        TearDown();
+    }
+}
+
+// The stopping distance lies well inside the braking zone (2 x radius = 0.6), so braking would show as frames below
+// full speed between the two.
 TEST_F(CrowdStepsTest, WithoutAutoBrakingFullSpeedHoldsUntilTheStoppingDistance)
 {
     Build(SquareGrid(0, 0, 10, 1));
     CrowdAgentParams params = Walker(0);
     params.maxAcceleration = 100.0f;
-    params.stoppingDistance = 1.0f;
+    params.stoppingDistance = 0.2f;
     const int agent = Add(0.5f, 0.5f, params);
     ASSERT_TRUE(m_Crowd.RequestMoveTarget(agent, Vector3f(8.5f, 0, 0.5f)));
     m_Crowd.Update(kDt);
@@ -204,6 +247,78 @@ TEST_F(CrowdStepsTest, WithoutAutoBrakingFullSpeedHoldsUntilTheStoppingDistance)
     EXPECT_LE(Agent(agent).remainingDistance, params.stoppingDistance);
     // The frame that zeroes the desired speed and the next one still move at the old velocity.
     EXPECT_GT(Agent(agent).remainingDistance, params.stoppingDistance - 2.0f * params.maxSpeed * kDt - 1e-4f);
+}
+
+// A box and then a capsule, both taller than the agent, stand across its straight way over an open floor. The agent
+// turns aside before it reaches the box, its circle never enters either and it still reaches its target. Then each
+// is set down overlapping the standing agent, and one update's collision passes push the agent out of it.
+TEST_F(CrowdStepsTest, AnAgentWalksPastABoxAndACapsuleClearOfBoth)
+{
+    Build({SquarePolygon(0, 0, 10, 6)});
+    const Vector3f boxHalf(0.5f, 1.25f, 0.5f), boxAt(3.5f, 1.25f, 3.1f), capsuleAt(7, 1.25f, 2.9f);
+    const float capsuleRadius = 0.4f, radius = Walker().radius;
+    const int box = m_Crowd.AddObstacle();
+    m_Crowd.SetObstacleTransform(box, boxAt, Vector3f());
+    m_Crowd.SetObstacleBox(box, boxHalf, Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1));
+    const int capsule = m_Crowd.AddObstacle();
+    m_Crowd.SetObstacleTransform(capsule, capsuleAt, Vector3f());
+    m_Crowd.SetObstacleCapsule(capsule, Vector3f(capsuleRadius, 1.25f, capsuleRadius), Vector3f(1, 0, 0),
+                               Vector3f(0, 1, 0), Vector3f(0, 0, 1));
+    // Distances from the agent's circle to the upright shapes: below 0 inside.
+    auto boxGap = [&](const Vector3f& center) {
+        const Vector3f& p = Agent(0).npos;
+        const float dx = std::max(std::fabs(p.x - center.x) - boxHalf.x, 0.0f);
+        const float dz = std::max(std::fabs(p.z - center.z) - boxHalf.z, 0.0f);
+        return std::sqrt(dx * dx + dz * dz) - radius;
+    };
+    auto capsuleGap = [&](const Vector3f& center) {
+        const Vector3f& p = Agent(0).npos;
+        return std::hypot(p.x - center.x, p.z - center.z) - capsuleRadius - radius;
+    };
+
+    const int agent = Add(0.5f, 3);
+    ASSERT_EQ(agent, 0);
+    ASSERT_TRUE(m_Crowd.RequestMoveTarget(agent, Vector3f(9.5f, 0, 3)));
+    const float turnBy = boxAt.x - boxHalf.x - radius - 0.25f;
+    float sideways = -1.0f, nearestBox = 100.0f, nearestCapsule = 100.0f;
+    bool listedBoth = false;
+    for (int step = 0; step < 600; ++step) {
+        m_Crowd.Update(kDt);
+        if (sideways < 0.0f && Agent(agent).npos.x >= turnBy)
+            sideways = std::fabs(Agent(agent).npos.z - 3.0f);
+        nearestBox = std::min(nearestBox, boxGap(boxAt));
+        nearestCapsule = std::min(nearestCapsule, capsuleGap(capsuleAt));
+        listedBoth = listedBoth || Agent(agent).neighbourCount == 2;
+    }
+    EXPECT_TRUE(listedBoth) << "both obstacles were neighbours at once";
+    EXPECT_GT(sideways, 0.2f) << "the agent steered round the box before touching it";
+    EXPECT_GE(nearestBox, -1e-3f);
+    EXPECT_GE(nearestCapsule, -1e-3f);
+    EXPECT_LT(nearestBox, 0.5f) << "the agent passed close by the box";
+    EXPECT_LT(nearestCapsule, 0.5f) << "the agent passed close by the capsule";
+    EXPECT_NEAR(Agent(agent).npos.x, 9.5f, 1e-3f);
+    EXPECT_NEAR(Agent(agent).npos.z, 3.0f, 1e-3f);
+
+    // Each in turn set 0.2 deep into the agent ahead of it along x, then put back.
+    struct Overlap
+    {
+        int handle;
+        float reach; // from the agent's centre to the obstacle's centre when they just touch
+        Vector3f home;
+        bool isBox;
+    };
+    for (const Overlap& row :
+         {Overlap{box, radius + boxHalf.x, boxAt, true}, Overlap{capsule, radius + capsuleRadius, capsuleAt, false}}) {
+        SCOPED_TRACE(row.isBox ? "box" : "capsule");
+        const Vector3f before = Agent(agent).npos;
+        const Vector3f onAgent(before.x + row.reach - 0.2f, row.home.y, before.z);
+        m_Crowd.SetObstacleTransform(row.handle, onAgent, Vector3f());
+        m_Crowd.Update(kDt);
+        EXPECT_GT(row.isBox ? boxGap(onAgent) : capsuleGap(onAgent), -0.01f);
+        EXPECT_LT(Agent(agent).npos.x, before.x - 0.15f);
+        EXPECT_NEAR(Agent(agent).npos.z, before.z, 1e-3f);
+        m_Crowd.SetObstacleTransform(row.handle, row.home, Vector3f());
+    }
 }
 
 // Two islands, x 0 to 3 and 7 to 10, joined by a link from (2.5, 0.5) to (7.5, 0.5): 5 long.

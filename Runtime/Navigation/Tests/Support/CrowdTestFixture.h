@@ -15,8 +15,15 @@ class CrowdTestFixture : public ::testing::Test
 protected:
     void Build(const std::vector<NavMeshBakePolygon>& polygons)
     {
-        m_Blobs = BakeTiles(polygons);
-        m_Mesh = MakeMesh();
+        NavMeshBakeInput input;
+        input.params = TestNavParams();
+        input.polygons = polygons;
+        Build(input);
+    }
+    void Build(const NavMeshBakeInput& input)
+    {
+        m_Blobs = BakeTiles(input);
+        m_Mesh = MakeMesh(input.params);
         for (dynamic_array<uint8_t>& blob : m_Blobs)
             ASSERT_EQ(m_Mesh->AddTile(blob.data(), int32_t(blob.size()), 0, 1, nullptr), StatusSuccess);
         ASSERT_TRUE(m_Crowd.Init(4));
