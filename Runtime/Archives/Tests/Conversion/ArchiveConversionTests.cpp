@@ -79,6 +79,14 @@ template <typename Condition> void WaitUntil(Condition condition)
         std::this_thread::yield();
 }
 
+// Once finished a worker takes no more bytes: every Write fails at once, more of them than a thread's window holds.
+void ExpectWritesRefusedAfterFinish(ArchiveConversionWorker& worker)
+{
+    const std::vector<uint8_t> piece(kChunk, 0);
+    for (uint64_t i = 0; i < StreamingMemoryFileData::kBoundedChunks + 2; ++i)
+        ASSERT_EQ(worker.Write(piece.data(), static_cast<uint32_t>(piece.size())), -1) << "write " << i;
+}
+
 class ConvertingArchives : public ArchiveFixture
 {
 protected:
@@ -188,6 +196,7 @@ TEST_P(ConversionTargets, OutputOpensWithTheReaderAndEveryNodeIsIdentical)
             WaitUntil([&] { return m_Listener.headerReads.load() == 1; });
         EXPECT_GE(Feed(worker, source, test.piece, first), 0);
         ASSERT_TRUE(worker.Finish(&crc));
+        ExpectWritesRefusedAfterFinish(worker);
     }
     ASSERT_TRUE(m_Listener.opened);
     const std::vector<uint8_t> output = ReadBytes(m_Listener.path);
@@ -250,6 +259,7 @@ TEST_F(ConvertingArchives, FinishBeforeEveryByteArrivedFails)
             EXPECT_FALSE(worker.Finish(&crc));
             EXPECT_EQ(crc, 0u);
             EXPECT_EQ(listener.headerReads.load(), 1);
+            ExpectWritesRefusedAfterFinish(worker);
         }
     }
 }
