@@ -4,6 +4,7 @@
 #include "Runtime/Foundation/Tests/Support/FuzzSeeds.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -432,13 +433,20 @@ private:
 class ConversionThreads : public ConvertingArchives
 {
 protected:
-    // A source whose header and record come first; the worker is held once it has read them.
-    void StartHeld(ArchiveConversionWorker& worker, const char* compression, uint32_t kind)
+    // A source whose header and record come first; the worker is held once it has read them. A damaged source has
+    // its first block's stored bytes overwritten.
+    void StartHeld(ArchiveConversionWorker& worker, const char* compression, uint32_t kind, bool damaged = false)
     {
         ArchivePackOptions options;
         options.blockInfoAtEnd = false;
         options.compression = compression;
         m_Source = PackBytes(m_Nodes, options);
+        if (damaged) {
+            ArchiveStorageReader& reader = *OpenReader(m_Folder / "source.orbel");
+            ASSERT_EQ(reader.GetBlocks()[0].CompressionKind(), kCompressionLZ4);
+            const size_t start = static_cast<size_t>(reader.GetDataPosition());
+            std::fill_n(m_Source.begin() + std::ptrdiff_t(start), reader.GetBlocks()[0].compressedSize, 0xFF);
+        }
         m_Listener.kind = kind;
         m_Listener.hold = true;
         ASSERT_EQ(worker.Write(m_Source.data(), kPiece), 0);
@@ -483,6 +491,27 @@ TEST_F(ConversionThreads, DestroyingAWorkerMidConversionUnblocksTheFeeder)
     feeder.Join();
     EXPECT_EQ(feeder.last.load(), -1);
     EXPECT_LT(feeder.fed.load() * uint64_t(kPiece), m_Source.size());
+}
+
+// The worker fails while the feeder waits for room: the whole stream is let go, so the waiting Write returns -1 having
+// taken nothing more, and so does every later one.
+TEST_F(ConversionThreads, AFailingWorkerReleasesAFeederWaitingForRoom)
+{
+    m_Nodes = {{"CAB-text", CompressibleBytes(1u << 20), 4}, {"CAB-noise", RandomBytes(2u << 20), 0}};
+    ArchiveConversionWorker worker(&m_Listener, true);
+    StartHeld(worker, "lz4", kCompressionNone, true);
+    Feeder feeder(worker, m_Source, kPiece);
+    WaitUntil([&] { return worker.IsFeederWaiting(); });
+    const size_t fedWhenWaiting = feeder.fed.load();
+    ASSERT_LT((1 + fedWhenWaiting) * uint64_t(kPiece), m_Source.size());
+    ReportCapture quiet;
+    worker.HoldForTesting(false);
+    feeder.Join();
+    EXPECT_EQ(feeder.last.load(), -1);
+    EXPECT_EQ(feeder.fed.load(), fedWhenWaiting);
+    EXPECT_EQ(worker.GetConvertedPosition(), 0u);
+    EXPECT_EQ(worker.Write(m_Source.data(), kPiece), -1);
+    EXPECT_FALSE(worker.Finish(nullptr));
 }
 
 // The fuzz program's seeds: a target byte and four piece-size bytes before bundles of every block compression.
