@@ -358,6 +358,17 @@ TEST_F(ConvertingArchives, BadSourcesFailWithoutBufferingBeyondTheCap)
     damaged[record + 20 + blocks * 10] = 0x7F;
     cases.push_back({"node count past the record", damaged});
 
+    // A legacy stored stream is opened only whole: one whose header says 4 GB.
+    ArchivePackOptions raw;
+    raw.kind = "raw";
+    std::vector<uint8_t> hugeRaw = PackBytes(BundleNodes(), raw);
+    const uint8_t total[4] = {uint8_t(hugeRaw.size() >> 24), uint8_t(hugeRaw.size() >> 16),
+                              uint8_t(hugeRaw.size() >> 8), uint8_t(hugeRaw.size())};
+    const auto totalAt = std::search(hugeRaw.begin(), hugeRaw.begin() + 128, total, total + 4);
+    ASSERT_NE(totalAt, hugeRaw.begin() + 128);
+    std::fill_n(totalAt, 4, 0xFF);
+    cases.push_back({"raw stream of 4 GB", hugeRaw});
+
     const uint64_t cap = kMaxArchiveBlockInfoSize + 4096;
     for (BadCase& test : cases) {
         SCOPED_TRACE(test.name);
@@ -397,6 +408,22 @@ TEST_F(ConvertingArchives, BadSourcesFailWithoutBufferingBeyondTheCap)
         EXPECT_EQ(worker.Write(test.bytes.data(), kPiece), -1);
         EXPECT_EQ(listener.headerReads.load(), 0);
     }
+}
+
+// A legacy stored stream gives its directory only when opened whole: the header is taken with its last byte.
+TEST_F(ConvertingArchives, ALegacyRawStreamIsOpenedOnceAllOfItIsIn)
+{
+    ArchivePackOptions options;
+    options.kind = "raw";
+    const std::vector<PackedArchiveNode> nodes = BundleNodes();
+    const std::vector<uint8_t> source = PackBytes(nodes, options);
+    ArchiveConversionWorker worker(&m_Listener, false);
+    EXPECT_EQ(Feed(worker, source, kPiece, 0, source.size() - 1), 1);
+    EXPECT_EQ(m_Listener.headerReads.load(), 0);
+    EXPECT_EQ(worker.Write(source.data() + source.size() - 1, 1), 0);
+    EXPECT_EQ(m_Listener.headerReads.load(), 1);
+    ASSERT_TRUE(worker.Finish(nullptr));
+    ExpectNodes(*OpenReader(m_Listener.path), nodes);
 }
 
 // A feeder on its own thread, counting the pieces the worker took.
@@ -536,6 +563,7 @@ TEST_F(ConvertingArchives, FuzzSeedsWrittenWhenAsked)
         {"lzma-end-to-lz4", "fs", "lzma", true, 1},
         {"lzma-streamed-front-to-lz4", "fs", "lzma-streamed", false, 3},
         {"web-to-stored", "web", "lzma", true, 0},
+        {"raw-to-lz4", "raw", "none", false, 1},
     };
     for (const Seed& seed : seeds) {
         ArchivePackOptions options;
