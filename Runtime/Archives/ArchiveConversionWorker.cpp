@@ -196,8 +196,9 @@ int ArchiveConversionWorker::Write(const void* data, uint32_t size)
         }
     } leave{*this};
 
-    // A failed conversion takes no more bytes: nothing would release them.
-    if (m_Failed.load(std::memory_order_acquire))
+    // A failed or finished conversion takes no more bytes: nothing would release them, and a feeder on another
+    // thread's window would wait for good.
+    if (m_Failed.load(std::memory_order_acquire) || m_InputComplete.load(std::memory_order_acquire))
         return kStepFailed;
     const uint64_t received = m_Received.load(std::memory_order_relaxed);
     if (m_Stream->WriteAt(received, size, data) < size)

@@ -40,7 +40,7 @@ public:
     ArchiveConversionWorker& operator=(const ArchiveConversionWorker&) = delete;
 
     void SetThreadPriority(ThreadPriority priority);
-    // 0 accepted, 1 accepted but more bytes are needed (inline only), -1 failed.
+    // 0 accepted, 1 accepted but more bytes are needed (inline only), -1 failed or already finished.
     int Write(const void* data, uint32_t size);
     // Normally called from OnHeaderRead. Kind 0 or 2 (LZ4); the block size of the new blocks.
     bool OpenOutput(const char* path, uint32_t kind, uint32_t blockSize);

@@ -4,6 +4,7 @@
 #include "Runtime/Foundation/Tests/Support/FuzzSeeds.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -77,6 +78,14 @@ template <typename Condition> void WaitUntil(Condition condition)
 {
     while (!condition())
         std::this_thread::yield();
+}
+
+// Once finished a worker takes no more bytes: every Write fails at once, more of them than a thread's window holds.
+void ExpectWritesRefusedAfterFinish(ArchiveConversionWorker& worker)
+{
+    const std::vector<uint8_t> piece(kChunk, 0);
+    for (uint64_t i = 0; i < StreamingMemoryFileData::kBoundedChunks + 2; ++i)
+        ASSERT_EQ(worker.Write(piece.data(), static_cast<uint32_t>(piece.size())), -1) << "write " << i;
 }
 
 class ConvertingArchives : public ArchiveFixture
@@ -188,6 +197,7 @@ TEST_P(ConversionTargets, OutputOpensWithTheReaderAndEveryNodeIsIdentical)
             WaitUntil([&] { return m_Listener.headerReads.load() == 1; });
         EXPECT_GE(Feed(worker, source, test.piece, first), 0);
         ASSERT_TRUE(worker.Finish(&crc));
+        ExpectWritesRefusedAfterFinish(worker);
     }
     ASSERT_TRUE(m_Listener.opened);
     const std::vector<uint8_t> output = ReadBytes(m_Listener.path);
@@ -250,6 +260,7 @@ TEST_F(ConvertingArchives, FinishBeforeEveryByteArrivedFails)
             EXPECT_FALSE(worker.Finish(&crc));
             EXPECT_EQ(crc, 0u);
             EXPECT_EQ(listener.headerReads.load(), 1);
+            ExpectWritesRefusedAfterFinish(worker);
         }
     }
 }
@@ -347,6 +358,17 @@ TEST_F(ConvertingArchives, BadSourcesFailWithoutBufferingBeyondTheCap)
     damaged[record + 20 + blocks * 10] = 0x7F;
     cases.push_back({"node count past the record", damaged});
 
+    // A legacy stored stream is opened only whole: one whose header says 4 GB.
+    ArchivePackOptions raw;
+    raw.kind = "raw";
+    std::vector<uint8_t> hugeRaw = PackBytes(BundleNodes(), raw);
+    const uint8_t total[4] = {uint8_t(hugeRaw.size() >> 24), uint8_t(hugeRaw.size() >> 16),
+                              uint8_t(hugeRaw.size() >> 8), uint8_t(hugeRaw.size())};
+    const auto totalAt = std::search(hugeRaw.begin(), hugeRaw.begin() + 128, total, total + 4);
+    ASSERT_NE(totalAt, hugeRaw.begin() + 128);
+    std::fill_n(totalAt, 4, 0xFF);
+    cases.push_back({"raw stream of 4 GB", hugeRaw});
+
     const uint64_t cap = kMaxArchiveBlockInfoSize + 4096;
     for (BadCase& test : cases) {
         SCOPED_TRACE(test.name);
@@ -388,6 +410,22 @@ TEST_F(ConvertingArchives, BadSourcesFailWithoutBufferingBeyondTheCap)
     }
 }
 
+// A legacy stored stream gives its directory only when opened whole: the header is taken with its last byte.
+TEST_F(ConvertingArchives, ALegacyRawStreamIsOpenedOnceAllOfItIsIn)
+{
+    ArchivePackOptions options;
+    options.kind = "raw";
+    const std::vector<PackedArchiveNode> nodes = BundleNodes();
+    const std::vector<uint8_t> source = PackBytes(nodes, options);
+    ArchiveConversionWorker worker(&m_Listener, false);
+    EXPECT_EQ(Feed(worker, source, kPiece, 0, source.size() - 1), 1);
+    EXPECT_EQ(m_Listener.headerReads.load(), 0);
+    EXPECT_EQ(worker.Write(source.data() + source.size() - 1, 1), 0);
+    EXPECT_EQ(m_Listener.headerReads.load(), 1);
+    ASSERT_TRUE(worker.Finish(nullptr));
+    ExpectNodes(*OpenReader(m_Listener.path), nodes);
+}
+
 // A feeder on its own thread, counting the pieces the worker took.
 class Feeder
 {
@@ -422,13 +460,20 @@ private:
 class ConversionThreads : public ConvertingArchives
 {
 protected:
-    // A source whose header and record come first; the worker is held once it has read them.
-    void StartHeld(ArchiveConversionWorker& worker, const char* compression, uint32_t kind)
+    // A source whose header and record come first; the worker is held once it has read them. A damaged source has
+    // its first block's stored bytes overwritten.
+    void StartHeld(ArchiveConversionWorker& worker, const char* compression, uint32_t kind, bool damaged = false)
     {
         ArchivePackOptions options;
         options.blockInfoAtEnd = false;
         options.compression = compression;
         m_Source = PackBytes(m_Nodes, options);
+        if (damaged) {
+            ArchiveStorageReader& reader = *OpenReader(m_Folder / "source.orbel");
+            ASSERT_EQ(reader.GetBlocks()[0].CompressionKind(), kCompressionLZ4);
+            const size_t start = static_cast<size_t>(reader.GetDataPosition());
+            std::fill_n(m_Source.begin() + std::ptrdiff_t(start), reader.GetBlocks()[0].compressedSize, 0xFF);
+        }
         m_Listener.kind = kind;
         m_Listener.hold = true;
         ASSERT_EQ(worker.Write(m_Source.data(), kPiece), 0);
@@ -475,6 +520,27 @@ TEST_F(ConversionThreads, DestroyingAWorkerMidConversionUnblocksTheFeeder)
     EXPECT_LT(feeder.fed.load() * uint64_t(kPiece), m_Source.size());
 }
 
+// The worker fails while the feeder waits for room: the whole stream is let go, so the waiting Write returns -1 having
+// taken nothing more, and so does every later one.
+TEST_F(ConversionThreads, AFailingWorkerReleasesAFeederWaitingForRoom)
+{
+    m_Nodes = {{"CAB-text", CompressibleBytes(1u << 20), 4}, {"CAB-noise", RandomBytes(2u << 20), 0}};
+    ArchiveConversionWorker worker(&m_Listener, true);
+    StartHeld(worker, "lz4", kCompressionNone, true);
+    Feeder feeder(worker, m_Source, kPiece);
+    WaitUntil([&] { return worker.IsFeederWaiting(); });
+    const size_t fedWhenWaiting = feeder.fed.load();
+    ASSERT_LT((1 + fedWhenWaiting) * uint64_t(kPiece), m_Source.size());
+    ReportCapture quiet;
+    worker.HoldForTesting(false);
+    feeder.Join();
+    EXPECT_EQ(feeder.last.load(), -1);
+    EXPECT_EQ(feeder.fed.load(), fedWhenWaiting);
+    EXPECT_EQ(worker.GetConvertedPosition(), 0u);
+    EXPECT_EQ(worker.Write(m_Source.data(), kPiece), -1);
+    EXPECT_FALSE(worker.Finish(nullptr));
+}
+
 // The fuzz program's seeds: a target byte and four piece-size bytes before bundles of every block compression.
 TEST_F(ConvertingArchives, FuzzSeedsWrittenWhenAsked)
 {
@@ -497,6 +563,7 @@ TEST_F(ConvertingArchives, FuzzSeedsWrittenWhenAsked)
         {"lzma-end-to-lz4", "fs", "lzma", true, 1},
         {"lzma-streamed-front-to-lz4", "fs", "lzma-streamed", false, 3},
         {"web-to-stored", "web", "lzma", true, 0},
+        {"raw-to-lz4", "raw", "none", false, 1},
     };
     for (const Seed& seed : seeds) {
         ArchivePackOptions options;

@@ -55,12 +55,12 @@ TEST(CRC32, PiecesChainToTheWholeAndEmptyUpdateChangesNothing)
     }
 }
 
+// Lengths around each path's edges: the tables, zlib, and folding (64 bytes a step, then 16, then the tail).
 TEST(CRC32, MatchesZlibAtEveryLengthAndAlignment)
 {
-    const std::vector<uint8_t> bytes = PseudoRandomBytes(4096 + 16);
+    const std::vector<uint8_t> bytes = PseudoRandomBytes(131072 + 32);
     for (size_t offset = 0; offset < 8; ++offset) {
-        for (size_t length :
-             {size_t(1), size_t(7), size_t(8), size_t(9), size_t(63), size_t(255), size_t(256), size_t(4096)}) {
+        for (size_t length : {1, 7, 8, 9, 15, 16, 63, 64, 65, 79, 80, 95, 127, 128, 129, 143, 255, 256, 4096, 131085}) {
             const uint32_t expected = static_cast<uint32_t>(crc32_z(0, bytes.data() + offset, length));
             EXPECT_EQ(CRC32End(CRC32Update(CRC32Begin(), bytes.data() + offset, length)), expected)
                 << "offset " << offset << " length " << length;
