@@ -196,6 +196,12 @@ TEST_F(CursorTest, NoTextureReturnsToTheDefaultAndTheArrowIsNeverDestroyed)
     ApplyCursor();
     SetCursor(texture, 1.0f, 1.0f, kCursorModeAuto);
     EXPECT_EQ(GetCursor(), textureCursor);
+    // A texture gone between two equal requests no longer resolves: the second one is a request without one.
+    const FakeTexture kept = g_Textures[texture];
+    g_Textures.erase(texture);
+    SetCursor(texture, 1.0f, 1.0f, kCursorModeAuto);
+    EXPECT_EQ(GetCursor(), defaultCursor);
+    g_Textures[texture] = kept;
 
     // A replaced default goes; clean-up destroys every cursor made from pixels and never the arrow.
     SetDefaultCursor(0, 0.0f, 0.0f);
