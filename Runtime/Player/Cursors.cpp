@@ -6,6 +6,7 @@
 #include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Player/Settings/InputManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -121,21 +122,33 @@ HCURSOR MakeCursorFromPixels(const uint8_t* pixels, int width, int height, float
     return cursor;
 }
 
+// A hot spot is a pixel of its image: values outside it (from scripts and stored settings) come to the nearest
+// edge pixel, not a number to 0, so that the system takes the cursor and its truncation to an integer is defined.
+float ClampHotSpot(float value, int size)
+{
+    const float last = static_cast<float>(std::max(size - 1, 0));
+    return value > 0.0f ? std::min(value, last) : 0.0f;
+}
+
 CursorInfo MakeCursor(int texture, float hotSpotX, float hotSpotY, int mode)
 {
+    int storedWidth = 0, storedHeight = 0;
+    if (g_CursorTextureHooks.getStoredSize)
+        g_CursorTextureHooks.getStoredSize(texture, storedWidth, storedHeight);
     if (mode == kCursorModeForceSoftware)
-        return CursorInfo{nullptr, texture, hotSpotX, hotSpotY};
+        return CursorInfo{nullptr, texture, ClampHotSpot(hotSpotX, storedWidth), ClampHotSpot(hotSpotY, storedHeight)};
     const int width = GetSystemMetrics(SM_CXCURSOR);
     const int height = GetSystemMetrics(SM_CYCURSOR);
     std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
     if (g_CursorTextureHooks.readScaledPixels)
         g_CursorTextureHooks.readScaledPixels(texture, width, height, pixels.data());
-    int storedWidth = 0, storedHeight = 0;
-    if (g_CursorTextureHooks.getStoredSize)
-        g_CursorTextureHooks.getStoredSize(texture, storedWidth, storedHeight);
     // A texture without a size keeps its hot spot at the corner rather than dividing by zero.
-    const float x = storedWidth > 0 ? static_cast<float>(width) / static_cast<float>(storedWidth) * hotSpotX : 0.0f;
-    const float y = storedHeight > 0 ? static_cast<float>(height) / static_cast<float>(storedHeight) * hotSpotY : 0.0f;
+    const float scaledX =
+        storedWidth > 0 ? static_cast<float>(width) / static_cast<float>(storedWidth) * hotSpotX : 0.0f;
+    const float scaledY =
+        storedHeight > 0 ? static_cast<float>(height) / static_cast<float>(storedHeight) * hotSpotY : 0.0f;
+    const float x = ClampHotSpot(scaledX, width);
+    const float y = ClampHotSpot(scaledY, height);
     return CursorInfo{MakeCursorFromPixels(pixels.data(), width, height, x, y), 0, x, y};
 }
 

@@ -9,6 +9,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -142,6 +143,45 @@ TEST_F(CursorTest, ALargerTextureIsScaledToTheSystemCursorSizeWithItsColours)
     TakeCursorCalls();
     SetCursor(texture, 32.0f, 32.0f, kCursorModeAuto);
     EXPECT_EQ(TakeCursorCalls(), (std::vector<std::string>{"SetCursor " + std::to_string(description.id)}));
+}
+
+// Hot spots from scripts and the stored settings may lie anywhere: each comes to the nearest pixel of its image
+// (not a number to 0), so that the system takes the cursor; 32 on a 32-pixel cursor is one past its last pixel.
+TEST_F(CursorTest, AHotSpotOutsideTheImageComesToItsNearestPixel)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        float x, y;
+        const char* made;
+    };
+    const Case cases[] = {
+        {32.0f, 32.0f, "at 31,31"}, {-5.0f, nan, "at 0,0"}, {1e30f, inf, "at 31,31"}, {-inf, 3.5f, "at 0,3"}};
+    int32_t textureID = 20;
+    for (const Case& test : cases) {
+        const int texture = MakeTexture(textureID++, 32, 32);
+        SetCursor(texture, test.x, test.y, kCursorModeAuto);
+        SetDefaultCursor(texture, test.x, test.y);
+        // Asked for by the script and as the stored default: both cursors take the pixel.
+        const std::string made = std::string("CreateIconIndirect 32x32 ") + test.made;
+        std::vector<std::string> creations;
+        for (const std::string& call : TakeCursorCalls())
+            if (call.rfind("CreateIconIndirect", 0) == 0)
+                creations.push_back(call);
+        EXPECT_EQ(creations, (std::vector<std::string>{made, made})) << test.made;
+    }
+
+    // A software cursor's hot spot stays within its texture: the image hangs from the mouse's own pixel row.
+    const int texture = MakeTexture(textureID, 32, 24);
+    SetCursor(texture, nan, 1e30f, kCursorModeForceSoftware);
+    EXPECT_EQ(GetCurrentCursorHotSpot(), Vector2f(0.0f, 23.0f));
+    InputManager* input = Produce<InputManager>();
+    ManagerContext::Get().SetManager(ManagerContext::kInputManager, input);
+    input->SetMousePosition(Vector2f(100.0f, 50.0f));
+    DrawSoftwareCursor();
+    EXPECT_EQ(g_Draws, (std::vector<std::string>{std::to_string(texture) + " at 100,73 size 32x-24"}));
+    ManagerContext::Get().SetManager(ManagerContext::kInputManager, nullptr);
 }
 
 TEST_F(CursorTest, ASoftwareCursorReplacesTheEntryHidesTheSystemCursorAndDrawsAtTheMouse)
