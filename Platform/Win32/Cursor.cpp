@@ -158,9 +158,10 @@ HCURSOR CreateIconIndirect(const ICONINFO& info)
 
 bool DestroyCursor(HCURSOR cursor)
 {
+    // Refused calls are logged too: a test can see that nobody tried to destroy the arrow.
+    Log("DestroyCursor " + NameOf(cursor));
     if (!cursor || cursor == &g_Arrow)
         return false;
-    Log("DestroyCursor " + NameOf(cursor));
     if (g_Current == cursor) {
         g_Current = nullptr;
         if (VideoRuns())

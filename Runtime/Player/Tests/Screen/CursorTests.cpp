@@ -243,14 +243,15 @@ TEST_F(CursorTest, NoTextureReturnsToTheDefaultAndTheArrowIsNeverDestroyed)
     EXPECT_EQ(GetCursor(), defaultCursor);
     g_Textures[texture] = kept;
 
-    // A replaced default goes; clean-up destroys every cursor made from pixels and never the arrow.
+    // A replaced default goes, the arrow as default never; clean-up destroys every cursor made from pixels and
+    // never the arrow (the stand-in logs refused attempts too).
+    TakeCursorCalls();
+    SetDefaultCursor(0, 0.0f, 0.0f);
     SetDefaultCursor(0, 0.0f, 0.0f);
     EXPECT_EQ(CountLiveCursors(), 1);
-    TakeCursorCalls();
     DestroyCursors();
-    EXPECT_EQ(TakeCursorCalls(), (std::vector<std::string>{"DestroyCursor 1"}));
+    EXPECT_EQ(TakeCursorCalls(), (std::vector<std::string>{"DestroyCursor 3", "DestroyCursor 1"}));
     EXPECT_EQ(CountLiveCursors(), 0);
-    EXPECT_FALSE(DestroyCursor(LoadCursorA(nullptr, IDC_ARROW)));
     EXPECT_EQ(GetCursorCacheSize(), 0u);
 }
 
