@@ -1,10 +1,14 @@
 #include "Platform/Input/InputMessages.h"
 #include "Platform/Win32/Cursor.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/IMGUI/Tests/Support/ImmediateRecordingDevice.h"
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Player/Cursors.h"
+#include "Runtime/Player/Program/EngineGlue.h"
 #include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Player/Settings/InputManager.h"
 #include "Runtime/Player/Tests/Support/PlayerObjectFixture.h"
+#include "Runtime/Textures/Texture2D.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -184,9 +188,40 @@ TEST_F(CursorTest, AHotSpotOutsideTheImageComesToItsNearestPixel)
     ManagerContext::Get().SetManager(ManagerContext::kInputManager, nullptr);
 }
 
-TEST_F(CursorTest, ASoftwareCursorReplacesTheEntryHidesTheSystemCursorAndDrawsAtTheMouse)
+// The program's own texture and drawing hooks over real textures and a device that records what is drawn.
+class CursorDrawTest : public CursorTest
 {
-    const int texture = MakeTexture(9, 32, 24);
+protected:
+    void RegisterMoreClassCallbacks() override { RegisterTextureClassCallbacks(); }
+
+    void SetUp() override
+    {
+        CursorTest::SetUp();
+        SetGfxDevice(&device);
+        InstallTextureDeviceExternals();
+        InstallPlayerEngineServices();
+    }
+
+    void TearDown() override
+    {
+        CursorTest::TearDown();
+        RemoveTextureDeviceExternals();
+        SetGfxDevice(nullptr);
+    }
+
+    int MakeRealTexture(int width, int height)
+    {
+        Texture2D* texture = Produce<Texture2D>();
+        EXPECT_TRUE(texture->InitTexture(width, height, kTexFormatRGBA32, 0));
+        return texture->GetInstanceID();
+    }
+
+    ImmediateRecordingDevice device;
+};
+
+TEST_F(CursorDrawTest, ASoftwareCursorReplacesTheEntryHidesTheSystemCursorAndDrawsAtTheMouseInTheGUIColour)
+{
+    const int texture = MakeRealTexture(32, 24);
     SetCursor(texture, 6.0f, 4.0f, kCursorModeAuto);
     SetCursor(texture, 6.0f, 4.0f, kCursorModeForceSoftware);
     // The hot spot scales with the height: 32 / 24 x 4.
@@ -204,10 +239,20 @@ TEST_F(CursorTest, ASoftwareCursorReplacesTheEntryHidesTheSystemCursorAndDrawsAt
     input->SetMousePosition(Vector2f(100.5f, 50.0f));
     GetScreenManager()->SetShowCursor(false);
     DrawSoftwareCursor();
-    EXPECT_TRUE(g_Draws.empty());
+    EXPECT_TRUE(device.immediate.empty());
+    EXPECT_EQ(device.CountCalls("SetTextures"), 0);
+
+    // The texture hangs from the mouse less the hot spot (y up), at half intensity on every channel.
     GetScreenManager()->SetShowCursor(true);
     DrawSoftwareCursor();
-    EXPECT_EQ(g_Draws, (std::vector<std::string>{std::to_string(texture) + " at 94,54 size 32x-24"}));
+    EXPECT_EQ(device.immediate, (std::vector<std::string>{"begin 2", "color 128 128 128 128", "94,54 uv 0,1",
+                                                          "94,30 uv 0,0", "126,30 uv 1,0", "126,54 uv 1,1", "end"}));
+    const int32_t textureID = static_cast<Texture*>(GetCurrentCursorTexture())->GetDeviceTextureId();
+    bool bound = false;
+    for (const std::string& call : device.GetCalls())
+        bound =
+            bound || (call.rfind("SetTextures", 0) == 0 && call.find(std::to_string(textureID)) != std::string::npos);
+    EXPECT_TRUE(bound) << textureID;
     ManagerContext::Get().SetManager(ManagerContext::kInputManager, nullptr);
 }
 
