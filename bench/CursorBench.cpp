@@ -73,14 +73,20 @@ void MapFindAndSystemCall(benchmark::State& state)
     const std::map<int32_t, Entry> cache = {{kTextureID, {GetCursor(), 16.0f, 16.0f}}};
     int32_t textureID = kTextureID;
     float x = 16.0f, y = 16.0f;
+    int64_t calls = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(textureID);
-        benchmark::DoNotOptimize(x);
-        benchmark::DoNotOptimize(y);
+        // A plain memory barrier: the library's DoNotOptimize on these floats is miscompiled by g++ 12 (its "+m,r"
+        // operand leaves a stale copy), which made the compares fail and the system call never happen.
+        asm volatile("" : "+m"(textureID), "+m"(x), "+m"(y));
         const auto found = cache.find(textureID);
-        if (found != cache.end() && std::fabs(found->second.x - x) <= 1e-6f && std::fabs(found->second.y - y) <= 1e-6f)
+        if (found != cache.end() && std::fabs(found->second.x - x) <= 1e-6f &&
+            std::fabs(found->second.y - y) <= 1e-6f) {
             ::SetCursor(found->second.handle);
+            ++calls;
+        }
     }
+    if (calls != static_cast<int64_t>(state.iterations()))
+        state.SkipWithError("the yardstick skipped its system call");
     state.SetItemsProcessed(state.iterations());
 }
 

@@ -76,6 +76,24 @@ std::string NameOf(HCURSOR cursor)
 {
     return cursor ? std::to_string(cursor->id) : std::string("null");
 }
+
+[[gnu::noinline]] void LogSetCursor(HCURSOR cursor)
+{
+    Log("SetCursor " + NameOf(cursor));
+}
+
+// Null hides the cursor; the arrow is SDL2's system arrow.
+[[gnu::noinline]] void ShowOverWindow(HCURSOR cursor)
+{
+    if (!cursor) {
+        SDL_ShowCursor(SDL_DISABLE);
+        return;
+    }
+    SDL_Cursor* shown = cursor == &g_Arrow ? SystemArrow() : cursor->sdlCursor;
+    if (shown)
+        SDL_SetCursor(shown);
+    SDL_ShowCursor(IsCursorCounterShowing() ? SDL_ENABLE : SDL_DISABLE);
+}
 } // namespace
 
 HBITMAP CreateDIBSection(const BITMAPV5HEADER& header, uint32_t usage, void** bits)
@@ -140,9 +158,10 @@ HCURSOR CreateIconIndirect(const ICONINFO& info)
 
 bool DestroyCursor(HCURSOR cursor)
 {
+    // Refused calls are logged too: a test can see that nobody tried to destroy the arrow.
+    Log("DestroyCursor " + NameOf(cursor));
     if (!cursor || cursor == &g_Arrow)
         return false;
-    Log("DestroyCursor " + NameOf(cursor));
     if (g_Current == cursor) {
         g_Current = nullptr;
         if (VideoRuns())
@@ -163,21 +182,14 @@ HCURSOR LoadCursorA(void* module, uintptr_t name)
 
 HCURSOR SetCursor(HCURSOR cursor)
 {
+    // Called every frame: the log text and the SDL2 calls sit out of line, so that a call without a display is a
+    // store and one check of each.
     HCURSOR previous = g_Current;
     g_Current = cursor;
-    // Called every frame: the text is made only for the log.
     if (g_LogCalls)
-        Log("SetCursor " + NameOf(cursor));
-    if (!VideoRuns())
-        return previous;
-    if (!cursor) {
-        SDL_ShowCursor(SDL_DISABLE);
-        return previous;
-    }
-    SDL_Cursor* shown = cursor == &g_Arrow ? SystemArrow() : cursor->sdlCursor;
-    if (shown)
-        SDL_SetCursor(shown);
-    SDL_ShowCursor(IsCursorCounterShowing() ? SDL_ENABLE : SDL_DISABLE);
+        LogSetCursor(cursor);
+    if (VideoRuns())
+        ShowOverWindow(cursor);
     return previous;
 }
 

@@ -64,7 +64,8 @@ HCURSOR GetCursor();
 
 // Tests: a cursor's size and hot spot, its pixels as a top-down RGBA32 surface (what SDL2 shows), the number of
 // live cursors made from pixels, and the call log ("CreateIconIndirect 32x32 at 16,16", "SetCursor <id>",
-// "SetCursor null", "DestroyCursor <id>"; ids count from 1 in creation order, 0 is the arrow).
+// "SetCursor null", "DestroyCursor <id>" for every call, refused ones included; ids count from 1 in creation order,
+// 0 is the arrow).
 struct CursorDescription
 {
     int id = -1;

@@ -6,6 +6,7 @@
 #include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Player/Settings/InputManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -33,15 +34,25 @@ struct CursorState
     CursorInfo current;
     bool defaultIsSystem = false;
     std::map<int32_t, CachedCursor> cache; // by the texture's device ID
-    // The entry the last call made current, while nothing else has changed the current cursor: a game setting
-    // the same cursor every frame skips the cache walk.
-    const CachedCursor* last = nullptr;
-    int32_t lastTextureID = 0;
-    int lastMode = 0;
+};
+
+// The request that last made a cached cursor current, kept while nothing else has changed the current cursor. A
+// game sets its cursor every frame: the same request again compares its arguments here before any call, and only
+// has to see its texture still resolve to the same device ID before the cursor goes to the system. Kept only for
+// entries whose kind then needs no further check (see RepeatsWithoutCheck).
+struct RepeatedRequest
+{
+    int instanceID = 0; // 0: nothing to repeat
+    int mode = 0;
+    float hotSpotX = 0.0f;
+    float hotSpotY = 0.0f;
+    int32_t textureID = 0;
+    HCURSOR handle = nullptr;
 };
 
 std::unique_ptr<CursorState> g_CursorState;
 CursorTextureHooks g_CursorTextureHooks;
+RepeatedRequest g_Repeat;
 
 // Until the player settings name a default, the system arrow is the default: a cursor applied before then shows.
 [[gnu::noinline]] CursorState& CreateState()
@@ -53,7 +64,7 @@ CursorTextureHooks g_CursorTextureHooks;
     return *g_CursorState;
 }
 
-// Set every frame by some games: the state is made once, off the common path.
+// Made by the first cursor call.
 inline CursorState& State()
 {
     return g_CursorState ? *g_CursorState : CreateState();
@@ -65,10 +76,15 @@ bool CursorMayHide()
     return screen && screen->GetAllowCursorHide();
 }
 
-void ApplyCursorOf(const CursorState& state)
+void ApplyHandle(HCURSOR handle)
 {
     if (CursorMayHide())
-        ::SetCursor(state.current.handle);
+        ::SetCursor(handle);
+}
+
+void ApplyCursorOf(const CursorState& state)
+{
+    ApplyHandle(state.current.handle);
 }
 
 // The image's first row becomes the bitmap's first (bottom) row; red and blue trade places in every pixel.
@@ -106,21 +122,33 @@ HCURSOR MakeCursorFromPixels(const uint8_t* pixels, int width, int height, float
     return cursor;
 }
 
+// A hot spot is a pixel of its image: values outside it (from scripts and stored settings) come to the nearest
+// edge pixel, not a number to 0, so that the system takes the cursor and its truncation to an integer is defined.
+float ClampHotSpot(float value, int size)
+{
+    const float last = static_cast<float>(std::max(size - 1, 0));
+    return value > 0.0f ? std::min(value, last) : 0.0f;
+}
+
 CursorInfo MakeCursor(int texture, float hotSpotX, float hotSpotY, int mode)
 {
+    int storedWidth = 0, storedHeight = 0;
+    if (g_CursorTextureHooks.getStoredSize)
+        g_CursorTextureHooks.getStoredSize(texture, storedWidth, storedHeight);
     if (mode == kCursorModeForceSoftware)
-        return CursorInfo{nullptr, texture, hotSpotX, hotSpotY};
+        return CursorInfo{nullptr, texture, ClampHotSpot(hotSpotX, storedWidth), ClampHotSpot(hotSpotY, storedHeight)};
     const int width = GetSystemMetrics(SM_CXCURSOR);
     const int height = GetSystemMetrics(SM_CYCURSOR);
     std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
     if (g_CursorTextureHooks.readScaledPixels)
         g_CursorTextureHooks.readScaledPixels(texture, width, height, pixels.data());
-    int storedWidth = 0, storedHeight = 0;
-    if (g_CursorTextureHooks.getStoredSize)
-        g_CursorTextureHooks.getStoredSize(texture, storedWidth, storedHeight);
     // A texture without a size keeps its hot spot at the corner rather than dividing by zero.
-    const float x = storedWidth > 0 ? static_cast<float>(width) / static_cast<float>(storedWidth) * hotSpotX : 0.0f;
-    const float y = storedHeight > 0 ? static_cast<float>(height) / static_cast<float>(storedHeight) * hotSpotY : 0.0f;
+    const float scaledX =
+        storedWidth > 0 ? static_cast<float>(width) / static_cast<float>(storedWidth) * hotSpotX : 0.0f;
+    const float scaledY =
+        storedHeight > 0 ? static_cast<float>(height) / static_cast<float>(storedHeight) * hotSpotY : 0.0f;
+    const float x = ClampHotSpot(scaledX, width);
+    const float y = ClampHotSpot(scaledY, height);
     return CursorInfo{MakeCursorFromPixels(pixels.data(), width, height, x, y), 0, x, y};
 }
 
@@ -138,11 +166,61 @@ bool SameHotSpot(const CachedCursor& entry, float hotSpotX, float hotSpotY)
     return std::fabs(entry.requestedX - hotSpotX) <= kHotSpotTolerance &&
            std::fabs(entry.requestedY - hotSpotY) <= kHotSpotTolerance;
 }
+
+// Whether the entry, made current by a request of this texture and mode, suits the same request again without
+// SuitsMode: its handle cannot change while it is current, and a software cursor of the requested texture is alive
+// whenever that texture resolves to a device ID. A hardware entry without a handle is made again at every request.
+bool RepeatsWithoutCheck(const CursorInfo& entry, int textureInstanceID, int mode)
+{
+    if (mode == kCursorModeAuto)
+        return entry.handle != nullptr;
+    if (mode == kCursorModeForceSoftware)
+        return entry.texture == textureInstanceID;
+    return true;
+}
+
+// Everything but a repeated request: the texture's device ID is resolved, the cache consulted and refilled.
+[[gnu::noinline]] void SetCursorOfTexture(int textureInstanceID, int32_t textureID, float hotSpotX, float hotSpotY,
+                                          int mode)
+{
+    CursorState& state = State();
+    g_Repeat = RepeatedRequest();
+    if (textureID == 0) {
+        state.current = state.defaultCursor;
+        ApplyCursorOf(state);
+        return;
+    }
+    auto found = state.cache.find(textureID);
+    if (found != state.cache.end() &&
+        !(SuitsMode(found->second.cursor, mode) && SameHotSpot(found->second, hotSpotX, hotSpotY))) {
+        if (found->second.cursor.handle)
+            DestroyCursor(found->second.cursor.handle);
+        state.cache.erase(found);
+        found = state.cache.end();
+    }
+    if (found == state.cache.end()) {
+        const CachedCursor made{MakeCursor(textureInstanceID, hotSpotX, hotSpotY, mode), hotSpotX, hotSpotY};
+        found = state.cache.emplace(textureID, made).first;
+    }
+    state.current = found->second.cursor;
+    if (RepeatsWithoutCheck(state.current, textureInstanceID, mode))
+        g_Repeat = RepeatedRequest{textureInstanceID, mode, hotSpotX, hotSpotY, textureID, state.current.handle};
+    ApplyCursorOf(state);
+}
+
+[[gnu::noinline]] void SetCursorResolving(int textureInstanceID, float hotSpotX, float hotSpotY, int mode)
+{
+    const int32_t textureID = textureInstanceID != 0 && g_CursorTextureHooks.getTextureID
+                                  ? g_CursorTextureHooks.getTextureID(textureInstanceID)
+                                  : 0;
+    SetCursorOfTexture(textureInstanceID, textureID, hotSpotX, hotSpotY, mode);
+}
 } // namespace
 
 void SetCursorTextureHooks(const CursorTextureHooks& hooks)
 {
     g_CursorTextureHooks = hooks;
+    g_Repeat = RepeatedRequest();
 }
 
 void SetDefaultCursor(int textureInstanceID, float hotSpotX, float hotSpotY)
@@ -159,46 +237,26 @@ void SetDefaultCursor(int textureInstanceID, float hotSpotX, float hotSpotY)
         state.defaultIsSystem = true;
     }
     state.current = state.defaultCursor;
-    state.last = nullptr;
+    g_Repeat = RepeatedRequest();
 }
 
 void SetCursor(int textureInstanceID, float hotSpotX, float hotSpotY, int mode)
 {
-    CursorState& state = State();
-    const int32_t textureID = textureInstanceID != 0 && g_CursorTextureHooks.getTextureID
-                                  ? g_CursorTextureHooks.getTextureID(textureInstanceID)
-                                  : 0;
-    if (textureID == 0) {
-        state.current = state.defaultCursor;
-        state.last = nullptr;
-        ApplyCursorOf(state);
-        return;
-    }
-    if (state.last && textureID == state.lastTextureID && mode == state.lastMode &&
-        SameHotSpot(*state.last, hotSpotX, hotSpotY) && SuitsMode(state.last->cursor, mode)) {
-        ApplyCursorOf(state);
-        return;
-    }
-    auto found = state.cache.find(textureID);
-    if (found != state.cache.end()) {
-        if (SuitsMode(found->second.cursor, mode) && SameHotSpot(found->second, hotSpotX, hotSpotY)) {
-            state.current = found->second.cursor;
-            state.last = &found->second;
-            state.lastTextureID = textureID;
-            state.lastMode = mode;
-            ApplyCursorOf(state);
+    // A repeated request has an installed device-ID hook: changing the hooks forgets the request.
+    if (textureInstanceID != 0 && textureInstanceID == g_Repeat.instanceID && mode == g_Repeat.mode &&
+        hotSpotX == g_Repeat.hotSpotX && hotSpotY == g_Repeat.hotSpotY) {
+        const int32_t textureID = g_CursorTextureHooks.getTextureID(textureInstanceID);
+        if (textureID == g_Repeat.textureID) {
+            ApplyHandle(g_Repeat.handle);
             return;
         }
-        if (found->second.cursor.handle)
-            DestroyCursor(found->second.cursor.handle);
-        state.cache.erase(found);
+        // The record still holds this request (resolving a texture sets no cursor): nothing of the arguments
+        // has to outlive the lookup.
+        const RepeatedRequest request = g_Repeat;
+        SetCursorOfTexture(request.instanceID, textureID, request.hotSpotX, request.hotSpotY, request.mode);
+        return;
     }
-    const CachedCursor made{MakeCursor(textureInstanceID, hotSpotX, hotSpotY, mode), hotSpotX, hotSpotY};
-    state.last = &state.cache.emplace(textureID, made).first->second;
-    state.lastTextureID = textureID;
-    state.lastMode = mode;
-    state.current = made.cursor;
-    ApplyCursorOf(state);
+    SetCursorResolving(textureInstanceID, hotSpotX, hotSpotY, mode);
 }
 
 void ApplyCursor()
@@ -254,6 +312,7 @@ void DestroyCursors()
         if (entry.cursor.handle)
             DestroyCursor(entry.cursor.handle);
     g_CursorState.reset();
+    g_Repeat = RepeatedRequest();
 }
 
 size_t GetCursorCacheSize()

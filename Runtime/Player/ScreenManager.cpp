@@ -46,6 +46,7 @@ void ScreenManager::RequestResolution(int width, int height, bool fullscreen, in
     m_RequestedHeight = height;
     m_RequestedFullscreen = fullscreen ? 1 : 0;
     m_RequestedRefreshRate = refreshRate;
+    ++m_ResolutionRequestCount;
 }
 
 void ScreenManager::ClearRequest()

@@ -83,6 +83,8 @@ public:
     int GetRequestedHeight() const { return m_RequestedHeight; }
     int GetRequestedFullscreen() const { return m_RequestedFullscreen; }
     int GetRequestedRefreshRate() const { return m_RequestedRefreshRate; }
+    // How many requests were made since the screen manager was created (tests: a pending request cannot tell).
+    int GetResolutionRequestCount() const { return m_ResolutionRequestCount; }
 
 protected:
     void ClearRequest();
@@ -91,6 +93,7 @@ protected:
     int32_t m_RequestedHeight = -1;
     int32_t m_RequestedFullscreen = -1;
     int32_t m_RequestedRefreshRate = -1;
+    int32_t m_ResolutionRequestCount = 0;
     bool m_CursorHidingEnabled = true;
     bool m_AllowCursorLock = true;
     bool m_CursorInsideWindow = false;

@@ -56,9 +56,10 @@ int32_t ClampAntiAliasing(int32_t samples)
     return samples < 8 ? 4 : 8;
 }
 
+// Not a number becomes 0, as a negative value does.
 float ClampUnit(float value)
 {
-    return std::clamp(value, 0.0f, 1.0f);
+    return value > 0.0f ? std::min(value, 1.0f) : 0.0f;
 }
 
 // Negative (or not a number) becomes 0.
@@ -128,9 +129,20 @@ void QualitySettings::Reset()
 
 QualitySetting& QualitySettings::Current()
 {
-    if (m_QualitySettings.empty())
+    if (m_CurrentQuality < 0 || m_CurrentQuality >= static_cast<int>(m_QualitySettings.size()))
         CheckConsistency();
     return m_QualitySettings[static_cast<size_t>(m_CurrentQuality)];
+}
+
+// Reads as the consistency check would leave the list: "Good" for an empty one, the index clamped into it.
+const QualitySetting& QualitySettings::GetCurrent() const
+{
+    if (m_QualitySettings.empty()) {
+        static const QualitySetting good = MakeStandardQualityLevels()[kGoodLevel];
+        return good;
+    }
+    const int last = static_cast<int>(m_QualitySettings.size()) - 1;
+    return m_QualitySettings[static_cast<size_t>(std::clamp(m_CurrentQuality, 0, last))];
 }
 
 void QualitySettings::AwakeAfterLoad(int /*mode*/)

@@ -66,7 +66,8 @@ public:
 
     const QualitySettingArray& GetLevels() const { return m_QualitySettings; }
     int GetCurrentIndex() const { return m_CurrentQuality; }
-    const QualitySetting& GetCurrent() const { return m_QualitySettings[static_cast<size_t>(m_CurrentQuality)]; }
+    // The level in force; a list emptied or an index moved since the last check reads as the check leaves them.
+    const QualitySetting& GetCurrent() const;
     float GetShadowDistance() const { return GetCurrent().shadowDistance; }
     std::vector<EngineString> GetNames() const;
 
@@ -105,7 +106,7 @@ public:
     int32_t m_CurrentQuality = 0;
 
 private:
-    // The level in force; a list emptied since the last check first gets its one standard level.
+    // The level in force; a list emptied or an index moved since the last check is checked first.
     QualitySetting& Current();
     template <typename T> void SetAndApply(T QualitySetting::*field, T value);
     template <typename T> void SetAndRequestResolution(T QualitySetting::*field, T value);

@@ -1,14 +1,19 @@
 #include "Platform/Input/InputMessages.h"
 #include "Platform/Win32/Cursor.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/IMGUI/Tests/Support/ImmediateRecordingDevice.h"
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Player/Cursors.h"
+#include "Runtime/Player/Program/EngineGlue.h"
 #include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Player/Settings/InputManager.h"
 #include "Runtime/Player/Tests/Support/PlayerObjectFixture.h"
+#include "Runtime/Textures/Texture2D.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -144,9 +149,79 @@ TEST_F(CursorTest, ALargerTextureIsScaledToTheSystemCursorSizeWithItsColours)
     EXPECT_EQ(TakeCursorCalls(), (std::vector<std::string>{"SetCursor " + std::to_string(description.id)}));
 }
 
-TEST_F(CursorTest, ASoftwareCursorReplacesTheEntryHidesTheSystemCursorAndDrawsAtTheMouse)
+// Hot spots from scripts and the stored settings may lie anywhere: each comes to the nearest pixel of its image
+// (not a number to 0), so that the system takes the cursor; 32 on a 32-pixel cursor is one past its last pixel.
+TEST_F(CursorTest, AHotSpotOutsideTheImageComesToItsNearestPixel)
 {
-    const int texture = MakeTexture(9, 32, 24);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        float x, y;
+        const char* made;
+    };
+    const Case cases[] = {
+        {32.0f, 32.0f, "at 31,31"}, {-5.0f, nan, "at 0,0"}, {1e30f, inf, "at 31,31"}, {-inf, 3.5f, "at 0,3"}};
+    int32_t textureID = 20;
+    for (const Case& test : cases) {
+        const int texture = MakeTexture(textureID++, 32, 32);
+        SetCursor(texture, test.x, test.y, kCursorModeAuto);
+        SetDefaultCursor(texture, test.x, test.y);
+        // Asked for by the script and as the stored default: both cursors take the pixel.
+        const std::string made = std::string("CreateIconIndirect 32x32 ") + test.made;
+        std::vector<std::string> creations;
+        for (const std::string& call : TakeCursorCalls())
+            if (call.rfind("CreateIconIndirect", 0) == 0)
+                creations.push_back(call);
+        EXPECT_EQ(creations, (std::vector<std::string>{made, made})) << test.made;
+    }
+
+    // A software cursor's hot spot stays within its texture: the image hangs from the mouse's own pixel row.
+    const int texture = MakeTexture(textureID, 32, 24);
+    SetCursor(texture, nan, 1e30f, kCursorModeForceSoftware);
+    EXPECT_EQ(GetCurrentCursorHotSpot(), Vector2f(0.0f, 23.0f));
+    InputManager* input = Produce<InputManager>();
+    ManagerContext::Get().SetManager(ManagerContext::kInputManager, input);
+    input->SetMousePosition(Vector2f(100.0f, 50.0f));
+    DrawSoftwareCursor();
+    EXPECT_EQ(g_Draws, (std::vector<std::string>{std::to_string(texture) + " at 100,73 size 32x-24"}));
+    ManagerContext::Get().SetManager(ManagerContext::kInputManager, nullptr);
+}
+
+// The program's own texture and drawing hooks over real textures and a device that records what is drawn.
+class CursorDrawTest : public CursorTest
+{
+protected:
+    void RegisterMoreClassCallbacks() override { RegisterTextureClassCallbacks(); }
+
+    void SetUp() override
+    {
+        CursorTest::SetUp();
+        SetGfxDevice(&device);
+        InstallTextureDeviceExternals();
+        InstallPlayerEngineServices();
+    }
+
+    void TearDown() override
+    {
+        CursorTest::TearDown();
+        RemoveTextureDeviceExternals();
+        SetGfxDevice(nullptr);
+    }
+
+    int MakeRealTexture(int width, int height)
+    {
+        Texture2D* texture = Produce<Texture2D>();
+        EXPECT_TRUE(texture->InitTexture(width, height, kTexFormatRGBA32, 0));
+        return texture->GetInstanceID();
+    }
+
+    ImmediateRecordingDevice device;
+};
+
+TEST_F(CursorDrawTest, ASoftwareCursorReplacesTheEntryHidesTheSystemCursorAndDrawsAtTheMouseInTheGUIColour)
+{
+    const int texture = MakeRealTexture(32, 24);
     SetCursor(texture, 6.0f, 4.0f, kCursorModeAuto);
     SetCursor(texture, 6.0f, 4.0f, kCursorModeForceSoftware);
     // The hot spot scales with the height: 32 / 24 x 4.
@@ -164,10 +239,20 @@ TEST_F(CursorTest, ASoftwareCursorReplacesTheEntryHidesTheSystemCursorAndDrawsAt
     input->SetMousePosition(Vector2f(100.5f, 50.0f));
     GetScreenManager()->SetShowCursor(false);
     DrawSoftwareCursor();
-    EXPECT_TRUE(g_Draws.empty());
+    EXPECT_TRUE(device.immediate.empty());
+    EXPECT_EQ(device.CountCalls("SetTextures"), 0);
+
+    // The texture hangs from the mouse less the hot spot (y up), at half intensity on every channel.
     GetScreenManager()->SetShowCursor(true);
     DrawSoftwareCursor();
-    EXPECT_EQ(g_Draws, (std::vector<std::string>{std::to_string(texture) + " at 94,54 size 32x-24"}));
+    EXPECT_EQ(device.immediate, (std::vector<std::string>{"begin 2", "color 128 128 128 128", "94,54 uv 0,1",
+                                                          "94,30 uv 0,0", "126,30 uv 1,0", "126,54 uv 1,1", "end"}));
+    const int32_t textureID = static_cast<Texture*>(GetCurrentCursorTexture())->GetDeviceTextureId();
+    bool bound = false;
+    for (const std::string& call : device.GetCalls())
+        bound =
+            bound || (call.rfind("SetTextures", 0) == 0 && call.find(std::to_string(textureID)) != std::string::npos);
+    EXPECT_TRUE(bound) << textureID;
     ManagerContext::Get().SetManager(ManagerContext::kInputManager, nullptr);
 }
 
@@ -196,15 +281,22 @@ TEST_F(CursorTest, NoTextureReturnsToTheDefaultAndTheArrowIsNeverDestroyed)
     ApplyCursor();
     SetCursor(texture, 1.0f, 1.0f, kCursorModeAuto);
     EXPECT_EQ(GetCursor(), textureCursor);
+    // A texture gone between two equal requests no longer resolves: the second one is a request without one.
+    const FakeTexture kept = g_Textures[texture];
+    g_Textures.erase(texture);
+    SetCursor(texture, 1.0f, 1.0f, kCursorModeAuto);
+    EXPECT_EQ(GetCursor(), defaultCursor);
+    g_Textures[texture] = kept;
 
-    // A replaced default goes; clean-up destroys every cursor made from pixels and never the arrow.
+    // A replaced default goes, the arrow as default never; clean-up destroys every cursor made from pixels and
+    // never the arrow (the stand-in logs refused attempts too).
+    TakeCursorCalls();
+    SetDefaultCursor(0, 0.0f, 0.0f);
     SetDefaultCursor(0, 0.0f, 0.0f);
     EXPECT_EQ(CountLiveCursors(), 1);
-    TakeCursorCalls();
     DestroyCursors();
-    EXPECT_EQ(TakeCursorCalls(), (std::vector<std::string>{"DestroyCursor 1"}));
+    EXPECT_EQ(TakeCursorCalls(), (std::vector<std::string>{"DestroyCursor 3", "DestroyCursor 1"}));
     EXPECT_EQ(CountLiveCursors(), 0);
-    EXPECT_FALSE(DestroyCursor(LoadCursorA(nullptr, IDC_ARROW)));
     EXPECT_EQ(GetCursorCacheSize(), 0u);
 }
 

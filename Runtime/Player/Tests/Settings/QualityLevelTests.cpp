@@ -1,17 +1,43 @@
 #include "Platform/Registry/PlayerPrefs.h"
 #include "Platform/Registry/Registry.h"
 #include "Runtime/Files/ApplicationFolders.h"
+#include "Runtime/Mono/MonoEntryPoints.h"
 #include "Runtime/Player/ScreenManager.h"
+#include "Runtime/Player/ScriptBindings/PlayerScriptBindings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Player/Tests/Support/PlayerObjectFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace {
 std::vector<std::string> g_TextureCalls;
+
+// The level calls as the script binding registers them with the runtime.
+std::map<std::string, const void*> g_LevelCalls;
+
+void RecordInternalCall(const char* name, const void* function)
+{
+    g_LevelCalls[name] = function;
+}
+
+template <typename Function> Function LevelCall(const std::string& member)
+{
+    if (g_LevelCalls.empty()) {
+        const auto add = g_MonoEntryPoints.mono_add_internal_call;
+        g_MonoEntryPoints.mono_add_internal_call = &RecordInternalCall;
+        RegisterCursorQualitySystemBindings();
+        g_MonoEntryPoints.mono_add_internal_call = add;
+    }
+    const auto found = g_LevelCalls.find("OrbelEngine.QualitySettings::" + member);
+    return found == g_LevelCalls.end() ? nullptr : reinterpret_cast<Function>(const_cast<void*>(found->second));
+}
+using SetLevelCall = void (*)(int32_t index, int32_t applyExpensiveChanges);
+using StepLevelCall = void (*)(int32_t applyExpensiveChanges);
 
 void RecordAnisotropy(int mode)
 {
@@ -64,6 +90,7 @@ protected:
         SetQualityTextureHooks({&RecordAnisotropy, &RecordTextureLimit});
         CreateScreenManager();
         quality = Produce<QualitySettings>();
+        ManagerContext::Get().SetManager(ManagerContext::kQualitySettings, quality);
     }
 
     void TearDown() override
@@ -76,34 +103,43 @@ protected:
     }
 
     static bool ResolutionRequested() { return GetScreenManager()->GetRequestedWidth() != -1; }
+    static int ResolutionRequests() { return GetScreenManager()->GetResolutionRequestCount(); }
 
     QualitySettings* quality = nullptr;
 };
 
+// Through the script binding's level calls, as a game switches.
 TEST_F(QualityLevelTest, LevelSwitchClampsTheIndexAndWritesThePreference)
 {
-    quality->SetCurrentIndex(-3, false);
+    const auto setLevel = LevelCall<SetLevelCall>("SetQualityLevel");
+    const auto increase = LevelCall<StepLevelCall>("IncreaseLevel");
+    ASSERT_TRUE(setLevel && increase);
+    setLevel(-3, 0);
     EXPECT_EQ(quality->GetCurrentIndex(), 0);
     EXPECT_EQ(PlayerPrefs::GetInt(kGraphicsQualityPreference, -1), 0);
     EXPECT_EQ(g_TextureCalls, (std::vector<std::string>{"aniso 0", "limit 1 reload"}));
 
-    quality->SetCurrentIndex(99, false);
+    setLevel(99, 0);
     EXPECT_EQ(quality->GetCurrentIndex(), 5);
     EXPECT_EQ(PlayerPrefs::GetInt(kGraphicsQualityPreference, -1), 5);
 
     // Increasing past the last level keeps it, writes the preference again and pushes the cheap settings.
     PlayerPrefs::DeleteKey(kGraphicsQualityPreference);
     g_TextureCalls.clear();
-    quality->SetCurrentIndex(quality->GetCurrentIndex() + 1, false);
+    increase(0);
     EXPECT_EQ(quality->GetCurrentIndex(), 5);
     EXPECT_EQ(PlayerPrefs::GetInt(kGraphicsQualityPreference, -1), 5);
     EXPECT_EQ(g_TextureCalls, (std::vector<std::string>{"aniso 2", "limit 0 reload"}));
-    EXPECT_FALSE(ResolutionRequested());
+    EXPECT_EQ(ResolutionRequests(), 0);
     EXPECT_EQ(quality->GetNames(),
               (std::vector<EngineString>{"Fastest", "Fast", "Simple", "Good", "Beautiful", "Fantastic"}));
 
-    // A list emptied since the last check gets the standard "Good" before a level is read.
+    // An index moved outside the list reads as the last level; a list emptied since the last check as the
+    // standard "Good", which the next switch puts in place.
+    quality->m_CurrentQuality = 9;
+    EXPECT_EQ(quality->GetCurrent().name, "Fantastic");
     quality->m_QualitySettings.clear();
+    EXPECT_EQ(quality->GetCurrent().name, "Good");
     quality->SetCurrentIndex(3, true);
     EXPECT_EQ(quality->GetCurrentIndex(), 0);
     EXPECT_EQ(quality->GetCurrent().name, "Good");
@@ -112,17 +148,18 @@ TEST_F(QualityLevelTest, LevelSwitchClampsTheIndexAndWritesThePreference)
 TEST_F(QualityLevelTest, OnlyAChangeOfAntiAliasingOrVerticalSyncReappliesTheDisplayMode)
 {
     quality->SetCurrentIndex(3, false);
-    EXPECT_FALSE(ResolutionRequested());
-    // "Good" to "Beautiful": anti-aliasing 0 to 2.
+    EXPECT_EQ(ResolutionRequests(), 0);
+    // "Good" to "Beautiful": anti-aliasing 0 to 2, one request of the current resolution.
     quality->SetCurrentIndex(4, true);
+    EXPECT_EQ(ResolutionRequests(), 1);
     EXPECT_TRUE(ResolutionRequested());
     GetScreenManager()->ApplyPendingResolution();
     ASSERT_FALSE(ResolutionRequested());
     // "Beautiful" to "Fantastic": both 2 samples and one blank per frame.
     quality->SetCurrentIndex(5, true);
-    EXPECT_FALSE(ResolutionRequested());
     // Without the flag nothing expensive happens, whatever changed.
     quality->SetCurrentIndex(0, false);
+    EXPECT_EQ(ResolutionRequests(), 1);
     EXPECT_FALSE(ResolutionRequested());
 }
 
@@ -154,8 +191,12 @@ TEST_F(QualityLevelTest, SettersClampAndOnlyAChangePushesOrRequests)
     quality->SetAsyncUploadBufferSize(1000);
     EXPECT_EQ(level.asyncUploadTimeSlice, 1);
     EXPECT_EQ(level.asyncUploadBufferSize, 512);
-    quality->SetShadowCascade4Split(Vector3f(-1.0f, 0.5f, 2.0f));
-    EXPECT_EQ(level.shadowCascade4Split, Vector3f(0.0f, 0.5f, 1.0f));
+    // Splits outside 0..1 are clamped, not a number becomes 0.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    quality->SetShadowCascade4Split(Vector3f(-1.0f, nan, 2.0f));
+    EXPECT_EQ(level.shadowCascade4Split, Vector3f(0.0f, 0.0f, 1.0f));
+    quality->SetShadowCascade2Split(nan);
+    EXPECT_EQ(level.shadowCascade2Split, 0.0f);
 
     g_TextureCalls.clear();
     quality->SetMasterTextureLimit(0);
