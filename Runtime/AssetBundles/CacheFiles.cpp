@@ -210,14 +210,27 @@ bool ReadEntryInfo(std::string_view folder, int64_t* time, CacheFileNames* names
 uint64_t GetDirectorySize(std::string_view path)
 {
     FileSystem* fileSystem = GetFileSystem();
-    FileEntryInfoList children(kMemFile);
-    if (!fileSystem || !fileSystem->Enumerate(EngineString(path).c_str(), children, false, 0))
+    if (!fileSystem)
         return 0;
+    // Folders still to list, walked with a list of its own: how deep a tree goes is up to the disk, not the stack.
+    std::vector<EngineString, stl_allocator<EngineString, kMemFile>> pending;
+    pending.emplace_back(path);
+    FileEntryInfoList children(kMemFile);
     uint64_t size = 0;
-    // Links are not followed: one may point anywhere, or back up the tree.
-    for (const FileEntryInfo& child : children) {
-        if (!child.isSymbolicLink)
-            size += child.isDirectory ? GetDirectorySize(child.path) : GetFileLength(child.path);
+    while (!pending.empty()) {
+        EngineString folder = std::move(pending.back());
+        pending.pop_back();
+        children.clear();
+        fileSystem->Enumerate(folder.c_str(), children, false, 0);
+        // Links are not followed: one may point anywhere, or back up the tree.
+        for (const FileEntryInfo& child : children) {
+            if (child.isSymbolicLink)
+                continue;
+            if (child.isDirectory)
+                pending.emplace_back(child.path);
+            else
+                size += GetFileLength(child.path);
+        }
     }
     return size;
 }

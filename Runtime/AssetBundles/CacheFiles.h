@@ -36,7 +36,8 @@ size_t WriteEntryInfoNow(std::string_view folder, const CacheFileNames& names);
 bool ReadEntryInfo(std::string_view folder, int64_t* time, CacheFileNames* names);
 bool ParseEntryInfo(std::string_view text, int64_t* time, CacheFileNames* names);
 
-// Bytes of every file below the path, links left out; 0 when it is no folder.
+// Bytes of every file below the path, links left out (and what lies too deep for a file entry's path); 0 when it
+// is no folder.
 uint64_t GetDirectorySize(std::string_view path);
 
 // Ascending byte order of the paths: the order caches and entries are visited in.

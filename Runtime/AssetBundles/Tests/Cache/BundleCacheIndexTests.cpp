@@ -101,6 +101,19 @@ TEST_F(CacheIndexTest, ReadingTheIndexDeletesExpiredEntriesAndKeepsUnstampedOnes
     EXPECT_EQ(expiration, m_Cache.GetExpirationTime());
 }
 
+// An entry holding folders nested deeper than a path holds: the "ReadCacheIndex" thread ends with it in the index.
+TEST_F(CacheIndexTest, AnEntryNestedBeyondAPathIsIndexed)
+{
+    MakeEntry(EntryPath("deep"), Recent(), 6);
+    const EngineString deepest = MakeNestedFolders(EntryPath("deep"), kMaxFilePathLength);
+    ASSERT_EQ(mkdir((deepest + "/x").c_str(), 0777), 0);
+    WriteTextFile(deepest + "/x/f", "too deep");
+    ASSERT_TRUE(m_Cache.Open("c", true));
+    m_Cache.WaitForIndex();
+    EXPECT_EQ(IndexPaths(), (std::vector<std::string>{"deep"}));
+    EXPECT_EQ(m_Cache.GetSpaceOccupied(), int64_t(6 + ReadWholeFile(EntryPath("deep") + "/__info").size()));
+}
+
 TEST_F(CacheIndexTest, EqualTimesAreEvictedInInsertionOrder)
 {
     AddEntries({{"b", 7}, {"a", 7}, {"c", 3}});

@@ -136,4 +136,25 @@ TEST_F(CacheFiles, TheDirectorySizeSumsFilesBelowAndLeavesLinksOut)
     EXPECT_EQ(GetDirectorySize(Entry() + "/a"), 0u);
     EXPECT_EQ(GetDirectorySize(m_Folder / "missing"), 0u);
 }
+
+// A chain of folders as deep as paths go: the walk ends, counting what a file entry can still name.
+TEST_F(CacheFiles, TheDirectorySizeOfFoldersNestedBeyondAPathEnds)
+{
+    const struct
+    {
+        size_t length;
+        uint64_t size;
+    } cases[] = {{kMaxFilePathLength - 2, 14}, {kMaxFilePathLength, 10}};
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.length);
+        const EngineString top = m_Folder / std::to_string(entry.length).c_str();
+        MakeFolder(top);
+        WriteTextFile(top + "/a", std::string(10, 'a'));
+        const EngineString deepest = MakeNestedFolders(top, entry.length);
+        WriteTextFile(deepest + "/g", "gggg");
+        ASSERT_EQ(mkdir((deepest + "/x").c_str(), 0777), 0);
+        WriteTextFile(deepest + "/x/f", "too deep");
+        EXPECT_EQ(GetDirectorySize(top), entry.size);
+    }
+}
 } // namespace
