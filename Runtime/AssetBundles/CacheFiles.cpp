@@ -180,9 +180,8 @@ bool ParseEntryInfo(std::string_view text, int64_t* time, CacheFileNames* names)
     if (!NextNumber(lines, tag) || tag >= 0 || !NextNumber(lines, stamp) || !NextNumber(lines, count))
         return false;
     // The names are checked even when nobody asks for them. The count is trusted only as far as names follow
-    // it: nothing is sized by it.
-    if (names)
-        names->clear();
+    // it: nothing is sized by it. They are gathered aside, so that a file that does not read leaves the caller's.
+    CacheFileNames read;
     std::string_view line;
     if (!lines.Next(line))
         return false;
@@ -191,13 +190,15 @@ bool ParseEntryInfo(std::string_view text, int64_t* time, CacheFileNames* names)
         if (!IsSingleFileName(line))
             return false;
         if (names)
-            names->emplace_back(line);
+            read.emplace_back(line);
         ++listed;
     }
     if (count > 0 && listed != count)
         return false;
     if (time)
         *time = stamp;
+    if (names)
+        names->swap(read);
     return true;
 }
 

@@ -72,14 +72,16 @@ TEST_F(CacheFiles, EntryInformationFilesOfEveryShape)
         SCOPED_TRACE(entry.text);
         WriteInfo(entry.text);
         CacheFileNames names;
+        names.emplace_back("before");
         int64_t time = -7;
         EXPECT_EQ(ReadEntryInfo(Entry(), nullptr, &names), entry.valid);
         // Without a list the names are checked all the same: a malformed file is no entry.
         EXPECT_EQ(ReadEntryInfo(Entry(), &time, nullptr), entry.valid);
         EXPECT_EQ(time, entry.valid ? 5 : -7);
-        if (entry.valid) {
-            EXPECT_EQ(names.size(), entry.names);
-        }
+        // A file that does not read leaves the list as it was, not half read.
+        EXPECT_EQ(names.size(), entry.valid ? entry.names : 1u);
+        if (!entry.valid && names.size() == 1)
+            EXPECT_EQ(names[0], "before");
         // A count that was not believed never sized the list.
         EXPECT_LE(names.capacity(), 16u);
     }
