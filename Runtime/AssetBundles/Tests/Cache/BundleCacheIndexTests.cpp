@@ -185,12 +185,51 @@ TEST_F(CacheIndexTest, UpdateEntryTimeMovesAnEntry)
     EXPECT_EQ(IndexPaths(), (std::vector<std::string>{"b", "c", "a"}));
 }
 
+// The decimal after the last "@", read as atoi reads it; one beyond the int32 range counts as none.
 TEST_F(CacheIndexTest, VersionsComeFromTheFolderName)
 {
-    AddEntries({{"bundle@42", 1}, {"plain", 2}});
+    const std::pair<const char*, int32_t> cases[] = {
+        {"bundle@42", 42},
+        {"plain", 0},
+        {"minus@-5", -5},
+        {"a@b@7x", 7},
+        {"top@2147483647", INT32_MAX},
+        {"over@2147483648", 0},
+        {"under@-2147483649", 0},
+        {"huge@99999999999999999999", 0},
+    };
+    int64_t offset = 0;
+    for (const auto& [name, version] : cases) {
+        MakeEntry(EntryPath(name), Recent() + ++offset);
+        m_Cache.AddIndexEntry(EntryPath(name), 1);
+    }
     CacheIndex index = m_Cache.GetIndexCopy();
-    ASSERT_EQ(index.size(), 2u);
-    EXPECT_EQ(index.begin()->version, 42);
-    EXPECT_EQ(std::next(index.begin())->version, 0);
+    ASSERT_EQ(index.size(), std::size(cases));
+    auto entry = index.begin();
+    for (const auto& [name, version] : cases)
+        EXPECT_EQ((entry++)->version, version) << name;
+}
+
+// Maximums a script sets and sizes the disk reports are held at the int64 limits, never wrapped.
+TEST_F(CacheIndexTest, SpaceFiguresAtTheInt64LimitsDoNotWrap)
+{
+    AddEntries({{"a", 1}, {"b", 2}});
+    // A maximum far below what is occupied: nothing is free, everything goes and there is still no room.
+    m_Cache.SetMaximumAvailableDiskSpace(INT64_MIN + 1);
+    EXPECT_EQ(m_Cache.GetSpaceFree(), 0u);
+    EXPECT_FALSE(m_Cache.FreeSpace(1));
+    EXPECT_TRUE(IndexPaths().empty());
+    EXPECT_EQ(m_Cache.GetSpaceOccupied(), 0);
+
+    // Entries the size of the whole range fill the space without going negative, and evicted leave it empty.
+    m_Cache.SetMaximumAvailableDiskSpace(INT64_MAX);
+    for (const char* name : {"e", "f"}) {
+        MakeEntry(EntryPath(name), Recent());
+        m_Cache.AddIndexEntry(EntryPath(name), UINT64_MAX);
+    }
+    EXPECT_EQ(m_Cache.GetSpaceOccupied(), INT64_MAX);
+    EXPECT_EQ(m_Cache.GetSpaceFree(), 0u);
+    EXPECT_FALSE(m_Cache.FreeSpace(UINT64_MAX));
+    EXPECT_EQ(m_Cache.GetSpaceOccupied(), 0);
 }
 } // namespace
