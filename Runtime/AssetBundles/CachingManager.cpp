@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Startup/StartupRegistration.h"
+#include "Runtime/Foundation/Utilities/ModuleCallbacks.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
 
 #include <cstdint>
@@ -23,6 +24,16 @@ void DestroyCachingManagerAtShutdown(void*)
 }
 
 StartupRegistrar g_CachingManagerRegistrar(nullptr, &DestroyCachingManagerAtShutdown);
+
+// The player destroys the file system before the start-up table's destroy run, and index threads still reading
+// would use it after that: the engine's clean-up, once the loading and the scripts have stopped, ends the manager
+// while the file system is there.
+void RegisterCachingCleanup()
+{
+    ModuleCallbacks::Get().cleanup.Register(&DestroyCachingManager);
+}
+
+ModuleCallbackRegistrar g_CachingModule(&RegisterCachingCleanup);
 
 void DestroyCaches(BundleCacheList& list)
 {

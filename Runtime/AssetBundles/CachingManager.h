@@ -15,7 +15,8 @@ EngineString GetCachePath(std::string_view relative, bool create);
 using BundleCacheList = dynamic_array<BundleCache*>;
 
 // The settings and the current cache of downloaded bundles, and the list of every cache under the root.
-// Created and initialised by the first GetCachingManager; destroyed at shutdown.
+// Created and initialised by the first GetCachingManager; destroyed by the engine's clean-up (its index threads
+// read through the file system, which goes before the start-up table's destroy run), else at shutdown.
 class CachingManager
 {
 public:
