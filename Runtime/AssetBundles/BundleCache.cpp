@@ -73,13 +73,13 @@ void ReleaseEntryLock(File* lockFile)
 
 BundleCache::~BundleCache()
 {
-    StopIndexThread();
+    StopIndexReading();
     for (auto& locked : m_LockedEntries)
         ReleaseEntryLock(locked.second);
     m_LockedEntries.clear();
 }
 
-void BundleCache::StopIndexThread()
+void BundleCache::StopIndexReading()
 {
     m_Ready.store(true, std::memory_order_release);
     m_IndexThread.WaitForExit(true);
@@ -111,7 +111,7 @@ EngineString BundleCache::GetEntryName(std::string_view url, const Hash128& hash
     return GenerateHash(key.data(), key.size());
 }
 
-bool BundleCache::Open(std::string_view name, bool readIndex)
+bool BundleCache::Open(std::string_view name, bool readIndex, bool ownThread)
 {
     SetName(name);
     const EngineString& folder = GetFolder();
@@ -129,8 +129,10 @@ bool BundleCache::Open(std::string_view name, bool readIndex)
         m_SpaceOccupied = 0;
         m_Index.clear();
     }
-    m_IndexThread.SetName("ReadCacheIndex");
-    m_IndexThread.Run(&BundleCache::ReadIndexThread, this);
+    if (ownThread) {
+        m_IndexThread.SetName("ReadCacheIndex");
+        m_IndexThread.Run(&BundleCache::ReadIndexThread, this);
+    }
     return true;
 }
 
@@ -142,6 +144,8 @@ void* BundleCache::ReadIndexThread(void* self)
 
 void BundleCache::ReadIndex()
 {
+    if (IsReady())
+        return;
     FileEntryInfoList children(kMemFile);
     if (FileSystem* fileSystem = GetFileSystem())
         fileSystem->Enumerate(GetFolder().c_str(), children, false, 0);
@@ -325,7 +329,7 @@ void BundleCache::UnlockEntry(std::string_view folder)
 bool BundleCache::CleanCache()
 {
     if (!IsReady())
-        StopIndexThread();
+        StopIndexReading();
     else
         WaitForIndex();
     MutexLock lock(m_Mutex);

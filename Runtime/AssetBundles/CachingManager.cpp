@@ -110,7 +110,7 @@ void EnumerateCaches(BundleCacheList& list, bool readIndex)
         if (!child.isDirectory || name == "Temp")
             continue;
         BundleCache* cache = NewWithLabel<BundleCache>(kMemFile);
-        cache->Open(name, readIndex);
+        cache->Open(name, readIndex, false);
         if (cache->GetExpirationTime() < now) {
             DeleteWithLabel(cache, kMemFile);
             DeleteFileOrDirectory(child.path);
@@ -149,8 +149,29 @@ BundleCache* CachingManager::CreateCache(std::string_view name, int64_t maximumB
 
 void CachingManager::DestroyCacheList()
 {
+    // The caches are stopped first, so that the thread ends within the entry it reads.
+    m_CacheListThread.SignalQuit();
+    for (BundleCache* cache : m_CacheList)
+        cache->StopIndexReading();
+    m_CacheListThread.WaitForExit(true);
     DestroyCaches(m_CacheList);
     m_HasCacheList = false;
+}
+
+void* CachingManager::ReadCacheListThread(void* self)
+{
+    CachingManager& manager = *static_cast<CachingManager*>(self);
+    for (BundleCache* cache : manager.m_CacheList) {
+        if (manager.m_CacheListThread.IsQuitSignaled())
+            break;
+        cache->ReadIndex();
+    }
+    return nullptr;
+}
+
+void CachingManager::WaitForCacheList()
+{
+    m_CacheListThread.WaitForExit(false);
 }
 
 void CachingManager::DeleteExpiredCaches()
@@ -165,6 +186,10 @@ const BundleCacheList& CachingManager::GetCacheList()
     if (!m_HasCacheList) {
         EnumerateCaches(m_CacheList, true);
         m_HasCacheList = true;
+        if (!m_CacheList.empty()) {
+            m_CacheListThread.SetName("ReadCacheIndex");
+            m_CacheListThread.Run(&CachingManager::ReadCacheListThread, this);
+        }
     }
     return m_CacheList;
 }

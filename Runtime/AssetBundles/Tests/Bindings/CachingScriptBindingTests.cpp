@@ -67,7 +67,11 @@ TEST_F(CachingScriptBindingTest, ScriptsReadAndChangeTheCache)
     names.emplace_back("__data");
     const int64_t written = GetCacheTimeNow() - 1000;
     ASSERT_NE(WriteEntryInfo(entry, names, written), 0u);
-    GetCachingManager().GetCurrentCache().WaitForIndex();
+    CachingManager& manager = GetCachingManager();
+    manager.GetCurrentCache().WaitForIndex();
+    // The list's indices are read on a thread of their own: complete before the script asks for them.
+    manager.GetCacheList();
+    manager.WaitForCacheList();
 
     ReportCapture capture;
     const std::string seen = Run(url);
