@@ -12,11 +12,13 @@ protected:
     CacheIndexTest() { MakeFolder(CacheFolder("c")); }
     EngineString EntryPath(const char* name) const { return CacheFolder("c") + "/" + name; }
 
-    // Entries made on disk and added to the index in the order given, all of one size; times are offsets.
+    // Entries made on disk and added to the index in the order given, all of one size; times are offsets from one
+    // time read once, so that equal offsets are equal times even when the clock ticks meanwhile.
     void AddEntries(std::initializer_list<std::pair<const char*, int64_t>> entries, uint64_t size = 10)
     {
+        const int64_t base = Recent();
         for (const auto& [name, time] : entries) {
-            MakeEntry(EntryPath(name), Recent(time));
+            MakeEntry(EntryPath(name), base + time);
             m_Cache.AddIndexEntry(EntryPath(name), size);
         }
     }
