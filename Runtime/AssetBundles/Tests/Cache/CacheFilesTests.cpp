@@ -80,8 +80,9 @@ TEST_F(CacheFiles, EntryInformationFilesOfEveryShape)
         EXPECT_EQ(time, entry.valid ? 5 : -7);
         // A file that does not read leaves the list as it was, not half read.
         EXPECT_EQ(names.size(), entry.valid ? entry.names : 1u);
-        if (!entry.valid && names.size() == 1)
+        if (!entry.valid && names.size() == 1) {
             EXPECT_EQ(names[0], "before");
+        }
         // A count that was not believed never sized the list.
         EXPECT_LE(names.capacity(), 16u);
     }
