@@ -98,8 +98,10 @@ bool ReadInfoText(std::string_view folder, EngineString& text)
 
 void SortByPath(FileEntryInfoList& children)
 {
-    std::sort(children.begin(), children.end(),
-              [](const FileEntryInfo& a, const FileEntryInfo& b) { return std::strcmp(a.path, b.path) < 0; });
+    const auto before = [](const FileEntryInfo& a, const FileEntryInfo& b) { return std::strcmp(a.path, b.path) < 0; };
+    // The local handler lists a folder in name order already; its records are a kilobyte each, not worth moving.
+    if (!std::is_sorted(children.begin(), children.end(), before))
+        std::sort(children.begin(), children.end(), before);
 }
 
 int64_t GetCacheTimeNow()
