@@ -216,13 +216,12 @@ uint64_t GetDirectorySize(std::string_view path)
     if (!fileSystem)
         return 0;
     // Folders still to list, walked with a list of its own: how deep a tree goes is up to the disk, not the stack.
+    // A flat entry folder (the usual one) never needs it.
     std::vector<EngineString, stl_allocator<EngineString, kMemFile>> pending;
-    pending.emplace_back(path);
     FileEntryInfoList children(kMemFile);
+    EngineString folder(path);
     uint64_t size = 0;
-    while (!pending.empty()) {
-        EngineString folder = std::move(pending.back());
-        pending.pop_back();
+    for (;;) {
         children.clear();
         fileSystem->Enumerate(folder.c_str(), children, false, 0);
         // Links are not followed: one may point anywhere, or back up the tree.
@@ -232,8 +231,11 @@ uint64_t GetDirectorySize(std::string_view path)
             if (child.isDirectory)
                 pending.emplace_back(child.path);
             else
-                size += GetFileLength(child.path);
+                size += FileEntry(child.path).Size();
         }
+        if (pending.empty())
+            return size;
+        folder = std::move(pending.back());
+        pending.pop_back();
     }
-    return size;
 }
