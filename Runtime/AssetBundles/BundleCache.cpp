@@ -13,6 +13,7 @@
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,12 +21,41 @@
 namespace {
 constexpr const char* kLockFileName = "__lock";
 
+// Read as atoi reads it (blanks, a sign, digits, anything after them ignored); a number beyond the int32 range,
+// which a folder name is free to hold, counts as none (strtoll holds it at its own limits, outside that range).
 int32_t VersionFromFolderName(std::string_view path)
 {
     size_t at = path.rfind('@');
     if (at == std::string_view::npos || path.find('/', at) != std::string_view::npos)
         return 0;
-    return std::atoi(EngineString(path.substr(at + 1)).c_str());
+    const EngineString digits(path.substr(at + 1));
+    const long long version = std::strtoll(digits.c_str(), nullptr, 10);
+    if (version < INT32_MIN || version > INT32_MAX)
+        return 0;
+    return int32_t(version);
+}
+
+// Space figures come from scripts (any maximum) and from the disk (any size): they are held at the int64 limits
+// rather than wrapped.
+int64_t SaturatingAdd(int64_t a, int64_t b)
+{
+    int64_t sum = 0;
+    if (__builtin_add_overflow(a, b, &sum))
+        return b > 0 ? INT64_MAX : INT64_MIN;
+    return sum;
+}
+
+int64_t SaturatingSubtract(int64_t a, int64_t b)
+{
+    int64_t difference = 0;
+    if (__builtin_sub_overflow(a, b, &difference))
+        return b > 0 ? INT64_MIN : INT64_MAX;
+    return difference;
+}
+
+int64_t SizeAsSigned(uint64_t size)
+{
+    return int64_t(std::min<uint64_t>(size, INT64_MAX));
 }
 
 void ReleaseEntryLock(File* lockFile)
@@ -43,13 +73,13 @@ void ReleaseEntryLock(File* lockFile)
 
 BundleCache::~BundleCache()
 {
-    StopIndexThread();
+    StopIndexReading();
     for (auto& locked : m_LockedEntries)
         ReleaseEntryLock(locked.second);
     m_LockedEntries.clear();
 }
 
-void BundleCache::StopIndexThread()
+void BundleCache::StopIndexReading()
 {
     m_Ready.store(true, std::memory_order_release);
     m_IndexThread.WaitForExit(true);
@@ -81,7 +111,7 @@ EngineString BundleCache::GetEntryName(std::string_view url, const Hash128& hash
     return GenerateHash(key.data(), key.size());
 }
 
-bool BundleCache::Open(std::string_view name, bool readIndex)
+bool BundleCache::Open(std::string_view name, bool readIndex, bool ownThread)
 {
     SetName(name);
     const EngineString& folder = GetFolder();
@@ -99,8 +129,10 @@ bool BundleCache::Open(std::string_view name, bool readIndex)
         m_SpaceOccupied = 0;
         m_Index.clear();
     }
-    m_IndexThread.SetName("ReadCacheIndex");
-    m_IndexThread.Run(&BundleCache::ReadIndexThread, this);
+    if (ownThread) {
+        m_IndexThread.SetName("ReadCacheIndex");
+        m_IndexThread.Run(&BundleCache::ReadIndexThread, this);
+    }
     return true;
 }
 
@@ -112,6 +144,8 @@ void* BundleCache::ReadIndexThread(void* self)
 
 void BundleCache::ReadIndex()
 {
+    if (IsReady())
+        return;
     FileEntryInfoList children(kMemFile);
     if (FileSystem* fileSystem = GetFileSystem())
         fileSystem->Enumerate(GetFolder().c_str(), children, false, 0);
@@ -155,7 +189,10 @@ int64_t BundleCache::GetSpaceOccupied()
 uint64_t BundleCache::GetSpaceFree()
 {
     MutexLock lock(m_Mutex);
-    return m_SpaceOccupied < m_MaximumAvailableDiskSpace ? uint64_t(m_MaximumAvailableDiskSpace - m_SpaceOccupied) : 0;
+    // In unsigned arithmetic: the difference of two int64 values always fits a uint64.
+    return m_SpaceOccupied < m_MaximumAvailableDiskSpace
+               ? uint64_t(m_MaximumAvailableDiskSpace) - uint64_t(m_SpaceOccupied)
+               : 0;
 }
 
 uint64_t BundleCache::GetAvailableSpace()
@@ -207,7 +244,7 @@ void BundleCache::AddIndexEntry(std::string_view folder, uint64_t size)
     entry.version = VersionFromFolderName(folder);
     entry.time = time;
     MutexLock lock(m_Mutex);
-    m_SpaceOccupied += int64_t(size);
+    m_SpaceOccupied = SaturatingAdd(m_SpaceOccupied, SizeAsSigned(size));
     m_Index.insert(std::move(entry));
 }
 
@@ -239,8 +276,9 @@ bool BundleCache::EvictUntil(int64_t avail, uint64_t bytes)
             ++entry;
             continue;
         }
-        m_SpaceOccupied -= int64_t(entry->size);
-        avail += int64_t(entry->size);
+        const int64_t size = SizeAsSigned(entry->size);
+        m_SpaceOccupied = std::max<int64_t>(0, SaturatingSubtract(m_SpaceOccupied, size));
+        avail = SaturatingAdd(avail, size);
         entry = m_Index.erase(entry);
     }
     return avail >= 0 && uint64_t(avail) >= bytes;
@@ -249,7 +287,7 @@ bool BundleCache::EvictUntil(int64_t avail, uint64_t bytes)
 bool BundleCache::FreeSpace(uint64_t bytes)
 {
     MutexLock lock(m_Mutex);
-    return EvictUntil(m_MaximumAvailableDiskSpace - m_SpaceOccupied, bytes);
+    return EvictUntil(SaturatingSubtract(m_MaximumAvailableDiskSpace, m_SpaceOccupied), bytes);
 }
 
 bool BundleCache::MakeRoom(uint64_t bytes)
@@ -291,7 +329,7 @@ void BundleCache::UnlockEntry(std::string_view folder)
 bool BundleCache::CleanCache()
 {
     if (!IsReady())
-        StopIndexThread();
+        StopIndexReading();
     else
         WaitForIndex();
     MutexLock lock(m_Mutex);

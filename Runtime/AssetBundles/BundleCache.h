@@ -33,9 +33,10 @@ using CacheIndex = std::multiset<CacheIndexEntry, CacheIndexEntryOlder, stl_allo
 constexpr int64_t kDefaultCacheExpiration = 2147483647;
 constexpr int32_t kMaxCacheExpirationDelay = 12960000; // 150 days
 
-// One cache folder below the cache root: its settings, the index of its entry folders (read by a thread of its
-// own), the space they occupy and the entries this process has locked. Settings change on the main thread under
-// the mutex, which the index thread and the workers read them under.
+// One cache folder below the cache root: its settings, the index of its entry folders (read on a "ReadCacheIndex"
+// thread, its own or one that reads several caches in turn), the space they occupy and the entries this process has
+// locked. Settings change on the main thread under the mutex, which the index thread and the workers read them
+// under.
 class BundleCache
 {
 public:
@@ -45,11 +46,17 @@ public:
     BundleCache(const BundleCache&) = delete;
     BundleCache& operator=(const BundleCache&) = delete;
 
-    // The folder's expiration from its "__info" (else now + delay); with readIndex the index is read on the
-    // "ReadCacheIndex" thread, else the cache is ready at once.
-    bool Open(std::string_view name, bool readIndex);
-    // Waits until the index thread has ended (the index is complete unless it was asked to stop).
+    // The folder's expiration from its "__info" (else now + delay). With readIndex the cache is not ready until
+    // its index is read: on the "ReadCacheIndex" thread of its own with ownThread, else by a later ReadIndex.
+    // Without readIndex the cache is ready at once.
+    bool Open(std::string_view name, bool readIndex, bool ownThread = true);
+    // Reads the index on the calling thread, for a cache opened to be read elsewhere. A cache that is ready (read,
+    // or stopped) is left as it is.
+    void ReadIndex();
+    // Waits until the index thread of its own has ended (the index is complete unless it was asked to stop).
     void WaitForIndex();
+    // Ends the index reading wherever it runs (the index keeps what was read) and waits for the thread of its own.
+    void StopIndexReading();
 
     const EngineString& GetName() const { return m_Name; }
     // Also fixes the folder: the root is looked up here, on the caller's thread, never on the index thread.
@@ -91,13 +98,11 @@ public:
 
 private:
     static void* ReadIndexThread(void* self);
-    void ReadIndex();
     void WriteCacheInfoLocked(bool refresh);
     // Walks the index from the oldest entry, evicting until avail reaches the bytes; avail grows by each
     // evicted entry's size. Called with the mutex held.
     bool EvictUntil(int64_t avail, uint64_t bytes);
     bool TryEvict(const CacheIndexEntry& entry);
-    void StopIndexThread();
 
     EngineString m_Name;
     EngineString m_Folder;

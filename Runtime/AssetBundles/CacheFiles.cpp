@@ -98,8 +98,10 @@ bool ReadInfoText(std::string_view folder, EngineString& text)
 
 void SortByPath(FileEntryInfoList& children)
 {
-    std::sort(children.begin(), children.end(),
-              [](const FileEntryInfo& a, const FileEntryInfo& b) { return std::strcmp(a.path, b.path) < 0; });
+    const auto before = [](const FileEntryInfo& a, const FileEntryInfo& b) { return std::strcmp(a.path, b.path) < 0; };
+    // The local handler lists a folder in name order already; its records are a kilobyte each, not worth moving.
+    if (!std::is_sorted(children.begin(), children.end(), before))
+        std::sort(children.begin(), children.end(), before);
 }
 
 int64_t GetCacheTimeNow()
@@ -180,9 +182,8 @@ bool ParseEntryInfo(std::string_view text, int64_t* time, CacheFileNames* names)
     if (!NextNumber(lines, tag) || tag >= 0 || !NextNumber(lines, stamp) || !NextNumber(lines, count))
         return false;
     // The names are checked even when nobody asks for them. The count is trusted only as far as names follow
-    // it: nothing is sized by it.
-    if (names)
-        names->clear();
+    // it: nothing is sized by it. They are gathered aside, so that a file that does not read leaves the caller's.
+    CacheFileNames read;
     std::string_view line;
     if (!lines.Next(line))
         return false;
@@ -191,13 +192,15 @@ bool ParseEntryInfo(std::string_view text, int64_t* time, CacheFileNames* names)
         if (!IsSingleFileName(line))
             return false;
         if (names)
-            names->emplace_back(line);
+            read.emplace_back(line);
         ++listed;
     }
     if (count > 0 && listed != count)
         return false;
     if (time)
         *time = stamp;
+    if (names)
+        names->swap(read);
     return true;
 }
 
@@ -210,14 +213,29 @@ bool ReadEntryInfo(std::string_view folder, int64_t* time, CacheFileNames* names
 uint64_t GetDirectorySize(std::string_view path)
 {
     FileSystem* fileSystem = GetFileSystem();
-    FileEntryInfoList children(kMemFile);
-    if (!fileSystem || !fileSystem->Enumerate(EngineString(path).c_str(), children, false, 0))
+    if (!fileSystem)
         return 0;
+    // Folders still to list, walked with a list of its own: how deep a tree goes is up to the disk, not the stack.
+    // A flat entry folder (the usual one) never needs it.
+    std::vector<EngineString, stl_allocator<EngineString, kMemFile>> pending;
+    FileEntryInfoList children(kMemFile);
+    EngineString folder(path);
     uint64_t size = 0;
-    // Links are not followed: one may point anywhere, or back up the tree.
-    for (const FileEntryInfo& child : children) {
-        if (!child.isSymbolicLink)
-            size += child.isDirectory ? GetDirectorySize(child.path) : GetFileLength(child.path);
+    for (;;) {
+        children.clear();
+        fileSystem->Enumerate(folder.c_str(), children, false, 0);
+        // Links are not followed: one may point anywhere, or back up the tree.
+        for (const FileEntryInfo& child : children) {
+            if (child.isSymbolicLink)
+                continue;
+            if (child.isDirectory)
+                pending.emplace_back(child.path);
+            else
+                size += FileEntry(child.path).Size();
+        }
+        if (pending.empty())
+            return size;
+        folder = std::move(pending.back());
+        pending.pop_back();
     }
-    return size;
 }

@@ -31,12 +31,14 @@ bool ParseCacheInfo(std::string_view text, int64_t& expiration, int64_t& oldestT
 // Answers the bytes written, 0 on failure.
 size_t WriteEntryInfo(std::string_view folder, const CacheFileNames& names, int64_t time);
 size_t WriteEntryInfoNow(std::string_view folder, const CacheFileNames& names);
-// Whether the entry's "__info" is valid; time and names may be null and are set only when it is. Its names must
-// be as many as it counts (read only as far as the file holds lines), each one folder-free file name.
+// Whether the entry's "__info" is valid; time and names may be null and are set only when it is (an invalid file
+// leaves both as they were). Its names must be as many as it counts (read only as far as the file holds lines),
+// each one folder-free file name.
 bool ReadEntryInfo(std::string_view folder, int64_t* time, CacheFileNames* names);
 bool ParseEntryInfo(std::string_view text, int64_t* time, CacheFileNames* names);
 
-// Bytes of every file below the path, links left out; 0 when it is no folder.
+// Bytes of every file below the path, links left out (and what lies too deep for a file entry's path); 0 when it
+// is no folder.
 uint64_t GetDirectorySize(std::string_view path);
 
 // Ascending byte order of the paths: the order caches and entries are visited in.

@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Startup/StartupRegistration.h"
+#include "Runtime/Foundation/Utilities/ModuleCallbacks.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
 
 #include <cstdint>
@@ -23,6 +24,16 @@ void DestroyCachingManagerAtShutdown(void*)
 }
 
 StartupRegistrar g_CachingManagerRegistrar(nullptr, &DestroyCachingManagerAtShutdown);
+
+// The player destroys the file system before the start-up table's destroy run, and index threads still reading
+// would use it after that: the engine's clean-up, once the loading and the scripts have stopped, ends the manager
+// while the file system is there.
+void RegisterCachingCleanup()
+{
+    ModuleCallbacks::Get().cleanup.Register(&DestroyCachingManager);
+}
+
+ModuleCallbackRegistrar g_CachingModule(&RegisterCachingCleanup);
 
 void DestroyCaches(BundleCacheList& list)
 {
@@ -99,7 +110,7 @@ void EnumerateCaches(BundleCacheList& list, bool readIndex)
         if (!child.isDirectory || name == "Temp")
             continue;
         BundleCache* cache = NewWithLabel<BundleCache>(kMemFile);
-        cache->Open(name, readIndex);
+        cache->Open(name, readIndex, false);
         if (cache->GetExpirationTime() < now) {
             DeleteWithLabel(cache, kMemFile);
             DeleteFileOrDirectory(child.path);
@@ -138,8 +149,29 @@ BundleCache* CachingManager::CreateCache(std::string_view name, int64_t maximumB
 
 void CachingManager::DestroyCacheList()
 {
+    // The caches are stopped first, so that the thread ends within the entry it reads.
+    m_CacheListThread.SignalQuit();
+    for (BundleCache* cache : m_CacheList)
+        cache->StopIndexReading();
+    m_CacheListThread.WaitForExit(true);
     DestroyCaches(m_CacheList);
     m_HasCacheList = false;
+}
+
+void* CachingManager::ReadCacheListThread(void* self)
+{
+    CachingManager& manager = *static_cast<CachingManager*>(self);
+    for (BundleCache* cache : manager.m_CacheList) {
+        if (manager.m_CacheListThread.IsQuitSignaled())
+            break;
+        cache->ReadIndex();
+    }
+    return nullptr;
+}
+
+void CachingManager::WaitForCacheList()
+{
+    m_CacheListThread.WaitForExit(false);
 }
 
 void CachingManager::DeleteExpiredCaches()
@@ -154,6 +186,10 @@ const BundleCacheList& CachingManager::GetCacheList()
     if (!m_HasCacheList) {
         EnumerateCaches(m_CacheList, true);
         m_HasCacheList = true;
+        if (!m_CacheList.empty()) {
+            m_CacheListThread.SetName("ReadCacheIndex");
+            m_CacheListThread.Run(&CachingManager::ReadCacheListThread, this);
+        }
     }
     return m_CacheList;
 }

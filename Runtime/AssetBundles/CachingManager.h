@@ -15,7 +15,8 @@ EngineString GetCachePath(std::string_view relative, bool create);
 using BundleCacheList = dynamic_array<BundleCache*>;
 
 // The settings and the current cache of downloaded bundles, and the list of every cache under the root.
-// Created and initialised by the first GetCachingManager; destroyed at shutdown.
+// Created and initialised by the first GetCachingManager; destroyed by the engine's clean-up (its index threads
+// read through the file system, which goes before the start-up table's destroy run), else at shutdown.
 class CachingManager
 {
 public:
@@ -34,8 +35,11 @@ public:
     bool GetCompressionEnabled() const { return m_CompressionEnabled; }
     void SetCompressionEnabled(bool enabled) { m_CompressionEnabled = enabled; }
 
-    // Made once, each cache's index read on its own thread.
+    // Made once; the caches' indices are then read in turn, on one "ReadCacheIndex" thread for the whole list (the
+    // number of caches comes from the disk).
     const BundleCacheList& GetCacheList();
+    // Waits until every index of the list is read.
+    void WaitForCacheList();
     // Deletes root/name unless something in it is locked; drops the cache list.
     bool CleanNamedCache(std::string_view name);
     // A script's name must be one folder name: anything else (empty, "..", a separator) would reach the root or
@@ -48,6 +52,7 @@ public:
 
 private:
     friend void DropCacheList();
+    static void* ReadCacheListThread(void* self);
     BundleCache* CreateCache(std::string_view name, int64_t maximumBytes);
     void DestroyCacheList();
     void DeleteExpiredCaches();
@@ -58,6 +63,8 @@ private:
     bool m_CompressionEnabled = true;
     BundleCacheList m_CacheList{kMemFile};
     bool m_HasCacheList = false;
+    // Reads the list's indices; the list stays as it is while it runs.
+    Thread m_CacheListThread;
 };
 
 CachingManager& GetCachingManager();
@@ -70,4 +77,5 @@ bool DeleteCacheFolder(std::string_view name);
 void DropCacheList();
 
 // Fills the list with every cache folder under the root except "Temp"; those whose expiration passed are deleted.
+// With readIndex the caches wait for a caller's ReadIndex (no thread is started here).
 void EnumerateCaches(BundleCacheList& list, bool readIndex);

@@ -5,14 +5,16 @@
 
 #include <cstring>
 
-void SetFileEntryInfoPath(FileEntryInfo& info, const char* path)
+bool SetFileEntryInfoPath(FileEntryInfo& info, const char* path)
 {
     size_t length = path ? std::strlen(path) : 0;
-    if (length > kMaxFilePathLength)
+    const bool fits = length <= kMaxFilePathLength;
+    if (!fits)
         length = kMaxFilePathLength;
     if (length > 0)
         std::memcpy(info.path, path, length);
     info.path[length] = '\0';
+    return fits;
 }
 
 bool PassesEnumerationFilter(const FileEntryInfo& info, uint32_t filter)

@@ -79,8 +79,9 @@ inline void ClearByteCount(uint64_t* count)
         *count = 0;
 }
 
-// Copies a path into an info record, cut to the buffer and always terminated.
-void SetFileEntryInfoPath(FileEntryInfo& info, const char* path);
+// Copies a path into an info record, cut to the buffer and always terminated; false when it was cut. A cut path
+// may name the record's own parent folder: a handler listing outside folders leaves such records out.
+bool SetFileEntryInfoPath(FileEntryInfo& info, const char* path);
 
 // True when the filter keeps the entry.
 bool PassesEnumerationFilter(const FileEntryInfo& info, uint32_t filter);

@@ -471,7 +471,10 @@ bool LocalFileSystemHandler::Enumerate(FileEntry& entry, FileEntryInfoList& out,
         if (isLink && stat(childPath.c_str(), &info) != 0)
             info = linkInfo; // a dangling link counts as a file
         FileEntryInfo record;
-        SetFileEntryInfoPath(record, (prefix + name.c_str()).c_str());
+        // Nested folders can outgrow the record: a cut path would name a folder above the child (its parent, once
+        // cut to the parent's length), and a caller walking the tree would visit that folder again without end.
+        if (!SetFileEntryInfoPath(record, (prefix + name.c_str()).c_str()))
+            continue;
         record.modificationTime = ToTimeStamp(info.st_mtim);
         record.isDirectory = S_ISDIR(info.st_mode);
         record.isSymbolicLink = isLink;

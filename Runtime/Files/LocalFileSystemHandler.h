@@ -52,7 +52,9 @@ public:
     // Replaces an existing destination file.
     bool Move(FileEntry& entry, FileEntry& destination) override;
     bool ExistsUnlessFlagged(FileEntry& entry, int flag) override;
-    // Records come sorted by name within each folder; a recursive listing never descends through links.
+    // Records come sorted by name within each folder; a recursive listing never descends through links. A child
+    // whose path is longer than a record holds is left out, so recursive deletes and lock tests, which walk
+    // these lists, end: what lies that deep cannot be named through a file entry either.
     bool Enumerate(FileEntry& entry, FileEntryInfoList& out, bool recursive, uint32_t filter) override;
     bool Touch(FileEntry& entry) override;
     bool Exists(FileEntry& entry) override;

@@ -1,6 +1,8 @@
 #include "Runtime/AssetBundles/Scripting/CachingScriptBindings.h"
 
 #include "Runtime/AssetBundles/CachingManager.h"
+#include "Runtime/Files/FileSystemTypes.h"
+#include "Runtime/Foundation/Utilities/UnicodeConversion.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/MonoEntryPoints.h"
 #include "Runtime/Mono/ScriptArrayTransfer.h"
@@ -84,10 +86,22 @@ int32_t Caching_CleanCache()
     return ScriptingBool(CurrentCache().CleanCache());
 }
 
+// A script's folder name, NULs and all: the usual conversion ends at a NUL, and "gone\0/.." cut there names
+// "gone". Past a path's length nothing is converted: so long a name stays too long to name anything.
+EngineString ScriptingFolderName(MonoString* string)
+{
+    EngineString text;
+    if (string) {
+        const auto* characters = reinterpret_cast<const char16_t*>(ScriptingStringCharacters(string));
+        const size_t length = std::min<size_t>(size_t(ScriptingStringLength(string)), kMaxFilePathLength + 1);
+        ConvertUTF16toUTF8(std::u16string_view(characters, length), text);
+    }
+    return text;
+}
+
 int32_t Caching_CleanNamedCache(MonoString* name)
 {
-    EngineString text = ScriptingStringArg(name).ToUTF8();
-    return ScriptingBool(GetCachingManager().CleanNamedCacheFromScript(text));
+    return ScriptingBool(GetCachingManager().CleanNamedCacheFromScript(ScriptingFolderName(name)));
 }
 
 int32_t Caching_INTERNAL_CALL_IsVersionCached(MonoString* url, const Hash128* hash)

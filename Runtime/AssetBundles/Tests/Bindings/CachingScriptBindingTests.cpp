@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unistd.h>
 
 namespace caching_script_binding_tests {
 
@@ -29,11 +30,13 @@ protected:
         ScriptBehaviourTest::TearDown();
     }
 
-    std::string Run(const char* url)
+    // A static method of CachingCalls, with the string argument when one is given.
+    std::string Call(const char* method, const char* argument = nullptr)
     {
-        ManagedCall call(GetScriptingMethod("CachingScripts.dll", "CachingTests", "CachingCalls", "Run"));
+        ManagedCall call(GetScriptingMethod("CachingScripts.dll", "CachingTests", "CachingCalls", method));
         EXPECT_TRUE(call.HasMethod());
-        call.AddString(url);
+        if (argument)
+            call.AddString(argument);
         MonoObject* result = call.Invoke(nullptr);
         if (!result)
             return std::string();
@@ -62,30 +65,49 @@ TEST_F(CachingScriptBindingTest, ScriptsReadAndChangeTheCache)
     ASSERT_TRUE(CreateDirectoryRecursive(entry));
     ASSERT_TRUE(CreateDirectoryRecursive(m_Folder / "Orbel/Loomtrack/x"));
     ASSERT_TRUE(CreateDirectoryRecursive(root + "/a/b"));
+    ASSERT_TRUE(CreateDirectoryRecursive(root + "/gone"));
+    // A cache of more bytes than an int32 holds (a sparse file: its length, not its blocks, counts).
+    ASSERT_TRUE(CreateDirectoryRecursive(root + "/big/e"));
+    WriteTextFile(root + "/big/e/__data", "");
+    ASSERT_EQ(truncate((root + "/big/e/__data").c_str(), 3ll << 30), 0);
     WriteTextFile(entry + "/__data", "0123456789");
     CacheFileNames names;
     names.emplace_back("__data");
     const int64_t written = GetCacheTimeNow() - 1000;
     ASSERT_NE(WriteEntryInfo(entry, names, written), 0u);
-    GetCachingManager().GetCurrentCache().WaitForIndex();
+    CachingManager& manager = GetCachingManager();
+    manager.GetCurrentCache().WaitForIndex();
+    // The list's indices are read on a thread of their own: complete before the script asks for them.
+    manager.GetCacheList();
+    manager.WaitForCacheList();
 
     ReportCapture capture;
-    const std::string seen = Run(url);
+    const std::string seen = Call("Run", url);
     const std::string log = capture.Finish();
     EXPECT_EQ(seen, "True True True\n"
                     "12960000\n"
-                    "False False False\n"
+                    "False False False False\n"
                     "-1 False\n"
                     "True True False\n"
                     "True 0 0\n" +
-                        std::string(GetCompanyProductName().c_str()) + " True True\n" + "a False True\n");
+                        std::string(GetCompanyProductName().c_str()) + " same True\n" + "a 0 True\n" +
+                        "big 2147483647 True\n" + "gone 0 True\n");
     EXPECT_EQ(CountOccurrences(log, "Cache expiration may not be higher then 12960000"), 1u);
     EXPECT_TRUE(IsDirectoryCreated(m_Folder / "Orbel/Loomtrack/x"));
     EXPECT_TRUE(IsDirectoryCreated(root + "/a/b"));
+    EXPECT_TRUE(IsDirectoryCreated(root + "/gone"));
     EXPECT_TRUE(IsDirectoryCreated(entry));
     int64_t time = 0;
     ASSERT_TRUE(ReadEntryInfo(entry, &time, nullptr));
     EXPECT_GT(time, written);
+
+    // CleanCache refuses while this process uses an entry, and empties the cache once it does not.
+    manager.GetCurrentCache().LockEntry(entry);
+    EXPECT_EQ(Call("Clean"), "False");
+    EXPECT_TRUE(IsFileCreated(entry + "/__data"));
+    manager.UnlockEntry(entry);
+    EXPECT_EQ(Call("Clean"), "True");
+    EXPECT_FALSE(IsDirectoryCreated(current));
 }
 
 } // namespace caching_script_binding_tests

@@ -12,11 +12,13 @@ protected:
     CacheIndexTest() { MakeFolder(CacheFolder("c")); }
     EngineString EntryPath(const char* name) const { return CacheFolder("c") + "/" + name; }
 
-    // Entries made on disk and added to the index in the order given, all of one size; times are offsets.
+    // Entries made on disk and added to the index in the order given, all of one size; times are offsets from one
+    // time read once, so that equal offsets are equal times even when the clock ticks meanwhile.
     void AddEntries(std::initializer_list<std::pair<const char*, int64_t>> entries, uint64_t size = 10)
     {
+        const int64_t base = Recent();
         for (const auto& [name, time] : entries) {
-            MakeEntry(EntryPath(name), Recent(time));
+            MakeEntry(EntryPath(name), base + time);
             m_Cache.AddIndexEntry(EntryPath(name), size);
         }
     }
@@ -101,6 +103,19 @@ TEST_F(CacheIndexTest, ReadingTheIndexDeletesExpiredEntriesAndKeepsUnstampedOnes
     EXPECT_EQ(expiration, m_Cache.GetExpirationTime());
 }
 
+// An entry holding folders nested deeper than a path holds: the "ReadCacheIndex" thread ends with it in the index.
+TEST_F(CacheIndexTest, AnEntryNestedBeyondAPathIsIndexed)
+{
+    MakeEntry(EntryPath("deep"), Recent(), 6);
+    const EngineString deepest = MakeNestedFolders(EntryPath("deep"), kMaxFilePathLength);
+    ASSERT_EQ(mkdir((deepest + "/x").c_str(), 0777), 0);
+    WriteTextFile(deepest + "/x/f", "too deep");
+    ASSERT_TRUE(m_Cache.Open("c", true));
+    m_Cache.WaitForIndex();
+    EXPECT_EQ(IndexPaths(), (std::vector<std::string>{"deep"}));
+    EXPECT_EQ(m_Cache.GetSpaceOccupied(), int64_t(6 + ReadWholeFile(EntryPath("deep") + "/__info").size()));
+}
+
 TEST_F(CacheIndexTest, EqualTimesAreEvictedInInsertionOrder)
 {
     AddEntries({{"b", 7}, {"a", 7}, {"c", 3}});
@@ -172,12 +187,51 @@ TEST_F(CacheIndexTest, UpdateEntryTimeMovesAnEntry)
     EXPECT_EQ(IndexPaths(), (std::vector<std::string>{"b", "c", "a"}));
 }
 
+// The decimal after the last "@", read as atoi reads it; one beyond the int32 range counts as none.
 TEST_F(CacheIndexTest, VersionsComeFromTheFolderName)
 {
-    AddEntries({{"bundle@42", 1}, {"plain", 2}});
+    const std::pair<const char*, int32_t> cases[] = {
+        {"bundle@42", 42},
+        {"plain", 0},
+        {"minus@-5", -5},
+        {"a@b@7x", 7},
+        {"top@2147483647", INT32_MAX},
+        {"over@2147483648", 0},
+        {"under@-2147483649", 0},
+        {"huge@99999999999999999999", 0},
+    };
+    int64_t offset = 0;
+    for (const auto& [name, version] : cases) {
+        MakeEntry(EntryPath(name), Recent() + ++offset);
+        m_Cache.AddIndexEntry(EntryPath(name), 1);
+    }
     CacheIndex index = m_Cache.GetIndexCopy();
-    ASSERT_EQ(index.size(), 2u);
-    EXPECT_EQ(index.begin()->version, 42);
-    EXPECT_EQ(std::next(index.begin())->version, 0);
+    ASSERT_EQ(index.size(), std::size(cases));
+    auto entry = index.begin();
+    for (const auto& [name, version] : cases)
+        EXPECT_EQ((entry++)->version, version) << name;
+}
+
+// Maximums a script sets and sizes the disk reports are held at the int64 limits, never wrapped.
+TEST_F(CacheIndexTest, SpaceFiguresAtTheInt64LimitsDoNotWrap)
+{
+    AddEntries({{"a", 1}, {"b", 2}});
+    // A maximum far below what is occupied: nothing is free, everything goes and there is still no room.
+    m_Cache.SetMaximumAvailableDiskSpace(INT64_MIN + 1);
+    EXPECT_EQ(m_Cache.GetSpaceFree(), 0u);
+    EXPECT_FALSE(m_Cache.FreeSpace(1));
+    EXPECT_TRUE(IndexPaths().empty());
+    EXPECT_EQ(m_Cache.GetSpaceOccupied(), 0);
+
+    // Entries the size of the whole range fill the space without going negative, and evicted leave it empty.
+    m_Cache.SetMaximumAvailableDiskSpace(INT64_MAX);
+    for (const char* name : {"e", "f"}) {
+        MakeEntry(EntryPath(name), Recent());
+        m_Cache.AddIndexEntry(EntryPath(name), UINT64_MAX);
+    }
+    EXPECT_EQ(m_Cache.GetSpaceOccupied(), INT64_MAX);
+    EXPECT_EQ(m_Cache.GetSpaceFree(), 0u);
+    EXPECT_FALSE(m_Cache.FreeSpace(UINT64_MAX));
+    EXPECT_EQ(m_Cache.GetSpaceOccupied(), 0);
 }
 } // namespace

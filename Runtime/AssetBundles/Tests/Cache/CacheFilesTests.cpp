@@ -72,13 +72,16 @@ TEST_F(CacheFiles, EntryInformationFilesOfEveryShape)
         SCOPED_TRACE(entry.text);
         WriteInfo(entry.text);
         CacheFileNames names;
+        names.emplace_back("before");
         int64_t time = -7;
         EXPECT_EQ(ReadEntryInfo(Entry(), nullptr, &names), entry.valid);
         // Without a list the names are checked all the same: a malformed file is no entry.
         EXPECT_EQ(ReadEntryInfo(Entry(), &time, nullptr), entry.valid);
         EXPECT_EQ(time, entry.valid ? 5 : -7);
-        if (entry.valid) {
-            EXPECT_EQ(names.size(), entry.names);
+        // A file that does not read leaves the list as it was, not half read.
+        EXPECT_EQ(names.size(), entry.valid ? entry.names : 1u);
+        if (!entry.valid && names.size() == 1) {
+            EXPECT_EQ(names[0], "before");
         }
         // A count that was not believed never sized the list.
         EXPECT_LE(names.capacity(), 16u);
@@ -135,5 +138,26 @@ TEST_F(CacheFiles, TheDirectorySizeSumsFilesBelowAndLeavesLinksOut)
     EXPECT_EQ(GetDirectorySize(Entry()), 15u);
     EXPECT_EQ(GetDirectorySize(Entry() + "/a"), 0u);
     EXPECT_EQ(GetDirectorySize(m_Folder / "missing"), 0u);
+}
+
+// A chain of folders as deep as paths go: the walk ends, counting what a file entry can still name.
+TEST_F(CacheFiles, TheDirectorySizeOfFoldersNestedBeyondAPathEnds)
+{
+    const struct
+    {
+        size_t length;
+        uint64_t size;
+    } cases[] = {{kMaxFilePathLength - 2, 14}, {kMaxFilePathLength, 10}};
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.length);
+        const EngineString top = m_Folder / std::to_string(entry.length).c_str();
+        MakeFolder(top);
+        WriteTextFile(top + "/a", std::string(10, 'a'));
+        const EngineString deepest = MakeNestedFolders(top, entry.length);
+        WriteTextFile(deepest + "/g", "gggg");
+        ASSERT_EQ(mkdir((deepest + "/x").c_str(), 0777), 0);
+        WriteTextFile(deepest + "/x/f", "too deep");
+        EXPECT_EQ(GetDirectorySize(top), entry.size);
+    }
 }
 } // namespace

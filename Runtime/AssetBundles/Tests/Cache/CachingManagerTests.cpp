@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 namespace {
 class CachingManagerTest : public CacheFixture
@@ -34,6 +37,18 @@ protected:
     }
     EngineString CurrentFolder() const { return CacheFolder("Acme_Game"); }
 };
+
+// Threads of this process that carry the name.
+int CountThreadsNamed(const char* name)
+{
+    int count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string line;
+        count += std::getline(comm, line) && line == name ? 1 : 0;
+    }
+    return count;
+}
 
 std::string Sha1Hex(const std::string& text)
 {
@@ -208,15 +223,31 @@ TEST_F(CachingManagerTest, StartUpDeletesExpiredCachesAndRefreshesTheCurrentOne)
     EXPECT_GE(expiration, GetCacheTimeNow() + kMaxCacheExpirationDelay - 5);
     EXPECT_EQ(current, expiration);
 
-    // The list holds every cache but "Temp", each read on its own.
+    // The list holds every cache but "Temp", each read in turn.
     const BundleCacheList& list = manager.GetCacheList();
+    manager.WaitForCacheList();
     std::vector<std::string> names;
     for (BundleCache* cache : list) {
-        cache->WaitForIndex();
+        EXPECT_TRUE(cache->IsReady());
         names.push_back(cache->GetName().c_str());
         EXPECT_GT(cache->GetSpaceOccupied(), 0);
     }
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"Acme_Game", "Live_Game"}));
+}
+// However many caches the disk holds, one thread reads the list's indices in turn; destroying the manager while it
+// reads stops and joins it.
+TEST_F(CachingManagerTest, TheCacheListIsReadOnOneThreadThatEndsWithTheManager)
+{
+    for (int cache = 0; cache < 40; ++cache)
+        for (int entry = 0; entry < 10; ++entry)
+            MakeEntry(CacheFolder(("Game" + std::to_string(cache)).c_str()) + "/e" + std::to_string(entry).c_str(),
+                      Recent());
+    CachingManager& manager = GetCachingManager();
+    Current();
+    ASSERT_EQ(manager.GetCacheList().size(), 40u);
+    EXPECT_LE(CountThreadsNamed("ReadCacheIndex"), 1);
+    DestroyCachingManager();
+    EXPECT_EQ(CountThreadsNamed("ReadCacheIndex"), 0);
 }
 } // namespace

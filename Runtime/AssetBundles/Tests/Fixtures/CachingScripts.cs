@@ -11,7 +11,7 @@ namespace CachingTests
             Caching.expirationDelay = 20000000;
             seen += Caching.expirationDelay + "\n";
             seen += Caching.CleanNamedCache("../x") + " " + Caching.CleanNamedCache("a/b") + " " +
-                    Caching.CleanNamedCache("") + "\n";
+                    Caching.CleanNamedCache("") + " " + Caching.CleanNamedCache("gone\0/..") + "\n";
             seen += Caching.GetVersionFromCache(url) + " " + Caching.DeleteFromCache(url) + "\n";
             Hash128 version = new Hash128(7, 0, 0, 0);
             seen += Caching.IsVersionCached(url, version) + " " + Caching.MarkAsUsed(url, version) + " " +
@@ -19,8 +19,14 @@ namespace CachingTests
             Caching.maximumAvailableDiskSpace = Caching.spaceOccupied;
             seen += (Caching.spaceUsed > 0) + " " + Caching.spaceFree + " " + Caching.spaceAvailable + "\n";
             foreach (CacheIndex cache in Caching.index)
-                seen += cache.name + " " + (cache.bytesUsed == Caching.spaceUsed) + " " + (cache.expires > 0) + "\n";
+                seen += cache.name + " " + (cache.bytesUsed == Caching.spaceUsed ? "same" : cache.bytesUsed.ToString()) +
+                        " " + (cache.expires > 0) + "\n";
             return seen;
+        }
+
+        public static string Clean()
+        {
+            return Caching.CleanCache().ToString();
         }
     }
 }

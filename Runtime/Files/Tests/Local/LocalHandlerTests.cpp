@@ -140,6 +140,33 @@ TEST_F(LocalHandler, DeletingAFolderRemovesLinksWithoutGoingThroughThem)
     EXPECT_EQ(ReadWholeFile(outside / "precious"), "keep");
 }
 
+// Inside a folder whose path is (nearly) as long as a record holds, a child's path would be cut back to a folder
+// above it: a walk over such records would list, lock-test or delete that folder again without end. The child is
+// left out instead, and what lies below stays.
+TEST_F(LocalHandler, ChildrenTooDeepForARecordAreLeftOutSoWalksEnd)
+{
+    for (size_t length : {kMaxFilePathLength - 2, kMaxFilePathLength - 1, kMaxFilePathLength}) {
+        SCOPED_TRACE(length);
+        const EngineString base = Path(std::to_string(length).c_str());
+        ASSERT_EQ(mkdir(base.c_str(), 0777), 0);
+        const EngineString deepest = MakeNestedFolders(base, length);
+        ASSERT_EQ(mkdir((deepest + "/x").c_str(), 0777), 0);
+        WriteTextFile(deepest + "/x/f", "abc");
+
+        const std::vector<EngineString> listed = List(base, 0, true);
+        ASSERT_FALSE(listed.empty());
+        // Only the paths that fit, each once: the deepest folder itself, and for the shortest its folder "x".
+        EXPECT_EQ(listed.back(), length + 2 <= kMaxFilePathLength ? deepest + "/x" : deepest);
+        for (size_t index = 1; index < listed.size(); ++index)
+            EXPECT_LT(listed[index - 1].size(), listed[index].size());
+
+        FileEntry top(base.c_str());
+        EXPECT_FALSE(Local().IsLocked(top));
+        EXPECT_FALSE(Local().Delete(top, true));
+        EXPECT_EQ(ReadWholeFile(deepest + "/x/f"), "abc");
+    }
+}
+
 TEST_F(LocalHandler, DeletingAFolderWithoutRecursionNeedsItEmpty)
 {
     ASSERT_EQ(mkdir(Path("d").c_str(), 0777), 0);

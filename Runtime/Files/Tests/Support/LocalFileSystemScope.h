@@ -10,6 +10,7 @@
 #include <ftw.h>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // A folder of its own below the system's temporary folder, removed with everything in it (links are removed,
@@ -50,6 +51,22 @@ private:
 inline void WriteTextFile(const EngineString& path, const std::string& bytes)
 {
     std::ofstream(path.c_str(), std::ios::binary) << bytes;
+}
+
+// Folders nested below the base (which must exist) down to one whose path is exactly the length; answers that
+// path. Near kMaxFilePathLength the children of the deepest folder no longer fit a file entry's path.
+inline EngineString MakeNestedFolders(const EngineString& base, size_t length)
+{
+    EngineString path = base;
+    while (path.size() < length) {
+        const size_t left = length - path.size() - 1;
+        // A part short of the rest leaves room for the next one's separator and a character.
+        const size_t part = left > 101 ? 100 : left > 100 ? 50 : left;
+        path += "/";
+        path += EngineString(part, 'd');
+        EXPECT_EQ(mkdir(path.c_str(), 0777), 0) << path.size();
+    }
+    return path;
 }
 
 inline std::string ReadWholeFile(const EngineString& path)
