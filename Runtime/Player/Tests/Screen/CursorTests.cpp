@@ -277,15 +277,20 @@ TEST_F(CursorTest, NoTextureReturnsToTheDefaultAndTheArrowIsNeverDestroyed)
     // The texture asked for again, after the default or a new default took over, shows again.
     SetCursor(texture, 1.0f, 1.0f, kCursorModeAuto);
     EXPECT_EQ(GetCursor(), textureCursor);
+    // Setting the default again makes its cursor again (the old handle is destroyed, and only the heap's reuse of
+    // its address could make the two compare equal).
     SetDefaultCursor(other, 2.0f, 2.0f);
     ApplyCursor();
+    SetCursor(0, 0.0f, 0.0f, kCursorModeAuto);
+    const HCURSOR newDefaultCursor = GetCursor();
+    ASSERT_NE(newDefaultCursor, LoadCursorA(nullptr, IDC_ARROW));
     SetCursor(texture, 1.0f, 1.0f, kCursorModeAuto);
     EXPECT_EQ(GetCursor(), textureCursor);
     // A texture gone between two equal requests no longer resolves: the second one is a request without one.
     const FakeTexture kept = g_Textures[texture];
     g_Textures.erase(texture);
     SetCursor(texture, 1.0f, 1.0f, kCursorModeAuto);
-    EXPECT_EQ(GetCursor(), defaultCursor);
+    EXPECT_EQ(GetCursor(), newDefaultCursor);
     g_Textures[texture] = kept;
 
     // A replaced default goes, the arrow as default never; clean-up destroys every cursor made from pixels and
