@@ -81,8 +81,12 @@ void TouchTracker::AddTouchEvent(int32_t sourceId, float x, float y, int32_t pha
     // Unsigned: a stamp far out wraps instead of overflowing.
     const uint64_t ticks = static_cast<uint64_t>(timeStamp);
     const uint64_t perSecond = static_cast<uint64_t>(ticksPerSecond);
-    const uint64_t time = perSecond <= kMicrosecondsPerSecond ? ticks * (kMicrosecondsPerSecond / perSecond)
-                                                              : ticks / (perSecond / kMicrosecondsPerSecond);
+    if (perSecond != m_TicksPerSecond) {
+        m_TicksPerSecond = perSecond;
+        m_TicksMultiply = perSecond <= kMicrosecondsPerSecond;
+        m_TickFactor = m_TicksMultiply ? kMicrosecondsPerSecond / perSecond : perSecond / kMicrosecondsPerSecond;
+    }
+    const uint64_t time = m_TicksMultiply ? ticks * m_TickFactor : ticks / m_TickFactor;
     UpdateTouch(sourceId, Vector2f(x, y), phase, time, m_Frame);
 }
 

@@ -106,4 +106,9 @@ private:
     float m_TapRadiusSquared = 0.0f;
     bool m_MultiTouchEnabled = true;
     bool m_MultiTouchLocked = false;
+    // The last report's clock rate and its conversion to microseconds: the rate rarely changes, and a division per
+    // report costs more than the rest of a moved touch.
+    uint64_t m_TicksPerSecond = 1000000;
+    uint64_t m_TickFactor = 1;
+    bool m_TicksMultiply = true;
 };

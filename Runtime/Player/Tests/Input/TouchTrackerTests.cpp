@@ -241,6 +241,17 @@ TEST(TouchTrackerClockTest, TimeStampsBecomeMicroseconds)
         ASSERT_TRUE(tracker.GetTouch(0, touch));
         EXPECT_NEAR(touch.deltaTime, c.deltaTime, 1e-5f) << c.perSecond;
     }
+    // One tracker whose reports change their clock converts each with its own rate.
+    TouchTracker tracker(kDpi, false);
+    int32_t source = 1;
+    for (const auto& c : cases) {
+        tracker.AddTouchEvent(source, 1, 1, kTouchBegan, c.perSecond, c.perSecond);
+        tracker.AddTouchEvent(source, 1, 1, kTouchMoved, c.perSecond + c.stamp, c.perSecond);
+        Touch touch;
+        ASSERT_TRUE(tracker.GetTouch(source - 1, touch));
+        EXPECT_NEAR(touch.deltaTime, c.deltaTime, 1e-5f) << "shared tracker, " << c.perSecond;
+        ++source;
+    }
 }
 
 TEST(TouchRecordTest, TheScriptRecordIsTheManagedLayout)
