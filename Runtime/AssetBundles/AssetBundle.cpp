@@ -5,6 +5,9 @@
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Utilities/StringUtility.h"
 #include "Runtime/Objects/ObjectPersistence.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/SerializedFile/AssetFile.h"
+#include "Runtime/SerializedFile/AssetFileManager.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -302,4 +305,30 @@ bool CheckAssetBundleRuntimeCompatibility(const AssetBundle& bundle, const char*
                   bundleName);
     error = message;
     return false;
+}
+
+bool CheckAssetBundleTypeHashes(const EngineString& serializedFilePath, const char* bundleName, EngineString& error)
+{
+    error.clear();
+    AssetFileManager* files = GetAssetFileManager();
+    AssetFile* file = files ? files->FileForPath(serializedFilePath) : nullptr;
+    if (!file || file->HasTypeTrees())
+        return true;
+    const BuildSettings* settings = GetBuildSettings();
+    for (const auto& [typeID, type] : file->GetTypes()) {
+        const bool script = typeID < 0;
+        const Hash128 expected = !settings ? Hash128()
+                                 : script  ? settings->GetScriptHash(type.scriptID)
+                                           : settings->GetRuntimeClassHash(type.classID);
+        if (type.typeHash == expected)
+            continue;
+        error = FormatString(script ? "The AssetBundle '%s' could not be loaded because it references scripts that are "
+                                      "not compatible with the currently loaded ones. Rebuild the AssetBundle to fix "
+                                      "this error."
+                                    : "The AssetBundle '%s' could not be loaded because it contains run-time classes "
+                                      "of incompatible version. Rebuild the AssetBundle to fix this error.",
+                             bundleName);
+        return false;
+    }
+    return true;
 }

@@ -206,6 +206,10 @@ template <typename TransferFunction> void AssetBundle::Transfer(TransferFunction
 // Empties the error text; false with the message when the bundle was built for an older runtime.
 bool CheckAssetBundleRuntimeCompatibility(const AssetBundle& bundle, const char* bundleName, EngineString& error);
 
+// Empties the error text; false with the message when a file stored without type trees declares a class or a script
+// whose layout hash is not the one the build settings give (none there counts as the zero hash).
+bool CheckAssetBundleTypeHashes(const EngineString& serializedFilePath, const char* bundleName, EngineString& error);
+
 // Lower-cases ASCII letters and turns "\\" into "/": how bundle and asset names are asked for.
 EngineString NormalizeAssetBundlePath(const EngineString& name);
 
