@@ -50,6 +50,35 @@ private:
 
 } // namespace
 
+// Without the memory handler a "mem:/" folder would be a relative path on the disk: conversion is refused instead,
+// and nothing is written.
+TEST(BundleMemoryTarget, WithoutTheMemoryHandlerNothingReachesTheDisk)
+{
+    TemporaryFolder folder;
+    CreateFileSystem(NewWithLabel<LocalFileSystemHandler>(kMemFile), nullptr);
+    ASSERT_TRUE(SetCurrentDirectory(folder.Path().c_str()));
+    std::string error;
+    const std::string path = (folder / "streamed.bundle").c_str();
+    ArchivePackOptions options;
+    options.compression = "lzma-streamed";
+    ASSERT_TRUE(
+        PackArchive({{"CAB-only", std::vector<uint8_t>(100, 1), kArchiveNodeSerializedFile}}, options, path, error))
+        << error;
+    const std::string bytes = ReadBytes(path);
+    // A folder of that name on the disk would take the converted data as any relative path would.
+    ASSERT_TRUE(CreateDirectoryIfMissing(folder / "mem:"));
+    {
+        AssetBundleStreamLoadOperation operation("Memory", 0, false);
+        EXPECT_FALSE(operation.FeedData(bytes.data(), bytes.size()));
+        EXPECT_EQ(operation.GetError(), kBundleLoadCacheFailed);
+        EXPECT_EQ(operation.GetDataPath(), "");
+    }
+    EngineStringSet children;
+    ASSERT_TRUE(GetFolderContents(folder / "mem:", 0, children));
+    EXPECT_TRUE(children.empty()) << *children.begin();
+    DestroyFileSystem();
+}
+
 class BundleFileLoadTest : public BundleLoadTest
 {
 protected:
@@ -277,6 +306,24 @@ TEST_F(BundleFileLoadTest, ACancelledOperationCompletesWithoutWorkAndLogsNothing
     EXPECT_EQ(operation->GetBundle(), nullptr);
     EXPECT_EQ(operation->GetArchiveReader(), nullptr);
     EXPECT_EQ(operation->GetDataPath(), "") << "nothing was converted";
+    operation->Release();
+    EXPECT_EQ(capture.Finish(), "");
+}
+
+TEST_F(BundleFileLoadTest, WithoutBackgroundWorkersALoadIsGivenUpAndStillCompletes)
+{
+    const std::string path = WriteGreeting("noworkers", "lz4");
+    BackgroundJobQueue& queue = GetBackgroundJobQueue();
+    queue.Stop();
+    ReportCapture capture;
+    AssetBundleFileLoadOperation* operation = LoadAssetBundleFromFileAsync(EngineString(path.c_str()), 0, 0);
+    const bool done = RunFramesUntilDone(*operation);
+    queue.Start();
+    EXPECT_TRUE(done);
+    EXPECT_EQ(operation->GetError(), kBundleLoadCancelled);
+    EXPECT_EQ(operation->GetBundle(), nullptr);
+    // The queue's reference went with the integration: the caller's is the last.
+    EXPECT_EQ(operation->GetRefCount(), 1);
     operation->Release();
     EXPECT_EQ(capture.Finish(), "");
 }
