@@ -2,6 +2,7 @@
 // in its way. Whatever the data, the run ends by itself with exit 0 or 1, says what was wrong, and the sanitizers
 // have nothing to report.
 #include "Runtime/Player/Tests/Program/PlayerSceneFixture.h"
+#include "Tools/DataWriter/ArchivePacker.h"
 
 #include <gtest/gtest.h>
 
@@ -256,6 +257,26 @@ fs::path MakeOutsideFile(const fs::path& folder)
 void MakeFifo(const fs::path& path)
 {
     ASSERT_EQ(mkfifo(path.c_str(), 0600), 0) << path;
+}
+
+// The keeper's bundle in StreamingAssets, and what replaces it: a container of the nodes as they are, LZMA-streamed
+// like the sample's.
+fs::path SampleBundle(const fs::path& folder)
+{
+    return folder / "orbel-player_Data" / "StreamingAssets" / "courtyard.bundle";
+}
+
+void ReplaceSampleBundle(const fs::path& folder, const std::vector<PackedArchiveNode>& nodes)
+{
+    ArchivePackOptions options;
+    options.compression = "lzma-streamed";
+    std::string error;
+    ASSERT_TRUE(PackArchive(nodes, options, SampleBundle(folder).string(), error)) << error;
+}
+
+std::vector<uint8_t> BytesOf(const std::string& text)
+{
+    return std::vector<uint8_t>(text.begin(), text.end());
 }
 
 // One bad run: how the sample is spoilt, the program's options, and the one line the run must print: each word
@@ -815,6 +836,30 @@ const BadDataCase kBadDataCases[] = {
      "globalgamemanagers",
      "-batchmode -nolog",
      {"Keeper quality Good of 1, cursor Pointer"}},
+    // The keeper's bundle is refused, whatever is wrong with it, and the keeper goes on without it.
+    {"BundleCutInHalf",
+     [](const fs::path& folder, rapidjson::Document&) {
+         const std::string bytes = ReadFile(SampleBundle(folder));
+         WriteFile(SampleBundle(folder), bytes.substr(0, bytes.size() / 2));
+     },
+     nullptr,
+     "-batchmode -nolog",
+     {"Keeper bundle missing"}},
+    {"BundleWithoutItsSerializedFile",
+     [](const fs::path& folder, rapidjson::Document&) {
+         ReplaceSampleBundle(folder, {{"CAB-courtyard.resource", BytesOf("only a resource"), 0}});
+     },
+     nullptr,
+     "-batchmode -nolog",
+     {"courtyard.bundle' file is not a valid AssetBundle."}},
+    {"BundleNodeClimbsOutOfItsFolder",
+     [](const fs::path& folder, rapidjson::Document&) {
+         const std::string level = ReadFile(folder / "orbel-player_Data" / "level0");
+         ReplaceSampleBundle(folder, {{"../../level0", BytesOf(level), 4}});
+     },
+     nullptr,
+     "-batchmode -nolog",
+     {"Unable to read header from archive file", "courtyard.bundle"}},
 };
 
 class PlayerBadDataTest : public PlayerSceneTest, public testing::WithParamInterface<BadDataCase>
@@ -870,6 +915,29 @@ TEST_F(PlayerSceneTest, ManagerRowsOfAnotherClassAreLeftOutAndTheRunQuitsCleanly
         EXPECT_NE(quit, std::string::npos) << result.output;
         const bool audio = std::string(name) != "AudioManagerRowNamesThePhysicsManager";
         EXPECT_EQ(result.output.find(" blocks mixed, peak ", quit) != std::string::npos, audio) << result.output;
+        for (const char* report : {"ERROR: AddressSanitizer", "runtime error:", "LeakSanitizer"})
+            EXPECT_EQ(result.output.find(report), std::string::npos) << result.output;
+    }
+}
+
+// The rows of a bad bundle: the keeper finds no bundle, says so, and the run quits as a clean one does.
+TEST_F(PlayerSceneTest, ABadBundleIsMissingToTheKeeperAndTheRunQuitsCleanly)
+{
+    for (const char* name : {"BundleCutInHalf", "BundleWithoutItsSerializedFile", "BundleNodeClimbsOutOfItsFolder"}) {
+        SCOPED_TRACE(name);
+        fs::remove_all(m_Folder / "orbel-player_Data");
+        CopySampleData();
+        const BadDataCase* row =
+            std::find_if(std::begin(kBadDataCases), std::end(kBadDataCases),
+                         [name](const BadDataCase& test) { return std::string(test.name) == name; });
+        ASSERT_NE(row, std::end(kBadDataCases));
+        rapidjson::Document unused;
+        row->spoil(m_Folder, unused);
+        const RunResult result = RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        EXPECT_TRUE(HasLineWithAll(result.output, row->expected)) << result.output;
+        EXPECT_NE(result.output.find("Keeper bundle missing\n"), std::string::npos) << result.output;
+        EXPECT_NE(result.output.find("Mover quits after 90 frames\n"), std::string::npos) << result.output;
         for (const char* report : {"ERROR: AddressSanitizer", "runtime error:", "LeakSanitizer"})
             EXPECT_EQ(result.output.find(report), std::string::npos) << result.output;
     }
