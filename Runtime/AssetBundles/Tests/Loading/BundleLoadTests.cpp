@@ -279,21 +279,35 @@ TEST_F(BundleFileLoadTest, ACancelledOperationCompletesWithoutWorkAndLogsNothing
     const std::string path = WriteGreeting("cancelled", "lzma-streamed");
     // Every background worker is kept busy until the load has been cancelled, so its job runs after that.
     BackgroundJobQueue& queue = GetBackgroundJobQueue();
+    // The blockers read this state until they have left: however the test ends, it lets them go and waits for
+    // every one it scheduled before its stack goes (a blocker reading a later test's stack spun for ever).
     struct Blockers
     {
+        int scheduled = 0;
         std::atomic<int> running{0};
+        std::atomic<int> left{0};
         std::atomic<bool> release{false};
+        ~Blockers()
+        {
+            release = true;
+            while (left.load() < scheduled)
+                Thread::Sleep(0.001);
+        }
     } blockers;
     const int workers = std::max(1, GetProcessorCount());
-    for (int index = 0; index < workers; ++index)
-        ASSERT_TRUE(queue.ScheduleJob(
+    for (int index = 0; index < workers; ++index) {
+        const bool scheduled = queue.ScheduleJob(
             [](void* data) {
                 auto& state = *static_cast<Blockers*>(data);
                 ++state.running;
                 while (!state.release.load())
                     Thread::Sleep(0.001);
+                ++state.left;
             },
-            &blockers));
+            &blockers);
+        blockers.scheduled += scheduled;
+        ASSERT_TRUE(scheduled);
+    }
     while (blockers.running.load() < workers)
         Thread::Sleep(0.001);
 
