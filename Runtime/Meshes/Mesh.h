@@ -300,6 +300,7 @@ public:
 
     // The channel copied or converted into the caller's array of GetVertexCount() elements.
     void GetVertices(Vector3f* out) const;
+    void GetNormals(Vector3f* out) const;
     void GetUVs(int set, float* out, int dimension) const;
     // RGBA bytes whatever order the mesh holds them in.
     void GetColors32(PackedColor32* out) const;
@@ -385,6 +386,8 @@ private:
     template <typename T>
     StrideIterator<T> MakeAccessor(int channel, uint32_t format, uint32_t dimension, bool end) const;
     void NotifyBoundsChanged();
+    // The channel converted to dimension floats per vertex into the caller's array.
+    void CopyChannelAsFloats(int channel, float* out, uint32_t dimension) const;
     void SwapColorBytes();
     // Appends a sub-mesh's triangles (only indices inside the buffer, only triangles naming vertices below the
     // count); false for a topology of lines or points.
