@@ -393,6 +393,8 @@ private:
     // count); false for a topology of lines or points.
     bool AppendSubMeshTriangles(int subMesh, dynamic_array<int32_t>& out) const;
     void ReportLinesOrPoints() const;
+    // The normals from the positions and the triangles of every sub-mesh, both channels being there as Float 3.
+    void WriteRecalculatedNormals();
     // Removes a per-vertex channel (null or empty source) or checks the count against the vertices; false when
     // the caller has nothing more to do.
     bool PrepareChannelSet(int channel, const void* source, size_t count, const char* name);

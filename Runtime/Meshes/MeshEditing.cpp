@@ -255,18 +255,41 @@ void Mesh::RecalculateNormals()
         if (!ready &&
             !data.Resize(GetVertexCount(), kPositionMask | kNormalMask, 0, GetStreamsLayout(), kDefaultChannelFormats))
             return;
-        dynamic_array<int32_t> triangles(kMemTempAlloc);
-        GetTriangles(triangles);
-        // Vertices without bytes (freed after upload) have nothing to read or write.
-        const StrideIterator<Vector3f> positions = GetVertexBegin();
-        const StrideIterator<Vector3f> normals = GetNormalBegin();
-        const uint32_t vertexCount =
-            static_cast<uint32_t>(std::min(positions.CountTo(GetVertexEnd()), normals.CountTo(GetNormalEnd())));
-        if (vertexCount != 0)
-            RecalculateNormalsKernel(positions, reinterpret_cast<const uint32_t*>(triangles.data()),
-                                     triangles.size() / 3, vertexCount, normals);
+        WriteRecalculatedNormals();
     }
     SetChannelsDirty(kNormalMask, false);
+}
+
+void Mesh::WriteRecalculatedNormals()
+{
+    // Vertices without bytes (freed after upload) have nothing to read or write.
+    const StrideIterator<Vector3f> positions = GetVertexBegin();
+    const StrideIterator<Vector3f> normals = GetNormalBegin();
+    const uint32_t vertexCount =
+        static_cast<uint32_t>(std::min(positions.CountTo(GetVertexEnd()), normals.CountTo(GetNormalEnd())));
+    dynamic_array<Vector3f> sums(kMemTempAlloc);
+    sums.resize_initialized(vertexCount, Vector3f(0.0f, 0.0f, 0.0f));
+    if (vertexCount == 0 || sums.size() != vertexCount)
+        return;
+    // The triangles of every sub-mesh in order, as GetTriangles gives them; a list's own indices are read in
+    // place rather than gathered first, which would cost as much as the sums.
+    dynamic_array<int32_t> gathered(kMemTempAlloc);
+    for (int subMesh = 0; subMesh < GetSubMeshCount(); ++subMesh) {
+        if (GetSubMesh(subMesh).topology == kPrimitiveTriangles) {
+            const IndexByteRange range = ClampedIndexBytes(subMesh);
+            AccumulateFaceNormals16(positions, m_SharedData->indexBuffer.data() + range.start,
+                                    range.size / (3 * sizeof(uint16_t)), vertexCount, sums.data());
+            continue;
+        }
+        gathered.clear();
+        if (!AppendSubMeshTriangles(subMesh, gathered)) {
+            ReportLinesOrPoints();
+            continue;
+        }
+        AccumulateFaceNormals(positions, reinterpret_cast<const uint32_t*>(gathered.data()), gathered.size() / 3,
+                              vertexCount, sums.data());
+    }
+    WriteNormalizedNormals(sums.data(), vertexCount, normals);
 }
 
 void Mesh::CopyTransformed(const Mesh& source, const Matrix4x4f& transform)

@@ -190,6 +190,19 @@ bool Mesh::AppendSubMeshTriangles(int subMesh, dynamic_array<int32_t>& out) cons
     const uint8_t* bytes = m_SharedData->indexBuffer.data() + range.start;
     const size_t count = range.size / sizeof(uint16_t);
     const size_t first = out.size();
+    // Stored indices may name vertices the mesh lacks: readers of the triangles (the normals among them) would
+    // index past the vertex arrays, so those triangles are left out.
+    const uint32_t vertexCount = GetVertexCount();
+    size_t kept = first;
+    const auto keep = [&out, &kept, vertexCount](uint32_t a, uint32_t b, uint32_t c) {
+        if (a >= vertexCount || b >= vertexCount || c >= vertexCount)
+            return;
+        int32_t* at = out.data() + kept;
+        at[0] = int32_t(a);
+        at[1] = int32_t(b);
+        at[2] = int32_t(c);
+        kept += 3;
+    };
     if (topology == kPrimitiveTriangleStrip) {
         // Ranges start at even bytes (stored ones are checked on load): the strip is read in place.
         const uint16_t* strip = reinterpret_cast<const uint16_t*>(bytes);
@@ -198,27 +211,27 @@ bool Mesh::AppendSubMeshTriangles(int subMesh, dynamic_array<int32_t>& out) cons
         if (out.size() != first + added)
             return true;
         WriteStripTriangles(strip, count, reinterpret_cast<uint32_t*>(out.data() + first));
+        for (size_t at = first; at < first + added; at += 3)
+            keep(uint32_t(out[at]), uint32_t(out[at + 1]), uint32_t(out[at + 2]));
     } else if (topology == kPrimitiveQuads) {
-        for (size_t quad = 0; quad + 4 <= count; quad += 4) {
-            const int32_t a = ReadIndex16(bytes, quad), b = ReadIndex16(bytes, quad + 1),
-                          c = ReadIndex16(bytes, quad + 2), d = ReadIndex16(bytes, quad + 3);
-            for (int32_t index : {a, b, c, a, c, d})
-                out.push_back(index);
+        const size_t quads = count / 4;
+        out.resize_uninitialized(first + quads * 6);
+        if (out.size() != first + quads * 6)
+            return true;
+        for (size_t quad = 0; quad < quads; ++quad) {
+            const uint32_t a = ReadIndex16(bytes, quad * 4), b = ReadIndex16(bytes, quad * 4 + 1),
+                           c = ReadIndex16(bytes, quad * 4 + 2), d = ReadIndex16(bytes, quad * 4 + 3);
+            keep(a, b, c);
+            keep(a, c, d);
         }
     } else {
         // A trailing part of a triangle is none.
-        for (size_t i = 0; i < count - count % 3; ++i)
-            out.push_back(ReadIndex16(bytes, i));
-    }
-    // Stored indices may name vertices the mesh lacks: readers of the triangles (the normals among them) would
-    // index past the vertex arrays, so those triangles are left out.
-    const int32_t vertexCount = static_cast<int32_t>(std::min<uint32_t>(GetVertexCount(), INT32_MAX));
-    size_t kept = first;
-    for (size_t at = first; at + 3 <= out.size(); at += 3) {
-        if (out[at] >= vertexCount || out[at + 1] >= vertexCount || out[at + 2] >= vertexCount)
-            continue;
-        std::memmove(out.data() + kept, out.data() + at, 3 * sizeof(int32_t));
-        kept += 3;
+        const size_t triangles = count / 3;
+        out.resize_uninitialized(first + triangles * 3);
+        if (out.size() != first + triangles * 3)
+            return true;
+        for (size_t t = 0; t < triangles; ++t)
+            keep(ReadIndex16(bytes, t * 3), ReadIndex16(bytes, t * 3 + 1), ReadIndex16(bytes, t * 3 + 2));
     }
     out.resize_uninitialized(kept);
     return true;

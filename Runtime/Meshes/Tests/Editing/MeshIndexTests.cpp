@@ -1,5 +1,6 @@
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Meshes/MeshChannelAccess.h"
 #include "Runtime/Meshes/Tests/Support/MeshFixture.h"
 
 #include <cmath>
@@ -24,11 +25,11 @@ size_t Occurrences(const std::string& text, const std::string& part)
 class MeshIndexTests : public MeshTest
 {
 protected:
-    // Six vertices on a line, with sub-meshes of the given indices and topologies.
+    // Six vertices, no three on a line, with sub-meshes of the given indices and topologies.
     Mesh* MeshWith(const std::vector<std::pair<std::vector<int32_t>, int>>& subMeshes)
     {
         Mesh* mesh = NewMesh();
-        const std::vector<Vector3f> points = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}, {5, 0, 0}};
+        const std::vector<Vector3f> points = {{0, 0, 0}, {1, 0, 0}, {2, 1, 0}, {3, 0, 1}, {4, 2, 0}, {5, 0, 3}};
         mesh->SetVertices(points.data(), points.size());
         mesh->SetSubMeshCount(int(subMeshes.size()), false);
         for (size_t i = 0; i < subMeshes.size(); ++i)
@@ -79,6 +80,20 @@ TEST_F(MeshIndexTests, TrianglesAreGatheredFromListsStripsAndQuadsButNotFromLine
             << capture.Finish();
     }
     EXPECT_EQ(Values(triangles), (std::vector<int32_t>{0, 1, 2, 2, 3, 4, 2, 4, 5}));
+    // The normals take the same triangles: the list's in place, the quads' gathered.
+    {
+        ReportCapture capture;
+        mixed->RecalculateNormals();
+        EXPECT_EQ(Occurrences(capture.Finish(), "Failed getting triangles. Submesh topology is lines or points."), 1u);
+    }
+    std::vector<Vector3f> normals(6), positions(6), expected(6);
+    mixed->GetNormals(normals.data());
+    mixed->GetVertices(positions.data());
+    RecalculateNormalsKernel(StrideIterator<Vector3f>(positions.data(), sizeof(Vector3f)),
+                             reinterpret_cast<const uint32_t*>(triangles.data()), triangles.size() / 3, 6,
+                             StrideIterator<Vector3f>(expected.data(), sizeof(Vector3f)));
+    EXPECT_EQ(normals, expected);
+    EXPECT_NE(normals[4], Vector3f(0, 0, 0));
     int32_t a = -1, b = -1, c = -1;
     EXPECT_TRUE(mixed->GetTriangle(2, a, b, c));
     EXPECT_EQ(std::vector<int32_t>({a, b, c}), (std::vector<int32_t>{2, 4, 5}));
