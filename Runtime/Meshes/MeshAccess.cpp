@@ -22,12 +22,12 @@ void Mesh::CopyChannelAsFloats(int channel, float* out, uint32_t dimension) cons
 
 void Mesh::GetVertices(Vector3f* out) const
 {
-    CopyChannelAsFloats(kShaderChannelVertex, &out->x, 3);
+    CopyChannelAsFloats(kShaderChannelVertex, reinterpret_cast<float*>(out), 3);
 }
 
 void Mesh::GetNormals(Vector3f* out) const
 {
-    CopyChannelAsFloats(kShaderChannelNormal, &out->x, 3);
+    CopyChannelAsFloats(kShaderChannelNormal, reinterpret_cast<float*>(out), 3);
 }
 
 void Mesh::GetUVs(int set, float* out, int dimension) const

@@ -250,6 +250,16 @@ void Mesh::RecalculateNormals()
         return;
     if (GetVertexCount() != 0) {
         VertexData& data = GetVertexData();
+        // Vertices whose bytes are gone (freed after upload) or without positions (game data may store a count
+        // without channels) give nothing to work from: adding the channels would zero the positions the device
+        // still draws, or size a block by a stored count alone.
+        if (!data.IsDataReadable() || !data.HasChannel(kShaderChannelVertex)) {
+            ReportMessage(
+                FormatString("Mesh '%s' has no vertex positions in memory to recalculate normals from", GetName())
+                    .c_str(),
+                0, "", __LINE__, kReportError, GetInstanceID());
+            return;
+        }
         const bool ready = data.HasChannelInForm(kShaderChannelVertex, kChannelFormatFloat, 3) &&
                            data.HasChannelInForm(kShaderChannelNormal, kChannelFormatFloat, 3);
         if (!ready &&

@@ -647,6 +647,33 @@ TEST_F(MeshEditingTests, RecalculatedNormalsWeighTrianglesByTheirArea)
     EXPECT_EQ(m_User->received.size(), 2u);
 }
 
+// Stored vertex counts are outside input, and freed vertices are still drawn from the device's copy: without
+// positions in memory nothing is added (which would size a block by the count alone, or zero what is drawn).
+TEST_F(MeshEditingTests, NormalsAreRecalculatedOnlyFromPositionsInMemory)
+{
+    Mesh* freed = QuadMesh();
+    freed->SetName("Freed");
+    freed->UploadMeshData(true);
+    ASSERT_FALSE(freed->GetVertexData().IsDataReadable());
+    Mesh* counted = NewMesh();
+    counted->SetName("Counted");
+    ASSERT_TRUE(counted->GetVertexData().Resize(1u << 30, 0, 0, kDefaultStreamsLayout, kDefaultChannelFormats));
+    for (Mesh* mesh : {freed, counted}) {
+        SCOPED_TRACE(mesh->GetName());
+        const uint32_t channels = mesh->GetVertexData().GetChannelMask();
+        const uint32_t flags = mesh->GetChangeFlags();
+        ReportCapture capture;
+        mesh->RecalculateNormals();
+        EXPECT_TRUE(capture.Contains(std::string("Mesh '") + mesh->GetName() +
+                                     "' has no vertex positions in memory to recalculate normals from"));
+        EXPECT_EQ(mesh->GetVertexData().GetChannelMask(), channels);
+        EXPECT_EQ(mesh->GetChangeFlags(), flags);
+    }
+    EXPECT_FALSE(freed->GetVertexData().IsDataReadable());
+    EXPECT_EQ(counted->GetVertexCount(), 1u << 30);
+    EXPECT_EQ(counted->GetVertexData().GetDataSize(), 0u);
+}
+
 TEST_F(MeshEditingTests, ACopyThroughAMatrixMovesPointsTurnsNormalsAndKeepsTheRest)
 {
     Mesh* source = QuadMesh();
