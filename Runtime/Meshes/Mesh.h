@@ -393,6 +393,8 @@ private:
     // count); false for a topology of lines or points.
     bool AppendSubMeshTriangles(int subMesh, dynamic_array<int32_t>& out) const;
     void ReportLinesOrPoints() const;
+    // False, with the message reported, for an index outside the sub-meshes.
+    bool IsSubMeshIndexValid(int subMesh, const char* message) const;
     // The normals from the positions and the triangles of every sub-mesh, both channels being there as Float 3.
     void WriteRecalculatedNormals();
     // Removes a per-vertex channel (null or empty source) or checks the count against the vertices; false when
@@ -401,6 +403,8 @@ private:
     // Adds or keeps the channel in that format and copies the vertex count of packed elements into it; false,
     // with nothing copied, when the channel could not be added.
     bool WriteChannel(int channel, const void* source, uint32_t format, uint32_t dimension);
+    // Both colour setters: removal clears change bit 4; true when the colours were written in the format.
+    bool WriteColorChannel(const void* colors, size_t count, uint32_t format);
     // A sub-mesh's stored index range in bytes, cut to what the index buffer holds.
     struct IndexByteRange
     {

@@ -102,12 +102,7 @@ void Mesh::SetVertices(const Vector3f* positions, size_t count)
 
 void Mesh::SetColors32(const PackedColor32* colors, size_t count)
 {
-    if (!PrepareChannelSet(kShaderChannelColor, colors, count, "colors")) {
-        if (!colors || count == 0)
-            m_ChangeFlags &= ~kMeshColorsSwizzled;
-        return;
-    }
-    if (!WriteChannel(kShaderChannelColor, colors, kChannelFormatColor, 4))
+    if (!WriteColorChannel(colors, count, kChannelFormatColor))
         return;
     if (GetGpuCaps().needsBGRAVertexColors) {
         SwapColorBytes();
@@ -144,14 +139,19 @@ void Mesh::SetTangents(const Vector4f* tangents, size_t count)
         SetChannelsDirty(1u << kShaderChannelTangent, false);
 }
 
-void Mesh::SetColors(const ColorRGBAf* colors, size_t count)
+bool Mesh::WriteColorChannel(const void* colors, size_t count, uint32_t format)
 {
     if (!PrepareChannelSet(kShaderChannelColor, colors, count, "colors")) {
         if (!colors || count == 0)
             m_ChangeFlags &= ~kMeshColorsSwizzled;
-        return;
+        return false;
     }
-    if (!WriteChannel(kShaderChannelColor, colors, kChannelFormatFloat, 4))
+    return WriteChannel(kShaderChannelColor, colors, format, 4);
+}
+
+void Mesh::SetColors(const ColorRGBAf* colors, size_t count)
+{
+    if (!WriteColorChannel(colors, count, kChannelFormatFloat))
         return;
     // Float colours are never held in another byte order.
     m_ChangeFlags &= ~kMeshColorsSwizzled;

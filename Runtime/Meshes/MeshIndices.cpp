@@ -251,14 +251,19 @@ void Mesh::GetTriangles(dynamic_array<int32_t>& out) const
             ReportLinesOrPoints();
 }
 
+bool Mesh::IsSubMeshIndexValid(int subMesh, const char* message) const
+{
+    if (subMesh >= 0 && subMesh < GetSubMeshCount())
+        return true;
+    ReportMessage(message, 0, "", __LINE__, kReportError, GetInstanceID());
+    return false;
+}
+
 void Mesh::GetSubMeshTriangles(dynamic_array<int32_t>& out, int subMesh) const
 {
     out.clear();
-    if (subMesh < 0 || subMesh >= GetSubMeshCount()) {
-        ReportMessage("Failed getting triangles. Submesh index is out of bounds.", 0, "", __LINE__, kReportError,
-                      GetInstanceID());
+    if (!IsSubMeshIndexValid(subMesh, "Failed getting triangles. Submesh index is out of bounds."))
         return;
-    }
     if (!AppendSubMeshTriangles(subMesh, out))
         ReportLinesOrPoints();
 }
@@ -266,11 +271,8 @@ void Mesh::GetSubMeshTriangles(dynamic_array<int32_t>& out, int subMesh) const
 void Mesh::GetIndices(dynamic_array<int32_t>& out, int subMesh) const
 {
     out.clear();
-    if (subMesh < 0 || subMesh >= GetSubMeshCount()) {
-        ReportMessage("Failed getting indices. Submesh index is out of bounds.", 0, "", __LINE__, kReportError,
-                      GetInstanceID());
+    if (!IsSubMeshIndexValid(subMesh, "Failed getting indices. Submesh index is out of bounds."))
         return;
-    }
     const IndexByteRange range = ClampedIndexBytes(subMesh);
     const uint8_t* bytes = m_SharedData->indexBuffer.data() + range.start;
     const size_t count = range.size / sizeof(uint16_t);

@@ -27,6 +27,17 @@ protected:
         Start(ORBEL_MESH_SCRIPTS, "MeshScripts.dll");
     }
 
+    // The scripts started and their quad made; null (with the failure recorded) when either fails.
+    Mesh* StartWithQuad()
+    {
+        StartMeshScripts();
+        if (HasFatalFailure())
+            return nullptr;
+        Mesh* mesh = dynamic_cast<Mesh*>(ScriptingObjectGetCachedPtr(Call("Quad")));
+        EXPECT_NE(mesh, nullptr);
+        return mesh;
+    }
+
     MonoObject* Call(const char* method, Mesh* argument = nullptr)
     {
         ManagedCall call(GetScriptingMethod("MeshScripts.dll", "MeshTests", "MeshCalls", method));
@@ -41,11 +52,9 @@ protected:
 TEST_F(MeshScriptTest, ScriptsBuildMeshesAndRefusalsChangeNothing)
 {
     REQUIRE_FRESH_RUNTIME();
-    StartMeshScripts();
-    if (HasFatalFailure())
+    Mesh* mesh = StartWithQuad();
+    if (!mesh)
         return;
-    Mesh* mesh = dynamic_cast<Mesh*>(ScriptingObjectGetCachedPtr(Call("Quad")));
-    ASSERT_NE(mesh, nullptr);
     EXPECT_NE(mesh->GetInstanceID(), 0);
     ASSERT_EQ(mesh->GetVertexCount(), 4u);
     std::vector<Vector3f> positions(4);
@@ -121,11 +130,9 @@ TEST_F(MeshScriptTest, ScriptsBuildMeshesAndRefusalsChangeNothing)
 TEST_F(MeshScriptTest, OnlyListsOfTheCallsElementTypeAreRead)
 {
     REQUIRE_FRESH_RUNTIME();
-    StartMeshScripts();
-    if (HasFatalFailure())
+    Mesh* mesh = StartWithQuad();
+    if (!mesh)
         return;
-    Mesh* mesh = dynamic_cast<Mesh*>(ScriptingObjectGetCachedPtr(Call("Quad")));
-    ASSERT_NE(mesh, nullptr);
     const std::pair<const char*, const char*> cases[] = {
         // Its string would be read as an array of a thousand vectors.
         {"FakeListVertices", "ArgumentException:The argument is not a List"},
@@ -154,11 +161,9 @@ std::string AsText(MonoObject* string)
 TEST_F(MeshScriptTest, ScriptsReadVerticesNormalsTrianglesAndBlendShapeNames)
 {
     REQUIRE_FRESH_RUNTIME();
-    StartMeshScripts();
-    if (HasFatalFailure())
+    Mesh* mesh = StartWithQuad();
+    if (!mesh)
         return;
-    Mesh* mesh = dynamic_cast<Mesh*>(ScriptingObjectGetCachedPtr(Call("Quad")));
-    ASSERT_NE(mesh, nullptr);
     BlendShapeData& shapes = mesh->GetBlendShapeData();
     shapes.channels.resize(2);
     InitBlendShapeChannel("Open", 0, 0, shapes.channels[0]);
