@@ -1,4 +1,5 @@
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
+#include "Runtime/Foundation/Tests/Support/TextOccurrences.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Meshes/MeshChannelAccess.h"
 #include "Runtime/Meshes/Tests/Support/MeshFixture.h"
@@ -12,14 +13,6 @@ namespace mesh_index_tests {
 std::vector<int32_t> Values(const dynamic_array<int32_t>& values)
 {
     return std::vector<int32_t>(values.begin(), values.end());
-}
-
-size_t Occurrences(const std::string& text, const std::string& part)
-{
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
 }
 
 class MeshIndexTests : public MeshTest
@@ -76,7 +69,8 @@ TEST_F(MeshIndexTests, TrianglesAreGatheredFromListsStripsAndQuadsButNotFromLine
     {
         ReportCapture capture;
         mixed->GetTriangles(triangles);
-        EXPECT_EQ(Occurrences(capture.Finish(), "Failed getting triangles. Submesh topology is lines or points."), 1u)
+        EXPECT_EQ(CountOccurrences(capture.Finish(), "Failed getting triangles. Submesh topology is lines or points."),
+                  1u)
             << capture.Finish();
     }
     EXPECT_EQ(Values(triangles), (std::vector<int32_t>{0, 1, 2, 2, 3, 4, 2, 4, 5}));
@@ -84,7 +78,8 @@ TEST_F(MeshIndexTests, TrianglesAreGatheredFromListsStripsAndQuadsButNotFromLine
     {
         ReportCapture capture;
         mixed->RecalculateNormals();
-        EXPECT_EQ(Occurrences(capture.Finish(), "Failed getting triangles. Submesh topology is lines or points."), 1u);
+        EXPECT_EQ(CountOccurrences(capture.Finish(), "Failed getting triangles. Submesh topology is lines or points."),
+                  1u);
     }
     std::vector<Vector3f> normals(6), positions(6), expected(6);
     mixed->GetNormals(normals.data());
