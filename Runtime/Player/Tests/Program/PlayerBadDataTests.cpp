@@ -57,6 +57,23 @@ constexpr int kBlockMeshCollider = 8130;
 // The shared assets' terrain data, the surveyor's hill, and the scene's terrain that shows it.
 constexpr int kCourtyardHill = 50;
 constexpr int kHillTerrain = 8002;
+// The tent's strip mesh, which its script reads.
+constexpr int kTentMesh = 17504;
+
+// The tent's strip names vertex 9 of its 5 in its third index, and its one blend shape claims frames 0 to 2 of the one
+// frame stored.
+void SpoilTent(const fs::path&, rapidjson::Document& scene)
+{
+    for (rapidjson::Value& object : scene["objects"].GetArray()) {
+        if (object["pathID"].GetInt64() != kTentMesh)
+            continue;
+        rapidjson::Value& fields = object["fields"];
+        fields["m_IndexBuffer"][4].SetInt(9);
+        fields["m_Shapes"]["channels"][0]["frameCount"].SetInt(3);
+        return;
+    }
+    ADD_FAILURE() << "no tent mesh in the sample scene";
+}
 
 // The hill stored with 30 heightmap levels and only its first hundred samples.
 void SpoilHill(const fs::path&, rapidjson::Document& sharedAssets)
@@ -319,6 +336,8 @@ struct BadDataCase
     std::vector<const char*> expected;
     // The expected line is one the clean sample prints too: the run shows the bad data changed nothing.
     bool cleanRunPrintsIt = false;
+    // The run ends as a clean one does, with exit 0.
+    bool exitsWithZero = false;
 };
 
 void PrintTo(const BadDataCase& test, std::ostream* out)
@@ -763,6 +782,13 @@ const BadDataCase kBadDataCases[] = {
      {"Lightmaps 1 (mode 1), Block 1 uses lightmap 0"},
      true},
     // The impossible heightmap is refused with an error naming the asset, which reads as a flat 33 x 33 one.
+    // The triangles naming vertex 9 are left out of the tent's triangles and normals; the shape keeps its name
+    // without frames.
+    {"TentStripNamesAMissingVertex", SpoilTent, "level0", "-batchmode -nolog",
+     {"Tent mesh 5 vertices, 2 triangles from its strip, apex normal (-0.41, 0.82, 0.41), blend shape Open"}, false,
+     true},
+    {"TentShapeClaimsFramesPastItsOne", SpoilTent, "level0", "-batchmode -nolog",
+     {"Mesh 'Tent': blend shape 'Open' lies outside its frames"}, false, true},
     {"TerrainLevelsPastTheLargest", SpoilHill, "sharedassets0.assets", "-batchmode -nolog",
      {"Terrain data 'Courtyard Hill' has 30 heightmap levels"}},
     {"TerrainLevelsPastTheLargestReadFlat", SpoilHill, "sharedassets0.assets", "-batchmode -nolog",
@@ -882,7 +908,7 @@ TEST_P(PlayerBadDataTest, EndsByItselfWithAMessage)
     const bool batch = std::string(test.options).find("-batchmode") != std::string::npos;
     const RunResult result =
         batch ? RunWithTimeLimit(test.options, kTimeLimitSeconds) : RunUntilLine(test.options, test.expected.front());
-    EXPECT_TRUE(result.exitCode == 0 || result.exitCode == 1)
+    EXPECT_TRUE(result.exitCode == 0 || (result.exitCode == 1 && !test.exitsWithZero))
         << "exit " << result.exitCode << (result.exitCode == 137 ? " (killed at the time limit)" : "") << "\n"
         << result.output;
     for (const char* report : {"ERROR: AddressSanitizer", "runtime error:", "LeakSanitizer"})
