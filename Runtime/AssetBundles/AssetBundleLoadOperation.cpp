@@ -134,8 +134,7 @@ void AssetBundleLoadOperation::ReportError() const
 
 void AssetBundleLoadOperation::QueueIntegration()
 {
-    GetLoadOperationQueue().Add(*this);
-    Release();
+    GetLoadOperationQueue().AddTakingReference(*this);
 }
 
 void AssetBundleLoadOperation::FinishOnMainThread()

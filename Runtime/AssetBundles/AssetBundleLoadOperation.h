@@ -55,7 +55,7 @@ public:
     EngineString GetErrorMessage() const;
     // Logs the message as an error unless there is no error or the operation was cancelled.
     void ReportError() const;
-    // Hands the operation to the load queue for its main-thread step and drops the caller's reference.
+    // Hands the operation, with the caller's reference, to the load queue for its main-thread step.
     void QueueIntegration();
     // Main thread: true when a bundle was made (GetBundle then answers it).
     bool Integrate();

@@ -41,6 +41,11 @@ LoadOperationQueue::~LoadOperationQueue()
 void LoadOperationQueue::Add(QueuedLoadOperation& operation)
 {
     operation.Retain();
+    AddTakingReference(operation);
+}
+
+void LoadOperationQueue::AddTakingReference(QueuedLoadOperation& operation)
+{
     {
         MutexLock lock(m_Lock);
         m_Pending.push_back(&operation);
