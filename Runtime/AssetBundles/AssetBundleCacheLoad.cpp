@@ -12,6 +12,8 @@
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
 #include "Runtime/Foundation/Utilities/StringUtility.h"
 
+#include <cstdint>
+
 namespace {
 EngineString GetCachingTempDirectory()
 {
@@ -23,11 +25,23 @@ EngineString GetCachingTempDirectory()
     return CreateTemporaryCacheDirectory(temp + "/", kTemporaryCacheDirectoryAttempts);
 }
 
-// What the converted container will take: the data and the records that describe it.
+// What the converted container will take: the data and the records that describe it; UINT64_MAX for a sum the
+// header's figures would wrap.
 uint64_t ExpectedConvertedSize(const ArchiveConversionWorker& worker, const ArchiveStorageReader& incoming)
 {
-    return worker.GetEndPosition() + ArchiveHeaderSize(incoming.GetHeader()) +
-           ArchiveBlockInfoRecordSize(incoming.GetBlocks(), incoming.GetNodes());
+    uint64_t size = 0;
+    if (__builtin_add_overflow(worker.GetEndPosition(), ArchiveHeaderSize(incoming.GetHeader()), &size) ||
+        __builtin_add_overflow(size, ArchiveBlockInfoRecordSize(incoming.GetBlocks(), incoming.GetNodes()), &size))
+        return UINT64_MAX;
+    return size;
+}
+
+// A need the whole cache could not hold is refused before anything is evicted for it: the header's figures are
+// the bundle's word, and evicting for them would empty the cache for a bundle that never fits.
+bool CacheCouldHold(BundleCache& cache, uint64_t need)
+{
+    const int64_t maximum = cache.GetMaximumAvailableDiskSpace();
+    return maximum > 0 && need <= uint64_t(maximum);
 }
 } // namespace
 
@@ -43,7 +57,7 @@ bool AssetBundleStreamLoadOperation::PrepareCacheTarget(ArchiveConversionWorker&
         return false;
     }
     const uint64_t need = ExpectedConvertedSize(worker, incoming);
-    if (need > cache.GetAvailableSpace() && !cache.MakeRoom(need)) {
+    if (!CacheCouldHold(cache, need) || (need > cache.GetAvailableSpace() && !cache.MakeRoom(need))) {
         ORBEL_WARNING("Not enough space in cache to write file.");
         return false;
     }

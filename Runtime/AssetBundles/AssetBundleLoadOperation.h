@@ -132,6 +132,8 @@ public:
     bool OnDirectoryRead(ArchiveConversionWorker& worker, ArchiveStorageReader& reader) override;
 
     // Conversion targets: a "mem:/" folder, or a temporary folder of the bundle cache.
+    // False (code 9, with the sizes) when the header declares more than a conversion into memory may take.
+    bool FitsInMemory(const ArchiveStorageReader& incoming);
     bool PrepareMemoryTarget(ArchiveStorageReader& incoming);
     bool PrepareCacheTarget(ArchiveConversionWorker& worker, ArchiveStorageReader& incoming);
     // After the CRC comparison: true when nothing is cached or the entry is in place.
@@ -179,6 +181,10 @@ private:
     EngineString m_URL;
     Hash128 m_Hash;
 };
+
+// The most a conversion into "mem:/" may decode: half the machine's physical memory. A bundle whose header
+// declares more is refused before anything is made for it.
+uint64_t GetMemoryConversionLimit();
 
 // What the scripts' AssetBundle members start. The asynchronous ones return the operation with one reference
 // for the caller (null for null data); the synchronous ones return the bundle or null and destroy the operation.

@@ -14,6 +14,7 @@
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
+#include "Runtime/Foundation/Utilities/PhysicalMemory.h"
 #include "Runtime/Foundation/Utilities/StringUtility.h"
 
 #include <algorithm>
@@ -24,6 +25,8 @@ constexpr uint64_t kFilePieceSize = 131072;
 // One worker write at most: its size is 32-bit.
 constexpr size_t kLargestWrite = size_t(1) << 30;
 constexpr const char* kMemoryTargetFallbackName = "OrbelAssetBundle";
+// Stands in for half the physical memory where the system does not say how much there is.
+constexpr uint64_t kUnknownMemoryConversionLimit = 1ull << 30;
 
 ThreadPriority ToThreadPriority(int32_t priority)
 {
@@ -192,9 +195,13 @@ bool AssetBundleStreamLoadOperation::FinishConversion()
 
 bool AssetBundleStreamLoadOperation::OnHeaderRead(ArchiveConversionWorker& worker, ArchiveStorageReader& incoming)
 {
-    if (!PrepareCacheTarget(worker, incoming) && !PrepareMemoryTarget(incoming)) {
-        SetError(kBundleLoadCacheFailed);
-        return false;
+    if (!PrepareCacheTarget(worker, incoming)) {
+        if (!FitsInMemory(incoming))
+            return false;
+        if (!PrepareMemoryTarget(incoming)) {
+            SetError(kBundleLoadCacheFailed);
+            return false;
+        }
     }
     const EngineString& target = GetDataPath();
     SetFileFlags(target, kFileAttributeTemporary | kFileAttributeNotContentIndexed,
@@ -218,6 +225,23 @@ bool AssetBundleStreamLoadOperation::OnDirectoryRead(ArchiveConversionWorker&, A
         if (node.flags & kArchiveNodeSerializedFile)
             return true;
     SetError(kBundleLoadNotABundle);
+    return false;
+}
+
+bool AssetBundleStreamLoadOperation::FitsInMemory(const ArchiveStorageReader& incoming)
+{
+    // The decoded data (re-cut) or the container (copied), as the header declares them: the worker never writes
+    // past either, so the memory folder never outgrows them.
+    const uint64_t declared = std::max(incoming.GetUncompressedSize(), incoming.GetHeader().totalSize);
+    const uint64_t limit = GetMemoryConversionLimit();
+    if (declared <= limit)
+        return true;
+    SetError(kBundleLoadDecompressFailed,
+             FormatString("The AssetBundle '%s' can't be loaded because it declares %llu bytes of data, more than the "
+                          "%llu bytes it may take in memory.",
+                          GetBundleName().c_str(), static_cast<unsigned long long>(declared),
+                          static_cast<unsigned long long>(limit))
+                 .c_str());
     return false;
 }
 
@@ -276,6 +300,12 @@ void AssetBundleCacheLoadOperation::StartCacheLoad()
     SetCacheEntryName(BundleCache::GetEntryName(m_URL, m_Hash));
     Retain();
     ScheduleStep(*this, &LoadCacheEntryJob);
+}
+
+uint64_t GetMemoryConversionLimit()
+{
+    const int megabytes = GetPhysicalMemoryMB();
+    return megabytes > 0 ? (static_cast<uint64_t>(megabytes) << 20) / 2 : kUnknownMemoryConversionLimit;
 }
 
 AssetBundleStreamLoadOperation* LoadAssetBundleFromMemoryAsync(const void* data, size_t size, uint32_t crc)

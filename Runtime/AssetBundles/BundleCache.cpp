@@ -173,6 +173,12 @@ void BundleCache::SetExpirationDelay(int32_t seconds)
     WriteCacheInfoLocked(true);
 }
 
+int64_t BundleCache::GetMaximumAvailableDiskSpace()
+{
+    MutexLock lock(m_Mutex);
+    return m_MaximumAvailableDiskSpace;
+}
+
 void BundleCache::SetMaximumAvailableDiskSpace(int64_t bytes)
 {
     MutexLock lock(m_Mutex);

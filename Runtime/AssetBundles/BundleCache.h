@@ -72,7 +72,8 @@ public:
     // Above kMaxCacheExpirationDelay reports an error and stores the maximum; writes a refreshed "__info".
     void SetExpirationDelay(int32_t seconds);
     int64_t GetSpaceOccupied();
-    int64_t GetMaximumAvailableDiskSpace() const { return m_MaximumAvailableDiskSpace; }
+    // Under the mutex: scripts set it on the main thread, conversions read it on theirs.
+    int64_t GetMaximumAvailableDiskSpace();
     void SetMaximumAvailableDiskSpace(int64_t bytes);
     // Maximum minus occupied, 0 once the occupied space reaches the maximum.
     uint64_t GetSpaceFree();

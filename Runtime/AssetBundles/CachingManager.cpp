@@ -134,7 +134,7 @@ void CachingManager::Initialize()
     DeleteExpiredCaches();
     CleanCacheTempFolder();
     m_Enabled = true;
-    m_CompressionEnabled = true;
+    SetCompressionEnabled(true);
 }
 
 BundleCache* CachingManager::CreateCache(std::string_view name, int64_t maximumBytes)

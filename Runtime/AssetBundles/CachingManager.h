@@ -3,6 +3,7 @@
 #include "Runtime/AssetBundles/BundleCache.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 
+#include <atomic>
 #include <string_view>
 
 // The per-user folder of every bundle cache: the local application-data folder + "Orbel" + "Loomtrack/Cache"
@@ -32,8 +33,8 @@ public:
     BundleCache& GetCurrentCache() { return *m_CurrentCache; }
     bool GetEnabled() const { return m_Enabled; }
     void SetEnabled(bool enabled) { m_Enabled = enabled; }
-    bool GetCompressionEnabled() const { return m_CompressionEnabled; }
-    void SetCompressionEnabled(bool enabled) { m_CompressionEnabled = enabled; }
+    bool GetCompressionEnabled() const { return m_CompressionEnabled.load(std::memory_order_relaxed); }
+    void SetCompressionEnabled(bool enabled) { m_CompressionEnabled.store(enabled, std::memory_order_relaxed); }
 
     // Made once; the caches' indices are then read in turn, on one "ReadCacheIndex" thread for the whole list (the
     // number of caches comes from the disk).
@@ -60,7 +61,8 @@ private:
 
     BundleCache* m_CurrentCache = nullptr;
     bool m_Enabled = false;
-    bool m_CompressionEnabled = true;
+    // Set by scripts on the main thread, read by every conversion thread as its output opens.
+    std::atomic<bool> m_CompressionEnabled{true};
     BundleCacheList m_CacheList{kMemFile};
     bool m_HasCacheList = false;
     // Reads the list's indices; the list stays as it is while it runs.

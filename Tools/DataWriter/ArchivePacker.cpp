@@ -109,7 +109,8 @@ bool CompressLZMABlocks(const std::vector<uint8_t>& data, uint32_t blockSize, bo
     return true;
 }
 
-// An "OrbelFS" container from its parts, the record placed as the header's flags say.
+} // namespace
+
 std::vector<uint8_t> AssembleOrbelFS(ArchiveHeader header, const ArchiveBlockList& blocks, const ArchiveNodeList& nodes,
                                      const std::vector<uint8_t>& stored)
 {
@@ -131,6 +132,7 @@ std::vector<uint8_t> AssembleOrbelFS(ArchiveHeader header, const ArchiveBlockLis
     return out;
 }
 
+namespace {
 // The engine's writer over the process's file system (one of its own when there is none).
 bool WriteWithArchiveWriter(const std::vector<PackedArchiveNode>& nodes, const ArchivePackOptions& options,
                             const std::string& outputPath, std::string& error)

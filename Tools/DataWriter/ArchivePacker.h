@@ -1,6 +1,8 @@
 #pragma once
 
 // Archive containers packed from files (datawriter --archive); the description's schema is in DataDescription.h.
+#include "Runtime/Archives/ArchiveFormat.h"
+
 #include <rapidjson/document.h>
 
 #include <cstdint>
@@ -24,6 +26,10 @@ struct ArchivePackOptions
     int32_t version = -1; // -1: the kind's default
 };
 
+// An "OrbelFS" container from its parts: the directory and the block-info record stored plain, placed as the
+// header's flags say; the header's sizes follow from the parts.
+std::vector<uint8_t> AssembleOrbelFS(ArchiveHeader header, const ArchiveBlockList& blocks, const ArchiveNodeList& nodes,
+                                     const std::vector<uint8_t>& stored);
 // Needs the file system (the engine's writer opens the output through it); makes its own when none exists.
 bool PackArchive(const std::vector<PackedArchiveNode>& nodes, const ArchivePackOptions& options,
                  const std::string& outputPath, std::string& error);

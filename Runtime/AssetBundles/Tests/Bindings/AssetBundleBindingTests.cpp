@@ -188,6 +188,7 @@ TEST_F(AssetBundleBindingTest, ScriptsLoadBundlesFromFilesAndMemoryAndUnloadThem
     }
     EXPECT_GE(frames, 1) << "done only in a later frame";
     EXPECT_EQ(CallWithTexts("FinishLoads", {}, &fresh), "Fresh Old\n"
+                                                        "70,114,101,115,104\n"
                                                         "True Old\n"
                                                         "Fresh 1\n"
                                                         "NullReferenceException: \n");

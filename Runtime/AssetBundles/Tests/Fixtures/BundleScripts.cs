@@ -74,6 +74,7 @@ namespace BundleTests
             AssetBundle old = s_Old.assetBundle;
             string seen =
                 fresh.LoadAsset<TextAsset>("greeting").text + " " + old.LoadAsset<TextAsset>("greeting").text + "\n";
+            seen += string.Join(",", fresh.LoadAsset<TextAsset>("greeting").bytes) + "\n";
             TextAsset kept = old.LoadAsset<TextAsset>("greeting");
             fresh.Unload(true);
             old.Unload(false);

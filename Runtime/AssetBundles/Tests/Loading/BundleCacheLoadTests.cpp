@@ -19,14 +19,14 @@ protected:
         GetCachingManager().GetCurrentCache().WaitForIndex();
     }
 
-    EngineString EntryName() const { return BundleCache::GetEntryName(kURL, Hash128()); }
+    EngineString EntryName() const { return BundleCache::GetEntryName(m_URL, Hash128()); }
     EngineString EntryFolder() const { return CacheFolder() + "/" + EntryName(); }
 
     // A download of the bytes asking for caching, fed in pieces on this thread (the conversion runs inside each
     // piece); after the first piece the header is in and the target chosen.
     AssetBundleStreamLoadOperation* StartDownload(const std::string& bytes, size_t firstPiece = 4096)
     {
-        auto* operation = new AssetBundleStreamLoadOperation(kURL, 0, false);
+        auto* operation = new AssetBundleStreamLoadOperation(m_URL, 0, false);
         operation->SetCacheEntryName(EntryName());
         EXPECT_TRUE(operation->FeedData(bytes.data(), std::min(firstPiece, bytes.size())));
         return operation;
@@ -49,6 +49,9 @@ protected:
         operation->Release();
         return Remember(bundle);
     }
+
+    // The download's URL, which names its entry.
+    EngineString m_URL{kURL};
 };
 
 TEST_F(BundleCacheLoadTest, AConvertedDownloadGoesThroughTempIntoItsEntryAndIsLockedWhileLoaded)
@@ -145,6 +148,36 @@ TEST_F(BundleCacheLoadTest, ACacheTooSmallSkipsCachingWithAWarning)
     EXPECT_FALSE(IsFileOrDirectoryExisting(EntryFolder()));
 }
 
+// A need beyond the cache's maximum, here a header claiming 4 GiB it does not hold, skips caching before anything
+// is evicted for it: the entries already there all stay.
+TEST_F(BundleCacheLoadTest, ANeedBeyondTheMaximumEvictsNothing)
+{
+    BundleCache& cache = GetCachingManager().GetCurrentCache();
+    std::vector<EngineString> entries;
+    for (const char* url : {"https://example.test/older", "https://example.test/newer"}) {
+        m_URL = url;
+        AssetBundle* bundle = Download(ReadBytes(WriteGreeting(url + 21, "lzma-streamed")));
+        ASSERT_NE(bundle, nullptr);
+        UnloadAssetBundleFiles(bundle, true);
+        entries.push_back(EntryFolder());
+    }
+    cache.SetMaximumAvailableDiskSpace(cache.GetSpaceOccupied() + 65536);
+
+    m_URL = "https://example.test/claims";
+    ReportCapture capture;
+    const std::string claiming = ClaimingMoreData(WriteGreeting("claims", "lzma-streamed"), 1);
+    ASSERT_FALSE(claiming.empty());
+    EXPECT_EQ(Download(claiming), nullptr) << "its blocks are not there";
+    EXPECT_TRUE(capture.Contains("Not enough space in cache to write file.")) << capture.Finish();
+    EXPECT_FALSE(IsFileOrDirectoryExisting(EntryFolder()));
+    std::vector<EngineString> indexed;
+    for (const CacheIndexEntry& entry : cache.GetIndexCopy())
+        indexed.push_back(entry.path);
+    EXPECT_EQ(indexed, entries);
+    for (const EngineString& entry : entries)
+        EXPECT_TRUE(IsFileCreated(entry + "/__data")) << entry.c_str();
+}
+
 TEST_F(BundleCacheLoadTest, TheSameEntryLoadedTwiceKeepsTheFirstHoldersLock)
 {
     ASSERT_NE(Download(ReadBytes(WriteGreeting("held", "lzma-streamed"))), nullptr);
@@ -184,6 +217,35 @@ TEST_F(BundleCacheLoadTest, CompressionOffStoresConvertedBlocks)
         }
         EXPECT_EQ(anyLZ4, compressed);
         EXPECT_EQ(Greeting(*bundle), "Hello");
+    }
+}
+
+// Scripts set the compression on the main thread while conversion threads read it as their outputs open (the
+// thread flavour sees any race): every load converts with the one value it met.
+TEST_F(BundleCacheLoadTest, CompressionMayChangeWhileConversionThreadsReadIt)
+{
+    const std::string bytes = ReadBytes(WriteGreeting("toggled", "lzma-streamed"));
+    CachingManager& manager = GetCachingManager();
+    LoadOperationQueue& queue = GetLoadOperationQueue();
+    bool compressed = true;
+    for (int load = 0; load < 8; ++load) {
+        SCOPED_TRACE(load);
+        AssetBundleStreamLoadOperation* operation = LoadAssetBundleFromMemoryAsync(bytes.data(), bytes.size(), 0);
+        for (int frame = 0; frame < 20000 && !operation->IsDone(); ++frame) {
+            manager.SetCompressionEnabled(compressed = !compressed);
+            queue.Update();
+            Thread::Sleep(0.0002);
+        }
+        ASSERT_TRUE(operation->IsDone());
+        AssetBundle* bundle = operation->GetBundle();
+        ASSERT_NE(bundle, nullptr) << operation->GetErrorMessage().c_str();
+        const ArchiveBlockList& blocks = bundle->GetArchiveStorage()->GetBlocks();
+        ASSERT_FALSE(blocks.empty());
+        for (const ArchiveBlock& block : blocks)
+            EXPECT_EQ(block.CompressionKind(), blocks.front().CompressionKind());
+        EXPECT_EQ(Greeting(*bundle), "Hello");
+        UnloadAssetBundleFiles(bundle, true);
+        operation->Release();
     }
 }
 

@@ -1,5 +1,6 @@
 // Bundle loads from files and memory on data-writer bundles: opened in place or converted into "mem:/", checked
 // against a CRC, mounted, registered; their error codes and texts.
+#include "Runtime/Archives/ArchiveConversionWorker.h"
 #include "Runtime/Archives/ArchiveRedirectHandler.h"
 #include "Runtime/AssetBundles/BackgroundJobQueue.h"
 #include "Runtime/AssetBundles/Tests/Support/BundleLoadFixture.h"
@@ -48,6 +49,26 @@ private:
     std::string m_Prefix;
 };
 
+// The CRC the conversion worker itself gives for the bytes, converting them as a load does (LZ4, 128 KiB blocks)
+// into the output file: that of the re-cut data, 0 for a copy.
+uint32_t WorkerCRC(const std::string& bytes, const std::string& output)
+{
+    struct Target final : ArchiveConversionListener
+    {
+        std::string path;
+        bool OnHeaderRead(ArchiveConversionWorker& worker, ArchiveStorageReader&) override
+        {
+            return worker.OpenOutput(path.c_str(), kCompressionLZ4, 131072);
+        }
+        bool OnDirectoryRead(ArchiveConversionWorker&, ArchiveStorageReader&) override { return true; }
+    } target;
+    target.path = output;
+    ArchiveConversionWorker worker(&target, false);
+    uint32_t crc = 1;
+    EXPECT_GE(worker.Write(bytes.data(), static_cast<uint32_t>(bytes.size())), 0);
+    EXPECT_TRUE(worker.Finish(&crc));
+    return crc;
+}
 } // namespace
 
 // Without the memory handler a "mem:/" folder would be a relative path on the disk: conversion is refused instead,
@@ -185,20 +206,24 @@ TEST_F(BundleFileLoadTest, TheSameFilesTwiceGiveSevenAndNothingOfTheSecondIsMoun
 TEST_F(BundleFileLoadTest, AnExpectedCRCIsCheckedOnEveryPathAndZeroChecksNothing)
 {
     // In place (read back through the reader), re-cut by the worker (its own CRC) and copied by the worker from
-    // memory (read back from the written "__data").
+    // memory: a copying worker gives 0, so only the read-back of the written "__data" can catch a wrong CRC there.
     struct Case
     {
         const char* name;
         const char* compression;
         bool fromMemory;
+        bool workerChecks;
     };
-    for (const Case& c : {Case{"crc-inplace", "lz4", false}, Case{"crc-recut", "lzma-streamed", false},
-                          Case{"crc-copied", "lz4", true}}) {
+    for (const Case& c : {Case{"crc-inplace", "lz4", false, false}, Case{"crc-recut", "lzma-streamed", false, true},
+                          Case{"crc-copied", "lz4", true, false}}) {
         SCOPED_TRACE(c.name);
         const std::string path = WriteGreeting(c.name, c.compression);
         const uint32_t crc = DataCRC(path);
         ASSERT_NE(crc, 0u);
         const std::string bytes = ReadBytes(path);
+        if (c.fromMemory || c.workerChecks) {
+            EXPECT_EQ(WorkerCRC(bytes, path + ".converted"), c.workerChecks ? crc : 0u);
+        }
         auto load = [&](uint32_t expected) -> AssetBundleLoadOperation* {
             AssetBundleLoadOperation* operation =
                 c.fromMemory ? static_cast<AssetBundleLoadOperation*>(
@@ -246,20 +271,83 @@ TEST_F(BundleFileLoadTest, AMemoryBundleIsCopiedIntoMemoryAndLoads)
     EXPECT_TRUE(capture.Contains("Failed to decompress data for the AssetBundle 'Memory'.")) << capture.Finish();
 }
 
+// The data writer's scene bundles store their AssetBundle object in a ".sharedAssets" file of their own: its scene
+// files alone make the bundle without one, which still yields a new, empty AssetBundle.
 TEST_F(BundleFileLoadTest, ABundleOfScenesAloneYieldsANewEmptyAssetBundle)
 {
-    const std::string path =
-        Pack({{"BuildPlayer-level1", SerializedFileBytes(), kArchiveNodeSerializedFile}}, "lz4", "scenes-only.bundle");
-    AssetBundle* bundle = LoadFile(path);
+    const std::string written = Write(R"({"name": "levels", "scenes": [
+        {"path": "assets/level1.orbel", "file": {"objects": []}},
+        {"path": "assets/level2.orbel", "file": {"objects": []}}]})",
+                                      "levels.bundle");
+    AssetBundle* stored = LoadFile(written);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_TRUE(stored->IsStreamedSceneAssetBundle());
+    std::vector<PackedArchiveNode> scenes;
+    for (const ArchiveNode& node : stored->GetArchiveStorage()->GetNodes()) {
+        if (node.path.find(".sharedAssets") != EngineString::npos)
+            continue;
+        PackedArchiveNode scene{node.path.c_str(), std::vector<uint8_t>(node.size), node.flags};
+        uint64_t got = 0;
+        ASSERT_TRUE(stored->GetArchiveStorage()->Read(node.offset, node.size, scene.bytes.data(), &got));
+        ASSERT_EQ(got, node.size);
+        scenes.push_back(std::move(scene));
+    }
+    ASSERT_EQ(scenes.size(), 2u);
+    EXPECT_EQ(scenes.front().path, "BuildPlayer-level1");
+    UnloadAssetBundleFiles(stored, true);
+
+    AssetBundle* bundle = LoadFile(Pack(scenes, "lzma-streamed", "scenes-only.bundle"));
     ASSERT_NE(bundle, nullptr);
     EXPECT_LT(bundle->GetInstanceID(), 0) << "made at run time, not read from the bundle";
     EXPECT_TRUE(bundle->GetContainer().empty());
     EXPECT_FALSE(bundle->IsStreamedSceneAssetBundle());
-    // Its file is open under the folder its name gives.
-    const EngineString file("archive:/BuildPlayer-level1/BuildPlayer-level1");
-    EXPECT_TRUE(m_Manager->IsFileOpen(file));
+    // Its files are open under the folder the first one's name gives.
+    const EngineString folder("archive:/BuildPlayer-level1/");
+    for (const char* name : {"BuildPlayer-level1", "BuildPlayer-level2"})
+        EXPECT_TRUE(m_Manager->IsFileOpen(folder + name)) << name;
     UnloadAssetBundleFiles(bundle, true);
-    EXPECT_FALSE(m_Manager->IsFileOpen(file));
+    EXPECT_FALSE(m_Manager->IsFileOpen(folder + "BuildPlayer-level1"));
+}
+
+// A header declaring more data than a conversion into memory may take is refused before anything is made for it:
+// no folder in "mem:/", nothing mounted, the sizes in the message.
+TEST_F(BundleFileLoadTest, ABundleDeclaringMoreThanMemoryMayTakeIsRefusedBeforeConverting)
+{
+    const uint64_t limit = GetMemoryConversionLimit();
+    const std::string path = (m_Folder / "claims-too-much.bundle").c_str();
+    const std::string bytes = ClaimingMoreData(WriteGreeting("claims", "lzma-streamed"), limit);
+    ASSERT_FALSE(bytes.empty());
+    WriteTextFile(EngineString(path.c_str()), bytes);
+    ArchiveStorageReader* reader = ArchiveStorageReader::Create();
+    ASSERT_EQ(reader->Open(path.c_str()), 0);
+    const uint64_t declared = reader->GetUncompressedSize();
+    reader->Release();
+    ASSERT_GT(declared, limit);
+
+    for (bool fromMemory : {false, true}) {
+        SCOPED_TRACE(fromMemory ? "from memory" : "from a file");
+        ReportCapture capture;
+        AssetBundleLoadOperation* operation =
+            fromMemory
+                ? static_cast<AssetBundleLoadOperation*>(LoadAssetBundleFromMemoryAsync(bytes.data(), bytes.size(), 0))
+                : LoadAssetBundleFromFileAsync(EngineString(path.c_str()), 0, 0);
+        ASSERT_TRUE(RunFramesUntilDone(*operation));
+        EXPECT_EQ(operation->GetError(), kBundleLoadDecompressFailed);
+        const EngineString message =
+            FormatString("The AssetBundle '%s' can't be loaded because it declares %llu bytes of data, more than the "
+                         "%llu bytes it may take in memory.",
+                         fromMemory ? "Memory" : path.c_str(), static_cast<unsigned long long>(declared),
+                         static_cast<unsigned long long>(limit));
+        EXPECT_EQ(operation->GetErrorMessage(), message);
+        EXPECT_EQ(operation->GetBundle(), nullptr);
+        EXPECT_EQ(operation->GetDataPath(), "");
+        operation->Release();
+        EXPECT_TRUE(capture.Contains(message.c_str())) << capture.Finish();
+    }
+    EXPECT_FALSE(GetArchiveRedirectHandler().IsMounted());
+    EngineStringSet children;
+    GetFolderContents("mem:/", 0, children);
+    EXPECT_TRUE(children.empty()) << *children.begin();
 }
 
 TEST_F(BundleFileLoadTest, OnlyTheFirstErrorCounts)

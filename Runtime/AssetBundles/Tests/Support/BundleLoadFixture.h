@@ -3,6 +3,7 @@
 #include "Runtime/Archives/ArchiveStorageReader.h"
 #include "Runtime/AssetBundles/AssetBundleLoadOperation.h"
 #include "Runtime/AssetBundles/AssetBundleUnload.h"
+#include "Runtime/AssetBundles/BackgroundJobQueue.h"
 #include "Runtime/AssetBundles/CachingManager.h"
 #include "Runtime/AssetBundles/Tests/Support/BundleFixture.h"
 #include "Runtime/Files/ApplicationFolders.h"
@@ -34,6 +35,34 @@ inline std::string GreetingBundleJson(const char* name, const char* compression,
            text + "\"}}]}";
 }
 
+// The data-writer container at the path with its header and record rewritten to claim at least `extra` more bytes
+// of data than it holds: streamed LZMA blocks of the largest size and no stored bytes follow its own. Empty when
+// the container does not open.
+inline std::string ClaimingMoreData(const std::string& path, uint64_t extra)
+{
+    ArchiveStorageReader* reader = ArchiveStorageReader::Create();
+    std::string claiming;
+    if (reader->Open(path.c_str()) == 0) {
+        ArchiveBlockList blocks = reader->GetBlocks();
+        uint64_t storedSize = 0;
+        for (const ArchiveBlock& block : blocks)
+            storedSize += block.compressedSize;
+        for (uint64_t claimed = 0; claimed < extra; claimed += UINT32_MAX) {
+            ArchiveBlock empty;
+            empty.uncompressedSize = UINT32_MAX;
+            empty.flags = kCompressionLZMA | kArchiveBlockStreamed;
+            blocks.push_back(empty);
+        }
+        const std::string bytes = ReadBytes(path);
+        const auto data = bytes.begin() + static_cast<std::ptrdiff_t>(reader->GetDataPosition());
+        const std::vector<uint8_t> stored(data, data + static_cast<std::ptrdiff_t>(storedSize));
+        const std::vector<uint8_t> packed = AssembleOrbelFS(reader->GetHeader(), blocks, reader->GetNodes(), stored);
+        claiming.assign(packed.begin(), packed.end());
+    }
+    reader->Release();
+    return claiming;
+}
+
 // Bundles loaded the way scripts load them, with a bundle cache of their own below the test folder
 // ("<folder>/data/Orbel/Loomtrack/Cache", cache "Acme_Game"). Bundles still loaded at the end are unloaded.
 class BundleLoadTest : public BundleTest
@@ -49,6 +78,10 @@ protected:
 
     void TearDown() override
     {
+        // A job may still be on its way out of the load queue it handed its operation to: the workers finish
+        // before the queue goes, as at the engine's clean-up, and start again for the next case.
+        GetBackgroundJobQueue().Stop();
+        GetBackgroundJobQueue().Start();
         for (int instanceID : m_Loaded)
             if (AssetBundle* bundle = GetAssetBundleFromInstanceID(instanceID); bundle && bundle->GetArchiveStorage())
                 UnloadAssetBundleFiles(bundle, true);

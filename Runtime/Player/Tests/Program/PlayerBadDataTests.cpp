@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
@@ -946,10 +947,19 @@ TEST_F(PlayerSceneTest, ManagerRowsOfAnotherClassAreLeftOutAndTheRunQuitsCleanly
     }
 }
 
-// The rows of a bad bundle: the keeper finds no bundle, says so, and the run quits as a clean one does.
+// The rows of a bad bundle: the keeper finds no bundle, says so with the fault's own line, and the run quits as a
+// clean one does.
 TEST_F(PlayerSceneTest, ABadBundleIsMissingToTheKeeperAndTheRunQuitsCleanly)
 {
-    for (const char* name : {"BundleCutInHalf", "BundleWithoutItsSerializedFile", "BundleNodeClimbsOutOfItsFolder"}) {
+    struct Row
+    {
+        const char* name;
+        const char* line; // the whole line, the bundle's path in place of %s
+    };
+    for (const Row& bad : {Row{"BundleCutInHalf", "Unable to read header from archive file: %s"},
+                           Row{"BundleWithoutItsSerializedFile", "The '%s' file is not a valid AssetBundle."},
+                           Row{"BundleNodeClimbsOutOfItsFolder", "Unable to read header from archive file: %s"}}) {
+        const char* name = bad.name;
         SCOPED_TRACE(name);
         fs::remove_all(m_Folder / "orbel-player_Data");
         CopySampleData();
@@ -962,11 +972,28 @@ TEST_F(PlayerSceneTest, ABadBundleIsMissingToTheKeeperAndTheRunQuitsCleanly)
         const RunResult result = RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
         EXPECT_EQ(result.exitCode, 0) << result.output;
         EXPECT_TRUE(HasLineWithAll(result.output, row->expected)) << result.output;
+        char line[4096];
+        std::snprintf(line, sizeof(line), bad.line, SampleBundle(m_Folder).c_str());
+        EXPECT_NE(("\n" + result.output).find("\n" + std::string(line) + "\n"), std::string::npos) << result.output;
         EXPECT_NE(result.output.find("Keeper bundle missing\n"), std::string::npos) << result.output;
         EXPECT_NE(result.output.find("Mover quits after 90 frames\n"), std::string::npos) << result.output;
         for (const char* report : {"ERROR: AddressSanitizer", "runtime error:", "LeakSanitizer"})
             EXPECT_EQ(result.output.find(report), std::string::npos) << result.output;
     }
+}
+
+// The climbing node's path is what the reader refuses: the same bundle with the node at "level0" opens.
+TEST_F(PlayerSceneTest, TheBundleOfTheClimbingNodeOpensWithTheNodeInsideItsFolder)
+{
+    CopySampleData();
+    const std::string level = ReadFile(m_Folder / "orbel-player_Data" / "level0");
+    ReplaceSampleBundle(m_Folder, {{"level0", BytesOf(level), 4}});
+    const RunResult result = RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(result.output.find("Unable to read header from archive file"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("Keeper bundle courtyard.bundle: 0 assets, no greeting\n"), std::string::npos)
+        << result.output;
+    EXPECT_NE(result.output.find("Mover quits after 90 frames\n"), std::string::npos) << result.output;
 }
 
 // The messages the rows wait for are the faults' own: the sample's clean run prints none of them.
