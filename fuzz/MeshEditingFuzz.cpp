@@ -1,6 +1,7 @@
 // Edits a mesh read from arbitrary bytes the way scripts do: positions, normals, tangents, colours, texture
 // coordinates of any set and dimension, bone weights and bind poses, indices of any value into any sub-mesh and
-// topology, sub-mesh counts, clears, bounds and normals, copies through a matrix; gathers its triangles from lists,
+// topology, sub-mesh counts, clears, bounds and normals, copies through a matrix (onto itself, from and onto a
+// second mesh read from the same bytes); gathers its triangles from lists,
 // strips and quads; builds and expands blend-shape frames over its stored ones; and stripifies the input as a
 // triangle list, whose strip must give back its triangles. Order and counts are the input's (elements are its
 // bytes over and over). Nothing may read or write outside the arrays given, the index buffer or the vertex block.
@@ -30,11 +31,16 @@ template <typename T> std::vector<T> Elements(const uint8_t* pool, size_t poolSi
 }
 
 // Every sub-mesh's indices as readers see them (a range past the buffer holds only what lies inside it), and
-// its bounds from them.
+// its bounds from them. Readers across the engine take a sub-mesh's indices in place as 16-bit values: the
+// buffer and every range must start on an index, whatever was stored or edited.
 void ReadSubMeshes(Mesh& mesh)
 {
+    if (mesh.GetSharedData().indexBuffer.size() % sizeof(uint16_t) != 0)
+        __builtin_trap();
     uint32_t sum = 0;
     for (int i = 0; i < mesh.GetSubMeshCount(); ++i) {
+        if (mesh.GetSubMesh(i).firstByte % sizeof(uint16_t) != 0)
+            __builtin_trap();
         const uint16_t* indices = mesh.GetSubMeshIndexData(i);
         const uint32_t count = mesh.GetSubMeshIndexCount(i);
         for (uint32_t j = 0; j < count; ++j)
@@ -132,9 +138,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const size_t poolSize = input.RestSize();
 
     Mesh* mesh = static_cast<Mesh*>(ProduceObject(Mesh::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
-    if (!mesh)
+    // A second mesh from the same input, for copies between two meshes (with their skins) as well as onto itself.
+    Mesh* other = static_cast<Mesh*>(ProduceObject(Mesh::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+    if (!mesh || !other)
         return 0;
     ReadObjectFromBuffer(*mesh, stored);
+    ReadObjectFromBuffer(*other, stored);
     for (size_t op = 0; op < operations; ++op) {
         const size_t* p = &parameters[op * 4];
         const size_t vertexCount = mesh->GetVertexCount();
@@ -224,7 +233,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         default: {
             const auto matrix = Elements<Matrix4x4f>(pool, poolSize, 1);
-            mesh->CopyTransformed(*mesh, matrix[0]);
+            // Onto itself, from the second mesh, or onto the second mesh, which later copies bring back.
+            if (p[3] % 3 == 1) {
+                other->CopyTransformed(*mesh, matrix[0]);
+                ReadSubMeshes(*other);
+            } else {
+                mesh->CopyTransformed(p[3] % 3 == 0 ? *mesh : *other, matrix[0]);
+            }
             StripifyPool(pool, poolSize, p[1] % 400, p[2] % 64);
             break;
         }
@@ -232,5 +247,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ReadSubMeshes(*mesh);
     }
     DeleteObject(mesh);
+    DeleteObject(other);
     return 0;
 }

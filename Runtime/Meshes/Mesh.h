@@ -419,6 +419,7 @@ private:
     void ApplyLegacyVertexArrays(const struct LegacyVertexArrays& arrays);
     void SwapIndexByteOrder();
     void SwapGeometryByteOrder();
+    void CheckStoredIndexBuffer();
     void CheckStoredSubMeshes();
     void CheckStoredBlendShapes();
     void SetBakedCollisionMeshes(const dynamic_array<uint8_t>& convex, const dynamic_array<uint8_t>& triangle);

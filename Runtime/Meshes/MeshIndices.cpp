@@ -204,7 +204,8 @@ bool Mesh::AppendSubMeshTriangles(int subMesh, dynamic_array<int32_t>& out) cons
         kept += 3;
     };
     if (topology == kPrimitiveTriangleStrip) {
-        // Ranges start at even bytes (stored ones are checked on load): the strip is read in place.
+        // Ranges start on an index: stored buffers are whole indices and stored ranges even (both checked on load),
+        // and edits add and remove whole indices. The strip is read in place.
         const uint16_t* strip = reinterpret_cast<const uint16_t*>(bytes);
         const size_t added = CountStripTriangles(strip, count) * 3;
         out.resize_uninitialized(first + added);

@@ -54,6 +54,19 @@ void Mesh::RedoColorExchange()
     m_ChangeFlags |= kMeshColorsSwizzled;
 }
 
+// Indices are 16 bits wide and read in place across the engine; sub-meshes added later start where the buffer
+// ends. A stored buffer ending in half an index loses that byte, so the buffer and every range start on an index.
+void Mesh::CheckStoredIndexBuffer()
+{
+    dynamic_array<uint8_t>& bytes = m_SharedData->indexBuffer;
+    if (bytes.size() % sizeof(uint16_t) == 0)
+        return;
+    const std::string message = std::string("Mesh '") + GetName() + "': its index buffer of " +
+                                std::to_string(bytes.size()) + " bytes ends in half an index, which is dropped";
+    ORBEL_ERROR(message.c_str());
+    bytes.resize_uninitialized(bytes.size() - 1);
+}
+
 // Stored sub-meshes are outside input: a range beyond the index buffer or the vertices is emptied, so no draw or
 // bounds computation reads past either.
 void Mesh::CheckStoredSubMeshes()

@@ -197,6 +197,7 @@ template <typename TransferFunction> void Mesh::Transfer(TransferFunction& trans
         transfer.Align();
 
         if constexpr (TransferFunction::kIsReading) {
+            CheckStoredIndexBuffer();
             CheckStoredSubMeshes();
             CheckStoredBlendShapes();
             ClearSkinCaches();

@@ -112,11 +112,13 @@ void Mesh_SetTrianglesInternal(MonoObject* self, MonoObject* list, int32_t subMe
     mesh->SetIndices(static_cast<const int32_t*>(elements.data), elements.count, subMesh, kPrimitiveTriangles);
 }
 
-// A channel as a new array of one element per vertex; empty when the mesh lacks the channel.
+// A channel as a new array of one element per vertex; empty when the mesh lacks the channel or its block does
+// not hold the vertices (a stored count with a short block would size the array by the count alone).
 MonoArray* ChannelArray(const Mesh& mesh, int channel, void (Mesh::*read)(Vector3f*) const)
 {
     MonoClass* vector3 = GetCommonScriptingClasses().vector3;
-    if (!mesh.GetVertexData().HasChannel(channel))
+    const VertexData& data = mesh.GetVertexData();
+    if (!data.HasChannel(channel) || !data.IsDataReadable())
         return NewScriptingArray(vector3, 0);
     MonoArray* array = NewScriptingArray(vector3, mesh.GetVertexCount());
     if (array)

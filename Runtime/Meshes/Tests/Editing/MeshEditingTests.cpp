@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/GpuCaps.h"
 #include "Runtime/Meshes/Tests/Support/MeshFixture.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -74,6 +75,8 @@ TEST_F(MeshEditingTests, SettingVerticesResizesKeepsOtherChannelsAndBoundsFollow
     mesh->GetVertices(positions.data());
     EXPECT_EQ(positions, grown);
     const StrideIterator<Vector3f> normals = mesh->GetNormalBegin();
+    EXPECT_EQ(normals[0], Vector3f(0, 0, 1));
+    EXPECT_EQ(normals[1], Vector3f(0, 0, 2));
     EXPECT_EQ(normals[2], Vector3f(0, 0, 3));
     EXPECT_EQ(normals[3], Vector3f(0, 0, 0)); // new vertices get the channel defaults
     EXPECT_EQ(normals[4], Vector3f(0, 0, 0));
@@ -94,15 +97,16 @@ TEST_F(MeshEditingTests, SettingVerticesResizesKeepsOtherChannelsAndBoundsFollow
 TEST_F(MeshEditingTests, VertexCountsBeyondSixteenBitIndicesOrBelowUsedIndicesAreRefused)
 {
     Mesh* mesh = QuadMesh();
-    std::vector<Vector3f> many(kMaxMeshVertexCount + 1, Vector3f(1, 2, 3));
+    // The counts the message promises, not the constant behind them.
+    std::vector<Vector3f> many(65536, Vector3f(1, 2, 3));
     {
         ReportCapture capture;
         mesh->SetVertices(many.data(), many.size());
         EXPECT_TRUE(capture.Contains("Mesh.vertices is too large. A mesh may not have more than 65000 vertices."));
     }
     EXPECT_EQ(mesh->GetVertexCount(), 4u);
-    mesh->SetVertices(many.data(), kMaxMeshVertexCount);
-    EXPECT_EQ(mesh->GetVertexCount(), kMaxMeshVertexCount);
+    mesh->SetVertices(many.data(), 65535);
+    EXPECT_EQ(mesh->GetVertexCount(), 65535u);
 
     mesh->SetVertices(kQuad.data(), kQuad.size());
     const int32_t triangle[] = {0, 1, 3};
@@ -197,11 +201,10 @@ TEST_F(MeshEditingTests, Colors32AreHeldInTheDeviceByteOrderAndReadBackAsRGBA)
         Mesh* mesh = QuadMesh();
         mesh->SetColors32(colors.data(), colors.size());
         const uint32_t held = *mesh->GetColorBegin();
-        uint8_t first[4];
-        std::memcpy(first, &held, sizeof(first));
-        EXPECT_EQ(first[0], bgra ? 3 : 1);
-        EXPECT_EQ(first[2], bgra ? 1 : 3);
-        EXPECT_EQ((mesh->GetChangeFlags() & kMeshColorsSwizzled) != 0, bgra);
+        std::array<uint8_t, 4> first;
+        std::memcpy(first.data(), &held, sizeof(first));
+        EXPECT_EQ(first, bgra ? (std::array<uint8_t, 4>{3, 2, 1, 4}) : (std::array<uint8_t, 4>{1, 2, 3, 4}));
+        EXPECT_EQ(mesh->GetChangeFlags() & 16u, bgra ? 16u : 0u); // bit 4: the colours are held swapped
         std::vector<PackedColor32> back(4);
         mesh->GetColors32(back.data());
         EXPECT_EQ(std::memcmp(back.data(), colors.data(), sizeof(PackedColor32) * 4), 0);

@@ -102,8 +102,8 @@ namespace MeshTests
             }
         }
 
-        // The getters of a mesh that is not readable: arrays, never null.
-        public static string ReadLocked(Mesh mesh)
+        // The lengths of what the getters give (arrays, never null), then recalculated normals.
+        public static string ReadLengths(Mesh mesh)
         {
             Vector3[] vertices = mesh.vertices;
             Vector3[] normals = mesh.normals;

@@ -7,7 +7,9 @@
 #include "Runtime/Mono/ManagedCall.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/Tests/Support/BehaviourTestSupport.h"
+#include "Runtime/Objects/TransferUtility.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -195,11 +197,49 @@ TEST_F(MeshScriptTest, ScriptsReadVerticesNormalsTrianglesAndBlendShapeNames)
     locked->SetVertices(points.data(), points.size());
     locked->SetIsReadable(false);
     ReportCapture capture;
-    EXPECT_EQ(AsText(Call("ReadLocked", locked)), "0 0 0");
+    EXPECT_EQ(AsText(Call("ReadLengths", locked)), "0 0 0");
     for (const char* message :
          {"Not allowed to access vertices on mesh 'Locked'", "Not allowed to access normals on mesh 'Locked'",
           "Not allowed to access triangles on mesh 'Locked'",
           "Not allowed to call RecalculateNormals() on mesh 'Locked'"})
         EXPECT_TRUE(capture.Contains(message)) << message << "\n" << capture.Finish();
     EXPECT_FALSE(locked->GetVertexData().HasChannel(kShaderChannelNormal));
+}
+
+// A stored block shorter than its layout holds none of the vertices its count claims: the getters give empty
+// arrays, as for a mesh that is not readable, rather than arrays sized by the count alone.
+TEST_F(MeshScriptTest, StoredVerticesShortOfTheirCountReadAsEmptyArrays)
+{
+    REQUIRE_FRESH_RUNTIME();
+    StartMeshScripts();
+    if (HasFatalFailure())
+        return;
+    Mesh* source = Produce<Mesh>();
+    source->SetName("Short");
+    const std::vector<Vector3f> points(4, Vector3f(1, 2, 3));
+    source->SetVertices(points.data(), points.size());
+    source->SetNormals(points.data(), points.size());
+    const uint32_t channels = source->GetVertexData().GetChannelMask();
+    dynamic_array<uint8_t> stored(kMemTempAlloc);
+    ASSERT_TRUE(WriteObjectToBuffer(*source, stored));
+    // The stored count follows the channel mask: it claims a million vertices over the four the block holds.
+    const uint32_t written[] = {channels, 4};
+    uint8_t* at = std::search(stored.begin(), stored.end(), reinterpret_cast<const uint8_t*>(written),
+                              reinterpret_cast<const uint8_t*>(written) + sizeof(written));
+    ASSERT_NE(at, stored.end());
+    const uint32_t claimed = 1u << 20;
+    std::memcpy(at + sizeof(uint32_t), &claimed, sizeof(claimed));
+    Mesh* mesh = Produce<Mesh>();
+    ASSERT_TRUE(ReadObjectFromBuffer(*mesh, stored));
+    ASSERT_EQ(mesh->GetVertexCount(), 1u << 20);
+    ASSERT_EQ(mesh->GetVertexData().GetChannelMask(), channels);
+    ASSERT_FALSE(mesh->GetVertexData().IsDataReadable());
+    ASSERT_TRUE(mesh->IsReadable());
+
+    ReportCapture capture;
+    const std::string lengths = AsText(Call("ReadLengths", mesh));
+    capture.Finish();
+    EXPECT_EQ(lengths, "0 0 0");
+    EXPECT_TRUE(capture.Contains("Mesh 'Short' has no vertex positions in memory to recalculate normals from"))
+        << capture.Finish();
 }

@@ -394,6 +394,38 @@ TEST_F(MeshSerializationTests, SubMeshesOutsideTheBuffersAreRefusedWithAReport)
     }
 }
 
+// Sub-meshes added later start where the buffer ends, and strips are read in place as 16-bit indices: a stored
+// buffer ending in half an index would put them at an odd byte (the address flavour aborts on such a read).
+TEST_F(MeshSerializationTests, ABufferEndingInHalfAnIndexLosesItSoAddedSubMeshesStartOnAnIndex)
+{
+    Mesh* mesh = NewMesh();
+    FillMesh(*mesh);
+    MeshGeometryData& shared = mesh->GetSharedData();
+    shared.indexBuffer.resize_uninitialized(7);
+    shared.subMeshes[0].indexCount = 3;
+    const dynamic_array<uint8_t> stored = Write(*mesh);
+
+    Mesh* read = NewMesh();
+    {
+        ReportCapture capture;
+        ASSERT_TRUE(ReadObjectFromBuffer(*read, stored));
+        EXPECT_TRUE(
+            capture.Contains("Mesh 'Quad': its index buffer of 7 bytes ends in half an index, which is dropped"))
+            << capture.Finish();
+    }
+    EXPECT_EQ(Indices(*read), (std::vector<uint16_t>{0, 1, 2}));
+    EXPECT_EQ(read->GetSubMesh(0).indexCount, 3u);
+
+    read->SetSubMeshCount(2, false);
+    EXPECT_EQ(read->GetSubMesh(1).firstByte, 6u);
+    const int32_t strip[] = {0, 1, 2, 3};
+    ASSERT_TRUE(read->SetIndices(strip, 4, 1, kPrimitiveTriangleStrip));
+    dynamic_array<int32_t> triangles(kMemTempAlloc);
+    read->GetTriangles(triangles);
+    EXPECT_EQ(std::vector<int32_t>(triangles.begin(), triangles.end()),
+              (std::vector<int32_t>{0, 1, 2, 0, 1, 2, 2, 1, 3}));
+}
+
 TEST_F(MeshSerializationTests, AwakeFreesTheCpuCopyOfNonReadableUnskinnedMeshesOnly)
 {
     struct Case

@@ -61,19 +61,31 @@ constexpr int kHillTerrain = 8002;
 // The tent's strip mesh, which its script reads.
 constexpr int kTentMesh = 17504;
 
+// The tent mesh's fields in the scene's description; null (with the failure recorded) when it is not there.
+rapidjson::Value* TentMeshFields(rapidjson::Document& scene)
+{
+    for (rapidjson::Value& object : scene["objects"].GetArray())
+        if (object["pathID"].GetInt64() == kTentMesh)
+            return &object["fields"];
+    ADD_FAILURE() << "no tent mesh in the sample scene";
+    return nullptr;
+}
+
 // The tent's strip names vertex 9 of its 5 in its third index, and its one blend shape claims frames 0 to 2 of the one
 // frame stored.
 void SpoilTent(const fs::path&, rapidjson::Document& scene)
 {
-    for (rapidjson::Value& object : scene["objects"].GetArray()) {
-        if (object["pathID"].GetInt64() != kTentMesh)
-            continue;
-        rapidjson::Value& fields = object["fields"];
-        fields["m_IndexBuffer"][4].SetInt(9);
-        fields["m_Shapes"]["channels"][0]["frameCount"].SetInt(3);
-        return;
+    if (rapidjson::Value* fields = TentMeshFields(scene)) {
+        (*fields)["m_IndexBuffer"][4].SetInt(9);
+        (*fields)["m_Shapes"]["channels"][0]["frameCount"].SetInt(3);
     }
-    ADD_FAILURE() << "no tent mesh in the sample scene";
+}
+
+// The tent's vertices claim 2^28 of them (3 GB of positions) over the 60 bytes of its five.
+void ClaimTentVerticesPastItsBlock(const fs::path&, rapidjson::Document& scene)
+{
+    if (rapidjson::Value* fields = TentMeshFields(scene))
+        (*fields)["m_VertexData"]["m_VertexCount"].SetUint(1u << 28);
 }
 
 // The hill stored with 30 heightmap levels and only its first hundred samples.
@@ -782,7 +794,6 @@ const BadDataCase kBadDataCases[] = {
     {"LightmapMappingPastItsArraysKeepsTheLightmaps", SpoilSceneMapping, "level0", "-batchmode -nolog",
      {"Lightmaps 1 (mode 1), Block 1 uses lightmap 0"},
      true},
-    // The impossible heightmap is refused with an error naming the asset, which reads as a flat 33 x 33 one.
     // The triangles naming vertex 9 are left out of the tent's triangles and normals; the shape keeps its name
     // without frames.
     {"TentStripNamesAMissingVertex", SpoilTent, "level0", "-batchmode -nolog",
@@ -790,12 +801,17 @@ const BadDataCase kBadDataCases[] = {
      true},
     {"TentShapeClaimsFramesPastItsOne", SpoilTent, "level0", "-batchmode -nolog",
      {"Mesh 'Tent': blend shape 'Open' lies outside its frames"}, false, true},
+    // Vertices the block does not hold read as none, as from a mesh that is not readable: the script's arrays are
+    // not sized by the stored count, and there are no positions to recalculate normals from.
+    {"TentClaimsVerticesPastItsBlock", ClaimTentVerticesPastItsBlock, "level0", "-batchmode -nolog",
+     {"Tent mesh 0 vertices, 4 triangles from its strip, apex normal none, blend shape Open"}, false, true},
+    {"TentClaimsVerticesPastItsBlockHasNoNormals", ClaimTentVerticesPastItsBlock, "level0", "-batchmode -nolog",
+     {"Mesh 'Tent' has no vertex positions in memory to recalculate normals from"}, false, true},
+    // The impossible heightmap is refused with an error naming the asset, which reads as a flat 33 x 33 one.
     {"TerrainLevelsPastTheLargest", SpoilHill, "sharedassets0.assets", "-batchmode -nolog",
      {"Terrain data 'Courtyard Hill' has 30 heightmap levels"}},
     {"TerrainLevelsPastTheLargestReadFlat", SpoilHill, "sharedassets0.assets", "-batchmode -nolog",
      {"Terrain data 33 x 33, size (32.00, 8.00, 32.00), centre height 0.00"}},
-    // The scene's terrain names terrain data that is not there: it makes no renderers, and the surveyor's height
-    // query says why it answers 0.
     // A mesh collider naming a missing mesh makes no shape: the ball falls through to the ground.
     {"MeshColliderNamesMissingMesh",
      [](const fs::path&, rapidjson::Document& scene) {
@@ -806,6 +822,8 @@ const BadDataCase kBadDataCases[] = {
      "level0",
      "-batchmode -nolog",
      {"Sphere cast hit Ground at 2.75"}},
+    // The scene's terrain names terrain data that is not there: it makes no renderers, and the surveyor's height
+    // query says why it answers 0.
     {"HillTerrainNamesMissingTerrainData",
      [](const fs::path&, rapidjson::Document& scene) {
          rapidjson::Document reference(&scene.GetAllocator());
