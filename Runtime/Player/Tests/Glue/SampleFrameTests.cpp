@@ -7,6 +7,7 @@
 // reference cannot pass.
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/Image.h"
 #include "Runtime/GfxDevice/TextureFormats.h"
@@ -23,6 +24,7 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -30,6 +32,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -468,16 +471,10 @@ void KeepDefaultScreenSize()
         screen->RequestResolution(kDefaultMainWindowWidth, kDefaultMainWindowHeight, false, 0);
 }
 
-} // namespace
-
-TEST(PlayerSampleFrame, TheSampleCameraRendersItsLitSceneWithoutAWindow)
+// The sample's frame after the fixed passes on the test clock, read back before it is presented; its statistics
+// show the blocks' shadows drawn in dynamic batches.
+std::unique_ptr<Image> RenderTheFrame()
 {
-    // The sample's scripts start the managed runtime.
-    REQUIRE_FRESH_RUNTIME();
-    ReportCapture log;
-    SampleOnGLCore sample;
-    ASSERT_TRUE(sample.Start(ORBEL_SAMPLE_DATA)) << sample.failure;
-
     // Frames of 1/50 s on the test clock: past the spray's first second and a half, when the splash its script
     // emits has died and the emission rate alone feeds the column.
     TimeManager::SetClock(&TestClock);
@@ -495,16 +492,30 @@ TEST(PlayerSampleFrame, TheSampleCameraRendersItsLitSceneWithoutAWindow)
     GetGfxDevice()->BeginFrameStats();
     PlayerLoop(false);
     GetGfxDevice()->EndFrameStats();
+    GetGfxDevice()->SynchronizeStats();
     GetPlayerLoopCallbacks() = PlayerLoopCallbacks();
     TimeManager::SetClock(nullptr);
     TimeManager::SetSleeper(nullptr);
-    ASSERT_NE(g_Frame, nullptr);
     // The frame is the player's default, with dynamic batching: the three blocks cast their shadows in batches.
     const GfxDeviceStats& stats = GetGfxDevice()->GetFrameStats();
     EXPECT_GE(stats.dynamicBatching.batches, 1);
     EXPECT_GE(stats.dynamicBatching.batchedCalls, 3 * stats.dynamicBatching.batches);
     std::unique_ptr<Image> frame(g_Frame);
     g_Frame = nullptr;
+    return frame;
+}
+
+} // namespace
+
+TEST(PlayerSampleFrame, TheSampleCameraRendersItsLitSceneWithoutAWindow)
+{
+    // The sample's scripts start the managed runtime.
+    REQUIRE_FRESH_RUNTIME();
+    ReportCapture log;
+    SampleOnGLCore sample;
+    ASSERT_TRUE(sample.Start(ORBEL_SAMPLE_DATA)) << sample.failure;
+    std::unique_ptr<Image> frame = RenderTheFrame();
+    ASSERT_NE(frame, nullptr);
 
     // The title's quads: each as wide as its glyph's baked record says.
     const std::vector<PixelQuad> title = LabelQuads();
@@ -559,4 +570,49 @@ TEST(PlayerSampleFrame, TheSampleCameraRendersItsLitSceneWithoutAWindow)
     const std::string& printed = log.Finish();
     if (testing::Test::HasFailure())
         std::cout << printed;
+}
+
+// The device client without a worker ("-force-gfx-st") forwards every operation on the main thread: its frame is
+// the direct one byte for byte. The direct frame comes from the test above, run alone in a process of its own.
+TEST(PlayerSampleFrame, TheFrameThroughTheDeviceClientEqualsTheDirectFrame)
+{
+    REQUIRE_FRESH_RUNTIME();
+    const std::filesystem::path direct =
+        std::filesystem::temp_directory_path() / ("orbel-courtyard-direct-" + std::to_string(getpid()) + ".png");
+    const std::filesystem::path directLog = direct.string() + ".log";
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe");
+    const std::string command = "ORBEL_SAMPLE_FRAME_OUTPUT='" + direct.string() + "' '" + program.string() +
+                                "' --gtest_filter=PlayerSampleFrame."
+                                "TheSampleCameraRendersItsLitSceneWithoutAWindow > '" +
+                                directLog.string() + "' 2>&1";
+    const int status = std::system(command.c_str());
+    std::ifstream printed(directLog);
+    const std::string directOutput((std::istreambuf_iterator<char>(printed)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(directLog);
+    ASSERT_EQ(status, 0) << directOutput;
+    Picture expected;
+    const bool read = ReadPng(direct, expected);
+    std::filesystem::remove(direct);
+    ASSERT_TRUE(read);
+
+    ReportCapture log;
+    SampleOnGLCore sample;
+    ASSERT_TRUE(sample.Start(ORBEL_SAMPLE_DATA, "-force-glcore", kGfxRendererOpenGLCore, "-force-gfx-st"))
+        << sample.failure;
+    EXPECT_TRUE(GetGfxDevice()->IsThreadedClient());
+    EXPECT_EQ(GetGfxThreadingMode(), kGfxThreadingClientWithoutWorker);
+    std::unique_ptr<Image> frame = RenderTheFrame();
+    ASSERT_NE(frame, nullptr);
+    const Picture picture = FromImage(*frame);
+    ASSERT_EQ(picture.width, expected.width);
+    ASSERT_EQ(picture.height, expected.height);
+    const auto differs = std::mismatch(picture.rgb.begin(), picture.rgb.end(), expected.rgb.begin());
+    EXPECT_TRUE(differs.first == picture.rgb.end())
+        << "first difference at pixel " << (differs.first - picture.rgb.begin()) / 3 % picture.width << ", "
+        << (differs.first - picture.rgb.begin()) / 3 / picture.width;
+    sample.Stop();
+    const std::string& output = log.Finish();
+    EXPECT_NE(output.find("GfxDevice: creating device client; threaded=0\n"), std::string::npos) << output;
+    if (testing::Test::HasFailure())
+        std::cout << output;
 }
