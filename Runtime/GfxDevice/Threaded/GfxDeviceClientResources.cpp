@@ -490,10 +490,10 @@ void GfxDeviceClient::SetRenderTargets(const RenderTargetSetup& setup)
         Finish<kGfxCmdSetRenderTargets>();
         return;
     }
-    // A missing surface, or one without a real surface, is the window's.
+    // A missing surface, or one without a real surface, is the window's; entries past the count are not read.
     RenderTargetSetup real = setup;
     for (int index = 0; index < kMaxColorRenderTargets; ++index) {
-        RenderSurface* surface = RealSurface(setup.color[index]);
+        RenderSurface* surface = index < count ? RealSurface(setup.color[index]) : nullptr;
         real.color[index] = surface || index >= count ? surface : RealBackBuffer(true);
     }
     RenderSurface* depth = RealSurface(setup.depth);
