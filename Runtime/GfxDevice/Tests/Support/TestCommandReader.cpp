@@ -3,7 +3,8 @@
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
 
-TestCommandReader::TestCommandReader(GfxDeviceClient& client) : m_Client(client)
+TestCommandReader::TestCommandReader(GfxDeviceClient& client, bool keepCommands)
+    : m_Client(client), m_KeepCommands(keepCommands)
 {
     m_Thread = std::thread([this] { Run(); });
 }
@@ -44,7 +45,7 @@ void TestCommandReader::Run()
             m_Followed = false;
             return;
         }
-        {
+        if (m_KeepCommands) {
             std::lock_guard<std::mutex> lock(m_Lock);
             const uint32_t headerBytes = command.info->headerBytes;
             m_Commands.push_back(Command{command.id, command.payloadBytes,

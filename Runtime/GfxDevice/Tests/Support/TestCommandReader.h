@@ -28,14 +28,15 @@ public:
         void* Pointer(uint32_t offset) const { return ReadGfxPointerAt(header.data(), offset); }
     };
 
-    explicit TestCommandReader(GfxDeviceClient& client);
+    // Without keeping, the reader records nothing (benchmarks drain with it).
+    explicit TestCommandReader(GfxDeviceClient& client, bool keepCommands = true);
     ~TestCommandReader();
     TestCommandReader(const TestCommandReader&) = delete;
     TestCommandReader& operator=(const TestCommandReader&) = delete;
 
     // Everything read since the last call (waits for nothing: call it after a command that waits).
     std::vector<Command> TakeCommands();
-    // The number of commands read so far.
+    // The number of commands read and kept so far.
     size_t Count();
     // False once the reader met an id it cannot follow.
     bool Followed();
@@ -45,6 +46,7 @@ private:
     void Replay(const GfxDecodedCommand& command);
 
     GfxDeviceClient& m_Client;
+    bool m_KeepCommands;
     std::mutex m_Lock;
     std::vector<Command> m_Commands;
     size_t m_Count = 0;
