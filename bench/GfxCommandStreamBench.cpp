@@ -94,6 +94,19 @@ Scene& GetScene()
     return *g_Scene;
 }
 
+// Seconds per run each side slept on its semaphore (accumulated over the ring's life: the difference to the
+// previous report is this benchmark's).
+void ReportStalls(benchmark::State& state, const StreamRingBuffer& stream)
+{
+    static double writer = 0.0, reader = 0.0;
+    state.counters["writer_blocked_s"] =
+        benchmark::Counter(stream.GetWriterStallTime() - writer, benchmark::Counter::kAvgIterations);
+    state.counters["reader_blocked_s"] =
+        benchmark::Counter(stream.GetReaderStallTime() - reader, benchmark::Counter::kAvgIterations);
+    writer = stream.GetWriterStallTime();
+    reader = stream.GetReaderStallTime();
+}
+
 void BM_ClientFrameMix(benchmark::State& state)
 {
     Scene& scene = GetScene();
@@ -110,6 +123,7 @@ void BM_ClientFrameMix(benchmark::State& state)
         client.FinishRendering();
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kRounds * 3);
+    ReportStalls(state, client.GetCommandStream());
 }
 BENCHMARK(BM_ClientFrameMix)->Name("Stream/ClientFrameMix")->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -155,6 +169,7 @@ void BM_PlainFrameMix(benchmark::State& state)
         scene.client->GetWorker().WaitForReply();
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kRounds * 3);
+    ReportStalls(state, stream);
 }
 BENCHMARK(BM_PlainFrameMix)->Name("Stream/PlainFrameMix")->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace

@@ -56,16 +56,6 @@ void WriteGfxPiecewiseBlock(StreamRingBuffer& stream, const void* data, size_t c
     stream.WriteLarge(data, count, kPieceAlignment, kGfxBlockPieceBytes);
 }
 
-void WriteGfxCountedBytes(StreamRingBuffer& stream, const void* data, uint32_t count)
-{
-    stream.WriteValue<uint32_t>(count);
-    void* bytes = stream.ReserveWrite(count, 4);
-    if (count) {
-        std::memcpy(bytes, data, count);
-        std::memset(static_cast<uint8_t*>(bytes) + count, 0, RoundUpToWord(count) - count);
-    }
-}
-
 void WriteGfxName(StreamRingBuffer& stream, const char* name)
 {
     const size_t length = name ? std::strlen(name) : 0;
@@ -187,7 +177,7 @@ bool FindBlockFields(uint32_t id, BlockFields& fields)
 
 uint32_t WordField(const GfxDecodedCommand& command, int field)
 {
-    return ReadGfxWordAt(command.header, GfxCommandFormat::FieldOffset(command.info->header, field));
+    return ReadGfxWordAt(command.header, command.info->fieldOffsets[size_t(field)]);
 }
 
 bool ReadBlockTail(GfxCommandReader& reader, const GfxDecodedCommand& command)
@@ -222,7 +212,7 @@ bool ReadTail(GfxCommandReader& reader, GfxDecodedCommand& command)
         return true;
     case kGfxTailShaderParameters:
         for (int stage = 0; stage < kShaderStageCount; ++stage) {
-            if (ReadGfxPointerAt(command.header, GfxCommandFormat::FieldOffset(command.info->header, stage))) {
+            if (ReadGfxPointerAt(command.header, command.info->fieldOffsets[size_t(stage)])) {
                 uint32_t count = 0;
                 reader.ReadCountedBytes(count);
             }

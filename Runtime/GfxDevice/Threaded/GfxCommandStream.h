@@ -97,7 +97,15 @@ void WriteGfxBlock(StreamRingBuffer& stream, const void* data, size_t count, boo
 // Always piecewise, whatever the size (compute data and programs).
 void WriteGfxPiecewiseBlock(StreamRingBuffer& stream, const void* data, size_t count);
 // A counted byte run that always goes inline without publishing: the word n, then n bytes padded to a word.
-void WriteGfxCountedBytes(StreamRingBuffer& stream, const void* data, uint32_t count);
+inline void WriteGfxCountedBytes(StreamRingBuffer& stream, const void* data, uint32_t count)
+{
+    stream.WriteValue<uint32_t>(count);
+    void* bytes = stream.ReserveWrite(count, 4);
+    if (count) {
+        std::memcpy(bytes, data, count);
+        std::memset(static_cast<uint8_t*>(bytes) + count, 0, RoundUpToWord(count) - count);
+    }
+}
 // A name: the word length + 1, then the bytes with their zero padded to a word (null is the empty name).
 void WriteGfxName(StreamRingBuffer& stream, const char* name);
 

@@ -200,6 +200,9 @@ enum GfxCommandTail : uint8_t
     kGfxTailNotIssued,        // the client does not write this command (see the client's notes)
 };
 
+// The most fields a header has.
+constexpr int kGfxCommandMaxFields = 16;
+
 struct GfxCommandInfo
 {
     uint32_t id = 0;
@@ -211,6 +214,8 @@ struct GfxCommandInfo
     const char* header = "";
     GfxCommandTail tail = kGfxTailNone;
     uint32_t headerBytes = 0;
+    // Byte offset of each header field.
+    std::array<uint16_t, kGfxCommandMaxFields> fieldOffsets = {};
 
     bool Publishes() const { return (sync & kGfxSyncPublish) != 0; }
     bool Waits() const { return (sync & kGfxSyncWait) != 0; }
@@ -271,7 +276,10 @@ constexpr uint32_t FieldOffset(const char* text, int index)
 constexpr GfxCommandInfo Row(uint32_t id, const char* name, GfxCommandGate gate, uint8_t sync, bool notReusable,
                              const char* header, GfxCommandTail tail = kGfxTailNone)
 {
-    return GfxCommandInfo{id, name, gate, sync, notReusable, header, tail, HeaderBytes(header)};
+    GfxCommandInfo info{id, name, gate, sync, notReusable, header, tail, HeaderBytes(header)};
+    for (int field = 0; field < kGfxCommandMaxFields; ++field)
+        info.fieldOffsets[size_t(field)] = uint16_t(FieldOffset(header, field));
+    return info;
 }
 
 constexpr uint8_t P = kGfxSyncPublish;
@@ -444,6 +452,19 @@ constexpr std::array<int16_t, kIdCount> BuildIndex()
     return index;
 }
 inline constexpr std::array<int16_t, kIdCount> kIndex = BuildIndex();
+
+constexpr bool EveryHeaderFitsTheOffsets()
+{
+    for (const GfxCommandInfo& row : kRows) {
+        int fields = 0;
+        for (size_t at = 0; row.header[at] != 0; ++fields)
+            FieldBytes(row.header, at);
+        if (fields > kGfxCommandMaxFields)
+            return false;
+    }
+    return true;
+}
+static_assert(EveryHeaderFitsTheOffsets(), "a header has more fields than the offsets hold");
 } // namespace GfxCommandFormat
 
 // The row of an id, or null for an id no operation issues (10002, 10010, 10071, ...) and ids outside the range.
@@ -468,5 +489,5 @@ template <uint32_t Id> constexpr uint32_t kGfxCommandHeaderBytes = FindGfxComman
 // Offset of a header field of an id (0 the first field after the id).
 constexpr uint32_t GfxCommandFieldOffset(uint32_t id, int field)
 {
-    return GfxCommandFormat::FieldOffset(FindGfxCommandInfo(id)->header, field);
+    return FindGfxCommandInfo(id)->fieldOffsets[size_t(field)];
 }

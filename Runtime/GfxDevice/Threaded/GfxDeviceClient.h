@@ -11,6 +11,7 @@
 #include <map>
 
 class GfxDeviceWorker;
+class GpuProgramParamLayout;
 
 // The client's proxies: what the engine holds while the real object is made by whoever owns the real device.
 // Each carries the real object, written when the client forwards or by the replaying side.
@@ -391,7 +392,11 @@ private:
         }
         return true;
     }
-    template <uint32_t Id> bool Queues() const { return Queues(FindGfxCommandInfo(Id)->gate); }
+    template <uint32_t Id> bool Queues() const
+    {
+        constexpr GfxCommandGate gate = FindGfxCommandInfo(Id)->gate;
+        return Queues(gate);
+    }
     StreamRingBuffer& Stream() { return *m_CurrentStream; }
     template <uint32_t Id> GfxCommandFields Begin() { return BeginGfxCommand<Id>(*m_CurrentStream); }
     // After a command: publish where its row says so, then wait for the reply where it says so.
@@ -441,8 +446,9 @@ private:
     void ClearActiveTargets();
     GfxBuffer* CreateBuffer(GfxBufferKind kind);
     void FreeStaging(ClientGfxBuffer& buffer);
-    void SendShaderParameters(const ShaderPassPrograms& programs, const GpuProgramParameters* parameters,
-                              const ShaderPropertySheet* properties);
+    // One stage's parameter buffer: the prepared one, or written here from the material sheet alone.
+    void SendStageParameters(int stage, GpuProgramParamLayout* layout, const GpuProgramParameters* parameters,
+                             const ShaderPropertySheet* properties);
     void BindShadersOnRealDevice(const ShaderPassPrograms& programs, const GpuProgramParameters* parameters,
                                  const ShaderPropertySheet* properties);
     void SendNameCommand(uint32_t id, const void* target, TextureID texture, const char* name);

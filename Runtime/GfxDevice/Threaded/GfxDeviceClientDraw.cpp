@@ -107,23 +107,36 @@ GpuProgram* GfxDeviceClient::CreateGpuProgram(int programType, const void* compi
 void GfxDeviceClient::SetShadersMainThread(const ShaderPassPrograms& programs, const GpuProgramParameters* parameters,
                                            const ShaderPropertySheet* properties)
 {
+    const bool queue = Queues<kGfxCmdSetShadersThreadable>();
+    if (queue) {
+        // The six programs and the six layouts are pointer fields in stage order: the arrays as they lie.
+        static_assert(sizeof(programs.programs) == kShaderStageCount * kGfxPointerFieldBytes &&
+                          sizeof(programs.layouts) == kShaderStageCount * kGfxPointerFieldBytes,
+                      "pointer fields are the arrays' elements");
+        Begin<kGfxCmdSetShadersThreadable>()
+            .Record(programs.programs, sizeof(programs.programs))
+            .Record(programs.layouts, sizeof(programs.layouts));
+    }
     DisplayListRecordingContext& context = *m_CurrentContext;
     std::fill(std::begin(context.stageActive), std::end(context.stageActive), uint8_t(0));
     for (int stage = 0; stage < kShaderStageCount; ++stage) {
         const GpuProgram* program = programs.programs[stage];
         if (!program)
             continue;
-        if (GpuProgramParamLayout* layout = programs.layouts[stage];
-            layout && layout->GetState() != GpuProgramParamLayout::kBuilt)
+        GpuProgramParamLayout* layout = programs.layouts[stage];
+        if (layout && layout->GetState() != GpuProgramParamLayout::kBuilt)
             layout->BuildLookup();
         if (program->GetStage() == stage)
             context.stageActive[stage] = 1;
         if (program->GetStage() == kCombinedProgramStage)
             context.stageActive[kVertexStage] = context.stageActive[kFragmentStage] = 1;
+        // One buffer per stage with a program, in stage order, always inline.
+        if (queue)
+            SendStageParameters(stage, layout, parameters, properties);
     }
     context.shadersSet = true;
-    if (Queues<kGfxCmdSetShadersThreadable>())
-        SendShaderParameters(programs, parameters, properties);
+    if (queue)
+        Finish<kGfxCmdSetShadersThreadable>();
     else
         BindShadersOnRealDevice(programs, parameters, properties);
 }
@@ -144,32 +157,21 @@ void GfxDeviceClient::BindShadersOnRealDevice(const ShaderPassPrograms& programs
     m_RealDevice->SetShadersPrepared(programs, written);
 }
 
-void GfxDeviceClient::SendShaderParameters(const ShaderPassPrograms& programs, const GpuProgramParameters* parameters,
-                                           const ShaderPropertySheet* properties)
+void GfxDeviceClient::SendStageParameters(int stage, GpuProgramParamLayout* layout,
+                                          const GpuProgramParameters* parameters, const ShaderPropertySheet* properties)
 {
-    GfxCommandFields fields = Begin<kGfxCmdSetShadersThreadable>();
-    for (GpuProgram* program : programs.programs)
-        fields.Pointer(program);
-    for (GpuProgramParamLayout* layout : programs.layouts)
-        fields.Pointer(layout);
-    // One buffer per stage with a program, in stage order, always inline.
-    for (int stage = 0; stage < kShaderStageCount; ++stage) {
-        if (!programs.programs[stage])
-            continue;
-        const uint8_t* bytes = nullptr;
-        size_t size = 0;
-        if (parameters) {
-            bytes = parameters->GetBuffer(stage);
-            size = parameters->GetSize(stage);
-        } else if (GpuProgramParamLayout* layout = programs.layouts[stage]) {
-            m_ParameterScratch.clear();
-            layout->WriteParameterBuffer(properties, nullptr, m_ParameterScratch, nullptr, 0);
-            bytes = m_ParameterScratch.data();
-            size = m_ParameterScratch.size();
-        }
-        WriteGfxCountedBytes(Stream(), bytes, static_cast<uint32_t>(bytes ? size : 0));
+    const uint8_t* bytes = nullptr;
+    size_t size = 0;
+    if (parameters) {
+        bytes = parameters->GetBuffer(stage);
+        size = parameters->GetSize(stage);
+    } else if (layout) {
+        m_ParameterScratch.clear();
+        layout->WriteParameterBuffer(properties, nullptr, m_ParameterScratch, nullptr, 0);
+        bytes = m_ParameterScratch.data();
+        size = m_ParameterScratch.size();
     }
-    Finish<kGfxCmdSetShadersThreadable>();
+    WriteGfxCountedBytes(Stream(), bytes, static_cast<uint32_t>(bytes ? size : 0));
 }
 
 bool GfxDeviceClient::IsShaderActive(int shaderStage) const
