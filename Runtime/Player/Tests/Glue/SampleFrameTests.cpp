@@ -533,8 +533,10 @@ TEST(PlayerSampleFrame, TheSampleCameraRendersItsLitSceneWithoutAWindow)
 
     // ORBEL_SAMPLE_FRAME_OUTPUT keeps the written frame, to make a new reference when the scene changes.
     const char* keep = std::getenv("ORBEL_SAMPLE_FRAME_OUTPUT");
+    // A name of this process's own: runs of other trees or flavours on the machine write theirs meanwhile.
     const std::filesystem::path written =
-        keep ? std::filesystem::path(keep) : std::filesystem::temp_directory_path() / "orbel-courtyard-frame.png";
+        keep ? std::filesystem::path(keep)
+             : std::filesystem::temp_directory_path() / ("orbel-courtyard-frame-" + std::to_string(getpid()) + ".png");
     ASSERT_TRUE(SaveImageToPNGFile(*frame, written.string()));
     Picture saved;
     ASSERT_TRUE(ReadPng(written, saved));
