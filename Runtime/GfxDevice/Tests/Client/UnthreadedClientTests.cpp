@@ -232,3 +232,42 @@ TEST_F(UnthreadedClientTest, AScriptThroughTheClientReachesTheBackEndAsItWouldAl
     EXPECT_EQ(viewport.width, 320);
     EXPECT_FALSE(client->IsScissorEnabled());
 }
+
+// What the caller leaves past the colour count is not the client's to read; the back-end gets null there and the
+// window's surfaces for what is missing.
+TEST_F(UnthreadedClientTest, ForwardedTargetsReadNothingPastTheColourCount)
+{
+    GfxDevice* client = CreateGfxDeviceClient(kKind, 0);
+    ASSERT_NE(client, nullptr);
+    SetGfxDevice(client);
+    auto& real = *static_cast<RecordingGfxDevice*>(GetRealGfxDevice());
+    RenderSurface* color = client->CreateRenderColorSurface(11, 8, 8, 1, 1, kTexDim2D, 0, 0);
+    RenderTargetSetup setup = {};
+    setup.colorCount = 1;
+    setup.color[0] = color;
+    setup.color[1] = reinterpret_cast<RenderSurface*>(uintptr_t(0x10));
+    client->SetRenderTargets(setup);
+    EXPECT_NE(real.GetActiveRenderColorSurface(0), nullptr);
+    EXPECT_NE(real.GetActiveRenderColorSurface(0), color);
+    EXPECT_EQ(real.GetActiveRenderColorSurface(1), nullptr);
+    EXPECT_EQ(client->GetActiveRenderColorSurface(1), nullptr);
+    client->DestroyRenderSurface(color);
+}
+
+// Depth states all come from the table; a compare function past the last (shader data) takes the last.
+TEST_F(UnthreadedClientTest, DepthStatesComeFromTheTable)
+{
+    GfxDevice* client = CreateGfxDeviceClient(kKind, 0);
+    ASSERT_NE(client, nullptr);
+    SetGfxDevice(client);
+    DepthStateDesc always;
+    always.depthFunc = kFuncAlways;
+    DepthStateDesc beyond;
+    beyond.depthFunc = 200;
+    DepthStateDesc noWrite;
+    noWrite.depthWrite = 0;
+    EXPECT_EQ(client->CreateDepthState(beyond), client->CreateDepthState(always));
+    EXPECT_EQ(client->CreateDepthState(always)->sourceState, always);
+    EXPECT_EQ(client->CreateDepthState(noWrite)->sourceState, noWrite);
+    EXPECT_NE(client->CreateDepthState(noWrite), client->CreateDepthState(DepthStateDesc()));
+}
