@@ -262,12 +262,14 @@ bool ReadTail(GfxCommandReader& reader, GfxDecodedCommand& command)
 
 bool DecodeGfxCommand(GfxCommandReader& reader, GfxDecodedCommand& command)
 {
-    command = GfxDecodedCommand();
+    command.pointers = nullptr;
+    command.payloadBytes = 0;
     command.id = reader.ReadId();
     command.info = FindGfxCommandInfo(command.id);
     if (!command.info || command.info->tail == kGfxTailNotIssued)
         return false;
-    command.header = reader.ReadHeader(*command.info);
+    if (const uint8_t* header = reader.ReadHeader(*command.info))
+        std::memcpy(command.header, header, command.info->headerBytes);
     const bool read = ReadTail(reader, command);
     command.payloadBytes = reader.GetPayloadBytes();
     return read;

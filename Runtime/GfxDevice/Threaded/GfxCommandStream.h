@@ -151,11 +151,25 @@ private:
     size_t m_PayloadBytes = 0;
 };
 
+// The largest header of the table.
+constexpr uint32_t MaxGfxCommandHeaderBytes()
+{
+    size_t count = 0;
+    const GfxCommandInfo* rows = GetGfxCommandRows(count);
+    uint32_t most = 0;
+    for (size_t row = 0; row < count; ++row)
+        most = rows[row].headerBytes > most ? rows[row].headerBytes : most;
+    return most;
+}
+constexpr uint32_t kGfxCommandMaxHeaderBytes = MaxGfxCommandHeaderBytes();
+
 struct GfxDecodedCommand
 {
     uint32_t id = 0;
     const GfxCommandInfo* info = nullptr;
-    const uint8_t* header = nullptr;
+    // A copy of the fixed fields: reading the tail gives the ring bytes back (before an inline block, after each
+    // piece), and the writer may then overwrite them while the command is still being replayed.
+    uint8_t header[kGfxCommandMaxHeaderBytes];
     // The pointer list of a list command (valid until the next release).
     const uint8_t* pointers = nullptr;
     size_t payloadBytes = 0;
