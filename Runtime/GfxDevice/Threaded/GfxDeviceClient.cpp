@@ -140,12 +140,28 @@ void GfxDeviceClient::WaitForReply()
     m_Worker->WaitForReply();
 }
 
-bool GfxDeviceClient::FitsWordField(size_t bytes, const char* operation)
+namespace {
+bool RefuseTooLarge(size_t bytes, const char* operation)
 {
-    if (bytes <= std::numeric_limits<uint32_t>::max())
-        return true;
     PrintToLog("GfxDevice: %s with %zu bytes is more than the device client can send\n", operation, bytes);
     return false;
+}
+} // namespace
+
+bool GfxDeviceClient::FitsWordField(size_t bytes, const char* operation)
+{
+    return bytes <= std::numeric_limits<uint32_t>::max() || RefuseTooLarge(bytes, operation);
+}
+
+bool GfxDeviceClient::FitsInline(size_t bytes, const char* operation)
+{
+    return (bytes <= std::numeric_limits<uint32_t>::max() && IsInlineGfxBlock(Stream(), bytes)) ||
+           RefuseTooLarge(bytes, operation);
+}
+
+bool GfxDeviceClient::FitsInlineName(const char* name, const char* operation)
+{
+    return FitsInline((name ? std::strlen(name) : 0) + 1, operation);
 }
 
 // State objects and basic state.

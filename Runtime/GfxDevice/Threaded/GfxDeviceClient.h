@@ -417,6 +417,11 @@ private:
     void WaitForReply();
     // A data block whose size a header field carries: refused (false, reported) when that word cannot hold it.
     static bool FitsWordField(size_t bytes, const char* operation);
+    // The variable part of a command that always goes inline: refused (false, reported) past half the ring, as a
+    // data block would go piecewise there; the reader holds the command until it is replayed, so a larger one
+    // could wait for room for ever.
+    bool FitsInline(size_t bytes, const char* operation);
+    bool FitsInlineName(const char* name, const char* operation);
 
     void AttachRealDevice();
     void BuildStateTables();
@@ -446,12 +451,19 @@ private:
     void ClearActiveTargets();
     GfxBuffer* CreateBuffer(GfxBufferKind kind);
     void FreeStaging(ClientGfxBuffer& buffer);
-    // One stage's parameter buffer: the prepared one, or written here from the material sheet alone.
-    void SendStageParameters(int stage, GpuProgramParamLayout* layout, const GpuProgramParameters* parameters,
-                             const ShaderPropertySheet* properties);
+    // One stage's parameter buffer: the prepared one, or written here into the scratch array from the material
+    // sheet alone. Gathered for every stage before the command is written, so that its size is known.
+    struct StageParameterBytes
+    {
+        const uint8_t* bytes = nullptr; // null: at offset in the scratch array
+        size_t offset = 0;
+        size_t size = 0;
+    };
+    StageParameterBytes GatherStageParameters(int stage, GpuProgramParamLayout* layout,
+                                              const GpuProgramParameters* parameters,
+                                              const ShaderPropertySheet* properties);
     void BindShadersOnRealDevice(const ShaderPassPrograms& programs, const GpuProgramParameters* parameters,
                                  const ShaderPropertySheet* properties);
-    void SendNameCommand(uint32_t id, const void* target, TextureID texture, const char* name);
     void PresentOrSend(bool toDisplays, int displayMask);
     static void CopyStatsCounters(GfxDeviceStats& destination, const GfxDeviceStats& source);
     static VertexDeclaration* CreateDeclarationEntry(void* owner, const VertexChannelsLayout& layout);

@@ -29,6 +29,8 @@ void GfxDeviceClient::SetTextures(int shaderStage, int count, const GfxTextureBi
     if (!Queues<kGfxCmdSetTextures>())
         return m_RealDevice->SetTextures(shaderStage, count, textures);
     const uint32_t bindings = textures ? static_cast<uint32_t>(std::max(count, 0)) : 0;
+    if (!FitsInline(size_t(bindings) * sizeof(GfxTextureBinding), "SetTextures"))
+        return;
     Begin<kGfxCmdSetTextures>().Int(shaderStage).Word(bindings);
     void* place = Stream().ReserveWrite(bindings * sizeof(GfxTextureBinding), 4);
     if (bindings)
@@ -61,7 +63,7 @@ void GfxDeviceClient::SetPerDrawProperties(const ShaderPropertySheet& properties
         return m_RealDevice->SetPerDrawProperties(properties);
     const ShaderPropertyLookup* lookup = GetShaderPropertyLookup();
     const size_t size = lookup ? lookup->GetFlatSheetSize(properties) : 0;
-    if (!FitsWordField(size, "SetPerDrawProperties"))
+    if (!FitsInline(size, "SetPerDrawProperties"))
         return;
     Begin<kGfxCmdSetPerDrawProperties>().Word(static_cast<uint32_t>(size));
     void* place = Stream().ReserveWrite(size, 4);
@@ -108,17 +110,11 @@ void GfxDeviceClient::SetShadersMainThread(const ShaderPassPrograms& programs, c
                                            const ShaderPropertySheet* properties)
 {
     const bool queue = Queues<kGfxCmdSetShadersThreadable>();
-    if (queue) {
-        // The six programs and the six layouts are pointer fields in stage order: the arrays as they lie.
-        static_assert(sizeof(programs.programs) == kShaderStageCount * kGfxPointerFieldBytes &&
-                          sizeof(programs.layouts) == kShaderStageCount * kGfxPointerFieldBytes,
-                      "pointer fields are the arrays' elements");
-        Begin<kGfxCmdSetShadersThreadable>()
-            .Record(programs.programs, sizeof(programs.programs))
-            .Record(programs.layouts, sizeof(programs.layouts));
-    }
     DisplayListRecordingContext& context = *m_CurrentContext;
     std::fill(std::begin(context.stageActive), std::end(context.stageActive), uint8_t(0));
+    StageParameterBytes stageBytes[kShaderStageCount];
+    size_t sentBytes = 0;
+    m_ParameterScratch.clear();
     for (int stage = 0; stage < kShaderStageCount; ++stage) {
         const GpuProgram* program = programs.programs[stage];
         if (!program)
@@ -130,15 +126,32 @@ void GfxDeviceClient::SetShadersMainThread(const ShaderPassPrograms& programs, c
             context.stageActive[stage] = 1;
         if (program->GetStage() == kCombinedProgramStage)
             context.stageActive[kVertexStage] = context.stageActive[kFragmentStage] = 1;
-        // One buffer per stage with a program, in stage order, always inline.
-        if (queue)
-            SendStageParameters(stage, layout, parameters, properties);
+        if (queue) {
+            stageBytes[stage] = GatherStageParameters(stage, layout, parameters, properties);
+            sentBytes += 4 + RoundUpToWord(stageBytes[stage].size);
+        }
     }
     context.shadersSet = true;
-    if (queue)
-        Finish<kGfxCmdSetShadersThreadable>();
-    else
-        BindShadersOnRealDevice(programs, parameters, properties);
+    if (!queue)
+        return BindShadersOnRealDevice(programs, parameters, properties);
+    if (!FitsInline(sentBytes, "SetShadersThreadable"))
+        return;
+    // The six programs and the six layouts are pointer fields in stage order: the arrays as they lie.
+    static_assert(sizeof(programs.programs) == kShaderStageCount * kGfxPointerFieldBytes &&
+                      sizeof(programs.layouts) == kShaderStageCount * kGfxPointerFieldBytes,
+                  "pointer fields are the arrays' elements");
+    Begin<kGfxCmdSetShadersThreadable>()
+        .Record(programs.programs, sizeof(programs.programs))
+        .Record(programs.layouts, sizeof(programs.layouts));
+    // One buffer per stage with a program, in stage order, always inline.
+    for (int stage = 0; stage < kShaderStageCount; ++stage) {
+        if (!programs.programs[stage])
+            continue;
+        const StageParameterBytes& sent = stageBytes[stage];
+        const uint8_t* bytes = sent.bytes ? sent.bytes : m_ParameterScratch.data() + sent.offset;
+        WriteGfxCountedBytes(Stream(), bytes, static_cast<uint32_t>(sent.size));
+    }
+    Finish<kGfxCmdSetShadersThreadable>();
 }
 
 void GfxDeviceClient::SetShadersPrepared(const ShaderPassPrograms& programs, const GpuProgramParameters& parameters)
@@ -157,21 +170,20 @@ void GfxDeviceClient::BindShadersOnRealDevice(const ShaderPassPrograms& programs
     m_RealDevice->SetShadersPrepared(programs, written);
 }
 
-void GfxDeviceClient::SendStageParameters(int stage, GpuProgramParamLayout* layout,
-                                          const GpuProgramParameters* parameters, const ShaderPropertySheet* properties)
+GfxDeviceClient::StageParameterBytes GfxDeviceClient::GatherStageParameters(int stage, GpuProgramParamLayout* layout,
+                                                                            const GpuProgramParameters* parameters,
+                                                                            const ShaderPropertySheet* properties)
 {
-    const uint8_t* bytes = nullptr;
-    size_t size = 0;
+    StageParameterBytes gathered;
     if (parameters) {
-        bytes = parameters->GetBuffer(stage);
-        size = parameters->GetSize(stage);
+        gathered.bytes = parameters->GetBuffer(stage);
+        gathered.size = gathered.bytes ? parameters->GetSize(stage) : 0;
     } else if (layout) {
-        m_ParameterScratch.clear();
+        gathered.offset = m_ParameterScratch.size();
         layout->WriteParameterBuffer(properties, nullptr, m_ParameterScratch, nullptr, 0);
-        bytes = m_ParameterScratch.data();
-        size = m_ParameterScratch.size();
+        gathered.size = m_ParameterScratch.size() - gathered.offset;
     }
-    WriteGfxCountedBytes(Stream(), bytes, static_cast<uint32_t>(bytes ? size : 0));
+    return gathered;
 }
 
 bool GfxDeviceClient::IsShaderActive(int shaderStage) const
@@ -200,6 +212,8 @@ int GfxDeviceClient::GetConstantBufferIndex(const char* name, int size)
     if (!Queues<kGfxCmdGetConstantBufferIndex>())
         return m_RealDevice->GetConstantBufferIndex(name, size);
     // The index exists only where the command is replayed; the caller learns none.
+    if (!FitsInlineName(name, "GetConstantBufferIndex"))
+        return -1;
     Begin<kGfxCmdGetConstantBufferIndex>().Int(size);
     WriteGfxName(Stream(), name);
     Finish<kGfxCmdGetConstantBufferIndex>();
@@ -227,18 +241,20 @@ void GfxDeviceClient::DrawBufferRanges(GfxBuffer* indexBuffer, const VertexStrea
         return m_RealDevice->DrawBufferRanges(RealBuffer(indexBuffer), real, streamCount, ranges, rangeCount,
                                               RealDeclaration(declaration), channels);
     }
+    constexpr size_t kStreamRecordBytes = kGfxPointerFieldBytes + 4;
+    const size_t streamBytes = size_t(streamCount) * kStreamRecordBytes;
+    const size_t rangeBytes = size_t(rangeCount) * sizeof(DrawBufferRange);
+    if (!FitsInline(streamBytes + rangeBytes, "DrawBufferRanges"))
+        return;
     Begin<kGfxCmdDrawBufferRanges>()
         .Pointer(indexBuffer)
         .Int(streamCount)
         .Int(rangeCount)
         .Pointer(declaration)
         .Record(&channels, sizeof(channels));
-    constexpr uint32_t kStreamRecordBytes = kGfxPointerFieldBytes + 4;
-    const uint32_t streamBytes = uint32_t(streamCount) * kStreamRecordBytes;
-    GfxCommandFields records(static_cast<uint8_t*>(Stream().ReserveWrite(streamBytes, 4)), streamBytes);
+    GfxCommandFields records(static_cast<uint8_t*>(Stream().ReserveWrite(streamBytes, 4)), uint32_t(streamBytes));
     for (int index = 0; index < streamCount; ++index)
         records.Pointer(streams[index].buffer).Word(streams[index].stride);
-    const size_t rangeBytes = size_t(rangeCount) * sizeof(DrawBufferRange);
     void* place = Stream().ReserveWrite(rangeBytes, 4);
     if (rangeBytes)
         std::memcpy(place, ranges, rangeBytes);

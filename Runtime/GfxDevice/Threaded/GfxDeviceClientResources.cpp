@@ -992,24 +992,37 @@ void GfxDeviceClient::UpdateComputeResources(int textureCount, const uint32_t* t
         return m_RealDevice->UpdateComputeResources(textureCount, textureBindings, textures, samplerCount, samplers,
                                                     bufferCount, bufferBindings, buffers, targetCount, targetBindings,
                                                     targets);
-    Begin<kGfxCmdUpdateComputeResources>();
     // Each list: its count, then one item's entries of the per-item arrays together.
-    auto writeList = [this](int count, const void* first, const void* second) {
-        const uint32_t items = first ? static_cast<uint32_t>(std::max(count, 0)) : 0;
-        const uint32_t itemBytes = second ? 8 : 4;
-        Stream().WriteValue<uint32_t>(items);
-        GfxCommandFields list(static_cast<uint8_t*>(Stream().ReserveWrite(size_t(items) * itemBytes, 4)),
-                              items * itemBytes);
-        for (uint32_t index = 0; index < items; ++index) {
-            list.Word(static_cast<const uint32_t*>(first)[index]);
-            if (second)
-                list.Word(static_cast<const uint32_t*>(second)[index]);
-        }
+    struct ResourceList
+    {
+        const void* first;
+        const void* second;
+        uint32_t items;
     };
-    writeList(textures ? textureCount : 0, textureBindings, textures);
-    writeList(samplerCount, samplers, nullptr);
-    writeList(buffers ? bufferCount : 0, bufferBindings, buffers);
-    writeList(targets ? targetCount : 0, targetBindings, targets);
+    const auto makeList = [](int count, const void* first, const void* second) {
+        return ResourceList{first, second, first ? static_cast<uint32_t>(std::max(count, 0)) : 0};
+    };
+    const ResourceList lists[] = {makeList(textures ? textureCount : 0, textureBindings, textures),
+                                  makeList(samplerCount, samplers, nullptr),
+                                  makeList(buffers ? bufferCount : 0, bufferBindings, buffers),
+                                  makeList(targets ? targetCount : 0, targetBindings, targets)};
+    size_t listBytes = 0;
+    for (const ResourceList& list : lists)
+        listBytes += 4 + size_t(list.items) * (list.second ? 8 : 4);
+    if (!FitsInline(listBytes, "UpdateComputeResources"))
+        return;
+    Begin<kGfxCmdUpdateComputeResources>();
+    for (const ResourceList& list : lists) {
+        const uint32_t itemBytes = list.second ? 8 : 4;
+        Stream().WriteValue<uint32_t>(list.items);
+        GfxCommandFields fields(static_cast<uint8_t*>(Stream().ReserveWrite(size_t(list.items) * itemBytes, 4)),
+                                list.items * itemBytes);
+        for (uint32_t index = 0; index < list.items; ++index) {
+            fields.Word(static_cast<const uint32_t*>(list.first)[index]);
+            if (list.second)
+                fields.Word(static_cast<const uint32_t*>(list.second)[index]);
+        }
+    }
     Finish<kGfxCmdUpdateComputeResources>();
 }
 
@@ -1054,6 +1067,8 @@ void GfxDeviceClient::SetTextureName(TextureID texture, const char* name)
 {
     if (!Queues<kGfxCmdSetTextureName>())
         return m_RealDevice->SetTextureName(texture, name);
+    if (!FitsInlineName(name, "SetTextureName"))
+        return;
     Begin<kGfxCmdSetTextureName>().Int(texture);
     WriteGfxName(Stream(), name);
     Finish<kGfxCmdSetTextureName>();
@@ -1063,6 +1078,8 @@ void GfxDeviceClient::SetRenderSurfaceName(RenderSurface* surface, const char* n
 {
     if (!Queues<kGfxCmdSetRenderSurfaceName>())
         return m_RealDevice->SetRenderSurfaceName(RealSurface(surface), name);
+    if (!FitsInlineName(name, "SetRenderSurfaceName"))
+        return;
     Begin<kGfxCmdSetRenderSurfaceName>().Pointer(surface);
     WriteGfxName(Stream(), name);
     Finish<kGfxCmdSetRenderSurfaceName>();
@@ -1072,6 +1089,8 @@ void GfxDeviceClient::SetBufferName(GfxBuffer* buffer, const char* name)
 {
     if (!Queues<kGfxCmdSetBufferName>())
         return m_RealDevice->SetBufferName(RealBuffer(buffer), name);
+    if (!FitsInlineName(name, "SetBufferName"))
+        return;
     Begin<kGfxCmdSetBufferName>().Pointer(buffer);
     WriteGfxName(Stream(), name);
     Finish<kGfxCmdSetBufferName>();
@@ -1081,6 +1100,8 @@ void GfxDeviceClient::SetGpuProgramName(GpuProgram* program, const char* name)
 {
     if (!Queues<kGfxCmdSetGpuProgramName>())
         return m_RealDevice->SetGpuProgramName(program, name);
+    if (!FitsInlineName(name, "SetGpuProgramName"))
+        return;
     Begin<kGfxCmdSetGpuProgramName>().Pointer(program);
     WriteGfxName(Stream(), name);
     Finish<kGfxCmdSetGpuProgramName>();

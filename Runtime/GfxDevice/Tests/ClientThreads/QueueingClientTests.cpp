@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -361,4 +362,58 @@ TEST_F(QueueingClientTest, AScriptedSequenceDecodesWithEachCommandsIdAndPayloadS
     m_Client->DeleteGpuSkinningInfo(skinning);
     m_Client->DeleteBuffer(indices);
     m_Client->DeleteBuffer(vertices);
+}
+
+// The reader holds a command until it has replayed it, so a variable part past half the ring could wait for room
+// for ever: such a call is dropped with a line in the log, and the stream goes on. Half the ring still goes.
+TEST_F(QueueingClientTest, CallsWhoseInlinePartPassesHalfTheRingAreRefusedAndTheStreamGoesOn)
+{
+    const size_t half = m_Client->GetCommandStream().GetHalfSize();
+    const size_t fittingBindings = half / sizeof(GfxTextureBinding);
+    const std::vector<GfxTextureBinding> bindings(fittingBindings + 1, GfxTextureBinding{0, 0, 5});
+    const std::vector<DrawBufferRange> ranges(half / sizeof(DrawBufferRange) + 1);
+    const std::string name(half, 'n');
+    // Two stages of a pass, each under half the ring, together over it.
+    StageProgram vertex(1), fragment(2);
+    GpuProgramParamLayout layout;
+    GpuProgramParameters parameters;
+    for (int stage : {1, 2}) {
+        parameters.BeginStage(stage);
+        parameters.GetData().resize_initialized(parameters.GetData().size() + half * 6 / 10, 1);
+        parameters.EndStage(stage);
+    }
+    ShaderPassPrograms programs;
+    programs.programs[1] = &vertex;
+    programs.programs[2] = &fragment;
+    programs.layouts[1] = programs.layouts[2] = &layout;
+    ShaderChannelMap channels;
+    const Matrix4x4f world = Translation(2.0f);
+
+    const struct
+    {
+        const char* operation;
+        std::function<void()> call;
+    } cases[] = {
+        {"SetTextures", [&] { m_Client->SetTextures(0, int(bindings.size()), bindings.data()); }},
+        {"DrawBufferRanges",
+         [&] {
+             m_Client->DrawBufferRanges(nullptr, nullptr, 0, ranges.data(), int(ranges.size()), nullptr, channels);
+         }},
+        {"SetTextureName", [&] { m_Client->SetTextureName(11, name.c_str()); }},
+        {"SetShadersThreadable", [&] { m_Client->SetShadersMainThread(programs, &parameters, nullptr); }},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.operation);
+        ReportCapture log;
+        test.call();
+        m_Client->SetWorldMatrix(world.GetPtr());
+        const std::vector<TestCommandReader::Command> sent = Drain();
+        EXPECT_EQ(Ids(sent), std::vector<uint32_t>{kGfxCmdSetWorldMatrix});
+        EXPECT_TRUE(log.Contains(std::string("GfxDevice: ") + test.operation + " with ")) << log.Finish();
+    }
+
+    m_Client->SetTextures(0, int(fittingBindings), bindings.data());
+    const std::vector<TestCommandReader::Command> sent = Drain();
+    ASSERT_EQ(Ids(sent), std::vector<uint32_t>{kGfxCmdSetTextures});
+    EXPECT_EQ(sent[0].payloadBytes, 8 + fittingBindings * sizeof(GfxTextureBinding));
 }
