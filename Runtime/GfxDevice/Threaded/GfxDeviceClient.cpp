@@ -830,9 +830,11 @@ GfxDevice* CreateGfxDeviceClient(GfxRendererKind kind, int flags)
     const bool referenceRasterizer = (flags & kGfxCreateReferenceRasterizer) != 0;
     if (flags & kGfxCreateDirect)
         return CreateRealGfxDevice(kind, referenceRasterizer);
-    // Until the worker thread exists a threaded request keeps the back-end made directly.
-    if (flags & kGfxCreateThreaded)
+    // Until the worker thread exists a threaded request keeps the back-end made directly, without a client.
+    if (flags & kGfxCreateThreaded) {
+        SetGfxThreadingMode(kGfxThreadingDirect);
         return CreateRealGfxDevice(kind, referenceRasterizer);
+    }
     PrintToLog("GfxDevice: creating device client; threaded=%i\n", 0);
     SetGfxThreadingMode(kGfxThreadingClientWithoutWorker);
     GfxDeviceClient* client = NewWithLabel<GfxDeviceClient>(kMemGfxDevice, flags);

@@ -149,10 +149,17 @@ TEST_F(UnthreadedClientTest, CreationLogsTheClientAndSetsModeTwo)
     EXPECT_EQ(GetRealGfxDevice()->GetRenderer(), kKind);
 }
 
+// A threaded request sets direct rendering itself, whatever the mode was; a direct one leaves it as it is.
 TEST_F(UnthreadedClientTest, AThreadedOrDirectRequestMakesTheBackEndItself)
 {
-    for (int flags : {int(kGfxCreateThreaded), int(kGfxCreateDirect)}) {
+    const struct
+    {
+        int flags;
+        GfxThreadingMode before;
+    } cases[] = {{kGfxCreateThreaded, kGfxThreadingClientWithoutWorker}, {kGfxCreateDirect, kGfxThreadingDirect}};
+    for (const auto& [flags, before] : cases) {
         SCOPED_TRACE(flags);
+        SetGfxThreadingMode(before);
         ReportCapture log;
         GfxDevice* device = CreateGfxDeviceClient(kKind, flags);
         ASSERT_NE(device, nullptr);
