@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -513,7 +514,12 @@ TEST(PlayerSampleFrame, TheSampleCameraRendersItsLitSceneWithoutAWindow)
     REQUIRE_FRESH_RUNTIME();
     ReportCapture log;
     SampleOnGLCore sample;
-    ASSERT_TRUE(sample.Start(ORBEL_SAMPLE_DATA)) << sample.failure;
+    // A run that another test compares against may be told how the device runs, and says how it ran.
+    const char* threading = std::getenv("ORBEL_SAMPLE_FRAME_THREADING");
+    ASSERT_TRUE(sample.Start(ORBEL_SAMPLE_DATA, "-force-glcore", kGfxRendererOpenGLCore, threading)) << sample.failure;
+    if (std::getenv("ORBEL_SAMPLE_FRAME_OUTPUT"))
+        std::fprintf(stderr, "sample frame run: threading mode %d, device client %d\n", int(GetGfxThreadingMode()),
+                     int(GetGfxDevice()->IsThreadedClient() || log.Contains("GfxDevice: creating device client")));
     std::unique_ptr<Image> frame = RenderTheFrame();
     ASSERT_NE(frame, nullptr);
 
@@ -575,7 +581,8 @@ TEST(PlayerSampleFrame, TheSampleCameraRendersItsLitSceneWithoutAWindow)
 }
 
 // The device client without a worker ("-force-gfx-st") forwards every operation on the main thread: its frame is
-// the direct one byte for byte. The direct frame comes from the test above, run alone in a process of its own.
+// the direct one byte for byte. The direct frame comes from the test above, run alone in a process of its own
+// with the back-end made directly ("-force-gfx-direct": on one processor the default would be the client too).
 TEST(PlayerSampleFrame, TheFrameThroughTheDeviceClientEqualsTheDirectFrame)
 {
     REQUIRE_FRESH_RUNTIME();
@@ -583,7 +590,8 @@ TEST(PlayerSampleFrame, TheFrameThroughTheDeviceClientEqualsTheDirectFrame)
         std::filesystem::temp_directory_path() / ("orbel-courtyard-direct-" + std::to_string(getpid()) + ".png");
     const std::filesystem::path directLog = direct.string() + ".log";
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe");
-    const std::string command = "ORBEL_SAMPLE_FRAME_OUTPUT='" + direct.string() + "' '" + program.string() +
+    const std::string command = "ORBEL_SAMPLE_FRAME_THREADING=-force-gfx-direct ORBEL_SAMPLE_FRAME_OUTPUT='" +
+                                direct.string() + "' '" + program.string() +
                                 "' --gtest_filter=PlayerSampleFrame."
                                 "TheSampleCameraRendersItsLitSceneWithoutAWindow > '" +
                                 directLog.string() + "' 2>&1";
@@ -592,6 +600,8 @@ TEST(PlayerSampleFrame, TheFrameThroughTheDeviceClientEqualsTheDirectFrame)
     const std::string directOutput((std::istreambuf_iterator<char>(printed)), std::istreambuf_iterator<char>());
     std::filesystem::remove(directLog);
     ASSERT_EQ(status, 0) << directOutput;
+    ASSERT_NE(directOutput.find("sample frame run: threading mode 0, device client 0\n"), std::string::npos)
+        << directOutput;
     Picture expected;
     const bool read = ReadPng(direct, expected);
     std::filesystem::remove(direct);
