@@ -23,7 +23,9 @@
 
 namespace {
 constexpr int kCommands = 100000;
+// Rounds of the three commands, then world matrices up to the count.
 constexpr int kRounds = kCommands / 3;
+constexpr int kExtraMatrices = kCommands - 3 * kRounds;
 constexpr size_t kParameterBytes = 64;
 constexpr GfxRendererKind kKind = kGfxRendererOpenGLCore;
 
@@ -119,10 +121,12 @@ void BM_ClientFrameMix(benchmark::State& state)
             client.SetShadersMainThread(scene.programs, &scene.parameters, nullptr);
             client.DrawBufferRanges(scene.indices, streams, 1, &scene.range, 1, scene.declaration, scene.channels);
         }
+        for (int extra = 0; extra < kExtraMatrices; ++extra)
+            client.SetWorldMatrix(scene.world.GetPtr());
         // The reader has drained the ring when the reply comes.
         client.FinishRendering();
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kRounds * 3);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kCommands);
     ReportStalls(state, client.GetCommandStream());
 }
 BENCHMARK(BM_ClientFrameMix)->Name("Stream/ClientFrameMix")->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -164,11 +168,15 @@ void BM_PlainFrameMix(benchmark::State& state)
             std::memcpy(stream.ReserveWrite(sizeof(DrawBufferRange), 4), &scene.range, sizeof(DrawBufferRange));
             stream.SubmitWrite();
         }
+        for (int extra = 0; extra < kExtraMatrices; ++extra) {
+            *static_cast<uint32_t*>(stream.ReserveWrite(4, 4)) = kGfxCmdSetWorldMatrix;
+            std::memcpy(stream.ReserveWrite(64, 4), scene.world.GetPtr(), 64);
+        }
         *static_cast<uint32_t*>(stream.ReserveWrite(4, 4)) = kGfxCmdFinishRendering;
         stream.SubmitWrite();
         scene.client->GetWorker().WaitForReply();
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kRounds * 3);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kCommands);
     ReportStalls(state, stream);
 }
 BENCHMARK(BM_PlainFrameMix)->Name("Stream/PlainFrameMix")->Unit(benchmark::kMillisecond)->UseRealTime();
