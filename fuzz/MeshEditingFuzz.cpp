@@ -1,12 +1,16 @@
-// Edits a mesh read from arbitrary bytes the way scripts do: positions, colours, texture coordinates of any set
-// and dimension, indices of any value into any sub-mesh and topology, clears and bounds, in an order and with
-// counts the input chooses (elements are the input's bytes over and over). Nothing may read or write outside
-// the arrays given, the index buffer or the vertex block.
+// Edits a mesh read from arbitrary bytes the way scripts do: positions, normals, tangents, colours, texture
+// coordinates of any set and dimension, bone weights and bind poses, indices of any value into any sub-mesh and
+// topology, sub-mesh counts, clears, bounds and normals, copies through a matrix; gathers its triangles from lists,
+// strips and quads; builds and expands blend-shape frames over its stored ones; and stripifies the input as a
+// triangle list, whose strip must give back its triangles. Order and counts are the input's (elements are its
+// bytes over and over). Nothing may read or write outside the arrays given, the index buffer or the vertex block.
 #include "fuzz/FuzzSupport.h"
 
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/TriangleStrips.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -40,6 +44,78 @@ void ReadSubMeshes(Mesh& mesh)
     volatile uint32_t sink = sum;
     (void)sink;
 }
+
+// Every way of reading triangles and indices back, for each sub-mesh and one past the last.
+void GatherTriangles(Mesh& mesh, size_t pick)
+{
+    dynamic_array<int32_t> out(kMemTempAlloc);
+    mesh.GetTriangles(out);
+    const uint32_t vertexCount = mesh.GetVertexCount();
+    for (int32_t index : out)
+        if (index < 0 || uint32_t(index) >= vertexCount)
+            __builtin_trap();
+    const int subMesh = int(pick % size_t(mesh.GetSubMeshCount() + 1));
+    mesh.GetSubMeshTriangles(out, subMesh);
+    mesh.GetIndices(out, subMesh);
+    int32_t a, b, c;
+    mesh.GetTriangle(int(pick % 64), a, b, c);
+}
+
+// A frame built from the pool's deltas, then the stored frames and the new one expanded: stored ranges and
+// indices are outside input.
+void BuildAndExpandFrames(Mesh& mesh, const uint8_t* pool, size_t poolSize, size_t count)
+{
+    BlendShapeData& data = mesh.GetBlendShapeData();
+    const auto deltas = Elements<Vector3f>(pool, poolSize, count * 3);
+    MeshBlendShape built;
+    BuildBlendShapeFrame(deltas.data(), count % 2 ? deltas.data() + count : nullptr,
+                         count % 3 ? deltas.data() + 2 * count : nullptr, data, built, uint32_t(count));
+    if (built.firstVertex + built.vertexCount != data.vertices.size())
+        __builtin_trap();
+    std::vector<Vector3f> vertices(count), normals(count), tangents(count);
+    ExpandBlendShapeFrame(vertices.data(), normals.data(), tangents.data(), data, built, uint32_t(count));
+    for (const MeshBlendShape& stored : data.shapes)
+        ExpandBlendShapeFrame(vertices.data(), normals.data(), nullptr, data, stored, uint32_t(count));
+    for (size_t i = 0; i <= data.channels.size(); ++i)
+        if (data.GetChannelIndex(data.GetChannelName(int(i))) > int(i))
+            __builtin_trap();
+}
+
+using Triangle = std::array<uint32_t, 3>;
+
+std::vector<Triangle> SortedTriangles(const uint32_t* indices, size_t count)
+{
+    std::vector<Triangle> triangles;
+    for (size_t i = 0; i + 3 <= count; i += 3) {
+        const uint32_t a = indices[i], b = indices[i + 1], c = indices[i + 2];
+        if (a == b || b == c || a == c)
+            continue;
+        // Rotated to its smallest index: the same triangle with the same winding compares equal.
+        triangles.push_back(b < a && b < c   ? Triangle{b, c, a}
+                            : c < a && c < b ? Triangle{c, a, b}
+                                             : Triangle{a, b, c});
+    }
+    std::sort(triangles.begin(), triangles.end());
+    return triangles;
+}
+
+// The pool's 16-bit values as a triangle list over a few vertices: a strip made of it gives back its triangles
+// with their winding.
+void StripifyPool(const uint8_t* pool, size_t poolSize, size_t count, size_t vertexRange)
+{
+    const auto values = Elements<uint16_t>(pool, poolSize, count);
+    std::vector<uint32_t> list(values.begin(), values.end());
+    for (uint32_t& index : list)
+        index %= uint32_t(vertexRange + 3);
+    dynamic_array<uint32_t> strip(kMemTempAlloc);
+    if (!Stripify(list.data(), list.size(), strip))
+        return;
+    const std::vector<uint16_t> narrow(strip.begin(), strip.end());
+    dynamic_array<uint32_t> back(kMemTempAlloc);
+    AppendStripTriangles(narrow.data(), narrow.size(), back);
+    if (SortedTriangles(back.data(), back.size()) != SortedTriangles(list.data(), list.size() - list.size() % 3))
+        __builtin_trap();
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -67,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const size_t around = vertexCount + p[1] % 3;
         const size_t nearCount =
             std::min<size_t>(p[1] % 4 == 0 ? p[1] + p[2] % 8 : (around == 0 ? 0 : around - 1), kBeyondTheLimit);
-        switch (p[0] % 8) {
+        switch (p[0] % 16) {
         case 0: {
             const auto positions = Elements<Vector3f>(pool, poolSize, nearCount);
             mesh->SetVertices(positions.data(), positions.size());
@@ -105,11 +181,51 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 6:
             mesh->RecalculateBounds();
             break;
-        default: {
+        case 7: {
             if (vertexCount > kBeyondTheLimit)
                 break;
             std::vector<Vector3f> positions(vertexCount);
             mesh->GetVertices(positions.data());
+            break;
+        }
+        case 8: {
+            const auto normals = Elements<Vector3f>(pool, poolSize, nearCount);
+            mesh->SetNormals(p[2] % 5 == 0 ? nullptr : normals.data(), normals.size());
+            break;
+        }
+        case 9: {
+            const auto tangents = Elements<Vector4f>(pool, poolSize, nearCount);
+            mesh->SetTangents(p[2] % 5 == 0 ? nullptr : tangents.data(), tangents.size());
+            break;
+        }
+        case 10: {
+            const auto colors = Elements<ColorRGBAf>(pool, poolSize, nearCount);
+            mesh->SetColors(p[2] % 5 == 0 ? nullptr : colors.data(), colors.size());
+            break;
+        }
+        case 11: {
+            const auto weights = Elements<BoneInfluence>(pool, poolSize, p[2] % 3 == 0 ? 0 : nearCount);
+            mesh->SetBoneWeights(weights.data(), weights.size());
+            const auto poses = Elements<Matrix4x4f>(pool, poolSize, p[3] % 5);
+            mesh->SetBindposes(poses.data(), poses.size());
+            break;
+        }
+        case 12:
+            if (p[1] % 2 == 0)
+                mesh->RecalculateNormals();
+            GatherTriangles(*mesh, p[2]);
+            break;
+        case 13:
+            mesh->SetSubMeshCount(int(p[1] % 10) - 1, p[2] % 2 == 0);
+            break;
+        case 14:
+            if (vertexCount <= kBeyondTheLimit)
+                BuildAndExpandFrames(*mesh, pool, poolSize, p[1] % 4 == 0 ? vertexCount : p[1] % 300);
+            break;
+        default: {
+            const auto matrix = Elements<Matrix4x4f>(pool, poolSize, 1);
+            mesh->CopyTransformed(*mesh, matrix[0]);
+            StripifyPool(pool, poolSize, p[1] % 400, p[2] % 64);
             break;
         }
         }

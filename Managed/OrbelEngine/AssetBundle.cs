@@ -7,6 +7,28 @@ namespace OrbelEngine
     // scenes, its scene paths.
     public sealed partial class AssetBundle : Object
     {
+        // Loads from bytes (copied) or a file, now or over later frames; a crc of 0 checks nothing. Null, with the
+        // reason logged, when the data is no bundle the player can load.
+        public static AssetBundleCreateRequest LoadFromMemoryAsync(byte[] binary) { return LoadFromMemoryAsync(binary, 0); }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern AssetBundleCreateRequest LoadFromMemoryAsync(byte[] binary, uint crc);
+        public static AssetBundle LoadFromMemory(byte[] binary) { return LoadFromMemory(binary, 0); }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern AssetBundle LoadFromMemory(byte[] binary, uint crc);
+        public static AssetBundleCreateRequest LoadFromFileAsync(string path) { return LoadFromFileAsync(path, 0, 0); }
+        public static AssetBundleCreateRequest LoadFromFileAsync(string path, uint crc) { return LoadFromFileAsync(path, crc, 0); }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern AssetBundleCreateRequest LoadFromFileAsync(string path, uint crc, ulong offset);
+        public static AssetBundle LoadFromFile(string path) { return LoadFromFile(path, 0, 0); }
+        public static AssetBundle LoadFromFile(string path, uint crc) { return LoadFromFile(path, crc, 0); }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern AssetBundle LoadFromFile(string path, uint crc, ulong offset);
+
+        // Gives the bundle's files back; with unloadAllLoadedObjects its loaded objects are destroyed too, else
+        // they stay and a new load of the bundle makes new ones.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void Unload(bool unloadAllLoadedObjects);
+
         public extern Object mainAsset { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public extern bool isStreamedSceneAssetBundle { [MethodImpl(MethodImplOptions.InternalCall)] get; }
 
@@ -84,6 +106,15 @@ namespace OrbelEngine
         extern Object[] LoadAssetWithSubAssets_Internal(string name, Type type);
         [MethodImpl(MethodImplOptions.InternalCall)]
         extern AssetBundleRequest LoadAssetWithSubAssetsAsync_Internal(string name, Type type);
+    }
+
+    // A bundle load; its bundle is there once it is done (null when it failed).
+    public sealed partial class AssetBundleCreateRequest
+    {
+        public extern AssetBundle assetBundle { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        // Lets a bundle built for an older runtime load; only before the load finishes.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void DisableCompatibilityChecks();
     }
 
     // An asset load out of a bundle; its results are there once it is done.

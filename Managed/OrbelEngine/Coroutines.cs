@@ -18,7 +18,7 @@ namespace OrbelEngine
     public partial class AsyncOperation : YieldInstruction { internal IntPtr m_Ptr; }
     public class ResourceRequest : AsyncOperation { internal string m_Path; internal Type m_Type; }
     public sealed partial class AssetBundleRequest : AsyncOperation {}
-    public sealed class AssetBundleCreateRequest : AsyncOperation {}
+    public sealed partial class AssetBundleCreateRequest : AsyncOperation {}
 
     // The engine's calls into coroutines and into script methods by name.
     static class SetupCoroutine

@@ -5,6 +5,9 @@
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Utilities/StringUtility.h"
 #include "Runtime/Objects/ObjectPersistence.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/SerializedFile/AssetFile.h"
+#include "Runtime/SerializedFile/AssetFileManager.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -23,10 +26,11 @@ AssetBundle::Range EqualRange(const AssetBundle::Entries& entries, const EngineS
 }
 
 // The path's last component.
-const char* LastComponent(const EngineString& path)
+std::string_view LastComponent(const EngineString& path)
 {
     const size_t slash = path.rfind('/');
-    return path.c_str() + (slash == EngineString::npos ? 0 : slash + 1);
+    const size_t start = slash == EngineString::npos ? 0 : slash + 1;
+    return std::string_view(path.data() + start, path.size() - start);
 }
 
 Object* LiveObject(int instanceID)
@@ -92,7 +96,9 @@ void RegisterAssetBundleClassCallbacks()
 
 void AssetBundle::SortAfterRead()
 {
-    std::stable_sort(m_Container.entries.begin(), m_Container.entries.end(), &EntryLess);
+    // Built bundles store their container in order: checking costs a compare per entry, sorting a copy of each.
+    if (!std::is_sorted(m_Container.entries.begin(), m_Container.entries.end(), &EntryLess))
+        std::stable_sort(m_Container.entries.begin(), m_Container.entries.end(), &EntryLess);
 }
 
 void AssetBundle::SetStoredData(std::vector<AssetBundleEntry> container,
@@ -106,30 +112,62 @@ void AssetBundle::SetStoredData(std::vector<AssetBundleEntry> container,
 
 void AssetBundle::RebuildLookup()
 {
+    // Views into the container and entry numbers only: a bundle's load pays no string or node per entry here. The
+    // short-name index, which holds names of its own, is made on the first lookup that needs it.
     const Entries& entries = m_Container.entries;
-    m_NameIndex.clear();
+    {
+        MutexLock lock(m_NameIndexLock);
+        m_NameIndex.clear();
+        m_NameIndexBuilt.store(false, std::memory_order_release);
+    }
     m_FileNameIndex.clear();
     m_AssetLookup.clear();
     m_HasPathWithoutSlash = false;
-    m_NameIndex.reserve(entries.size());
     m_FileNameIndex.reserve(entries.size());
+    m_AssetLookup.reserve(entries.size());
     for (size_t index = 0; index < entries.size(); ++index) {
         const AssetBundleEntry& entry = entries[index];
-        m_NameIndex.push_back({AssetBundleShortName(entry.first), entry.second});
-        m_AssetLookup.emplace(entry.second.asset.GetInstanceID(), &entry.second);
+        m_AssetLookup.push_back({entry.second.asset.GetInstanceID(), static_cast<uint32_t>(index)});
         m_HasPathWithoutSlash = m_HasPathWithoutSlash || entry.first.find('/') == EngineString::npos;
         // Equal paths are neighbours: one slot per path, covering all of them.
         if (index > 0 && entries[index - 1].first == entry.first) {
             m_FileNameIndex.back().last = static_cast<uint32_t>(index + 1);
             continue;
         }
-        m_FileNameIndex.push_back(
-            {EngineString(LastComponent(entry.first)), static_cast<uint32_t>(index), static_cast<uint32_t>(index + 1)});
+        const size_t slash = entry.first.rfind('/');
+        m_FileNameIndex.push_back({static_cast<uint32_t>(index), static_cast<uint32_t>(index + 1),
+                                   static_cast<uint32_t>(slash == EngineString::npos ? 0 : slash + 1)});
     }
-    // Stable: equal names keep container order, so the first of them is the first path that ends so.
-    std::stable_sort(m_NameIndex.begin(), m_NameIndex.end(), &EntryLess);
-    std::stable_sort(m_FileNameIndex.begin(), m_FileNameIndex.end(),
-                     [](const FileNameSlot& a, const FileNameSlot& b) { return a.name < b.name; });
+    // Stable: equal names keep container order, so the first of them is the first path that ends so (and the first
+    // entry of an asset wins). A folder's files, and the IDs of one file's assets, come in order already.
+    const auto byName = [this](const FileNameSlot& a, const FileNameSlot& b) { return FileNameOf(a) < FileNameOf(b); };
+    if (!std::is_sorted(m_FileNameIndex.begin(), m_FileNameIndex.end(), byName))
+        std::stable_sort(m_FileNameIndex.begin(), m_FileNameIndex.end(), byName);
+    const auto byID = [](const AssetSlot& a, const AssetSlot& b) { return a.instanceID < b.instanceID; };
+    if (!std::is_sorted(m_AssetLookup.begin(), m_AssetLookup.end(), byID))
+        std::stable_sort(m_AssetLookup.begin(), m_AssetLookup.end(), byID);
+}
+
+std::string_view AssetBundle::FileNameOf(const FileNameSlot& slot) const
+{
+    const EngineString& path = m_Container.entries[slot.first].first;
+    return std::string_view(path.data() + slot.nameStart, path.size() - slot.nameStart);
+}
+
+const AssetBundle::Entries& AssetBundle::GetNameIndex() const
+{
+    if (m_NameIndexBuilt.load(std::memory_order_acquire))
+        return m_NameIndex;
+    MutexLock lock(m_NameIndexLock);
+    if (!m_NameIndexBuilt.load(std::memory_order_relaxed)) {
+        m_NameIndex.reserve(m_Container.entries.size());
+        for (const AssetBundleEntry& entry : m_Container.entries)
+            m_NameIndex.push_back({AssetBundleShortName(entry.first), entry.second});
+        if (!std::is_sorted(m_NameIndex.begin(), m_NameIndex.end(), &EntryLess))
+            std::stable_sort(m_NameIndex.begin(), m_NameIndex.end(), &EntryLess);
+        m_NameIndexBuilt.store(true, std::memory_order_release);
+    }
+    return m_NameIndex;
 }
 
 AssetBundle::Range AssetBundle::GetPathRange(const EngineString& name) const
@@ -143,18 +181,23 @@ AssetBundle::Range AssetBundle::GetPathRange(const EngineString& name) const
     }
     const size_t dot = path.rfind('.');
     if (dot == EngineString::npos || dot + 1 == path.size())
-        return EqualRange(m_NameIndex, path);
-    const auto slot = std::lower_bound(m_FileNameIndex.begin(), m_FileNameIndex.end(), path,
-                                       [](const FileNameSlot& a, const EngineString& name) { return a.name < name; });
-    if (slot == m_FileNameIndex.end() || slot->name != path)
+        return EqualRange(GetNameIndex(), path);
+    const std::string_view wanted(path.data(), path.size());
+    const auto slot =
+        std::lower_bound(m_FileNameIndex.begin(), m_FileNameIndex.end(), wanted,
+                         [this](const FileNameSlot& a, std::string_view file) { return FileNameOf(a) < file; });
+    if (slot == m_FileNameIndex.end() || FileNameOf(*slot) != wanted)
         return {m_Container.entries.end(), m_Container.entries.end()};
     return {m_Container.entries.begin() + slot->first, m_Container.entries.begin() + slot->last};
 }
 
 const AssetInfo* AssetBundle::FindAssetInfo(int instanceID) const
 {
-    const auto found = m_AssetLookup.find(instanceID);
-    return found == m_AssetLookup.end() ? nullptr : found->second;
+    const auto found = std::lower_bound(m_AssetLookup.begin(), m_AssetLookup.end(), instanceID,
+                                        [](const AssetSlot& slot, int wanted) { return slot.instanceID < wanted; });
+    if (found == m_AssetLookup.end() || found->instanceID != instanceID)
+        return nullptr;
+    return &m_Container.entries[found->entry].second;
 }
 
 bool AssetBundle::IsPreloadRangeInTable(int32_t start, int32_t count) const
@@ -192,11 +235,15 @@ void AssetBundle::AppendUnseenPreloadRange(int32_t start, int32_t count, std::un
 
 void AssetBundle::LoadPreloadObjects(const dynamic_array<int>& preload, bool scriptsOnly)
 {
-    if (preload.empty())
-        return;
-    // The registry replaces the list with its load order; the caller's range stays as it was.
+    // The registry replaces the list with its load order; the caller's range stays as it was. Objects loaded
+    // already are left out first: the registry would neither load them nor walk on from them, and a range that is
+    // all in (an asset's, once it is loaded) then costs no walk at all.
     dynamic_array<int> instanceIDs(kMemTempAlloc);
-    instanceIDs.assign(preload.begin(), preload.end());
+    for (int instanceID : preload)
+        if (instanceID != 0 && !LiveObject(instanceID))
+            instanceIDs.push_back(instanceID);
+    if (instanceIDs.empty())
+        return;
     GetAssetBundleManager().BuildLoadList(this, m_Dependencies, scriptsOnly, instanceIDs);
     for (int instanceID : instanceIDs)
         if (instanceID != 0 && !LiveObject(instanceID))
@@ -210,9 +257,40 @@ void AssetBundle::PreloadAssetInfo(const AssetInfo& info, bool scriptsOnly)
     LoadPreloadObjects(preload, scriptsOnly);
 }
 
+void AssetBundle::PrefetchRange(Range range)
+{
+    // Silent here: a range outside the table is reported once, by the walk that follows.
+    const auto appendInTable = [this](const AssetInfo& info, dynamic_array<int>& out) {
+        const int64_t end = static_cast<int64_t>(info.preloadIndex) + info.preloadSize;
+        if (info.preloadIndex < 0 || info.preloadSize <= 0 || end > static_cast<int64_t>(m_PreloadTable.size()))
+            return;
+        for (int64_t index = info.preloadIndex; index < end; ++index)
+            if (const int instanceID = m_PreloadTable[static_cast<size_t>(index)].GetInstanceID();
+                instanceID != 0 && !LiveObject(instanceID))
+                out.push_back(instanceID);
+    };
+    dynamic_array<int> scripts(kMemTempAlloc);
+    dynamic_array<int> assets(kMemTempAlloc);
+    for (auto entry = range.first; entry != range.second; ++entry) {
+        appendInTable(entry->second, scripts);
+        if (const int instanceID = entry->second.asset.GetInstanceID(); instanceID != 0 && !LiveObject(instanceID))
+            assets.push_back(instanceID);
+    }
+    if (!scripts.empty())
+        GetAssetBundleManager().BuildLoadList(this, m_Dependencies, true, scripts);
+    if (!scripts.empty())
+        LoadObjectsByInstanceIDs(scripts.data(), static_cast<int>(scripts.size()));
+    if (!assets.empty())
+        LoadObjectsByInstanceIDs(assets.data(), static_cast<int>(assets.size()));
+}
+
 void AssetBundle::CollectAssetsOfType(Range range, const AssetTypeFilter& filter, std::vector<Object*>& out,
                                       bool firstOnly)
 {
+    // Every entry's scripts and asset are loaded whatever its type: read as two batches, instead of one read (and
+    // one walk of the activation table) per object. A search for the first match stops early and reads as it goes.
+    if (!firstOnly && range.second - range.first > 1)
+        PrefetchRange(range);
     dynamic_array<int> preload(kMemTempAlloc);
     for (auto entry = range.first; entry != range.second; ++entry) {
         // Copied: loading may not touch the container, but the entry is read after calls that load.
@@ -302,4 +380,30 @@ bool CheckAssetBundleRuntimeCompatibility(const AssetBundle& bundle, const char*
                   bundleName);
     error = message;
     return false;
+}
+
+bool CheckAssetBundleTypeHashes(const EngineString& serializedFilePath, const char* bundleName, EngineString& error)
+{
+    error.clear();
+    AssetFileManager* files = GetAssetFileManager();
+    AssetFile* file = files ? files->FileForPath(serializedFilePath) : nullptr;
+    if (!file || file->HasTypeTrees())
+        return true;
+    const BuildSettings* settings = GetBuildSettings();
+    for (const auto& [typeID, type] : file->GetTypes()) {
+        const bool script = typeID < 0;
+        const Hash128 expected = !settings ? Hash128()
+                                 : script  ? settings->GetScriptHash(type.scriptID)
+                                           : settings->GetRuntimeClassHash(type.classID);
+        if (type.typeHash == expected)
+            continue;
+        error = FormatString(script ? "The AssetBundle '%s' could not be loaded because it references scripts that are "
+                                      "not compatible with the currently loaded ones. Rebuild the AssetBundle to fix "
+                                      "this error."
+                                    : "The AssetBundle '%s' could not be loaded because it contains run-time classes "
+                                      "of incompatible version. Rebuild the AssetBundle to fix this error.",
+                             bundleName);
+        return false;
+    }
+    return true;
 }

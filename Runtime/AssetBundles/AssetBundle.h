@@ -7,7 +7,10 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/TransferSlots.h"
 
-#include <unordered_map>
+#include "Runtime/Foundation/Threads/Mutex.h"
+
+#include <atomic>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -116,7 +119,8 @@ public:
                                   dynamic_array<int>& out) const;
 
     const Entries& GetContainer() const { return m_Container.entries; }
-    const Entries& GetNameIndex() const { return m_NameIndex; }
+    // Made on first use (the lookups by short name need it), under a lock of its own.
+    const Entries& GetNameIndex() const;
     // Stored data, for the data writer's checks and benchmarks: sorted by path and indexed as after a read.
     void SetStoredData(std::vector<AssetBundleEntry> container, const dynamic_array<PPtr<Object>>& preloadTable);
     const dynamic_array<PPtr<Object>>& GetPreloadTable() const { return m_PreloadTable; }
@@ -143,6 +147,8 @@ private:
     // Loads the objects of a preload range (as AppendPreloadRange gave it) in the registry's order.
     void LoadPreloadObjects(const dynamic_array<int>& preload, bool scriptsOnly);
     void CollectAssetsOfType(Range range, const AssetTypeFilter& filter, std::vector<Object*>& out, bool firstOnly);
+    // Loads the scripts of the entries' preload ranges, then their assets, each as one batch in loading order.
+    void PrefetchRange(Range range);
     // Stored maps may come unsorted; the lookups bisect.
     void SortAfterRead();
 
@@ -150,19 +156,29 @@ private:
     AssetInfo m_MainAsset;
     dynamic_array<PPtr<Object>> m_PreloadTable;
     AssetBundleContainer m_Container;
-    Entries m_NameIndex;
-    // Last path component to the container range of the first path that ends so: a bare file name is found
-    // without walking the container.
+    // The short names and their entries' asset information; see GetNameIndex.
+    mutable Entries m_NameIndex;
+    mutable std::atomic<bool> m_NameIndexBuilt{false};
+    mutable Mutex m_NameIndexLock;
+    // Last path component (of the path at first) to the container range of the first path that ends so: a bare
+    // file name is found without walking the container.
     struct FileNameSlot
     {
-        EngineString name;
         uint32_t first;
         uint32_t last;
+        uint32_t nameStart; // where the last component starts in the path
     };
+    std::string_view FileNameOf(const FileNameSlot& slot) const;
     std::vector<FileNameSlot> m_FileNameIndex;
     // A name without "/" can equal a stored path only when some path has none; built bundles' paths all have one.
     bool m_HasPathWithoutSlash = false;
-    std::unordered_map<int, const AssetInfo*> m_AssetLookup;
+    // Asset instance IDs in ascending order with their first container entry.
+    struct AssetSlot
+    {
+        int32_t instanceID;
+        uint32_t entry;
+    };
+    std::vector<AssetSlot> m_AssetLookup;
     ArchiveStorageReader* m_ArchiveStorage = nullptr;
     EngineString m_CleanupPath;
     bool m_CleanupPathIsCacheFolder = false;
@@ -205,6 +221,10 @@ template <typename TransferFunction> void AssetBundle::Transfer(TransferFunction
 
 // Empties the error text; false with the message when the bundle was built for an older runtime.
 bool CheckAssetBundleRuntimeCompatibility(const AssetBundle& bundle, const char* bundleName, EngineString& error);
+
+// Empties the error text; false with the message when a file stored without type trees declares a class or a script
+// whose layout hash is not the one the build settings give (none there counts as the zero hash).
+bool CheckAssetBundleTypeHashes(const EngineString& serializedFilePath, const char* bundleName, EngineString& error);
 
 // Lower-cases ASCII letters and turns "\\" into "/": how bundle and asset names are asked for.
 EngineString NormalizeAssetBundlePath(const EngineString& name);

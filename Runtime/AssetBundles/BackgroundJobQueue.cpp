@@ -36,16 +36,17 @@ bool BackgroundJobQueue::IsStarted()
     return m_Scheduler != nullptr;
 }
 
-void BackgroundJobQueue::ScheduleJob(JobFunction job, void* userData)
+bool BackgroundJobQueue::ScheduleJob(JobFunction job, void* userData)
 {
     // Held while the job is handed over, so that Stop cannot take the scheduler away meanwhile.
     MutexLock lock(m_Lock);
     if (!m_Scheduler)
-        return;
+        return false;
     JobTicket ticket;
     m_Scheduler->ScheduleJob(ticket, job, userData, m_Scheduler->GetNoDependency(), m_Scheduler->GetNoDependencyValue(),
                              kJobQueued);
     ticket.Clear();
+    return true;
 }
 
 void BackgroundJobQueue::Stop()

@@ -20,8 +20,9 @@ public:
 
     // False when already started.
     bool Start();
-    // Nothing runs unless started. Safe on any thread, a job's included, while another thread stops the queue.
-    void ScheduleJob(JobFunction job, void* userData);
+    // Nothing runs unless started: false then, so that an owner whose job holds a reference can let it go. Safe on
+    // any thread, a job's included, while another thread stops the queue.
+    bool ScheduleJob(JobFunction job, void* userData);
     // Waits for the workers; jobs scheduled once it has begun (by running jobs too) do not run.
     void Stop();
     void AddMainThreadCallback(JobFunction callback, void* userData);

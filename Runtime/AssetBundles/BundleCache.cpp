@@ -19,7 +19,6 @@
 #include <cstring>
 
 namespace {
-constexpr const char* kLockFileName = "__lock";
 
 // Read as atoi reads it (blanks, a sign, digits, anything after them ignored); a number beyond the int32 range,
 // which a folder name is free to hold, counts as none (strtoll holds it at its own limits, outside that range).
@@ -297,19 +296,20 @@ bool BundleCache::MakeRoom(uint64_t bytes)
     return EvictUntil(int64_t(std::min<uint64_t>(avail, INT64_MAX)), bytes);
 }
 
-void BundleCache::LockEntry(std::string_view folder)
+bool BundleCache::LockEntry(std::string_view folder)
 {
     MutexLock lock(m_Mutex);
     auto inserted = m_LockedEntries.emplace(EngineString(folder), nullptr);
     if (!inserted.second)
-        return;
+        return false;
     // A lock that cannot be taken leaves the entry marked as in use here, without a lock for other processes.
-    EngineString path = AppendPathName(folder, kLockFileName);
+    EngineString path = AppendPathName(folder, kCacheLockFileName);
     FileEntry(path.c_str()).CreateAsFile();
     File* lockFile = NewWithLabel<File>(kMemFile);
     if (lockFile->Open(path.c_str(), kFileOpenWrite))
         lockFile->Lock(kFileLockExclusive);
     inserted.first->second = lockFile;
+    return true;
 }
 
 void BundleCache::UnlockEntry(std::string_view folder)

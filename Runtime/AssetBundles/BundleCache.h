@@ -88,7 +88,8 @@ public:
     // leaves the bytes; whether it does.
     bool FreeSpace(uint64_t bytes);
     bool MakeRoom(uint64_t bytes);
-    void LockEntry(std::string_view folder);
+    // False when this process holds the entry already: that holder's unlock is the one that releases it.
+    bool LockEntry(std::string_view folder);
     void UnlockEntry(std::string_view folder);
     // Deletes the whole cache folder unless this or another process uses an entry.
     bool CleanCache();

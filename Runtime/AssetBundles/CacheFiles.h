@@ -13,6 +13,11 @@
 
 using CacheFileNames = std::vector<EngineString, stl_allocator<EngineString, kMemFile>>;
 
+// The files of an entry folder besides its "__info", and the root's folder of entries being written.
+constexpr const char* kCacheDataFileName = "__data";
+constexpr const char* kCacheLockFileName = "__lock";
+constexpr const char* kCacheTempFolderName = "Temp";
+
 // Larger information files are refused unread.
 constexpr uint64_t kMaxCacheInfoFileSize = 64 * 1024;
 constexpr int32_t kCacheInfoFormatVersion = 1;

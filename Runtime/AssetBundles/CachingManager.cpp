@@ -107,7 +107,7 @@ void EnumerateCaches(BundleCacheList& list, bool readIndex)
     const int64_t now = GetCacheTimeNow();
     for (const FileEntryInfo& child : children) {
         EngineString name = GetLastPathNameComponent(child.path);
-        if (!child.isDirectory || name == "Temp")
+        if (!child.isDirectory || name == kCacheTempFolderName)
             continue;
         BundleCache* cache = NewWithLabel<BundleCache>(kMemFile);
         cache->Open(name, readIndex, false);
@@ -132,6 +132,7 @@ void CachingManager::Initialize()
     DeleteWithLabel(m_CurrentCache, kMemFile);
     m_CurrentCache = CreateCache(GetCompanyProductName(), INT64_MAX);
     DeleteExpiredCaches();
+    CleanCacheTempFolder();
     m_Enabled = true;
     m_CompressionEnabled = true;
 }
@@ -252,6 +253,12 @@ CachingManager& GetCachingManager()
         g_CachingManager->Initialize();
     }
     return *g_CachingManager;
+}
+
+bool IsCachingCompressionEnabled()
+{
+    MutexLock lock(g_CachingManagerMutex);
+    return !g_CachingManager || g_CachingManager->GetCompressionEnabled();
 }
 
 void DestroyCachingManager()

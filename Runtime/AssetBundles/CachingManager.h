@@ -68,6 +68,8 @@ private:
 };
 
 CachingManager& GetCachingManager();
+// The compression setting without making the manager: on (its start value) while there is none.
+bool IsCachingCompressionEnabled();
 // Destroys the manager (shutdown, and tests between cases); the next GetCachingManager makes a new one.
 void DestroyCachingManager();
 
@@ -75,6 +77,13 @@ void DestroyCachingManager();
 bool DeleteCacheFolder(std::string_view name);
 // Drops the manager's cache list, when a manager exists; the next request makes it again.
 void DropCacheList();
+
+// Start-up: removes the folders below the root's "Temp" (bundles being written into the cache) that no live writer
+// holds.
+void CleanCacheTempFolder();
+// Moves a finished temporary cache folder to its entry folder; false (reported) when the destination exists or
+// the move fails.
+bool MoveCacheFolder(const EngineString& source, const EngineString& destination);
 
 // Fills the list with every cache folder under the root except "Temp"; those whose expiration passed are deleted.
 // With readIndex the caches wait for a caller's ReadIndex (no thread is started here).

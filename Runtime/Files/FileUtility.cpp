@@ -4,9 +4,12 @@
 #include "Runtime/Files/FileEntry.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/LocalFileSystemHandler.h"
+#include "Runtime/Foundation/Hash/GUIDString.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
 #include "Runtime/Foundation/Utilities/StringUtility.h"
+
+#include <algorithm>
 
 namespace {
 EngineString AbsolutePathOf(std::string_view path)
@@ -124,6 +127,32 @@ bool DeleteFileOrDirectory(std::string_view path)
 {
     FileSystem* fileSystem = GetFileSystem();
     return fileSystem && fileSystem->Delete(EngineString(path).c_str(), true);
+}
+
+EngineString CreateTemporaryCacheDirectory(std::string_view base, int attempts)
+{
+    // Every candidate has the same length: one too long for a path would fail each try alike.
+    if (base.size() + 32 > kMaxFilePathLength) {
+        ORBEL_WARNING(FormatString("Failed to create temporary cache directory '%.*s...'",
+                                   static_cast<int>(std::min<size_t>(base.size(), 64)), base.data())
+                          .c_str());
+        return EngineString();
+    }
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        uint8_t guid[16];
+        if (NewGUID(guid) != 0)
+            continue;
+        const EngineString candidate = EngineString(base) + GUIDToString(guid);
+        FileEntry entry(candidate.c_str());
+        if (entry.Exists()) {
+            ORBEL_WARNING(FormatString("Temporary cache directory '%s' exists", candidate.c_str()).c_str());
+            continue;
+        }
+        if (entry.CreateAsDirectory())
+            return candidate;
+        ORBEL_WARNING(FormatString("Failed to create temporary cache directory '%s'", candidate.c_str()).c_str());
+    }
+    return EngineString();
 }
 
 uint64_t GetFileLength(std::string_view path)

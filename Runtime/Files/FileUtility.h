@@ -21,6 +21,11 @@ bool CreateDirectoryIfMissing(std::string_view path);
 // Creates every missing folder down to the path.
 bool CreateDirectoryRecursive(std::string_view path);
 bool DeleteFileOrDirectory(std::string_view path);
+// A new folder named the base followed directly by the 32 hexadecimal digits of a new GUID (no separator added);
+// a name that exists or a folder that cannot be made is reported as a warning and another tried, up to attempts
+// times. Empty after the last failure.
+EngineString CreateTemporaryCacheDirectory(std::string_view base, int attempts);
+constexpr int kTemporaryCacheDirectoryAttempts = 100;
 // True when the path's parent (either separator) is empty or an existing folder.
 bool ParentFolderExists(std::string_view path);
 // Moves the source onto the target, replacing it: an existing target is kept as "<target>.bak" during the move and

@@ -298,22 +298,31 @@ TimeStamp LocalFileSystemHandler::GetModificationTime(FileEntry& entry)
 
 bool LocalFileSystemHandler::IsLocked(FileEntry& entry)
 {
+    return IsLockedBelow(entry, true);
+}
+
+bool LocalFileSystemHandler::IsLockedBelow(FileEntry& entry, bool followLink)
+{
     EngineString path = ToSystemPath(entry.m_Path);
     struct stat info;
-    if (stat(path.c_str(), &info) != 0)
+    if ((followLink ? stat(path.c_str(), &info) : lstat(path.c_str(), &info)) != 0)
         return false;
     if (S_ISDIR(info.st_mode)) {
         FileEntryInfoList children(kMemFile);
         if (!Enumerate(entry, children, false, 0))
             return false;
+        // Links inside are not followed: one to a parent folder would never end the walk.
         for (const FileEntryInfo& child : children) {
             FileEntry childEntry(child.path);
-            if (IsLocked(childEntry))
+            if (IsLockedBelow(childEntry, false))
                 return true;
         }
         return false;
     }
-    int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Only a regular file holds a lock; opening a pipe would wait for a writer.
+    if (!S_ISREG(info.st_mode))
+        return false;
+    int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (descriptor < 0)
         return true;
     bool locked = flock(descriptor, LOCK_EX | LOCK_NB) != 0;

@@ -82,6 +82,8 @@ public:
     EngineString ToSystemPath(const char* path);
 
 private:
+    // IsLocked's walk: the path asked about is followed when it is a link, nothing below it is.
+    bool IsLockedBelow(FileEntry& entry, bool followLink);
     // Records the outcome of a system call for the thread and in the entry; returns succeeded.
     bool Record(FileEntry& entry, bool succeeded);
     // Moves an open file's position from its beginning; false without a descriptor.

@@ -5,14 +5,19 @@
 #include "Runtime/Foundation/Utilities/PerformanceTicks.h"
 #include "Runtime/Loading/LoadingServices.h"
 
+#include <atomic>
 #include <climits>
+#include <mutex>
 #include <utility>
 
 namespace {
 constexpr size_t kLoadingThreadStackSize = 128 * 1024;
 constexpr size_t kLoadingThreadTempAllocatorSize = 256 * 1024;
 
-LoadOperationQueue* g_LoadOperationQueue = nullptr;
+// Background jobs reach the queue as well as the main thread, so the first
+// use may come from either.
+std::atomic<LoadOperationQueue*> g_LoadOperationQueue{nullptr};
+std::mutex g_LoadOperationQueueCreation;
 } // namespace
 
 void QueuedLoadOperation::CompleteWithoutQueue()
@@ -36,6 +41,11 @@ LoadOperationQueue::~LoadOperationQueue()
 void LoadOperationQueue::Add(QueuedLoadOperation& operation)
 {
     operation.Retain();
+    AddTakingReference(operation);
+}
+
+void LoadOperationQueue::AddTakingReference(QueuedLoadOperation& operation)
+{
     {
         MutexLock lock(m_Lock);
         m_Pending.push_back(&operation);
@@ -263,19 +273,25 @@ void LoadOperationQueue::Stop()
 
 LoadOperationQueue& GetLoadOperationQueue()
 {
-    if (!g_LoadOperationQueue)
-        g_LoadOperationQueue = new LoadOperationQueue();
-    return *g_LoadOperationQueue;
+    if (LoadOperationQueue* queue = g_LoadOperationQueue.load(std::memory_order_acquire))
+        return *queue;
+    std::lock_guard<std::mutex> lock(g_LoadOperationQueueCreation);
+    LoadOperationQueue* queue = g_LoadOperationQueue.load(std::memory_order_relaxed);
+    if (!queue) {
+        queue = new LoadOperationQueue();
+        g_LoadOperationQueue.store(queue, std::memory_order_release);
+    }
+    return *queue;
 }
 
 void StopLoadOperationQueue()
 {
-    if (g_LoadOperationQueue)
-        g_LoadOperationQueue->Stop();
+    if (LoadOperationQueue* queue = g_LoadOperationQueue.load(std::memory_order_acquire))
+        queue->Stop();
 }
 
 void DestroyLoadOperationQueue()
 {
-    delete g_LoadOperationQueue;
-    g_LoadOperationQueue = nullptr;
+    std::lock_guard<std::mutex> lock(g_LoadOperationQueueCreation);
+    delete g_LoadOperationQueue.exchange(nullptr, std::memory_order_acq_rel);
 }

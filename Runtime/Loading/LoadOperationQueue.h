@@ -67,6 +67,10 @@ public:
     LoadOperationQueue& operator=(const LoadOperationQueue&) = delete;
 
     void Add(QueuedLoadOperation& operation);
+    // Add for a caller that gives its own reference to the queue: a background job whose last step is to
+    // queue the operation must not release it afterwards, as by then the operation may be finished and its
+    // other holders gone, and the job would destroy it on its thread.
+    void AddTakingReference(QueuedLoadOperation& operation);
     bool IsBusy();
 
     // The loading thread's priority, which also sets the per-frame integration budget.

@@ -287,11 +287,7 @@ void Mesh::ClearSkinCaches()
 
 int Mesh::GetBlendShapeChannelIndex(const char* name) const
 {
-    const auto& channels = m_Shapes.channels;
-    for (size_t index = 0; index < channels.size(); ++index)
-        if (std::strcmp(channels[index].name.c_str(), name) == 0)
-            return static_cast<int>(index);
-    return -1;
+    return m_Shapes.GetChannelIndex(name);
 }
 
 void Mesh::AddObjectUser(OwnedListNode<Object>& node)

@@ -4,6 +4,7 @@
 #include "Runtime/Foundation/Jobs/JobTypes.h"
 #include "Runtime/Foundation/Math/AABB.h"
 #include "Runtime/Foundation/Math/BoneInfluence.h"
+#include "Runtime/Foundation/Math/ColorRGBAf.h"
 #include "Runtime/Foundation/Math/Matrix4x4f.h"
 #include "Runtime/Foundation/Math/Vector2f.h"
 #include "Runtime/Foundation/Math/Vector3f.h"
@@ -11,6 +12,7 @@
 #include "Runtime/Foundation/Memory/StlAllocator.h"
 #include "Runtime/Foundation/Strings/RefCountedString.h"
 #include "Runtime/Foundation/Utilities/PhysicsModuleInterface.h"
+#include "Runtime/Meshes/BlendShapes.h"
 #include "Runtime/Meshes/MeshChannelAccess.h"
 #include "Runtime/Meshes/VertexData.h"
 #include "Runtime/Objects/NamedObject.h"
@@ -76,58 +78,6 @@ struct BoneInfluence2
     int32_t boneIndex[2];
 };
 static_assert(sizeof(BoneInfluence2) == 16, "two floats and two int32");
-
-struct BlendShapeVertex
-{
-    Vector3f vertex;
-    Vector3f normal;
-    Vector3f tangent;
-    uint32_t index = 0;
-
-    static const char* GetTypeString() { return "BlendShapeVertex"; }
-    template <typename TransferFunction> void Transfer(TransferFunction& transfer);
-};
-
-struct MeshBlendShape
-{
-    uint32_t firstVertex = 0;
-    uint32_t vertexCount = 0;
-    bool hasNormals = false;
-    bool hasTangents = false;
-
-    static const char* GetTypeString() { return "MeshBlendShape"; }
-    template <typename TransferFunction> void Transfer(TransferFunction& transfer);
-};
-
-struct MeshBlendShapeChannel
-{
-    RefCountedString name;
-    uint32_t nameHash = 0;
-    int32_t frameIndex = 0;
-    int32_t frameCount = 0;
-
-    static const char* GetTypeString() { return "MeshBlendShapeChannel"; }
-    template <typename TransferFunction> void Transfer(TransferFunction& transfer);
-};
-
-struct BlendShapeData
-{
-    dynamic_array<BlendShapeVertex> vertices{kMemDynamicArray};
-    dynamic_array<MeshBlendShape> shapes{kMemDynamicArray};
-    std::vector<MeshBlendShapeChannel, stl_allocator<MeshBlendShapeChannel, kMemDynamicArray>> channels;
-    dynamic_array<float> fullWeights{kMemDynamicArray};
-
-    void Clear()
-    {
-        vertices.clear_dealloc();
-        shapes.clear_dealloc();
-        channels.clear();
-        fullWeights.clear_dealloc();
-    }
-
-    static const char* GetTypeString() { return "BlendShapeData"; }
-    template <typename TransferFunction> void Transfer(TransferFunction& transfer);
-};
 
 using SubMeshArray = std::vector<SubMesh, stl_allocator<SubMesh, kMemGeometry>>;
 
@@ -350,6 +300,7 @@ public:
 
     // The channel copied or converted into the caller's array of GetVertexCount() elements.
     void GetVertices(Vector3f* out) const;
+    void GetNormals(Vector3f* out) const;
     void GetUVs(int set, float* out, int dimension) const;
     // RGBA bytes whatever order the mesh holds them in.
     void GetColors32(PackedColor32* out) const;
@@ -372,8 +323,16 @@ public:
     // Editing. Every setter unshares the geometry first. The per-vertex setters take exactly one element per
     // vertex (a null array or a count of 0 removes the channel); a refused call reports and changes nothing.
     void SetVertices(const Vector3f* positions, size_t count);
+    void SetNormals(const Vector3f* normals, size_t count);
+    void SetTangents(const Vector4f* tangents, size_t count);
+    // Colours as floats; change bit 4 is cleared.
+    void SetColors(const ColorRGBAf* colors, size_t count);
     // Colours as RGBA bytes; held in the device's byte order (change bit 4).
     void SetColors32(const PackedColor32* colors, size_t count);
+    // One influence per vertex, or none (the skin goes); false, with a report, for another count.
+    bool SetBoneWeights(const BoneInfluence* weights, size_t count);
+    void SetBindposes(const Matrix4x4f* poses, size_t count);
+    void MarkDynamic() { m_ChangeFlags |= kMeshDynamic; }
     // Texture coordinates of set 0-3, dimension (1-4) floats per vertex, packed.
     void SetUVs(int set, const float* coordinates, int dimension, size_t count);
     // Vertex count and channel set: channels of the mask the data lacks (and the forced ones) are added in the
@@ -383,11 +342,33 @@ public:
     // Empties indices, sub-meshes (one empty one stays), blend shapes and skin; the vertices go too, their
     // channel set stays when asked. Bounds and bind poses stay.
     void Clear(bool keepVertexLayout);
-    // 32-bit indices (low 16 bits stored) into one sub-mesh; false, with a report, when refused.
+    // Area-weighted normals of the triangles of every sub-mesh; the Normal channel is added when missing.
+    void RecalculateNormals();
+    // This mesh becomes the source's vertices (positions, normals and tangents moved through the matrix), indices,
+    // sub-meshes and skin, with the source's bounds as they are. Bind poses and blend shapes stay.
+    void CopyTransformed(const Mesh& source, const Matrix4x4f& transform);
+    // The component whose private instance this mesh is (0 for none); not stored.
+    int GetInstanceOwner() const { return m_InstanceOwner; }
+    void SetInstanceOwner(int instanceID) { m_InstanceOwner = instanceID; }
+
+    // Indices into one sub-mesh: 32-bit ones (low 16 bits stored) or 16-bit ones; false, with a report, when
+    // refused.
     bool SetIndices(const int32_t* indices, size_t count, int subMesh, int topology);
+    bool SetIndices16(const uint16_t* indices, size_t count, int subMesh, int topology);
     bool SetIndicesComplex(const void* indices, size_t count, int subMesh, int topology, uint32_t flags);
+    // Cuts or appends (empty, at the end of the index buffer) sub-meshes; appending recalculates the bounds when
+    // asked. Sets no change bit: the indices set next do.
+    void SetSubMeshCount(int count, bool recalculateBounds);
     // firstVertex and vertexCount of a sub-mesh from its indices.
     void UpdateSubMeshVertexRange(int index);
+    // Triangles of every sub-mesh or of one, strips and quads converted: output emptied first. Sub-meshes of lines
+    // or points are reported and add nothing; triangles naming a vertex at or past the vertex count are left out.
+    void GetTriangles(dynamic_array<int32_t>& out) const;
+    void GetSubMeshTriangles(dynamic_array<int32_t>& out, int subMesh) const;
+    // A sub-mesh's indices as stored, whatever its topology.
+    void GetIndices(dynamic_array<int32_t>& out, int subMesh) const;
+    // Triangle i of GetTriangles; false when there is no such triangle.
+    bool GetTriangle(int triangle, int32_t& a, int32_t& b, int32_t& c) const;
 
     // Bounds.
     // Bounds of the positions (and blend-shape deltas), then of every sub-mesh; no notification.
@@ -405,13 +386,25 @@ private:
     template <typename T>
     StrideIterator<T> MakeAccessor(int channel, uint32_t format, uint32_t dimension, bool end) const;
     void NotifyBoundsChanged();
+    // The channel converted to dimension floats per vertex into the caller's array.
+    void CopyChannelAsFloats(int channel, float* out, uint32_t dimension) const;
     void SwapColorBytes();
+    // Appends a sub-mesh's triangles (only indices inside the buffer, only triangles naming vertices below the
+    // count); false for a topology of lines or points.
+    bool AppendSubMeshTriangles(int subMesh, dynamic_array<int32_t>& out) const;
+    void ReportLinesOrPoints() const;
+    // False, with the message reported, for an index outside the sub-meshes.
+    bool IsSubMeshIndexValid(int subMesh, const char* message) const;
+    // The normals from the positions and the triangles of every sub-mesh, both channels being there as Float 3.
+    void WriteRecalculatedNormals();
     // Removes a per-vertex channel (null or empty source) or checks the count against the vertices; false when
     // the caller has nothing more to do.
     bool PrepareChannelSet(int channel, const void* source, size_t count, const char* name);
     // Adds or keeps the channel in that format and copies the vertex count of packed elements into it; false,
     // with nothing copied, when the channel could not be added.
     bool WriteChannel(int channel, const void* source, uint32_t format, uint32_t dimension);
+    // Both colour setters: removal clears change bit 4; true when the colours were written in the format.
+    bool WriteColorChannel(const void* colors, size_t count, uint32_t format);
     // A sub-mesh's stored index range in bytes, cut to what the index buffer holds.
     struct IndexByteRange
     {
@@ -427,6 +420,7 @@ private:
     void SwapIndexByteOrder();
     void SwapGeometryByteOrder();
     void CheckStoredSubMeshes();
+    void CheckStoredBlendShapes();
     void SetBakedCollisionMeshes(const dynamic_array<uint8_t>& convex, const dynamic_array<uint8_t>& triangle);
     void RedoColorExchange();
     void UploadVertexStreams(GfxDevice& device, int usage, int mode);
@@ -446,6 +440,7 @@ private:
     int32_t m_MaxBoneIndex = -1;
     CollisionMeshCache m_CollisionMesh;
     int32_t m_MeshUsageFlags = 0;
+    int32_t m_InstanceOwner = 0;
     uint32_t m_MeshHandle = 0;
     int32_t m_BatchKey = 0;
     MeshDeviceBuffers* m_DeviceBuffers = nullptr;
@@ -472,6 +467,12 @@ StrideIterator<T> Mesh::MakeAccessor(int channel, uint32_t format, uint32_t dime
 // A new mesh as scripts and generated geometry make it: allocated under the label, given an instance ID, reset
 // and awoken with the mode. Null when no instance ID can be issued.
 Mesh* CreateMeshObject(int label, int awakeMode);
+
+// The mesh a component (the owner, may be null) edits as its own: the mesh itself once it is the owner's, else a
+// new one: empty and named after the owner without a mesh, a copy named "<source> Instance" of a mesh with its
+// CPU vertices, or, when those were freed after upload, the mesh itself renamed. Null only when no mesh can be
+// made.
+Mesh* GetInstantiatedMesh(Mesh* mesh, Object* owner);
 
 // Records the classes of this area (Mesh) in the class callback table; engine initialisation calls it before
 // RegisterAllClasses, beside the other areas' registrations.

@@ -13,21 +13,28 @@ StrideIterator<Vector2f> Mesh::GetUVAccessor(int set) const
     return MakeAccessor<Vector2f>(kShaderChannelTexCoord0 + set, kChannelFormatFloat, 2, false);
 }
 
-void Mesh::GetVertices(Vector3f* out) const
+void Mesh::CopyChannelAsFloats(int channel, float* out, uint32_t dimension) const
 {
     VertexData wrapped;
-    wrapped.WrapChannel(out, GetVertexCount(), kShaderChannelVertex, kChannelFormatFloat, 3);
-    CopyVertexDataChannels(GetVertexCount(), 1u << kShaderChannelVertex, GetVertexData(), wrapped);
+    wrapped.WrapChannel(out, GetVertexCount(), channel, kChannelFormatFloat, dimension);
+    CopyVertexDataChannels(GetVertexCount(), 1u << channel, GetVertexData(), wrapped);
+}
+
+void Mesh::GetVertices(Vector3f* out) const
+{
+    CopyChannelAsFloats(kShaderChannelVertex, reinterpret_cast<float*>(out), 3);
+}
+
+void Mesh::GetNormals(Vector3f* out) const
+{
+    CopyChannelAsFloats(kShaderChannelNormal, reinterpret_cast<float*>(out), 3);
 }
 
 void Mesh::GetUVs(int set, float* out, int dimension) const
 {
     if (set < 0 || set > 3 || dimension < 1 || dimension > kMaxChannelDimension)
         return;
-    const int channel = kShaderChannelTexCoord0 + set;
-    VertexData wrapped;
-    wrapped.WrapChannel(out, GetVertexCount(), channel, kChannelFormatFloat, static_cast<uint32_t>(dimension));
-    CopyVertexDataChannels(GetVertexCount(), 1u << channel, GetVertexData(), wrapped);
+    CopyChannelAsFloats(kShaderChannelTexCoord0 + set, out, static_cast<uint32_t>(dimension));
 }
 
 void Mesh::GetColors32(PackedColor32* out) const

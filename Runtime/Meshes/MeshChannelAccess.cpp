@@ -59,27 +59,77 @@ float InvSqrtOrZero(float x)
     return x != 0.0f ? 1.0f / std::sqrt(x) : x;
 }
 
+namespace {
+// Component by component: a whole-element copy goes through the stack in halves that later loads straddle, which
+// stalls every access of the normals' inner loop.
+inline Vector3f LoadFloat3(const uint8_t* at)
+{
+    float x, y, z;
+    std::memcpy(&x, at, sizeof(float));
+    std::memcpy(&y, at + sizeof(float), sizeof(float));
+    std::memcpy(&z, at + 2 * sizeof(float), sizeof(float));
+    return Vector3f(x, y, z);
+}
+
+inline void StoreFloat3(uint8_t* at, const Vector3f& v)
+{
+    std::memcpy(at, &v.x, sizeof(float));
+    std::memcpy(at + sizeof(float), &v.y, sizeof(float));
+    std::memcpy(at + 2 * sizeof(float), &v.z, sizeof(float));
+}
+
+template <typename ReadIndex>
+void AccumulateFaces(StrideIterator<Vector3f> positions, size_t triangleCount, uint32_t vertexCount, Vector3f* sums,
+                     ReadIndex read)
+{
+    const uint8_t* base = positions.GetPointer();
+    const size_t stride = positions.GetStride();
+    for (size_t triangle = 0; triangle < triangleCount; ++triangle) {
+        const uint32_t a = read(triangle * 3);
+        const uint32_t b = read(triangle * 3 + 1);
+        const uint32_t c = read(triangle * 3 + 2);
+        if (a >= vertexCount || b >= vertexCount || c >= vertexCount)
+            continue;
+        const Vector3f pa = LoadFloat3(base + a * stride);
+        // Not normalised: larger triangles weigh more.
+        const Vector3f normal = Cross(LoadFloat3(base + b * stride) - pa, LoadFloat3(base + c * stride) - pa);
+        sums[a] += normal;
+        sums[b] += normal;
+        sums[c] += normal;
+    }
+}
+} // namespace
+
+void AccumulateFaceNormals(StrideIterator<Vector3f> positions, const uint32_t* triangles, size_t triangleCount,
+                           uint32_t vertexCount, Vector3f* sums)
+{
+    AccumulateFaces(positions, triangleCount, vertexCount, sums, [triangles](size_t i) { return triangles[i]; });
+}
+
+void AccumulateFaceNormals16(StrideIterator<Vector3f> positions, const void* triangles, size_t triangleCount,
+                             uint32_t vertexCount, Vector3f* sums)
+{
+    AccumulateFaces(positions, triangleCount, vertexCount, sums,
+                    [triangles](size_t i) { return uint32_t(ReadIndex16(triangles, i)); });
+}
+
+void WriteNormalizedNormals(const Vector3f* sums, uint32_t vertexCount, StrideIterator<Vector3f> normals)
+{
+    uint8_t* out = normals.GetPointer();
+    const size_t stride = normals.GetStride();
+    for (uint32_t vertex = 0; vertex < vertexCount; ++vertex, out += stride)
+        StoreFloat3(out, sums[vertex] * InvSqrtOrZero(SqrMagnitude(sums[vertex])));
+}
+
 void RecalculateNormalsKernel(StrideIterator<Vector3f> positions, const uint32_t* triangles, size_t triangleCount,
                               uint32_t vertexCount, StrideIterator<Vector3f> normals)
 {
-    for (uint32_t vertex = 0; vertex < vertexCount; ++vertex)
-        (normals + vertex).Set(Vector3f(0.0f, 0.0f, 0.0f));
-    for (size_t triangle = 0; triangle < triangleCount; ++triangle) {
-        const uint32_t a = triangles[triangle * 3];
-        const uint32_t b = triangles[triangle * 3 + 1];
-        const uint32_t c = triangles[triangle * 3 + 2];
-        if (a >= vertexCount || b >= vertexCount || c >= vertexCount)
-            continue;
-        const Vector3f pa = positions[a];
-        // Not normalised: larger triangles weigh more.
-        const Vector3f normal = Cross(positions[b] - pa, positions[c] - pa);
-        for (uint32_t vertex : {a, b, c})
-            (normals + vertex).Set(normals[vertex] + normal);
-    }
-    for (uint32_t vertex = 0; vertex < vertexCount; ++vertex) {
-        const Vector3f normal = normals[vertex];
-        (normals + vertex).Set(normal * InvSqrtOrZero(SqrMagnitude(normal)));
-    }
+    dynamic_array<Vector3f> sums(kMemTempAlloc);
+    sums.resize_initialized(vertexCount, Vector3f(0.0f, 0.0f, 0.0f));
+    if (sums.size() != vertexCount)
+        return;
+    AccumulateFaceNormals(positions, triangles, triangleCount, vertexCount, sums.data());
+    WriteNormalizedNormals(sums.data(), vertexCount, normals);
 }
 
 namespace {

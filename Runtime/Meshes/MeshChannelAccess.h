@@ -102,6 +102,14 @@ float InvSqrtOrZero(float x);
 // naming a vertex at or beyond vertexCount are skipped.
 void RecalculateNormalsKernel(StrideIterator<Vector3f> positions, const uint32_t* triangles, size_t triangleCount,
                               uint32_t vertexCount, StrideIterator<Vector3f> normals);
+// The kernel in its steps, for triangles that come in several lists: the sums (vertexCount packed entries, zeroed
+// by the caller) collect the cross products, from 32-bit indices or from 16-bit ones in place (any alignment);
+// then each sum is written normalised, a zero sum as zero.
+void AccumulateFaceNormals(StrideIterator<Vector3f> positions, const uint32_t* triangles, size_t triangleCount,
+                           uint32_t vertexCount, Vector3f* sums);
+void AccumulateFaceNormals16(StrideIterator<Vector3f> positions, const void* triangles, size_t triangleCount,
+                             uint32_t vertexCount, Vector3f* sums);
+void WriteNormalizedNormals(const Vector3f* sums, uint32_t vertexCount, StrideIterator<Vector3f> normals);
 // Rotated by the matrix and renormalised; a result of length 0.00001 or less becomes zero. Tangents keep w.
 void TransformNormals(const Matrix3x3f& matrix, StrideIterator<Vector3f> begin, StrideIterator<Vector3f> end,
                       StrideIterator<Vector3f> destination);

@@ -93,7 +93,7 @@ void TriangulateSubMeshes(SubMesh* subMeshes, size_t subMeshCount, dynamic_array
                 continue;
             // The strip is read from the array it is appended to: room first, so no growth moves it.
             indices.reserve(before + CountStripTriangles(indices.data() + first, count) * 3);
-            StripToTriangleList(indices.data() + first, count, indices);
+            AppendStripTriangles(indices.data() + first, count, indices);
         }
         subMesh.triangulatedFirstByte = static_cast<uint32_t>(before * 2);
         subMesh.triangulatedIndexCount = static_cast<uint32_t>(indices.size() - before);

@@ -4,13 +4,18 @@
 #include "Runtime/GfxDevice/GpuCaps.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshChannelAccess.h"
+#include "Runtime/Objects/Component.h"
+#include "Runtime/Objects/ComponentMessage.h"
 #include "Runtime/Objects/ObjectRegistry.h"
+#include "Runtime/Objects/TransferUtility.h"
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace {
 constexpr uint32_t kPositionMask = 1u << kShaderChannelVertex;
+constexpr uint32_t kNormalMask = 1u << kShaderChannelNormal;
 constexpr uint32_t kColorMask = 1u << kShaderChannelColor;
 
 const char* const kUVNames[] = {"uv", "uv2", "uv3", "uv4"};
@@ -97,12 +102,7 @@ void Mesh::SetVertices(const Vector3f* positions, size_t count)
 
 void Mesh::SetColors32(const PackedColor32* colors, size_t count)
 {
-    if (!PrepareChannelSet(kShaderChannelColor, colors, count, "colors")) {
-        if (!colors || count == 0)
-            m_ChangeFlags &= ~kMeshColorsSwizzled;
-        return;
-    }
-    if (!WriteChannel(kShaderChannelColor, colors, kChannelFormatColor, 4))
+    if (!WriteColorChannel(colors, count, kChannelFormatColor))
         return;
     if (GetGpuCaps().needsBGRAVertexColors) {
         SwapColorBytes();
@@ -123,6 +123,74 @@ void Mesh::SetUVs(int set, const float* coordinates, int dimension, size_t count
     if (!WriteChannel(channel, coordinates, kChannelFormatFloat, static_cast<uint32_t>(dimension)))
         return;
     SetChannelsDirty(1u << channel, false);
+}
+
+void Mesh::SetNormals(const Vector3f* normals, size_t count)
+{
+    if (PrepareChannelSet(kShaderChannelNormal, normals, count, "normals") &&
+        WriteChannel(kShaderChannelNormal, normals, kChannelFormatFloat, 3))
+        SetChannelsDirty(kNormalMask, false);
+}
+
+void Mesh::SetTangents(const Vector4f* tangents, size_t count)
+{
+    if (PrepareChannelSet(kShaderChannelTangent, tangents, count, "tangents") &&
+        WriteChannel(kShaderChannelTangent, tangents, kChannelFormatFloat, 4))
+        SetChannelsDirty(1u << kShaderChannelTangent, false);
+}
+
+bool Mesh::WriteColorChannel(const void* colors, size_t count, uint32_t format)
+{
+    if (!PrepareChannelSet(kShaderChannelColor, colors, count, "colors")) {
+        if (!colors || count == 0)
+            m_ChangeFlags &= ~kMeshColorsSwizzled;
+        return false;
+    }
+    return WriteChannel(kShaderChannelColor, colors, format, 4);
+}
+
+void Mesh::SetColors(const ColorRGBAf* colors, size_t count)
+{
+    if (!WriteColorChannel(colors, count, kChannelFormatFloat))
+        return;
+    // Float colours are never held in another byte order.
+    m_ChangeFlags &= ~kMeshColorsSwizzled;
+    SetChannelsDirty(kColorMask, false);
+}
+
+bool Mesh::SetBoneWeights(const BoneInfluence* weights, size_t count)
+{
+    if (!UnshareMeshData())
+        return false;
+    ClearSkinCaches();
+    dynamic_array<BoneInfluence>& skin = m_SharedData->skin;
+    if (!weights || count == 0) {
+        skin.clear_dealloc();
+        FormatVertices();
+        return true;
+    }
+    if (count != GetVertexCount()) {
+        ReportMessage("Mesh.boneWeights is out of bounds. The supplied array needs to be the same size as the "
+                      "Mesh.vertices array.",
+                      0, "", __LINE__, kReportError, GetInstanceID());
+        return false;
+    }
+    skin.assign(weights, weights + count);
+    if (skin.size() != count)
+        return false;
+    NotifyObjectUsers(kOnDidModifyMesh);
+    FormatVertices();
+    return true;
+}
+
+void Mesh::SetBindposes(const Matrix4x4f* poses, size_t count)
+{
+    if (!UnshareMeshData())
+        return;
+    if (!poses || count == 0)
+        m_SharedData->bindPoses.clear_dealloc();
+    else
+        m_SharedData->bindPoses.assign(poses, poses + count);
 }
 
 bool Mesh::ResizeVertices(uint32_t vertexCount, uint32_t channelMask, uint32_t forcedChannels,
@@ -176,6 +244,107 @@ void Mesh::Clear(bool keepVertexLayout)
     SetChannelsDirty(channels, true);
 }
 
+void Mesh::RecalculateNormals()
+{
+    if (!UnshareMeshData())
+        return;
+    if (GetVertexCount() != 0) {
+        VertexData& data = GetVertexData();
+        // Vertices whose bytes are gone (freed after upload) or without positions (game data may store a count
+        // without channels) give nothing to work from: adding the channels would zero the positions the device
+        // still draws, or size a block by a stored count alone.
+        if (!data.IsDataReadable() || !data.HasChannel(kShaderChannelVertex)) {
+            ReportMessage(
+                FormatString("Mesh '%s' has no vertex positions in memory to recalculate normals from", GetName())
+                    .c_str(),
+                0, "", __LINE__, kReportError, GetInstanceID());
+            return;
+        }
+        const bool ready = data.HasChannelInForm(kShaderChannelVertex, kChannelFormatFloat, 3) &&
+                           data.HasChannelInForm(kShaderChannelNormal, kChannelFormatFloat, 3);
+        if (!ready &&
+            !data.Resize(GetVertexCount(), kPositionMask | kNormalMask, 0, GetStreamsLayout(), kDefaultChannelFormats))
+            return;
+        WriteRecalculatedNormals();
+    }
+    SetChannelsDirty(kNormalMask, false);
+}
+
+void Mesh::WriteRecalculatedNormals()
+{
+    // Vertices without bytes (freed after upload) have nothing to read or write.
+    const StrideIterator<Vector3f> positions = GetVertexBegin();
+    const StrideIterator<Vector3f> normals = GetNormalBegin();
+    const uint32_t vertexCount =
+        static_cast<uint32_t>(std::min(positions.CountTo(GetVertexEnd()), normals.CountTo(GetNormalEnd())));
+    dynamic_array<Vector3f> sums(kMemTempAlloc);
+    sums.resize_initialized(vertexCount, Vector3f(0.0f, 0.0f, 0.0f));
+    if (vertexCount == 0 || sums.size() != vertexCount)
+        return;
+    // The triangles of every sub-mesh in order, as GetTriangles gives them; a list's own indices are read in
+    // place rather than gathered first, which would cost as much as the sums.
+    dynamic_array<int32_t> gathered(kMemTempAlloc);
+    for (int subMesh = 0; subMesh < GetSubMeshCount(); ++subMesh) {
+        if (GetSubMesh(subMesh).topology == kPrimitiveTriangles) {
+            const IndexByteRange range = ClampedIndexBytes(subMesh);
+            AccumulateFaceNormals16(positions, m_SharedData->indexBuffer.data() + range.start,
+                                    range.size / (3 * sizeof(uint16_t)), vertexCount, sums.data());
+            continue;
+        }
+        gathered.clear();
+        if (!AppendSubMeshTriangles(subMesh, gathered)) {
+            ReportLinesOrPoints();
+            continue;
+        }
+        AccumulateFaceNormals(positions, reinterpret_cast<const uint32_t*>(gathered.data()), gathered.size() / 3,
+                              vertexCount, sums.data());
+    }
+    WriteNormalizedNormals(sums.data(), vertexCount, normals);
+}
+
+void Mesh::CopyTransformed(const Mesh& source, const Matrix4x4f& transform)
+{
+    if (!UnshareMeshData())
+        return;
+    const MeshGeometryData& from = source.GetSharedData();
+    const VertexData& sourceVertices = from.vertexData;
+    // Every copy is made before this mesh changes: the source may be this mesh.
+    VertexData vertices(sourceVertices, sourceVertices.GetChannelMask());
+    if (sourceVertices.GetDataPtr() && sourceVertices.GetVertexCount() != 0 && !vertices.GetDataPtr()) {
+        ReportMessage(FormatString("Mesh '%s' was not changed: the vertices of '%s' could not be copied", GetName(),
+                                   source.GetName())
+                          .c_str(),
+                      0, "", __LINE__, kReportError, GetInstanceID());
+        return;
+    }
+    dynamic_array<uint8_t> indices(from.indexBuffer);
+    SubMeshArray subMeshes(from.subMeshes);
+    const bool copySkin = &from != m_SharedData;
+    dynamic_array<BoneInfluence> skin(kMemVertexData);
+    if (copySkin)
+        skin = from.skin;
+    const uint32_t colorsSwizzled = source.GetChangeFlags() & kMeshColorsSwizzled;
+    const AABB bounds = source.GetBounds();
+
+    GetVertexData().Swap(vertices);
+    m_SharedData->indexBuffer.swap(indices);
+    m_SharedData->subMeshes.swap(subMeshes);
+    if (copySkin)
+        m_SharedData->skin.swap(skin);
+    const StrideIterator<Vector3f> positions = GetVertexBegin();
+    for (StrideIterator<Vector3f> at = positions, end = GetVertexEnd(); at != end; ++at)
+        at.Set(transform.MultiplyPoint3(at.Get()));
+    Matrix3x3f normalMatrix(transform);
+    normalMatrix.InvertTranspose();
+    TransformNormals(normalMatrix, GetNormalBegin(), GetNormalEnd(), GetNormalBegin());
+    TransformTangents(Matrix3x3f(transform), GetTangentBegin(), GetTangentEnd(), GetTangentBegin());
+
+    m_ChangeFlags = (m_ChangeFlags & ~kMeshColorsSwizzled) | colorsSwizzled;
+    m_LocalAABB = bounds;
+    SetChannelsDirty(GetVertexData().GetChannelMask(), true);
+    ClearSkinCaches();
+}
+
 // Bounds.
 
 void Mesh::RecalculateBoundsInternal()
@@ -202,139 +371,9 @@ void Mesh::RecalculateBounds()
     NotifyBoundsChanged();
 }
 
-// Indices.
-
-bool Mesh::SetIndices(const int32_t* indices, size_t count, int subMesh, int topology)
-{
-    return SetIndicesComplex(indices, count, subMesh, topology, 0);
-}
-
-bool Mesh::SetIndicesComplex(const void* indices, size_t count, int subMesh, int topology, uint32_t flags)
-{
-    const auto refuse = [this](const char* message) {
-        ReportMessage(message, 0, "", __LINE__, kReportError, GetInstanceID());
-        return false;
-    };
-    if (!UnshareMeshData())
-        return false;
-    const bool resizeOnly = (flags & kMeshIndicesResizeOnly) != 0;
-    if (!indices && count != 0 && !resizeOnly)
-        return refuse("failed setting triangles. triangles is NULL");
-    if (subMesh < 0 || subMesh >= GetSubMeshCount())
-        return refuse("Failed setting triangles. Submesh index is out of bounds.");
-    if (topology == kPrimitiveTriangles && count % 3 != 0)
-        return refuse("Failed setting triangles. The number of supplied triangle indices must be a multiple of 3.");
-    if (!resizeOnly) {
-        const uint32_t vertexCount = GetVertexCount();
-        for (size_t i = 0; i < count; ++i) {
-            uint32_t index;
-            if (flags & kMeshIndices16Bit)
-                index = static_cast<const uint16_t*>(indices)[i];
-            else
-                index = static_cast<uint32_t>(static_cast<const int32_t*>(indices)[i]);
-            // Indices are stored in 16 bits: a larger one would name another vertex.
-            if (index >= vertexCount || index > 65535)
-                return refuse(FormatString("Failed setting triangles. Some indices are referencing out of bounds "
-                                           "vertices. IndexCount: %zu, VertexCount: %u",
-                                           count, vertexCount)
-                                  .c_str());
-        }
-    }
-    // Sub-mesh ranges are 32-bit byte offsets.
-    const size_t bufferSize = m_SharedData->indexBuffer.size();
-    const IndexByteRange old = ClampedIndexBytes(subMesh);
-    if (count > UINT32_MAX / sizeof(uint16_t) || bufferSize - old.size + count * sizeof(uint16_t) > UINT32_MAX)
-        return refuse("Failed setting triangles. Too many indices for one mesh.");
-
-    ReplaceSubMeshIndices(subMesh, count, indices, topology, flags);
-    if ((flags & kMeshIndicesSpanAllVertices) && subMesh == 0) {
-        SubMesh& first = m_SharedData->subMeshes[0];
-        first.firstVertex = 0;
-        first.vertexCount = GetVertexCount();
-        first.localAABB = m_LocalAABB;
-    } else {
-        UpdateSubMeshVertexRange(subMesh);
-        if (!(flags & kMeshIndicesKeepBounds))
-            UpdateSubMeshBounds(subMesh);
-    }
-    SetChannelsDirty(0, true);
-    return true;
-}
-
-void Mesh::ReplaceSubMeshIndices(int subMesh, size_t count, const void* indices, int topology, uint32_t flags)
-{
-    dynamic_array<uint8_t>& buffer = m_SharedData->indexBuffer;
-    SubMeshArray& subMeshes = m_SharedData->subMeshes;
-    SubMesh& target = subMeshes[static_cast<size_t>(subMesh)];
-    const IndexByteRange old = ClampedIndexBytes(subMesh);
-    const size_t start = old.start;
-    const size_t oldBytes = old.size;
-    const size_t newBytes = count * sizeof(uint16_t);
-    if (newBytes > oldBytes) {
-        const size_t grow = newBytes - oldBytes;
-        const size_t tail = buffer.size() - (start + oldBytes);
-        buffer.resize_uninitialized(buffer.size() + grow);
-        uint8_t* end = buffer.data() + start + oldBytes;
-        std::memmove(end + grow, end, tail);
-        std::memset(end, 0, grow);
-    } else if (newBytes < oldBytes) {
-        buffer.erase(buffer.begin() + start, buffer.begin() + start + (oldBytes - newBytes));
-    }
-    target.firstByte = static_cast<uint32_t>(start);
-    target.indexCount = static_cast<uint32_t>(count);
-    target.topology = topology;
-    // Stored counts of later sub-meshes may claim more than the buffer holds: the sum is taken in 64 bits and
-    // kept inside the buffer, so it never wraps into a range that looks valid.
-    for (size_t i = static_cast<size_t>(subMesh) + 1; i < subMeshes.size(); ++i) {
-        const uint64_t next = uint64_t(subMeshes[i - 1].firstByte) + uint64_t(subMeshes[i - 1].indexCount) * sizeof(uint16_t);
-        subMeshes[i].firstByte = static_cast<uint32_t>(std::min<uint64_t>(next, buffer.size()));
-    }
-    if ((flags & kMeshIndicesResizeOnly) || count == 0)
-        return;
-    uint8_t* out = buffer.data() + start;
-    if (flags & kMeshIndices16Bit) {
-        std::memcpy(out, indices, newBytes);
-        return;
-    }
-    const int32_t* wide = static_cast<const int32_t*>(indices);
-    for (size_t i = 0; i < count; ++i) {
-        const uint16_t index = static_cast<uint16_t>(wide[i]);
-        std::memcpy(out + i * sizeof(uint16_t), &index, sizeof(index));
-    }
-}
-
-void Mesh::UpdateSubMeshVertexRange(int index)
-{
-    if (index < 0 || index >= GetSubMeshCount())
-        return;
-    if (!UnshareMeshData())
-        return;
-    const uint16_t* indices = GetSubMeshIndexData(index);
-    const uint32_t count = GetSubMeshIndexCount(index);
-    SubMesh& subMesh = m_SharedData->subMeshes[static_cast<size_t>(index)];
-    if (count == 0) {
-        subMesh.firstVertex = 0;
-        subMesh.vertexCount = 0;
-        return;
-    }
-    uint16_t smallest = 0, largest = 0;
-    ComputeIndexRange(indices, count, smallest, largest);
-    subMesh.firstVertex = smallest;
-    subMesh.vertexCount = uint32_t(largest) - smallest + 1;
-}
-
-Mesh::IndexByteRange Mesh::ClampedIndexBytes(int subMesh) const
-{
-    // A range that lies partly past the buffer holds only what is inside it.
-    const SubMesh& target = GetSubMesh(subMesh);
-    const size_t bufferSize = m_SharedData->indexBuffer.size();
-    IndexByteRange range;
-    range.start = std::min<size_t>(target.firstByte, bufferSize);
-    range.size = std::min<size_t>(size_t(target.indexCount) * sizeof(uint16_t), bufferSize - range.start);
-    return range;
-}
-
-Mesh* CreateMeshObject(int label, int awakeMode)
+namespace {
+// A reset mesh with an instance ID, not yet awoken; null when no ID can be issued.
+Mesh* NewRegisteredMesh(int label)
 {
     Mesh* mesh = static_cast<Mesh*>(ProduceInstance<Mesh>(label, ObjectCreationMode::Default));
     if (!mesh)
@@ -344,6 +383,48 @@ Mesh* CreateMeshObject(int label, int awakeMode)
         return nullptr;
     }
     mesh->Reset();
-    mesh->AwakeAfterLoad(awakeMode);
     return mesh;
+}
+
+void BecomeInstanceOf(Mesh& mesh, const char* name, int owner)
+{
+    mesh.SetName(name);
+    mesh.SetInstanceOwner(owner);
+    mesh.AwakeAfterLoad(kAwakeCreatedByCode);
+}
+} // namespace
+
+Mesh* CreateMeshObject(int label, int awakeMode)
+{
+    Mesh* mesh = NewRegisteredMesh(label);
+    if (mesh)
+        mesh->AwakeAfterLoad(awakeMode);
+    return mesh;
+}
+
+Mesh* GetInstantiatedMesh(Mesh* mesh, Object* owner)
+{
+    const int ownerID = owner ? owner->GetInstanceID() : 0;
+    if (mesh && mesh->GetInstanceOwner() == ownerID)
+        return mesh;
+    const char* ownerName = owner ? owner->GetName() : "";
+    if (!mesh) {
+        Mesh* made = NewRegisteredMesh(kMemBaseObject);
+        if (made)
+            BecomeInstanceOf(*made, ownerName, ownerID);
+        return made;
+    }
+    const VertexData& vertices = mesh->GetVertexData();
+    // Vertices freed after upload cannot be copied: the mesh itself becomes the owner's.
+    if (vertices.GetVertexCount() != 0 && !vertices.IsDataReadable()) {
+        BecomeInstanceOf(*mesh, ownerName, ownerID);
+        return mesh;
+    }
+    Mesh* copy = NewRegisteredMesh(kMemBaseObject);
+    if (!copy)
+        return nullptr;
+    CopySerialized(*mesh, *copy);
+    copy->SetName((std::string(mesh->GetName()) + " Instance").c_str());
+    copy->SetInstanceOwner(ownerID);
+    return copy;
 }

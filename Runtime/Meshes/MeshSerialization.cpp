@@ -77,6 +77,23 @@ void Mesh::CheckStoredSubMeshes()
     }
 }
 
+// Stored channels are outside input too: one whose frames run past the frame or weight list keeps its name and
+// loses its frames, so that no reader of frames needs to trust it.
+void Mesh::CheckStoredBlendShapes()
+{
+    const uint64_t frames = std::min(m_Shapes.shapes.size(), m_Shapes.fullWeights.size());
+    for (MeshBlendShapeChannel& channel : m_Shapes.channels) {
+        const bool inside = channel.frameIndex >= 0 && channel.frameCount >= 0 &&
+                            uint64_t(channel.frameIndex) + uint64_t(channel.frameCount) <= frames;
+        if (inside)
+            continue;
+        const std::string message =
+            std::string("Mesh '") + GetName() + "': blend shape '" + channel.name.c_str() + "' lies outside its frames";
+        ORBEL_ERROR(message.c_str());
+        channel.frameIndex = channel.frameCount = 0;
+    }
+}
+
 void Mesh::ApplyLegacyVertexArrays(const LegacyVertexArrays& arrays)
 {
     uint32_t mask = 0;

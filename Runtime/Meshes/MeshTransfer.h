@@ -198,6 +198,7 @@ template <typename TransferFunction> void Mesh::Transfer(TransferFunction& trans
 
         if constexpr (TransferFunction::kIsReading) {
             CheckStoredSubMeshes();
+            CheckStoredBlendShapes();
             ClearSkinCaches();
             m_ChangeFlags |= kMeshVerticesDirty | kMeshIndicesDirty;
             SetBakedCollisionMeshes(bakedConvex, bakedTriangles);

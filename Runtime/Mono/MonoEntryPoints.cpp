@@ -1,9 +1,8 @@
 #include "Runtime/Mono/MonoEntryPoints.h"
 
 #include "Platform/Win32/FatalError.h"
+#include "Runtime/Foundation/Utilities/LibrarySymbol.h"
 #include "Runtime/Mono/MonoShim.h"
-
-#include <dlfcn.h>
 
 MonoEntryPoints g_MonoEntryPoints;
 void* g_MonoLibrary = nullptr;
@@ -12,7 +11,7 @@ namespace {
 // The library's own export wins; the engine's implementation fills in only what the library lacks.
 template <typename Function> bool ResolveEntryPoint(void* library, const char* name, Function& function)
 {
-    void* address = dlsym(library, name);
+    void* address = GetLibrarySymbol(library, name);
     if (!address)
         address = FindMonoShimEntryPoint(name);
     function = reinterpret_cast<Function>(address);

@@ -4,6 +4,7 @@
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
+#include "Runtime/Foundation/Utilities/LibrarySymbol.h"
 #include "Runtime/Foundation/Utilities/PerformanceTicks.h"
 #include "Runtime/Foundation/Utilities/RegularFile.h"
 #include "Runtime/Mono/ManagedCall.h"
@@ -219,7 +220,7 @@ void* MonoFallbackLoadLibrary(const char* name, int, char** error, void*)
 
 void* MonoFallbackGetSymbol(void* handle, const char* name, char** error, void*)
 {
-    void* symbol = handle && name ? dlsym(handle, name) : nullptr;
+    void* symbol = GetLibrarySymbol(handle, name);
     if (!symbol && error)
         PrintToLog("Fallback handler could not load symbol %s\n", name ? name : "");
     return symbol;

@@ -1,5 +1,6 @@
 #include "Runtime/Mono/MonoShim.h"
 
+#include "Runtime/Foundation/Utilities/LibrarySymbol.h"
 #include "Runtime/Mono/MonoEntryPoints.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 
@@ -9,7 +10,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -383,7 +383,7 @@ const ShimEntry kShimEntries[] = {
 
 template <typename Function> void ResolveSupport(void* library, const char* name, Function& function)
 {
-    function = reinterpret_cast<Function>(dlsym(library, name));
+    function = reinterpret_cast<Function>(GetLibrarySymbol(library, name));
 }
 } // namespace
 

@@ -120,7 +120,7 @@ const InternalCallFamilyEntry kCoreFamilies[] = {
     {"RuntimeUndo", nullptr},
     {"Resources", nullptr},
     {"Networking", nullptr},
-    {"TextAsset", nullptr},
+    {"TextAsset", &RegisterTextAssetBindings},
     {"Hash128, WWW, OrbelLogWriter and OrbelEventQueueSystem", nullptr},
     {"Procedural materials and textures", nullptr},
     {"WindZone", nullptr},

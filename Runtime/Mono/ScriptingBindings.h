@@ -84,6 +84,7 @@ void RegisterCoroutineBindings();
 void RegisterTimeBindings();
 void RegisterPlayerPrefsBindings();
 void RegisterBehaviourBindings();
+void RegisterTextAssetBindings();
 // The camera family's two members served here; the camera bindings add the rest to it.
 void RegisterCameraBindings();
 

@@ -30,7 +30,7 @@ void RebuildTriangleList(const Mesh& mesh, dynamic_array<uint16_t>& out)
     if (topology == kPrimitiveTriangles)
         out.assign(indices, indices + count);
     else if (topology == kPrimitiveTriangleStrip)
-        StripToTriangleList(indices, count, out);
+        AppendStripTriangles(indices, count, out);
 }
 } // namespace
 

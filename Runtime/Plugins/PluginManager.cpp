@@ -6,6 +6,7 @@
 #include "Runtime/Files/PEMachineType.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Threads/EventQueue.h"
+#include "Runtime/Foundation/Utilities/LibrarySymbol.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
 #include "Runtime/Foundation/Utilities/PluginInterfaceRegistry.h"
 #include "Runtime/Foundation/Utilities/StringUtility.h"
@@ -74,7 +75,7 @@ bool IsRefusedName(const char* name)
 
 template <typename Function> Function LookUp(void* module, const char* name)
 {
-    return reinterpret_cast<Function>(dlsym(module, name));
+    return reinterpret_cast<Function>(GetLibrarySymbol(module, name));
 }
 
 void AddPlugin(void* module, const PluginRecord& record)

@@ -27,15 +27,6 @@ SkinnedMeshRenderer* AsSkinnedRenderer(Object* object)
                                                                            : nullptr;
 }
 
-int FindChannelByHash(const Mesh& mesh, uint32_t hash)
-{
-    const auto& channels = mesh.GetBlendShapeData().channels;
-    for (size_t i = 0; i < channels.size(); ++i)
-        if (channels[i].nameHash == hash)
-            return int(i);
-    return -1;
-}
-
 // Animated blend-shape weights, bound by the CRC-32 of the channel name.
 class BlendShapeWeightBinding final : public CustomBindingHandler
 {
@@ -64,7 +55,7 @@ public:
     {
         SkinnedMeshRenderer* renderer = AsSkinnedRenderer(&target);
         Mesh* mesh = renderer ? renderer->GetMesh() : nullptr;
-        const int channel = mesh ? FindChannelByHash(*mesh, binding.attribute) : -1;
+        const int channel = mesh ? mesh->GetBlendShapeData().GetChannelIndexByHash(binding.attribute) : -1;
         if (channel < 0)
             return kBindingFailed;
         bound.handlerData = channel;

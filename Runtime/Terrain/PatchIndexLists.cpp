@@ -2,6 +2,7 @@
 
 #include "Runtime/Meshes/TriangleStrips.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <mutex>
@@ -142,10 +143,20 @@ const dynamic_array<uint16_t>& GetPatchIndexStrip(int edgeMask)
     std::call_once(cache.built[edgeMask], [&cache, edgeMask] {
         dynamic_array<uint16_t> list(kMemTempAlloc);
         BuildPatchTriangleList(edgeMask, list);
+        // The stripifier works in 32-bit references; patch vertices fit in 16.
+        dynamic_array<uint32_t> wide(kMemTempAlloc);
+        wide.resize_uninitialized(list.size());
+        if (wide.size() != list.size())
+            return;
+        std::copy(list.begin(), list.end(), wide.begin());
+        dynamic_array<uint32_t> joined(kMemTempAlloc);
         dynamic_array<uint16_t>& strip = cache.strips[edgeMask];
         strip.set_memory_label(kMemTerrain);
-        if (!Stripify(list.data(), list.size(), strip))
-            strip.clear();
+        if (!Stripify(wide.data(), wide.size(), joined))
+            return;
+        strip.resize_uninitialized(joined.size());
+        if (strip.size() == joined.size())
+            std::copy(joined.begin(), joined.end(), strip.begin());
     });
     return cache.strips[edgeMask];
 }

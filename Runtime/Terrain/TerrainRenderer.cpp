@@ -492,7 +492,7 @@ const TerrainRenderer::IndexBufferSlot& TerrainRenderer::GetIndexBuffer(int mask
     if (strip.empty())
         return slot;
     dynamic_array<uint16_t> list(kMemTempAlloc);
-    StripToTriangleList(strip.data(), strip.size(), list);
+    AppendStripTriangles(strip.data(), strip.size(), list);
     slot.buffer = device->CreateIndexBuffer();
     if (!slot.buffer)
         return slot;

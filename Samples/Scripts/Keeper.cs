@@ -59,6 +59,22 @@ namespace Sample
             StartCoroutine(WatchScreen());
             ReportPointer();
             StartCoroutine(WatchCache());
+            OpenBundle();
+        }
+
+        // The courtyard's bundle from StreamingAssets: its greeting, then everything of it given back.
+        void OpenBundle()
+        {
+            AssetBundle bundle = AssetBundle.LoadFromFile(Application.streamingAssetsPath + "/courtyard.bundle");
+            if (bundle == null) {
+                Debug.Log("Keeper bundle missing", this);
+                return;
+            }
+            int assets = bundle.GetAllAssetNames().Length;
+            TextAsset greeting = bundle.LoadAsset<TextAsset>("greeting");
+            Debug.Log("Keeper bundle courtyard.bundle: " + assets + (assets == 1 ? " asset" : " assets") + ", " +
+                      (greeting ? greeting.name + " " + greeting.text : "no greeting"), this);
+            bundle.Unload(true);
         }
 
         // Whether a mouse is there and how many touches there are.

@@ -1,9 +1,11 @@
 // Internal calls of OrbelEngine.AssetBundle and AssetBundleManifest (engine object wrappers) and of
-// AssetBundleRequest (a pointer wrapper of its load operation).
+// AssetBundleRequest and AssetBundleCreateRequest (pointer wrappers of their load operations).
 #include "Runtime/AssetBundles/Scripting/AssetBundleScriptBindings.h"
 
 #include "Runtime/AssetBundles/AssetBundleLoadAssetOperation.h"
+#include "Runtime/AssetBundles/AssetBundleLoadOperation.h"
 #include "Runtime/AssetBundles/AssetBundleManifest.h"
+#include "Runtime/AssetBundles/AssetBundleUnload.h"
 #include "Runtime/Mono/ApplicationScriptBindings.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/MonoEntryPoints.h"
@@ -134,18 +136,76 @@ MonoArray* AssetBundle_GetAllScenePaths(MonoObject* self)
     return NewStringArray(paths);
 }
 
-// ---- AssetBundleRequest ----
-
-AssetBundleLoadAssetOperation& Request(MonoObject* self)
+// The native operation a request wraps; a request without one raises "GetRef".
+template <typename Operation> Operation& WrappedOperation(MonoObject* self, MonoClass* klass)
 {
-    MonoClass* klass = GetCommonScriptingClasses().assetBundleRequest;
     MonoClassField* field = klass ? Mono().mono_class_get_field_from_name(klass, "m_Ptr") : nullptr;
-    AssetBundleLoadAssetOperation* operation = nullptr;
+    Operation* operation = nullptr;
     if (self && field)
         Mono().mono_field_get_value(self, field, &operation);
     if (!operation)
         RaiseNullExceptionWithMessage("GetRef");
     return *operation;
+}
+
+MonoObject* NewCreateRequest(AssetBundleLoadOperation* operation)
+{
+    return NewAsyncOperationWrapperOfClass(operation, GetCommonScriptingClasses().assetBundleCreateRequest);
+}
+
+MonoObject* AssetBundle_LoadFromMemoryAsync(MonoArray* bytes, uint32_t crc)
+{
+    if (!bytes)
+        return nullptr;
+    return NewCreateRequest(
+        LoadAssetBundleFromMemoryAsync(ScriptingArrayElements(bytes), ScriptingArrayLength(bytes), crc));
+}
+
+MonoObject* AssetBundle_LoadFromMemory(MonoArray* bytes, uint32_t crc)
+{
+    if (!bytes)
+        return nullptr;
+    return ScriptingWrapperFor(
+        LoadAssetBundleFromMemory(ScriptingArrayElements(bytes), ScriptingArrayLength(bytes), crc));
+}
+
+MonoObject* AssetBundle_LoadFromFileAsync(MonoString* path, uint32_t crc, uint64_t offset)
+{
+    return NewCreateRequest(LoadAssetBundleFromFileAsync(ScriptingStringArg(path).ToUTF8(), crc, offset));
+}
+
+MonoObject* AssetBundle_LoadFromFile(MonoString* path, uint32_t crc, uint64_t offset)
+{
+    return ScriptingWrapperFor(LoadAssetBundleFromFile(ScriptingStringArg(path).ToUTF8(), crc, offset));
+}
+
+void AssetBundle_Unload(MonoObject* self, int32_t unloadAllLoadedObjects)
+{
+    UnloadAssetBundleFiles(&ScriptingThis<AssetBundle>(self), ScriptingBoolArg(unloadAllLoadedObjects));
+}
+
+// ---- AssetBundleCreateRequest ----
+
+AssetBundleLoadOperation& CreateRequest(MonoObject* self)
+{
+    return WrappedOperation<AssetBundleLoadOperation>(self, GetCommonScriptingClasses().assetBundleCreateRequest);
+}
+
+MonoObject* AssetBundleCreateRequest_get_assetBundle(MonoObject* self)
+{
+    return ScriptingWrapperFor(CreateRequest(self).GetBundle());
+}
+
+void AssetBundleCreateRequest_DisableCompatibilityChecks(MonoObject* self)
+{
+    CreateRequest(self).DisableCompatibilityChecks();
+}
+
+// ---- AssetBundleRequest ----
+
+AssetBundleLoadAssetOperation& Request(MonoObject* self)
+{
+    return WrappedOperation<AssetBundleLoadAssetOperation>(self, GetCommonScriptingClasses().assetBundleRequest);
 }
 
 MonoObject* AssetBundleRequest_get_asset(MonoObject* self)
@@ -215,6 +275,13 @@ const char* const kAssetBundleNames[] = {
     "OrbelEngine.AssetBundle::LoadAssetWithSubAssetsAsync_Internal",
     "OrbelEngine.AssetBundle::GetAllAssetNames",
     "OrbelEngine.AssetBundle::GetAllScenePaths",
+    "OrbelEngine.AssetBundle::LoadFromMemoryAsync",
+    "OrbelEngine.AssetBundle::LoadFromMemory",
+    "OrbelEngine.AssetBundle::LoadFromFileAsync",
+    "OrbelEngine.AssetBundle::LoadFromFile",
+    "OrbelEngine.AssetBundle::Unload",
+    "OrbelEngine.AssetBundleCreateRequest::get_assetBundle",
+    "OrbelEngine.AssetBundleCreateRequest::DisableCompatibilityChecks",
     "OrbelEngine.AssetBundleRequest::get_asset",
     "OrbelEngine.AssetBundleRequest::get_allAssets",
     "OrbelEngine.AssetBundleManifest::GetAllAssetBundles",
@@ -237,6 +304,13 @@ const void* const kAssetBundleFunctions[] = {
     reinterpret_cast<const void*>(&AssetBundle_LoadAssetWithSubAssetsAsync_Internal),
     reinterpret_cast<const void*>(&AssetBundle_GetAllAssetNames),
     reinterpret_cast<const void*>(&AssetBundle_GetAllScenePaths),
+    reinterpret_cast<const void*>(&AssetBundle_LoadFromMemoryAsync),
+    reinterpret_cast<const void*>(&AssetBundle_LoadFromMemory),
+    reinterpret_cast<const void*>(&AssetBundle_LoadFromFileAsync),
+    reinterpret_cast<const void*>(&AssetBundle_LoadFromFile),
+    reinterpret_cast<const void*>(&AssetBundle_Unload),
+    reinterpret_cast<const void*>(&AssetBundleCreateRequest_get_assetBundle),
+    reinterpret_cast<const void*>(&AssetBundleCreateRequest_DisableCompatibilityChecks),
     reinterpret_cast<const void*>(&AssetBundleRequest_get_asset),
     reinterpret_cast<const void*>(&AssetBundleRequest_get_allAssets),
     reinterpret_cast<const void*>(&AssetBundleManifest_GetAllAssetBundles),

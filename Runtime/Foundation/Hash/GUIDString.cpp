@@ -1,6 +1,8 @@
 #include "Runtime/Foundation/Hash/GUIDString.h"
 
+#include <cerrno>
 #include <cstring>
+#include <sys/random.h>
 
 EngineString GUIDToString(const uint8_t guid[16])
 {
@@ -13,4 +15,18 @@ EngineString GUIDToString(const uint8_t guid[16])
             text[word * 8 + nibble] = kLowerHexDigits[value & 0xF];
     }
     return text;
+}
+
+int NewGUID(uint8_t guid[16])
+{
+    size_t filled = 0;
+    while (filled < 16) {
+        const ssize_t got = getrandom(guid + filled, 16 - filled, 0);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return got < 0 ? errno : EIO;
+        filled += static_cast<size_t>(got);
+    }
+    return 0;
 }

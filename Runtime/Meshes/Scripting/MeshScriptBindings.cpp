@@ -112,6 +112,69 @@ void Mesh_SetTrianglesInternal(MonoObject* self, MonoObject* list, int32_t subMe
     mesh->SetIndices(static_cast<const int32_t*>(elements.data), elements.count, subMesh, kPrimitiveTriangles);
 }
 
+// A channel as a new array of one element per vertex; empty when the mesh lacks the channel.
+MonoArray* ChannelArray(const Mesh& mesh, int channel, void (Mesh::*read)(Vector3f*) const)
+{
+    MonoClass* vector3 = GetCommonScriptingClasses().vector3;
+    if (!mesh.GetVertexData().HasChannel(channel))
+        return NewScriptingArray(vector3, 0);
+    MonoArray* array = NewScriptingArray(vector3, mesh.GetVertexCount());
+    if (array)
+        (mesh.*read)(reinterpret_cast<Vector3f*>(ScriptingArrayElements(array)));
+    return array;
+}
+
+MonoArray* Mesh_get_vertices(MonoObject* self)
+{
+    Mesh* mesh = ReadableMesh(self, "access vertices");
+    if (!mesh)
+        return NewScriptingArray(GetCommonScriptingClasses().vector3, 0);
+    return ChannelArray(*mesh, kShaderChannelVertex, &Mesh::GetVertices);
+}
+
+MonoArray* Mesh_get_normals(MonoObject* self)
+{
+    Mesh* mesh = ReadableMesh(self, "access normals");
+    if (!mesh)
+        return NewScriptingArray(GetCommonScriptingClasses().vector3, 0);
+    return ChannelArray(*mesh, kShaderChannelNormal, &Mesh::GetNormals);
+}
+
+MonoArray* Mesh_get_triangles(MonoObject* self)
+{
+    MonoClass* int32 = Mono().mono_get_int32_class();
+    Mesh* mesh = ReadableMesh(self, "access triangles");
+    if (!mesh)
+        return NewScriptingArray(int32, 0);
+    dynamic_array<int32_t> triangles(kMemTempAlloc);
+    mesh->GetTriangles(triangles);
+    MonoArray* array = NewScriptingArray(int32, triangles.size());
+    if (array && !triangles.empty())
+        std::memcpy(ScriptingArrayElements(array), triangles.data(), triangles.size() * sizeof(int32_t));
+    return array;
+}
+
+void Mesh_RecalculateNormals(MonoObject* self)
+{
+    if (Mesh* mesh = ReadableMesh(self, "call RecalculateNormals()"))
+        mesh->RecalculateNormals();
+}
+
+int32_t Mesh_get_blendShapeCount(MonoObject* self)
+{
+    return static_cast<int32_t>(ScriptingThis<Mesh>(self).GetBlendShapeData().channels.size());
+}
+
+MonoString* Mesh_GetBlendShapeName(MonoObject* self, int32_t index)
+{
+    if (index < 0)
+        RaiseArgumentException("Blend shape index out of range.");
+    const BlendShapeData& shapes = ScriptingThis<Mesh>(self).GetBlendShapeData();
+    if (size_t(index) >= shapes.channels.size())
+        RaiseArgumentException("Blend shape index out of range.");
+    return ScriptingStringFromUTF8(shapes.GetChannelName(index));
+}
+
 const char* const kMeshScriptNames[] = {
     "OrbelEngine.Mesh::Internal_Create",
     "OrbelEngine.Mesh::Clear",
@@ -119,6 +182,12 @@ const char* const kMeshScriptNames[] = {
     "OrbelEngine.Mesh::SetColors32Internal",
     "OrbelEngine.Mesh::SetUVsInternal",
     "OrbelEngine.Mesh::SetTrianglesInternal",
+    "OrbelEngine.Mesh::get_vertices",
+    "OrbelEngine.Mesh::get_normals",
+    "OrbelEngine.Mesh::get_triangles",
+    "OrbelEngine.Mesh::RecalculateNormals",
+    "OrbelEngine.Mesh::get_blendShapeCount",
+    "OrbelEngine.Mesh::GetBlendShapeName",
     nullptr,
 };
 
@@ -126,6 +195,9 @@ const void* const kMeshScriptFunctions[] = {
     InternalCallEntry(&Mesh_Internal_Create),     InternalCallEntry(&Mesh_Clear),
     InternalCallEntry(&Mesh_SetVerticesInternal), InternalCallEntry(&Mesh_SetColors32Internal),
     InternalCallEntry(&Mesh_SetUVsInternal),      InternalCallEntry(&Mesh_SetTrianglesInternal),
+    InternalCallEntry(&Mesh_get_vertices),        InternalCallEntry(&Mesh_get_normals),
+    InternalCallEntry(&Mesh_get_triangles),       InternalCallEntry(&Mesh_RecalculateNormals),
+    InternalCallEntry(&Mesh_get_blendShapeCount), InternalCallEntry(&Mesh_GetBlendShapeName),
 };
 static_assert(sizeof(kMeshScriptNames) / sizeof(kMeshScriptNames[0]) ==
                   sizeof(kMeshScriptFunctions) / sizeof(kMeshScriptFunctions[0]) + 1,

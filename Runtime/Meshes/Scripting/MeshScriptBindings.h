@@ -1,5 +1,6 @@
 #pragma once
 
-// The internal calls of the managed Mesh that scripts build geometry with: creation, Clear and the list forms
-// of the vertex, colour, texture-coordinate and triangle setters.
+// The internal calls of the managed Mesh that scripts build and read geometry with: creation, Clear, the list
+// forms of the vertex, colour, texture-coordinate and triangle setters, the vertex, normal and triangle getters,
+// recalculated normals and the blend shapes' count and names.
 void RegisterMeshScriptBindings();

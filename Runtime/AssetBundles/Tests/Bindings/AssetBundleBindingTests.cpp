@@ -9,9 +9,12 @@
 #include "Runtime/AssetBundles/Tests/Support/BundleFixture.h"
 #include "Runtime/Files/Tests/Support/LocalFileSystemScope.h"
 #include "Runtime/Foundation/Strings/CommonStringTable.h"
+#include "Runtime/Foundation/Threads/Thread.h"
 #include "Runtime/Loading/LoadOperationQueue.h"
 #include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Mono/ManagedCall.h"
+#include "Runtime/Mono/ScriptArrayTransfer.h"
+#include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/Tests/Support/BehaviourTestSupport.h"
 #include "Runtime/SerializedFile/AssetFileManager.h"
@@ -19,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -80,6 +85,38 @@ protected:
         return MountBundleFile(path.c_str(), *m_Files, m_Readers);
     }
 
+    std::string WriteBundleFile(const std::string& json, const std::string& name)
+    {
+        std::string error;
+        const std::string path = (m_Folder / name).c_str();
+        EXPECT_TRUE(WriteBundleFromJson(json, m_Folder.Path().c_str(), path, error)) << error;
+        return path;
+    }
+
+    // A static method of the scripts taking texts (or the bytes of a file), answering a text or a bool
+    // ("True"/"False").
+    std::string CallWithTexts(const char* method, std::initializer_list<std::string> texts,
+                              const std::string* fileBytes = nullptr)
+    {
+        ManagedCall call(GetScriptingMethod("BundleScripts.dll", "BundleTests", "BundleCalls", method));
+        EXPECT_TRUE(call.HasMethod()) << method;
+        for (const std::string& text : texts)
+            call.AddString(text.c_str());
+        if (fileBytes) {
+            const std::string bytes = ReadWholeFile(EngineString(fileBytes->c_str()));
+            MonoArray* array = NewScriptingArray(GetScriptingManager()->GetCorlibClassCache().byte, bytes.size());
+            std::memcpy(ScriptingArrayElements(array), bytes.data(), bytes.size());
+            call.AddArray(array);
+        }
+        MonoObject* result = call.Invoke(nullptr);
+        if (!result)
+            return std::string();
+        if (Mono().mono_object_get_class(result) != Mono().mono_get_string_class())
+            return *static_cast<bool*>(Mono().mono_object_unbox(result)) ? "True" : "False";
+        const EngineString text = ScriptingStringToStdString(reinterpret_cast<MonoString*>(result));
+        return std::string(text.c_str(), text.size());
+    }
+
     std::string Call(const char* method, AssetBundle& bundle)
     {
         ManagedCall call(GetScriptingMethod("BundleScripts.dll", "BundleTests", "BundleCalls", method));
@@ -128,6 +165,32 @@ TEST_F(AssetBundleBindingTest, AssetLoadsRefuseAStreamedSceneBundle)
     const std::string refused =
         "InvalidOperationException: This method cannot be used on a streamed scene AssetBundle.\n";
     EXPECT_EQ(Call("Scenes", *bundle), "True assets/level1.orbel|0\n" + refused + refused + refused + refused);
+}
+
+TEST_F(AssetBundleBindingTest, ScriptsLoadBundlesFromFilesAndMemoryAndUnloadThem)
+{
+    REQUIRE_FRESH_RUNTIME();
+    StartBundleScripts();
+    const std::string fresh = WriteBundleFile(R"({"name": "fresh", "compression": "lzma-streamed",
+        "container": [{"path": "assets/greeting.txt", "pathID": 2}],
+        "objects": [{"pathID": 2, "class": "TextAsset", "fields": {"m_Name": "greeting", "m_Script": "Fresh"}}]})",
+                                              "fresh.bundle");
+    const std::string old = WriteBundleFile(R"({"name": "old", "layoutVersion": 1,
+        "container": [{"path": "assets/greeting.txt", "pathID": 2}],
+        "objects": [{"pathID": 2, "class": "TextAsset", "fields": {"m_Name": "greeting", "m_Script": "Old"}}]})",
+                                            "old.bundle");
+    EXPECT_EQ(CallWithTexts("StartLoads", {fresh, old}), "True True\nFalse True\n");
+    int frames = 0;
+    while (CallWithTexts("LoadsDone", {}) != "True" && frames < 20000) {
+        GetLoadOperationQueue().Update();
+        Thread::Sleep(0.001);
+        ++frames;
+    }
+    EXPECT_GE(frames, 1) << "done only in a later frame";
+    EXPECT_EQ(CallWithTexts("FinishLoads", {}, &fresh), "Fresh Old\n"
+                                                        "True Old\n"
+                                                        "Fresh 1\n"
+                                                        "NullReferenceException: \n");
 }
 
 } // namespace asset_bundle_binding_tests

@@ -8,6 +8,9 @@ namespace BundleTests
     // line.
     public static class BundleCalls
     {
+        static AssetBundleCreateRequest s_Fresh;
+        static AssetBundleCreateRequest s_Old;
+
         static string Attempt(Func<object> action)
         {
             try {
@@ -47,6 +50,39 @@ namespace BundleTests
             seen += Attempt(() => bundle.LoadAssetAsync("level1", typeof(Object))) + "\n";
             seen += Attempt(() => bundle.LoadAssetWithSubAssets("level1", typeof(Object))) + "\n";
             seen += Attempt(() => bundle.LoadAllAssetsAsync(typeof(Object))) + "\n";
+            return seen;
+        }
+
+        // Null data gives no request; a file load starts and is not done in the frame it started in; a bundle of
+        // the first layout loads once its checks are off.
+        public static string StartLoads(string path, string oldPath)
+        {
+            string seen = (AssetBundle.LoadFromMemoryAsync(null) == null) + " " +
+                          (AssetBundle.LoadFromMemory(null) == null) + "\n";
+            s_Fresh = AssetBundle.LoadFromFileAsync(path);
+            s_Old = AssetBundle.LoadFromFileAsync(oldPath);
+            s_Old.DisableCompatibilityChecks();
+            seen += s_Fresh.isDone + " " + (s_Fresh.assetBundle == null) + "\n";
+            return seen;
+        }
+
+        public static bool LoadsDone() { return s_Fresh.isDone && s_Old.isDone; }
+
+        public static string FinishLoads(byte[] bytes)
+        {
+            AssetBundle fresh = s_Fresh.assetBundle;
+            AssetBundle old = s_Old.assetBundle;
+            string seen =
+                fresh.LoadAsset<TextAsset>("greeting").text + " " + old.LoadAsset<TextAsset>("greeting").text + "\n";
+            TextAsset kept = old.LoadAsset<TextAsset>("greeting");
+            fresh.Unload(true);
+            old.Unload(false);
+            seen += (s_Fresh.assetBundle == null) + " " + kept.text + "\n";
+            AssetBundle fromMemory = AssetBundle.LoadFromMemory(bytes);
+            seen +=
+                fromMemory.LoadAsset<TextAsset>("greeting").text + " " + fromMemory.GetAllAssetNames().Length + "\n";
+            fromMemory.Unload(true);
+            seen += Attempt(() => fromMemory.GetAllAssetNames()) + "\n";
             return seen;
         }
     }

@@ -77,11 +77,12 @@ TEST(BackgroundJobQueue, AfterStopNothingRunsAndTheQueueStaysStopped)
     BackgroundJobQueue queue;
     ASSERT_TRUE(queue.Start());
     JobRecord record;
-    queue.ScheduleJob(&RunJob, &record);
+    EXPECT_TRUE(queue.ScheduleJob(&RunJob, &record));
     ASSERT_TRUE(record.WaitForRuns(1, kJobWait));
     queue.Stop();
     EXPECT_FALSE(queue.IsStarted());
-    queue.ScheduleJob(&RunJob, &record);
+    // Refused, so that an owner whose job holds a reference can let it go.
+    EXPECT_FALSE(queue.ScheduleJob(&RunJob, &record));
     EXPECT_FALSE(record.WaitForRuns(2, kNoRunWait)) << "a job ran after Stop";
     // The process-wide queue: stopped by clean-up, a later call gives it back without restarting.
     BackgroundJobQueue& shared = GetBackgroundJobQueue();

@@ -195,3 +195,44 @@ TEST_F(FileUtility, FolderContentsAreTheFilteredChildrenInOrder)
     EXPECT_FALSE(GetFolderContents(Path("none"), 0, contents));
 }
 } // namespace
+
+namespace {
+bool IsLowerHex(const std::string& text)
+{
+    return text.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+size_t CountOf(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+} // namespace
+
+TEST_F(FileUtility, TemporaryCacheFoldersAreTheBaseAndThirtyTwoNewHexDigits)
+{
+    const EngineString base = Path("bundle-");
+    const EngineString first = CreateTemporaryCacheDirectory(base, kTemporaryCacheDirectoryAttempts);
+    const EngineString second = CreateTemporaryCacheDirectory(base, kTemporaryCacheDirectoryAttempts);
+    for (const EngineString& made : {first, second}) {
+        ASSERT_EQ(made.size(), base.size() + 32) << made;
+        EXPECT_EQ(made.substr(0, base.size()), base);
+        EXPECT_TRUE(IsLowerHex(made.substr(base.size()).c_str())) << made;
+        EXPECT_TRUE(IsDirectoryCreated(made));
+    }
+    EXPECT_NE(first, second);
+}
+
+TEST_F(FileUtility, TemporaryCacheFolderFailuresAreWarnedPerTryAndGiveNothing)
+{
+    ReportCapture capture;
+    EXPECT_EQ(CreateTemporaryCacheDirectory(Path("missing/t"), 3), "");
+    EXPECT_EQ(CountOf(capture.Finish(), "Failed to create temporary cache directory '"), 3u) << capture.Finish();
+
+    // A base whose every candidate is too long for a path fails at once, whatever the attempts.
+    ReportCapture longCapture;
+    EXPECT_EQ(CreateTemporaryCacheDirectory(EngineString(kMaxFilePathLength - 20, 'a'), 100), "");
+    EXPECT_EQ(CountOf(longCapture.Finish(), "Failed to create temporary cache directory"), 1u) << longCapture.Finish();
+}

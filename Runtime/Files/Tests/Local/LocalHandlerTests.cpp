@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -105,6 +106,26 @@ TEST_F(LocalHandler, ALockedFileMakesItsFolderLocked)
     EXPECT_TRUE(Local().IsLocked(folder));
     FileEntry missing(Path("none").c_str());
     EXPECT_FALSE(Local().IsLocked(missing));
+}
+
+// A pipe is never opened (the open would wait for a writer) and a link inside is not followed (one to a parent would
+// never end the walk): the question answers at once, for the folder and for a file held behind a link.
+TEST_F(LocalHandler, TheLockWalkSkipsPipesAndLinks)
+{
+    ASSERT_EQ(mkdir(Path("d").c_str(), 0777), 0);
+    ASSERT_EQ(mkfifo(Path("d/pipe").c_str(), 0600), 0);
+    ASSERT_EQ(symlink(Path("d").c_str(), Path("d/loop").c_str()), 0);
+    ASSERT_EQ(mkdir(Path("elsewhere").c_str(), 0777), 0);
+    ASSERT_EQ(symlink(Path("elsewhere").c_str(), Path("d/away").c_str()), 0);
+    FileAccessor holder;
+    ASSERT_TRUE(holder.Open(Path("elsewhere/held").c_str(), kFileOpenWrite));
+    FileEntry folder(Path("d").c_str());
+    EXPECT_FALSE(Local().IsLocked(folder));
+    FileEntry pipe(Path("d/pipe").c_str());
+    EXPECT_FALSE(Local().IsLocked(pipe));
+    // Asked about by its own path, a linked folder is the folder it names.
+    FileEntry away(Path("d/away").c_str());
+    EXPECT_TRUE(Local().IsLocked(away));
 }
 
 TEST_F(LocalHandler, AFailedFreeSpaceQueryPrintsTheErrorAndThePath)

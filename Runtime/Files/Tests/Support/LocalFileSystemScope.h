@@ -2,6 +2,7 @@
 
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/LocalFileSystemHandler.h"
+#include "Runtime/Files/MemoryFileSystemHandler.h"
 
 #include <gtest/gtest.h>
 
@@ -75,14 +76,15 @@ inline std::string ReadWholeFile(const EngineString& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The process-wide file system over the local handler (or a handler derived from it), for one test.
+// The process-wide file system over the local handler (or a handler derived from it), for one test; "mem:/" is
+// served by a memory handler once someone mounts it, as in the player.
 template <typename Handler = LocalFileSystemHandler> class LocalFileSystemScope
 {
 public:
     LocalFileSystemScope()
     {
         local = NewWithLabel<Handler>(kMemFile);
-        CreateFileSystem(local, nullptr);
+        CreateFileSystem(local, NewWithLabel<MemoryFileSystemHandler>(kMemFile, "mem:/"));
     }
     ~LocalFileSystemScope() { DestroyFileSystem(); }
     LocalFileSystemScope(const LocalFileSystemScope&) = delete;

@@ -64,3 +64,15 @@ TEST(GUIDToString, EachWordLeastSignificantNibbleFirst)
     std::memcpy(guid, words, sizeof(guid));
     EXPECT_EQ(GUIDToString(guid), EngineString("10000000000000008765432109abcdef"));
 }
+
+TEST(NewGUID, FillsAllSixteenBytesFreshEachTime)
+{
+    uint8_t first[16] = {};
+    uint8_t second[16] = {};
+    ASSERT_EQ(NewGUID(first), 0);
+    ASSERT_EQ(NewGUID(second), 0);
+    EXPECT_NE(std::memcmp(first, second, sizeof(first)), 0);
+    // Random bytes: a run of four zero bytes at the end would mean the tail was never written.
+    const uint8_t zeros[4] = {};
+    EXPECT_FALSE(std::memcmp(first + 12, zeros, 4) == 0 && std::memcmp(second + 12, zeros, 4) == 0);
+}

@@ -63,6 +63,9 @@ TEST(StringCompare, PrefixesAndSuffixes)
 TEST(StringFormat, FormatsAndCutsLongOutput)
 {
     EXPECT_EQ(FormatString("%s-%d-%03x", "a", -5, 10), "a--5-00a");
+    const EngineString sides = FormatString("%d of %d sides", 6, 4);
+    EXPECT_EQ(sides, "6 of 4 sides");
+    EXPECT_EQ(sides.size(), 12u);
     std::string longText(20000, 'x');
     EngineString cut = FormatString("%s", longText.c_str());
     EXPECT_EQ(cut.size(), 10239u);

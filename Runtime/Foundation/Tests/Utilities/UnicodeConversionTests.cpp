@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 namespace {
 std::u16string Units(const WideString& text)
@@ -51,6 +52,35 @@ TEST(UnicodeConversion, PathFormsSwapSeparatorsAndNullGivesEmpty)
     EXPECT_TRUE(Utf8ToWide(nullptr).empty());
     ConvertUTF8ToWide("", wide);
     EXPECT_TRUE(wide.empty());
+}
+
+TEST(UnicodeConversion, ByteCountsAndPathsReplaceWhatTheOutputHeld)
+{
+    struct Case
+    {
+        const char* name;
+        std::string_view utf8;
+        std::u16string wide;
+        std::u16string widePath;
+    };
+    const Case cases[] = {
+        {"three letters", "abc", u"abc", u"abc"},
+        {"no bytes", "", u"", u""},
+        {"two-byte character", "\xc3\xa9", u"\u00e9", u"\u00e9"},
+        {"four-byte character", "\xf0\x9f\x98\x80", u"\xD83D\xDE00", u"\xD83D\xDE00"},
+        {"count covering a terminating zero", std::string_view("a\0", 2), std::u16string(u"a\0", 2),
+         std::u16string(u"a\0", 2)},
+        {"relative path", "a/b/c", u"a/b/c", u"a\\b\\c"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        WideString wide = u"old text";
+        ConvertUTF8ToWide(test.utf8, wide);
+        EXPECT_EQ(Units(wide), test.wide);
+        WideString path = u"old/text";
+        ConvertUTF8ToWidePath(test.utf8, path);
+        EXPECT_EQ(Units(path), test.widePath);
+    }
 }
 
 TEST(UnicodeConversion, WideToNarrowKnowsOnlyUTF8AndTheSystemCodePage)

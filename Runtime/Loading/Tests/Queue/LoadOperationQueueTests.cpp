@@ -337,3 +337,30 @@ TEST_F(LoadQueue, WaitForLoadingThreadReturnsAtOnceWhenTheMainThreadHasTheHead)
     held.SetAllowSceneActivation(true);
     ASSERT_TRUE(RunUntilIdle());
 }
+
+TEST_F(LoadQueue, AnOperationHandedOverWithItsReferenceIsLetGoByTheQueueOnTheMainThread)
+{
+    // As a background job hands over its operation: the job's reference becomes the queue's, so the last
+    // release comes from the main thread's finishing, never from the job after it.
+    TestOperation& operation = Make("handed");
+    operation.Retain();
+    struct Handover
+    {
+        LoadOperationQueue* queue;
+        TestOperation* operation;
+    } handover{m_Queue.get(), &operation};
+    Thread job;
+    job.Run(
+        [](void* data) -> void* {
+            auto& handed = *static_cast<Handover*>(data);
+            handed.queue->AddTakingReference(*handed.operation);
+            return nullptr;
+        },
+        &handover);
+    job.Join();
+    EXPECT_EQ(operation.GetRefCount(), 2);
+    ASSERT_TRUE(RunUntilIdle());
+    EXPECT_TRUE(operation.IsDone());
+    EXPECT_EQ(operation.GetRefCount(), 1);
+    EXPECT_TRUE(m_Journal.Entries("destroy ").empty());
+}

@@ -1,8 +1,10 @@
+#include "Runtime/Foundation/Math/Quaternionf.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GpuCaps.h"
 #include "Runtime/Meshes/Tests/Support/MeshFixture.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -126,11 +128,17 @@ TEST_F(MeshEditingTests, PerVertexArraysOfAnotherLengthAreRefusedByNameAndChange
     };
     static const PackedColor32 kColors[5] = {};
     static const float kFloats[5 * 4] = {};
+    static const Vector3f kNormals[5] = {};
+    static const Vector4f kTangents[5] = {};
+    static const ColorRGBAf kFloatColors[5] = {};
     const Case cases[] = {
         {"uv", [](Mesh& mesh, size_t count) { mesh.SetUVs(0, kFloats, 2, count); }},
         {"uv2", [](Mesh& mesh, size_t count) { mesh.SetUVs(1, kFloats, 3, count); }},
         {"uv4", [](Mesh& mesh, size_t count) { mesh.SetUVs(3, kFloats, 4, count); }},
         {"colors", [](Mesh& mesh, size_t count) { mesh.SetColors32(kColors, count); }},
+        {"colors", [](Mesh& mesh, size_t count) { mesh.SetColors(kFloatColors, count); }},
+        {"normals", [](Mesh& mesh, size_t count) { mesh.SetNormals(kNormals, count); }},
+        {"tangents", [](Mesh& mesh, size_t count) { mesh.SetTangents(kTangents, count); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -216,6 +224,10 @@ TEST_F(MeshEditingTests, RefusedIndicesReportAndLeaveTheIndicesAsTheyWere)
     };
     const Case cases[] = {
         {{0, 1, 2, 0, 2, 3, 1},
+         0,
+         kPrimitiveTriangles,
+         "Failed setting triangles. The number of supplied triangle indices must be a multiple of 3."},
+        {{0, 1, 2, 3},
          0,
          kPrimitiveTriangles,
          "Failed setting triangles. The number of supplied triangle indices must be a multiple of 3."},
@@ -376,6 +388,29 @@ const GeometryCall kGeometryCalls[] = {
      }},
     {"Clear keeping the layout", [](Mesh& mesh) { mesh.Clear(true); }},
     {"Clear", [](Mesh& mesh) { mesh.Clear(false); }},
+    {"SetNormals",
+     [](Mesh& mesh) {
+         const std::vector<Vector3f> normals(4, Vector3f(0, 1, 0));
+         mesh.SetNormals(normals.data(), normals.size());
+     }},
+    {"SetColors",
+     [](Mesh& mesh) {
+         const std::vector<ColorRGBAf> colors(4, ColorRGBAf(1, 0, 0, 1));
+         mesh.SetColors(colors.data(), colors.size());
+     }},
+    {"SetBoneWeights",
+     [](Mesh& mesh) {
+         const std::vector<BoneInfluence> weights(4, BoneInfluence{{1, 0, 0, 0}, {0, 0, 0, 0}});
+         mesh.SetBoneWeights(weights.data(), weights.size());
+     }},
+    {"RecalculateNormals", [](Mesh& mesh) { mesh.RecalculateNormals(); }},
+    {"CopyTransformed onto itself",
+     [](Mesh& mesh) {
+         Matrix4x4f moved;
+         moved.SetTranslate(Vector3f(1, 2, 3));
+         mesh.CopyTransformed(mesh, moved);
+     }},
+    {"SetSubMeshCount", [](Mesh& mesh) { mesh.SetSubMeshCount(2, true); }},
 };
 
 Vector3f FirstPosition(const MeshGeometryData& data)
@@ -505,4 +540,204 @@ TEST_F(MeshEditingTests, LaterSubMeshRangesStayInsideTheBufferWhenAStoredCountOv
     EXPECT_EQ(mesh->GetSubMesh(2).firstByte, bufferSize);
     EXPECT_EQ(mesh->GetSubMeshIndexCount(2), 0u);
     EXPECT_EQ(mesh->GetSubMeshIndexCount(1), 3u); // cut to the buffer
+}
+
+TEST_F(MeshEditingTests, NormalsOfAnotherCountKeepTheOldOnesAndNoneRemoveTheChannel)
+{
+    Mesh* mesh = NewMesh();
+    const std::vector<Vector3f> triangle = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    mesh->SetVertices(triangle.data(), triangle.size());
+    const std::vector<Vector3f> up(3, Vector3f(0, 1, 0));
+    mesh->SetNormals(up.data(), up.size());
+    ASSERT_TRUE(mesh->GetVertexData().HasChannelInForm(kShaderChannelNormal, kChannelFormatFloat, 3));
+    const std::vector<Vector3f> four(4, Vector3f(1, 0, 0));
+    {
+        ReportCapture capture;
+        mesh->SetNormals(four.data(), four.size());
+        EXPECT_EQ(Reported(capture.Finish()), std::vector<std::string>{"Mesh.normals is out of bounds. The supplied "
+                                                                       "array needs to be the same size as the "
+                                                                       "Mesh.vertices array."});
+    }
+    EXPECT_EQ(mesh->GetNormalBegin()[2], Vector3f(0, 1, 0));
+    mesh->SetNormals(nullptr, 3);
+    EXPECT_FALSE(mesh->GetVertexData().HasChannel(kShaderChannelNormal));
+    EXPECT_TRUE(mesh->GetVertexData().HasChannel(kShaderChannelVertex));
+}
+
+TEST_F(MeshEditingTests, FloatColorsAreStoredAsFloatsInRGBAOrderOnEveryDevice)
+{
+    GetGpuCaps().needsBGRAVertexColors = true;
+    Mesh* mesh = QuadMesh();
+    const std::vector<PackedColor32> bytes(4, PackedColor32(1, 2, 3, 4));
+    mesh->SetColors32(bytes.data(), bytes.size());
+    ASSERT_TRUE(mesh->GetChangeFlags() & kMeshColorsSwizzled);
+    const std::vector<ColorRGBAf> colors = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {0.5f, 0.25f, 0, 0}};
+    mesh->SetColors(colors.data(), colors.size());
+    EXPECT_EQ(mesh->GetVertexData().GetChannel(kShaderChannelColor).format, kChannelFormatFloat);
+    EXPECT_EQ(mesh->GetVertexData().GetChannel(kShaderChannelColor).dimension, 4);
+    EXPECT_EQ(mesh->GetChangeFlags() & kMeshColorsSwizzled, 0u);
+    std::vector<Vector4f> back(4);
+    mesh->GetColors(back.data());
+    EXPECT_EQ(back[3], Vector4f(0.5f, 0.25f, 0, 0));
+    EXPECT_EQ(back[0], Vector4f(1, 0, 0, 1));
+    GetGpuCaps().needsBGRAVertexColors = false;
+}
+
+TEST_F(MeshEditingTests, BoneWeightsTakeOnePerVertexAndNoneRemoveTheSkin)
+{
+    Mesh* mesh = QuadMesh();
+    const std::vector<BoneInfluence> weights(4, BoneInfluence{{0.5f, 0.5f, 0, 0}, {0, 1, 0, 0}});
+    EXPECT_TRUE(mesh->SetBoneWeights(weights.data(), weights.size()));
+    ASSERT_EQ(mesh->GetSharedData().skin.size(), 4u);
+    EXPECT_EQ(mesh->GetSharedData().skin[3].boneIndex[1], 1);
+    EXPECT_EQ(m_User->received.back(), "OnDidModifyMesh linked");
+    {
+        ReportCapture capture;
+        EXPECT_FALSE(mesh->SetBoneWeights(weights.data(), 3));
+        EXPECT_EQ(Reported(capture.Finish()),
+                  std::vector<std::string>{"Mesh.boneWeights is out of bounds. The supplied array needs to be the "
+                                           "same size as the Mesh.vertices array."});
+    }
+    EXPECT_EQ(mesh->GetSharedData().skin.size(), 4u);
+    const size_t messages = m_User->received.size();
+    EXPECT_TRUE(mesh->SetBoneWeights(nullptr, 0));
+    EXPECT_TRUE(mesh->GetSharedData().skin.empty());
+    EXPECT_EQ(m_User->received.size(), messages);
+
+    Matrix4x4f pose;
+    pose.SetTranslate(Vector3f(0, 1, 0));
+    mesh->SetBindposes(&pose, 1);
+    ASSERT_EQ(mesh->GetSharedData().bindPoses.size(), 1u);
+    EXPECT_EQ(mesh->GetSharedData().bindPoses[0].Get(1, 3), 1.0f);
+    mesh->SetBindposes(nullptr, 0);
+    EXPECT_TRUE(mesh->GetSharedData().bindPoses.empty());
+}
+
+TEST_F(MeshEditingTests, RecalculatedNormalsWeighTrianglesByTheirArea)
+{
+    Mesh* mesh = NewMesh();
+    // Two triangles on the edge (0,0,0)-(1,0,0): one of area 1 in the xy plane, one of area 3 in the xz plane.
+    const std::vector<Vector3f> points = {{0, 0, 0}, {1, 0, 0}, {0, 2, 0}, {0, 0, -6}};
+    mesh->SetVertices(points.data(), points.size());
+    const int32_t triangles[] = {0, 1, 2, 0, 1, 3};
+    ASSERT_TRUE(mesh->SetIndices(triangles, 6, 0, kPrimitiveTriangles));
+    m_User = Produce<TestMeshUser>();
+    mesh->AddObjectUser(m_User->meshNode);
+    mesh->RecalculateNormals();
+    ASSERT_TRUE(mesh->GetVertexData().HasChannelInForm(kShaderChannelNormal, kChannelFormatFloat, 3));
+    const StrideIterator<Vector3f> normals = mesh->GetNormalBegin();
+    // (0, 0, 2) and (0, 6, 0) summed before normalising: y to z as 3 to 1.
+    for (int shared : {0, 1}) {
+        EXPECT_NEAR(normals[shared].y, 3 / std::sqrt(10.0f), 1e-6f);
+        EXPECT_NEAR(normals[shared].z, 1 / std::sqrt(10.0f), 1e-6f);
+    }
+    EXPECT_EQ(normals[2], Vector3f(0, 0, 1));
+    EXPECT_EQ(normals[3], Vector3f(0, 1, 0));
+    std::vector<Vector3f> positions(4);
+    mesh->GetVertices(positions.data());
+    EXPECT_EQ(positions, points);
+    EXPECT_EQ(m_User->received, std::vector<std::string>{"OnDidModifyMesh linked"});
+    EXPECT_TRUE(mesh->GetChangeFlags() & kMeshVerticesDirty);
+
+    // Without vertices there is nothing to compute, and users still hear of the call.
+    Mesh* empty = NewMesh();
+    empty->AddObjectUser(m_User->meshNode);
+    empty->RecalculateNormals();
+    EXPECT_EQ(empty->GetVertexCount(), 0u);
+    EXPECT_EQ(m_User->received.size(), 2u);
+}
+
+// Stored vertex counts are outside input, and freed vertices are still drawn from the device's copy: without
+// positions in memory nothing is added (which would size a block by the count alone, or zero what is drawn).
+TEST_F(MeshEditingTests, NormalsAreRecalculatedOnlyFromPositionsInMemory)
+{
+    Mesh* freed = QuadMesh();
+    freed->SetName("Freed");
+    freed->UploadMeshData(true);
+    ASSERT_FALSE(freed->GetVertexData().IsDataReadable());
+    Mesh* counted = NewMesh();
+    counted->SetName("Counted");
+    ASSERT_TRUE(counted->GetVertexData().Resize(1u << 30, 0, 0, kDefaultStreamsLayout, kDefaultChannelFormats));
+    for (Mesh* mesh : {freed, counted}) {
+        SCOPED_TRACE(mesh->GetName());
+        const uint32_t channels = mesh->GetVertexData().GetChannelMask();
+        const uint32_t flags = mesh->GetChangeFlags();
+        ReportCapture capture;
+        mesh->RecalculateNormals();
+        EXPECT_TRUE(capture.Contains(std::string("Mesh '") + mesh->GetName() +
+                                     "' has no vertex positions in memory to recalculate normals from"));
+        EXPECT_EQ(mesh->GetVertexData().GetChannelMask(), channels);
+        EXPECT_EQ(mesh->GetChangeFlags(), flags);
+    }
+    EXPECT_FALSE(freed->GetVertexData().IsDataReadable());
+    EXPECT_EQ(counted->GetVertexCount(), 1u << 30);
+    EXPECT_EQ(counted->GetVertexData().GetDataSize(), 0u);
+}
+
+TEST_F(MeshEditingTests, ACopyThroughAMatrixMovesPointsTurnsNormalsAndKeepsTheRest)
+{
+    Mesh* source = QuadMesh();
+    source->SetName("Source");
+    const std::vector<Vector3f> normals(4, Vector3f(0, 0, 2));
+    source->SetNormals(normals.data(), normals.size());
+    const std::vector<Vector4f> tangents(4, Vector4f(3, 0, 0, -1));
+    source->SetTangents(tangents.data(), tangents.size());
+    source->SetUVs(0, &kQuadUVs[0].x, 2, kQuadUVs.size());
+    const int32_t triangles[] = {0, 1, 2, 0, 2, 3};
+    ASSERT_TRUE(source->SetIndices(triangles, 6, 0, kPrimitiveTriangles));
+    const std::vector<BoneInfluence> weights(4, BoneInfluence{{1, 0, 0, 0}, {0, 0, 0, 0}});
+    ASSERT_TRUE(source->SetBoneWeights(weights.data(), weights.size()));
+    Matrix4x4f pose;
+    pose.SetIdentity();
+    source->SetBindposes(&pose, 1);
+
+    Mesh* copy = NewMesh();
+    Matrix4x4f transform;
+    transform.SetTRS(Vector3f(10, 0, 0), Quaternionf::Identity(), Vector3f(2, 1, 1));
+    copy->CopyTransformed(*source, transform);
+    ASSERT_EQ(copy->GetVertexCount(), 4u);
+    EXPECT_EQ(copy->GetVertexData().GetChannelMask(), source->GetVertexData().GetChannelMask());
+    std::vector<Vector3f> positions(4);
+    copy->GetVertices(positions.data());
+    EXPECT_EQ(positions[2], Vector3f(14, 4, 0));
+    EXPECT_EQ(copy->GetNormalBegin()[0], Vector3f(0, 0, 1));
+    EXPECT_EQ(copy->GetTangentBegin()[0], Vector4f(1, 0, 0, -1));
+    EXPECT_EQ(UVs(*copy, 0, 2), (std::vector<float>{0, 0, 1, 0, 1, 1, 0, 1}));
+    EXPECT_EQ(IndexBufferValues(*copy), (std::vector<uint16_t>{0, 1, 2, 0, 2, 3}));
+    EXPECT_EQ(copy->GetSharedData().skin.size(), 4u);
+    EXPECT_TRUE(copy->GetSharedData().bindPoses.empty());
+    // The bounds come as they are: the caller moves them.
+    EXPECT_EQ(copy->GetBounds().m_Center, source->GetBounds().m_Center);
+    EXPECT_EQ(copy->GetBounds().m_Extent, source->GetBounds().m_Extent);
+}
+
+TEST_F(MeshEditingTests, AnOwnerGetsOneInstanceOfASharedMesh)
+{
+    Mesh* shared = QuadMesh();
+    shared->SetName("Tent");
+    TestMeshUser* owner = Produce<TestMeshUser>();
+    Mesh* instance = GetInstantiatedMesh(shared, owner);
+    ASSERT_NE(instance, nullptr);
+    ASSERT_NE(instance, shared);
+    EXPECT_STREQ(instance->GetName(), "Tent Instance");
+    EXPECT_NE(instance->GetInstanceID(), 0);
+    EXPECT_EQ(instance->GetInstanceOwner(), owner->GetInstanceID());
+    std::vector<Vector3f> positions(4);
+    instance->GetVertices(positions.data());
+    EXPECT_EQ(positions, kQuad);
+    EXPECT_EQ(GetInstantiatedMesh(instance, owner), instance);
+    // Another owner gets an instance of its own.
+    Mesh* other = GetInstantiatedMesh(instance, Produce<TestMeshUser>());
+    EXPECT_NE(other, instance);
+    EXPECT_STREQ(other->GetName(), "Tent Instance Instance");
+
+    // Without a mesh the owner gets an empty one; a mesh whose vertices were freed after upload becomes its own.
+    Mesh* made = GetInstantiatedMesh(nullptr, owner);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetVertexCount(), 0u);
+    EXPECT_EQ(made->GetInstanceOwner(), owner->GetInstanceID());
+    shared->UploadMeshData(true);
+    ASSERT_FALSE(shared->GetVertexData().IsDataReadable());
+    EXPECT_EQ(GetInstantiatedMesh(shared, owner), shared);
+    EXPECT_EQ(shared->GetInstanceOwner(), owner->GetInstanceID());
 }

@@ -74,6 +74,46 @@ namespace MeshTests
             catch (Exception e) { return e.GetType().Name + ":" + e.Message; }
         }
 
+        // What a script reads of a mesh, before and after recalculating its normals: counts, the first normal in
+        // hundredths and the blend shapes' names.
+        public static string ReadBack(Mesh mesh)
+        {
+            string text = mesh.vertices.Length + " vertices, " + mesh.normals.Length + " normals, " +
+                          mesh.triangles.Length + " triangle indices";
+            mesh.RecalculateNormals();
+            Vector3[] normals = mesh.normals;
+            if (normals.Length > 0)
+                text += "; first normal " + Hundredths(normals[0].x) + " " + Hundredths(normals[0].y) + " " +
+                        Hundredths(normals[0].z);
+            text += "; shapes";
+            for (int i = 0; i < mesh.blendShapeCount; ++i)
+                text += " " + mesh.GetBlendShapeName(i);
+            return text;
+        }
+
+        static long Hundredths(float value) { return (long)Math.Round(value * 100.0); }
+
+        public static string BlendShapeName(Mesh mesh, int index)
+        {
+            try {
+                return mesh.GetBlendShapeName(index);
+            } catch (Exception e) {
+                return e.GetType().Name + ":" + e.Message;
+            }
+        }
+
+        // The getters of a mesh that is not readable: arrays, never null.
+        public static string ReadLocked(Mesh mesh)
+        {
+            Vector3[] vertices = mesh.vertices;
+            Vector3[] normals = mesh.normals;
+            int[] triangles = mesh.triangles;
+            mesh.RecalculateNormals();
+            return (vertices == null ? "null" : vertices.Length.ToString()) + " " +
+                   (normals == null ? "null" : normals.Length.ToString()) + " " +
+                   (triangles == null ? "null" : triangles.Length.ToString());
+        }
+
         // Null and empty lists remove a channel; Clear leaves an empty mesh.
         public static void RemoveColorsThenClear(Mesh mesh)
         {

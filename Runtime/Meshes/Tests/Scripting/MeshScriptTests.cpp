@@ -27,6 +27,17 @@ protected:
         Start(ORBEL_MESH_SCRIPTS, "MeshScripts.dll");
     }
 
+    // The scripts started and their quad made; null (with the failure recorded) when either fails.
+    Mesh* StartWithQuad()
+    {
+        StartMeshScripts();
+        if (HasFatalFailure())
+            return nullptr;
+        Mesh* mesh = dynamic_cast<Mesh*>(ScriptingObjectGetCachedPtr(Call("Quad")));
+        EXPECT_NE(mesh, nullptr);
+        return mesh;
+    }
+
     MonoObject* Call(const char* method, Mesh* argument = nullptr)
     {
         ManagedCall call(GetScriptingMethod("MeshScripts.dll", "MeshTests", "MeshCalls", method));
@@ -41,11 +52,9 @@ protected:
 TEST_F(MeshScriptTest, ScriptsBuildMeshesAndRefusalsChangeNothing)
 {
     REQUIRE_FRESH_RUNTIME();
-    StartMeshScripts();
-    if (HasFatalFailure())
+    Mesh* mesh = StartWithQuad();
+    if (!mesh)
         return;
-    Mesh* mesh = dynamic_cast<Mesh*>(ScriptingObjectGetCachedPtr(Call("Quad")));
-    ASSERT_NE(mesh, nullptr);
     EXPECT_NE(mesh->GetInstanceID(), 0);
     ASSERT_EQ(mesh->GetVertexCount(), 4u);
     std::vector<Vector3f> positions(4);
@@ -121,11 +130,9 @@ TEST_F(MeshScriptTest, ScriptsBuildMeshesAndRefusalsChangeNothing)
 TEST_F(MeshScriptTest, OnlyListsOfTheCallsElementTypeAreRead)
 {
     REQUIRE_FRESH_RUNTIME();
-    StartMeshScripts();
-    if (HasFatalFailure())
+    Mesh* mesh = StartWithQuad();
+    if (!mesh)
         return;
-    Mesh* mesh = dynamic_cast<Mesh*>(ScriptingObjectGetCachedPtr(Call("Quad")));
-    ASSERT_NE(mesh, nullptr);
     const std::pair<const char*, const char*> cases[] = {
         // Its string would be read as an array of a thousand vectors.
         {"FakeListVertices", "ArgumentException:The argument is not a List"},
@@ -142,4 +149,57 @@ TEST_F(MeshScriptTest, OnlyListsOfTheCallsElementTypeAreRead)
         EXPECT_EQ(IndexBufferValues(*mesh), (std::vector<uint16_t>{0, 1, 2, 0, 2, 3})) << method;
         EXPECT_EQ(mesh->GetVertexCount(), 4u) << method;
     }
+}
+
+namespace {
+std::string AsText(MonoObject* string)
+{
+    return ScriptingStringToStdString(reinterpret_cast<MonoString*>(string)).c_str();
+}
+} // namespace
+
+TEST_F(MeshScriptTest, ScriptsReadVerticesNormalsTrianglesAndBlendShapeNames)
+{
+    REQUIRE_FRESH_RUNTIME();
+    Mesh* mesh = StartWithQuad();
+    if (!mesh)
+        return;
+    BlendShapeData& shapes = mesh->GetBlendShapeData();
+    shapes.channels.resize(2);
+    InitBlendShapeChannel("Open", 0, 0, shapes.channels[0]);
+    InitBlendShapeChannel("Shut", 0, 0, shapes.channels[1]);
+    // The quad lies in the xy plane, wound about +z.
+    EXPECT_EQ(AsText(Call("ReadBack", mesh)),
+              "4 vertices, 0 normals, 6 triangle indices; first normal 0 0 100; shapes Open Shut");
+    ASSERT_TRUE(mesh->GetVertexData().HasChannel(kShaderChannelNormal));
+
+    const auto name = [this](MonoObject* wrapper, int index) {
+        ManagedCall call(GetScriptingMethod("MeshScripts.dll", "MeshTests", "MeshCalls", "BlendShapeName"));
+        call.AddObject(wrapper);
+        call.AddInt(index);
+        return AsText(call.Invoke(nullptr));
+    };
+    MonoObject* wrapper = ScriptingWrapperFor(mesh);
+    EXPECT_EQ(name(wrapper, 1), "Shut");
+    EXPECT_EQ(name(wrapper, 2), "ArgumentException:Blend shape index out of range.");
+    EXPECT_EQ(name(wrapper, -1), "ArgumentException:Blend shape index out of range.");
+    // A negative index is refused before the mesh is looked at.
+    DeleteObject(mesh);
+    EXPECT_EQ(name(wrapper, -1), "ArgumentException:Blend shape index out of range.");
+    EXPECT_EQ(name(wrapper, 0).rfind("NullReferenceException:", 0), 0u);
+
+    // A mesh that is not readable gives empty arrays and says why for each call.
+    Mesh* locked = Produce<Mesh>();
+    locked->SetName("Locked");
+    const std::vector<Vector3f> points(3, Vector3f(1, 2, 3));
+    locked->SetVertices(points.data(), points.size());
+    locked->SetIsReadable(false);
+    ReportCapture capture;
+    EXPECT_EQ(AsText(Call("ReadLocked", locked)), "0 0 0");
+    for (const char* message :
+         {"Not allowed to access vertices on mesh 'Locked'", "Not allowed to access normals on mesh 'Locked'",
+          "Not allowed to access triangles on mesh 'Locked'",
+          "Not allowed to call RecalculateNormals() on mesh 'Locked'"})
+        EXPECT_TRUE(capture.Contains(message)) << message << "\n" << capture.Finish();
+    EXPECT_FALSE(locked->GetVertexData().HasChannel(kShaderChannelNormal));
 }

@@ -9,10 +9,10 @@
 
 namespace triangle_strip_tests {
 
-using Triangle = std::array<uint16_t, 3>;
+using Triangle = std::array<uint32_t, 3>;
 
 // The triangle rotated to start at its smallest index: the same triangle with the same winding compares equal.
-Triangle Canonical(uint16_t a, uint16_t b, uint16_t c)
+Triangle Canonical(uint32_t a, uint32_t b, uint32_t c)
 {
     if (b < a && b < c)
         return {b, c, a};
@@ -21,7 +21,7 @@ Triangle Canonical(uint16_t a, uint16_t b, uint16_t c)
     return {a, b, c};
 }
 
-std::vector<Triangle> SortedTriangles(const uint16_t* indices, size_t count)
+template <typename T> std::vector<Triangle> SortedTriangles(const T* indices, size_t count)
 {
     std::vector<Triangle> triangles;
     for (size_t i = 0; i + 2 < count; i += 3)
@@ -32,72 +32,134 @@ std::vector<Triangle> SortedTriangles(const uint16_t* indices, size_t count)
 }
 
 // A grid of quads, two triangles each, in one winding.
-std::vector<uint16_t> Grid(int side)
+std::vector<uint32_t> Grid(int side)
 {
-    std::vector<uint16_t> list;
-    const auto v = [side](int x, int z) { return uint16_t(x * (side + 1) + z); };
+    std::vector<uint32_t> list;
+    const auto v = [side](int x, int z) { return uint32_t(x * (side + 1) + z); };
     for (int z = 0; z < side; ++z)
         for (int x = 0; x < side; ++x)
             list.insert(list.end(), {v(x, z), v(x, z + 1), v(x + 1, z + 1), v(x, z), v(x + 1, z + 1), v(x + 1, z)});
     return list;
 }
 
-void ExpectRoundTrip(const std::vector<uint16_t>& list)
+std::vector<uint32_t> Destripified(const dynamic_array<uint32_t>& strip)
 {
-    dynamic_array<uint16_t> strip;
-    ASSERT_TRUE(Stripify(list.data(), list.size(), strip));
-    dynamic_array<uint16_t> back;
-    StripToTriangleList(strip.data(), strip.size(), back);
-    EXPECT_EQ(SortedTriangles(back.data(), back.size()), SortedTriangles(list.data(), list.size()));
-    EXPECT_EQ(CountStripTriangles(strip.data(), strip.size()), SortedTriangles(list.data(), list.size()).size());
+    const std::vector<uint16_t> narrow(strip.begin(), strip.end());
+    dynamic_array<uint32_t> list;
+    AppendStripTriangles(narrow.data(), narrow.size(), list);
+    return std::vector<uint32_t>(list.begin(), list.end());
 }
 
-TEST(TriangleStripTests, StripKeepsEveryTriangleWithItsWinding)
+void ExpectRoundTrip(const std::vector<uint32_t>& list)
 {
-    ExpectRoundTrip({0, 1, 2});
+    dynamic_array<uint32_t> strip;
+    ASSERT_TRUE(Stripify(list.data(), list.size(), strip));
+    const std::vector<uint32_t> back = Destripified(strip);
+    EXPECT_EQ(SortedTriangles(back.data(), back.size()), SortedTriangles(list.data(), list.size()));
+}
+
+TEST(TriangleStripTests, SmallListsGiveTheStripsOfTheGreedyStripifierAndComeBackWithTheirWinding)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<uint32_t> list;
+        std::vector<uint32_t> strip;
+        std::vector<uint32_t> triangles; // the strip destripified, in window order
+    };
+    const Case cases[] = {
+        // The first run is odd: its second and third indices swap so the triangle keeps its winding.
+        {"one triangle", {0, 1, 2}, {2, 0, 1}, {2, 0, 1}},
+        {"two triangles on one edge", {0, 1, 2, 2, 1, 3}, {3, 2, 1, 0}, {3, 2, 1, 1, 2, 0}},
+        // The joint leaves an odd length and 5 differs from 3: 5 is repeated.
+        {"two disjoint triangles", {0, 1, 2, 3, 4, 5}, {2, 0, 1, 1, 5, 5, 5, 3, 4}, {2, 0, 1, 5, 3, 4}},
+        {"an index past the last triangle", {0, 1, 2, 7}, {2, 0, 1}, {2, 0, 1}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        dynamic_array<uint32_t> strip;
+        strip.push_back(99);
+        ASSERT_TRUE(Stripify(test.list.data(), test.list.size(), strip));
+        EXPECT_EQ(std::vector<uint32_t>(strip.begin(), strip.end()), test.strip);
+        EXPECT_EQ(strip.capacity(), strip.size());
+        EXPECT_EQ(Destripified(strip), test.triangles);
+    }
+}
+
+TEST(TriangleStripTests, ListsWithoutTrianglesOrWithAnEdgeOfThreeTrianglesMakeNoStrip)
+{
+    const std::vector<uint32_t> threeOnOneEdge = {0, 1, 2, 1, 0, 3, 0, 1, 4};
+    const std::vector<uint32_t> twoIndices = {0, 1};
+    for (const std::vector<uint32_t>* list : {&threeOnOneEdge, &twoIndices}) {
+        dynamic_array<uint32_t> strip;
+        strip.push_back(99);
+        EXPECT_FALSE(Stripify(list->data(), list->size(), strip));
+        EXPECT_TRUE(strip.empty());
+    }
+    dynamic_array<uint32_t> strip;
+    EXPECT_FALSE(Stripify(nullptr, 0, strip));
+}
+
+TEST(TriangleStripTests, StripsWriteTheirRealTrianglesInBothWidths)
+{
+    const uint16_t strip[] = {0, 1, 2, 3};
+    uint16_t narrow[6] = {};
+    uint32_t wide[6] = {};
+    EXPECT_EQ(WriteStripTriangles(strip, 4, narrow), narrow + 6);
+    EXPECT_EQ(WriteStripTriangles(strip, 4, wide), wide + 6);
+    EXPECT_EQ(std::vector<uint16_t>(narrow, narrow + 6), (std::vector<uint16_t>{0, 1, 2, 2, 1, 3}));
+    EXPECT_EQ(std::vector<uint32_t>(wide, wide + 6), (std::vector<uint32_t>{0, 1, 2, 2, 1, 3}));
+
+    // Degenerate windows write nothing, and the winding follows the window's position.
+    const uint16_t joined[] = {0, 0, 1, 2, 3, 3, 4};
+    EXPECT_EQ(CountStripTriangles(joined, 4), 1u);
+    dynamic_array<uint16_t> list;
+    list.push_back(7);
+    AppendStripTriangles(joined, 7, list);
+    EXPECT_EQ(std::vector<uint16_t>(list.begin(), list.end()), (std::vector<uint16_t>{7, 1, 0, 2, 1, 2, 3}));
+    EXPECT_EQ(CountStripTriangles(joined, 2), 0u);
+}
+
+TEST(TriangleStripTests, StripsThatSucceedKeepEveryTriangleWithItsWinding)
+{
     ExpectRoundTrip(Grid(1));
     ExpectRoundTrip(Grid(16));
     // Unconnected triangles, and triangles whose shared edge runs the same way (no strip can join them).
     ExpectRoundTrip({0, 1, 2, 3, 4, 5, 6, 7, 8});
     ExpectRoundTrip({0, 1, 2, 0, 1, 3});
-    // Degenerate triangles of the list are dropped.
+    // A degenerate triangle of the list stays a degenerate window.
     ExpectRoundTrip({0, 1, 2, 4, 4, 5, 2, 1, 3});
 
+    // Soups over a few vertices: many share an edge three times and make no strip; the others come back whole.
     std::mt19937 random(7);
-    for (int round = 0; round < 20; ++round) {
-        std::vector<uint16_t> soup;
-        const int triangles = 1 + int(random() % 60);
+    int stripified = 0;
+    for (int round = 0; round < 200; ++round) {
+        std::vector<uint32_t> soup;
+        const int triangles = 1 + int(random() % 12);
         for (int t = 0; t < triangles; ++t) {
-            const uint16_t a = uint16_t(random() % 12);
-            const uint16_t b = uint16_t((a + 1 + random() % 11) % 12);
-            uint16_t c = uint16_t(random() % 12);
+            const uint32_t a = random() % 16;
+            const uint32_t b = (a + 1 + random() % 15) % 16;
+            uint32_t c = random() % 16;
             while (c == a || c == b)
-                c = uint16_t(random() % 12);
+                c = random() % 16;
             soup.insert(soup.end(), {a, b, c});
         }
-        ExpectRoundTrip(soup);
+        dynamic_array<uint32_t> strip;
+        if (!Stripify(soup.data(), soup.size(), strip))
+            continue;
+        ++stripified;
+        const std::vector<uint32_t> back = Destripified(strip);
+        EXPECT_EQ(SortedTriangles(back.data(), back.size()), SortedTriangles(soup.data(), soup.size())) << round;
     }
+    EXPECT_GT(stripified, 50);
 }
 
 TEST(TriangleStripTests, GridBecomesFewerIndicesThanItsList)
 {
-    const std::vector<uint16_t> list = Grid(16);
-    dynamic_array<uint16_t> strip;
+    const std::vector<uint32_t> list = Grid(16);
+    dynamic_array<uint32_t> strip;
     ASSERT_TRUE(Stripify(list.data(), list.size(), strip));
     EXPECT_LT(strip.size(), list.size() / 2);
-}
-
-TEST(TriangleStripTests, ListsThatMakeNoStripAreRefused)
-{
-    dynamic_array<uint16_t> strip;
-    strip.push_back(9);
-    const uint16_t list[] = {0, 1, 2, 3};
-    EXPECT_FALSE(Stripify(list, 0, strip));
-    EXPECT_TRUE(strip.empty());
-    EXPECT_FALSE(Stripify(list, 4, strip));
-    const uint16_t degenerate[] = {0, 0, 1, 2, 2, 2};
-    EXPECT_FALSE(Stripify(degenerate, 6, strip));
-    EXPECT_TRUE(strip.empty());
 }
 
 } // namespace triangle_strip_tests

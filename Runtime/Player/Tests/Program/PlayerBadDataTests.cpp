@@ -2,6 +2,7 @@
 // in its way. Whatever the data, the run ends by itself with exit 0 or 1, says what was wrong, and the sanitizers
 // have nothing to report.
 #include "Runtime/Player/Tests/Program/PlayerSceneFixture.h"
+#include "Tools/DataWriter/ArchivePacker.h"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +57,23 @@ constexpr int kBlockMeshCollider = 8130;
 // The shared assets' terrain data, the surveyor's hill, and the scene's terrain that shows it.
 constexpr int kCourtyardHill = 50;
 constexpr int kHillTerrain = 8002;
+// The tent's strip mesh, which its script reads.
+constexpr int kTentMesh = 17504;
+
+// The tent's strip names vertex 9 of its 5 in its third index, and its one blend shape claims frames 0 to 2 of the one
+// frame stored.
+void SpoilTent(const fs::path&, rapidjson::Document& scene)
+{
+    for (rapidjson::Value& object : scene["objects"].GetArray()) {
+        if (object["pathID"].GetInt64() != kTentMesh)
+            continue;
+        rapidjson::Value& fields = object["fields"];
+        fields["m_IndexBuffer"][4].SetInt(9);
+        fields["m_Shapes"]["channels"][0]["frameCount"].SetInt(3);
+        return;
+    }
+    ADD_FAILURE() << "no tent mesh in the sample scene";
+}
 
 // The hill stored with 30 heightmap levels and only its first hundred samples.
 void SpoilHill(const fs::path&, rapidjson::Document& sharedAssets)
@@ -258,6 +276,26 @@ void MakeFifo(const fs::path& path)
     ASSERT_EQ(mkfifo(path.c_str(), 0600), 0) << path;
 }
 
+// The keeper's bundle in StreamingAssets, and what replaces it: a container of the nodes as they are, LZMA-streamed
+// like the sample's.
+fs::path SampleBundle(const fs::path& folder)
+{
+    return folder / "orbel-player_Data" / "StreamingAssets" / "courtyard.bundle";
+}
+
+void ReplaceSampleBundle(const fs::path& folder, const std::vector<PackedArchiveNode>& nodes)
+{
+    ArchivePackOptions options;
+    options.compression = "lzma-streamed";
+    std::string error;
+    ASSERT_TRUE(PackArchive(nodes, options, SampleBundle(folder).string(), error)) << error;
+}
+
+std::vector<uint8_t> BytesOf(const std::string& text)
+{
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
 // One bad run: how the sample is spoilt, the program's options, and the one line the run must print: each word
 // of `expected` must be on it, case aside; a word "a|b" is met by either.
 // The object table's row of the object names another class than its data is written as.
@@ -298,6 +336,8 @@ struct BadDataCase
     std::vector<const char*> expected;
     // The expected line is one the clean sample prints too: the run shows the bad data changed nothing.
     bool cleanRunPrintsIt = false;
+    // The run ends as a clean one does, with exit 0.
+    bool exitsWithZero = false;
 };
 
 void PrintTo(const BadDataCase& test, std::ostream* out)
@@ -742,6 +782,13 @@ const BadDataCase kBadDataCases[] = {
      {"Lightmaps 1 (mode 1), Block 1 uses lightmap 0"},
      true},
     // The impossible heightmap is refused with an error naming the asset, which reads as a flat 33 x 33 one.
+    // The triangles naming vertex 9 are left out of the tent's triangles and normals; the shape keeps its name
+    // without frames.
+    {"TentStripNamesAMissingVertex", SpoilTent, "level0", "-batchmode -nolog",
+     {"Tent mesh 5 vertices, 2 triangles from its strip, apex normal (-0.41, 0.82, 0.41), blend shape Open"}, false,
+     true},
+    {"TentShapeClaimsFramesPastItsOne", SpoilTent, "level0", "-batchmode -nolog",
+     {"Mesh 'Tent': blend shape 'Open' lies outside its frames"}, false, true},
     {"TerrainLevelsPastTheLargest", SpoilHill, "sharedassets0.assets", "-batchmode -nolog",
      {"Terrain data 'Courtyard Hill' has 30 heightmap levels"}},
     {"TerrainLevelsPastTheLargestReadFlat", SpoilHill, "sharedassets0.assets", "-batchmode -nolog",
@@ -815,6 +862,30 @@ const BadDataCase kBadDataCases[] = {
      "globalgamemanagers",
      "-batchmode -nolog",
      {"Keeper quality Good of 1, cursor Pointer"}},
+    // The keeper's bundle is refused, whatever is wrong with it, and the keeper goes on without it.
+    {"BundleCutInHalf",
+     [](const fs::path& folder, rapidjson::Document&) {
+         const std::string bytes = ReadFile(SampleBundle(folder));
+         WriteFile(SampleBundle(folder), bytes.substr(0, bytes.size() / 2));
+     },
+     nullptr,
+     "-batchmode -nolog",
+     {"Keeper bundle missing"}},
+    {"BundleWithoutItsSerializedFile",
+     [](const fs::path& folder, rapidjson::Document&) {
+         ReplaceSampleBundle(folder, {{"CAB-courtyard.resource", BytesOf("only a resource"), 0}});
+     },
+     nullptr,
+     "-batchmode -nolog",
+     {"courtyard.bundle' file is not a valid AssetBundle."}},
+    {"BundleNodeClimbsOutOfItsFolder",
+     [](const fs::path& folder, rapidjson::Document&) {
+         const std::string level = ReadFile(folder / "orbel-player_Data" / "level0");
+         ReplaceSampleBundle(folder, {{"../../level0", BytesOf(level), 4}});
+     },
+     nullptr,
+     "-batchmode -nolog",
+     {"Unable to read header from archive file", "courtyard.bundle"}},
 };
 
 class PlayerBadDataTest : public PlayerSceneTest, public testing::WithParamInterface<BadDataCase>
@@ -837,7 +908,7 @@ TEST_P(PlayerBadDataTest, EndsByItselfWithAMessage)
     const bool batch = std::string(test.options).find("-batchmode") != std::string::npos;
     const RunResult result =
         batch ? RunWithTimeLimit(test.options, kTimeLimitSeconds) : RunUntilLine(test.options, test.expected.front());
-    EXPECT_TRUE(result.exitCode == 0 || result.exitCode == 1)
+    EXPECT_TRUE(result.exitCode == 0 || (result.exitCode == 1 && !test.exitsWithZero))
         << "exit " << result.exitCode << (result.exitCode == 137 ? " (killed at the time limit)" : "") << "\n"
         << result.output;
     for (const char* report : {"ERROR: AddressSanitizer", "runtime error:", "LeakSanitizer"})
@@ -870,6 +941,29 @@ TEST_F(PlayerSceneTest, ManagerRowsOfAnotherClassAreLeftOutAndTheRunQuitsCleanly
         EXPECT_NE(quit, std::string::npos) << result.output;
         const bool audio = std::string(name) != "AudioManagerRowNamesThePhysicsManager";
         EXPECT_EQ(result.output.find(" blocks mixed, peak ", quit) != std::string::npos, audio) << result.output;
+        for (const char* report : {"ERROR: AddressSanitizer", "runtime error:", "LeakSanitizer"})
+            EXPECT_EQ(result.output.find(report), std::string::npos) << result.output;
+    }
+}
+
+// The rows of a bad bundle: the keeper finds no bundle, says so, and the run quits as a clean one does.
+TEST_F(PlayerSceneTest, ABadBundleIsMissingToTheKeeperAndTheRunQuitsCleanly)
+{
+    for (const char* name : {"BundleCutInHalf", "BundleWithoutItsSerializedFile", "BundleNodeClimbsOutOfItsFolder"}) {
+        SCOPED_TRACE(name);
+        fs::remove_all(m_Folder / "orbel-player_Data");
+        CopySampleData();
+        const BadDataCase* row =
+            std::find_if(std::begin(kBadDataCases), std::end(kBadDataCases),
+                         [name](const BadDataCase& test) { return std::string(test.name) == name; });
+        ASSERT_NE(row, std::end(kBadDataCases));
+        rapidjson::Document unused;
+        row->spoil(m_Folder, unused);
+        const RunResult result = RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        EXPECT_TRUE(HasLineWithAll(result.output, row->expected)) << result.output;
+        EXPECT_NE(result.output.find("Keeper bundle missing\n"), std::string::npos) << result.output;
+        EXPECT_NE(result.output.find("Mover quits after 90 frames\n"), std::string::npos) << result.output;
         for (const char* report : {"ERROR: AddressSanitizer", "runtime error:", "LeakSanitizer"})
             EXPECT_EQ(result.output.find(report), std::string::npos) << result.output;
     }

@@ -2,7 +2,8 @@
 // the global managers add, that builds a quad in its Start and then asks for what a mesh refuses (3 coordinates
 // for 4 vertices, an index past the vertices, 7 triangle indices, a list whose count overstates its storage, an
 // object shaped like a list and a list of another element type).
-// Each refusal is logged and the run goes on to the sample's own end.
+// Each refusal is logged and the run goes on to the sample's own end. And the sample's own tent: its script reads
+// the scene's strip mesh, which stores no normals, recalculates them and names its blend shape.
 #include "Runtime/Player/Tests/Program/PlayerSceneFixture.h"
 
 #include <gtest/gtest.h>
@@ -82,4 +83,18 @@ TEST_F(PlayerMeshTest, ScriptsBuildMeshesAndEveryRefusalIsLoggedWhileTheGameRuns
     // Nothing before the refusals was refused.
     EXPECT_EQ(output.substr(0, built).find("Mesh."), std::string::npos) << output;
     EXPECT_EQ(output.substr(0, built).find("Failed setting"), std::string::npos) << output;
+}
+
+TEST_F(PlayerMeshTest, TheTentReadsItsStripMeshAndItsRecalculatedApexNormal)
+{
+    CopySampleData();
+    const RunResult result = RunToItsEnd("-batchmode -nolog");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    // Four sides round the apex, in one strip of nine indices whose windows with a repeated apex give nothing; the
+    // sides' normals cancel sideways at the apex.
+    EXPECT_NE(result.output.find("Tent mesh 5 vertices, 4 triangles from its strip, apex normal (0.00, 1.00, 0.00), "
+                                 "blend shape Open\n"),
+              std::string::npos)
+        << result.output;
+    EXPECT_EQ(result.output.find("Not allowed to"), std::string::npos) << result.output;
 }

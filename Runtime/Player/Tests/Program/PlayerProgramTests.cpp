@@ -342,8 +342,8 @@ TEST_F(PlayerProgramTest, TheSampleScriptReadsItsListReferenceAndNestedFields)
     EXPECT_EQ(result.output.find("Overlay GUI"), std::string::npos) << result.output;
 }
 
-// The lamp post's keeper script uses the game object, transform, behaviour, camera and time members; a layer out of
-// range from the script is reported and changes nothing.
+// The lamp post's keeper script uses the game object, transform, behaviour, camera, time and bundle members; a layer
+// out of range from the script is reported and changes nothing.
 TEST_F(PlayerProgramTest, TheSampleKeeperFindsMovesInvokesAndWatchesTheClock)
 {
     CopySampleData();
@@ -362,6 +362,8 @@ TEST_F(PlayerProgramTest, TheSampleKeeperFindsMovesInvokesAndWatchesTheClock)
              "Keeper joysticks 0\n",
              // Nor an input layer: no mouse, no touches.
              "Keeper mouse present False, touches 0\n",
+             // The StreamingAssets bundle, LZMA-streamed: converted into memory, read, and unloaded again.
+             "Keeper bundle courtyard.bundle: 1 asset, greeting Hello from the bundle\n",
              "Keeper rang 0 frame later and lit the lantern: True\n",
              "Keeper watched 2 frames; time moved True, scale 1, fixed step 20 ms\n",
              // Disabled for three frames: no Update runs until the frame after it is enabled again.

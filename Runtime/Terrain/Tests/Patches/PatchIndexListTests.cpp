@@ -64,7 +64,7 @@ TEST(PatchIndexListTests, EachMaskHasTheTriangleCountItsStitchingGives)
         const dynamic_array<uint16_t>& strip = GetPatchIndexStrip(mask);
         ASSERT_FALSE(strip.empty());
         dynamic_array<uint16_t> back;
-        StripToTriangleList(strip.data(), strip.size(), back);
+        AppendStripTriangles(strip.data(), strip.size(), back);
         EXPECT_EQ(int(back.size() / 3), expected[mask]) << "the cached strip keeps every triangle";
     }
     EXPECT_TRUE(GetPatchIndexStrip(16).empty());
@@ -80,7 +80,7 @@ TEST(PatchIndexListTests, EveryListCoversThePatchOnceWithOneWindingAlsoAfterTheS
         ExpectCoversPatchOnceWithOneWinding(list);
         const dynamic_array<uint16_t>& strip = GetPatchIndexStrip(mask);
         dynamic_array<uint16_t> back;
-        StripToTriangleList(strip.data(), strip.size(), back);
+        AppendStripTriangles(strip.data(), strip.size(), back);
         ExpectCoversPatchOnceWithOneWinding(back);
     }
 }

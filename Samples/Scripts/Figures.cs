@@ -1,0 +1,23 @@
+using System;
+using OrbelEngine;
+
+namespace Sample {
+// Numbers as the sample's lines print them.
+public static class Figures
+{
+    // Two decimals by integer arithmetic: the runtime's float formatting needs a native helper library.
+    public static string Hundredths(float value)
+    {
+        long hundredths = (long)Math.Round(value * 100.0);
+        string sign = hundredths < 0 ? "-" : "";
+        long magnitude = Math.Abs(hundredths);
+        long fraction = magnitude % 100;
+        return sign + (magnitude / 100) + "." + (fraction < 10 ? "0" : "") + fraction;
+    }
+
+    public static string Hundredths(Vector3 v)
+    {
+        return "(" + Hundredths(v.x) + ", " + Hundredths(v.y) + ", " + Hundredths(v.z) + ")";
+    }
+}
+}
