@@ -157,6 +157,8 @@ public:
     void ResetForFrame(int frame) override;
 
     int GetMode() const { return m_Mode; }
+    uint32_t GetMinVertexBufferBytes() const { return m_Vertex.minSize; }
+    uint32_t GetMinIndexBufferBytes() const { return m_Index.minSize; }
     int GetCurrentVertexBufferIndex() const { return m_Vertex.current; }
     size_t GetVertexWriteOffset() const { return m_Vertex.offset; }
     int GetVertexBufferCount() const { return static_cast<int>(m_Vertex.buffers.size()); }

@@ -206,6 +206,10 @@ void GfxDevice::SetShadersPrepared(const ShaderPassPrograms&, const GpuProgramPa
 {
 }
 
+void GfxDevice::AttachToThread(bool)
+{
+}
+
 // Transforms.
 
 void GfxDevice::SetWorldMatrixWithFlags(const float matrix[16], int transformType)

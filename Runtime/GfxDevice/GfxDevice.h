@@ -103,8 +103,9 @@ enum GfxReloadFlags
 
 // The interface through which everything that draws, uploads or reads back reaches the GPU. Two hundred virtual
 // operations in a fixed slot order (the threaded client and every back-end fill the same table); the base holds
-// the state every back-end shares. Back-ends that run on a worker thread add AttachToThread and
-// SetShadersThreadable after the two hundred.
+// the state every back-end shares. After the two hundred come AttachToThread (in the base, so that the threaded
+// client can call it on whichever back-end it wraps) and, on back-ends that run on a worker thread,
+// SetShadersThreadable.
 class GfxDevice
 {
 public:
@@ -368,6 +369,9 @@ public:
     // nothing.
     virtual bool IsThreadedClient() const;
     virtual void SetShadersPrepared(const ShaderPassPrograms& programs, const GpuProgramParameters& parameters);
+    // The device now runs on a worker thread (true) or on the thread that made it (false); called there. The base
+    // and the Direct3D back-ends have nothing to do.
+    virtual void AttachToThread(bool workerThread);
 
     // Shared helpers of every back-end.
     DynamicGeometryBuffer* GetDynamicGeometryBuffer();

@@ -132,6 +132,11 @@ public:
     virtual bool FindSheetValue(const ShaderPropertySheet& sheet, int name, ShaderValueKind kind,
                                 float* value) const = 0;
     virtual bool FindSheetTexture(const ShaderPropertySheet& sheet, int name, ShaderTextureValue& texture) const = 0;
+    // What the threaded device carries of a sheet: its flat form (size, then the bytes written), and one more
+    // reference on a sheet it passes on by pointer. Without the shader module a sheet has no flat form.
+    virtual size_t GetFlatSheetSize(const ShaderPropertySheet&) const { return 0; }
+    virtual void WriteFlatSheet(const ShaderPropertySheet&, void*) const {}
+    virtual void RetainSheet(const ShaderPropertySheet&) const {}
 };
 
 void SetShaderPropertyLookup(const ShaderPropertyLookup* lookup);

@@ -103,7 +103,7 @@ public:
     DynamicGeometryBuffer* CreateDynamicGeometryBuffer() override;
 
     // The operations threadable back-ends add after the shared ones; nothing to do here.
-    virtual void AttachToThread(bool) {}
+    void AttachToThread(bool) override {}
     virtual void SetShadersThreadable(GpuProgram* const*, const GpuProgramParamLayout* const*, const uint8_t* const*)
     {
     }

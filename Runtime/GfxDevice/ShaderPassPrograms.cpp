@@ -9,23 +9,6 @@ bool ValidStage(int stage)
 }
 } // namespace
 
-const uint8_t* GpuProgramParameters::GetBuffer(int stage) const
-{
-    if (!HasStage(stage) || !m_Data.data())
-        return nullptr;
-    return m_Data.data() + m_Begin[stage];
-}
-
-bool GpuProgramParameters::HasStage(int stage) const
-{
-    return ValidStage(stage) && m_Has[stage];
-}
-
-size_t GpuProgramParameters::GetSize(int stage) const
-{
-    return HasStage(stage) ? m_End[stage] - m_Begin[stage] : 0;
-}
-
 void GpuProgramParameters::Clear()
 {
     m_Data.clear();

@@ -29,10 +29,14 @@ class GpuProgramParameters
 public:
     explicit GpuProgramParameters(int label = kMemTempAlloc) : m_Data(label) {}
 
-    // Whether the stage has a buffer (possibly empty); its bytes, null when there are none.
-    bool HasStage(int stage) const;
-    const uint8_t* GetBuffer(int stage) const;
-    size_t GetSize(int stage) const;
+    // Whether the stage has a buffer (possibly empty); its bytes, null when there are none. Inline: the threaded
+    // device client reads them for every pass it binds.
+    bool HasStage(int stage) const { return stage >= 0 && stage < kShaderStageCount && m_Has[stage]; }
+    const uint8_t* GetBuffer(int stage) const
+    {
+        return HasStage(stage) && m_Data.data() ? m_Data.data() + m_Begin[stage] : nullptr;
+    }
+    size_t GetSize(int stage) const { return HasStage(stage) ? m_End[stage] - m_Begin[stage] : 0; }
     // Forgets every buffer and keeps the memory.
     void Clear();
     // Marks where a stage's buffer begins and ends in the block.

@@ -197,7 +197,7 @@ public:
     void SetRenderSurfaceName(RenderSurface* surface, const char* name) override;
 
     // Beyond the shared operations: the worker thread may own this device.
-    virtual void AttachToThread() {}
+    void AttachToThread(bool) override {}
     // Binds a pass per stage 1 to 5 with parameter buffers already written (null program: the stage has none).
     // The buffers carry their byte counts so that a short one is never read past its end.
     virtual void SetShadersThreadable(GpuProgram* const* programs, GpuProgramParamLayout* const* layouts,

@@ -356,12 +356,13 @@ void SetShaders(GfxDevice& device, ShaderProgramVariant* const variants[kShaderS
         programs.layouts[stage] = variant->programInfo.GetParamLayout();
     }
     programs.vertexChannels = variants[1] ? variants[1]->programInfo.GetChannelMap() : nullptr;
-    if (device.IsThreadedClient()) {
-        device.SetShadersMainThread(programs, nullptr, sheet);
-        return;
-    }
+    // Written here, where the global sheet and the built-in values are; the threaded client carries them on.
     GpuProgramParameters parameters(kMemTempAlloc);
     PrepareShaderParameterBuffers(parameters, programs, sheet, globalSheet);
+    if (device.IsThreadedClient()) {
+        device.SetShadersMainThread(programs, &parameters, sheet);
+        return;
+    }
     device.SetShadersPrepared(programs, parameters);
 }
 } // namespace GraphicsHelper

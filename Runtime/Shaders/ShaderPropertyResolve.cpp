@@ -192,6 +192,17 @@ public:
         int offset = -1;
         return SheetTexture(&sheet, property, kTexDimAny, texture, offset);
     }
+
+    size_t GetFlatSheetSize(const ShaderPropertySheet& sheet) const override { return sheet.GetFlattenedSize(); }
+    void WriteFlatSheet(const ShaderPropertySheet& sheet, void* destination) const override
+    {
+        sheet.Flatten(destination);
+    }
+    // The count is the sheet's shared state, not its values: a holder may keep a sheet it was handed as const.
+    void RetainSheet(const ShaderPropertySheet& sheet) const override
+    {
+        const_cast<ShaderPropertySheet&>(sheet).AddRef();
+    }
 };
 
 const SheetPropertyLookup g_SheetPropertyLookup;

@@ -152,6 +152,8 @@ void StreamRingBuffer::WaitForWriteSpace(size_t& start, size_t& end)
         Grow(start, end);
         return;
     }
+    // Everything before this item is written (an item is filled before the next is reserved).
+    const uint64_t written = m_WriteBase + m_WriteOffset;
     WrapItem(start, end, m_WriteBase, m_WriteOffset);
     int polls = 0;
     bool blocked = false;
@@ -164,6 +166,10 @@ void StreamRingBuffer::WaitForWriteSpace(size_t& start, size_t& end)
             CpuPause();
             continue;
         }
+        // The reader may be waiting for what is not yet published, and only it can make room: publish before
+        // sleeping (blocking below wakes it).
+        if (!blocked && m_PublishedWrite.load() < written)
+            m_PublishedWrite.store(written);
         blocked = true;
         m_WriterStallTime += BlockSide(m_WriterWaiting, m_ReaderWaiting, m_WriterSemaphore, m_ReaderSemaphore,
                                        m_PublishedRead, publishedRead, m_WriterWaitCallback, m_WriterWaitUserData);

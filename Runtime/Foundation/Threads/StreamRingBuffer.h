@@ -44,7 +44,8 @@ public:
 
     // Writer side.
     template <typename T> void WriteValue(const T& value) { *WriteArray<T>(1) = value; }
-    // Reserves room for count values and returns it; the reader sees it after SubmitWrite.
+    // Reserves room for count values and returns it; the reader sees it after SubmitWrite, or once the writer has to
+    // wait for room (it publishes what it has reserved before, so fill an item before reserving the next).
     template <typename T> T* WriteArray(size_t count)
     {
         return static_cast<T*>(ReserveWrite(sizeof(T) * count, alignof(T)));

@@ -34,6 +34,7 @@
 #include "Runtime/GfxDevice/OpenGL/GLContext.h"
 #include "Runtime/GfxDevice/PluginGraphicsInterfaces.h"
 #include "Runtime/GfxDevice/TextureFormats.h"
+#include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDeviceD3D11/GfxDeviceD3D11.h"
 #include "Runtime/IMGUI/GUITexture.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
@@ -225,6 +226,8 @@ void RenderCameras(bool batchMode)
     }
     if (logStats) {
         device->EndFrameStats();
+        // A device client counts on the real device: its figures come over first.
+        device->SynchronizeStats();
         LogFrameStatistics(device->GetFrameStats());
         g_FrameStatsLogged = true;
     }
@@ -326,6 +329,7 @@ public:
             return InitializeBatchModeGfxDevice() != nullptr;
         // Outside batch mode the device follows the build's API list (or the renderer asked for).
         RegisterGfxDeviceGLESCreators(&SetDevicePlatformNames);
+        RegisterGfxDeviceClient();
         SetGLScreenSizeQuery(&QueryScreenSize);
         SetGLBeforePresentHook(&PresentScaledScreenImage);
         ReadGfxDeviceCommandLine();
@@ -453,8 +457,9 @@ public:
             window = static_cast<WindowHandle>(device->GetDisplayWindow(index));
         return true;
     }
-    void AcquireThreadOwnership() override { GetRealGfxDevice()->AcquireThreadOwnership(); }
-    void ReleaseThreadOwnership() override { GetRealGfxDevice()->ReleaseThreadOwnership(); }
+    // Through the device the engine talks to: a client hands the real device over to this thread and back.
+    void AcquireThreadOwnership() override { GetGfxDevice()->AcquireThreadOwnership(); }
+    void ReleaseThreadOwnership() override { GetGfxDevice()->ReleaseThreadOwnership(); }
     // The Direct3D 11 stand-in's swap chain for the screen window; the samples it settles on are the fourth value.
     bool SetBackBufferSize(int backBufferWidth, int backBufferHeight, int width, int height, int refreshRate,
                            bool exclusive, bool stereo, int vSyncCount, int samples, int* surfaceValues) override
@@ -653,8 +658,8 @@ void InstallPluginDeviceSeams()
     hooks.getNativeDevice = [] { return GetRealGfxDevice()->GetNativeGfxDevice(); };
     hooks.getRendererKind = [] { return static_cast<int>(GetRealGfxDevice()->GetRenderer()); };
     hooks.isRealDeviceThread = &IsRealGfxDeviceThread;
-    hooks.acquireThreadOwnership = [] { GetRealGfxDevice()->AcquireThreadOwnership(); };
-    hooks.releaseThreadOwnership = [] { GetRealGfxDevice()->ReleaseThreadOwnership(); };
+    hooks.acquireThreadOwnership = [] { GetGfxDevice()->AcquireThreadOwnership(); };
+    hooks.releaseThreadOwnership = [] { GetGfxDevice()->ReleaseThreadOwnership(); };
     hooks.invalidateState = [] { GetRealGfxDevice()->InvalidateState(); };
     hooks.beforePluginRender = [] { GetRealGfxDevice()->BeforePluginRender(); };
     hooks.afterPluginRender = [] { GetRealGfxDevice()->AfterPluginRender(); };

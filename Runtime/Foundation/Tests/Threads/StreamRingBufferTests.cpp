@@ -69,6 +69,36 @@ TEST(StreamRingBufferTest, ItemAtTheEndWrapsToTheStartAndWaitsForTheReaderToRele
     EXPECT_FALSE(ring.HasDataToRead());
 }
 
+// Nothing is published when the writer runs out of room: the reader can only make room from what it can read, so
+// the writer publishes before it sleeps.
+TEST(StreamRingBufferTest, AWriterThatMustWaitForRoomPublishesWhatItHasWrittenFirst)
+{
+    StreamRingBuffer ring(StreamRingBuffer::kModeThreaded, 1024);
+    WaitRecord writerWaits;
+    ring.SetWriterWaitCallback(&RecordWait, &writerWaits);
+    std::thread writer([&] {
+        for (uint32_t value = 0; value < 255; ++value)
+            ring.WriteValue<uint32_t>(value);
+        ring.WriteValue<uint64_t>(0x1122334455667788ull);
+        ring.SubmitWrite();
+    });
+    while (writerWaits.blocks.load() == 0)
+        std::this_thread::yield();
+    const bool published = ring.HasDataToRead();
+    EXPECT_TRUE(published);
+    if (!published)
+        ring.SubmitWrite(); // unsticks the sleeping writer (from this thread) so that the test can end
+
+    for (uint32_t value = 0; value < 255; ++value) {
+        EXPECT_EQ(ring.ReadValue<uint32_t>(), value);
+        ring.ReleaseRead();
+    }
+    EXPECT_EQ(ring.ReadValue<uint64_t>(), 0x1122334455667788ull);
+    ring.ReleaseRead();
+    writer.join();
+    EXPECT_FALSE(ring.HasDataToRead());
+}
+
 TEST(StreamRingBufferTest, LargeBlocksPassThroughARingSmallerThanThemBesideAConcurrentReader)
 {
     for (size_t alignment : {size_t(4), size_t(16)}) {

@@ -7,6 +7,7 @@
 // reference cannot pass.
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/Image.h"
 #include "Runtime/GfxDevice/TextureFormats.h"
@@ -23,13 +24,16 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -468,16 +472,10 @@ void KeepDefaultScreenSize()
         screen->RequestResolution(kDefaultMainWindowWidth, kDefaultMainWindowHeight, false, 0);
 }
 
-} // namespace
-
-TEST(PlayerSampleFrame, TheSampleCameraRendersItsLitSceneWithoutAWindow)
+// The sample's frame after the fixed passes on the test clock, read back before it is presented; its statistics
+// show the blocks' shadows drawn in dynamic batches.
+std::unique_ptr<Image> RenderTheFrame()
 {
-    // The sample's scripts start the managed runtime.
-    REQUIRE_FRESH_RUNTIME();
-    ReportCapture log;
-    SampleOnGLCore sample;
-    ASSERT_TRUE(sample.Start(ORBEL_SAMPLE_DATA)) << sample.failure;
-
     // Frames of 1/50 s on the test clock: past the spray's first second and a half, when the splash its script
     // emits has died and the emission rate alone feeds the column.
     TimeManager::SetClock(&TestClock);
@@ -495,16 +493,35 @@ TEST(PlayerSampleFrame, TheSampleCameraRendersItsLitSceneWithoutAWindow)
     GetGfxDevice()->BeginFrameStats();
     PlayerLoop(false);
     GetGfxDevice()->EndFrameStats();
+    GetGfxDevice()->SynchronizeStats();
     GetPlayerLoopCallbacks() = PlayerLoopCallbacks();
     TimeManager::SetClock(nullptr);
     TimeManager::SetSleeper(nullptr);
-    ASSERT_NE(g_Frame, nullptr);
     // The frame is the player's default, with dynamic batching: the three blocks cast their shadows in batches.
     const GfxDeviceStats& stats = GetGfxDevice()->GetFrameStats();
     EXPECT_GE(stats.dynamicBatching.batches, 1);
     EXPECT_GE(stats.dynamicBatching.batchedCalls, 3 * stats.dynamicBatching.batches);
     std::unique_ptr<Image> frame(g_Frame);
     g_Frame = nullptr;
+    return frame;
+}
+
+} // namespace
+
+TEST(PlayerSampleFrame, TheSampleCameraRendersItsLitSceneWithoutAWindow)
+{
+    // The sample's scripts start the managed runtime.
+    REQUIRE_FRESH_RUNTIME();
+    ReportCapture log;
+    SampleOnGLCore sample;
+    // A run that another test compares against may be told how the device runs, and says how it ran.
+    const char* threading = std::getenv("ORBEL_SAMPLE_FRAME_THREADING");
+    ASSERT_TRUE(sample.Start(ORBEL_SAMPLE_DATA, "-force-glcore", kGfxRendererOpenGLCore, threading)) << sample.failure;
+    if (std::getenv("ORBEL_SAMPLE_FRAME_OUTPUT"))
+        std::fprintf(stderr, "sample frame run: threading mode %d, device client %d\n", int(GetGfxThreadingMode()),
+                     int(GetGfxDevice()->IsThreadedClient() || log.Contains("GfxDevice: creating device client")));
+    std::unique_ptr<Image> frame = RenderTheFrame();
+    ASSERT_NE(frame, nullptr);
 
     // The title's quads: each as wide as its glyph's baked record says.
     const std::vector<PixelQuad> title = LabelQuads();
@@ -522,8 +539,10 @@ TEST(PlayerSampleFrame, TheSampleCameraRendersItsLitSceneWithoutAWindow)
 
     // ORBEL_SAMPLE_FRAME_OUTPUT keeps the written frame, to make a new reference when the scene changes.
     const char* keep = std::getenv("ORBEL_SAMPLE_FRAME_OUTPUT");
+    // A name of this process's own: runs of other trees or flavours on the machine write theirs meanwhile.
     const std::filesystem::path written =
-        keep ? std::filesystem::path(keep) : std::filesystem::temp_directory_path() / "orbel-courtyard-frame.png";
+        keep ? std::filesystem::path(keep)
+             : std::filesystem::temp_directory_path() / ("orbel-courtyard-frame-" + std::to_string(getpid()) + ".png");
     ASSERT_TRUE(SaveImageToPNGFile(*frame, written.string()));
     Picture saved;
     ASSERT_TRUE(ReadPng(written, saved));
@@ -559,4 +578,53 @@ TEST(PlayerSampleFrame, TheSampleCameraRendersItsLitSceneWithoutAWindow)
     const std::string& printed = log.Finish();
     if (testing::Test::HasFailure())
         std::cout << printed;
+}
+
+// The device client without a worker ("-force-gfx-st") forwards every operation on the main thread: its frame is
+// the direct one byte for byte. The direct frame comes from the test above, run alone in a process of its own
+// with the back-end made directly ("-force-gfx-direct": on one processor the default would be the client too).
+TEST(PlayerSampleFrame, TheFrameThroughTheDeviceClientEqualsTheDirectFrame)
+{
+    REQUIRE_FRESH_RUNTIME();
+    const std::filesystem::path direct =
+        std::filesystem::temp_directory_path() / ("orbel-courtyard-direct-" + std::to_string(getpid()) + ".png");
+    const std::filesystem::path directLog = direct.string() + ".log";
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe");
+    const std::string command = "ORBEL_SAMPLE_FRAME_THREADING=-force-gfx-direct ORBEL_SAMPLE_FRAME_OUTPUT='" +
+                                direct.string() + "' '" + program.string() +
+                                "' --gtest_filter=PlayerSampleFrame."
+                                "TheSampleCameraRendersItsLitSceneWithoutAWindow > '" +
+                                directLog.string() + "' 2>&1";
+    const int status = std::system(command.c_str());
+    std::ifstream printed(directLog);
+    const std::string directOutput((std::istreambuf_iterator<char>(printed)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(directLog);
+    ASSERT_EQ(status, 0) << directOutput;
+    ASSERT_NE(directOutput.find("sample frame run: threading mode 0, device client 0\n"), std::string::npos)
+        << directOutput;
+    Picture expected;
+    const bool read = ReadPng(direct, expected);
+    std::filesystem::remove(direct);
+    ASSERT_TRUE(read);
+
+    ReportCapture log;
+    SampleOnGLCore sample;
+    ASSERT_TRUE(sample.Start(ORBEL_SAMPLE_DATA, "-force-glcore", kGfxRendererOpenGLCore, "-force-gfx-st"))
+        << sample.failure;
+    EXPECT_TRUE(GetGfxDevice()->IsThreadedClient());
+    EXPECT_EQ(GetGfxThreadingMode(), kGfxThreadingClientWithoutWorker);
+    std::unique_ptr<Image> frame = RenderTheFrame();
+    ASSERT_NE(frame, nullptr);
+    const Picture picture = FromImage(*frame);
+    ASSERT_EQ(picture.width, expected.width);
+    ASSERT_EQ(picture.height, expected.height);
+    const auto differs = std::mismatch(picture.rgb.begin(), picture.rgb.end(), expected.rgb.begin());
+    EXPECT_TRUE(differs.first == picture.rgb.end())
+        << "first difference at pixel " << (differs.first - picture.rgb.begin()) / 3 % picture.width << ", "
+        << (differs.first - picture.rgb.begin()) / 3 / picture.width;
+    sample.Stop();
+    const std::string& output = log.Finish();
+    EXPECT_NE(output.find("GfxDevice: creating device client; threaded=0\n"), std::string::npos) << output;
+    if (testing::Test::HasFailure())
+        std::cout << output;
 }

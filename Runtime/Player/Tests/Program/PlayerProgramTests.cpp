@@ -463,6 +463,22 @@ TEST_F(PlayerProgramTest, TheSampleRunsOnTheOpenGLCoreDeviceUntilItsWindowCloses
     EXPECT_EQ(result.output.find("control ID stable: False"), std::string::npos) << result.output;
 }
 
+// "-force-gfx-st": the device client without a worker forwards to the OpenGL core device on the main thread; the
+// same run ends the same way.
+TEST_F(PlayerProgramTest, TheSampleRunsThroughTheDeviceClientWithoutAWorker)
+{
+    CopySampleData();
+    const std::string line = "GfxDevice: creating device client; threaded=0\n";
+    const RunResult result = RunUntilLine("-nolog -force-glcore -force-gfx-st", kRestsInWindow);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    const size_t made = result.output.find(line);
+    EXPECT_NE(made, std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("OPENGL LOG: Creating OpenGL 4.5 graphics device\n", made), std::string::npos)
+        << result.output;
+    EXPECT_NE(result.output.find("Mover heard the quit", result.output.find(kRestsInWindow)), std::string::npos)
+        << result.output;
+}
+
 TEST_F(PlayerProgramTest, TheSampleRunsUntilClosed)
 {
     CopySampleData();

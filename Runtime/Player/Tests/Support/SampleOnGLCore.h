@@ -15,11 +15,15 @@
 class SampleOnGLCore
 {
 public:
-    // False, with the step in failure, when a step fails. Another device may be asked for by its option and kind.
+    // False, with the step in failure, when a step fails. Another device may be asked for by its option and kind,
+    // and a threading option added.
     bool Start(const char* dataFolder, const char* deviceOption = "-force-glcore",
-               int renderer = kGfxRendererOpenGLCore)
+               int renderer = kGfxRendererOpenGLCore, const char* threadingOption = nullptr)
     {
-        m_CommandLine.Use({deviceOption});
+        if (threadingOption)
+            m_CommandLine.Use({deviceOption, threadingOption});
+        else
+            m_CommandLine.Use({deviceOption});
         SetUpPlayerMainThread();
         InstallPlayerEngineServices();
         GetPlayerShellState() = PlayerShellState();
