@@ -280,6 +280,8 @@ void AssetBundle::PrefetchRange(Range range)
         GetAssetBundleManager().BuildLoadList(this, m_Dependencies, true, scripts);
     if (!scripts.empty())
         LoadObjectsByInstanceIDs(scripts.data(), static_cast<int>(scripts.size()));
+    // Container order is path order: read so, the assets would jump between the file's blocks at every entry.
+    GetAssetBundleManager().SortIntoLoadingOrder(false, assets);
     if (!assets.empty())
         LoadObjectsByInstanceIDs(assets.data(), static_cast<int>(assets.size()));
 }

@@ -412,12 +412,21 @@ int AssetFileManager::ClassIDAt(const EngineString& path, int64_t pathID)
 
 int AssetFileManager::ClassIDOfInstance(int instanceID)
 {
+    InstanceDescription description;
+    DescribeInstances(&instanceID, 1, &description);
+    return description.classID;
+}
+
+void AssetFileManager::DescribeInstances(const int* instanceIDs, size_t count, InstanceDescription* descriptions)
+{
     MutexLock lock(m_ManagerLock);
-    StoredObjectKey key;
-    if (!m_Remapper.InstanceIDToKey(instanceID, key))
-        return -1;
-    AssetFile* file = FileHoldingObject(key.serializedFileIndex, key.pathID);
-    return file ? file->GetClassID(key.pathID) : -1;
+    for (size_t index = 0; index < count; ++index) {
+        InstanceDescription& description = descriptions[index];
+        description.stored = m_Remapper.InstanceIDToKey(instanceIDs[index], description.key);
+        const StoredObjectKey& key = description.key;
+        AssetFile* file = description.stored ? FileHoldingObject(key.serializedFileIndex, key.pathID) : nullptr;
+        description.classID = file ? file->GetClassID(key.pathID) : -1;
+    }
 }
 
 bool AssetFileManager::CanCreateInstance(int instanceID)

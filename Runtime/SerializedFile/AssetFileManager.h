@@ -69,6 +69,14 @@ public:
     // Queries.
     int ClassIDAt(const EngineString& path, int64_t pathID);
     int ClassIDOfInstance(int instanceID);
+    // What InstanceIDToKey and ClassIDOfInstance tell of each ID, under one lock for the whole batch.
+    struct InstanceDescription
+    {
+        StoredObjectKey key; // {-1, 0} when the ID names no stored object
+        bool stored = false;
+        int classID = -1;
+    };
+    void DescribeInstances(const int* instanceIDs, size_t count, InstanceDescription* descriptions);
     bool CanCreateInstance(int instanceID);
     void ListPathIDs(const EngineString& path, dynamic_array<int64_t>& pathIDs);
     void ListObjects(const EngineString& path, dynamic_array<int64_t>& pathIDs, dynamic_array<int>& classIDs);
