@@ -41,24 +41,67 @@ int Remapper::KeyToInstanceID(const StoredObjectKey& key)
         return m_RangeStart + 2 * static_cast<int>(key.pathID);
     if (const int batched = FindInBatch(key))
         return batched;
+    if (int extended = 0; ExtendBatch(key, extended))
+        return extended;
 
-    auto position = m_KeyToID.lower_bound(key);
+    KeyToIDMap::const_iterator position = m_KeyToID.lower_bound(key);
     if (position != m_KeyToID.end() && position->first == key)
         return position->second;
-    return IssueInstanceID(key, position);
+    position = IssueInstanceID(key, position);
+    return position == m_KeyToID.end() ? 0 : position->second;
 }
 
-int Remapper::IssueInstanceID(const StoredObjectKey& key, KeyToIDMap::const_iterator position)
+Remapper::KeyToIDMap::const_iterator Remapper::IssueInstanceID(const StoredObjectKey& key,
+                                                               KeyToIDMap::const_iterator position)
 {
     if (m_HighestID > kHighestInstanceID - 2) {
         ORBEL_ERROR("No instance ID can be issued for a stored object: every positive instance ID has been used");
-        return 0;
+        return m_KeyToID.end();
     }
     m_HighestID += 2;
     // One search for both: the key goes where the lookup ended, and a new ID is always the largest.
-    m_KeyToID.emplace_hint(position, key, m_HighestID);
     m_IDToKey.emplace_hint(m_IDToKey.end(), m_HighestID, key);
-    return m_HighestID;
+    return m_KeyToID.emplace_hint(position, key, m_HighestID);
+}
+
+bool Remapper::ExtendBatch(const StoredObjectKey& key, int& instanceID)
+{
+    // A range's file keeps no copy: its IDs are not map pairs.
+    if (IsRangeActive() && m_RangeFile == key.serializedFileIndex)
+        return false;
+    KeyToIDMap::const_iterator position;
+    if (m_BatchPathIDs.empty()) {
+        position = m_KeyToID.lower_bound(key);
+    } else {
+        if (key.serializedFileIndex != m_BatchFile || key.pathID <= m_BatchPathIDs.back())
+            return false;
+        // Nothing lies between the copy's last key and the node after it: that node is the key's or its place.
+        position = std::next(m_BatchLast);
+        if (position != m_KeyToID.end() && position->first < key)
+            return false;
+    }
+    instanceID = 0;
+    if (position == m_KeyToID.end() || position->first != key) {
+        position = IssueInstanceID(key, position);
+        if (position == m_KeyToID.end())
+            return true;
+    }
+    AppendToBatch(position);
+    instanceID = position->second;
+    return true;
+}
+
+void Remapper::AppendToBatch(KeyToIDMap::const_iterator pair)
+{
+    if (m_BatchPathIDs.empty()) {
+        m_BatchFile = pair->first.serializedFileIndex;
+        m_BatchIDsConsecutive = true;
+    } else {
+        m_BatchIDsConsecutive = m_BatchIDsConsecutive && pair->second == m_BatchIDs.back() + 2;
+    }
+    m_BatchPathIDs.push_back(pair->first.pathID);
+    m_BatchIDs.push_back(pair->second);
+    m_BatchLast = pair;
 }
 
 int Remapper::FindInBatch(const StoredObjectKey& key) const
@@ -80,6 +123,7 @@ void Remapper::ForgetBatch()
     m_BatchFile = -1;
     m_BatchPathIDs.clear();
     m_BatchIDs.clear();
+    m_BatchIDsConsecutive = false;
 }
 
 void Remapper::KeysToInstanceIDs(int fileIndex, std::span<const int64_t> pathIDs, int* instanceIDs)
@@ -111,8 +155,9 @@ void Remapper::KeysToInstanceIDs(int fileIndex, std::span<const int64_t> pathIDs
         if (position != m_KeyToID.end() && position->first == key) {
             instanceIDs[at] = position->second;
         } else {
-            instanceIDs[at] = IssueInstanceID(key, position);
             // The new node sits just before position, which stays the first key above this one.
+            const auto issued = IssueInstanceID(key, position);
+            instanceIDs[at] = issued == m_KeyToID.end() ? 0 : issued->second;
         }
         previous = key;
         walking = true;
@@ -123,9 +168,15 @@ void Remapper::KeysToInstanceIDs(int fileIndex, std::span<const int64_t> pathIDs
         !std::is_sorted(pathIDs.begin(), pathIDs.end(), std::less_equal<int64_t>()) ||
         std::find(instanceIDs, instanceIDs + pathIDs.size(), 0) != instanceIDs + pathIDs.size())
         return;
+    if (pathIDs.empty())
+        return;
     m_BatchPathIDs.assign(pathIDs.data(), pathIDs.data() + pathIDs.size());
     m_BatchIDs.assign(instanceIDs, instanceIDs + pathIDs.size());
     m_BatchFile = fileIndex;
+    m_BatchLast = m_KeyToID.find({fileIndex, pathIDs.back()});
+    m_BatchIDsConsecutive = true;
+    for (size_t at = 1; at < pathIDs.size() && m_BatchIDsConsecutive; ++at)
+        m_BatchIDsConsecutive = instanceIDs[at] == instanceIDs[at - 1] + 2;
 }
 
 bool Remapper::InstanceIDToKey(int instanceID, StoredObjectKey& key) const
@@ -134,6 +185,11 @@ bool Remapper::InstanceIDToKey(int instanceID, StoredObjectKey& key) const
     if (IsRangeActive() && instanceID >= m_RangeStart && instanceID <= m_RangeEnd &&
         (instanceID - m_RangeStart) % 2 == 0) {
         key = {m_RangeFile, static_cast<int64_t>((instanceID - m_RangeStart) / 2)};
+        return true;
+    }
+    if (m_BatchIDsConsecutive && instanceID >= m_BatchIDs.front() && instanceID <= m_BatchIDs.back() &&
+        (instanceID - m_BatchIDs.front()) % 2 == 0) {
+        key = {m_BatchFile, m_BatchPathIDs[static_cast<size_t>(instanceID - m_BatchIDs.front()) / 2]};
         return true;
     }
     auto found = m_IDToKey.find(instanceID);

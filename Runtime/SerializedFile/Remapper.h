@@ -75,7 +75,8 @@ public:
     Remapper& operator=(const Remapper&) = delete;
 
     // The key's ID, issued when the key is new; 0 for file index -1 and, with one error, once every positive
-    // ID has been issued.
+    // ID has been issued. Keys of one file asked in ascending path ID (a file's references as it is read) join
+    // the sorted copy described below, so that asking them again is a step into it rather than a tree search.
     int KeyToInstanceID(const StoredObjectKey& key);
     // KeyToInstanceID for each path ID of one file in turn, into instanceIDs (as many as pathIDs). Ascending
     // path IDs walk the map once instead of searching it from the top for each key, and are kept as a sorted
@@ -114,10 +115,15 @@ private:
         std::map<int, StoredObjectKey, std::less<int>, PoolNodeAllocator<std::pair<const int, StoredObjectKey>>>;
 
     bool InRange(const StoredObjectKey& key) const;
-    // The ID for a key absent from the maps, entered at position (where a lookup for the key ended).
-    int IssueInstanceID(const StoredObjectKey& key, KeyToIDMap::const_iterator position);
+    // The ID for a key absent from the maps, entered at position (where a lookup for the key ended); the new
+    // pair's node, or the end when no ID is left.
+    KeyToIDMap::const_iterator IssueInstanceID(const StoredObjectKey& key, KeyToIDMap::const_iterator position);
     // The key's ID from the last batch's copy, 0 when it is not there.
     int FindInBatch(const StoredObjectKey& key) const;
+    // When the key may extend the copy (its file's key above the copy's last, or any key of a file without an
+    // open range when there is no copy): true, with its ID (0 when none is left), appended to the copy.
+    bool ExtendBatch(const StoredObjectKey& key, int& instanceID);
+    void AppendToBatch(KeyToIDMap::const_iterator pair);
     void ForgetBatch();
 
     // Declared first: the maps give their nodes back to it when they are destroyed.
@@ -128,10 +134,14 @@ private:
     int m_RangeStart = 0;
     int m_RangeEnd = 0;
     int m_RangeFile = -1;
-    // The last batch's pairs of file m_BatchFile in ascending path ID; only pairs the maps still hold.
+    // The last batch's pairs of file m_BatchFile in ascending path ID; only pairs the maps still hold. Its last
+    // pair's node (the next node holds the smallest key above it), and whether its IDs run on by 2 from the
+    // first, which lets an ID find its pair without the tree.
     int m_BatchFile = -1;
     dynamic_array<int64_t> m_BatchPathIDs{kMemSerialization};
     dynamic_array<int> m_BatchIDs{kMemSerialization};
+    KeyToIDMap::const_iterator m_BatchLast;
+    bool m_BatchIDsConsecutive = false;
 };
 
 // Start-up, once the global managers are loaded: stored-object IDs continue from at least 10000 and run-time

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace {
@@ -141,6 +143,99 @@ TEST(Remapper, LookupsAfterABatchMatchTheMaps)
             EXPECT_EQ(batched.KeyToInstanceID(key), single.KeyToInstanceID(key))
                 << "key " << key.serializedFileIndex << ", " << key.pathID;
         EXPECT_EQ(batched.GetKeyCount(), single.GetKeyCount());
+    }
+}
+
+// Keys asked one at a time, as a file's references are read: runs of one file in ascending path ID (which the
+// remapper keeps as a copy), mixed with other files, keys already known between them, batches, removals and
+// repeats. Every answer, and every ID's key, is the one a plain table issuing IDs in order of first request gives.
+TEST(Remapper, KeysAskedOneByOneMatchAPlainTable)
+{
+    struct Model
+    {
+        std::map<StoredObjectKey, int> ids;
+        std::map<int, StoredObjectKey> keys;
+        int highest = 0;
+        int Ask(const StoredObjectKey& key)
+        {
+            auto [found, added] = ids.try_emplace(key, highest + 2);
+            if (added) {
+                highest += 2;
+                keys[highest] = key;
+            }
+            return found->second;
+        }
+        void Remove(int id)
+        {
+            if (auto found = keys.find(id); found != keys.end()) {
+                ids.erase(found->second);
+                keys.erase(found);
+            }
+        }
+    };
+    struct Step
+    {
+        enum Kind
+        {
+            kAsk,
+            kBatch,
+            kRemove,
+            kRemoveFile,
+        } kind;
+        int file;
+        std::vector<int64_t> pathIDs;
+    };
+    const std::vector<Step> steps = {
+        {Step::kAsk, 1, {5, 9}},              // known keys inside the run asked next
+        {Step::kRemove, 0, {}},               // drops the copy: the next run starts afresh
+        {Step::kAsk, 1, {1, 2, 3, 5, 6, 9, 10}},
+        {Step::kAsk, 2, {4, 1}},              // another file, then a key below its run
+        {Step::kAsk, 1, {1, 2, 3, 5, 6, 9, 10, 11, 2}},
+        {Step::kAsk, 1, {-3, 12, 20, 7}},
+        {Step::kRemove, 4, {}},
+        {Step::kAsk, 1, {2, 3, 4, 12, 13}}, // 12 is known, past keys the copy lacks
+        {Step::kBatch, 3, {1, 2, 3}},
+        {Step::kAsk, 3, {2, 4, 5, 1}},
+        {Step::kAsk, 1, {3, 21}},
+        {Step::kRemoveFile, 3, {}},
+        {Step::kAsk, 3, {1, 2}},
+        {Step::kBatch, 1, {9, 7, 30}},        // unsorted: no copy kept
+        {Step::kAsk, 1, {30, 31, 40}},
+    };
+    Remapper remapper;
+    Model model;
+    for (size_t at = 0; at < steps.size(); ++at) {
+        SCOPED_TRACE("step " + std::to_string(at));
+        const Step& step = steps[at];
+        if (step.kind == Step::kAsk) {
+            for (int64_t pathID : step.pathIDs)
+                EXPECT_EQ(remapper.KeyToInstanceID({step.file, pathID}), model.Ask({step.file, pathID})) << pathID;
+        } else if (step.kind == Step::kBatch) {
+            std::vector<int> got(step.pathIDs.size());
+            remapper.KeysToInstanceIDs(step.file, step.pathIDs, got.data());
+            for (size_t index = 0; index < step.pathIDs.size(); ++index)
+                EXPECT_EQ(got[index], model.Ask({step.file, step.pathIDs[index]}));
+        } else if (step.kind == Step::kRemove) {
+            // The ID issued that many IDs back.
+            const int id = model.highest - 2 * step.file;
+            remapper.RemoveInstanceID(id);
+            model.Remove(id);
+        } else {
+            dynamic_array<int> removed;
+            remapper.RemoveFile(step.file, removed);
+            for (int id : removed)
+                model.Remove(id);
+        }
+        EXPECT_EQ(remapper.GetKeyCount(), model.ids.size());
+        EXPECT_EQ(remapper.GetIDCount(), model.keys.size());
+        for (int id = 2; id <= model.highest + 2; ++id) {
+            StoredObjectKey key;
+            const auto expected = model.keys.find(id);
+            ASSERT_EQ(remapper.InstanceIDToKey(id, key), expected != model.keys.end()) << id;
+            if (expected != model.keys.end()) {
+                EXPECT_EQ(key, expected->second) << id;
+            }
+        }
     }
 }
 
