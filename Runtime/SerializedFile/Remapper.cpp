@@ -66,9 +66,7 @@ Remapper::KeyToIDMap::const_iterator Remapper::IssueInstanceID(const StoredObjec
 
 bool Remapper::ExtendBatch(const StoredObjectKey& key, int& instanceID)
 {
-    // A range's file keeps no copy: its IDs are not map pairs.
-    if (IsRangeActive() && m_RangeFile == key.serializedFileIndex)
-        return false;
+    // Never a range's key (asked before): the copy holds map pairs only, also of a file with an open range.
     KeyToIDMap::const_iterator position;
     if (m_BatchPathIDs.empty()) {
         position = m_KeyToID.lower_bound(key);

@@ -120,8 +120,8 @@ private:
     KeyToIDMap::const_iterator IssueInstanceID(const StoredObjectKey& key, KeyToIDMap::const_iterator position);
     // The key's ID from the last batch's copy, 0 when it is not there.
     int FindInBatch(const StoredObjectKey& key) const;
-    // When the key may extend the copy (its file's key above the copy's last, or any key of a file without an
-    // open range when there is no copy): true, with its ID (0 when none is left), appended to the copy.
+    // When the key, outside any open range, may extend the copy (its file's key above the copy's last, or any
+    // key when there is no copy): true, with its ID (0 when none is left), appended to the copy.
     bool ExtendBatch(const StoredObjectKey& key, int& instanceID);
     void AppendToBatch(KeyToIDMap::const_iterator pair);
     void ForgetBatch();

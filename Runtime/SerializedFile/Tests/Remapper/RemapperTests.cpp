@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <map>
 #include <string>
@@ -147,8 +148,9 @@ TEST(Remapper, LookupsAfterABatchMatchTheMaps)
 }
 
 // Keys asked one at a time, as a file's references are read: runs of one file in ascending path ID (which the
-// remapper keeps as a copy), mixed with other files, keys already known between them, batches, removals and
-// repeats. Every answer, and every ID's key, is the one a plain table issuing IDs in order of first request gives.
+// remapper keeps as a copy), mixed with other files, keys already known between them, batches, a file's range
+// (its object read while its references go to the maps), removals and repeats. Every answer, and every ID's key,
+// is the one a plain table issuing IDs in order of first request gives.
 TEST(Remapper, KeysAskedOneByOneMatchAPlainTable)
 {
     struct Model
@@ -156,8 +158,17 @@ TEST(Remapper, KeysAskedOneByOneMatchAPlainTable)
         std::map<StoredObjectKey, int> ids;
         std::map<int, StoredObjectKey> keys;
         int highest = 0;
+        int rangeFile = -1;
+        int rangeStart = 0;
+        int64_t rangeLargest = 0;
+        bool InRange(const StoredObjectKey& key) const
+        {
+            return key.serializedFileIndex == rangeFile && key.pathID >= 0 && key.pathID <= rangeLargest;
+        }
         int Ask(const StoredObjectKey& key)
         {
+            if (InRange(key))
+                return rangeStart + 2 * static_cast<int>(key.pathID);
             auto [found, added] = ids.try_emplace(key, highest + 2);
             if (added) {
                 highest += 2;
@@ -181,15 +192,17 @@ TEST(Remapper, KeysAskedOneByOneMatchAPlainTable)
             kBatch,
             kRemove,
             kRemoveFile,
+            kOpenRange,
+            kCloseRange,
         } kind;
         int file;
         std::vector<int64_t> pathIDs;
     };
     const std::vector<Step> steps = {
-        {Step::kAsk, 1, {5, 9}},              // known keys inside the run asked next
-        {Step::kRemove, 0, {}},               // drops the copy: the next run starts afresh
+        {Step::kAsk, 1, {5, 9}}, // known keys inside the run asked next
+        {Step::kRemove, 0, {}},  // drops the copy: the next run starts afresh
         {Step::kAsk, 1, {1, 2, 3, 5, 6, 9, 10}},
-        {Step::kAsk, 2, {4, 1}},              // another file, then a key below its run
+        {Step::kAsk, 2, {4, 1}}, // another file, then a key below its run
         {Step::kAsk, 1, {1, 2, 3, 5, 6, 9, 10, 11, 2}},
         {Step::kAsk, 1, {-3, 12, 20, 7}},
         {Step::kRemove, 4, {}},
@@ -199,8 +212,13 @@ TEST(Remapper, KeysAskedOneByOneMatchAPlainTable)
         {Step::kAsk, 1, {3, 21}},
         {Step::kRemoveFile, 3, {}},
         {Step::kAsk, 3, {1, 2}},
-        {Step::kBatch, 1, {9, 7, 30}},        // unsorted: no copy kept
+        {Step::kBatch, 1, {9, 7, 30}}, // unsorted: no copy kept
         {Step::kAsk, 1, {30, 31, 40}},
+        {Step::kRemove, 0, {}},
+        {Step::kOpenRange, 4, {1}},
+        {Step::kAsk, 4, {1, 2, 3, 5, 2, 3, 0, 1}},
+        {Step::kCloseRange, 4, {}},
+        {Step::kAsk, 4, {1, 2, 3, 6}},
     };
     Remapper remapper;
     Model model;
@@ -215,6 +233,15 @@ TEST(Remapper, KeysAskedOneByOneMatchAPlainTable)
             remapper.KeysToInstanceIDs(step.file, step.pathIDs, got.data());
             for (size_t index = 0; index < step.pathIDs.size(); ++index)
                 EXPECT_EQ(got[index], model.Ask({step.file, step.pathIDs[index]}));
+        } else if (step.kind == Step::kOpenRange) {
+            ASSERT_TRUE(remapper.ReserveRange(step.file, step.pathIDs));
+            model.rangeFile = step.file;
+            model.rangeStart = model.highest + 2;
+            model.rangeLargest = *std::max_element(step.pathIDs.begin(), step.pathIDs.end());
+            model.highest = model.rangeStart + 2 * static_cast<int>(model.rangeLargest);
+        } else if (step.kind == Step::kCloseRange) {
+            remapper.CloseRange();
+            model.rangeFile = -1;
         } else if (step.kind == Step::kRemove) {
             // The ID issued that many IDs back.
             const int id = model.highest - 2 * step.file;
@@ -230,10 +257,14 @@ TEST(Remapper, KeysAskedOneByOneMatchAPlainTable)
         EXPECT_EQ(remapper.GetIDCount(), model.keys.size());
         for (int id = 2; id <= model.highest + 2; ++id) {
             StoredObjectKey key;
-            const auto expected = model.keys.find(id);
-            ASSERT_EQ(remapper.InstanceIDToKey(id, key), expected != model.keys.end()) << id;
-            if (expected != model.keys.end()) {
-                EXPECT_EQ(key, expected->second) << id;
+            const auto stored = model.keys.find(id);
+            const bool ranged = model.rangeFile != -1 && id >= model.rangeStart && id % 2 == 0 &&
+                                id <= model.rangeStart + 2 * model.rangeLargest;
+            ASSERT_EQ(remapper.InstanceIDToKey(id, key), ranged || stored != model.keys.end()) << id;
+            if (ranged) {
+                EXPECT_EQ(key, (StoredObjectKey{model.rangeFile, (id - model.rangeStart) / 2})) << id;
+            } else if (stored != model.keys.end()) {
+                EXPECT_EQ(key, stored->second) << id;
             }
         }
     }
