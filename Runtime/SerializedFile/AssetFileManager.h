@@ -90,6 +90,8 @@ public:
     void RaiseInstanceIDFloors();
     // Inside a read: the reference (file ID relative to the file being read) as an instance ID.
     int ReferenceToInstanceID(int fileID, int64_t pathID);
+    // ReferenceToInstanceID for each of count references in turn, under one lock and as one remapper list.
+    void ReferencesToInstanceIDs(const int32_t* fileIDs, const int64_t* pathIDs, size_t count, int* instanceIDs);
     void InstanceIDToReference(int instanceID, int& fileID, int64_t& pathID);
     int GetFileBeingRead() const { return m_FileBeingRead; }
     Remapper& GetRemapper() { return m_Remapper; }

@@ -177,6 +177,140 @@ void Remapper::KeysToInstanceIDs(int fileIndex, std::span<const int64_t> pathIDs
         m_BatchIDsConsecutive = instanceIDs[at] == instanceIDs[at - 1] + 2;
 }
 
+void Remapper::KeyListToInstanceIDs(std::span<const StoredObjectKey> keys, int* instanceIDs)
+{
+    // Below this many, sorting costs more than the searches it saves.
+    constexpr size_t kSortedListMinimum = 16;
+    if (keys.size() < kSortedListMinimum) {
+        for (size_t at = 0; at < keys.size(); ++at)
+            instanceIDs[at] = KeyToInstanceID(keys[at]);
+        return;
+    }
+    // Keys with no file, of the range or in the copy are answered as one lookup would; the rest ask the maps.
+    dynamic_array<uint32_t> asked(kMemTempAlloc);
+    asked.reserve(keys.size());
+    int askedFile = -1;
+    bool oneFile = true;
+    for (size_t at = 0; at < keys.size(); ++at) {
+        const StoredObjectKey& key = keys[at];
+        instanceIDs[at] = 0;
+        if (key.serializedFileIndex == -1)
+            continue;
+        if (InRange(key)) {
+            instanceIDs[at] = m_RangeStart + 2 * static_cast<int>(key.pathID);
+            continue;
+        }
+        if (const int batched = FindInBatch(key)) {
+            instanceIDs[at] = batched;
+            continue;
+        }
+        oneFile = oneFile && (asked.empty() || key.serializedFileIndex == askedFile);
+        askedFile = key.serializedFileIndex;
+        asked.push_back(static_cast<uint32_t>(at));
+    }
+    if (asked.empty())
+        return;
+    // Equal keys stay in request order: the first of each run stands for the run.
+    std::stable_sort(asked.begin(), asked.end(), [&keys](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
+
+    // One walk along the map: each run's pair, or the first key above it (where its new pair goes).
+    constexpr int kMaxWalk = 8;
+    dynamic_array<KeyToIDMap::const_iterator> places(kMemTempAlloc);
+    places.resize_uninitialized(asked.size());
+    dynamic_array<uint32_t> leaderOf(kMemTempAlloc); // request position to the sorted position of its run's first
+    leaderOf.resize_uninitialized(keys.size());
+    KeyToIDMap::const_iterator position = m_KeyToID.lower_bound(keys[asked[0]]);
+    for (size_t at = 0; at < asked.size(); ++at) {
+        const StoredObjectKey& key = keys[asked[at]];
+        if (at > 0 && keys[asked[at - 1]] == key) {
+            leaderOf[asked[at]] = leaderOf[asked[at - 1]];
+            continue;
+        }
+        leaderOf[asked[at]] = static_cast<uint32_t>(at);
+        bool found = at == 0;
+        for (int step = 0; !found && step < kMaxWalk; ++step) {
+            if (position == m_KeyToID.end() || !(position->first < key))
+                found = true;
+            else
+                ++position;
+        }
+        if (!found)
+            position = m_KeyToID.lower_bound(key);
+        places[at] = position;
+    }
+
+    // New keys get their IDs in request order, as one lookup each would give them; a refused key is refused
+    // again when asked again.
+    dynamic_array<int> issued(kMemTempAlloc);
+    issued.resize_initialized(asked.size(), 0);
+    for (size_t at = 0; at < keys.size(); ++at) {
+        if (keys[at].serializedFileIndex == -1 || instanceIDs[at] != 0)
+            continue;
+        const StoredObjectKey& key = keys[at];
+        const uint32_t leader = leaderOf[at];
+        const KeyToIDMap::const_iterator place = places[leader];
+        if (place != m_KeyToID.end() && place->first == key) {
+            instanceIDs[at] = place->second;
+        } else if (issued[leader] != 0) {
+            instanceIDs[at] = issued[leader];
+        } else if (m_HighestID > kHighestInstanceID - 2) {
+            ORBEL_ERROR("No instance ID can be issued for a stored object: every positive instance ID has been used");
+        } else {
+            m_HighestID += 2;
+            issued[leader] = m_HighestID;
+            instanceIDs[at] = m_HighestID;
+            m_IDToKey.emplace_hint(m_IDToKey.end(), m_HighestID, key);
+        }
+    }
+    // In key order each new pair goes just before its place, which stays the first key above it.
+    for (size_t at = 0; at < asked.size(); ++at)
+        if (issued[at] != 0)
+            m_KeyToID.emplace_hint(places[at], keys[asked[at]], issued[at]);
+
+    if (!oneFile)
+        return;
+    dynamic_array<int64_t> pathIDs(kMemTempAlloc);
+    dynamic_array<int> ids(kMemTempAlloc);
+    pathIDs.reserve(asked.size());
+    ids.reserve(asked.size());
+    for (size_t at = 0; at < asked.size(); ++at) {
+        const uint32_t request = asked[at];
+        if (leaderOf[request] != at || instanceIDs[request] == 0)
+            continue;
+        pathIDs.push_back(keys[request].pathID);
+        ids.push_back(instanceIDs[request]);
+    }
+    MergeIntoBatch(askedFile, pathIDs, ids);
+}
+
+void Remapper::MergeIntoBatch(int fileIndex, const dynamic_array<int64_t>& pathIDs,
+                              const dynamic_array<int>& instanceIDs)
+{
+    if (pathIDs.empty())
+        return;
+    if (m_BatchFile != fileIndex)
+        ForgetBatch();
+    dynamic_array<int64_t> mergedPathIDs(kMemSerialization);
+    dynamic_array<int> mergedIDs(kMemSerialization);
+    mergedPathIDs.reserve(m_BatchPathIDs.size() + pathIDs.size());
+    mergedIDs.reserve(m_BatchPathIDs.size() + pathIDs.size());
+    size_t old = 0;
+    size_t added = 0;
+    while (old < m_BatchPathIDs.size() || added < pathIDs.size()) {
+        const bool takeOld =
+            added == pathIDs.size() || (old < m_BatchPathIDs.size() && m_BatchPathIDs[old] < pathIDs[added]);
+        mergedPathIDs.push_back(takeOld ? m_BatchPathIDs[old] : pathIDs[added]);
+        mergedIDs.push_back(takeOld ? m_BatchIDs[old++] : instanceIDs[added++]);
+    }
+    m_BatchPathIDs.swap(mergedPathIDs);
+    m_BatchIDs.swap(mergedIDs);
+    m_BatchFile = fileIndex;
+    m_BatchLast = m_KeyToID.find({fileIndex, m_BatchPathIDs.back()});
+    m_BatchIDsConsecutive = true;
+    for (size_t at = 1; at < m_BatchIDs.size() && m_BatchIDsConsecutive; ++at)
+        m_BatchIDsConsecutive = m_BatchIDs[at] == m_BatchIDs[at - 1] + 2;
+}
+
 bool Remapper::InstanceIDToKey(int instanceID, StoredObjectKey& key) const
 {
     // Range IDs are even like every other; an odd one names nothing.

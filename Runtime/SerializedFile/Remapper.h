@@ -82,6 +82,11 @@ public:
     // path IDs walk the map once instead of searching it from the top for each key, and are kept as a sorted
     // copy that later lookups of that file (the references read from it) search first, until a pair is removed.
     void KeysToInstanceIDs(int fileIndex, std::span<const int64_t> pathIDs, int* instanceIDs);
+    // KeyToInstanceID for each key in turn (any files, any order: a file's stored array of references), into
+    // instanceIDs (as many as keys), with the same IDs and errors. The keys the maps are asked for are sorted
+    // once and walked, and new pairs go in at the places found; the pairs of a list of one file's keys join the
+    // sorted copy, so that the same references read again (elsewhere in the object) are a step into it.
+    void KeyListToInstanceIDs(std::span<const StoredObjectKey> keys, int* instanceIDs);
     // False, with key (-1, 0), when no stored object has that ID.
     bool InstanceIDToKey(int instanceID, StoredObjectKey& key) const;
     void RemoveInstanceID(int instanceID);
@@ -124,6 +129,8 @@ private:
     // key when there is no copy): true, with its ID (0 when none is left), appended to the copy.
     bool ExtendBatch(const StoredObjectKey& key, int& instanceID);
     void AppendToBatch(KeyToIDMap::const_iterator pair);
+    // The copy becomes its pairs and the given ones of its file, all ascending and none in both.
+    void MergeIntoBatch(int fileIndex, const dynamic_array<int64_t>& pathIDs, const dynamic_array<int>& instanceIDs);
     void ForgetBatch();
 
     // Declared first: the maps give their nodes back to it when they are destroyed.

@@ -1,4 +1,5 @@
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
+#include "Runtime/Foundation/Tests/Support/TextOccurrences.h"
 #include "Runtime/Objects/Tests/Support/ObjectModelFixture.h"
 #include "Runtime/SerializedFile/Remapper.h"
 #include "Runtime/SerializedFile/Tests/Support/PathIDTables.h"
@@ -268,6 +269,90 @@ TEST(Remapper, KeysAskedOneByOneMatchAPlainTable)
             }
         }
     }
+}
+
+// A list of keys (a stored array of references) gets what one lookup per key in turn gives: the same IDs in the
+// same order of issue, whatever the files and order, with repeats, keys known already, keys of a range or of no
+// file, and a short list; the copy it leaves answers later lookups as the maps do.
+TEST(Remapper, KeyListMatchesOneKeyAtATime)
+{
+    // Path IDs in the order their container paths sort ("text10", "text100", "text1000", "text101", ...).
+    std::vector<StoredObjectKey> pathOrder;
+    for (int64_t pathID = 2; pathID <= 41; ++pathID)
+        pathOrder.push_back({1, pathID});
+    std::sort(pathOrder.begin(), pathOrder.end(), [](const StoredObjectKey& a, const StoredObjectKey& b) {
+        return std::to_string(a.pathID) < std::to_string(b.pathID);
+    });
+    std::vector<StoredObjectKey> mixed = pathOrder;
+    mixed.insert(mixed.begin() + 5, {{2, 7}, {-1, 3}, {1, 9}, {1, 9}, {0, 50}, {1, 1}});
+    std::vector<StoredObjectKey> repeated = pathOrder;
+    repeated.insert(repeated.end(), pathOrder.begin(), pathOrder.end());
+    const struct
+    {
+        const char* name;
+        std::vector<StoredObjectKey> known;
+        std::vector<StoredObjectKey> list;
+        bool range; // file 1's path IDs 0 to 3 in a range
+    } cases[] = {
+        {"one file in path order", {}, pathOrder, false},
+        {"some known, between and around", {{1, 20}, {1, 3}, {1, 100}, {0, 50}, {2, 1}}, pathOrder, false},
+        {"files mixed, no file and repeats", {{1, 1}}, mixed, false},
+        {"the list twice", {}, repeated, false},
+        {"a range open", {}, pathOrder, true},
+        {"short", {{1, 4}}, {{1, 5}, {1, 4}, {2, 1}, {1, 5}}, false},
+        {"empty", {}, {}, false},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        Remapper listed;
+        Remapper single;
+        for (Remapper* remapper : {&listed, &single}) {
+            for (const StoredObjectKey& key : test.known)
+                remapper->KeyToInstanceID(key);
+            if (test.range) {
+                const std::vector<int64_t> rangePathIDs = {0, 3};
+                ASSERT_TRUE(remapper->ReserveRange(1, rangePathIDs));
+            }
+        }
+        std::vector<int> got(test.list.size(), -1);
+        listed.KeyListToInstanceIDs(test.list, got.data());
+        std::vector<int> expected;
+        for (const StoredObjectKey& key : test.list)
+            expected.push_back(single.KeyToInstanceID(key));
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(listed.GetHighestInstanceID(), single.GetHighestInstanceID());
+        EXPECT_EQ(listed.GetKeyCount(), single.GetKeyCount());
+        EXPECT_EQ(listed.GetIDCount(), single.GetIDCount());
+        for (int id = 2; id <= single.GetHighestInstanceID() + 2; id += 2) {
+            StoredObjectKey fromList, fromSingle;
+            EXPECT_EQ(listed.InstanceIDToKey(id, fromList), single.InstanceIDToKey(id, fromSingle)) << id;
+            EXPECT_EQ(fromList, fromSingle) << id;
+        }
+        // Later lookups, of the list's keys and their neighbours, after the range closes as well.
+        for (bool closed : {false, true}) {
+            if (closed && test.range) {
+                listed.CloseRange();
+                single.CloseRange();
+            }
+            for (const StoredObjectKey& key : test.list)
+                for (int64_t delta : {-1, 0, 1})
+                    EXPECT_EQ(listed.KeyToInstanceID({key.serializedFileIndex, key.pathID + delta}),
+                              single.KeyToInstanceID({key.serializedFileIndex, key.pathID + delta}))
+                        << key.serializedFileIndex << ", " << key.pathID + delta;
+        }
+    }
+
+    // Past the highest ID each new key is refused with its own error, also when asked again in the list.
+    Remapper remapper;
+    remapper.RaiseHighestInstanceID(kMaxID - 3);
+    std::vector<StoredObjectKey> list(20, StoredObjectKey{1, 8});
+    list[0] = {1, 9};
+    std::vector<int> got(list.size(), -1);
+    ReportCapture capture;
+    remapper.KeyListToInstanceIDs(list, got.data());
+    EXPECT_EQ(got[0], kMaxID - 1);
+    EXPECT_EQ(std::count(got.begin(), got.end(), 0), 19);
+    EXPECT_EQ(CountOccurrences(capture.Finish(), "every positive instance ID has been used"), 19u);
 }
 
 TEST(Remapper, RemovedIDsAreNeverReissued)
