@@ -93,10 +93,15 @@ void Remapper::AppendToBatch(KeyToIDMap::const_iterator pair)
 {
     if (m_BatchPathIDs.empty()) {
         m_BatchFile = pair->first.serializedFileIndex;
-        m_BatchIDsConsecutive = true;
-    } else {
-        m_BatchIDsConsecutive = m_BatchIDsConsecutive && pair->second == m_BatchIDs.back() + 2;
+        m_BatchLowestID = pair->second;
+        m_BatchByIDValid = true;
+        m_BatchByID.clear();
     }
+    // The index by ID stays whole while each new ID follows the highest by 2.
+    if (m_BatchByIDValid && pair->second == m_BatchLowestID + 2 * static_cast<int64_t>(m_BatchByID.size()))
+        m_BatchByID.push_back(static_cast<uint32_t>(m_BatchPathIDs.size()));
+    else
+        m_BatchByIDValid = false;
     m_BatchPathIDs.push_back(pair->first.pathID);
     m_BatchIDs.push_back(pair->second);
     m_BatchLast = pair;
@@ -121,7 +126,33 @@ void Remapper::ForgetBatch()
     m_BatchFile = -1;
     m_BatchPathIDs.clear();
     m_BatchIDs.clear();
-    m_BatchIDsConsecutive = false;
+    m_BatchByIDValid = false;
+    m_BatchByID.clear();
+}
+
+void Remapper::IndexBatchByID()
+{
+    m_BatchByIDValid = false;
+    m_BatchByID.clear();
+    if (m_BatchIDs.empty())
+        return;
+    const int lowest = *std::min_element(m_BatchIDs.begin(), m_BatchIDs.end());
+    const int highest = *std::max_element(m_BatchIDs.begin(), m_BatchIDs.end());
+    if ((static_cast<int64_t>(highest) - lowest) / 2 + 1 != static_cast<int64_t>(m_BatchIDs.size()))
+        return;
+    constexpr uint32_t kNone = ~uint32_t(0);
+    m_BatchByID.resize_initialized(m_BatchIDs.size(), kNone);
+    for (size_t at = 0; at < m_BatchIDs.size(); ++at) {
+        const int offset = m_BatchIDs[at] - lowest;
+        // Odd offsets or a repeat leave a hole: the IDs are not a run by 2.
+        if (offset % 2 != 0 || m_BatchByID[static_cast<size_t>(offset / 2)] != kNone) {
+            m_BatchByID.clear();
+            return;
+        }
+        m_BatchByID[static_cast<size_t>(offset / 2)] = static_cast<uint32_t>(at);
+    }
+    m_BatchLowestID = lowest;
+    m_BatchByIDValid = true;
 }
 
 void Remapper::KeysToInstanceIDs(int fileIndex, std::span<const int64_t> pathIDs, int* instanceIDs)
@@ -172,9 +203,7 @@ void Remapper::KeysToInstanceIDs(int fileIndex, std::span<const int64_t> pathIDs
     m_BatchIDs.assign(instanceIDs, instanceIDs + pathIDs.size());
     m_BatchFile = fileIndex;
     m_BatchLast = m_KeyToID.find({fileIndex, pathIDs.back()});
-    m_BatchIDsConsecutive = true;
-    for (size_t at = 1; at < pathIDs.size() && m_BatchIDsConsecutive; ++at)
-        m_BatchIDsConsecutive = instanceIDs[at] == instanceIDs[at - 1] + 2;
+    IndexBatchByID();
 }
 
 void Remapper::KeyListToInstanceIDs(std::span<const StoredObjectKey> keys, int* instanceIDs)
@@ -306,9 +335,7 @@ void Remapper::MergeIntoBatch(int fileIndex, const dynamic_array<int64_t>& pathI
     m_BatchIDs.swap(mergedIDs);
     m_BatchFile = fileIndex;
     m_BatchLast = m_KeyToID.find({fileIndex, m_BatchPathIDs.back()});
-    m_BatchIDsConsecutive = true;
-    for (size_t at = 1; at < m_BatchIDs.size() && m_BatchIDsConsecutive; ++at)
-        m_BatchIDsConsecutive = m_BatchIDs[at] == m_BatchIDs[at - 1] + 2;
+    IndexBatchByID();
 }
 
 bool Remapper::InstanceIDToKey(int instanceID, StoredObjectKey& key) const
@@ -319,9 +346,9 @@ bool Remapper::InstanceIDToKey(int instanceID, StoredObjectKey& key) const
         key = {m_RangeFile, static_cast<int64_t>((instanceID - m_RangeStart) / 2)};
         return true;
     }
-    if (m_BatchIDsConsecutive && instanceID >= m_BatchIDs.front() && instanceID <= m_BatchIDs.back() &&
-        (instanceID - m_BatchIDs.front()) % 2 == 0) {
-        key = {m_BatchFile, m_BatchPathIDs[static_cast<size_t>(instanceID - m_BatchIDs.front()) / 2]};
+    if (m_BatchByIDValid && instanceID >= m_BatchLowestID && (instanceID - m_BatchLowestID) % 2 == 0 &&
+        static_cast<size_t>(instanceID - m_BatchLowestID) / 2 < m_BatchByID.size()) {
+        key = {m_BatchFile, m_BatchPathIDs[m_BatchByID[static_cast<size_t>(instanceID - m_BatchLowestID) / 2]]};
         return true;
     }
     auto found = m_IDToKey.find(instanceID);

@@ -132,6 +132,8 @@ private:
     // The copy becomes its pairs and the given ones of its file, all ascending and none in both.
     void MergeIntoBatch(int fileIndex, const dynamic_array<int64_t>& pathIDs, const dynamic_array<int>& instanceIDs);
     void ForgetBatch();
+    // Rebuilds the copy's index by ID (none unless its IDs are a run by 2).
+    void IndexBatchByID();
 
     // Declared first: the maps give their nodes back to it when they are destroyed.
     BlockPool m_NodePool;
@@ -142,13 +144,15 @@ private:
     int m_RangeEnd = 0;
     int m_RangeFile = -1;
     // The last batch's pairs of file m_BatchFile in ascending path ID; only pairs the maps still hold. Its last
-    // pair's node (the next node holds the smallest key above it), and whether its IDs run on by 2 from the
-    // first, which lets an ID find its pair without the tree.
+    // pair's node (the next node holds the smallest key above it), and, when its IDs are a run by 2 in any order,
+    // each ID's position from m_BatchLowestID up, which lets an ID find its pair without the tree.
     int m_BatchFile = -1;
     dynamic_array<int64_t> m_BatchPathIDs{kMemSerialization};
     dynamic_array<int> m_BatchIDs{kMemSerialization};
     KeyToIDMap::const_iterator m_BatchLast;
-    bool m_BatchIDsConsecutive = false;
+    dynamic_array<uint32_t> m_BatchByID{kMemSerialization};
+    int m_BatchLowestID = 0;
+    bool m_BatchByIDValid = false;
 };
 
 // Start-up, once the global managers are loaded: stored-object IDs continue from at least 10000 and run-time
