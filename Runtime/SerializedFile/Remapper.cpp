@@ -216,20 +216,7 @@ void Remapper::KeyListToInstanceIDs(std::span<const StoredObjectKey> keys, int* 
         return;
     }
     // Keys with no file, of the range or in the copy are answered as one lookup would; the rest ask the maps.
-    // Each asked key with its request position: sorted by both, equal keys keep request order.
-    struct Asked
-    {
-        StoredObjectKey key;
-        uint32_t request;
-        bool operator<(const Asked& other) const
-        {
-            return key.serializedFileIndex != other.key.serializedFileIndex
-                       ? key.serializedFileIndex < other.key.serializedFileIndex
-                   : key.pathID != other.key.pathID ? key.pathID < other.key.pathID
-                                                    : request < other.request;
-        }
-    };
-    dynamic_array<Asked> asked(kMemTempAlloc);
+    dynamic_array<uint32_t> asked(kMemTempAlloc);
     asked.reserve(keys.size());
     int askedFile = -1;
     bool oneFile = true;
@@ -248,12 +235,12 @@ void Remapper::KeyListToInstanceIDs(std::span<const StoredObjectKey> keys, int* 
         }
         oneFile = oneFile && (asked.empty() || key.serializedFileIndex == askedFile);
         askedFile = key.serializedFileIndex;
-        asked.push_back({key, static_cast<uint32_t>(at)});
+        asked.push_back(static_cast<uint32_t>(at));
     }
     if (asked.empty())
         return;
-    // The first of each run of equal keys stands for the run.
-    std::sort(asked.begin(), asked.end());
+    // Equal keys stay in request order: the first of each run stands for the run.
+    std::stable_sort(asked.begin(), asked.end(), [&keys](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
 
     // One walk along the map: each run's pair, or the first key above it (where its new pair goes).
     constexpr int kMaxWalk = 8;
@@ -261,14 +248,14 @@ void Remapper::KeyListToInstanceIDs(std::span<const StoredObjectKey> keys, int* 
     places.resize_uninitialized(asked.size());
     dynamic_array<uint32_t> leaderOf(kMemTempAlloc); // request position to the sorted position of its run's first
     leaderOf.resize_uninitialized(keys.size());
-    KeyToIDMap::const_iterator position = m_KeyToID.lower_bound(asked[0].key);
+    KeyToIDMap::const_iterator position = m_KeyToID.lower_bound(keys[asked[0]]);
     for (size_t at = 0; at < asked.size(); ++at) {
-        const StoredObjectKey& key = asked[at].key;
-        if (at > 0 && asked[at - 1].key == key) {
-            leaderOf[asked[at].request] = leaderOf[asked[at - 1].request];
+        const StoredObjectKey& key = keys[asked[at]];
+        if (at > 0 && keys[asked[at - 1]] == key) {
+            leaderOf[asked[at]] = leaderOf[asked[at - 1]];
             continue;
         }
-        leaderOf[asked[at].request] = static_cast<uint32_t>(at);
+        leaderOf[asked[at]] = static_cast<uint32_t>(at);
         bool found = at == 0;
         for (int step = 0; !found && step < kMaxWalk; ++step) {
             if (position == m_KeyToID.end() || !(position->first < key))
@@ -307,7 +294,7 @@ void Remapper::KeyListToInstanceIDs(std::span<const StoredObjectKey> keys, int* 
     // In key order each new pair goes just before its place, which stays the first key above it.
     for (size_t at = 0; at < asked.size(); ++at)
         if (issued[at] != 0)
-            m_KeyToID.emplace_hint(places[at], asked[at].key, issued[at]);
+            m_KeyToID.emplace_hint(places[at], keys[asked[at]], issued[at]);
 
     if (!oneFile)
         return;
@@ -316,7 +303,7 @@ void Remapper::KeyListToInstanceIDs(std::span<const StoredObjectKey> keys, int* 
     pathIDs.reserve(asked.size());
     ids.reserve(asked.size());
     for (size_t at = 0; at < asked.size(); ++at) {
-        const uint32_t request = asked[at].request;
+        const uint32_t request = asked[at];
         if (leaderOf[request] != at || instanceIDs[request] == 0)
             continue;
         pathIDs.push_back(keys[request].pathID);
