@@ -1,5 +1,6 @@
 #include "Runtime/Archives/ArchiveRedirectHandler.h"
 
+#include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FileEntry.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -77,6 +78,12 @@ void ArchiveRedirectHandler::UnmountArchive(ArchiveStorageReader& reader)
     if (!m_Inner)
         return;
     m_Inner->RemoveArchive(reader);
+    // The read thread keeps the files it read open, each holding the reader: left there, an unloaded bundle's data
+    // would stay open, and a later archive mounted with the same names would be read ahead from this one.
+    EngineString folder = m_Prefix;
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    CloseAsyncCachedFilesUnder((folder + reader.GetMountPrefix()).c_str());
     if (m_Mounted && !m_Inner->HasArchives()) {
         if (FileSystem* fileSystem = GetFileSystem())
             fileSystem->Unmount(this);

@@ -15,6 +15,7 @@ public:
 
     // The reader must be open and stay alive until it is unmounted; the caller keeps its reference.
     bool MountArchive(ArchiveStorageReader& reader);
+    // Also closes what the asynchronous read thread holds open below the archive's folder.
     void UnmountArchive(ArchiveStorageReader& reader);
     bool IsMounted() const { return m_Mounted; }
     ArchiveFileSystemHandler* GetInnerHandler() const { return m_Inner; }

@@ -120,14 +120,16 @@ void AssetBundle::RebuildLookup()
         m_NameIndex.clear();
         m_NameIndexBuilt.store(false, std::memory_order_release);
     }
+    {
+        MutexLock lock(m_AssetLookupLock);
+        m_AssetLookup.clear();
+        m_AssetLookupBuilt.store(false, std::memory_order_release);
+    }
     m_FileNameIndex.clear();
-    m_AssetLookup.clear();
     m_HasPathWithoutSlash = false;
     m_FileNameIndex.reserve(entries.size());
-    m_AssetLookup.reserve(entries.size());
     for (size_t index = 0; index < entries.size(); ++index) {
         const AssetBundleEntry& entry = entries[index];
-        m_AssetLookup.push_back({entry.second.asset.GetInstanceID(), static_cast<uint32_t>(index)});
         m_HasPathWithoutSlash = m_HasPathWithoutSlash || entry.first.find('/') == EngineString::npos;
         // Equal paths are neighbours: one slot per path, covering all of them.
         if (index > 0 && entries[index - 1].first == entry.first) {
@@ -138,14 +140,30 @@ void AssetBundle::RebuildLookup()
         m_FileNameIndex.push_back({static_cast<uint32_t>(index), static_cast<uint32_t>(index + 1),
                                    static_cast<uint32_t>(slash == EngineString::npos ? 0 : slash + 1)});
     }
-    // Stable: equal names keep container order, so the first of them is the first path that ends so (and the first
-    // entry of an asset wins). A folder's files, and the IDs of one file's assets, come in order already.
+    // Stable: equal names keep container order, so the first of them is the first path that ends so. A folder's
+    // files come in order already.
     const auto byName = [this](const FileNameSlot& a, const FileNameSlot& b) { return FileNameOf(a) < FileNameOf(b); };
     if (!std::is_sorted(m_FileNameIndex.begin(), m_FileNameIndex.end(), byName))
         std::stable_sort(m_FileNameIndex.begin(), m_FileNameIndex.end(), byName);
-    const auto byID = [](const AssetSlot& a, const AssetSlot& b) { return a.instanceID < b.instanceID; };
-    if (!std::is_sorted(m_AssetLookup.begin(), m_AssetLookup.end(), byID))
-        std::stable_sort(m_AssetLookup.begin(), m_AssetLookup.end(), byID);
+}
+
+const std::vector<AssetBundle::AssetSlot>& AssetBundle::GetAssetLookup() const
+{
+    if (m_AssetLookupBuilt.load(std::memory_order_acquire))
+        return m_AssetLookup;
+    MutexLock lock(m_AssetLookupLock);
+    if (!m_AssetLookupBuilt.load(std::memory_order_relaxed)) {
+        const Entries& entries = m_Container.entries;
+        m_AssetLookup.reserve(entries.size());
+        for (size_t index = 0; index < entries.size(); ++index)
+            m_AssetLookup.push_back({entries[index].second.asset.GetInstanceID(), static_cast<uint32_t>(index)});
+        // Stable: the first entry of an asset wins.
+        const auto byID = [](const AssetSlot& a, const AssetSlot& b) { return a.instanceID < b.instanceID; };
+        if (!std::is_sorted(m_AssetLookup.begin(), m_AssetLookup.end(), byID))
+            std::stable_sort(m_AssetLookup.begin(), m_AssetLookup.end(), byID);
+        m_AssetLookupBuilt.store(true, std::memory_order_release);
+    }
+    return m_AssetLookup;
 }
 
 std::string_view AssetBundle::FileNameOf(const FileNameSlot& slot) const
@@ -193,9 +211,10 @@ AssetBundle::Range AssetBundle::GetPathRange(const EngineString& name) const
 
 const AssetInfo* AssetBundle::FindAssetInfo(int instanceID) const
 {
-    const auto found = std::lower_bound(m_AssetLookup.begin(), m_AssetLookup.end(), instanceID,
+    const std::vector<AssetSlot>& lookup = GetAssetLookup();
+    const auto found = std::lower_bound(lookup.begin(), lookup.end(), instanceID,
                                         [](const AssetSlot& slot, int wanted) { return slot.instanceID < wanted; });
-    if (found == m_AssetLookup.end() || found->instanceID != instanceID)
+    if (found == lookup.end() || found->instanceID != instanceID)
         return nullptr;
     return &m_Container.entries[found->entry].second;
 }
@@ -280,6 +299,8 @@ void AssetBundle::PrefetchRange(Range range)
         GetAssetBundleManager().BuildLoadList(this, m_Dependencies, true, scripts);
     if (!scripts.empty())
         LoadObjectsByInstanceIDs(scripts.data(), static_cast<int>(scripts.size()));
+    // Container order is path order: read so, the assets would jump between the file's blocks at every entry.
+    GetAssetBundleManager().SortIntoLoadingOrder(false, assets);
     if (!assets.empty())
         LoadObjectsByInstanceIDs(assets.data(), static_cast<int>(assets.size()));
 }

@@ -172,13 +172,17 @@ private:
     std::vector<FileNameSlot> m_FileNameIndex;
     // A name without "/" can equal a stored path only when some path has none; built bundles' paths all have one.
     bool m_HasPathWithoutSlash = false;
-    // Asset instance IDs in ascending order with their first container entry.
+    // Asset instance IDs in ascending order with their first container entry; made on the first FindAssetInfo,
+    // as a load of every asset never asks for it.
     struct AssetSlot
     {
         int32_t instanceID;
         uint32_t entry;
     };
-    std::vector<AssetSlot> m_AssetLookup;
+    const std::vector<AssetSlot>& GetAssetLookup() const;
+    mutable std::vector<AssetSlot> m_AssetLookup;
+    mutable std::atomic<bool> m_AssetLookupBuilt{false};
+    mutable Mutex m_AssetLookupLock;
     ArchiveStorageReader* m_ArchiveStorage = nullptr;
     EngineString m_CleanupPath;
     bool m_CleanupPathIsCacheFolder = false;

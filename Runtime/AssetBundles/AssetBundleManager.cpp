@@ -211,24 +211,31 @@ void AssetBundleManager::CollectPreloadSet(AssetBundle* bundle, const Dependency
 void AssetBundleManager::BuildLoadList(AssetBundle* bundle, const DependencyNames& names, bool onlyScripts,
                                        dynamic_array<int>& instanceIDs)
 {
+    if (!instanceIDs.empty() && !names.empty()) {
+        std::vector<int> candidates;
+        CollectPreloadSet(bundle, names, instanceIDs, candidates);
+        instanceIDs.assign(candidates.data(), candidates.data() + candidates.size());
+    }
+    SortIntoLoadingOrder(onlyScripts, instanceIDs);
+}
+
+void AssetBundleManager::SortIntoLoadingOrder(bool onlyScripts, dynamic_array<int>& instanceIDs)
+{
     if (instanceIDs.empty())
         return;
-    std::vector<int> candidates;
-    if (names.empty())
-        candidates.assign(instanceIDs.begin(), instanceIDs.end());
-    else
-        CollectPreloadSet(bundle, names, instanceIDs, candidates);
     AssetFileManager* files = GetAssetFileManager();
+    std::vector<AssetFileManager::InstanceDescription> descriptions(instanceIDs.size());
+    if (files)
+        files->DescribeInstances(instanceIDs.data(), instanceIDs.size(), descriptions.data());
     std::vector<LoadListRecord> records;
-    records.reserve(candidates.size());
-    for (int instanceID : candidates) {
-        const int classID = files ? files->ClassIDOfInstance(instanceID) : -1;
-        if (onlyScripts && classID != kMonoScriptClassID)
+    records.reserve(instanceIDs.size());
+    for (size_t index = 0; index < instanceIDs.size(); ++index) {
+        const AssetFileManager::InstanceDescription& description = descriptions[index];
+        const bool script = description.classID == kMonoScriptClassID;
+        if (onlyScripts && !script)
             continue;
-        StoredObjectKey key;
-        if (!files || !files->InstanceIDToKey(instanceID, key))
-            key = StoredObjectKey{0, 0};
-        records.push_back({instanceID, key.serializedFileIndex, key.pathID, classID == kMonoScriptClassID ? -1 : 0});
+        const StoredObjectKey key = description.stored ? description.key : StoredObjectKey{0, 0};
+        records.push_back({instanceIDs[index], key.serializedFileIndex, key.pathID, script ? -1 : 0});
     }
     std::sort(records.begin(), records.end());
     instanceIDs.clear();

@@ -30,6 +30,9 @@ public:
     // dependency names, everything reachable through the bundles' preload ranges joins them.
     void BuildLoadList(AssetBundle* bundle, const DependencyNames& names, bool onlyScripts,
                        dynamic_array<int>& instanceIDs);
+    // The same order for the given IDs alone (onlyScripts keeps the scripts among them): a batch read in it visits
+    // each file front to back instead of jumping between its blocks.
+    void SortIntoLoadingOrder(bool onlyScripts, dynamic_array<int>& instanceIDs);
     AssetBundle* FindBundleByName(const char* name);
 
 private:

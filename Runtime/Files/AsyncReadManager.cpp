@@ -91,9 +91,26 @@ bool AsyncReadManager::TryCancel(AsyncReadCommand& command)
 
 void AsyncReadManager::CloseCachedFile(const char* path)
 {
+    CloseCached(kAsyncReadKindCloseFile, path);
+}
+
+void AsyncReadManager::CloseCachedFilesUnder(const char* folder)
+{
+    CloseCached(kAsyncReadKindCloseFolder, folder);
+}
+
+void AsyncReadManager::CloseCached(AsyncReadKind kind, const char* path)
+{
     AsyncReadCommand command;
     command.path = path ? path : "";
-    command.kind = kAsyncReadKindCloseFile;
+    command.kind = kind;
+    {
+        MutexLock lock(m_Lock);
+        if (!m_ThreadRunsCommands) {
+            CloseSlotsFor(kind, command.path);
+            return;
+        }
+    }
     Request(command);
     WaitForCompletion(command);
 }
@@ -112,7 +129,8 @@ bool AsyncReadManager::TakePending(dynamic_array<AsyncReadCommand*>& taken)
         command->started.store(true, std::memory_order_relaxed);
     m_Pending.clear();
     m_HasPending.store(false, std::memory_order_relaxed);
-    return !taken.empty();
+    m_ThreadRunsCommands = !taken.empty();
+    return m_ThreadRunsCommands;
 }
 
 void AsyncReadManager::SleepUnlessQueued()
@@ -158,17 +176,23 @@ AsyncReadStatus AsyncReadManager::Execute(AsyncReadCommand& command)
         return read == command.size ? kAsyncReadDone : kAsyncReadFailed;
     }
     case kAsyncReadKindCloseFile:
-        for (CachedFile& slot : m_CachedFiles) {
-            if (slot.path == command.path)
-                CloseSlot(slot);
-        }
-        return kAsyncReadDone;
     case kAsyncReadKindCloseAll:
-        for (CachedFile& slot : m_CachedFiles)
-            CloseSlot(slot);
+    case kAsyncReadKindCloseFolder:
+        CloseSlotsFor(command.kind, command.path);
         return kAsyncReadDone;
     default:
         return kAsyncReadFailed;
+    }
+}
+
+void AsyncReadManager::CloseSlotsFor(AsyncReadKind kind, const EngineString& path)
+{
+    for (CachedFile& slot : m_CachedFiles) {
+        const bool named =
+            kind == kAsyncReadKindCloseAll || (kind == kAsyncReadKindCloseFile && slot.path == path) ||
+            (kind == kAsyncReadKindCloseFolder && !slot.path.empty() && slot.path.compare(0, path.size(), path) == 0);
+        if (named)
+            CloseSlot(slot);
     }
 }
 
@@ -240,4 +264,11 @@ void DestroyAsyncReadManager()
 void AsyncReadRequest(AsyncReadCommand& command)
 {
     GetAsyncReadManager().Request(command);
+}
+
+void CloseAsyncCachedFilesUnder(const char* folder)
+{
+    MutexLock lock(GetCreationLock());
+    if (AsyncReadManager* manager = g_AsyncReadManager.load(std::memory_order_acquire))
+        manager->CloseCachedFilesUnder(folder);
 }

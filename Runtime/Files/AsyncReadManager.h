@@ -21,8 +21,9 @@ enum AsyncReadStatus : int32_t
 enum AsyncReadKind : int32_t
 {
     kAsyncReadKindRead = 0,
-    kAsyncReadKindCloseFile = 1, // closes the cached file of the command's path
-    kAsyncReadKindCloseAll = 2,  // closes every cached file
+    kAsyncReadKindCloseFile = 1,   // closes the cached file of the command's path
+    kAsyncReadKindCloseAll = 2,    // closes every cached file
+    kAsyncReadKindCloseFolder = 3, // closes the cached files whose paths start with the command's path
 };
 
 // One request to the read thread. The caller owns it and keeps it alive until it has completed; it must not
@@ -69,6 +70,8 @@ public:
     bool TryCancel(AsyncReadCommand& command);
     // Closes the cached file of the path and returns when it is closed.
     void CloseCachedFile(const char* path);
+    // The same for every cached file whose path starts with the folder's (an unmounted archive's).
+    void CloseCachedFilesUnder(const char* folder);
 
 private:
     struct CachedFile
@@ -84,6 +87,11 @@ private:
     // The open file for the path, opening it in the least recently used slot; null when it cannot be opened.
     File* GetCachedFile(const EngineString& path);
     void CloseSlot(CachedFile& slot);
+    // Closes the slots a close command of the kind names (the thread's part, or the caller's while it idles).
+    void CloseSlotsFor(AsyncReadKind kind, const EngineString& path);
+    // A close command run on the calling thread while the thread runs none (it touches no slot until it takes a
+    // command under the lock): no wake-up and no wait. Otherwise queued, and waited for.
+    void CloseCached(AsyncReadKind kind, const char* path);
     void Complete(AsyncReadCommand& command, AsyncReadStatus status);
     // Moves the pending commands into the worker's array; false when there were none.
     bool TakePending(dynamic_array<AsyncReadCommand*>& taken);
@@ -101,6 +109,7 @@ private:
     dynamic_array<AsyncReadCommand*> m_Pending;
     std::atomic<bool> m_HasPending{false}; // a hint for the idle watch; m_Pending under the lock decides
     bool m_ThreadAsleep = false;           // guarded by the lock; the next request signals
+    bool m_ThreadRunsCommands = false;     // guarded by the lock; from taking commands until none is left
     Semaphore m_CommandsQueued;
     Thread m_Thread;
     CachedFile m_CachedFiles[kCachedFileCount];
@@ -113,3 +122,5 @@ AsyncReadManager& GetAsyncReadManager();
 void CreateAsyncReadManager();
 void DestroyAsyncReadManager();
 void AsyncReadRequest(AsyncReadCommand& command);
+// CloseCachedFilesUnder on the manager when there is one; none is made for it.
+void CloseAsyncCachedFilesUnder(const char* folder);

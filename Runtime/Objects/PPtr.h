@@ -53,6 +53,8 @@ template <typename T> struct SerializeTraits<PPtr<T>>
         return EngineString("PPtr<") + (className ? className : "Object") + ">";
     }
     static constexpr bool kMayHoldReferences = true;
+    // Readers may map a stored array of references in one call.
+    static constexpr bool kIsReference = true;
     template <typename TransferFunction> static void Transfer(PPtr<T>& data, TransferFunction& transfer)
     {
         int instanceID = data.GetInstanceID();

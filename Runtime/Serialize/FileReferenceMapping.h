@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 class Object;
@@ -14,6 +15,8 @@ struct FileReferenceMapping
     // The object a reference read with kLoadModeOne stands for: created unread when it is not loaded yet, so a
     // read never loads another object synchronously. May be null (references then resolve as usual).
     Object* (*findOrCreateUnread)(int instanceID);
+    // fileAndPathIDToInstanceID for each of count references in turn, with the same results; may be null.
+    void (*fileAndPathIDsToInstanceIDs)(const int32_t* fileIDs, const int64_t* pathIDs, size_t count, int* instanceIDs);
 };
 
 // Header-only so that the reference transfers of every class need no link-time dependency on this library.
@@ -32,6 +35,19 @@ inline int FileAndPathIDToInstanceID(int fileID, int64_t pathID)
 {
     const FileReferenceMapping* mapping = InstalledFileReferenceMapping();
     return mapping ? mapping->fileAndPathIDToInstanceID(fileID, pathID) : 0;
+}
+
+// A stored array of references mapped in one call when the mapping can (one lock and one sorted pass for the
+// whole array), else one by one.
+inline void FileAndPathIDsToInstanceIDs(const int32_t* fileIDs, const int64_t* pathIDs, size_t count, int* instanceIDs)
+{
+    const FileReferenceMapping* mapping = InstalledFileReferenceMapping();
+    if (mapping && mapping->fileAndPathIDsToInstanceIDs) {
+        mapping->fileAndPathIDsToInstanceIDs(fileIDs, pathIDs, count, instanceIDs);
+        return;
+    }
+    for (size_t at = 0; at < count; ++at)
+        instanceIDs[at] = mapping ? mapping->fileAndPathIDToInstanceID(fileIDs[at], pathIDs[at]) : 0;
 }
 
 inline void InstanceIDToFileAndPathID(int instanceID, int& fileID, int64_t& pathID)

@@ -72,6 +72,8 @@ public:
         if constexpr (kReadAsOneBlock<Array>) {
             if (count > 0)
                 ReadPlainElements(data.data(), count);
+        } else if constexpr (requires { SerializeTraits<T>::kIsReference; }) {
+            TransferReferenceArray(data, count);
         } else {
             for (T& element : data)
                 SerializeTraits<T>::Transfer(element, Self());
@@ -106,6 +108,30 @@ public:
         TransferBasicData(fileID);
         TransferBasicData(pathID);
         instanceID = HasFlag(kSerializedFileRefs) ? FileAndPathIDToInstanceID(fileID, pathID) : fileID;
+    }
+
+    // The references of an array (already given its stored count) read first, then mapped as one list.
+    template <typename Array> void TransferReferenceArray(Array& data, size_t count)
+    {
+        if (!HasFlag(kSerializedFileRefs) || count == 0) {
+            for (auto& element : data)
+                SerializeTraits<typename Array::value_type>::Transfer(element, Self());
+            return;
+        }
+        dynamic_array<int32_t> fileIDs(kMemTempAlloc);
+        dynamic_array<int64_t> pathIDs(kMemTempAlloc);
+        dynamic_array<int> instanceIDs(kMemTempAlloc);
+        fileIDs.resize_uninitialized(count);
+        pathIDs.resize_uninitialized(count);
+        instanceIDs.resize_uninitialized(count);
+        for (size_t at = 0; at < count; ++at) {
+            TransferBasicData(fileIDs[at]);
+            TransferBasicData(pathIDs[at]);
+        }
+        FileAndPathIDsToInstanceIDs(fileIDs.data(), pathIDs.data(), count, instanceIDs.data());
+        size_t at = 0;
+        for (auto& element : data)
+            element.SetInstanceID(instanceIDs[at++]);
     }
 
     // Raw bytes: the int32 size (0 when it exceeds what the range holds), then the bytes into a buffer of at

@@ -54,6 +54,14 @@ int MapReferenceToInstanceID(int fileID, int64_t pathID)
     return manager ? manager->ReferenceToInstanceID(fileID, pathID) : 0;
 }
 
+void MapReferencesToInstanceIDs(const int32_t* fileIDs, const int64_t* pathIDs, size_t count, int* instanceIDs)
+{
+    if (AssetFileManager* manager = g_AssetFileManager)
+        manager->ReferencesToInstanceIDs(fileIDs, pathIDs, count, instanceIDs);
+    else
+        std::fill(instanceIDs, instanceIDs + count, 0);
+}
+
 void MapInstanceIDToReference(int instanceID, int& fileID, int64_t& pathID)
 {
     if (AssetFileManager* manager = g_AssetFileManager)
@@ -79,7 +87,7 @@ bool IsDataFileLocationAllowed(const EngineString& relative)
 }
 
 const FileReferenceMapping kManagerReferenceMapping = {&MapReferenceToInstanceID, &MapInstanceIDToReference,
-                                                       &MapFindOrCreateUnread};
+                                                       &MapFindOrCreateUnread, &MapReferencesToInstanceIDs};
 } // namespace
 
 AssetFileManager::AssetFileManager()
@@ -412,12 +420,21 @@ int AssetFileManager::ClassIDAt(const EngineString& path, int64_t pathID)
 
 int AssetFileManager::ClassIDOfInstance(int instanceID)
 {
+    InstanceDescription description;
+    DescribeInstances(&instanceID, 1, &description);
+    return description.classID;
+}
+
+void AssetFileManager::DescribeInstances(const int* instanceIDs, size_t count, InstanceDescription* descriptions)
+{
     MutexLock lock(m_ManagerLock);
-    StoredObjectKey key;
-    if (!m_Remapper.InstanceIDToKey(instanceID, key))
-        return -1;
-    AssetFile* file = FileHoldingObject(key.serializedFileIndex, key.pathID);
-    return file ? file->GetClassID(key.pathID) : -1;
+    for (size_t index = 0; index < count; ++index) {
+        InstanceDescription& description = descriptions[index];
+        description.stored = m_Remapper.InstanceIDToKey(instanceIDs[index], description.key);
+        const StoredObjectKey& key = description.key;
+        AssetFile* file = description.stored ? FileHoldingObject(key.serializedFileIndex, key.pathID) : nullptr;
+        description.classID = file ? file->GetClassID(key.pathID) : -1;
+    }
 }
 
 bool AssetFileManager::CanCreateInstance(int instanceID)
@@ -525,6 +542,34 @@ int AssetFileManager::ReferenceToInstanceID(int fileID, int64_t pathID)
         m_LastReferenceKey = {fileID == 0 ? file : fileIndex, pathID};
     }
     return instanceID;
+}
+
+void AssetFileManager::ReferencesToInstanceIDs(const int32_t* fileIDs, const int64_t* pathIDs, size_t count,
+                                               int* instanceIDs)
+{
+    static const FileReferenceTable kNoReferences;
+    MutexLock lock(m_ManagerLock);
+    const int file = m_FileBeingRead;
+    const FileReferenceTable& localToGlobal =
+        file >= 0 && static_cast<size_t>(file) < m_LocalToGlobal.size() ? m_LocalToGlobal[file] : kNoReferences;
+    // A reference that maps to nothing (path ID 0, an unknown file ID, none while no file is read) has no file.
+    dynamic_array<StoredObjectKey> keys(kMemTempAlloc);
+    keys.resize_uninitialized(count);
+    for (size_t at = 0; at < count; ++at) {
+        int fileIndex = file;
+        if (pathIDs[at] == 0 || (fileIDs[at] != 0 && (file == -1 || !localToGlobal.Find(fileIDs[at], fileIndex))))
+            fileIndex = -1;
+        keys[at] = {fileIndex, pathIDs[at]};
+    }
+    m_Remapper.KeyListToInstanceIDs(std::span<const StoredObjectKey>(keys.data(), count), instanceIDs);
+    // As after the same references one by one: the last one that names an object is kept.
+    for (size_t at = count; at-- > 0;) {
+        if (instanceIDs[at] != 0 && keys[at].serializedFileIndex != -1) {
+            m_LastReferenceID = instanceIDs[at];
+            m_LastReferenceKey = keys[at];
+            break;
+        }
+    }
 }
 
 void AssetFileManager::InstanceIDToReference(int instanceID, int& fileID, int64_t& pathID)

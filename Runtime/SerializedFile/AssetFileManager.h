@@ -69,6 +69,14 @@ public:
     // Queries.
     int ClassIDAt(const EngineString& path, int64_t pathID);
     int ClassIDOfInstance(int instanceID);
+    // What InstanceIDToKey and ClassIDOfInstance tell of each ID, under one lock for the whole batch.
+    struct InstanceDescription
+    {
+        StoredObjectKey key; // {-1, 0} when the ID names no stored object
+        bool stored = false;
+        int classID = -1;
+    };
+    void DescribeInstances(const int* instanceIDs, size_t count, InstanceDescription* descriptions);
     bool CanCreateInstance(int instanceID);
     void ListPathIDs(const EngineString& path, dynamic_array<int64_t>& pathIDs);
     void ListObjects(const EngineString& path, dynamic_array<int64_t>& pathIDs, dynamic_array<int>& classIDs);
@@ -82,6 +90,8 @@ public:
     void RaiseInstanceIDFloors();
     // Inside a read: the reference (file ID relative to the file being read) as an instance ID.
     int ReferenceToInstanceID(int fileID, int64_t pathID);
+    // ReferenceToInstanceID for each of count references in turn, under one lock and as one remapper list.
+    void ReferencesToInstanceIDs(const int32_t* fileIDs, const int64_t* pathIDs, size_t count, int* instanceIDs);
     void InstanceIDToReference(int instanceID, int& fileID, int64_t& pathID);
     int GetFileBeingRead() const { return m_FileBeingRead; }
     Remapper& GetRemapper() { return m_Remapper; }

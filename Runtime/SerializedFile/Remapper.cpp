@@ -41,24 +41,70 @@ int Remapper::KeyToInstanceID(const StoredObjectKey& key)
         return m_RangeStart + 2 * static_cast<int>(key.pathID);
     if (const int batched = FindInBatch(key))
         return batched;
+    if (int extended = 0; ExtendBatch(key, extended))
+        return extended;
 
-    auto position = m_KeyToID.lower_bound(key);
+    KeyToIDMap::const_iterator position = m_KeyToID.lower_bound(key);
     if (position != m_KeyToID.end() && position->first == key)
         return position->second;
-    return IssueInstanceID(key, position);
+    position = IssueInstanceID(key, position);
+    return position == m_KeyToID.end() ? 0 : position->second;
 }
 
-int Remapper::IssueInstanceID(const StoredObjectKey& key, KeyToIDMap::const_iterator position)
+Remapper::KeyToIDMap::const_iterator Remapper::IssueInstanceID(const StoredObjectKey& key,
+                                                               KeyToIDMap::const_iterator position)
 {
     if (m_HighestID > kHighestInstanceID - 2) {
         ORBEL_ERROR("No instance ID can be issued for a stored object: every positive instance ID has been used");
-        return 0;
+        return m_KeyToID.end();
     }
     m_HighestID += 2;
     // One search for both: the key goes where the lookup ended, and a new ID is always the largest.
-    m_KeyToID.emplace_hint(position, key, m_HighestID);
     m_IDToKey.emplace_hint(m_IDToKey.end(), m_HighestID, key);
-    return m_HighestID;
+    return m_KeyToID.emplace_hint(position, key, m_HighestID);
+}
+
+bool Remapper::ExtendBatch(const StoredObjectKey& key, int& instanceID)
+{
+    // Never a range's key (asked before): the copy holds map pairs only, also of a file with an open range.
+    KeyToIDMap::const_iterator position;
+    if (m_BatchPathIDs.empty()) {
+        position = m_KeyToID.lower_bound(key);
+    } else {
+        if (key.serializedFileIndex != m_BatchFile || key.pathID <= m_BatchPathIDs.back())
+            return false;
+        // Nothing lies between the copy's last key and the node after it: that node is the key's or its place.
+        position = std::next(m_BatchLast);
+        if (position != m_KeyToID.end() && position->first < key)
+            return false;
+    }
+    instanceID = 0;
+    if (position == m_KeyToID.end() || position->first != key) {
+        position = IssueInstanceID(key, position);
+        if (position == m_KeyToID.end())
+            return true;
+    }
+    AppendToBatch(position);
+    instanceID = position->second;
+    return true;
+}
+
+void Remapper::AppendToBatch(KeyToIDMap::const_iterator pair)
+{
+    if (m_BatchPathIDs.empty()) {
+        m_BatchFile = pair->first.serializedFileIndex;
+        m_BatchLowestID = pair->second;
+        m_BatchByIDValid = true;
+        m_BatchByID.clear();
+    }
+    // The index by ID stays whole while each new ID follows the highest by 2.
+    if (m_BatchByIDValid && pair->second == m_BatchLowestID + 2 * static_cast<int64_t>(m_BatchByID.size()))
+        m_BatchByID.push_back(static_cast<uint32_t>(m_BatchPathIDs.size()));
+    else
+        m_BatchByIDValid = false;
+    m_BatchPathIDs.push_back(pair->first.pathID);
+    m_BatchIDs.push_back(pair->second);
+    m_BatchLast = pair;
 }
 
 int Remapper::FindInBatch(const StoredObjectKey& key) const
@@ -80,6 +126,33 @@ void Remapper::ForgetBatch()
     m_BatchFile = -1;
     m_BatchPathIDs.clear();
     m_BatchIDs.clear();
+    m_BatchByIDValid = false;
+    m_BatchByID.clear();
+}
+
+void Remapper::IndexBatchByID()
+{
+    m_BatchByIDValid = false;
+    m_BatchByID.clear();
+    if (m_BatchIDs.empty())
+        return;
+    const int lowest = *std::min_element(m_BatchIDs.begin(), m_BatchIDs.end());
+    const int highest = *std::max_element(m_BatchIDs.begin(), m_BatchIDs.end());
+    if ((static_cast<int64_t>(highest) - lowest) / 2 + 1 != static_cast<int64_t>(m_BatchIDs.size()))
+        return;
+    constexpr uint32_t kNone = ~uint32_t(0);
+    m_BatchByID.resize_initialized(m_BatchIDs.size(), kNone);
+    for (size_t at = 0; at < m_BatchIDs.size(); ++at) {
+        const int offset = m_BatchIDs[at] - lowest;
+        // Odd offsets or a repeat leave a hole: the IDs are not a run by 2.
+        if (offset % 2 != 0 || m_BatchByID[static_cast<size_t>(offset / 2)] != kNone) {
+            m_BatchByID.clear();
+            return;
+        }
+        m_BatchByID[static_cast<size_t>(offset / 2)] = static_cast<uint32_t>(at);
+    }
+    m_BatchLowestID = lowest;
+    m_BatchByIDValid = true;
 }
 
 void Remapper::KeysToInstanceIDs(int fileIndex, std::span<const int64_t> pathIDs, int* instanceIDs)
@@ -111,8 +184,9 @@ void Remapper::KeysToInstanceIDs(int fileIndex, std::span<const int64_t> pathIDs
         if (position != m_KeyToID.end() && position->first == key) {
             instanceIDs[at] = position->second;
         } else {
-            instanceIDs[at] = IssueInstanceID(key, position);
             // The new node sits just before position, which stays the first key above this one.
+            const auto issued = IssueInstanceID(key, position);
+            instanceIDs[at] = issued == m_KeyToID.end() ? 0 : issued->second;
         }
         previous = key;
         walking = true;
@@ -123,9 +197,145 @@ void Remapper::KeysToInstanceIDs(int fileIndex, std::span<const int64_t> pathIDs
         !std::is_sorted(pathIDs.begin(), pathIDs.end(), std::less_equal<int64_t>()) ||
         std::find(instanceIDs, instanceIDs + pathIDs.size(), 0) != instanceIDs + pathIDs.size())
         return;
+    if (pathIDs.empty())
+        return;
     m_BatchPathIDs.assign(pathIDs.data(), pathIDs.data() + pathIDs.size());
     m_BatchIDs.assign(instanceIDs, instanceIDs + pathIDs.size());
     m_BatchFile = fileIndex;
+    m_BatchLast = m_KeyToID.find({fileIndex, pathIDs.back()});
+    IndexBatchByID();
+}
+
+void Remapper::KeyListToInstanceIDs(std::span<const StoredObjectKey> keys, int* instanceIDs)
+{
+    // Below this many, sorting costs more than the searches it saves.
+    constexpr size_t kSortedListMinimum = 16;
+    if (keys.size() < kSortedListMinimum) {
+        for (size_t at = 0; at < keys.size(); ++at)
+            instanceIDs[at] = KeyToInstanceID(keys[at]);
+        return;
+    }
+    // Keys with no file, of the range or in the copy are answered as one lookup would; the rest ask the maps.
+    dynamic_array<uint32_t> asked(kMemTempAlloc);
+    asked.reserve(keys.size());
+    int askedFile = -1;
+    bool oneFile = true;
+    for (size_t at = 0; at < keys.size(); ++at) {
+        const StoredObjectKey& key = keys[at];
+        instanceIDs[at] = 0;
+        if (key.serializedFileIndex == -1)
+            continue;
+        if (InRange(key)) {
+            instanceIDs[at] = m_RangeStart + 2 * static_cast<int>(key.pathID);
+            continue;
+        }
+        if (const int batched = FindInBatch(key)) {
+            instanceIDs[at] = batched;
+            continue;
+        }
+        oneFile = oneFile && (asked.empty() || key.serializedFileIndex == askedFile);
+        askedFile = key.serializedFileIndex;
+        asked.push_back(static_cast<uint32_t>(at));
+    }
+    if (asked.empty())
+        return;
+    // Equal keys stay in request order: the first of each run stands for the run.
+    std::stable_sort(asked.begin(), asked.end(), [&keys](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
+
+    // One walk along the map: each run's pair, or the first key above it (where its new pair goes).
+    constexpr int kMaxWalk = 8;
+    dynamic_array<KeyToIDMap::const_iterator> places(kMemTempAlloc);
+    places.resize_uninitialized(asked.size());
+    dynamic_array<uint32_t> leaderOf(kMemTempAlloc); // request position to the sorted position of its run's first
+    leaderOf.resize_uninitialized(keys.size());
+    KeyToIDMap::const_iterator position = m_KeyToID.lower_bound(keys[asked[0]]);
+    for (size_t at = 0; at < asked.size(); ++at) {
+        const StoredObjectKey& key = keys[asked[at]];
+        if (at > 0 && keys[asked[at - 1]] == key) {
+            leaderOf[asked[at]] = leaderOf[asked[at - 1]];
+            continue;
+        }
+        leaderOf[asked[at]] = static_cast<uint32_t>(at);
+        bool found = at == 0;
+        for (int step = 0; !found && step < kMaxWalk; ++step) {
+            if (position == m_KeyToID.end() || !(position->first < key))
+                found = true;
+            else
+                ++position;
+        }
+        if (!found)
+            position = m_KeyToID.lower_bound(key);
+        places[at] = position;
+    }
+
+    // New keys get their IDs in request order, as one lookup each would give them; a refused key is refused
+    // again when asked again.
+    dynamic_array<int> issued(kMemTempAlloc);
+    issued.resize_initialized(asked.size(), 0);
+    for (size_t at = 0; at < keys.size(); ++at) {
+        if (keys[at].serializedFileIndex == -1 || instanceIDs[at] != 0)
+            continue;
+        const StoredObjectKey& key = keys[at];
+        const uint32_t leader = leaderOf[at];
+        const KeyToIDMap::const_iterator place = places[leader];
+        if (place != m_KeyToID.end() && place->first == key) {
+            instanceIDs[at] = place->second;
+        } else if (issued[leader] != 0) {
+            instanceIDs[at] = issued[leader];
+        } else if (m_HighestID > kHighestInstanceID - 2) {
+            ORBEL_ERROR("No instance ID can be issued for a stored object: every positive instance ID has been used");
+        } else {
+            m_HighestID += 2;
+            issued[leader] = m_HighestID;
+            instanceIDs[at] = m_HighestID;
+            m_IDToKey.emplace_hint(m_IDToKey.end(), m_HighestID, key);
+        }
+    }
+    // In key order each new pair goes just before its place, which stays the first key above it.
+    for (size_t at = 0; at < asked.size(); ++at)
+        if (issued[at] != 0)
+            m_KeyToID.emplace_hint(places[at], keys[asked[at]], issued[at]);
+
+    if (!oneFile)
+        return;
+    dynamic_array<int64_t> pathIDs(kMemTempAlloc);
+    dynamic_array<int> ids(kMemTempAlloc);
+    pathIDs.reserve(asked.size());
+    ids.reserve(asked.size());
+    for (size_t at = 0; at < asked.size(); ++at) {
+        const uint32_t request = asked[at];
+        if (leaderOf[request] != at || instanceIDs[request] == 0)
+            continue;
+        pathIDs.push_back(keys[request].pathID);
+        ids.push_back(instanceIDs[request]);
+    }
+    MergeIntoBatch(askedFile, pathIDs, ids);
+}
+
+void Remapper::MergeIntoBatch(int fileIndex, const dynamic_array<int64_t>& pathIDs,
+                              const dynamic_array<int>& instanceIDs)
+{
+    if (pathIDs.empty())
+        return;
+    if (m_BatchFile != fileIndex)
+        ForgetBatch();
+    dynamic_array<int64_t> mergedPathIDs(kMemSerialization);
+    dynamic_array<int> mergedIDs(kMemSerialization);
+    mergedPathIDs.reserve(m_BatchPathIDs.size() + pathIDs.size());
+    mergedIDs.reserve(m_BatchPathIDs.size() + pathIDs.size());
+    size_t old = 0;
+    size_t added = 0;
+    while (old < m_BatchPathIDs.size() || added < pathIDs.size()) {
+        const bool takeOld =
+            added == pathIDs.size() || (old < m_BatchPathIDs.size() && m_BatchPathIDs[old] < pathIDs[added]);
+        mergedPathIDs.push_back(takeOld ? m_BatchPathIDs[old] : pathIDs[added]);
+        mergedIDs.push_back(takeOld ? m_BatchIDs[old++] : instanceIDs[added++]);
+    }
+    m_BatchPathIDs.swap(mergedPathIDs);
+    m_BatchIDs.swap(mergedIDs);
+    m_BatchFile = fileIndex;
+    m_BatchLast = m_KeyToID.find({fileIndex, m_BatchPathIDs.back()});
+    IndexBatchByID();
 }
 
 bool Remapper::InstanceIDToKey(int instanceID, StoredObjectKey& key) const
@@ -134,6 +344,11 @@ bool Remapper::InstanceIDToKey(int instanceID, StoredObjectKey& key) const
     if (IsRangeActive() && instanceID >= m_RangeStart && instanceID <= m_RangeEnd &&
         (instanceID - m_RangeStart) % 2 == 0) {
         key = {m_RangeFile, static_cast<int64_t>((instanceID - m_RangeStart) / 2)};
+        return true;
+    }
+    if (m_BatchByIDValid && instanceID >= m_BatchLowestID && (instanceID - m_BatchLowestID) % 2 == 0 &&
+        static_cast<size_t>(instanceID - m_BatchLowestID) / 2 < m_BatchByID.size()) {
+        key = {m_BatchFile, m_BatchPathIDs[m_BatchByID[static_cast<size_t>(instanceID - m_BatchLowestID) / 2]]};
         return true;
     }
     auto found = m_IDToKey.find(instanceID);

@@ -75,12 +75,18 @@ public:
     Remapper& operator=(const Remapper&) = delete;
 
     // The key's ID, issued when the key is new; 0 for file index -1 and, with one error, once every positive
-    // ID has been issued.
+    // ID has been issued. Keys of one file asked in ascending path ID (a file's references as it is read) join
+    // the sorted copy described below, so that asking them again is a step into it rather than a tree search.
     int KeyToInstanceID(const StoredObjectKey& key);
     // KeyToInstanceID for each path ID of one file in turn, into instanceIDs (as many as pathIDs). Ascending
     // path IDs walk the map once instead of searching it from the top for each key, and are kept as a sorted
     // copy that later lookups of that file (the references read from it) search first, until a pair is removed.
     void KeysToInstanceIDs(int fileIndex, std::span<const int64_t> pathIDs, int* instanceIDs);
+    // KeyToInstanceID for each key in turn (any files, any order: a file's stored array of references), into
+    // instanceIDs (as many as keys), with the same IDs and errors. The keys the maps are asked for are sorted
+    // once and walked, and new pairs go in at the places found; the pairs of a list of one file's keys join the
+    // sorted copy, so that the same references read again (elsewhere in the object) are a step into it.
+    void KeyListToInstanceIDs(std::span<const StoredObjectKey> keys, int* instanceIDs);
     // False, with key (-1, 0), when no stored object has that ID.
     bool InstanceIDToKey(int instanceID, StoredObjectKey& key) const;
     void RemoveInstanceID(int instanceID);
@@ -114,11 +120,20 @@ private:
         std::map<int, StoredObjectKey, std::less<int>, PoolNodeAllocator<std::pair<const int, StoredObjectKey>>>;
 
     bool InRange(const StoredObjectKey& key) const;
-    // The ID for a key absent from the maps, entered at position (where a lookup for the key ended).
-    int IssueInstanceID(const StoredObjectKey& key, KeyToIDMap::const_iterator position);
+    // The ID for a key absent from the maps, entered at position (where a lookup for the key ended); the new
+    // pair's node, or the end when no ID is left.
+    KeyToIDMap::const_iterator IssueInstanceID(const StoredObjectKey& key, KeyToIDMap::const_iterator position);
     // The key's ID from the last batch's copy, 0 when it is not there.
     int FindInBatch(const StoredObjectKey& key) const;
+    // When the key, outside any open range, may extend the copy (its file's key above the copy's last, or any
+    // key when there is no copy): true, with its ID (0 when none is left), appended to the copy.
+    bool ExtendBatch(const StoredObjectKey& key, int& instanceID);
+    void AppendToBatch(KeyToIDMap::const_iterator pair);
+    // The copy becomes its pairs and the given ones of its file, all ascending and none in both.
+    void MergeIntoBatch(int fileIndex, const dynamic_array<int64_t>& pathIDs, const dynamic_array<int>& instanceIDs);
     void ForgetBatch();
+    // Rebuilds the copy's index by ID (none unless its IDs are a run by 2).
+    void IndexBatchByID();
 
     // Declared first: the maps give their nodes back to it when they are destroyed.
     BlockPool m_NodePool;
@@ -128,10 +143,16 @@ private:
     int m_RangeStart = 0;
     int m_RangeEnd = 0;
     int m_RangeFile = -1;
-    // The last batch's pairs of file m_BatchFile in ascending path ID; only pairs the maps still hold.
+    // The last batch's pairs of file m_BatchFile in ascending path ID; only pairs the maps still hold. Its last
+    // pair's node (the next node holds the smallest key above it), and, when its IDs are a run by 2 in any order,
+    // each ID's position from m_BatchLowestID up, which lets an ID find its pair without the tree.
     int m_BatchFile = -1;
     dynamic_array<int64_t> m_BatchPathIDs{kMemSerialization};
     dynamic_array<int> m_BatchIDs{kMemSerialization};
+    KeyToIDMap::const_iterator m_BatchLast;
+    dynamic_array<uint32_t> m_BatchByID{kMemSerialization};
+    int m_BatchLowestID = 0;
+    bool m_BatchByIDValid = false;
 };
 
 // Start-up, once the global managers are loaded: stored-object IDs continue from at least 10000 and run-time

@@ -1,6 +1,7 @@
 #include "Runtime/Archives/ArchiveFileSystemHandler.h"
 #include "Runtime/Archives/ArchiveRedirectHandler.h"
 #include "Runtime/Archives/Tests/Support/ArchiveFixtures.h"
+#include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FileAccessor.h"
 #include "Runtime/Files/FileEntry.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
@@ -223,6 +224,36 @@ TEST_F(ArchiveHandlerTest, RedirectClaimsArchivePathsOnlyWhileItHoldsAnArchive)
     ASSERT_TRUE(redirect.MountArchive(*reader));
     DestroyArchiveRedirectHandler();
     EXPECT_EQ(files->GetMountedHandlerCount(), 0u);
+}
+
+// The read thread keeps the files it read open; unmounting an archive closes those of its nodes, so that the next
+// archive mounted with the same names is read, not the first one through the file the thread kept.
+TEST_F(ArchiveHandlerTest, AnUnmountedArchiveLeavesNothingOpenWithTheReadThread)
+{
+    const auto readThroughThread = [](const char* path) {
+        std::string bytes(32, '\0');
+        AsyncReadCommand command;
+        command.path = path;
+        command.size = 6;
+        command.buffer = bytes.data();
+        AsyncReadRequest(command);
+        GetAsyncReadManager().WaitForCompletion(command);
+        bytes.resize(command.GetStatus() == kAsyncReadDone ? command.size : 0);
+        return bytes;
+    };
+    ArchiveRedirectHandler& redirect = GetArchiveRedirectHandler();
+    ArchiveStorageReader* first = OpenReader(Pack({Node("CAB-1", "first!")}, ArchivePackOptions{}, "1.orbel"));
+    ArchiveStorageReader* second = OpenReader(Pack({Node("CAB-1", "second")}, ArchivePackOptions{}, "2.orbel"));
+    first->SetMountPrefix("CAB-1/");
+    second->SetMountPrefix("CAB-1/");
+    ASSERT_TRUE(redirect.MountArchive(*first));
+    EXPECT_EQ(readThroughThread("archive:/CAB-1/CAB-1"), "first!");
+    redirect.UnmountArchive(*first);
+    ASSERT_TRUE(redirect.MountArchive(*second));
+    EXPECT_EQ(readThroughThread("archive:/CAB-1/CAB-1"), "second");
+    redirect.UnmountArchive(*second);
+    DestroyArchiveRedirectHandler();
+    DestroyAsyncReadManager();
 }
 
 TEST_F(ArchiveHandlerTest, RedirectAnswersNothingItself)

@@ -1,6 +1,8 @@
 #include "Runtime/AssetBundles/Tests/Support/BundleFixture.h"
 #include "Runtime/Foundation/Tests/Support/TextOccurrences.h"
 
+#include <algorithm>
+
 namespace {
 // Stone assets under several paths, one path stored twice; 2 references 7, which references 8.
 const std::string kStoneBundle = R"({
@@ -70,6 +72,34 @@ TEST_F(AssetBundleLookup, NamesFindPathsShortNamesAndFileNames)
         EXPECT_EQ(Lookup(*bundle, c.name), expected) << c.name;
         EXPECT_EQ(bundle->Contains(EngineString(c.name)), !c.pathIDs.empty()) << c.name;
     }
+}
+
+// The container runs in path order, not ID order; an asset under two paths gives its first entry. New stored data
+// replaces what an earlier lookup found.
+TEST_F(AssetBundleLookup, AssetInfoFollowsTheFirstEntryOfEachAssetAndTheDataStoredLast)
+{
+    AssetBundle* bundle = WriteAndMount(kStoneBundle);
+    ASSERT_NE(bundle, nullptr);
+    for (int64_t pathID : {2, 3, 4, 5}) {
+        const AssetInfo* info = bundle->FindAssetInfo(BundleID(pathID));
+        ASSERT_NE(info, nullptr) << pathID;
+        EXPECT_EQ(info->asset.GetInstanceID(), BundleID(pathID));
+        const auto first = std::find_if(
+            bundle->GetContainer().begin(), bundle->GetContainer().end(),
+            [&](const AssetBundleEntry& entry) { return entry.second.asset.GetInstanceID() == BundleID(pathID); });
+        EXPECT_EQ(info, &first->second) << pathID;
+    }
+    EXPECT_EQ(bundle->FindAssetInfo(BundleID(7)), nullptr);
+    EXPECT_EQ(bundle->FindAssetInfo(0), nullptr);
+
+    std::vector<AssetBundleEntry> container = {{"assets/only.txt", {0, 1, PPtr<Object>(BundleID(7))}}};
+    dynamic_array<PPtr<Object>> preload;
+    preload.push_back(PPtr<Object>(BundleID(7)));
+    bundle->SetStoredData(std::move(container), preload);
+    EXPECT_EQ(bundle->FindAssetInfo(BundleID(2)), nullptr);
+    const AssetInfo* only = bundle->FindAssetInfo(BundleID(7));
+    ASSERT_NE(only, nullptr);
+    EXPECT_EQ(only->preloadSize, 1);
 }
 
 TEST_F(AssetBundleLookup, LoadingAnAssetLoadsItsPreloadRangeAndRepeatsStoredPaths)

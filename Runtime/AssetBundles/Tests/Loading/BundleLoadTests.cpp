@@ -11,6 +11,9 @@
 #include "Runtime/Foundation/Utilities/StringUtility.h"
 
 #include <atomic>
+#include <cstdio>
+#include <map>
+#include <mutex>
 #include <sys/stat.h>
 
 namespace {
@@ -69,6 +72,40 @@ uint32_t WorkerCRC(const std::string& bytes, const std::string& output)
     EXPECT_TRUE(worker.Finish(&crc));
     return crc;
 }
+
+// Counts the reads of each (position, size) in the files below the prefix; the read-ahead thread reads too.
+class ReadCountingHandler : public LocalFileSystemHandler
+{
+public:
+    explicit ReadCountingHandler(std::string prefix) : m_Prefix(std::move(prefix)) {}
+
+    bool IsOwner(const char* path) override { return std::string(path).compare(0, m_Prefix.size(), m_Prefix) == 0; }
+    bool ReadAt(FileEntry& entry, uint64_t position, uint64_t size, void* buffer, uint64_t* bytesRead) override
+    {
+        {
+            std::lock_guard<std::mutex> hold(m_Lock);
+            ++m_Reads[{position, size}];
+        }
+        return LocalFileSystemHandler::ReadAt(entry, position, size, buffer, bytesRead);
+    }
+    // The ranges read more than once since the last call, and their counts.
+    std::map<std::pair<uint64_t, uint64_t>, int> TakeRepeatedReads()
+    {
+        std::lock_guard<std::mutex> hold(m_Lock);
+        std::map<std::pair<uint64_t, uint64_t>, int> repeated;
+        for (const auto& [range, count] : m_Reads)
+            if (count > 1)
+                repeated.emplace(range, count);
+        m_Reads.clear();
+        return repeated;
+    }
+
+private:
+    std::string m_Prefix;
+    std::mutex m_Lock;
+    std::map<std::pair<uint64_t, uint64_t>, int> m_Reads;
+};
+
 } // namespace
 
 // Without the memory handler a "mem:/" folder would be a relative path on the disk: conversion is refused instead,
@@ -461,4 +498,42 @@ TEST_F(BundleFileLoadTest, ABundleAtAnOffsetInsideAFileLoads)
     AssetBundle* bundle = Remember(LoadAssetBundleFromFile(EngineString(outer.c_str()), 0, 1000));
     ASSERT_NE(bundle, nullptr);
     EXPECT_EQ(Greeting(*bundle), "Inside");
+}
+
+// A container in path order names the file's objects in another order (here every third path ID, three times over
+// the file): loading every asset still reads the objects front to back, each block of the file once, rather than
+// a block again at each jump.
+TEST_F(BundleFileLoadTest, LoadingEveryAssetReadsEachBlockOfItsFileOnce)
+{
+    constexpr int kAssets = 600;
+    std::string container, objects;
+    for (int index = 0; index < kAssets; ++index) {
+        const int pathID = index + 2;
+        char path[64];
+        std::snprintf(path, sizeof(path), "assets/r%d-%04d.txt", pathID % 3, pathID / 3);
+        container +=
+            std::string(index ? ", " : "") + "{\"path\": \"" + path + "\", \"pathID\": " + std::to_string(pathID) + "}";
+        objects += std::string(index ? ", " : "") + "{\"pathID\": " + std::to_string(pathID) +
+                   ", \"class\": \"TextAsset\", \"fields\": {\"m_Name\": \"t" + std::to_string(pathID) +
+                   "\", \"m_Script\": \"Line " + std::to_string(pathID) + " of a bundle read in file order.\"}}";
+    }
+    const std::string path = Write("{\"name\": \"order\", \"compression\": \"none\", \"container\": [" + container +
+                                       "], \"objects\": [" + objects + "]}",
+                                   "order.bundle");
+    auto* counter = NewWithLabel<ReadCountingHandler>(kMemFile, std::string(m_Folder.Path().c_str()));
+    GetFileSystem()->Mount(counter);
+    AssetBundle* bundle = LoadFile(path);
+    ASSERT_NE(bundle, nullptr);
+    counter->TakeRepeatedReads();
+    std::vector<Object*> assets;
+    bundle->LoadAssetsOfType(EngineString(), AssetTypeFilter(), assets);
+    ASSERT_EQ(assets.size(), size_t(kAssets));
+    // In container order, as asked.
+    EXPECT_EQ(static_cast<TextAsset*>(assets.front())->GetScriptText(), "Line 3 of a bundle read in file order.");
+    const auto repeated = counter->TakeRepeatedReads();
+    EXPECT_TRUE(repeated.empty()) << repeated.size() << " ranges read again, the first at "
+                                  << repeated.begin()->first.first << " " << repeated.begin()->second << " times";
+    UnloadAssetBundleFiles(bundle, true);
+    GetFileSystem()->Unmount(counter);
+    DeleteWithLabel(counter, kMemFile);
 }

@@ -69,6 +69,17 @@ TEST_F(AsyncReads, CloseCommandsEmptyTheirSlots)
     EXPECT_EQ(m_Scope.local->Calls("Open").size(), 3u);
     EXPECT_EQ(m_Scope.local->Calls("Close").size(), 2u);
     EXPECT_EQ(RunKind(static_cast<AsyncReadKind>(9)), kAsyncReadFailed);
+
+    // A folder's files close, a path that only begins like it stays open; queued or run while the thread idles.
+    for (const char* path : {"box/1", "box/2", "boxes", "b"})
+        m_Scope.local->AddFile(path, "bbbb");
+    for (const char* path : {"box/1", "box/2", "boxes", "b"})
+        ASSERT_EQ(ReadInto(path, 0, 4, bytes), kAsyncReadDone);
+    GetAsyncReadManager().CloseCachedFilesUnder("box/");
+    EXPECT_EQ(RunKind(kAsyncReadKindCloseFolder, "b"), kAsyncReadDone);
+    const std::vector<std::string> closed = m_Scope.local->Calls("Close");
+    EXPECT_EQ(std::vector<std::string>(closed.begin() + 2, closed.end()),
+              (std::vector<std::string>{"box/1", "box/2", "boxes", "b"}));
 }
 
 TEST_F(AsyncReads, WaitingOnACommandThatIsNotInFlightReturnsAtOnce)

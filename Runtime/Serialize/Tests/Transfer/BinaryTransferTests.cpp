@@ -262,6 +262,75 @@ TEST_F(BinaryTransfer, ReferencesAreMappedOnlyWithFileReferences)
 }
 
 namespace {
+struct ReferenceList
+{
+    static const char* GetTypeString() { return "ReferenceList"; }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(references, "references");
+        transfer.Transfer(after, "after");
+    }
+    dynamic_array<PPtr<Object>> references;
+    int32_t after = 0;
+};
+
+std::vector<std::pair<int, int64_t>> g_ListedReferences;
+int g_ListCalls = 0;
+
+void MapReferenceList(const int32_t* fileIDs, const int64_t* pathIDs, size_t count, int* instanceIDs)
+{
+    ++g_ListCalls;
+    for (size_t at = 0; at < count; ++at) {
+        g_ListedReferences.push_back({fileIDs[at], pathIDs[at]});
+        instanceIDs[at] = MapFileReference(fileIDs[at], pathIDs[at]);
+    }
+}
+
+const FileReferenceMapping kListMapping = {&MapFileReference, &MapInstanceID, nullptr, &MapReferenceList};
+} // namespace
+
+// A stored array of references is mapped as one list where the mapping offers it, one by one where not, with
+// the same instance IDs; the fields after it still line up.
+TEST_F(BinaryTransfer, ReferenceArraysAreMappedAsOneList)
+{
+    g_InstanceToFile = {{-12, {0, 5}}, {-14, {2, 7}}};
+    g_FileToInstance = {{{0, 5}, 1002}, {{2, 7}, 1004}};
+    ReferenceList written;
+    for (int instanceID : {-12, -14, -99, -12})
+        written.references.push_back(PPtr<Object>(instanceID));
+    written.after = 77;
+    dynamic_array<uint8_t> buffer;
+    SetFileReferenceMapping(&kTestMapping);
+    {
+        MemoryCacheWriter cache(buffer);
+        BinaryStreamWriter writer(kSerializedFileRefs);
+        writer.SetCacheWriter(cache);
+        writer.Transfer(written, "Base");
+        writer.CompleteWriting();
+    }
+    for (const FileReferenceMapping* mapping : {&kListMapping, &kTestMapping}) {
+        SetFileReferenceMapping(mapping);
+        g_ListedReferences.clear();
+        g_ListCalls = 0;
+        MemoryCacheReader cache(buffer);
+        BinaryStreamReader reader(kSerializedFileRefs);
+        reader.GetCache().InitRead(cache, 0, buffer.size());
+        ReferenceList read;
+        reader.Transfer(read, "Base");
+        std::vector<int> ids;
+        for (const PPtr<Object>& reference : read.references)
+            ids.push_back(reference.GetInstanceID());
+        EXPECT_EQ(ids, (std::vector<int>{1002, 1004, 0, 1002}));
+        EXPECT_EQ(read.after, 77);
+        EXPECT_EQ(g_ListCalls, mapping == &kListMapping ? 1 : 0);
+        if (mapping == &kListMapping) {
+            EXPECT_EQ(g_ListedReferences, (std::vector<std::pair<int, int64_t>>{{0, 5}, {2, 7}, {0, 0}, {0, 5}}));
+        }
+    }
+    SetFileReferenceMapping(nullptr);
+}
+
+namespace {
 // Raw bytes of a known size between two plain fields.
 struct RawBlock
 {

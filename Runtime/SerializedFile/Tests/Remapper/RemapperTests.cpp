@@ -1,11 +1,15 @@
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
+#include "Runtime/Foundation/Tests/Support/TextOccurrences.h"
 #include "Runtime/Objects/Tests/Support/ObjectModelFixture.h"
 #include "Runtime/SerializedFile/Remapper.h"
 #include "Runtime/SerializedFile/Tests/Support/PathIDTables.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace {
@@ -142,6 +146,213 @@ TEST(Remapper, LookupsAfterABatchMatchTheMaps)
                 << "key " << key.serializedFileIndex << ", " << key.pathID;
         EXPECT_EQ(batched.GetKeyCount(), single.GetKeyCount());
     }
+}
+
+// Keys asked one at a time, as a file's references are read: runs of one file in ascending path ID (which the
+// remapper keeps as a copy), mixed with other files, keys already known between them, batches, a file's range
+// (its object read while its references go to the maps), removals and repeats. Every answer, and every ID's key,
+// is the one a plain table issuing IDs in order of first request gives.
+TEST(Remapper, KeysAskedOneByOneMatchAPlainTable)
+{
+    struct Model
+    {
+        std::map<StoredObjectKey, int> ids;
+        std::map<int, StoredObjectKey> keys;
+        int highest = 0;
+        int rangeFile = -1;
+        int rangeStart = 0;
+        int64_t rangeLargest = 0;
+        bool InRange(const StoredObjectKey& key) const
+        {
+            return key.serializedFileIndex == rangeFile && key.pathID >= 0 && key.pathID <= rangeLargest;
+        }
+        int Ask(const StoredObjectKey& key)
+        {
+            if (InRange(key))
+                return rangeStart + 2 * static_cast<int>(key.pathID);
+            auto [found, added] = ids.try_emplace(key, highest + 2);
+            if (added) {
+                highest += 2;
+                keys[highest] = key;
+            }
+            return found->second;
+        }
+        void Remove(int id)
+        {
+            if (auto found = keys.find(id); found != keys.end()) {
+                ids.erase(found->second);
+                keys.erase(found);
+            }
+        }
+    };
+    struct Step
+    {
+        enum Kind
+        {
+            kAsk,
+            kBatch,
+            kRemove,
+            kRemoveFile,
+            kOpenRange,
+            kCloseRange,
+        } kind;
+        int file;
+        std::vector<int64_t> pathIDs;
+    };
+    const std::vector<Step> steps = {
+        {Step::kAsk, 1, {5, 9}}, // known keys inside the run asked next
+        {Step::kRemove, 0, {}},  // drops the copy: the next run starts afresh
+        {Step::kAsk, 1, {1, 2, 3, 5, 6, 9, 10}},
+        {Step::kAsk, 2, {4, 1}}, // another file, then a key below its run
+        {Step::kAsk, 1, {1, 2, 3, 5, 6, 9, 10, 11, 2}},
+        {Step::kAsk, 1, {-3, 12, 20, 7}},
+        {Step::kRemove, 4, {}},
+        {Step::kAsk, 1, {2, 3, 4, 12, 13}}, // 12 is known, past keys the copy lacks
+        {Step::kBatch, 3, {1, 2, 3}},
+        {Step::kAsk, 3, {2, 4, 5, 1}},
+        {Step::kAsk, 1, {3, 21}},
+        {Step::kRemoveFile, 3, {}},
+        {Step::kAsk, 3, {1, 2}},
+        {Step::kBatch, 1, {9, 7, 30}}, // unsorted: no copy kept
+        {Step::kAsk, 1, {30, 31, 40}},
+        {Step::kRemove, 0, {}},
+        {Step::kOpenRange, 4, {1}},
+        {Step::kAsk, 4, {1, 2, 3, 5, 2, 3, 0, 1}},
+        {Step::kCloseRange, 4, {}},
+        {Step::kAsk, 4, {1, 2, 3, 6}},
+    };
+    Remapper remapper;
+    Model model;
+    for (size_t at = 0; at < steps.size(); ++at) {
+        SCOPED_TRACE("step " + std::to_string(at));
+        const Step& step = steps[at];
+        if (step.kind == Step::kAsk) {
+            for (int64_t pathID : step.pathIDs)
+                EXPECT_EQ(remapper.KeyToInstanceID({step.file, pathID}), model.Ask({step.file, pathID})) << pathID;
+        } else if (step.kind == Step::kBatch) {
+            std::vector<int> got(step.pathIDs.size());
+            remapper.KeysToInstanceIDs(step.file, step.pathIDs, got.data());
+            for (size_t index = 0; index < step.pathIDs.size(); ++index)
+                EXPECT_EQ(got[index], model.Ask({step.file, step.pathIDs[index]}));
+        } else if (step.kind == Step::kOpenRange) {
+            ASSERT_TRUE(remapper.ReserveRange(step.file, step.pathIDs));
+            model.rangeFile = step.file;
+            model.rangeStart = model.highest + 2;
+            model.rangeLargest = *std::max_element(step.pathIDs.begin(), step.pathIDs.end());
+            model.highest = model.rangeStart + 2 * static_cast<int>(model.rangeLargest);
+        } else if (step.kind == Step::kCloseRange) {
+            remapper.CloseRange();
+            model.rangeFile = -1;
+        } else if (step.kind == Step::kRemove) {
+            // The ID issued that many IDs back.
+            const int id = model.highest - 2 * step.file;
+            remapper.RemoveInstanceID(id);
+            model.Remove(id);
+        } else {
+            dynamic_array<int> removed;
+            remapper.RemoveFile(step.file, removed);
+            for (int id : removed)
+                model.Remove(id);
+        }
+        EXPECT_EQ(remapper.GetKeyCount(), model.ids.size());
+        EXPECT_EQ(remapper.GetIDCount(), model.keys.size());
+        for (int id = 2; id <= model.highest + 2; ++id) {
+            StoredObjectKey key;
+            const auto stored = model.keys.find(id);
+            const bool ranged = model.rangeFile != -1 && id >= model.rangeStart && id % 2 == 0 &&
+                                id <= model.rangeStart + 2 * model.rangeLargest;
+            ASSERT_EQ(remapper.InstanceIDToKey(id, key), ranged || stored != model.keys.end()) << id;
+            if (ranged) {
+                EXPECT_EQ(key, (StoredObjectKey{model.rangeFile, (id - model.rangeStart) / 2})) << id;
+            } else if (stored != model.keys.end()) {
+                EXPECT_EQ(key, stored->second) << id;
+            }
+        }
+    }
+}
+
+// A list of keys (a stored array of references) gets what one lookup per key in turn gives: the same IDs in the
+// same order of issue, whatever the files and order, with repeats, keys known already, keys of a range or of no
+// file, and a short list; the copy it leaves answers later lookups as the maps do.
+TEST(Remapper, KeyListMatchesOneKeyAtATime)
+{
+    // Path IDs in the order their container paths sort ("text10", "text100", "text1000", "text101", ...).
+    std::vector<StoredObjectKey> pathOrder;
+    for (int64_t pathID = 2; pathID <= 41; ++pathID)
+        pathOrder.push_back({1, pathID});
+    std::sort(pathOrder.begin(), pathOrder.end(), [](const StoredObjectKey& a, const StoredObjectKey& b) {
+        return std::to_string(a.pathID) < std::to_string(b.pathID);
+    });
+    std::vector<StoredObjectKey> mixed = pathOrder;
+    mixed.insert(mixed.begin() + 5, {{2, 7}, {-1, 3}, {1, 9}, {1, 9}, {0, 50}, {1, 1}});
+    std::vector<StoredObjectKey> repeated = pathOrder;
+    repeated.insert(repeated.end(), pathOrder.begin(), pathOrder.end());
+    const struct
+    {
+        const char* name;
+        std::vector<StoredObjectKey> known;
+        std::vector<StoredObjectKey> list;
+        bool range; // file 1's path IDs 0 to 3 in a range
+    } cases[] = {
+        {"one file in path order", {}, pathOrder, false},
+        {"some known, between and around", {{1, 20}, {1, 3}, {1, 100}, {0, 50}, {2, 1}}, pathOrder, false},
+        {"files mixed, no file and repeats", {{1, 1}}, mixed, false},
+        {"the list twice", {}, repeated, false},
+        {"a range open", {}, pathOrder, true},
+        {"short", {{1, 4}}, {{1, 5}, {1, 4}, {2, 1}, {1, 5}}, false},
+        {"empty", {}, {}, false},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        Remapper listed;
+        Remapper single;
+        for (Remapper* remapper : {&listed, &single}) {
+            for (const StoredObjectKey& key : test.known)
+                remapper->KeyToInstanceID(key);
+            if (test.range) {
+                const std::vector<int64_t> rangePathIDs = {0, 3};
+                ASSERT_TRUE(remapper->ReserveRange(1, rangePathIDs));
+            }
+        }
+        std::vector<int> got(test.list.size(), -1);
+        listed.KeyListToInstanceIDs(test.list, got.data());
+        std::vector<int> expected;
+        for (const StoredObjectKey& key : test.list)
+            expected.push_back(single.KeyToInstanceID(key));
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(listed.GetHighestInstanceID(), single.GetHighestInstanceID());
+        EXPECT_EQ(listed.GetKeyCount(), single.GetKeyCount());
+        EXPECT_EQ(listed.GetIDCount(), single.GetIDCount());
+        for (int id = 2; id <= single.GetHighestInstanceID() + 2; id += 2) {
+            StoredObjectKey fromList, fromSingle;
+            EXPECT_EQ(listed.InstanceIDToKey(id, fromList), single.InstanceIDToKey(id, fromSingle)) << id;
+            EXPECT_EQ(fromList, fromSingle) << id;
+        }
+        // Later lookups, of the list's keys and their neighbours, after the range closes as well.
+        for (bool closed : {false, true}) {
+            if (closed && test.range) {
+                listed.CloseRange();
+                single.CloseRange();
+            }
+            for (const StoredObjectKey& key : test.list)
+                for (int64_t delta : {-1, 0, 1})
+                    EXPECT_EQ(listed.KeyToInstanceID({key.serializedFileIndex, key.pathID + delta}),
+                              single.KeyToInstanceID({key.serializedFileIndex, key.pathID + delta}))
+                        << key.serializedFileIndex << ", " << key.pathID + delta;
+        }
+    }
+
+    // Past the highest ID each new key is refused with its own error, also when asked again in the list.
+    Remapper remapper;
+    remapper.RaiseHighestInstanceID(kMaxID - 3);
+    std::vector<StoredObjectKey> list(20, StoredObjectKey{1, 8});
+    list[0] = {1, 9};
+    std::vector<int> got(list.size(), -1);
+    ReportCapture capture;
+    remapper.KeyListToInstanceIDs(list, got.data());
+    EXPECT_EQ(got[0], kMaxID - 1);
+    EXPECT_EQ(std::count(got.begin(), got.end(), 0), 19);
+    EXPECT_EQ(CountOccurrences(capture.Finish(), "every positive instance ID has been used"), 19u);
 }
 
 TEST(Remapper, RemovedIDsAreNeverReissued)
