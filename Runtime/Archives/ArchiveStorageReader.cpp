@@ -507,9 +507,12 @@ bool ArchiveStorageReader::ReadBlockRange(uint32_t block, uint32_t offset, uint3
         return ReadRaw(m_CompressedOffsets[block] + offset, size, buffer, bytesRead);
 
     int result = kFillDone;
-    ArchiveBlockCacheEntry* entry = FindCachedBlock(block, offset);
-    if (!entry)
-        entry = AcquireCacheEntry(block);
+    ArchiveBlockCacheEntry* entry = nullptr;
+    for (bool taken = true; !entry && taken;) {
+        entry = FindCachedBlock(block, offset);
+        if (!entry)
+            entry = AcquireCacheEntry(block, taken);
+    }
     if (!entry)
         return false;
     uint8_t* out = static_cast<uint8_t*>(buffer);
@@ -583,11 +586,21 @@ ArchiveBlockCacheEntry* ArchiveStorageReader::FindCachedBlock(uint32_t block, ui
     return found;
 }
 
-ArchiveBlockCacheEntry* ArchiveStorageReader::AcquireCacheEntry(uint32_t block)
+ArchiveBlockCacheEntry* ArchiveStorageReader::AcquireCacheEntry(uint32_t block, bool& taken)
 {
+    const bool streamed = m_Blocks[block].IsStreamed();
+    taken = false;
     ArchiveBlockCacheEntry* chosen = nullptr;
     {
         MutexLock lock(m_CacheLock);
+        // Two readers can both miss the block before either takes an entry: the later one waits for the first's
+        // decoding instead of decoding the block again.
+        if (!streamed)
+            for (ArchiveBlockCacheEntry* entry : m_Cache)
+                if (entry->block == static_cast<int32_t>(block)) {
+                    taken = true;
+                    return nullptr;
+                }
         for (ArchiveBlockCacheEntry* entry : m_Cache) {
             int32_t idle = 0;
             if (!entry->busy.compare_exchange_strong(idle, 1, std::memory_order_acq_rel))
@@ -608,7 +621,6 @@ ArchiveBlockCacheEntry* ArchiveStorageReader::AcquireCacheEntry(uint32_t block)
         ResetCacheEntry(*chosen, static_cast<int32_t>(block));
         chosen->users.store(1, std::memory_order_release);
     }
-    const bool streamed = m_Blocks[block].IsStreamed();
     const int result = streamed ? StepStream(*chosen) : FillWholeBlock(*chosen);
     if (!streamed && result == kFillDone)
         m_WholeBlockDecodes.fetch_add(1, std::memory_order_relaxed);

@@ -86,7 +86,8 @@ private:
     int FindBlock(uint64_t position) const;
     Decompressor* GetDecompressor(uint32_t kind);
     ArchiveBlockCacheEntry* FindCachedBlock(uint32_t block, uint32_t offset);
-    ArchiveBlockCacheEntry* AcquireCacheEntry(uint32_t block);
+    // Null with `taken` set when another reader took an entry for the block after this one looked for it.
+    ArchiveBlockCacheEntry* AcquireCacheEntry(uint32_t block, bool& taken);
     void ResetCacheEntry(ArchiveBlockCacheEntry& entry, int32_t block);
     int FillWholeBlock(ArchiveBlockCacheEntry& entry);
     int StepStream(ArchiveBlockCacheEntry& entry);
