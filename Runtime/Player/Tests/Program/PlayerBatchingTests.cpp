@@ -81,9 +81,9 @@ protected:
         WriteDataFile("globalgamemanagers", managers);
     }
 
-    BatchFigures RunOnGLCore()
+    BatchFigures RunOnGLCore(const std::string& moreOptions = "")
     {
-        const RunResult result = RunUntilLine("-nolog -force-glcore -frameStats", kRestsInWindow);
+        const RunResult result = RunUntilLine("-nolog -force-glcore -frameStats " + moreOptions, kRestsInWindow);
         EXPECT_EQ(result.exitCode, 0) << result.output;
         EXPECT_NE(result.output.find(kRestsInWindow), std::string::npos) << result.output;
         for (const char* report : {"ERROR: AddressSanitizer", "runtime error:"})
@@ -115,6 +115,25 @@ TEST_F(PlayerBatchingTest, SmallCubesAreDrawnInDynamicBatchesUnlessTheBuildTurns
     EXPECT_EQ(off.batches, 0);
     // Each merged object is a draw of its own without batching.
     EXPECT_EQ(off.drawCalls, on.drawCalls + on.batchedObjects - on.batches);
+}
+
+// The first frame is drawn on the quality level the preferences hold when the run starts, and a run keeps the
+// level it started on stored for the next (the sample's keeper puts back the level it found). Those preferences are
+// the test's own: shared with other copies of the sample, a copy started while one of them had another level
+// stored for a moment drew fewer shadow casters, and the figures above differed from run to run.
+TEST_F(PlayerBatchingTest, TheFirstFrameFollowsTheQualityLevelStoredInTheTestsOwnPreferences)
+{
+    CopySampleData();
+    const BatchFigures startLevel = RunOnGLCore();
+    // Level 2 ("Simple") gives the sun's map one cascade where the start level gives it four: the casters that
+    // merge in every cascade merge once.
+    const BatchFigures simple = RunOnGLCore("-screen-quality 2");
+    EXPECT_LT(simple.batches, startLevel.batches);
+    EXPECT_LT(simple.drawCalls, startLevel.drawCalls);
+    const BatchFigures next = RunOnGLCore();
+    EXPECT_EQ(next.drawCalls, simple.drawCalls);
+    EXPECT_EQ(next.batches, simple.batches);
+    EXPECT_TRUE(fs::exists(ConfigHome() / "Orbel/Registry/orbel samples/courtyard.reg"));
 }
 
 // A copy of the cube whose sub-mesh claims fewer vertices than its indices reach: merged, those indices would

@@ -18,7 +18,7 @@ protected:
         // A library the preloaded name "../evil" would reach if it were resolved.
         fs::copy_file(ORBEL_PLUGIN_RECORDER, m_Folder / "orbel-player_Data/evil.so");
         // The preferences are read here the way the program stores them: below the test's own config folder.
-        SetRegistryFolder((m_Folder / "config/Orbel").c_str());
+        SetRegistryFolder((ConfigHome() / "Orbel").c_str());
         SetCompanyProductNamesQuery([](EngineString& company, EngineString& product) {
             company = "Orbel Tests";
             product = "Plugin Checks";
@@ -33,8 +33,7 @@ protected:
 
     RunResult RunGame(const std::string& options)
     {
-        const std::string environment = "XDG_CONFIG_HOME=" + Quoted((m_Folder / "config").string()) +
-                                        " ORBEL_PLUGIN_LOG=" + Quoted((m_Folder / "plugin.log").string());
+        const std::string environment = "ORBEL_PLUGIN_LOG=" + Quoted((m_Folder / "plugin.log").string());
         return RunCommand("env " + environment + " timeout -s KILL 60 ./orbel-player " + options +
                           " > output.txt 2>&1");
     }
@@ -46,7 +45,7 @@ protected:
             lines.push_back(line);
         return lines;
     }
-    fs::path PreferencesFile() const { return m_Folder / "config/Orbel/Registry/orbel tests/plugin checks.reg"; }
+    fs::path PreferencesFile() const { return ConfigHome() / "Orbel/Registry/orbel tests/plugin checks.reg"; }
 };
 
 TEST_F(PlayerPluginTest, APreloadedPluginServesScriptsAndHearsTheNullRendererFirst)

@@ -72,8 +72,8 @@ protected:
 
     RunResult Run(const std::vector<std::string>& arguments, const std::string& environment = "")
     {
-        std::string command =
-            "cd " + Quoted(m_Folder.string()) + " && env -u ORBEL_LOG_FILE " + environment + " ./orbel-player";
+        std::string command = "cd " + Quoted(m_Folder.string()) + " && env -u ORBEL_LOG_FILE " + ConfigHomeSetting() +
+                              " " + environment + " ./orbel-player";
         for (const std::string& argument : arguments)
             command += " " + Quoted(argument);
         command += " > output.txt 2>&1";
@@ -144,13 +144,22 @@ protected:
 
     fs::path m_Folder;
 
+    // The preferences of the test's runs ($XDG_CONFIG_HOME/Orbel/Registry): the test's own, so that no other
+    // program running the sample meanwhile (another test, a person) changes what a run starts with; the sample's
+    // keeper stores a quality level for a moment, and a run started then draws the scene on that level. A test
+    // may still name another folder in its environment.
+    fs::path ConfigHome() const { return m_Folder / "config"; }
+    std::string ConfigHomeSetting() const { return "XDG_CONFIG_HOME=" + Quoted(ConfigHome().string()); }
+
     // Runs a shell command in the test's folder. The change of folder is a command of its own: joined to a
-    // command that ends in "&" it would happen only in the background job.
+    // command that ends in "&" it would happen only in the background job. The settings are exported, so they
+    // reach every command of a list, not only its first.
     RunResult RunCommand(const std::string& command)
     {
+        const std::string shell = "cd " + Quoted(m_Folder.string()) + " || exit 1; unset ORBEL_LOG_FILE; export " +
+                                  ConfigHomeSetting() + "; " + command;
         RunResult result;
-        const int status =
-            std::system(("cd " + Quoted(m_Folder.string()) + " || exit 1; env -u ORBEL_LOG_FILE " + command).c_str());
+        const int status = std::system(shell.c_str());
         result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         result.output = ReadFile(m_Folder / "output.txt");
         return result;

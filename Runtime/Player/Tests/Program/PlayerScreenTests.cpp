@@ -17,7 +17,7 @@ protected:
         PlayerProgramTest::SetUp();
         CopySampleData();
         // The program keeps its preferences below the test's own config folder; they are read back from there.
-        SetRegistryFolder((m_Folder / "config/Orbel").c_str());
+        SetRegistryFolder((ConfigHome() / "Orbel").c_str());
         SetCompanyProductNamesQuery([](EngineString& company, EngineString& product) {
             company = "Orbel Samples";
             product = "Courtyard";
@@ -29,7 +29,7 @@ protected:
         SetRegistryFolder("");
         PlayerProgramTest::TearDown();
     }
-    std::string Environment() const { return "XDG_CONFIG_HOME=" + Quoted((m_Folder / "config").string()); }
+    std::string Environment() const { return ConfigHomeSetting(); }
 };
 
 TEST_F(PlayerScreenTest, AWindowedRunSwitchesToTheSizeTheScriptAskedFor)

@@ -141,9 +141,8 @@ protected:
     bool StartRunScript(TerminalSession& terminal, const std::string& environment, const std::string& options)
     {
         return terminal.Start("cd " + Quoted(m_Folder.string()) +
-                              " && exec env -u ORBEL_RUN_SECONDS -u ORBEL_LOG_FILE XDG_CONFIG_HOME=" +
-                              Quoted((m_Folder / "config").string()) + " " + environment + " " +
-                              Quoted(ORBEL_RUN_GAME_SCRIPT) + " ./orbel-player " + options);
+                              " && exec env -u ORBEL_RUN_SECONDS -u ORBEL_LOG_FILE " + ConfigHomeSetting() + " " +
+                              environment + " " + Quoted(ORBEL_RUN_GAME_SCRIPT) + " ./orbel-player " + options);
     }
 };
 

@@ -54,7 +54,7 @@ protected:
     {
         return "cd " + Quoted(m_Folder.string()) +
                " && exec env -u SDL_VIDEODRIVER -u ORBEL_RUN_SECONDS -u ORBEL_LOG_FILE DISPLAY=" + m_Display.Name() +
-               " XDG_CONFIG_HOME=" + Quoted((m_Folder / "config").string()) + " " + command;
+               " " + ConfigHomeSetting() + " " + command;
     }
 
     // Without "-nolog" or "-logfile" a windowed run logs into its data folder.
