@@ -314,6 +314,26 @@ TEST_F(PlayerNavigationTest, ScriptsSampleAndCalculatePathsOverTwoIslands)
     }
 }
 
+TEST_F(PlayerNavigationTest, ScriptsReachAgentsOffTheMeshAndAreRefusedADestroyedOne)
+{
+    CopySampleDataWithFixtureScene(ORBEL_NAV_AGENTS_DATA);
+    const RunResult result = RunToItsEnd("-batchmode -nolog");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    const char* const lines[] = {
+        "Failed to create agent because it is not close enough to the NavMesh\n",
+        "\"GetRemainingDistance\" can only be called on an active agent that has been placed on a NavMesh.\n",
+        "\"SetDestination\" can only be called on an active agent that has been placed on a NavMesh.\n",
+        "Stray on the mesh: False, remaining distance infinite: True, destination taken: False\n",
+        "Doomed warped: True, on the mesh: True, speed is zero: True\n",
+        "A destroyed agent raises NullReferenceException ''\n",
+    };
+    size_t at = 0;
+    for (const char* line : lines) {
+        at = result.output.find(line, at);
+        ASSERT_NE(at, std::string::npos) << line << result.output;
+    }
+}
+
 // What the script's rays, closest edge and triangulation print, worked out on the fixture's islands natively.
 TEST_F(PlayerNavigationTest, ScriptRaysAndTheTriangulationMatchTheNativeMesh)
 {
