@@ -86,6 +86,37 @@ TEST_F(NavMeshObstacleTest, SizesKeepTheirFloor)
     EXPECT_EQ(obstacle.GetShape(), NavMeshObstacle::kCapsule);
 }
 
+TEST_F(NavMeshObstacleTest, WithoutARendererShapesFitTheirDefaultsAndAnUnknownShapeIsReported)
+{
+    NavMeshObstacle& obstacle = MakeObstacle(Vector3f());
+    obstacle.SetCenter(Vector3f(1, 2, 3));
+    obstacle.SetSize(Vector3f(4, 4, 4));
+    obstacle.ResetWithScript();
+    EXPECT_EQ(obstacle.GetCenter(), Vector3f());
+    EXPECT_EQ(obstacle.GetExtents(), Vector3f(0.5f, 0.5f, 0.5f));
+    obstacle.SetShape(NavMeshObstacle::kCapsule);
+    EXPECT_EQ(obstacle.GetExtents(), Vector3f(0.5f, 1.0f, 0.5f));
+    // The shape it already has: no refit.
+    obstacle.SetSize(Vector3f(3, 3, 3));
+    obstacle.SetShape(NavMeshObstacle::kCapsule);
+    EXPECT_EQ(obstacle.GetExtents(), Vector3f(1.5f, 1.5f, 1.5f));
+
+    NavReports().clear();
+    obstacle.SetShape(5);
+    EXPECT_EQ(CountReports(kLogTypeError, "Unknown NavMeshObstacle shape"), 1);
+    EXPECT_EQ(obstacle.GetExtents(), Vector3f(1.5f, 1.5f, 1.5f));
+
+    // The agent without a renderer: radius 0.5, height 2, base offset 0.
+    GameObject& walker = MakePlacedGameObject("Walker", Vector3f(), "NavMeshAgent");
+    NavMeshAgent& agent = *FindComponentOf<NavMeshAgent>(walker);
+    agent.SetRadius(3);
+    agent.SetBaseOffset(1);
+    agent.ResetWithScript();
+    EXPECT_EQ(agent.GetRadius(), 0.5f);
+    EXPECT_EQ(agent.GetHeight(), 2.0f);
+    EXPECT_EQ(agent.GetBaseOffset(), 0.0f);
+}
+
 TEST_F(NavMeshObstacleTest, AnObstacleMovingBeyondItsThresholdStaysMovingUntilItRestsItsTimeToStationary)
 {
     NavMeshObstacle& obstacle = MakeObstacle(Vector3f());
