@@ -32,7 +32,7 @@ public:
     template <typename TransferFunction> void Transfer(TransferFunction& transfer);
 
     // Manager side.
-    void Update();
+    void Update() override;
     void RemoveConnection();
     void Reconnect();
     bool HasMoved() const;
