@@ -85,6 +85,11 @@ void NavMeshAgent::InitializeClass()
 
 // ---- Component operations ----
 
+NavMeshAgent::~NavMeshAgent()
+{
+    RemoveFromManager();
+}
+
 void NavMeshAgent::Reset()
 {
     Behaviour::Reset();

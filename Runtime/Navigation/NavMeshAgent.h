@@ -39,6 +39,8 @@ public:
     };
 
     NavMeshAgent(int label, ObjectCreationMode mode) : Behaviour(label, mode) {}
+    // A component deleted without being deactivated leaves the crowd and the registry too.
+    ~NavMeshAgent() override;
 
     int GetClassIDVirtual() const override { return kClassID; }
     void AwakeAfterLoad(int mode) override;

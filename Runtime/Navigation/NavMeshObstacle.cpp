@@ -59,6 +59,11 @@ void NavMeshObstacle::InitializeClass()
                             kMessageParameterVelocityChange);
 }
 
+NavMeshObstacle::~NavMeshObstacle()
+{
+    RemoveFromManager();
+}
+
 void NavMeshObstacle::AwakeAfterLoad(int mode)
 {
     Behaviour::AwakeAfterLoad(mode);

@@ -28,6 +28,8 @@ public:
     };
 
     NavMeshObstacle(int label, ObjectCreationMode mode) : Behaviour(label, mode) {}
+    // A component deleted without being deactivated leaves the registry too.
+    ~NavMeshObstacle() override;
 
     int GetClassIDVirtual() const override { return kClassID; }
     void AwakeAfterLoad(int mode) override;

@@ -12,6 +12,11 @@ void OffMeshLink::RegisterClass()
     RegisterDerivedClass<OffMeshLink, Behaviour>("OffMeshLink", false);
 }
 
+OffMeshLink::~OffMeshLink()
+{
+    RemoveFromManager();
+}
+
 void OffMeshLink::AwakeAfterLoad(int mode)
 {
     Behaviour::AwakeAfterLoad(mode);

@@ -21,6 +21,8 @@ public:
     static constexpr uint32_t kNotWalkableArea = 1;
 
     OffMeshLink(int label, ObjectCreationMode mode) : Behaviour(label, mode) {}
+    // A component deleted without being deactivated removes its connection and leaves the registry too.
+    ~OffMeshLink() override;
 
     int GetClassIDVirtual() const override { return kClassID; }
     void AwakeAfterLoad(int mode) override;

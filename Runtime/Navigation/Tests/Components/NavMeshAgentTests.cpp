@@ -251,6 +251,28 @@ TEST_F(NavMeshAgentTest, RegistriesSwapRemoveAndKeepEveryIndexTrue)
     agents[1]->SetEnabled(false);
     EXPECT_EQ(agents[1]->ManagerIndex(), -1);
     EXPECT_EQ(Manager().GetAgentCount(), 2);
+
+    // Safe form: components deleted without being deactivated leave the registries as well.
+    GameObject& both = MakePlacedGameObject("Both", Vector3f(1, 0, 1), "NavMeshObstacle", "OffMeshLink");
+    ASSERT_EQ(Manager().GetObstacleCount(), 1);
+    ASSERT_EQ(Manager().GetOffMeshLinkCount(), 1);
+    const auto deleteOnly = [](Component* component) {
+        GameObject& owner = component->GetGameObject();
+        for (size_t index = 0; index < owner.GetComponentCount(); ++index)
+            if (&owner.GetComponentAtIndex(index) == component) {
+                owner.RemoveComponentAtIndex(index);
+                break;
+            }
+        DeleteObject(component);
+    };
+    deleteOnly(agents[0]);
+    deleteOnly(FindComponentOf<NavMeshObstacle>(both));
+    deleteOnly(FindComponentOf<OffMeshLink>(both));
+    EXPECT_EQ(Manager().GetAgentCount(), 1);
+    EXPECT_EQ(Manager().GetObstacleCount(), 0);
+    EXPECT_EQ(Manager().GetOffMeshLinkCount(), 0);
+    EXPECT_EQ(Manager().GetAgent(0), agents[2]);
+    EXPECT_EQ(agents[2]->ManagerIndex(), 0);
 }
 
 } // namespace nav_mesh_agent_tests
