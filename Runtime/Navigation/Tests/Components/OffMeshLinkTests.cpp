@@ -68,6 +68,14 @@ TEST_F(OffMeshLinkTest, ALinkConnectsItsTwoTransformsUnderItsOwnInstanceID)
     link.SetArea(3);
     ASSERT_NE(ConnectionOf(link), nullptr);
     EXPECT_EQ(ConnectionOf(link)->flags, 1u << 3);
+    // Safe form: an area past the 32 that exist connects with no flags (no filter lets an agent on), and stays so.
+    link.SetArea(40);
+    ASSERT_NE(ConnectionOf(link), nullptr);
+    EXPECT_EQ(ConnectionOf(link)->flags, 0u);
+    link.SetActivated(false);
+    link.SetActivated(true);
+    EXPECT_EQ(ConnectionOf(link)->flags, 0u);
+    link.SetArea(3);
 
     // Disabling removes the connection.
     link.SetEnabled(false);
