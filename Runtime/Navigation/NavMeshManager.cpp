@@ -6,10 +6,17 @@
 #include "Runtime/Foundation/Utilities/StringUtility.h"
 #include "Runtime/Navigation/CrowdManager.h"
 #include "Runtime/Navigation/HeightQuery.h"
+#include "Runtime/Navigation/NavMeshAgent.h"
 #include "Runtime/Navigation/NavMeshAlloc.h"
 #include "Runtime/Navigation/NavMeshData.h"
+#include "Runtime/Navigation/NavMeshObstacle.h"
 #include "Runtime/Navigation/NavMeshQuery.h"
+#include "Runtime/Navigation/OffMeshLink.h"
 #include "Runtime/Navigation/TiledNavMesh.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/ObjectPersistence.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Player/TimeManager.h"
 
@@ -60,14 +67,38 @@ struct WriteBackJob
     int* flags;
     int count;
     float dt;
-    NavMeshAgentWriteBack writeBack;
 };
 
 void RunWriteBackJob(void* userData, unsigned index)
 {
     const WriteBackJob& job = static_cast<const WriteBackJob*>(userData)[index];
     for (int agent = 0; agent < job.count; ++agent)
-        job.flags[agent] = job.writeBack(job.agents[agent], job.dt, &job.transforms[agent]);
+        job.flags[agent] = job.agents[agent]->WriteBack(job.dt, &job.transforms[agent]);
+}
+
+// Registered component of that class on the component's game object.
+template <typename T> bool HasRegisteredSibling(const Component& component)
+{
+    const GameObject* gameObject = component.GetGameObjectPtr();
+    auto* sibling = gameObject ? static_cast<T*>(gameObject->FindComponentDerivedFrom(T::kClassID)) : nullptr;
+    return sibling && sibling->ManagerIndex() != -1;
+}
+
+void WarnAgentAndObstacle(const Component& component)
+{
+    const GameObject* gameObject = component.GetGameObjectPtr();
+    ReportMessage("NavMeshAgent and NavMeshObstacle components are active at the same time. This can lead to "
+                  "errorneous behavior.",
+                  0, "", 0, kReportWarning, gameObject ? gameObject->GetInstanceID() : 0);
+}
+
+template <typename T> void SwapRemove(dynamic_array<T*>& registry, int32_t& index)
+{
+    const size_t last = registry.size() - 1;
+    registry[size_t(index)] = registry[last];
+    registry[size_t(index)]->ManagerIndex() = index;
+    registry.pop_back();
+    index = -1;
 }
 
 void NavigationPreUpdate()
@@ -130,9 +161,15 @@ int32_t NavMeshManager::LoadData(NavMeshData& data)
         return 0;
     }
     const int32_t id = LoadTiles(data);
-    if (id == 0 && m_Surfaces.empty())
-        Cleanup();
-    // Agents outside the crowd enter it with the agent component.
+    if (id == 0) {
+        if (m_Surfaces.empty())
+            Cleanup();
+        return 0;
+    }
+    // By index: an agent entering the crowd may report, and a report's listener may change the registry.
+    for (size_t index = 0; index < m_Agents.size(); ++index)
+        if (!m_Agents[index]->IsPlaced())
+            m_Agents[index]->AddToCrowd();
     return id;
 }
 
@@ -307,7 +344,11 @@ void NavMeshManager::OnSceneUnloading(int32_t sceneHandle)
 
 void NavMeshManager::Cleanup()
 {
-    // Agents leave the crowd with the agent component; the crowd itself stays for the next mesh.
+    // Obstacles keep their crowd registrations; the crowd itself stays for the next mesh.
+    for (NavMeshAgent* agent : m_Agents)
+        agent->LeaveCrowd();
+    for (OffMeshLink* link : m_OffMeshLinks)
+        link->RemoveConnection();
     DestroyNavMeshQuery(m_Query);
     m_Query = nullptr;
     if (m_HeightQuery) {
@@ -357,14 +398,107 @@ void NavMeshManager::RegisterAgent(NavMeshAgent* agent, int32_t& index)
 {
     index = int32_t(m_Agents.size());
     m_Agents.push_back(agent);
+    if (HasRegisteredSibling<NavMeshObstacle>(*agent))
+        WarnAgentAndObstacle(*agent);
 }
 
 void NavMeshManager::UnregisterAgent(int32_t& index)
 {
-    const size_t last = m_Agents.size() - 1;
-    m_Agents[size_t(index)] = m_Agents[last];
-    m_Agents.pop_back();
+    SwapRemove(m_Agents, index);
+}
+
+void NavMeshManager::RegisterObstacle(NavMeshObstacle* obstacle, int32_t& index)
+{
+    index = int32_t(m_Obstacles.size());
+    m_Obstacles.push_back({obstacle, -1, -1});
+    if (HasRegisteredSibling<NavMeshAgent>(*obstacle))
+        WarnAgentAndObstacle(*obstacle);
+}
+
+void NavMeshManager::UnregisterObstacle(int32_t& index)
+{
+    ObstacleEntry& entry = m_Obstacles[size_t(index)];
+    // Carving comes with the carving manager; only the crowd can hold the obstacle.
+    if (entry.crowdHandle != -1 && m_Crowd)
+        m_Crowd->RemoveObstacle(entry.crowdHandle);
+    const size_t last = m_Obstacles.size() - 1;
+    m_Obstacles[size_t(index)] = m_Obstacles[last];
+    m_Obstacles[size_t(index)].obstacle->ManagerIndex() = index;
+    m_Obstacles.pop_back();
     index = -1;
+}
+
+void NavMeshManager::RegisterOffMeshLink(OffMeshLink* link, int32_t& index)
+{
+    index = int32_t(m_OffMeshLinks.size());
+    m_OffMeshLinks.push_back(link);
+}
+
+void NavMeshManager::UnregisterOffMeshLink(int32_t& index)
+{
+    SwapRemove(m_OffMeshLinks, index);
+}
+
+// ---- Off-mesh connections of the link components ----
+
+PolyRef NavMeshManager::AddOffMeshConnection(const Vector3f& start, const Vector3f& end, int32_t instanceID,
+                                             bool bidirectional, uint8_t area)
+{
+    if (!m_Mesh)
+        return 0;
+    OffMeshConnectionParams params;
+    params.startPos = start;
+    params.endPos = end;
+    params.radius = m_Params.walkableRadius;
+    params.costOverride = -1.0f;
+    params.bidirectional = bidirectional ? 1 : 0;
+    // An area past the 32 that exist gives no flags: no filter lets an agent onto it.
+    params.flags = area < 32 ? 1u << area : 0u;
+    params.area = area;
+    params.linkType = 0;
+    params.userID = uint32_t(instanceID);
+    return m_Mesh->AddOffMeshConnection(params);
+}
+
+void NavMeshManager::RemoveOffMeshConnection(PolyRef ref)
+{
+    if (m_Mesh)
+        m_Mesh->RemoveOffMeshConnection(ref);
+}
+
+void NavMeshManager::SetOffMeshConnectionCostOverride(PolyRef ref, float cost)
+{
+    if (m_Mesh)
+        m_Mesh->SetOffMeshConnectionCostModifier(ref, cost);
+}
+
+void NavMeshManager::SetOffMeshConnectionActive(PolyRef ref, bool active)
+{
+    if (!m_Mesh)
+        return;
+    uint32_t flags = 0;
+    uint8_t area = 0;
+    m_Mesh->GetPolyFlagsAndArea(ref, &flags, &area);
+    if (flags != 0 && !active)
+        m_Mesh->SetOffMeshConnectionFlags(ref, 0);
+    else if (flags == 0 && active)
+        m_Mesh->SetOffMeshConnectionFlags(ref, area < 32 ? 1u << area : 0u);
+}
+
+bool NavMeshManager::GetOffMeshConnectionEndPoints(PolyRef ref, Vector3f& start, Vector3f& end, float& radius) const
+{
+    const OffMeshConnection* connection = m_Mesh ? m_Mesh->GetOffMeshConnectionByRef(ref) : nullptr;
+    if (!connection)
+        return false;
+    start = connection->ends[0].pos;
+    end = connection->ends[1].pos;
+    radius = connection->radius;
+    return true;
+}
+
+bool NavMeshManager::IsOffMeshConnectionOccupied(PolyRef ref) const
+{
+    return m_Crowd && m_Crowd->IsOffMeshLinkOccupied(ref);
 }
 
 // ---- Per frame ----
@@ -374,8 +508,38 @@ void NavMeshManager::UpdateAgents()
     if (!m_Query)
         return;
     ApplyCarving();
-    // Off-mesh link components come with their own update.
+    UpdateOffMeshLinks();
     UpdateCrowdAndWriteBack(TimeManagerDeltaTime());
+}
+
+void NavMeshManager::UpdateOffMeshLinks()
+{
+    struct Crossing
+    {
+        NavMeshAgent* agent;
+        int32_t linkInstanceID;
+    };
+    dynamic_array<Crossing> crossings(kMemTempAlloc);
+    if (m_Crowd)
+        for (NavMeshAgent* agent : m_Agents) {
+            if (!agent->IsPlaced())
+                continue;
+            const PolyRef ref = m_Crowd->GetAgentAnimation(agent->GetCrowdHandle()).polyRef;
+            uint32_t userID = 0;
+            if (ref != 0 && NavStatusSucceeded(m_Mesh->GetOffMeshConnectionUserID(ref, &userID)) && userID != 0)
+                crossings.push_back({agent, int32_t(userID)});
+        }
+    // By index: a reconnecting link may report, and a report's listener may change the registry.
+    for (size_t index = 0; index < m_OffMeshLinks.size(); ++index)
+        m_OffMeshLinks[index]->Update();
+    for (const Crossing& crossing : crossings) {
+        Object* object = LoadObjectByInstanceID(crossing.linkInstanceID);
+        if (!object || !IsDerivedFrom(*object, OffMeshLink::kClassID))
+            continue;
+        const PolyRef connection = static_cast<OffMeshLink*>(object)->GetConnection();
+        if (connection != 0 && crossing.agent->IsPlaced())
+            m_Crowd->SetAgentOffMeshLinkRef(crossing.agent->GetCrowdHandle(), connection);
+    }
 }
 
 int NavMeshManager::SplitWriteBackJobs(int agentCount, int* slices)
@@ -395,8 +559,6 @@ void NavMeshManager::UpdateCrowdAndWriteBack(float dt)
         return;
     if (m_Crowd)
         m_Crowd->Update(dt);
-    if (!m_WriteBack)
-        return;
     const int count = int(m_Agents.size());
     dynamic_array<Transform*> transforms(kMemTempAlloc);
     dynamic_array<int> flags(kMemTempAlloc);
@@ -407,19 +569,61 @@ void NavMeshManager::UpdateCrowdAndWriteBack(float dt)
     WriteBackJob table[kMaxWriteBackJobs];
     int first = 0;
     for (int job = 0; job < jobs; ++job) {
-        table[job] = {
-            m_Agents.data() + first, transforms.data() + first, flags.data() + first, slices[job], dt, m_WriteBack};
+        table[job] = {m_Agents.data() + first, transforms.data() + first, flags.data() + first, slices[job], dt};
         first += slices[job];
     }
     JobTicket ticket;
     SubmitJobRange(ticket, &RunWriteBackJob, table, unsigned(jobs), nullptr);
     WaitForJobTicket(ticket);
-    // The notifications of the moved transforms come with the agent component.
+    // The jobs moved the transforms silently; everyone but the agents themselves hears of it now.
+    MessageHandler* handler = GetMessageHandler();
+    const int message = kOnTransformChanged.messageID;
+    if (handler)
+        handler->SetHandlerBit(message, NavMeshAgent::kClassID, false);
+    for (int index = 0; index < count; ++index)
+        if (flags[size_t(index)] != 0 && transforms[size_t(index)])
+            transforms[size_t(index)]->SendTransformChanged(flags[size_t(index)]);
+    if (handler)
+        handler->SetHandlerBit(message, NavMeshAgent::kClassID, true);
 }
 
 void NavMeshManager::UpdateObstaclesAndCarving()
 {
-    // Obstacles and carving come with their components.
+    UpdateObstacles();
+    // Carving comes with the carving manager.
+}
+
+void NavMeshManager::UpdateObstacles()
+{
+    const float dt = TimeManagerDeltaTime();
+    for (ObstacleEntry& entry : m_Obstacles) {
+        entry.obstacle->UpdateState(dt);
+        if (m_Crowd)
+            UpdateCrowdObstacle(entry);
+    }
+}
+
+void NavMeshManager::UpdateCrowdObstacle(ObstacleEntry& entry)
+{
+    const NavMeshObstacle& obstacle = *entry.obstacle;
+    if (obstacle.GetCarving() && !obstacle.IsMoving()) {
+        if (entry.crowdHandle != -1)
+            m_Crowd->RemoveObstacle(entry.crowdHandle);
+        return;
+    }
+    if (entry.crowdHandle == -1)
+        entry.crowdHandle = m_Crowd->AddObstacle();
+    if (entry.crowdHandle == -1)
+        return;
+    Vector3f center;
+    Vector3f axes[3];
+    obstacle.GetWorldCenterAndAxes(center, axes);
+    m_Crowd->SetObstacleTransform(entry.crowdHandle, center, obstacle.GetVelocity());
+    const Vector3f extents = obstacle.GetScaledExtents();
+    if (obstacle.GetShape() == NavMeshObstacle::kBox)
+        m_Crowd->SetObstacleBox(entry.crowdHandle, extents, axes[0], axes[1], axes[2]);
+    else
+        m_Crowd->SetObstacleCapsule(entry.crowdHandle, extents, axes[0], axes[1], axes[2]);
 }
 
 // ---- Settings ----

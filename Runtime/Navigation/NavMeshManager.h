@@ -11,7 +11,9 @@ class CrowdManager;
 class HeightQuery;
 class NavMeshAgent;
 class NavMeshData;
+class NavMeshObstacle;
 class NavMeshQuery;
+class OffMeshLink;
 class TiledNavMesh;
 class Transform;
 struct NavMeshTileData;
@@ -59,10 +61,6 @@ struct NavMeshTriangulation
     dynamic_array<Vector3f> vertices{kMemDynamicArray};
 };
 
-// The write-back of one agent after the crowd step: moves its transform without notification and answers what
-// changed (1 position, 2 rotation) and the transform. The agent component installs it.
-using NavMeshAgentWriteBack = int (*)(NavMeshAgent* agent, float dt, Transform** transform);
-
 // Owns the navigation state of the running game: the mesh of every loaded navigation data set, its queries, the
 // height query and the crowd; loads and unloads data sets as surfaces and runs the two per-frame slots.
 class NavMeshManager
@@ -83,15 +81,34 @@ public:
     void RemoveSurface(int32_t surfaceID);
     void Cleanup();
 
-    // Agents: registration writes the position into the agent's index; unregistration swap-removes.
+    // Components: registration writes the position into the component's index; unregistration swap-removes and
+    // writes the moved component's new index.
     void RegisterAgent(NavMeshAgent* agent, int32_t& index);
     void UnregisterAgent(int32_t& index);
     int GetAgentCount() const { return int(m_Agents.size()); }
-    void SetAgentWriteBack(NavMeshAgentWriteBack writeBack) { m_WriteBack = writeBack; }
+    NavMeshAgent* GetAgent(int index) const { return m_Agents[size_t(index)]; }
+    void RegisterObstacle(NavMeshObstacle* obstacle, int32_t& index);
+    void UnregisterObstacle(int32_t& index);
+    int GetObstacleCount() const { return int(m_Obstacles.size()); }
+    // The crowd's handle of a registered obstacle; -1 while it is no crowd obstacle.
+    int GetObstacleCrowdHandle(int index) const { return m_Obstacles[size_t(index)].crowdHandle; }
+    void RegisterOffMeshLink(OffMeshLink* link, int32_t& index);
+    void UnregisterOffMeshLink(int32_t& index);
+    int GetOffMeshLinkCount() const { return int(m_OffMeshLinks.size()); }
+
+    // Off-mesh connections of the link components; each does nothing, or answers 0 or false, without a mesh.
+    PolyRef AddOffMeshConnection(const Vector3f& start, const Vector3f& end, int32_t instanceID, bool bidirectional,
+                                 uint8_t area);
+    void RemoveOffMeshConnection(PolyRef ref);
+    void SetOffMeshConnectionCostOverride(PolyRef ref, float cost);
+    void SetOffMeshConnectionActive(PolyRef ref, bool active);
+    bool GetOffMeshConnectionEndPoints(PolyRef ref, Vector3f& start, Vector3f& end, float& radius) const;
+    bool IsOffMeshConnectionOccupied(PolyRef ref) const;
 
     // Per frame.
     void UpdateAgents();
     void UpdateObstaclesAndCarving();
+    void UpdateObstacles();
     void UpdateCrowdAndWriteBack(float dt);
     // Slice sizes of the write-back jobs for n agents.
     static int SplitWriteBackJobs(int agentCount, int* slices);
@@ -143,6 +160,12 @@ private:
         dynamic_array<TileLocation> tiles{kMemDynamicArray};
         dynamic_array<PolyRef> offMeshLinks{kMemDynamicArray};
     };
+    struct ObstacleEntry
+    {
+        NavMeshObstacle* obstacle;
+        int32_t carvingHandle;
+        int32_t crowdHandle;
+    };
     struct SceneReference
     {
         int32_t sceneHandle;
@@ -157,12 +180,17 @@ private:
     void RemoveSurfaceTiles(int32_t surfaceID, const SurfaceRecord& record);
     // Carving comes with the carving manager; until then there is nothing to apply.
     void ApplyCarving() {}
+    // Step 3 to 5 of the agents' slot: links re-made by their update are handed again to the agents crossing them.
+    void UpdateOffMeshLinks();
+    void UpdateCrowdObstacle(ObstacleEntry& entry);
 
     NavMeshParams m_Params;
     Vector3f m_QueryExtents;
     float m_AvoidancePredictionTime = 2.0f;
     int32_t m_PathfindingIterationsPerFrame = 100;
     dynamic_array<NavMeshAgent*> m_Agents{kMemAI};
+    dynamic_array<ObstacleEntry> m_Obstacles{kMemAI};
+    dynamic_array<OffMeshLink*> m_OffMeshLinks{kMemAI};
     CrowdManager* m_Crowd = nullptr;
     TiledNavMesh* m_Mesh = nullptr;
     NavMeshQuery* m_Query = nullptr;
@@ -170,7 +198,6 @@ private:
     int32_t m_NextSurfaceID = 0;
     std::map<int32_t, SurfaceRecord> m_Surfaces;
     dynamic_array<SceneReference> m_SceneReferences{kMemDynamicArray};
-    NavMeshAgentWriteBack m_WriteBack = nullptr;
 };
 
 NavMeshManager* GetNavMeshManager();

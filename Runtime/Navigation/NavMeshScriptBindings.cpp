@@ -299,4 +299,5 @@ void RegisterNavMeshScriptBindings()
 {
     RegisterInternalCallFamily(kNavMeshScriptNames, kNavMeshScriptFunctions);
     RegisterInternalCallFamily(kNavMeshPathScriptNames, kNavMeshPathScriptFunctions);
+    RegisterNavMeshAgentScriptBindings();
 }

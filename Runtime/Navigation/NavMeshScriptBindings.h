@@ -1,4 +1,5 @@
 #pragma once
 
-// The NavMesh calls scripts reach so far: areas by name and their costs.
+// The NavMesh and NavMeshPath calls, then the agent's (NavMeshAgentScriptBindings.cpp).
 void RegisterNavMeshScriptBindings();
+void RegisterNavMeshAgentScriptBindings();

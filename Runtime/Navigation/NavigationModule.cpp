@@ -2,10 +2,13 @@
 
 #include "Runtime/Foundation/Utilities/ModuleCallbacks.h"
 #include "Runtime/Mono/InternalCalls.h"
+#include "Runtime/Navigation/NavMeshAgent.h"
 #include "Runtime/Navigation/NavMeshAreas.h"
 #include "Runtime/Navigation/NavMeshData.h"
+#include "Runtime/Navigation/NavMeshObstacle.h"
 #include "Runtime/Navigation/NavMeshScriptBindings.h"
 #include "Runtime/Navigation/NavMeshSettings.h"
+#include "Runtime/Navigation/OffMeshLink.h"
 #include "Runtime/Objects/ClassRegistry.h"
 
 namespace {
@@ -21,7 +24,11 @@ void RegisterNavigationClassCallbacks()
 {
     RegisterClassCallbacks(NavMeshAreas::kClassID, &NavMeshAreas::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(NavMeshData::kClassID, &NavMeshData::RegisterClass, nullptr, nullptr, nullptr);
-    // The agent (195) comes before the settings, the off-mesh link (191) and the obstacle (208) after them.
+    RegisterClassCallbacks(NavMeshAgent::kClassID, &NavMeshAgent::RegisterClass, &NavMeshAgent::InitializeClass,
+                           nullptr, nullptr);
     RegisterClassCallbacks(NavMeshSettings::kClassID, &NavMeshSettings::RegisterClass,
                            &NavMeshSettings::InitializeClass, nullptr, &NavMeshSettings::CleanupClass);
+    RegisterClassCallbacks(OffMeshLink::kClassID, &OffMeshLink::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(NavMeshObstacle::kClassID, &NavMeshObstacle::RegisterClass,
+                           &NavMeshObstacle::InitializeClass, nullptr, nullptr);
 }

@@ -239,6 +239,17 @@ bool MessageHandler::HasHandler(int messageID, int classID) const
     return (m_HandlerMatrix[bit / 32] >> (bit % 32) & 1u) != 0;
 }
 
+void MessageHandler::SetHandlerBit(int messageID, int classID, bool enabled)
+{
+    if (messageID < 0 || messageID >= m_MessageCount || classID < 0 || classID >= m_ClassCount)
+        return;
+    const size_t bit = static_cast<size_t>(classID) + static_cast<size_t>(messageID) * m_ClassCount;
+    if (enabled)
+        m_HandlerMatrix[bit / 32] |= 1u << (bit % 32);
+    else
+        m_HandlerMatrix[bit / 32] &= ~(1u << (bit % 32));
+}
+
 void MessageHandler::Invoke(Component* component, int classID, int messageID, MessageData& data) const
 {
     if (classID < 0 || classID >= m_ClassCount)

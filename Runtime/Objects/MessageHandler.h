@@ -55,6 +55,9 @@ public:
     void BuildHandlerMatrix(const ClassMessageTables& registrationTable);
 
     bool HasHandler(int messageID, int classID) const;
+    // Switches one (message, class) bit; a sender that delivers a change itself masks the class's own handler
+    // meanwhile. Outside the matrix nothing happens.
+    void SetHandlerBit(int messageID, int classID, bool enabled);
     void Invoke(Component* component, int classID, int messageID, MessageData& data) const;
     bool WillHandle(Component* component, int classID, int messageID) const;
 

@@ -274,18 +274,6 @@ TEST_F(NavMeshManagerTest, AutomaticOffMeshLinksJoinTheirSurfaceAndLeaveWithIt)
 }
 
 // The write-back of a test agent records which job slice it ran in.
-struct FakeAgent
-{
-    int calls = 0;
-};
-
-int CountingWriteBack(NavMeshAgent* agent, float, Transform** transform)
-{
-    ++reinterpret_cast<FakeAgent*>(agent)->calls;
-    *transform = nullptr;
-    return 0;
-}
-
 TEST_F(NavMeshManagerTest, TheWriteBackSplitsAgentsIntoAtMostSixteenJobs)
 {
     struct Case
@@ -309,38 +297,6 @@ TEST_F(NavMeshManagerTest, TheWriteBackSplitsAgentsIntoAtMostSixteenJobs)
     NavMeshManager::SplitWriteBackJobs(21, slices);
     EXPECT_EQ(slices[0], 7);
     EXPECT_EQ(slices[2], 7);
-}
-
-TEST_F(NavMeshManagerTest, APausedFrameSkipsTheCrowdStepAndTheWriteBack)
-{
-    NavMeshManager manager;
-    ASSERT_EQ(manager.LoadData(*Floor()), 1);
-    std::vector<FakeAgent> agents(12);
-    std::vector<int32_t> indices(agents.size(), -1);
-    for (size_t index = 0; index < agents.size(); ++index)
-        manager.RegisterAgent(reinterpret_cast<NavMeshAgent*>(&agents[index]), indices[index]);
-    manager.SetAgentWriteBack(&CountingWriteBack);
-    CrowdManager& crowd = *manager.GetCrowd();
-    int handle = -1;
-    ASSERT_TRUE(crowd.AddAgent(Vector3f(1, 0, 1), CrowdAgentParams(), &handle));
-    ASSERT_TRUE(crowd.RequestMoveTarget(handle, Vector3f(3.5f, 0, 3.5f)));
-
-    manager.UpdateCrowdAndWriteBack(0.0f);
-    EXPECT_EQ(crowd.GetActiveAgentCount(), 0) << "the crowd did not step";
-    EXPECT_EQ(crowd.GetRequestCount(), 1);
-    for (const FakeAgent& agent : agents)
-        EXPECT_EQ(agent.calls, 0);
-
-    manager.UpdateCrowdAndWriteBack(0.02f);
-    EXPECT_EQ(crowd.GetActiveAgentCount(), 1);
-    EXPECT_EQ(crowd.GetRequestCount(), 0);
-    for (const FakeAgent& agent : agents)
-        EXPECT_EQ(agent.calls, 1);
-
-    // Unregistering the first agent moves the last into its place.
-    manager.UnregisterAgent(indices[0]);
-    EXPECT_EQ(indices[0], -1);
-    EXPECT_EQ(manager.GetAgentCount(), 11);
 }
 
 // ---- Scene events through the module's handlers ----

@@ -1,18 +1,22 @@
 // A frame of the sample without a window on screen: the engine on the sample's data with the OpenGL core device
 // (SDL's offscreen driver), the main window hidden, a fixed number of player loop passes on a test clock; the last
 // frame is read back before it is presented, written as a PNG and compared with the reference beside this file.
+// The loop then runs on until the walker has arrived at the gate, and a frame after that shows it there.
 // The frame's and the reference's key pixels (background, the lit top and front of a block, the lawn, the lawn in a
 // block's shadow, the top of the crate resting on the lawn, the gate's banner stretched by its bones and the
-// lawn beside it, the hill behind the courtyard, the fountain's spray and pebble over the lawn) are checked against colours worked out from the scene's own numbers, so a wrong
-// reference cannot pass.
+// lawn beside it, the hill behind the courtyard, the fountain's spray and pebble over the lawn) are checked against
+// colours worked out from the scene's own numbers, so a wrong reference cannot pass.
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
+#include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/Image.h"
 #include "Runtime/GfxDevice/TextureFormats.h"
 #include "Runtime/Mono/Tests/Support/FreshRuntime.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectRegistry.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Player/ScreenManager.h"
@@ -36,6 +40,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -178,16 +183,15 @@ Rgb LitColour(const Rgb& albedo, Vec3 point, Vec3 normal, bool inSunShadow = fal
     return colour;
 }
 
-// Whether the ray from the point towards the sun passes through the axis-aligned box (slab test).
-bool ShadowedBy(Vec3 point, Vec3 boxCentre, double halfSize)
+// Whether the ray from the origin meets the axis-aligned box before it has gone the given length (slab test).
+bool RayMeetsBox(Vec3 from, Vec3 ray, double length, Vec3 boxCentre, Vec3 halfSize)
 {
-    const Vec3 ray = ToSun();
-    const double origin[3] = {point.x, point.y, point.z}, direction[3] = {ray.x, ray.y, ray.z},
-                 centre[3] = {boxCentre.x, boxCentre.y, boxCentre.z};
+    const double origin[3] = {from.x, from.y, from.z}, direction[3] = {ray.x, ray.y, ray.z},
+                 centre[3] = {boxCentre.x, boxCentre.y, boxCentre.z}, half[3] = {halfSize.x, halfSize.y, halfSize.z};
     // Points on the box's own faces do not shade themselves.
-    double enter = 1e-6, leave = 1e9;
+    double enter = 1e-6, leave = length;
     for (int axis = 0; axis < 3; ++axis) {
-        const double low = centre[axis] - halfSize, high = centre[axis] + halfSize;
+        const double low = centre[axis] - half[axis], high = centre[axis] + half[axis];
         if (std::fabs(direction[axis]) < 1e-12) {
             if (origin[axis] < low || origin[axis] > high)
                 return false;
@@ -198,6 +202,12 @@ bool ShadowedBy(Vec3 point, Vec3 boxCentre, double halfSize)
         leave = std::min(leave, std::max(a, b));
     }
     return enter < leave;
+}
+
+// Whether the ray from the point towards the sun passes through the cube.
+bool ShadowedBy(Vec3 point, Vec3 boxCentre, double halfSize)
+{
+    return RayMeetsBox(point, ToSun(), 1e9, boxCentre, {halfSize, halfSize, halfSize});
 }
 
 struct KeyPixel
@@ -308,6 +318,15 @@ void ExpectKeyPixels(const Picture& picture, const char* what)
     }
 }
 
+// The largest difference of a channel of the pixel from the colour, in 8-bit steps.
+int LargestDifference(const uint8_t* pixel, const Rgb& colour)
+{
+    int largest = 0;
+    for (int c = 0; c < 3; ++c)
+        largest = std::max(largest, int(std::labs(pixel[c] - std::lround(colour[c] * 255.0f))));
+    return largest;
+}
+
 // Left of the banner's edge the pixel shows what lies behind, not the banner's lit stone.
 void ExpectBesideTheBanner(const Picture& picture, const char* what)
 {
@@ -317,11 +336,8 @@ void ExpectBesideTheBanner(const Picture& picture, const char* what)
     ASSERT_TRUE(column >= 0 && column < picture.width && row >= 0 && row < picture.height);
     const Rgb banner = LitColour(kStone, kOnTheBanner, {0, 0, -1});
     const uint8_t* pixel = picture.At(column, row);
-    int largest = 0;
-    for (int c = 0; c < 3; ++c)
-        largest = std::max(largest, int(std::labs(pixel[c] - std::lround(banner[c] * 255.0f))));
-    EXPECT_GT(largest, 4 * kKeyTolerance) << what << ": beside the banner at (" << column << ", " << row << ") is "
-                                          << Describe(pixel);
+    EXPECT_GT(LargestDifference(pixel, banner), 4 * kKeyTolerance)
+        << what << ": beside the banner at (" << column << ", " << row << ") is " << Describe(pixel);
 }
 
 // An additive particle over the lawn: the pixel of the point is the lawn behind it plus the tint once for each
@@ -439,6 +455,90 @@ void ExpectParticlesOverTheLawn(const Picture& picture, const char* what)
     ExpectTintsOverTheLawn(picture, what, "pebble", kPebble, 2, 2);
 }
 
+// The walker, the "Cube" mesh scaled 0.5 in the blocks' material, stops at the gate. What may stand between it and
+// the camera or the sun there: the banner (taken as a thin box), the bar up at 2 (a cube scaled 0.2, 0.2, 3 about
+// the gate's (-4, 2, 1)) and the blocks.
+constexpr double kWalkerHalfSize = 0.25;
+struct Box
+{
+    Vec3 centre, half;
+};
+std::vector<Box> InTheWayOfTheWalker()
+{
+    std::vector<Box> boxes = {{{-4, 1, -0.6}, {0.5, 1, 0.01}}, {{-4, 2, 1}, {0.1, 0.1, 1.5}}};
+    for (const Vec3& block : kBlocks)
+        boxes.push_back({block, {0.5, 0.5, 0.5}});
+    return boxes;
+}
+
+struct WalkerPose
+{
+    Vec3 position;
+    Quaternion rotation;
+};
+
+// Whether nothing stands between the camera and the point.
+bool InSight(Vec3 point, const std::vector<Box>& inTheWay)
+{
+    const Vec3 sightline = point - kCameraPosition;
+    const double length = std::sqrt(Dot(sightline, sightline));
+    for (const Box& box : inTheWay)
+        if (RayMeetsBox(kCameraPosition, sightline * (1.0 / length), length - 1e-3, box.centre, box.half))
+            return false;
+    return true;
+}
+
+// A pixel well inside a side of the walker that the camera sees and the sun lights or turns from: the pixel and its
+// eight neighbours look at that side with nothing in front, and nothing shades it. The banner hides some of the
+// sides that face the camera, so the sides' middles and points either side of them are tried.
+std::optional<KeyPixel> WalkerKeyPixel(const View& view, const WalkerPose& walker)
+{
+    const std::vector<Box> inTheWay = InTheWayOfTheWalker();
+    const Vec3 up = Rotate(walker.rotation, {0, 1, 0});
+    for (const Vec3& side : {Vec3{1, 0, 0}, Vec3{-1, 0, 0}, Vec3{0, 0, 1}, Vec3{0, 0, -1}}) {
+        const Vec3 normal = Rotate(walker.rotation, side);
+        const Vec3 faceCentre = walker.position + normal * kWalkerHalfSize;
+        if (Dot(normal, kCameraPosition - faceCentre) <= 0)
+            continue;
+        const Vec3 across = Cross(up, normal);
+        for (const double along : {0.0, -0.4, 0.4}) {
+            KeyPixel pixel{"walker", 0, 0, {}};
+            view.Project(faceCentre + across * (along * kWalkerHalfSize), pixel.column, pixel.row);
+            bool clear = true;
+            for (int dc = -1; dc <= 1 && clear; ++dc)
+                for (int dr = -1; dr <= 1 && clear; ++dr) {
+                    const Vec3 point = view.Unproject(pixel.column + dc, pixel.row + dr, normal, faceCentre);
+                    const Vec3 offset = point - faceCentre;
+                    clear = std::fabs(Dot(offset, across)) < 0.9 * kWalkerHalfSize &&
+                            std::fabs(Dot(offset, up)) < 0.9 * kWalkerHalfSize && InSight(point, inTheWay);
+                }
+            const Vec3 seen = view.Unproject(pixel.column, pixel.row, normal, faceCentre);
+            if (Dot(normal, ToSun()) > 0)
+                for (const Box& box : inTheWay)
+                    clear = clear && !RayMeetsBox(seen, ToSun(), 1e9, box.centre, box.half);
+            if (clear) {
+                pixel.expected = LitColour(kStone, seen, normal);
+                return pixel;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// The walker's lit side at its key pixel, or (elsewhere) not.
+void ExpectTheWalker(const Picture& picture, const KeyPixel& key, bool there, const char* what)
+{
+    ASSERT_TRUE(key.column >= 0 && key.column < picture.width && key.row >= 0 && key.row < picture.height);
+    const uint8_t* pixel = picture.At(key.column, key.row);
+    const int largest = LargestDifference(pixel, key.expected);
+    if (there)
+        EXPECT_LE(largest, kKeyTolerance)
+            << what << ": the walker at (" << key.column << ", " << key.row << ") is " << Describe(pixel);
+    else
+        EXPECT_GT(largest, 4 * kKeyTolerance)
+            << what << ": the walker's pixel at (" << key.column << ", " << key.row << ") is " << Describe(pixel);
+}
+
 Image* g_Frame = nullptr;
 
 constexpr int kFrames = 75;
@@ -472,37 +572,123 @@ void KeepDefaultScreenSize()
         screen->RequestResolution(kDefaultMainWindowWidth, kDefaultMainWindowHeight, false, 0);
 }
 
+// Player loop passes of 1/50 s each on the test clock, the window kept at its default size, while it lives. Only
+// its own hook goes afterwards: the modules' hooks (navigation, canvases, ...) keep the game running.
+class TestFrames
+{
+public:
+    TestFrames()
+    {
+        TimeManager::SetClock(&TestClock);
+        TimeManager::SetSleeper(&NoSleep);
+        GetPlayerLoopCallbacks().VREndOfFrame = &KeepDefaultScreenSize;
+    }
+    ~TestFrames()
+    {
+        GetPlayerLoopCallbacks().VREndOfFrame = nullptr;
+        TimeManager::SetClock(nullptr);
+        TimeManager::SetSleeper(nullptr);
+    }
+    TestFrames(const TestFrames&) = delete;
+    TestFrames& operator=(const TestFrames&) = delete;
+
+    void Run()
+    {
+        g_Now += kFrameSeconds;
+        PlayerLoop(false);
+    }
+    // One more pass whose frame is read back; null when the read-back fails.
+    std::unique_ptr<Image> RunAndRead()
+    {
+        GetPlayerLoopCallbacks().VREndOfFrame = &ReadFrame;
+        Run();
+        GetPlayerLoopCallbacks().VREndOfFrame = &KeepDefaultScreenSize;
+        std::unique_ptr<Image> frame(g_Frame);
+        g_Frame = nullptr;
+        return frame;
+    }
+};
+
+// The walker's script logs its arrival at the gate.
+bool g_WalkerArrived = false;
+void NoteTheWalkersArrival(const EngineString& message, const EngineString&, LogType, bool)
+{
+    if (std::strstr(message.c_str(), "Walker arrived at (") != nullptr)
+        g_WalkerArrived = true;
+}
+struct ArrivalListener
+{
+    ArrivalListener()
+    {
+        g_WalkerArrived = false;
+        EngineEventCallbacks::Get().logMessage.Register(&NoteTheWalkersArrival);
+    }
+    ~ArrivalListener() { EngineEventCallbacks::Get().logMessage.Unregister(&NoteTheWalkersArrival); }
+};
+
+// The walker needs about four seconds to the gate and its script holds a batch run's quit ten at most.
+constexpr int kMostFramesToTheArrival = int(10.0 / kFrameSeconds);
+
+WalkerPose PoseOf(const char* name)
+{
+    WalkerPose pose{{0, 0, 0}, {0, 0, 0, 1}};
+    GameObject* object = FindNamed<GameObject>(name);
+    if (Transform* transform = object ? object->QueryTransform() : nullptr) {
+        const Vector3f position = transform->GetPosition();
+        const Quaternionf rotation = transform->GetRotation();
+        pose = {{position.x, position.y, position.z}, {rotation.x, rotation.y, rotation.z, rotation.w}};
+    }
+    return pose;
+}
+
+// The walker is on its way in frame 75. The loop runs on until its script has logged the arrival at the gate and
+// reads back the frame after: a quit a script asks for meanwhile only ends the shell's message loop, which the test
+// does not run, so the frames stay the test's.
+void ExpectTheWalkerAfterItsArrival(const Picture& frame75)
+{
+    EXPECT_FALSE(g_WalkerArrived) << "the walker arrived by frame " << kFrames;
+    std::unique_ptr<Image> arrival;
+    int frames = kFrames;
+    {
+        TestFrames run;
+        for (; !g_WalkerArrived && frames < kFrames + kMostFramesToTheArrival; ++frames)
+            run.Run();
+        arrival = run.RunAndRead();
+    }
+    ASSERT_TRUE(g_WalkerArrived) << "no arrival in " << frames << " frames";
+    ASSERT_NE(arrival, nullptr);
+    const Picture afterTheArrival = FromImage(*arrival);
+    const std::optional<KeyPixel> walker =
+        WalkerKeyPixel(View{afterTheArrival.width, afterTheArrival.height}, PoseOf("Walker"));
+    ASSERT_TRUE(walker) << "no side of the walker in sight";
+    ExpectTheWalker(afterTheArrival, *walker, true, "after the arrival");
+    // In frame 75 the walker is elsewhere: the pixel shows what lies behind the gate's walker.
+    ExpectTheWalker(frame75, *walker, false, "frame");
+}
+
 // The sample's frame after the fixed passes on the test clock, read back before it is presented; its statistics
 // show the blocks' shadows drawn in dynamic batches.
 std::unique_ptr<Image> RenderTheFrame()
 {
     // Frames of 1/50 s on the test clock: past the spray's first second and a half, when the splash its script
     // emits has died and the emission rate alone feeds the column.
-    TimeManager::SetClock(&TestClock);
-    TimeManager::SetSleeper(&NoSleep);
-    // A slower start (a sanitizer's) may have run the keeper's first frame already.
-    if (ScreenManagerWin* screen = GetScreenManager(); screen && screen->GetWidth() != kDefaultMainWindowWidth)
-        screen->SetResolutionImmediate(kDefaultMainWindowWidth, kDefaultMainWindowHeight, false, 0);
-    GetPlayerLoopCallbacks().VREndOfFrame = &KeepDefaultScreenSize;
-    for (int frame = 1; frame < kFrames; ++frame) {
-        g_Now += kFrameSeconds;
-        PlayerLoop(false);
+    std::unique_ptr<Image> frame;
+    {
+        TestFrames run;
+        // A slower start (a sanitizer's) may have run the keeper's first frame already.
+        if (ScreenManagerWin* screen = GetScreenManager(); screen && screen->GetWidth() != kDefaultMainWindowWidth)
+            screen->SetResolutionImmediate(kDefaultMainWindowWidth, kDefaultMainWindowHeight, false, 0);
+        for (int pass = 1; pass < kFrames; ++pass)
+            run.Run();
+        GetGfxDevice()->BeginFrameStats();
+        frame = run.RunAndRead();
+        GetGfxDevice()->EndFrameStats();
+        GetGfxDevice()->SynchronizeStats();
     }
-    g_Now += kFrameSeconds;
-    GetPlayerLoopCallbacks().VREndOfFrame = &ReadFrame;
-    GetGfxDevice()->BeginFrameStats();
-    PlayerLoop(false);
-    GetGfxDevice()->EndFrameStats();
-    GetGfxDevice()->SynchronizeStats();
-    GetPlayerLoopCallbacks() = PlayerLoopCallbacks();
-    TimeManager::SetClock(nullptr);
-    TimeManager::SetSleeper(nullptr);
     // The frame is the player's default, with dynamic batching: the three blocks cast their shadows in batches.
     const GfxDeviceStats& stats = GetGfxDevice()->GetFrameStats();
     EXPECT_GE(stats.dynamicBatching.batches, 1);
     EXPECT_GE(stats.dynamicBatching.batchedCalls, 3 * stats.dynamicBatching.batches);
-    std::unique_ptr<Image> frame(g_Frame);
-    g_Frame = nullptr;
     return frame;
 }
 
@@ -513,6 +699,7 @@ TEST(PlayerSampleFrame, TheSampleCameraRendersItsLitSceneWithoutAWindow)
     // The sample's scripts start the managed runtime.
     REQUIRE_FRESH_RUNTIME();
     ReportCapture log;
+    const ArrivalListener arrival;
     SampleOnGLCore sample;
     // A run that another test compares against may be told how the device runs, and says how it ran.
     const char* threading = std::getenv("ORBEL_SAMPLE_FRAME_THREADING");
@@ -572,6 +759,8 @@ TEST(PlayerSampleFrame, TheSampleCameraRendersItsLitSceneWithoutAWindow)
             worstAt = i;
         }
     EXPECT_LE(worst, kFrameTolerance) << "pixel " << worstAt / 3 % saved.width << ", " << worstAt / 3 / saved.width;
+
+    ExpectTheWalkerAfterItsArrival(saved);
 
     sample.Stop();
     // Failures above print while the log is captured: show them.

@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -101,6 +104,16 @@ public:
         EXPECT_EQ(m_Query->FindDistanceToWall(ref, nearest, QueryFilter(), &distance, &position, &normal, &flags),
                   StatusSuccess);
         return distance;
+    }
+
+    // The mesh point nearest the point within a unit box, as NavMesh.SamplePosition finds it on a flat floor.
+    Vector3f Nearest(const Vector3f& point) const
+    {
+        PolyRef ref = 0;
+        Vector3f nearest = point;
+        m_Query->FindNearestPoly(point, Vector3f(1, 1, 1), QueryFilter(), &ref, &nearest);
+        EXPECT_NE(ref, 0u);
+        return nearest;
     }
 
     const TiledNavMesh& Mesh() const { return *m_Mesh; }
@@ -223,6 +236,42 @@ TEST_F(PlayerNavigationTest, TheSurveyorFindsAStraightPathFromTheBenchToTheGate)
     EXPECT_NE(result.output.find(rayLine), std::string::npos) << rayLine << result.output;
 }
 
+constexpr int64_t kWalkerAgent = 17604;
+constexpr const char* kWalkerArrived = "Walker arrived at (";
+
+TEST_F(PlayerNavigationTest, TheWalkerCrossesTheCourtyardToTheGate)
+{
+    CopySampleData();
+    const RunResult result = RunToItsEnd("-batchmode -nolog");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    const size_t at = result.output.find(kWalkerArrived);
+    ASSERT_NE(at, std::string::npos) << result.output;
+    Vector3f arrived;
+    ASSERT_EQ(std::sscanf(result.output.c_str() + at + std::strlen(kWalkerArrived), "%f, %f, %f)", &arrived.x,
+                          &arrived.y, &arrived.z),
+              3)
+        << result.output;
+    // The walker's transform stands half its world height (0.25) above the gate point on the floor.
+    const NativeSurface floor(ReadSampleDescription("sharedassets0.assets"), kCourtyardFloor);
+    const Vector3f gate = floor.Nearest(ScenePosition(ReadSampleDescription("level0"), "Gate"));
+    EXPECT_LE(std::hypot(arrived.x - gate.x, arrived.z - gate.z), 0.1f) << result.output;
+    EXPECT_NEAR(arrived.y, gate.y + 0.25f, 0.05f) << result.output;
+    EXPECT_EQ(result.output.find("NavMesh"), std::string::npos) << result.output;
+}
+
+// Bad-data row: a walker stored with a NaN speed walks at 0, never arrives, and the game ends after the hold.
+TEST_F(PlayerNavigationTest, AWalkerStoredWithANaNSpeedNeverArrivesAndTheGameEnds)
+{
+    CopySampleData();
+    rapidjson::Document scene = ReadSampleDescription("level0");
+    SetField(scene, kWalkerAgent, "m_Speed", rapidjson::Value(std::numeric_limits<double>::quiet_NaN()));
+    WriteDataFile("level0", scene);
+    const RunResult result = RunToItsEnd("-batchmode -nolog");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(result.output.find(kWalkerArrived), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find(kRanThrough), std::string::npos) << result.output;
+}
+
 // Bad-data rows: the floor's first tile cut short, and a polygon that names a vertex the tile does not have. The
 // floor is refused with its error, the path is invalid, no edge or wall is found and the game ends by itself.
 TEST_F(PlayerNavigationTest, AFloorTileCutShortIsRefusedAndTheGameGoesOn)
@@ -257,6 +306,26 @@ TEST_F(PlayerNavigationTest, ScriptsSampleAndCalculatePathsOverTwoIslands)
         "Path to NaN: False, status stays 1\n",
         "Corners into one element: 0, into four: 2, into none: 0\n",
         "A null path is refused: (null)\n",
+    };
+    size_t at = 0;
+    for (const char* line : lines) {
+        at = result.output.find(line, at);
+        ASSERT_NE(at, std::string::npos) << line << result.output;
+    }
+}
+
+TEST_F(PlayerNavigationTest, ScriptsReachAgentsOffTheMeshAndAreRefusedADestroyedOne)
+{
+    CopySampleDataWithFixtureScene(ORBEL_NAV_AGENTS_DATA);
+    const RunResult result = RunToItsEnd("-batchmode -nolog");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    const char* const lines[] = {
+        "Failed to create agent because it is not close enough to the NavMesh\n",
+        "\"GetRemainingDistance\" can only be called on an active agent that has been placed on a NavMesh.\n",
+        "\"SetDestination\" can only be called on an active agent that has been placed on a NavMesh.\n",
+        "Stray on the mesh: False, remaining distance infinite: True, destination taken: False\n",
+        "Doomed warped: True, on the mesh: True, speed is zero: True\n",
+        "A destroyed agent raises NullReferenceException ''\n",
     };
     size_t at = 0;
     for (const char* line : lines) {
