@@ -72,8 +72,9 @@ protected:
 
     RunResult Run(const std::vector<std::string>& arguments, const std::string& environment = "")
     {
-        std::string command = "cd " + Quoted(m_Folder.string()) + " && env -u ORBEL_LOG_FILE " + ConfigHomeSetting() +
-                              " " + environment + " ./orbel-player";
+        // env takes its "-u" options before any setting: the caller's environment goes first.
+        std::string command = "cd " + Quoted(m_Folder.string()) + " && env -u ORBEL_LOG_FILE " + environment + " " +
+                              ConfigHomeSetting() + " ./orbel-player";
         for (const std::string& argument : arguments)
             command += " " + Quoted(argument);
         command += " > output.txt 2>&1";
