@@ -106,7 +106,7 @@ struct DisplayListRecordingContext
 // mapped (staged while queueing) and drawn through the client's operations, and fill jobs map and finish their
 // buffers through the client too. The fill-job, dynamic-chunk and display-list commands are therefore never
 // written (their rows say so).
-class alignas(32) GfxDeviceClient : public GfxDevice
+class GfxDeviceClient : public GfxDevice
 {
 public:
     // Flags of GfxDeviceCreationFlags; kGfxCreateThreaded makes the 8 MiB ring and queues.
@@ -477,7 +477,6 @@ private:
     DisplayListRecordingContext m_Contexts[2];
     DisplayListRecordingContext* m_CurrentContext = &m_Contexts[0];
     StreamRingBuffer* m_CurrentStream = &m_Contexts[0].stream;
-    int m_RecordingDepth = 0;
 
     static constexpr int kBlendTableSize = 16;
     static constexpr int kDepthTableSize = 18;
@@ -515,4 +514,6 @@ private:
 // still makes the back-end directly (threading mode 0) until the worker thread exists; one without flags 1 and 4
 // gets an unthreaded client (mode 2).
 void RegisterGfxDeviceClient();
+// At least 32-byte aligned; its ring's positions, each on a cache line of its own, make it more.
+static_assert(alignof(GfxDeviceClient) >= 32);
 GfxDevice* CreateGfxDeviceClient(GfxRendererKind kind, int flags);
