@@ -95,13 +95,15 @@ void SimpleDirectionalWeights(const Vector2f* positions, uint32_t count, const V
     float bestA = -100000.0f, bestB = -100000.0f;
     for (uint32_t i = 0; i < count; ++i) {
         const Vector2f& position = positions[i];
-        if (IsOrigin(position)) {
+        // A position so near the centre that its length is 0 in floats has no direction either.
+        const float length = Length(position);
+        if (IsOrigin(position) || length == 0.0f) {
             if (centre >= 0)
                 return; // two centres: no blend
             centre = int32_t(i);
             continue;
         }
-        const Vector2f u = position * (1.0f / Length(position));
+        const Vector2f u = position * (1.0f / length);
         const float dot = Dot(u, p);
         if (Cross(u, p) > 0.0f) {
             if (dot > bestA) {
@@ -115,10 +117,11 @@ void SimpleDirectionalWeights(const Vector2f* positions, uint32_t count, const V
     }
 
     float centreWeight = 1.0f;
-    if (a >= 0 && b >= 0) {
+    const float det = a >= 0 && b >= 0 ? positions[a].x * positions[b].y - positions[a].y * positions[b].x : 0.0f;
+    // Two children in opposite directions span no triangle with the centre: no pair to blend between.
+    if (det != 0.0f) {
         const Vector2f& pa = positions[a];
         const Vector2f& pb = positions[b];
-        const float det = pa.x * pb.y - pa.y * pb.x;
         const float wa = (pb.y * p.x - pb.x * p.y) / det;
         const float wb = (pa.x * p.y - pa.y * p.x) / det;
         const float rest = 1.0f - wa - wb;
@@ -186,8 +189,9 @@ void FreeformDirectionalWeights(const Blend2dDataConstant& data, uint32_t count,
     const bool inputAtOrigin = IsOrigin(p);
     for (uint32_t i = 0; i < count; ++i) {
         float angle = 0.0f;
-        if (!inputAtOrigin && !IsOrigin(positions[i])) {
-            const float cosine = Dot(positions[i], p) / (Length(positions[i]) * r);
+        // Lengths whose product is 0 in floats leave the angle undefined, as at the centre.
+        if (const float lengths = Length(positions[i]) * r; lengths != 0.0f) {
+            const float cosine = Dot(positions[i], p) / lengths;
             angle = std::acos(std::clamp(cosine, -1.0f, 1.0f));
             if (Cross(positions[i], p) < 0.0f)
                 angle = -angle;
