@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 constexpr int kCommands = 100000;
@@ -180,6 +181,16 @@ void BM_PlainFrameMix(benchmark::State& state)
     ReportStalls(state, stream);
 }
 BENCHMARK(BM_PlainFrameMix)->Name("Stream/PlainFrameMix")->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_WarmFrame(Scene& scene)
+{
+    const VertexStreamSource streams[1] = {{scene.vertices, 32}};
+    for (int round = 0; round < kRounds; ++round) {
+        scene.client->SetWorldMatrix(scene.world.GetPtr());
+        scene.client->SetShadersMainThread(scene.programs, &scene.parameters, nullptr);
+        scene.client->DrawBufferRanges(scene.indices, streams, 1, &scene.range, 1, scene.declaration, scene.channels);
+    }
+    scene.client->FinishRendering();
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -187,8 +198,17 @@ int main(int argc, char** argv)
     RecordMainThread();
     auto scene = std::make_unique<Scene>();
     g_Scene = scene.get();
+    // One frame first, so that neither side's first run pays for touching the ring's pages.
+    BM_WarmFrame(*g_Scene);
+    // Where the scheduler puts the two threads (one core, two cores sharing a cache, or further apart) changes a
+    // run's time by up to three times, for either side alike: many short runs, shuffled, let each side's fastest
+    // run come from a good placement. Flags given on the command line still win.
+    std::vector<char*> arguments(argv, argv + argc);
+    char repetitions[] = "--benchmark_repetitions=30";
+    char minimumTime[] = "--benchmark_min_time=0.05";
+    arguments.insert(arguments.begin() + 1, {repetitions, minimumTime});
     TimingReporter reporter;
-    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
+    if (!RunBenchmarksWithRepetitions(static_cast<int>(arguments.size()), arguments.data(), reporter))
         return 1;
     std::printf("\nratio client frame mix / plain writes = %.2f (target at most 1.5)\n",
                 reporter.Ratio("Stream/ClientFrameMix/real_time", "Stream/PlainFrameMix/real_time"));

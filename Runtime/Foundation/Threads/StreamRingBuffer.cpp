@@ -176,15 +176,33 @@ void StreamRingBuffer::WaitForWriteSpace(size_t& start, size_t& end)
     }
 }
 
+bool StreamRingBuffer::ShouldTakeNow(uint64_t publishedWrite, size_t start, uint64_t& batchStart) const
+{
+    // A reader that has caught up would otherwise take each command as it is published, reading the line the
+    // writer is still filling and the position it has just stored: both lines then cross between the cores at
+    // every command, which slows a writer near the reader's speed enough to keep it caught. It waits instead
+    // for a batch to be ahead, or for a short while, or for a writer that waits for room.
+    if (m_Mode != kModeThreaded || publishedWrite - (m_ReadBase + start) >= kReadBatchBytes ||
+        m_WriterWaiting.load(std::memory_order_relaxed) != 0)
+        return true;
+    const uint64_t now = GetPerformanceTicks();
+    if (batchStart == 0) {
+        batchStart = now;
+        return false;
+    }
+    return TicksToNanoseconds(static_cast<int64_t>(now - batchStart)) >= kReadBatchWaitNanoseconds;
+}
+
 void StreamRingBuffer::WaitForReadData(size_t& start, size_t& end)
 {
     WrapItem(start, end, m_ReadBase, m_ReadOffset);
     int polls = 0;
     bool blocked = false;
+    uint64_t batchStart = 0;
     for (;;) {
         const uint64_t publishedWrite = m_PublishedWrite.load();
         m_ReadLimit = ComputeReadLimit(publishedWrite);
-        if (end <= m_ReadLimit)
+        if (end <= m_ReadLimit && (blocked || ShouldTakeNow(publishedWrite, start, batchStart)))
             return;
         if (!blocked) {
             if (m_ReaderPollCallback && m_ReaderPollCallback(m_ReaderPollUserData))
@@ -194,6 +212,9 @@ void StreamRingBuffer::WaitForReadData(size_t& start, size_t& end)
             if (++polls < kSpinCount)
                 continue;
         }
+        // Never sleep on what is already there: nobody might publish again to wake us.
+        if (end <= m_ReadLimit)
+            return;
         blocked = true;
         m_ReaderStallTime += BlockSide(m_ReaderWaiting, m_WriterWaiting, m_ReaderSemaphore, m_WriterSemaphore,
                                        m_PublishedWrite, publishedWrite, m_ReaderWaitCallback, m_ReaderWaitUserData);

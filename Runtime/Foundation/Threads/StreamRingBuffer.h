@@ -11,7 +11,8 @@
 // growable memory and replayed from a fixed block. Both sides must walk the same sequence of item sizes and
 // alignments: the stream adds no framing besides what the large-block calls write, and an item never
 // straddles the end of the ring. Values take their size rounded up to 4 bytes; an item aligned above 4 starts
-// at an offset rounded up to its alignment.
+// at an offset rounded up to its alignment. A threaded reader that has caught up waits a moment for more than the
+// newest item, so that it does not trail the writer line by line.
 class StreamRingBuffer
 {
 public:
@@ -84,6 +85,11 @@ public:
 
 private:
     static constexpr size_t kCacheLine = 64;
+    // How far a caught-up reader lets the writer get ahead before it reads on, and how long it waits for that.
+    static constexpr uint64_t kReadBatchBytes = 4096;
+    static constexpr int64_t kReadBatchWaitNanoseconds = 2000;
+
+    bool ShouldTakeNow(uint64_t publishedWrite, size_t start, uint64_t& batchStart) const;
 
     void Grow(size_t start, size_t end);
     // An item past the end of the buffer starts the next pass of that side.

@@ -52,9 +52,11 @@ public:
     GfxCommandFields& Record(const void* record, size_t bytes)
     {
         Store(record, bytes);
-        const size_t padding = RoundUpToWord(bytes) - bytes;
-        std::memset(m_At, 0, padding);
-        m_At += padding;
+        // Most records are whole words: no call for nothing.
+        if (const size_t padding = RoundUpToWord(bytes) - bytes) {
+            std::memset(m_At, 0, padding);
+            m_At += padding;
+        }
         return *this;
     }
     // Every field written, none past the header.
@@ -103,7 +105,8 @@ inline void WriteGfxCountedBytes(StreamRingBuffer& stream, const void* data, uin
     void* bytes = stream.ReserveWrite(count, 4);
     if (count) {
         std::memcpy(bytes, data, count);
-        std::memset(static_cast<uint8_t*>(bytes) + count, 0, RoundUpToWord(count) - count);
+        if (const size_t padding = RoundUpToWord(count) - count)
+            std::memset(static_cast<uint8_t*>(bytes) + count, 0, padding);
     }
 }
 // A name: the word length + 1, then the bytes with their zero padded to a word (null is the empty name).

@@ -453,11 +453,12 @@ private:
     void FreeStaging(ClientGfxBuffer& buffer);
     // One stage's parameter buffer: the prepared one, or written here into the scratch array from the material
     // sheet alone. Gathered for every stage before the command is written, so that its size is known.
+    // No initialisers: an array of six is made at every draw and only the filled entries are read.
     struct StageParameterBytes
     {
-        const uint8_t* bytes = nullptr; // null: at offset in the scratch array
-        size_t offset = 0;
-        size_t size = 0;
+        const uint8_t* bytes; // null: at offset in the scratch array
+        size_t offset;
+        size_t size;
     };
     StageParameterBytes GatherStageParameters(int stage, GpuProgramParamLayout* layout,
                                               const GpuProgramParameters* parameters,

@@ -111,8 +111,10 @@ void GfxDeviceClient::SetShadersMainThread(const ShaderPassPrograms& programs, c
 {
     const bool queue = Queues<kGfxCmdSetShadersThreadable>();
     DisplayListRecordingContext& context = *m_CurrentContext;
-    std::fill(std::begin(context.stageActive), std::end(context.stageActive), uint8_t(0));
-    StageParameterBytes stageBytes[kShaderStageCount];
+    uint8_t active[kShaderStageCount] = {};
+    // The stages with a program, in stage order, and what each sends: this runs at every draw.
+    StageParameterBytes sent[kShaderStageCount];
+    int sentCount = 0;
     size_t sentBytes = 0;
     m_ParameterScratch.clear();
     for (int stage = 0; stage < kShaderStageCount; ++stage) {
@@ -122,15 +124,18 @@ void GfxDeviceClient::SetShadersMainThread(const ShaderPassPrograms& programs, c
         GpuProgramParamLayout* layout = programs.layouts[stage];
         if (layout && layout->GetState() != GpuProgramParamLayout::kBuilt)
             layout->BuildLookup();
-        if (program->GetStage() == stage)
-            context.stageActive[stage] = 1;
-        if (program->GetStage() == kCombinedProgramStage)
-            context.stageActive[kVertexStage] = context.stageActive[kFragmentStage] = 1;
+        const int programStage = program->GetStage();
+        if (programStage == stage)
+            active[stage] = 1;
+        if (programStage == kCombinedProgramStage)
+            active[kVertexStage] = active[kFragmentStage] = 1;
         if (queue) {
-            stageBytes[stage] = GatherStageParameters(stage, layout, parameters, properties);
-            sentBytes += 4 + RoundUpToWord(stageBytes[stage].size);
+            sent[sentCount] = GatherStageParameters(stage, layout, parameters, properties);
+            sentBytes += 4 + RoundUpToWord(sent[sentCount].size);
+            ++sentCount;
         }
     }
+    std::memcpy(context.stageActive, active, sizeof(active));
     context.shadersSet = true;
     if (!queue)
         return BindShadersOnRealDevice(programs, parameters, properties);
@@ -144,12 +149,9 @@ void GfxDeviceClient::SetShadersMainThread(const ShaderPassPrograms& programs, c
         .Record(programs.programs, sizeof(programs.programs))
         .Record(programs.layouts, sizeof(programs.layouts));
     // One buffer per stage with a program, in stage order, always inline.
-    for (int stage = 0; stage < kShaderStageCount; ++stage) {
-        if (!programs.programs[stage])
-            continue;
-        const StageParameterBytes& sent = stageBytes[stage];
-        const uint8_t* bytes = sent.bytes ? sent.bytes : m_ParameterScratch.data() + sent.offset;
-        WriteGfxCountedBytes(Stream(), bytes, static_cast<uint32_t>(sent.size));
+    for (int index = 0; index < sentCount; ++index) {
+        const uint8_t* bytes = sent[index].bytes ? sent[index].bytes : m_ParameterScratch.data() + sent[index].offset;
+        WriteGfxCountedBytes(Stream(), bytes, static_cast<uint32_t>(sent[index].size));
     }
     Finish<kGfxCmdSetShadersThreadable>();
 }
@@ -170,11 +172,11 @@ void GfxDeviceClient::BindShadersOnRealDevice(const ShaderPassPrograms& programs
     m_RealDevice->SetShadersPrepared(programs, written);
 }
 
-GfxDeviceClient::StageParameterBytes GfxDeviceClient::GatherStageParameters(int stage, GpuProgramParamLayout* layout,
-                                                                            const GpuProgramParameters* parameters,
-                                                                            const ShaderPropertySheet* properties)
+inline GfxDeviceClient::StageParameterBytes
+GfxDeviceClient::GatherStageParameters(int stage, GpuProgramParamLayout* layout, const GpuProgramParameters* parameters,
+                                       const ShaderPropertySheet* properties)
 {
-    StageParameterBytes gathered;
+    StageParameterBytes gathered{nullptr, 0, 0};
     if (parameters) {
         gathered.bytes = parameters->GetBuffer(stage);
         gathered.size = gathered.bytes ? parameters->GetSize(stage) : 0;
@@ -256,7 +258,10 @@ void GfxDeviceClient::DrawBufferRanges(GfxBuffer* indexBuffer, const VertexStrea
     for (int index = 0; index < streamCount; ++index)
         records.Pointer(streams[index].buffer).Word(streams[index].stride);
     void* place = Stream().ReserveWrite(rangeBytes, 4);
-    if (rangeBytes)
+    // One range is the common draw: a copy of known size needs no call.
+    if (rangeCount == 1)
+        std::memcpy(place, ranges, sizeof(DrawBufferRange));
+    else if (rangeBytes)
         std::memcpy(place, ranges, rangeBytes);
     Finish<kGfxCmdDrawBufferRanges>();
 }

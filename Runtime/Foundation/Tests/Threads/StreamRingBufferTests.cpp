@@ -193,7 +193,8 @@ TEST(StreamRingBufferTest, ReaderKeepsSpinningWhilePollCallbackReportsWork)
     WaitRecord readerWaits;
     ring.SetReaderWaitCallback(&RecordWait, &readerWaits);
     EXPECT_EQ(ring.ReadValue<uint32_t>(), 11u);
-    EXPECT_EQ(state.calls, 3 * StreamRingBuffer::kSpinCount);
+    // Once the word is there the reader may still poll for a moment, waiting for more to read in one go.
+    EXPECT_GE(state.calls, 3 * StreamRingBuffer::kSpinCount);
     EXPECT_EQ(readerWaits.blocks.load(), 0);
 }
 
@@ -238,6 +239,32 @@ TEST(StreamRingBufferTest, MixedItemsKeepTheirOrderThroughATinyRing)
         for (size_t word = 0; word < words; ++word)
             item[word] = index + static_cast<uint32_t>(word);
         ring.SubmitWrite();
+    }
+    reader.join();
+    EXPECT_EQ(mismatches.load(), 0u);
+}
+
+TEST(StreamRingBufferTest, ACaughtUpReaderTakesASmallItemWithoutWaitingForMore)
+{
+    // Each word is answered before the next is written, so the writer is never a batch ahead: a reader that
+    // waited for one would hang here. A large ring keeps the writer from ever waiting for room.
+    StreamRingBuffer ring(StreamRingBuffer::kModeThreaded, 1 << 20);
+    constexpr uint32_t kRounds = 2000;
+    std::atomic<uint32_t> answered{0};
+    std::atomic<uint32_t> mismatches{0};
+    std::thread reader([&] {
+        for (uint32_t round = 1; round <= kRounds; ++round) {
+            if (ring.ReadValue<uint32_t>() != round)
+                mismatches.fetch_add(1);
+            ring.ReleaseRead();
+            answered.store(round);
+        }
+    });
+    for (uint32_t round = 1; round <= kRounds; ++round) {
+        ring.WriteValue<uint32_t>(round);
+        ring.SubmitWrite();
+        while (answered.load() != round)
+            std::this_thread::yield();
     }
     reader.join();
     EXPECT_EQ(mismatches.load(), 0u);
