@@ -2,6 +2,7 @@
 #include "Runtime/CommandBuffer/CommandBufferLists.h"
 #include "Runtime/CommandBuffer/RenderingCommandBuffer.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
+#include "Runtime/Foundation/Tests/Support/FuzzSeeds.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Lights/LightState.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -316,4 +317,40 @@ TEST_F(CommandBufferExecutionTest, ACopiedLightStateOwnsCopiesOfItsBuffers)
     EXPECT_EQ(buffer->GetRefCount(), 1);
     copy->Release();
     state->Release();
+}
+
+// Seeds of fuzz/CommandBufferFuzz (with ORBEL_WRITE_FUZZ_SEEDS): a raw stream made of recorded commands (flag 1,
+// then per command its code word, its length in two bytes and its bytes), and a recording chosen by input bytes.
+TEST_F(CommandBufferExecutionTest, WritesTheFuzzSeeds)
+{
+    const char* folder = FuzzSeedFolder();
+    if (!folder)
+        GTEST_SKIP() << "ORBEL_WRITE_FUZZ_SEEDS names no folder";
+    ShaderPropertySheet sheet(kMemShader);
+    sheet.SetFloat(FastPropertyName("_FuzzA"), 1.0f);
+    const FastPropertyName temporary("_FuzzA");
+    using Record = std::function<void(RenderingCommandBuffer&)>;
+    const Record commands[] = {
+        [&](RenderingCommandBuffer& b) { b.GetTemporaryRT(temporary.GetIndex(), 16, 16, 0, 1, 1, 0, 1); },
+        [&](RenderingCommandBuffer& b) { b.SetRenderTarget({0, kRenderTargetByName, temporary.GetIndex()}, 0, -1); },
+        [&](RenderingCommandBuffer& b) { b.DrawMesh(m_Identity, 1, 2, 0, -1, &sheet); },
+        [&](RenderingCommandBuffer& b) { b.SetGlobalTexture(temporary.GetIndex(), {0, 2, -1}); },
+        [&](RenderingCommandBuffer& b) { b.ReleaseTemporaryRT(temporary.GetIndex()); },
+    };
+    std::vector<uint8_t> raw = {0, 1};
+    for (const Record& command : commands) {
+        BufferRef buffer;
+        command(*buffer.buffer);
+        const uint8_t* bytes = buffer->GetStreamData();
+        const size_t length = buffer->GetSizeInBytes() - 4;
+        raw.insert(raw.end(), bytes, bytes + 4);
+        raw.push_back(uint8_t(length >> 8));
+        raw.push_back(uint8_t(length & 0xFF));
+        raw.insert(raw.end(), bytes + 4, bytes + 4 + length);
+    }
+    WriteFuzzSeed(folder, "recorded-stream", raw);
+    // Flag 0, then choices two bytes each: a mesh draw of every pass, a temporary got and set as a target.
+    const std::vector<uint8_t> recording = {0, 0, 0, 2, 0, 1, 0, 1, 0, 2, 0, 0, 0, 0, 0, 1,
+                                            0, 4, 0, 8, 0, 0, 0, 16, 0, 16, 0, 1, 0, 1, 0, 1};
+    WriteFuzzSeed(folder, "recording", recording);
 }

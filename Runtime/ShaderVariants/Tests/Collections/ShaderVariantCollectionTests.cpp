@@ -1,5 +1,7 @@
 #include "Runtime/Camera/Tests/Support/ForwardLoopFixture.h"
+#include "Runtime/Foundation/Tests/Support/FuzzSeeds.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
+#include "Runtime/Serialize/TransferFlags.h"
 #include "Runtime/Objects/TransferUtility.h"
 #include "Runtime/ShaderVariants/ShaderVariantCollection.h"
 #include "Runtime/Shaders/Shader.h"
@@ -187,4 +189,23 @@ TEST_F(ShaderVariantCollectionTest, StoredCollectionsKeepTheirOrderAndDropWhatIs
     ASSERT_TRUE(ReadObjectFromBuffer(*bad, bytes));
     EXPECT_EQ(bad->GetVariantCount(), 1);
     EXPECT_TRUE(bad->ContainsVariant(shader, 4, Keywords({"CV_TEST_A", "CV_TEST_B"})));
+}
+
+// Seeds of fuzz/ShaderVariantCollectionFuzz (with ORBEL_WRITE_FUZZ_SEEDS): the byte-order flag, then a collection
+// as the data writer stores it (the engine's own transfer), in both byte orders.
+TEST_F(ShaderVariantCollectionTest, WritesTheFuzzSeeds)
+{
+    const char* folder = FuzzSeedFolder();
+    if (!folder)
+        GTEST_SKIP() << "ORBEL_WRITE_FUZZ_SEEDS names no folder";
+    Shader* shader = MakeShaderObject({MakeVariantPass(kLightModeForwardBase, {KeywordMask()}, {KeywordMask()})});
+    m_Collection->AddVariant(shader, kLightModeForwardBase, Keywords({"DIRECTIONAL"}));
+    m_Collection->AddVariant(shader, kLightModeShadowCaster, Keywords({"CV_TEST_A", "CV_TEST_B"}));
+    for (const bool swapped : {false, true}) {
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        ASSERT_TRUE(WriteObjectToBuffer(*m_Collection, bytes, swapped ? uint32_t(kSwapByteOrder) : 0u));
+        std::vector<uint8_t> seed = {0, uint8_t(swapped ? 1 : 0)};
+        seed.insert(seed.end(), bytes.begin(), bytes.end());
+        WriteFuzzSeed(folder, swapped ? "written-swapped-collection" : "written-plain-collection", seed);
+    }
 }
