@@ -20,7 +20,6 @@ class JsonUtilityTest : public ScriptBehaviourTest
 protected:
     void StartJson()
     {
-        RegisterJsonModule();
         Start(ORBEL_JSON_SCRIPTS_ASSEMBLY, "JsonUtilityScripts.dll");
     }
 
