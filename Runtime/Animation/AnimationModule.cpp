@@ -89,7 +89,8 @@ public:
 
 void RegisterAnimationModuleCallbacks()
 {
-    AppendModuleCallbacks({&InitializeAnimationModule, nullptr, &RegisterAnimationInternalCalls, &CleanupAnimationModule});
+    AppendModuleCallbacks(
+        {&InitializeAnimationModule, nullptr, &RegisterAnimationInternalCalls, &CleanupAnimationModule});
 }
 
 ModuleCallbackRegistrar g_AnimationModule(kModuleAnimation, &RegisterAnimationModuleCallbacks);

@@ -32,11 +32,21 @@ size_t SheetSize(const ShaderPropertySheet* sheet)
 }
 
 constexpr size_t kRecordSizes[kRenderCommandCount] = {
-    sizeof(DrawRendererRecord),     sizeof(DrawMeshRecord),        sizeof(DrawProceduralRecord),
-    sizeof(DrawProceduralRecord),   sizeof(SetRenderTargetRecord), sizeof(SetRenderTargetsRecord),
-    sizeof(BlitRecord),             sizeof(ClearRecord),           sizeof(GetTemporaryRTRecord),
-    sizeof(ReleaseTemporaryRTRecord), sizeof(SetGlobalFloatRecord), sizeof(SetGlobalVectorRecord),
-    sizeof(SetGlobalMatrixRecord),  sizeof(SetGlobalTextureRecord), sizeof(SetShadowSamplingRecord),
+    sizeof(DrawRendererRecord),
+    sizeof(DrawMeshRecord),
+    sizeof(DrawProceduralRecord),
+    sizeof(DrawProceduralRecord),
+    sizeof(SetRenderTargetRecord),
+    sizeof(SetRenderTargetsRecord),
+    sizeof(BlitRecord),
+    sizeof(ClearRecord),
+    sizeof(GetTemporaryRTRecord),
+    sizeof(ReleaseTemporaryRTRecord),
+    sizeof(SetGlobalFloatRecord),
+    sizeof(SetGlobalVectorRecord),
+    sizeof(SetGlobalMatrixRecord),
+    sizeof(SetGlobalTextureRecord),
+    sizeof(SetShadowSamplingRecord),
     sizeof(PluginEventRecord),
 };
 } // namespace
@@ -219,8 +229,8 @@ void RenderingCommandBuffer::ClearRenderTarget(uint32_t flags, const float color
     AppendCommand(kRenderCommandClearRenderTarget, &record, sizeof(record), nullptr, 0);
 }
 
-void RenderingCommandBuffer::GetTemporaryRT(int name, int width, int height, int format, int depthKind,
-                                            int filterMode, int readWrite, int antiAliasing)
+void RenderingCommandBuffer::GetTemporaryRT(int name, int width, int height, int format, int depthKind, int filterMode,
+                                            int readWrite, int antiAliasing)
 {
     const GetTemporaryRTRecord record{name, width, height, format, depthKind, filterMode, readWrite, antiAliasing};
     AppendCommand(kRenderCommandGetTemporaryRT, &record, sizeof(record), nullptr, 0);

@@ -4,8 +4,12 @@ namespace {
 constinit ModuleCallbacks g_ModuleCallbacks;
 constinit ModuleCallbacks::Routine g_Slots[kModuleSlotCount] = {};
 
-void EmptyModuleCallback() {}
-void EmptyModuleClassCallback(void*) {}
+void EmptyModuleCallback()
+{
+}
+void EmptyModuleClassCallback(void*)
+{
+}
 } // namespace
 
 ModuleCallbacks& ModuleCallbacks::Get()

@@ -186,8 +186,8 @@ TEST_F(CommandBufferExecutionTest, PassIndicesDrawEveryPassOneOrNoneReportedOnce
         ReportCapture capture;
         for (int run = 0; run < 3; ++run)
             Run(*buffer.buffer);
-        const std::string message = "RenderingCommandBuffer: invalid pass index " + std::to_string(row.pass) +
-                                    " in DrawMesh";
+        const std::string message =
+            "RenderingCommandBuffer: invalid pass index " + std::to_string(row.pass) + " in DrawMesh";
         const std::string& text = capture.Finish();
         EXPECT_EQ(Draws(), row.draws * 3) << "pass " << row.pass;
         // The per-draw sheet goes to the device before each draw.
@@ -332,9 +332,13 @@ TEST_F(CommandBufferExecutionTest, WritesTheFuzzSeeds)
     using Record = std::function<void(RenderingCommandBuffer&)>;
     const Record commands[] = {
         [&](RenderingCommandBuffer& b) { b.GetTemporaryRT(temporary.GetIndex(), 16, 16, 0, 1, 1, 0, 1); },
-        [&](RenderingCommandBuffer& b) { b.SetRenderTarget({0, kRenderTargetByName, temporary.GetIndex()}, 0, -1); },
+        [&](RenderingCommandBuffer& b) {
+            b.SetRenderTarget({0, kRenderTargetByName, temporary.GetIndex()}, 0, -1);
+        },
         [&](RenderingCommandBuffer& b) { b.DrawMesh(m_Identity, 1, 2, 0, -1, &sheet); },
-        [&](RenderingCommandBuffer& b) { b.SetGlobalTexture(temporary.GetIndex(), {0, 2, -1}); },
+        [&](RenderingCommandBuffer& b) {
+            b.SetGlobalTexture(temporary.GetIndex(), {0, 2, -1});
+        },
         [&](RenderingCommandBuffer& b) { b.ReleaseTemporaryRT(temporary.GetIndex()); },
     };
     std::vector<uint8_t> raw = {0, 1};
@@ -350,7 +354,7 @@ TEST_F(CommandBufferExecutionTest, WritesTheFuzzSeeds)
     }
     WriteFuzzSeed(folder, "recorded-stream", raw);
     // Flag 0, then choices two bytes each: a mesh draw of every pass, a temporary got and set as a target.
-    const std::vector<uint8_t> recording = {0, 0, 0, 2, 0, 1, 0, 1, 0, 2, 0, 0, 0, 0, 0, 1,
+    const std::vector<uint8_t> recording = {0, 0, 0, 2, 0, 1, 0, 1,  0, 2,  0, 0, 0, 0, 0, 1,
                                             0, 4, 0, 8, 0, 0, 0, 16, 0, 16, 0, 1, 0, 1, 0, 1};
     WriteFuzzSeed(folder, "recording", recording);
 }

@@ -257,9 +257,8 @@ namespace {
                       registry.registerInternalCalls.GetCount(), registry.cleanup.GetCount()})
         if (count != kModuleSlotCount)
             std::_Exit(2);
-    for (ModuleSlot built : {kModuleWebRequest, kModuleAnimation, kModuleParticleSystem, kModuleTerrain,
-                             kModulePhysics, kModulePhysics2D, kModuleAudio, kModuleTextRendering, kModuleIMGUI,
-                             kModuleJSON})
+    for (ModuleSlot built : {kModuleWebRequest, kModuleAnimation, kModuleParticleSystem, kModuleTerrain, kModulePhysics,
+                             kModulePhysics2D, kModuleAudio, kModuleTextRendering, kModuleIMGUI, kModuleJSON})
         if (IsEmptyModuleCallback(registry.initialize[built]))
             std::_Exit(3);
     for (ModuleSlot absent : {kModuleClusterRenderer, kModuleClusterInput, kModuleTransport, kModuleNScreen,
