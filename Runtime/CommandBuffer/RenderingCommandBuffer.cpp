@@ -1,7 +1,9 @@
 #include "Runtime/CommandBuffer/RenderingCommandBuffer.h"
 
 #include "Runtime/CommandBuffer/CommandRecords.h"
+#include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Plugins/PluginManager.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TemporaryRenderTexturePool.h"
@@ -276,6 +278,11 @@ void RenderingCommandBuffer::SetShadowSamplingMode(const RenderTargetIdentifier&
 
 void RenderingCommandBuffer::IssuePluginEvent(PluginEventCallback callback, int eventID)
 {
+    // The device calls the address when the buffer runs: only a loaded plug-in's code is taken.
+    if (!IsAddressInLoadedPlugin(reinterpret_cast<const void*>(callback))) {
+        ORBEL_ERROR("CommandBuffer.IssuePluginEvent: the callback is not in a loaded native plug-in");
+        return;
+    }
     PluginEventRecord record{};
     const uint64_t address = reinterpret_cast<uintptr_t>(callback);
     std::memcpy(record.callback, &address, sizeof(address));

@@ -33,12 +33,20 @@ uint32_t WordAt(const RenderingCommandBuffer& buffer, size_t offset)
     return word;
 }
 
-int g_PluginEvents = 0;
-void CountPluginEvent(int eventID)
+void NotAPlugin(int)
 {
-    g_PluginEvents += eventID;
 }
 } // namespace
+
+// The device calls the recorded address: an address outside every loaded plug-in is refused.
+TEST(RenderingCommandBufferStream, APluginEventOutsideALoadedPluginIsRefused)
+{
+    BufferRef buffer;
+    ReportCapture capture;
+    buffer->IssuePluginEvent(&NotAPlugin, 1);
+    EXPECT_TRUE(capture.Contains("CommandBuffer.IssuePluginEvent: the callback is not in a loaded native plug-in"));
+    EXPECT_EQ(buffer->GetSizeInBytes(), 0u);
+}
 
 TEST(RenderingCommandBufferStream, EachCommandWritesItsCodeAndFixedRecord)
 {
@@ -69,7 +77,11 @@ TEST(RenderingCommandBufferStream, EachCommandWritesItsCodeAndFixedRecord)
         {12, 68, [&](RenderingCommandBuffer& b) { b.SetGlobalMatrix(5, matrix); }},
         {13, 16, [&](RenderingCommandBuffer& b) { b.SetGlobalTexture(5, target); }},
         {14, 16, [&](RenderingCommandBuffer& b) { b.SetShadowSamplingMode(target, 1); }},
-        {15, 12, [](RenderingCommandBuffer& b) { b.IssuePluginEvent(&CountPluginEvent, 3); }},
+        {15, 12,
+         [](RenderingCommandBuffer& b) {
+             const uint32_t record[3] = {0, 0, 3};
+             b.AppendRaw(kRenderCommandIssuePluginEvent, record, sizeof(record));
+         }},
     };
     for (const auto& row : rows) {
         BufferRef buffer;
@@ -278,15 +290,15 @@ TEST_F(CommandBufferExecutionTest, AGlobalTextureNamingAMissingTemporaryIsReport
 TEST_F(CommandBufferExecutionTest, ABufferAddedTwiceRunsTwiceAndOneRemovalTakesBoth)
 {
     BufferRef buffer;
-    buffer->IssuePluginEvent(&CountPluginEvent, 1);
+    const float black[4] = {0, 0, 0, 1};
+    buffer->ClearRenderTarget(1, black, 1.0f, 0);
     CommandBufferLists lists(kCameraCommandBufferEventCount);
     lists.Add(11, buffer.buffer);
     lists.Add(11, buffer.buffer);
     EXPECT_EQ(buffer->GetRefCount(), 3);
-    g_PluginEvents = 0;
     lists.Execute(11, *GetShaderPassContext());
     lists.Execute(10, *GetShaderPassContext());
-    EXPECT_EQ(g_PluginEvents, 2);
+    EXPECT_EQ(m_Device.CountCalls("Clear"), 2);
     lists.Remove(11, buffer.buffer);
     EXPECT_EQ(lists.Count(), 0);
     EXPECT_EQ(buffer->GetRefCount(), 1);
