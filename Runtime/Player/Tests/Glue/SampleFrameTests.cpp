@@ -4,8 +4,9 @@
 // The loop then runs on until the walker has arrived at the gate, and a frame after that shows it there.
 // The frame's and the reference's key pixels (background, the lit top and front of a block, the lawn, the lawn in a
 // block's shadow, the top of the crate resting on the lawn, the gate's banner stretched by its bones and the
-// lawn beside it, the hill behind the courtyard, the fountain's spray and pebble over the lawn) are checked against
-// colours worked out from the scene's own numbers, so a wrong reference cannot pass.
+// lawn beside it, the hill behind the courtyard, the fountain's spray and pebble over the lawn, the top of the marker
+// a command buffer draws) are checked against colours worked out from the scene's own numbers, so a wrong reference
+// cannot pass.
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -122,6 +123,9 @@ constexpr Vec3 kPebble = {-1.6, 0.3, -2};
 constexpr Vec3 kOnTheBanner = {-4.0, 1.5, -0.6};
 constexpr Vec3 kBesideTheBanner = {-4.8, 1.5, -0.6};
 
+// The sample's marker: a 0.3 cube centred at (2.5, 0.15, -6), drawn by the main camera's command buffer.
+constexpr Vec3 kMarkerTop = {2.5, 0.3, -6};
+
 // A rotation about X by the angle of the quaternion (x, 0, 0, w) turns +Z forward to (0, -sin, cos).
 Vec3 ForwardOf(double quaternionX)
 {
@@ -172,10 +176,10 @@ Vec3 ToSun()
 
 // The sample's lit material: colour x (sun x cosine x shadow + ambient) in the base pass, plus colour x (lamp x
 // cosine) in the additive pass (no fall-off). In the sun's shadow it keeps (1 - strength) of its light.
-Rgb LitColour(const Rgb& albedo, Vec3 point, Vec3 normal, bool inSunShadow = false)
+Rgb LitColour(const Rgb& albedo, Vec3 point, Vec3 normal, bool inSunShadow = false, bool bySun = true)
 {
     const double shadow = inSunShadow ? 1.0 - kSunShadowStrength : 1.0;
-    const double sun = std::max(0.0, Dot(normal, ToSun())) * shadow;
+    const double sun = bySun ? std::max(0.0, Dot(normal, ToSun())) * shadow : 0.0;
     const double lamp = std::max(0.0, Dot(normal, Normalized(kLampPosition - point)));
     Rgb colour;
     for (int c = 0; c < 3; ++c)
@@ -225,6 +229,7 @@ std::vector<KeyPixel> KeyPixels(const View& view)
         Vec3 point, normal;
         Rgb albedo;
         bool inSunShadow;
+        bool bySun = true;
     };
     // Block 3 stands on the lawn at (0, 0.5, -3), a unit cube; the lawn is the plane y = 0.
     const Face faces[] = {
@@ -237,6 +242,10 @@ std::vector<KeyPixel> KeyPixels(const View& view)
         // The crate, a stone cube, rests on the lawn at (0, 0.5, 0) after its fall.
         {"crate top", {0, 1, 0}, {0, 1, 0}, kStone, false},
         {"banner", kOnTheBanner, {0, 0, -1}, kStone, false},
+        // The marker, a 0.3 stone cube on bare lawn that the camera's command buffer draws after the opaque
+        // geometry with the stone's base pass alone. The light values are those the forward run left, its last
+        // additive pass's: the lamp's, with the base pass's ambient and no sun.
+        {"marker top", kMarkerTop, {0, 1, 0}, kStone, false, false},
     };
     std::vector<KeyPixel> pixels;
     for (const Face& face : faces) {
@@ -245,7 +254,7 @@ std::vector<KeyPixel> KeyPixels(const View& view)
         const Vec3 seen = view.Unproject(pixel.column, pixel.row, face.normal, face.point);
         // The scene's own geometry says which points the block shades.
         EXPECT_EQ(ShadowedBy(seen, {0, 0.5, -3}, 0.5), face.inSunShadow) << face.name;
-        pixel.expected = LitColour(face.albedo, seen, face.normal, face.inSunShadow);
+        pixel.expected = LitColour(face.albedo, seen, face.normal, face.inSunShadow, face.bySun);
         pixels.push_back(pixel);
     }
     // The top row looks above the horizon, past the lawn's edge.
