@@ -7,6 +7,7 @@
 #include "Runtime/Mono/ScriptArrayTransfer.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/Tests/Support/MonoTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ScriptCallResults.h"
 #include "Runtime/Player/Tests/Support/PlayerObjectFixture.h"
 
 #include <cmath>
@@ -68,21 +69,6 @@ protected:
         if (!values.empty())
             std::memcpy(ScriptingArrayElements(array), values.data(), values.size() * sizeof(T));
         return Call(method, [&](ManagedCall& call) { call.AddArray(array); });
-    }
-
-    static std::string Text(MonoObject* string)
-    {
-        return string ? ScriptingStringToStdString(reinterpret_cast<MonoString*>(string)).c_str() : "<null>";
-    }
-    static int Int(MonoObject* boxed) { return boxed ? *static_cast<int32_t*>(Mono().mono_object_unbox(boxed)) : -99; }
-    static bool Bool(MonoObject* boxed) { return boxed && *static_cast<uint8_t*>(Mono().mono_object_unbox(boxed)); }
-    static std::vector<float> Floats(MonoObject* array)
-    {
-        std::vector<float> values;
-        MonoArray* floats = reinterpret_cast<MonoArray*>(array);
-        for (size_t i = 0; floats && i < ScriptingArrayLength(floats); ++i)
-            values.push_back(*reinterpret_cast<float*>(Mono().mono_array_addr_with_size(floats, sizeof(float), i)));
-        return values;
     }
 
     std::unique_ptr<TestDataFolder> m_Data;
