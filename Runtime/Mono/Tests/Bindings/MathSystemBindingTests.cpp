@@ -150,6 +150,8 @@ TEST_F(MathSystemBindingTest, MathMembersUseTheEngineRoutinesAndTheirFallbacks)
 
     EXPECT_EQ(Floats(Call("InvertSingular")), (std::vector<float>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
 
+    EXPECT_EQ(Floats(Call("BoundsMatricesAndNoise")), (std::vector<float>{1, 0, 1, 1, -1, 0, 0}));
+
     const float halfPi = 1.5707964f;
     const std::vector<float> pole = Floats(CallFloats("EulerRoundTrip", {halfPi, 0.3f, 0.4f}));
     ASSERT_EQ(pole.size(), 7u);

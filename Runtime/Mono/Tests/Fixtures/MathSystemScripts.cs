@@ -62,6 +62,25 @@ namespace MathSystemTests
                                  outMatrix.m00, outMatrix.m11, outMatrix.m33, outMatrix.m03 };
         }
 
+        // isIdentity of the identity and of a near miss; a box containing a point, hit from inside (a negative
+        // distance) and missed behind the ray; noise mirrored through the origin.
+        public static float[] BoundsMatricesAndNoise()
+        {
+            Matrix4x4 identity = new Matrix4x4();
+            identity.m00 = 1f; identity.m11 = 1f; identity.m22 = 1f; identity.m33 = 1f;
+            Matrix4x4 near = identity;
+            near.m03 = 0.0001f;
+            Bounds box = new Bounds();
+            box.center = new Vector3(0f, 0f, 5f);
+            box.extents = new Vector3(1f, 1f, 1f);
+            float inside;
+            bool fromInside = box.IntersectRay(new Ray(new Vector3(0f, 0f, 5f), new Vector3(0f, 0f, 1f)), out inside);
+            bool behind = box.IntersectRay(new Ray(new Vector3(0f, 0f, 10f), new Vector3(0f, 0f, 1f)));
+            return new float[] { identity.isIdentity ? 1f : 0f, near.isIdentity ? 1f : 0f,
+                                 box.Contains(new Vector3(0.5f, -1f, 4.5f)) ? 1f : 0f, fromInside ? 1f : 0f, inside,
+                                 behind ? 1f : 0f, Mathf.PerlinNoise(3.7f, 1.2f) - Mathf.PerlinNoise(-3.7f, -1.2f) };
+        }
+
         // The rotation built from Euler radians, then the Euler radians read back from it.
         public static float[] EulerRoundTrip(float x, float y, float z)
         {
