@@ -22,8 +22,10 @@ class MathSystemBindingTest : public PlayerObjectTest
 protected:
     void TearDown() override
     {
-        if (m_Manager)
+        if (m_Manager) {
+            Call("CollectGarbage");
             DeleteWithLabel(m_Manager, kMemBaseObject);
+        }
         PlayerObjectTest::TearDown();
     }
 

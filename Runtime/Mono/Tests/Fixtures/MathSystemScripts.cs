@@ -19,6 +19,13 @@ namespace MathSystemTests
             }
         }
 
+        // Finalizes the curves the calls dropped, so that their native halves are freed before the test ends.
+        public static void CollectGarbage()
+        {
+            GC.Collect();
+            GC.WaitForPendingFinalizers();
+        }
+
         static float[] Floats(Quaternion q) { return new float[] { q.x, q.y, q.z, q.w }; }
 
         public static int Half(float value) { return Mathf.FloatToHalf(value); }
