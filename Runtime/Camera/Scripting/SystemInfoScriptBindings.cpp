@@ -7,6 +7,8 @@
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 
+#include <cstdint>
+
 namespace {
 const GpuCaps& Caps()
 {
@@ -24,9 +26,13 @@ bool ShadowsSupported()
     return Caps().hasRenderToTexture && (!build || build->hasShadows) && ShadowsSupportedByDevice();
 }
 
+// Truncated toward zero; a figure no int holds (or none at all) is kept inside the int's range.
 int32_t SystemInfo_get_graphicsMemorySize()
 {
-    return static_cast<int32_t>(Caps().videoMemoryMB);
+    const float megabytes = Caps().videoMemoryMB;
+    if (!(megabytes > 0.0f))
+        return 0;
+    return megabytes < 2147483520.0f ? static_cast<int32_t>(megabytes) : INT32_MAX;
 }
 MonoString* SystemInfo_get_graphicsDeviceName()
 {
