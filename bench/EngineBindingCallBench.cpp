@@ -1,6 +1,7 @@
 // One million Transform.localPosition get/set pairs and one million Time.deltaTime reads from C#, each against a
-// loop over empty internal calls of the same signatures, in one run. Prints the figures and their ratios (target:
-// at most 2x).
+// loop over empty internal calls of the same signatures, and 100,000 Quaternion.Slerp calls against a C# loop
+// running the same slerp on the same values, in one run. Prints the figures and their ratios (targets: at most 2x
+// for the member access, at most 1.5x for the slerp).
 #include "Runtime/Mono/ManagedCall.h"
 #include "Runtime/Mono/MonoClasses.h"
 #include "Runtime/Mono/ScriptTimeSource.h"
@@ -18,6 +19,7 @@
 
 namespace {
 constexpr int kCallCount = 1000000;
+constexpr int kSlerpCount = 100000;
 
 TimeManagerScriptSource g_TimeSource;
 MonoObject* g_Transform = nullptr;
@@ -29,7 +31,7 @@ float EmptyFloat()
     return 0.0f;
 }
 
-void RunLoop(benchmark::State& state, const char* method, bool withTransform)
+void RunLoop(benchmark::State& state, const char* method, bool withTransform, int count = kCallCount)
 {
     ManagedCall call(GetScriptingMethod(ScriptBench::kScriptAssembly, "Bench", "BindingCallLoops", method));
     if (!call.HasMethod()) {
@@ -38,10 +40,10 @@ void RunLoop(benchmark::State& state, const char* method, bool withTransform)
     }
     if (withTransform)
         call.AddObject(g_Transform);
-    call.AddInt(kCallCount);
+    call.AddInt(count);
     for (auto _ : state)
         call.Invoke(nullptr);
-    state.SetItemsProcessed(state.iterations() * kCallCount);
+    state.SetItemsProcessed(state.iterations() * count);
 }
 
 void BM_LocalPositionPairs(benchmark::State& state)
@@ -61,10 +63,21 @@ void BM_EmptyReads(benchmark::State& state)
     RunLoop(state, "EmptyReads", false);
 }
 
+void BM_EngineSlerps(benchmark::State& state)
+{
+    RunLoop(state, "EngineSlerps", false, kSlerpCount);
+}
+void BM_ManagedSlerps(benchmark::State& state)
+{
+    RunLoop(state, "ManagedSlerps", false, kSlerpCount);
+}
+
 BENCHMARK(BM_EmptyPairs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LocalPositionPairs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EmptyReads)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeltaTimeReads)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ManagedSlerps)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineSlerps)->Unit(benchmark::kMillisecond);
 
 // The game's time manager as the scripts' clock, a transform to move and the empty calls.
 bool Prepare()
@@ -106,6 +119,11 @@ int main(int argc, char** argv)
                         reporter.Ratio("BM_LocalPositionPairs", "BM_EmptyPairs"));
             std::printf("Time.deltaTime / empty reads: %.2fx (target at most 2x)\n",
                         reporter.Ratio("BM_DeltaTimeReads", "BM_EmptyReads"));
+            std::printf("Per %d slerps: Quaternion.Slerp %.2f ms, the same slerp in C# %.2f ms\n", kSlerpCount,
+                        reporter.TimeOf("BM_EngineSlerps"), reporter.TimeOf("BM_ManagedSlerps"));
+            std::printf("Quaternion.Slerp / C# slerp: %.2fx (target at most 1.5x)\n",
+                        reporter.Ratio("BM_EngineSlerps", "BM_ManagedSlerps"));
+            PrintLoadAverage();
         },
         &Prepare, &Release);
 }

@@ -55,7 +55,18 @@ namespace OrbelEngine
         }
     }
     public sealed partial class GameObject : Object {}
-    public class ScriptableObject : Object {}
+    public class ScriptableObject : Object
+    {
+        // A script object made with "new" is warned about and given its native half here.
+        public ScriptableObject() { Internal_CreateScriptableObject(this); }
+        public void SetDirty() { INTERNAL_CALL_SetDirty(this); }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_CreateScriptableObject(ScriptableObject self);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_SetDirty(ScriptableObject self);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern ScriptableObject CreateInstance(string className);
+        public static ScriptableObject CreateInstance(Type type) { return CreateInstanceFromType(type); }
+        public static T CreateInstance<T>() where T : ScriptableObject { return (T)CreateInstance(typeof(T)); }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern ScriptableObject CreateInstanceFromType(Type type);
+    }
     public abstract partial class StateMachineBehaviour : ScriptableObject {}
     public partial class Camera : Behaviour
     {

@@ -5,7 +5,7 @@ using System.Runtime.InteropServices;
 namespace OrbelEngine
 {
     public struct Vector2 { public float x, y; }
-    public struct Vector3
+    public partial struct Vector3
     {
         public float x, y, z;
         public Vector3(float x, float y, float z) { this.x = x; this.y = y; this.z = z; }
@@ -22,19 +22,23 @@ namespace OrbelEngine
         }
     }
     public struct Vector4 { public float x, y, z, w; }
-    public struct Quaternion { public float x, y, z, w; }
+    public partial struct Quaternion { public float x, y, z, w; }
     public struct Color { public float r, g, b, a; }
     public struct Color32 { public byte r, g, b, a; }
     public struct Rect { public float x, y, width, height; }
-    public struct Bounds { public Vector3 center, extents; }
-    public struct Matrix4x4
+    public partial struct Bounds { public Vector3 center, extents; }
+    public partial struct Matrix4x4
     {
         public float m00, m10, m20, m30, m01, m11, m21, m31, m02, m12, m22, m32, m03, m13, m23, m33;
     }
     public struct LayerMask { int m_Mask; public int value { get { return m_Mask; } } }
     public struct Resolution { public int width, height, refreshRate; }
     public struct BoneWeight { public float weight0, weight1, weight2, weight3; public int boneIndex0, boneIndex1, boneIndex2, boneIndex3; }
-    public struct Keyframe { public float time, value, inTangent, outTangent; public int tangentMode; }
+    public struct Keyframe
+    {
+        public float time, value, inTangent, outTangent; public int tangentMode;
+        public Keyframe(float time, float value) { this.time = time; this.value = value; inTangent = 0f; outTangent = 0f; tangentMode = 0; }
+    }
     public struct GradientColorKey { public Color color; public float time; }
     public struct GradientAlphaKey { public float alpha, time; }
     public struct LOD { public float screenRelativeTransitionHeight; }
@@ -53,6 +57,29 @@ namespace OrbelEngine
         [MethodImpl(MethodImplOptions.InternalCall)] extern void Cleanup();
         [MethodImpl(MethodImplOptions.InternalCall)] public extern float Evaluate(float time);
         public extern int length { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public Keyframe[] keys { get { return GetKeys(); } set { SetKeys(value); } }
+        public Keyframe this[int index] { get { return GetKey_Internal(index); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern int AddKey(float time, float value);
+        public int AddKey(Keyframe key) { return INTERNAL_CALL_AddKey_Internal(this, ref key); }
+        public int MoveKey(int index, Keyframe key) { return INTERNAL_CALL_MoveKey(this, index, ref key); }
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void RemoveKey(int index);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void SmoothTangents(int index, float weight);
+        public extern WrapMode preWrapMode
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern WrapMode postWrapMode
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        Keyframe GetKey_Internal(int index) { Keyframe key; INTERNAL_CALL_GetKey_Internal(this, index, out key); return key; }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetKeys(Keyframe[] keys);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern Keyframe[] GetKeys();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int INTERNAL_CALL_AddKey_Internal(AnimationCurve self, ref Keyframe key);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int INTERNAL_CALL_MoveKey(AnimationCurve self, int index, ref Keyframe key);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_GetKey_Internal(AnimationCurve self, int index, out Keyframe key);
     }
     [StructLayout(LayoutKind.Sequential)]
     public sealed class Gradient

@@ -18,6 +18,11 @@ void RegisterSceneManagerBindings();
 void RegisterRectOffsetBindings();
 void RegisterGradientBindings();
 void RegisterAnimationCurveBindings();
+// SystemInfo's members answered without the graphics device, Profiler and ScriptableObject: the rest of the
+// Coroutine family (RegisterCoroutineBindings).
+void RegisterSystemInfoProfilerScriptableObjectBindings();
+// The math family: Vector3, Quaternion, Matrix4x4, Bounds and Mathf, then AnimationCurve.
+void RegisterMathBindings();
 
 // A new managed AsyncOperation (no constructor run) that takes over one reference of the operation; its finalizer
 // releases it. Null for a null operation (the reference is then released) or without the class.

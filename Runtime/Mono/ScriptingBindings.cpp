@@ -85,7 +85,7 @@ const InternalCallFamilyEntry kCoreFamilies[] = {
     {"GUI elements", &RegisterRectOffsetBindings},
     {"Gizmos", nullptr},
     {"Empty", nullptr},
-    {"Math", &RegisterAnimationCurveBindings},
+    {"Math", &RegisterMathBindings},
     {"ColorUtility", nullptr},
     {"AsyncOperation", &RegisterAsyncOperationBindings},
     {"Object", &RegisterObjectBindings},

@@ -7,6 +7,7 @@
 #include <sys/utsname.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <memory>
@@ -305,4 +306,19 @@ EngineString WmiConnection::QueryProperty(const char* className, const char* pro
 void ResetSystemInformationCaches()
 {
     g_SystemCache = std::make_unique<SystemInformationCache>();
+}
+
+namespace {
+std::atomic<DeviceUniqueIdentifierSource> g_DeviceUniqueIdentifierSource{nullptr};
+} // namespace
+
+void SetDeviceUniqueIdentifierSource(DeviceUniqueIdentifierSource source)
+{
+    g_DeviceUniqueIdentifierSource.store(source);
+}
+
+EngineString GetDeviceUniqueIdentifier()
+{
+    const DeviceUniqueIdentifierSource source = g_DeviceUniqueIdentifierSource.load();
+    return source ? source() : EngineString();
 }

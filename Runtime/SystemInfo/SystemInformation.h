@@ -52,5 +52,10 @@ private:
     bool m_Connected = false;
 };
 
+// The machine's identifier for scripts; "" until a source is installed (the machine-identity service sets one).
+using DeviceUniqueIdentifierSource = EngineString (*)();
+void SetDeviceUniqueIdentifierSource(DeviceUniqueIdentifierSource source);
+EngineString GetDeviceUniqueIdentifier();
+
 // Tests: forget the cached texts and version, so the next call computes them again. Not thread-safe.
 void ResetSystemInformationCaches();

@@ -60,6 +60,23 @@ namespace Sample
             ReportPointer();
             StartCoroutine(WatchCache());
             OpenBundle();
+            StartCoroutine(OpenBundleInTheBackground());
+        }
+
+        // The same bundle again, read by the background loader while the game goes on: its greeting once it is there.
+        IEnumerator OpenBundleInTheBackground()
+        {
+            AssetBundleCreateRequest request =
+                AssetBundle.LoadFromFileAsync(Application.streamingAssetsPath + "/courtyard.bundle");
+            yield return request;
+            AssetBundle bundle = request.assetBundle;
+            if (bundle == null) {
+                Debug.Log("Bundle extras missing", this);
+                yield break;
+            }
+            TextAsset greeting = bundle.LoadAsset<TextAsset>("greeting");
+            Debug.Log("Bundle extras: " + (greeting ? greeting.name + " says " + greeting.text : "no greeting"), this);
+            bundle.Unload(true);
         }
 
         // The courtyard's bundle from StreamingAssets: its greeting, then everything of it given back.

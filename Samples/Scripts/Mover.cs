@@ -40,6 +40,9 @@ namespace Sample
         {
             Debug.Log("Mover started on " + transform.position + " with speed " + (int)(speed * 100) +
                       "/100 for " + frameCount + " frames", this);
+            // What the graphics device offers: a batch run has the null device (4), driven from this thread.
+            Debug.Log("System: device type " + (int)SystemInfo.graphicsDeviceType + ", shader level " +
+                      SystemInfo.graphicsShaderLevel + ", multi-threaded " + SystemInfo.graphicsMultiThreaded, this);
             // Scripts share one generator: a seed makes the draws repeat on every run.
             OrbelEngine.Random.seed = 42;
             OrbelEngine.SceneManagement.Scene scene = OrbelEngine.SceneManagement.SceneManager.GetActiveScene();

@@ -42,6 +42,53 @@ namespace Bench
             return sum;
         }
 
+        // Quaternion.Slerp through the engine from t = 0 up to 1 between two rotations 100 degrees apart (the
+        // spherical branch), against the same slerp written in C# on the same values.
+        static readonly Quaternion s_From = new Quaternion(0f, 0f, 0f, 1f);
+        static readonly Quaternion s_To = new Quaternion(0f, 0.76604444f, 0f, 0.64278761f);
+
+        public static float EngineSlerps(int count)
+        {
+            float sum = 0.0f;
+            float step = 1.0f / count;
+            for (int i = 0; i < count; ++i)
+                sum += Quaternion.Slerp(s_From, s_To, i * step).y;
+            return sum;
+        }
+
+        public static float ManagedSlerps(int count)
+        {
+            float sum = 0.0f;
+            float step = 1.0f / count;
+            for (int i = 0; i < count; ++i)
+                sum += ManagedSlerp(s_From, s_To, i * step).y;
+            return sum;
+        }
+
+        // The engine's slerp: the shorter arc, spherical below a cosine of 0.95, a normalised blend above it.
+        static Quaternion ManagedSlerp(Quaternion a, Quaternion b, float t)
+        {
+            t = t < 0f ? 0f : (t > 1f ? 1f : t);
+            float d = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+            if (d < 0f) {
+                b = new Quaternion(-b.x, -b.y, -b.z, -b.w);
+                d = -d;
+            }
+            if (d < 0.95f) {
+                float angle = (float)System.Math.Acos(d);
+                float sine = (float)System.Math.Sin(angle);
+                float wa = (float)System.Math.Sin((1f - t) * angle);
+                float wb = (float)System.Math.Sin(t * angle);
+                return new Quaternion((wa * a.x + wb * b.x) / sine, (wa * a.y + wb * b.y) / sine,
+                                      (wa * a.z + wb * b.z) / sine, (wa * a.w + wb * b.w) / sine);
+            }
+            Quaternion blend = new Quaternion(a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), a.z + t * (b.z - a.z),
+                                              a.w + t * (b.w - a.w));
+            float length = (float)System.Math.Sqrt(blend.x * blend.x + blend.y * blend.y + blend.z * blend.z +
+                                                   blend.w * blend.w);
+            return new Quaternion(blend.x / length, blend.y / length, blend.z / length, blend.w / length);
+        }
+
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern void EmptyGet(Transform self, out Vector3 value);
         [MethodImpl(MethodImplOptions.InternalCall)]

@@ -294,17 +294,16 @@ template <typename T> template <FloatCurveValue U> int AnimationCurve<T>::MoveKe
     const float oldTime = m_Curve[static_cast<size_t>(index)].time;
     EraseKeys(index, index + 1);
 
+    // A remaining key at the insertion position or beside it, too close to the new time, keeps the old time.
     Key moved = key;
-    const int segment = FindSegmentIndex(moved.time);
-    if (segment >= 0) {
-        const int count = GetKeyCount();
-        auto near = [&](int other) {
-            return other >= 0 && other < count &&
-                   std::fabs(moved.time - m_Curve[static_cast<size_t>(other)].time) <= kMoveKeyEpsilon;
-        };
-        if (near(segment - 1) || near(segment) || near(segment + 1) || near(count - 1))
+    const int count = GetKeyCount();
+    const int position = LowerBound(m_Curve.data(), count, moved.time);
+    for (int other = position - 1; other <= position + 1; ++other)
+        if (other >= 0 && other < count &&
+            std::fabs(moved.time - m_Curve[static_cast<size_t>(other)].time) <= kMoveKeyEpsilon) {
             moved.time = oldTime;
-    }
+            break;
+        }
     return AddKey(moved);
 }
 
@@ -328,6 +327,15 @@ template <typename T> void AnimationCurve<T>::AssignKeys(const Key* first, const
         std::stable_sort(m_Curve.begin(), m_Curve.end(), earlier);
     Key* end = std::unique(m_Curve.begin(), m_Curve.end(), [](const Key& a, const Key& b) { return a.time == b.time; });
     m_Curve.resize_uninitialized(static_cast<size_t>(end - m_Curve.begin()));
+    InvalidateCache();
+}
+
+template <typename T> void AnimationCurve<T>::ReplaceKeys(const Key* first, const Key* last)
+{
+    m_Curve.assign(first, last);
+    RemoveInvalidKeys();
+    InvalidateCache();
+    std::sort(m_Curve.begin(), m_Curve.end(), [](const Key& a, const Key& b) { return a.time < b.time; });
     InvalidateCache();
 }
 

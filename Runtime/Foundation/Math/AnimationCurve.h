@@ -129,6 +129,9 @@ public:
     void EraseKeys(int first, int last);
     // Replaces all keys: invalid keys dropped, the rest sorted by time (stable) keeping the first of equal times.
     void AssignKeys(const Key* first, const Key* last);
+    // Replaces all keys as scripts do: invalid keys dropped, the rest sorted by time with keys of equal times kept
+    // (in any order among themselves).
+    void ReplaceKeys(const Key* first, const Key* last);
     // Drops keys whose time or value is infinite or NaN; the caller invalidates the caches.
     void RemoveInvalidKeys();
     // Value and slopes of key index replaced, its time kept; for edits that must keep the keys sorted.

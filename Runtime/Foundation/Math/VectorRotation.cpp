@@ -148,3 +148,26 @@ Vector3f RotateTowards(const Vector3f& current, const Vector3f& target, float ma
                        : currentLength - std::min(currentLength - targetLength, maxLengthChange);
     return rotated * length;
 }
+
+Quaternionf AxisAngleToQuaternion(const Vector3f& axis, float angle)
+{
+    const float length = Magnitude(axis);
+    if (!(length > 0.000001f))
+        return Quaternionf::Identity();
+    const float s = std::sin(angle * 0.5f) / length;
+    return Quaternionf(axis.x * s, axis.y * s, axis.z * s, std::cos(angle * 0.5f));
+}
+
+void QuaternionToAxisAngle(const Quaternionf& q, Vector3f* axis, float* angle)
+{
+    const float length = Magnitude(q);
+    const Quaternionf unit = length < kVectorEpsilon ? Quaternionf::Identity() : Normalize(q);
+    // Rounding can leave w a little beyond 1, where acos has no value.
+    const float w = std::clamp(unit.w, -1.0f, 1.0f);
+    *angle = 2.0f * std::acos(w);
+    if (std::fabs(*angle) <= 0.000001f) {
+        *axis = Vector3f(1.0f, 0.0f, 0.0f);
+        return;
+    }
+    *axis = Vector3f(unit.x, unit.y, unit.z) / std::sqrt(1.0f - w * w);
+}

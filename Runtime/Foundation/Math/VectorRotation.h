@@ -20,3 +20,10 @@ bool LookRotationToQuaternion(const Vector3f& view, const Vector3f& up, Quaterni
 Vector3f SlerpVector3(const Vector3f& a, const Vector3f& b, float t);
 // Turns current toward target by at most maxAngle radians and changes its length by at most maxLengthChange.
 Vector3f RotateTowards(const Vector3f& current, const Vector3f& target, float maxAngle, float maxLengthChange);
+
+// Rotation by angle (radians) about axis, which need not be unit length; an axis not longer than 0.000001 gives
+// the identity.
+Quaternionf AxisAngleToQuaternion(const Vector3f& axis, float angle);
+// Axis and angle (radians) of q, which is normalised first; a quaternion shorter than 0.00001 counts as the
+// identity, and an angle of at most 0.000001 has the axis (1, 0, 0).
+void QuaternionToAxisAngle(const Quaternionf& q, Vector3f* axis, float* angle);

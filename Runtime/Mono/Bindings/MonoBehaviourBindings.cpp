@@ -1,5 +1,6 @@
 // The internal calls of OrbelEngine.MonoBehaviour (delayed calls by name and coroutines) and the finalizer of the
 // managed Coroutine. The work itself is the behaviour's: MonoBehaviourInvoke.h and Coroutine.h.
+#include "Runtime/Mono/ApplicationScriptBindings.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoBehaviourInvoke.h"
@@ -156,4 +157,5 @@ void RegisterMonoBehaviourBindings()
 void RegisterCoroutineBindings()
 {
     AddInternalCall("OrbelEngine.Coroutine::ReleaseCoroutine", InternalCallEntry(&Coroutine_ReleaseCoroutine));
+    RegisterSystemInfoProfilerScriptableObjectBindings();
 }

@@ -276,25 +276,75 @@ static_assert(sizeof(kGradientNames) / sizeof(kGradientNames[0]) ==
                   sizeof(kGradientFunctions) / sizeof(kGradientFunctions[0]) + 1,
               "one function per name");
 
-// AnimationCurve: the first members of the family; keys come from stored fields or "Init".
+// AnimationCurve. The managed key carries a tangent mode after the four floats the curve keeps: keys are copied
+// float by float, at the managed element's own width.
+using CurveKey = Keyframe<float>;
+
+struct ScriptKeyframe
+{
+    float time, value, inTangent, outTangent;
+    int32_t tangentMode;
+};
+
+CurveKey FromScriptKey(const ScriptKeyframe& key)
+{
+    CurveKey copied(key.time, key.value);
+    copied.inSlope = key.inTangent;
+    copied.outSlope = key.outTangent;
+    return copied;
+}
+
+ScriptKeyframe ToScriptKey(const CurveKey& key)
+{
+    return ScriptKeyframe{key.time, key.value, key.inSlope, key.outSlope, 0};
+}
+
+// The keys of a managed Keyframe array; none for a null array or elements narrower than a key.
+void ReadScriptKeys(MonoArray* keys, dynamic_array<CurveKey>& copied)
+{
+    if (!keys)
+        return;
+    const size_t width = ScriptingArrayElementSize(keys);
+    if (width < sizeof(float) * 4)
+        return;
+    const size_t length = ScriptingArrayLength(keys);
+    copied.resize_uninitialized(length);
+    const uint8_t* elements = ScriptingArrayElements(keys);
+    for (size_t index = 0; index < length; ++index) {
+        ScriptKeyframe key{};
+        std::memcpy(&key, elements + index * width, std::min(width, sizeof(key)));
+        copied[index] = FromScriptKey(key);
+    }
+}
+
+void SetCurveKeys(ScriptAnimationCurve& curve, MonoArray* keys)
+{
+    dynamic_array<CurveKey> copied(kMemTempAlloc);
+    ReadScriptKeys(keys, copied);
+    curve.ReplaceKeys(copied.begin(), copied.end());
+}
+
+// An index outside the keys raises IndexOutOfRangeException with the member's name: a negative one before `this`
+// is looked at, one past the end after.
+void CheckNotNegative(int32_t index, const char* member)
+{
+    if (index < 0)
+        RaiseIndexOutOfRangeException("%s", member);
+}
+ScriptAnimationCurve& CurveWithKey(MonoObject* self, int32_t index, const char* member)
+{
+    CheckNotNegative(index, member);
+    ScriptAnimationCurve& curve = WrappedRef<ScriptAnimationCurve>(self);
+    if (index >= curve.GetKeyCount())
+        RaiseIndexOutOfRangeException("%s", member);
+    return curve;
+}
+
 void AnimationCurve_Init(MonoObject* self, MonoArray* keys)
 {
     InitWrapped<ScriptAnimationCurve>(self);
-    if (!keys)
-        return;
-    dynamic_array<Keyframe<float>> copied(kMemTempAlloc);
-    const size_t length = ScriptingArrayLength(keys);
-    // The managed key carries a tangent mode after the four floats: copy the floats of each key.
-    const size_t width = ScriptingArrayElementSize(keys);
-    if (width < sizeof(Keyframe<float>))
-        return;
-    copied.resize_uninitialized(length);
-    const uint8_t* elements = ScriptingArrayElements(keys);
-    for (size_t index = 0; index < length; ++index)
-        std::memcpy(&copied[index], elements + index * width, sizeof(Keyframe<float>));
-    ScriptAnimationCurve& curve = WrappedRef<ScriptAnimationCurve>(self);
-    curve.AssignKeys(copied.begin(), copied.end());
-    curve.InvalidateCache();
+    if (keys)
+        SetCurveKeys(WrappedRef<ScriptAnimationCurve>(self), keys);
 }
 void AnimationCurve_Cleanup(MonoObject* self)
 {
@@ -304,23 +354,105 @@ float AnimationCurve_Evaluate(MonoObject* self, float time)
 {
     return WrappedRef<ScriptAnimationCurve>(self).Evaluate(time);
 }
+int32_t AnimationCurve_AddKey(MonoObject* self, float time, float value)
+{
+    return WrappedRef<ScriptAnimationCurve>(self).AddKeySmoothed(time, value);
+}
+int32_t AnimationCurve_INTERNAL_CALL_AddKey_Internal(MonoObject* self, const ScriptKeyframe* key)
+{
+    return WrappedRef<ScriptAnimationCurve>(self).AddKey(FromScriptKey(*key));
+}
+int32_t AnimationCurve_INTERNAL_CALL_MoveKey(MonoObject* self, int32_t index, const ScriptKeyframe* key)
+{
+    return CurveWithKey(self, index, "MoveKey").MoveKey(index, FromScriptKey(*key));
+}
+void AnimationCurve_RemoveKey(MonoObject* self, int32_t index)
+{
+    CurveWithKey(self, index, "RemoveKey").EraseKeys(index, index + 1);
+}
 int32_t AnimationCurve_get_length(MonoObject* self)
 {
     return WrappedRef<ScriptAnimationCurve>(self).GetKeyCount();
+}
+void AnimationCurve_SetKeys(MonoObject* self, MonoArray* keys)
+{
+    SetCurveKeys(WrappedRef<ScriptAnimationCurve>(self), keys);
+}
+void AnimationCurve_INTERNAL_CALL_GetKey_Internal(MonoObject* self, int32_t index, ScriptKeyframe* key)
+{
+    *key = ToScriptKey(CurveWithKey(self, index, "GetKey").GetKey(index));
+}
+MonoArray* AnimationCurve_GetKeys(MonoObject* self)
+{
+    const ScriptAnimationCurve& curve = WrappedRef<ScriptAnimationCurve>(self);
+    MonoArray* array = NewScriptingArray(GetCommonScriptingClasses().keyframe, size_t(curve.GetKeyCount()));
+    if (!array || !curve.GetKeyCount())
+        return array;
+    const size_t width = ScriptingArrayElementSize(array);
+    uint8_t* elements = ScriptingArrayElements(array);
+    for (int index = 0; index < curve.GetKeyCount(); ++index) {
+        const ScriptKeyframe key = ToScriptKey(curve.GetKey(index));
+        std::memcpy(elements + size_t(index) * width, &key, std::min(width, sizeof(key)));
+    }
+    return array;
+}
+void AnimationCurve_SmoothTangents(MonoObject* self, int32_t index, float weight)
+{
+    CurveWithKey(self, index, "SmoothTangents").SmoothTangents(index, weight);
+}
+int32_t AnimationCurve_get_preWrapMode(MonoObject* self)
+{
+    return WrappedRef<ScriptAnimationCurve>(self).GetPreInfinityAsWrapMode();
+}
+void AnimationCurve_set_preWrapMode(MonoObject* self, int32_t mode)
+{
+    WrappedRef<ScriptAnimationCurve>(self).SetPreInfinityFromWrapMode(mode);
+}
+int32_t AnimationCurve_get_postWrapMode(MonoObject* self)
+{
+    return WrappedRef<ScriptAnimationCurve>(self).GetPostInfinityAsWrapMode();
+}
+void AnimationCurve_set_postWrapMode(MonoObject* self, int32_t mode)
+{
+    WrappedRef<ScriptAnimationCurve>(self).SetPostInfinityFromWrapMode(mode);
 }
 
 const char* const kAnimationCurveNames[] = {
     "OrbelEngine.AnimationCurve::Init",
     "OrbelEngine.AnimationCurve::Cleanup",
     "OrbelEngine.AnimationCurve::Evaluate",
+    "OrbelEngine.AnimationCurve::AddKey",
+    "OrbelEngine.AnimationCurve::INTERNAL_CALL_AddKey_Internal",
+    "OrbelEngine.AnimationCurve::INTERNAL_CALL_MoveKey",
+    "OrbelEngine.AnimationCurve::RemoveKey",
     "OrbelEngine.AnimationCurve::get_length",
+    "OrbelEngine.AnimationCurve::SetKeys",
+    "OrbelEngine.AnimationCurve::INTERNAL_CALL_GetKey_Internal",
+    "OrbelEngine.AnimationCurve::GetKeys",
+    "OrbelEngine.AnimationCurve::SmoothTangents",
+    "OrbelEngine.AnimationCurve::get_preWrapMode",
+    "OrbelEngine.AnimationCurve::set_preWrapMode",
+    "OrbelEngine.AnimationCurve::get_postWrapMode",
+    "OrbelEngine.AnimationCurve::set_postWrapMode",
     nullptr,
 };
 const void* const kAnimationCurveFunctions[] = {
-    reinterpret_cast<const void*>(&AnimationCurve_Init),
-    reinterpret_cast<const void*>(&AnimationCurve_Cleanup),
-    reinterpret_cast<const void*>(&AnimationCurve_Evaluate),
-    reinterpret_cast<const void*>(&AnimationCurve_get_length),
+    InternalCallEntry(&AnimationCurve_Init),
+    InternalCallEntry(&AnimationCurve_Cleanup),
+    InternalCallEntry(&AnimationCurve_Evaluate),
+    InternalCallEntry(&AnimationCurve_AddKey),
+    InternalCallEntry(&AnimationCurve_INTERNAL_CALL_AddKey_Internal),
+    InternalCallEntry(&AnimationCurve_INTERNAL_CALL_MoveKey),
+    InternalCallEntry(&AnimationCurve_RemoveKey),
+    InternalCallEntry(&AnimationCurve_get_length),
+    InternalCallEntry(&AnimationCurve_SetKeys),
+    InternalCallEntry(&AnimationCurve_INTERNAL_CALL_GetKey_Internal),
+    InternalCallEntry(&AnimationCurve_GetKeys),
+    InternalCallEntry(&AnimationCurve_SmoothTangents),
+    InternalCallEntry(&AnimationCurve_get_preWrapMode),
+    InternalCallEntry(&AnimationCurve_set_preWrapMode),
+    InternalCallEntry(&AnimationCurve_get_postWrapMode),
+    InternalCallEntry(&AnimationCurve_set_postWrapMode),
 };
 static_assert(sizeof(kAnimationCurveNames) / sizeof(kAnimationCurveNames[0]) ==
                   sizeof(kAnimationCurveFunctions) / sizeof(kAnimationCurveFunctions[0]) + 1,

@@ -10,6 +10,7 @@
 #include "Runtime/Camera/CameraConstants.h"
 #include "Runtime/Camera/CameraRenderList.h"
 #include "Runtime/Camera/Scripting/CommandBufferScriptBindings.h"
+#include "Runtime/Camera/Scripting/SystemInfoScriptBindings.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/Culling/RendererNodeScene.h"
 #include "Runtime/Foundation/Logging/CommandLine.h"
@@ -824,6 +825,7 @@ void InstallPlayerEngineServices()
     AddInternalCallRegistration(&RegisterCachingScriptBindings);
     AddInternalCallRegistration(&RegisterCursorQualitySystemBindings);
     AddRenderingCommandBindings();
+    AddInternalCallRegistration(&RegisterSystemInfoGraphicsBindings);
     EngineEventCallbacks::Get().graphicsInitialized.Unregister(&CreateGraphicsTextures);
     EngineEventCallbacks::Get().graphicsInitialized.Register(&CreateGraphicsTextures);
     InstallPluginDeviceSeams();

@@ -284,7 +284,9 @@ TEST(AnimationCurveKeys, MoveKeyKeepsKeysApart)
         {1, 1.5f, 1, {0, 1.5f, 2, 3}},   // a free time
         {1, 2.000001f, 1, {0, 1, 2, 3}}, // too close to a neighbour: the old time stays
         {0, 5.0f, 3, {1, 2, 3, 5}},      // past the end
-        {1, 3.0f, -1, {0, 2, 3}},        // onto the last key's time: refused, the key is gone
+        {1, 3.0f, 1, {0, 1, 2, 3}},      // onto the last key's time: the old time stays
+        {0, 0.999995f, 0, {0, 1, 2, 3}}, // just before the first remaining key: the old time stays
+        {2, 3.000005f, 2, {0, 1, 2, 3}}, // just past the last remaining key: the old time stays
         {7, 1.5f, -1, {0, 1, 2, 3}},     // no such key
     };
     for (const Case& c : cases) {

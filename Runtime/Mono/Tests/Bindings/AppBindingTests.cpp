@@ -9,12 +9,13 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingBindings.h"
 #include "Runtime/Mono/Tests/Support/MonoTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ScriptCallResults.h"
 #include "Runtime/Objects/Tests/Scenes/SceneFixture.h"
 #include "Runtime/Objects/UserAuthorization.h"
 #include "Runtime/Player/ScriptBindings/PlayerScriptBindings.h"
-#include "Runtime/Player/Tests/Support/PlayerObjectFixture.h"
 #include "Runtime/Player/Settings/InputManager.h"
 #include "Runtime/Player/Settings/KeyNames.h"
+#include "Runtime/Player/Tests/Support/PlayerObjectFixture.h"
 
 #include <cmath>
 #include <csignal>
@@ -182,22 +183,6 @@ public:
     MonoObject* CallInt(const char* method, int value)
     {
         return Call(method, [&](ManagedCall& call) { call.AddInt(value); });
-    }
-
-    static std::string Text(MonoObject* string)
-    {
-        return string ? ScriptingStringToStdString(reinterpret_cast<MonoString*>(string)).c_str() : "<null>";
-    }
-    static bool Bool(MonoObject* boxed) { return boxed && *static_cast<uint8_t*>(Mono().mono_object_unbox(boxed)); }
-    static int Int(MonoObject* boxed) { return boxed ? *static_cast<int32_t*>(Mono().mono_object_unbox(boxed)) : -99; }
-    static float Float(MonoObject* boxed) { return boxed ? *static_cast<float*>(Mono().mono_object_unbox(boxed)) : -99.0f; }
-    static std::vector<float> Floats(MonoObject* array)
-    {
-        std::vector<float> values;
-        MonoArray* floats = reinterpret_cast<MonoArray*>(array);
-        for (size_t i = 0; floats && i < ScriptingArrayLength(floats); ++i)
-            values.push_back(*reinterpret_cast<float*>(Mono().mono_array_addr_with_size(floats, sizeof(float), i)));
-        return values;
     }
 
     std::unique_ptr<TestDataFolder> m_Data;

@@ -252,6 +252,14 @@ TEST_F(PlayerProgramTest, TheSampleScriptMovesItsObjectThenQuitsInBatchModeOrRes
                               std::to_string(fields.frameCount) + " frames\n"),
                   std::string::npos)
             << output;
+        // The device the script sees: a batch run's null device, shader model 2.0, no worker thread; a window's is
+        // another kind.
+        if (batch)
+            EXPECT_NE(output.find("System: device type 4, shader level 20, multi-threaded False\n"), std::string::npos)
+                << output;
+        else
+            EXPECT_EQ(output.find("System: device type 4,"), std::string::npos) << output;
+        EXPECT_NE(output.find("System: device type "), std::string::npos) << output;
         // Seeded draws of Random.Range(0, 1000) worked from seed 42, and the active scene of the build.
         uint32_t words[4] = {42u, 0, 0, 0};
         for (int i = 1; i < 4; ++i)
@@ -375,6 +383,12 @@ TEST_F(PlayerProgramTest, TheSampleKeeperFindsMovesInvokesAndWatchesTheClock)
         if (at != std::string::npos)
             previous = at;
     }
+    // The same bundle loaded again by the background loader once the first load gave it back.
+    const size_t first = output.find("Keeper bundle courtyard.bundle: 1 asset");
+    const size_t again = output.find("Bundle extras: greeting says Hello from the bundle\n");
+    EXPECT_NE(again, std::string::npos) << output;
+    EXPECT_LT(first, again) << output;
+    EXPECT_EQ(output.find("Bundle extras missing"), std::string::npos) << output;
 }
 
 // The gate's keeper reads the clip its field names in the shared assets: the length and rate the data writer
