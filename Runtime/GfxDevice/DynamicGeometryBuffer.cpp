@@ -15,7 +15,7 @@ std::atomic<uint32_t> g_DynamicGeometryFrame{0};
 std::atomic<int32_t> g_FrameChunkCounter{0};
 std::atomic<int32_t> g_OtherThreadChunkCounter{0};
 
-constexpr size_t kMaxChunkBytes = 0x7FFFFFFF; // buffer sizes are 32-bit
+constexpr size_t kMaxChunkBytes = kMaxDynamicGeometryChunkBytes;
 constexpr int kRecordsInitialCapacity = 64;
 
 size_t RoundUp(size_t value, size_t multiple)

@@ -25,6 +25,8 @@ struct DynamicGeometryChunkHandle
 };
 
 constexpr uint32_t kOtherThreadFrameTag = 0x80000000u;
+// Bytes one chunk may take of either buffer: buffer sizes are 32-bit.
+constexpr size_t kMaxDynamicGeometryChunkBytes = 0x7FFFFFFF;
 
 struct DynamicGeometryChunk
 {

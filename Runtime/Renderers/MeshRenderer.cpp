@@ -15,6 +15,7 @@
 #include "Runtime/Renderers/MeshBatching.h"
 #include "Runtime/Renderers/MeshFilter.h"
 #include "Runtime/Renderers/MeshRenderNode.h"
+#include "Runtime/Renderers/Lines/LineTrailRenderers.h"
 
 #include <algorithm>
 
@@ -322,4 +323,5 @@ void RegisterMeshRendererClassCallbacks()
                            nullptr, &MeshRenderer::CleanupClass);
     RegisterClassCallbacks(MeshFilter::kClassID, &MeshFilter::RegisterClass, &MeshFilter::InitializeClass, nullptr,
                            nullptr);
+    RegisterLineTrailRendererClassCallbacks();
 }
