@@ -39,6 +39,12 @@ struct StripBuildParams
     float endWidth = 1.0f;
     bool useGradient = false; // lines: start and end colours; trails: the five gradient colours
     bool swapRedBlue = false; // the device takes b, g, r, a vertex colours
+
+    StripBuildParams()
+    {
+        worldToCamera.SetIdentity();
+        cameraToWorld.SetIdentity();
+    }
 };
 
 // Writes 2n vertices of the camera-facing ribbon through the n world-space points (n at least 2) and grows the

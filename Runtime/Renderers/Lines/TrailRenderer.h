@@ -59,6 +59,7 @@ public:
     bool GetAutodestruct() const { return m_Autodestruct; }
     void SetAutodestruct(bool autodestruct) { m_Autodestruct = autodestruct; }
     float GetMinVertexDistance() const { return m_MinVertexDistance; }
+    void SetMinVertexDistance(float distance) { m_MinVertexDistance = distance; }
     const TrailGradient& GetColors() const { return m_Colors; }
 
     uint32_t GetPointCount() const { return m_Count; }
