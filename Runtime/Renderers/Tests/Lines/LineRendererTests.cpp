@@ -1,5 +1,6 @@
 // The line renderer's script operations, its stored form (the older name of its space flag included) and its
 // bounds in both spaces.
+#include "Runtime/Foundation/Tests/Support/FuzzSeeds.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Objects/TransferUtility.h"
 #include "Runtime/Renderers/Tests/Lines/LineTrailFixture.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 using LineRendererTest = LineTrailTest;
@@ -115,4 +117,43 @@ TEST_F(LineRendererTest, StoredDataWithTheOlderSpaceFlagNameKeepsItsFlag)
         EXPECT_EQ(read->GetUseWorldSpace(), worldSpace);
         EXPECT_EQ(read->GetParameters().endWidth, 3.0f);
     }
+}
+
+// The seeds of fuzz/corpus/LineTrailRendererFuzz: two bytes choosing the kind (0 line, 1 trail), then the stored
+// renderer: a reset line, a local line of five positions with colours, a reset trail, the sample crate's trail,
+// and a trail with a negative lifetime and a minimum distance that is no number.
+TEST_F(LineRendererTest, WriteFuzzSeedsWhenAsked)
+{
+    const char* folder = FuzzSeedFolder();
+    if (!folder)
+        GTEST_SKIP() << "ORBEL_WRITE_FUZZ_SEEDS is not set";
+    auto seed = [folder](const char* name, uint8_t kind, Object& object) {
+        dynamic_array<uint8_t> bytes;
+        ASSERT_TRUE(WriteObjectToBuffer(object, bytes));
+        std::vector<uint8_t> input = {0, kind};
+        input.insert(input.end(), bytes.begin(), bytes.end());
+        WriteFuzzSeed(folder, name, input);
+    };
+    seed("line_defaults", 0, *AddRendererObject<LineRenderer>("LineRenderer"));
+    LineRenderer* local = AddRendererObject<LineRenderer>("LineRenderer");
+    local->SetVertexCount(5);
+    const Vector3f positions[5] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(1, 1, 0), Vector3f(0, 1, 2),
+                                   Vector3f(-3, 0, 1)};
+    local->SetPositions(positions, 5);
+    local->SetUseWorldSpace(false);
+    local->SetWidth(0.5f, 0.0f);
+    local->SetColors(ColorRGBAf(1, 0, 0, 1), ColorRGBAf(0, 0, 1, 0));
+    seed("line_local", 0, *local);
+    seed("trail_defaults", 1, *AddRendererObject<TrailRenderer>("TrailRenderer"));
+    TrailRenderer* crate = AddRendererObject<TrailRenderer>("TrailRenderer");
+    crate->SetTime(2.0f);
+    crate->SetStartWidth(0.3f);
+    crate->SetEndWidth(0.05f);
+    crate->SetMinVertexDistance(0.1f);
+    seed("trail_crate", 1, *crate);
+    TrailRenderer* broken = AddRendererObject<TrailRenderer>("TrailRenderer");
+    broken->SetTime(-1.0f);
+    broken->SetMinVertexDistance(std::numeric_limits<float>::quiet_NaN());
+    broken->SetAutodestruct(true);
+    seed("trail_negative_time_nan_distance", 1, *broken);
 }
