@@ -23,6 +23,25 @@ uint32_t ChannelToByte(float value)
     return static_cast<uint32_t>(value * 255.0f + 0.5f);
 }
 
+// The affine product written out: the out-of-line one returns its vector through memory, and reading it back
+// across the two stores it was written with stalled the build loop (the profile's hottest instruction).
+struct AffineTransform
+{
+    float m[12];
+    explicit AffineTransform(const Matrix4x4f& matrix)
+    {
+        for (int column = 0; column < 4; ++column)
+            for (int row = 0; row < 3; ++row)
+                m[column * 3 + row] = matrix.Get(row, column);
+    }
+    Vector3f operator()(float x, float y, float z) const
+    {
+        return Vector3f(m[0] * x + m[3] * y + m[6] * z + m[9], m[1] * x + m[4] * y + m[7] * z + m[10],
+                        m[2] * x + m[5] * y + m[8] * z + m[11]);
+    }
+    Vector3f operator()(const Vector3f& p) const { return (*this)(p.x, p.y, p.z); }
+};
+
 bool SameMatrixBits(const Matrix4x4f& a, const Matrix4x4f& b)
 {
     return std::memcmp(a.GetPtr(), b.GetPtr(), sizeof(float) * 16) == 0;
@@ -68,21 +87,25 @@ uint32_t StripLerpColor(uint32_t start, uint32_t end, float t)
     return color;
 }
 
-void BuildStripGeometry(const StripBuildParams& params, const Vector3f* points, size_t n)
+void BuildStripGeometry(const StripBuildParams& shared, const Vector3f* points, size_t n)
 {
-    if (n < 2 || !params.output)
+    if (n < 2 || !shared.output)
         return;
+    // A copy of its own: the vertex stores cannot alias it, so the matrices stay in registers.
+    const StripBuildParams params = shared;
     StripVertex* out = params.output;
+    // Grown here and merged once: through the pointer every vertex store would make it reload.
+    MinMaxBounds bounds = params.bounds ? *params.bounds : MinMaxBounds();
+    const AffineTransform toView(params.worldToCamera), toWorld(params.cameraToWorld);
     const float last = float(n - 1);
-    Vector3f view = params.worldToCamera.MultiplyPoint3(points[0]);
+    Vector3f view = toView(points[0]);
     Vector3f direction(0.0f, 0.0f, 0.0f);
     for (size_t i = 0; i < n; ++i) {
         const float t = float(i) / last;
-        Vector3f next = view;
-        if (i + 1 < n) {
-            next = params.worldToCamera.MultiplyPoint3(points[i + 1]);
+        // The last point keeps the direction of the segment before it.
+        const Vector3f next = i + 1 < n ? toView(points[i + 1]) : view;
+        if (i + 1 < n)
             direction = view - next;
-        }
         const float halfWidth = (params.endWidth * t + params.startWidth * (1.0f - t)) * 0.5f;
         const Vector3f across = Cross(view, direction);
         float sideX = across.x, sideY = across.y;
@@ -96,18 +119,17 @@ void BuildStripGeometry(const StripBuildParams& params, const Vector3f* points, 
                                             : StripLerpColor(params.startColor, params.endColor, t);
         if (params.swapRedBlue)
             color = SwapRedBlue(color);
-        out[2 * i].position =
-            params.cameraToWorld.MultiplyPoint3(Vector3f(view.x - offsetX, view.y - offsetY, view.z));
+        out[2 * i].position = toWorld(view.x - offsetX, view.y - offsetY, view.z);
         out[2 * i].color = color;
         out[2 * i].uv = Vector2f(t, 1.0f);
-        out[2 * i + 1].position =
-            params.cameraToWorld.MultiplyPoint3(Vector3f(view.x + offsetX, view.y + offsetY, view.z));
+        out[2 * i + 1].position = toWorld(view.x + offsetX, view.y + offsetY, view.z);
         out[2 * i + 1].color = color;
         out[2 * i + 1].uv = Vector2f(t, 0.0f);
-        if (params.bounds)
-            params.bounds->Encapsulate(points[i]);
+        bounds.Encapsulate(points[i]);
         view = next;
     }
+    if (params.bounds)
+        *params.bounds = bounds;
 }
 
 StripJob* StripJob::Create(uint32_t pointCount)
