@@ -7,6 +7,8 @@
 #include "fuzz/FuzzSupport.h"
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraRenderList.h"
+#include "Runtime/Foundation/Startup/StartupRegistration.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/Support/RecordingGfxDevice.h"
 #include "Runtime/Objects/GameObject.h"
