@@ -54,8 +54,8 @@ StripBuildParams TrailParams()
     params.startWidth = 0.3f;
     params.endWidth = 0.05f;
     params.useGradient = true;
-    const PackedColor32 keys[5] = {{255, 240, 200, 255}, {191, 180, 150, 191}, {128, 120, 100, 128},
-                                   {64, 60, 50, 64}, {0, 0, 0, 0}};
+    const PackedColor32 keys[5] = {
+        {255, 240, 200, 255}, {191, 180, 150, 191}, {128, 120, 100, 128}, {64, 60, 50, 64}, {0, 0, 0, 0}};
     for (int i = 0; i < 5; ++i)
         params.gradient[i] = keys[i].ToWord();
     return params;

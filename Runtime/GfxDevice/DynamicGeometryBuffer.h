@@ -81,6 +81,13 @@ struct BufferFillJob
     uint32_t indexBytes = 0;
 };
 
+// One range to draw and the chunk it lies in.
+struct DynamicGeometryChunkPiece
+{
+    const DynamicGeometryChunkHandle* chunk;
+    DynamicGeometryChunkRange range;
+};
+
 // Starts a player frame: chunk handles of the previous frame expire. Returns the previous frame counter.
 uint32_t BeginDynamicGeometryFrame();
 uint32_t GetDynamicGeometryFrame();
@@ -138,6 +145,11 @@ private:
 
     dynamic_array<DynamicGeometryChunk> m_Records[3];
 };
+
+// Draws the pieces with one call per chunk, chunks in first-seen order: pieces kept from earlier preparations lie
+// in chunks of their own.
+void DrawChunkPieces(DynamicGeometryBuffer& buffer, const DynamicGeometryChunkPiece* pieces, size_t count,
+                     const ShaderChannelMap& channels, uint32_t channelMask, VertexDeclaration* declaration);
 
 enum DynamicBufferMode
 {

@@ -12,10 +12,10 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Renderers/Lines/LineTrailRenderers.h"
 #include "Runtime/Renderers/MeshBatching.h"
 #include "Runtime/Renderers/MeshFilter.h"
 #include "Runtime/Renderers/MeshRenderNode.h"
-#include "Runtime/Renderers/Lines/LineTrailRenderers.h"
 
 #include <algorithm>
 

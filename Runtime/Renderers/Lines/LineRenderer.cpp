@@ -18,10 +18,9 @@ void PrepareLinesForCamera(void* sources, int count, void* camera)
 
 PackedColor32 ToColorBytes(const ColorRGBAf& color)
 {
-    return PackedColor32(static_cast<uint8_t>(NormalizedFloatToByte(color.r)),
-                         static_cast<uint8_t>(NormalizedFloatToByte(color.g)),
-                         static_cast<uint8_t>(NormalizedFloatToByte(color.b)),
-                         static_cast<uint8_t>(NormalizedFloatToByte(color.a)));
+    return PackedColor32(
+        static_cast<uint8_t>(NormalizedFloatToByte(color.r)), static_cast<uint8_t>(NormalizedFloatToByte(color.g)),
+        static_cast<uint8_t>(NormalizedFloatToByte(color.b)), static_cast<uint8_t>(NormalizedFloatToByte(color.a)));
 }
 } // namespace
 
@@ -134,8 +133,7 @@ void LineRenderer::SetPosition(int index, const Vector3f& position)
 {
     QueueSceneUpdate(true);
     if (index < 0 || static_cast<size_t>(index) >= m_Positions.size())
-        ReportMessage("LineRenderer.SetPosition index out of bounds!", 0, "", __LINE__, kReportError,
-                      GetInstanceID());
+        ReportMessage("LineRenderer.SetPosition index out of bounds!", 0, "", __LINE__, kReportError, GetInstanceID());
     else
         m_Positions[static_cast<size_t>(index)] = position;
     SetBoundsDirty();
@@ -145,8 +143,7 @@ void LineRenderer::SetPositions(const Vector3f* positions, size_t count)
 {
     QueueSceneUpdate(true);
     if (count > m_Positions.size()) {
-        ReportMessage("LineRenderer.SetPosition index out of bounds!", 0, "", __LINE__, kReportError,
-                      GetInstanceID());
+        ReportMessage("LineRenderer.SetPosition index out of bounds!", 0, "", __LINE__, kReportError, GetInstanceID());
         count = m_Positions.size();
     }
     if (positions)

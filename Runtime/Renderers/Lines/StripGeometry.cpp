@@ -47,11 +47,6 @@ bool SameMatrixBits(const Matrix4x4f& a, const Matrix4x4f& b)
     return std::memcmp(a.GetPtr(), b.GetPtr(), sizeof(float) * 16) == 0;
 }
 
-bool SameChunk(const DynamicGeometryChunkHandle& a, const DynamicGeometryChunkHandle& b)
-{
-    return a.chunkID == b.chunkID && a.frameTag == b.frameTag && a.vertexData == b.vertexData;
-}
-
 StripRenderer* AsStripRenderer(RenderNodeSource* source, uint8_t rendererType)
 {
     if (!source || source->m_RendererType != rendererType ||
@@ -253,12 +248,7 @@ void StripRenderer::DrawStrips(StripRenderer* const* renderers, size_t count, co
     DynamicGeometryBuffer* buffer = device ? device->GetDynamicGeometryBuffer() : nullptr;
     if (!buffer || count == 0)
         return;
-    struct Piece
-    {
-        const DynamicGeometryChunkHandle* chunk;
-        DynamicGeometryChunkRange range;
-    };
-    dynamic_array<Piece> pieces(kMemTempAlloc);
+    dynamic_array<DynamicGeometryChunkPiece> pieces(kMemTempAlloc);
     for (size_t index = 0; index < count; ++index) {
         StripRenderer& renderer = *renderers[index];
         if (!HasDrawableStrip(renderer, *buffer))
@@ -280,22 +270,7 @@ void StripRenderer::DrawStrips(StripRenderer* const* renderers, size_t count, co
     VertexDeclaration* declaration = format->GetVertexDeclaration(*device, passChannels.sourceMap, nullptr);
 
     // A ribbon kept from an earlier preparation lies in a chunk of its own: one draw per chunk.
-    dynamic_array<DynamicGeometryChunkRange> ranges(kMemTempAlloc);
-    dynamic_array<bool> drawn(kMemTempAlloc);
-    drawn.resize_initialized(pieces.size(), false);
-    for (size_t first = 0; first < pieces.size(); ++first) {
-        if (drawn[first])
-            continue;
-        ranges.clear();
-        for (size_t other = first; other < pieces.size(); ++other) {
-            if (!drawn[other] && SameChunk(*pieces[other].chunk, *pieces[first].chunk)) {
-                ranges.push_back(pieces[other].range);
-                drawn[other] = true;
-            }
-        }
-        buffer->DrawChunk(*pieces[first].chunk, passChannels, kStripChannelMask, declaration, ranges.data(),
-                          static_cast<int>(ranges.size()));
-    }
+    DrawChunkPieces(*buffer, pieces.data(), pieces.size(), passChannels, kStripChannelMask, declaration);
 }
 
 void StripRenderer::Render(int, const ShaderChannelMap* channels, ShaderPassContext&)

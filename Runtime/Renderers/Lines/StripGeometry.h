@@ -28,9 +28,9 @@ constexpr uint32_t kStripChannelMask = 1u | 4u | 8u;
 // What one ribbon build needs. Colours are words with r in the lowest byte.
 struct StripBuildParams
 {
-    StripVertex* output = nullptr; // 2 vertices per polyline point
+    StripVertex* output = nullptr;  // 2 vertices per polyline point
     MinMaxBounds* bounds = nullptr; // grown by every polyline point
-    uint32_t gradient[5] = {};     // at t = 0, 0.25, 0.5, 0.75 and 1
+    uint32_t gradient[5] = {};      // at t = 0, 0.25, 0.5, 0.75 and 1
     uint32_t startColor = 0;
     uint32_t endColor = 0;
     Matrix4x4f worldToCamera;

@@ -26,7 +26,8 @@ void OnTrailTransformChanged(Component* component, int, MessageData&)
 const PackedColor32 kWhite(255, 255, 255, 255);
 } // namespace
 
-TrailRenderer::TrailRenderer(int label, ObjectCreationMode mode) : StripRenderer(kRendererTrail, label, mode), m_Ring(label)
+TrailRenderer::TrailRenderer(int label, ObjectCreationMode mode)
+    : StripRenderer(kRendererTrail, label, mode), m_Ring(label)
 {
 }
 
@@ -125,8 +126,8 @@ void TrailRenderer::UpdateTransformInfo()
         m_TransformType = 0;
     }
     m_WorldAABB = m_Bounds.ToAABB();
-    m_LocalAABB = transform ? InverseTransformAABB(m_WorldAABB, transform->GetPosition(), transform->GetRotation())
-                            : m_WorldAABB;
+    m_LocalAABB =
+        transform ? InverseTransformAABB(m_WorldAABB, transform->GetPosition(), transform->GetRotation()) : m_WorldAABB;
 }
 
 void TrailRenderer::FillStripJob(StripJob& job) const

@@ -78,10 +78,10 @@ TEST_F(PlayerLineTrailTest, ScriptsDriveLinesAndTrailsAndEveryRefusalIsLoggedWhi
     ExpectCleanRun(result);
     const std::string& output = result.output;
     std::string::size_type at = 0;
-    for (const char* line : {"LineRenderer.SetVertexCount: Vertex count can't be set to negative value!",
-                             "LineRenderer.SetPosition index out of bounds!", "Null positions refused: positions is null",
-                             "Line world space False", "Line world space now True",
-                             "Trail time True, autodestruct True"}) {
+    for (const char* line :
+         {"LineRenderer.SetVertexCount: Vertex count can't be set to negative value!",
+          "LineRenderer.SetPosition index out of bounds!", "Null positions refused: positions is null",
+          "Line world space False", "Line world space now True", "Trail time True, autodestruct True"}) {
         at = output.find(line, at);
         ASSERT_NE(at, std::string::npos) << line << "\n" << output;
     }

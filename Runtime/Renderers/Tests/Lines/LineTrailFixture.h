@@ -72,9 +72,8 @@ protected:
 
     void Prepare(std::vector<RenderNodeSource*> sources, Camera& camera, uint8_t type)
     {
-        EngineEventCallbacks::Get().renderNodes[type].Invoke(static_cast<void*>(sources.data()),
-                                                             static_cast<int>(sources.size()),
-                                                             static_cast<void*>(&camera));
+        EngineEventCallbacks::Get().renderNodes[type].Invoke(
+            static_cast<void*>(sources.data()), static_cast<int>(sources.size()), static_cast<void*>(&camera));
     }
 
     // The vertices the renderer's last preparation built, empty when it has none in this frame.

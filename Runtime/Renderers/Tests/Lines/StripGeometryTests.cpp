@@ -32,7 +32,8 @@ uint32_t GradientByDefinition(const uint32_t keys[5], float t)
     const int k = q >> 16;
     const uint32_t f = uint32_t(q >> 8) & 255u;
     const uint32_t c0 = keys[k], c1 = keys[k + 1];
-    const uint32_t odd = ((((c1 >> 8) & 0x00FF00FFu) - ((c0 & 0xFF00FF00u) >> 8)) * f + (c0 & 0xFF00FF00u)) & 0xFF00FF00u;
+    const uint32_t odd =
+        ((((c1 >> 8) & 0x00FF00FFu) - ((c0 & 0xFF00FF00u) >> 8)) * f + (c0 & 0xFF00FF00u)) & 0xFF00FF00u;
     const uint32_t even = (((((c1 & 0x00FF00FFu) - (c0 & 0x00FF00FFu)) * f) >> 8) + (c0 & 0x00FF00FFu)) & 0x00FF00FFu;
     return odd | even;
 }
