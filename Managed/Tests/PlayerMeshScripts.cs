@@ -45,4 +45,26 @@ namespace PlayerMeshTests
             Debug.Log("Mesh script done");
         }
     }
+
+    // Asks its line renderer for what it refuses and logs what it keeps; logs its trail's settings, then clears it.
+    public class LineProbe : MonoBehaviour
+    {
+        void Start()
+        {
+            LineRenderer line = GetComponent<LineRenderer>();
+            line.SetVertexCount(-1);
+            line.SetVertexCount(2);
+            line.SetPositions(new Vector3[] { new Vector3(0, 1, 0), new Vector3(0, 2, 0), new Vector3(0, 3, 0) });
+            try { line.SetPositions(null); Debug.Log("Null positions accepted"); }
+            catch (ArgumentException e) { Debug.Log("Null positions refused: " + e.Message); }
+            Debug.Log("Line world space " + line.useWorldSpace);
+            line.useWorldSpace = !line.useWorldSpace;
+            Debug.Log("Line world space now " + line.useWorldSpace);
+            TrailRenderer trail = GetComponent<TrailRenderer>();
+            trail.time = 0.25f;
+            trail.autodestruct = true;
+            trail.Clear();
+            Debug.Log("Trail time " + (trail.time == 0.25f) + ", autodestruct " + trail.autodestruct);
+        }
+    }
 }

@@ -15,7 +15,7 @@ std::atomic<uint32_t> g_DynamicGeometryFrame{0};
 std::atomic<int32_t> g_FrameChunkCounter{0};
 std::atomic<int32_t> g_OtherThreadChunkCounter{0};
 
-constexpr size_t kMaxChunkBytes = 0x7FFFFFFF; // buffer sizes are 32-bit
+constexpr size_t kMaxChunkBytes = kMaxDynamicGeometryChunkBytes;
 constexpr int kRecordsInitialCapacity = 64;
 
 size_t RoundUp(size_t value, size_t multiple)
@@ -249,6 +249,30 @@ void DynamicGeometryBuffer::DrawChunk(const DynamicGeometryChunkHandle& handle, 
         draw.reserved = 0;
     }
     DrawRanges(*chunk, drawRanges, rangeCount, channels, channelMask, declaration);
+}
+
+void DrawChunkPieces(DynamicGeometryBuffer& buffer, const DynamicGeometryChunkPiece* pieces, size_t count,
+                     const ShaderChannelMap& channels, uint32_t channelMask, VertexDeclaration* declaration)
+{
+    auto sameChunk = [](const DynamicGeometryChunkHandle& a, const DynamicGeometryChunkHandle& b) {
+        return a.chunkID == b.chunkID && a.frameTag == b.frameTag && a.vertexData == b.vertexData;
+    };
+    dynamic_array<DynamicGeometryChunkRange> ranges(kMemTempAlloc);
+    dynamic_array<bool> drawn(kMemTempAlloc);
+    drawn.resize_initialized(count, false);
+    for (size_t first = 0; first < count; ++first) {
+        if (drawn[first])
+            continue;
+        ranges.clear();
+        for (size_t other = first; other < count; ++other) {
+            if (!drawn[other] && sameChunk(*pieces[other].chunk, *pieces[first].chunk)) {
+                ranges.push_back(pieces[other].range);
+                drawn[other] = true;
+            }
+        }
+        buffer.DrawChunk(*pieces[first].chunk, channels, channelMask, declaration, ranges.data(),
+                         static_cast<int>(ranges.size()));
+    }
 }
 
 void DynamicGeometryBuffer::ResetForFrame(int frame)

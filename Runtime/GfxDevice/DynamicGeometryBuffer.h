@@ -25,6 +25,8 @@ struct DynamicGeometryChunkHandle
 };
 
 constexpr uint32_t kOtherThreadFrameTag = 0x80000000u;
+// Bytes one chunk may take of either buffer: buffer sizes are 32-bit.
+constexpr size_t kMaxDynamicGeometryChunkBytes = 0x7FFFFFFF;
 
 struct DynamicGeometryChunk
 {
@@ -77,6 +79,13 @@ struct BufferFillJob
     GfxBuffer* indexBuffer = nullptr;
     uint32_t indexOffset = 0;
     uint32_t indexBytes = 0;
+};
+
+// One range to draw and the chunk it lies in.
+struct DynamicGeometryChunkPiece
+{
+    const DynamicGeometryChunkHandle* chunk;
+    DynamicGeometryChunkRange range;
 };
 
 // Starts a player frame: chunk handles of the previous frame expire. Returns the previous frame counter.
@@ -136,6 +145,11 @@ private:
 
     dynamic_array<DynamicGeometryChunk> m_Records[3];
 };
+
+// Draws the pieces with one call per chunk, chunks in first-seen order: pieces kept from earlier preparations lie
+// in chunks of their own.
+void DrawChunkPieces(DynamicGeometryBuffer& buffer, const DynamicGeometryChunkPiece* pieces, size_t count,
+                     const ShaderChannelMap& channels, uint32_t channelMask, VertexDeclaration* declaration);
 
 enum DynamicBufferMode
 {

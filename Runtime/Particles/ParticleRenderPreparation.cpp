@@ -55,11 +55,6 @@ ParticleSystemRenderer* AsParticleRenderer(RenderNodeSource* source)
     return static_cast<ParticleSystemRenderer*>(source);
 }
 
-bool SameChunk(const DynamicGeometryChunkHandle& a, const DynamicGeometryChunkHandle& b)
-{
-    return a.chunkID == b.chunkID && a.frameTag == b.frameTag && a.vertexData == b.vertexData;
-}
-
 // Whether the mesh channel is absent or in the form the mesh writer reads: floats of at least the given count, or
 // colour bytes.
 bool ReadableChannel(const VertexData& vertices, int channel, uint32_t format, uint32_t fewestComponents)
@@ -514,12 +509,7 @@ void ParticleSystemRenderer::DrawBillboards(ParticleSystemRenderer* const* rende
     identity.SetIdentity();
     device->SetWorldMatrixWithFlags(identity.GetPtr(), 0);
 
-    struct Piece
-    {
-        const DynamicGeometryChunkHandle* chunk;
-        DynamicGeometryChunkRange range;
-    };
-    dynamic_array<Piece> pieces(kMemTempAlloc);
+    dynamic_array<DynamicGeometryChunkPiece> pieces(kMemTempAlloc);
     for (size_t index = 0; index < count; ++index) {
         ParticleSystemRenderer& renderer = *renderers[index];
         const ParticleDrawRecord& record = renderer.m_DrawRecord;
@@ -533,7 +523,7 @@ void ParticleSystemRenderer::DrawBillboards(ParticleSystemRenderer* const* rende
         for (uint32_t done = 0; done < record.particleCount;) {
             const uint32_t quads = std::min(record.particleCount - done, kMaxQuadsPerRange);
             // The device takes the first vertex as a vertex number in the chunk's stride.
-            Piece piece{
+            DynamicGeometryChunkPiece piece{
                 &record.chunk,
                 {kQuadVertexStride, static_cast<uint32_t>(firstByte / kQuadVertexStride), 4 * quads, 0, 6 * quads}};
             pieces.push_back(piece);
@@ -549,20 +539,5 @@ void ParticleSystemRenderer::DrawBillboards(ParticleSystemRenderer* const* rende
     VertexDeclaration* declaration = format->GetVertexDeclaration(*device, passChannels.sourceMap, nullptr);
 
     // A node reused from an earlier preparation has its own chunk: one draw per chunk, in first-seen order.
-    dynamic_array<DynamicGeometryChunkRange> ranges(kMemTempAlloc);
-    dynamic_array<bool> drawn(kMemTempAlloc);
-    drawn.resize_initialized(pieces.size(), false);
-    for (size_t first = 0; first < pieces.size(); ++first) {
-        if (drawn[first])
-            continue;
-        ranges.clear();
-        for (size_t other = first; other < pieces.size(); ++other) {
-            if (!drawn[other] && SameChunk(*pieces[other].chunk, *pieces[first].chunk)) {
-                ranges.push_back(pieces[other].range);
-                drawn[other] = true;
-            }
-        }
-        buffer->DrawChunk(*pieces[first].chunk, passChannels, kQuadChannelMask, declaration, ranges.data(),
-                          static_cast<int>(ranges.size()));
-    }
+    DrawChunkPieces(*buffer, pieces.data(), pieces.size(), passChannels, kQuadChannelMask, declaration);
 }

@@ -12,6 +12,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Renderers/Lines/LineTrailRenderers.h"
 #include "Runtime/Renderers/MeshBatching.h"
 #include "Runtime/Renderers/MeshFilter.h"
 #include "Runtime/Renderers/MeshRenderNode.h"
@@ -322,4 +323,5 @@ void RegisterMeshRendererClassCallbacks()
                            nullptr, &MeshRenderer::CleanupClass);
     RegisterClassCallbacks(MeshFilter::kClassID, &MeshFilter::RegisterClass, &MeshFilter::InitializeClass, nullptr,
                            nullptr);
+    RegisterLineTrailRendererClassCallbacks();
 }

@@ -85,7 +85,7 @@ private:
 // property block stands for the run (copied when asked).
 void BatchRenderMeshObjects(const RenderBatchData& batch, ShaderPassContext& context, bool copyPropertyBlocks);
 
-// Records the mesh filter and mesh renderer classes in the class callback table.
+// Records the mesh filter and mesh renderer classes, and the line and trail renderers, in the class callback table.
 void RegisterMeshRendererClassCallbacks();
 
 template <typename TransferFunction> void MeshRenderer::Transfer(TransferFunction& transfer)

@@ -3,8 +3,8 @@ using OrbelEngine;
 
 namespace Sample
 {
-    // The sample's falling crate: reports its height every 10 fixed steps and once it has come to rest, the
-    // sensor it falls through and the first thing it hits. The game does not end before the crate has landed: a
+    // The sample's falling crate: reports its trail at Start, its height every 10 fixed steps and once it has come
+    // to rest, the sensor it falls through and the first thing it hits. The game does not end before the crate has landed: a
     // quit asked earlier waits for the landing, at most 10 seconds.
     public class Crate : MonoBehaviour
     {
@@ -15,6 +15,14 @@ namespace Sample
         bool m_Landed;
         bool m_Hit;
         readonly QuitHold m_QuitHold = new QuitHold();
+
+        void Start()
+        {
+            TrailRenderer trail = GetComponent<TrailRenderer>();
+            if (trail != null)
+                Debug.Log("Crate trail lasts " + Hundredths(trail.time) + " s, width " + Hundredths(trail.startWidth) +
+                          " to " + Hundredths(trail.endWidth), this);
+        }
 
         void FixedUpdate()
         {

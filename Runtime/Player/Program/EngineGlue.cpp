@@ -80,6 +80,7 @@
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Player/TimeManagerScriptSource.h"
 #include "Runtime/Plugins/PluginManager.h"
+#include "Runtime/Renderers/Lines/LineTrailRenderers.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Renderers/SkinnedMeshRenderer.h"
@@ -818,6 +819,7 @@ void InstallPlayerEngineServices()
     AddInternalCallRegistration(&RegisterMeshScriptBindings);
     AddInternalCallRegistration(&RegisterLightmapScriptBindings);
     AddInternalCallRegistration(&RegisterSkinnedMeshRendererScriptBindings);
+    AddInternalCallRegistration(&RegisterLineTrailRendererScriptBindings);
     AddInternalCallRegistration(&RegisterTerrainDataScriptBindings);
     AddInternalCallRegistration(&RegisterTerrainScriptBindings);
     AddInternalCallRegistration(&RegisterPlayerApplicationBindings);

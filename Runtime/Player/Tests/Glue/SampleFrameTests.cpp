@@ -5,8 +5,8 @@
 // The frame's and the reference's key pixels (background, the lit top and front of a block, the lawn, the lawn in a
 // block's shadow, the top of the crate resting on the lawn, the gate's banner stretched by its bones and the
 // lawn beside it, the hill behind the courtyard, the fountain's spray and pebble over the lawn, the top of the marker
-// a command buffer draws) are checked against colours worked out from the scene's own numbers, so a wrong reference
-// cannot pass.
+// a command buffer draws, the crate's trail midway up its fall) are checked against colours worked out from the
+// scene's own numbers, so a wrong reference cannot pass.
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -23,6 +23,8 @@
 #include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Player/Tests/Support/SampleOnGLCore.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/Renderers/Lines/StripGeometry.h"
+#include "Runtime/Renderers/Lines/TrailRenderer.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Textures/ImageCodecs.h"
 #include "Runtime/UI/Canvas.h"
@@ -372,6 +374,67 @@ void ExpectTintsOverTheLawn(const Picture& picture, const char* what, const char
                     kKeyTolerance + count / 2)
             << what << ": the " << name << " at (" << column << ", " << row << ") is " << Describe(pixel) << ", "
             << count << " layers over the lawn";
+}
+
+// The crate's trail: the crate falls from (0, 3, 0) to rest at (0, 0.5, 0), recording its path; the ribbon's colour
+// goes along the five gradient keys by point index (head first), each point's key colour from the fixed-point
+// lookup, times the trail material's tint, added to what lies behind (the lawn beyond the crate).
+constexpr double kCrateStartHeight = 3.0;
+constexpr double kCrateRestHeight = 0.5;
+constexpr Rgb kTrailTint = {0.5f, 0.5f, 0.5f};
+
+// The polyline the trail drew: the crate's position, then its points newest first.
+std::vector<Vec3> TrailPolyline(const TrailRenderer& trail)
+{
+    std::vector<Vec3> points;
+    const Vector3f head = trail.GetGameObjectPtr()->QueryTransform()->GetPosition();
+    points.push_back({head.x, head.y, head.z});
+    for (uint32_t i = 0; i < trail.GetPointCount(); ++i) {
+        const Vector3f& point = trail.GetPoint(i).position;
+        points.push_back({point.x, point.y, point.z});
+    }
+    return points;
+}
+
+// The pixel midway up the fall is the lit lawn behind it plus the trail's colour there: the vertex colours of the
+// two polyline points around that height, blended by where it lies between them.
+void ExpectTheTrailMidwayUpTheFall(const Picture& picture, const char* what, const TrailRenderer& trail)
+{
+    const std::vector<Vec3> polyline = TrailPolyline(trail);
+    ASSERT_GE(polyline.size(), 3u);
+    const View view{picture.width, picture.height};
+    int column = 0, row = 0;
+    view.Project({0, (kCrateStartHeight + kCrateRestHeight) * 0.5, 0}, column, row);
+    ASSERT_TRUE(column >= 0 && column < picture.width && row >= 0 && row < picture.height);
+    const Vec3 onTrail = view.Unproject(column, row, {0, 0, 1}, {0, 0, 0});
+    const Vec3 lawn = view.Unproject(column, row, {0, 1, 0}, {0, 0, 0});
+    for (const Vec3& block : kBlocks)
+        ASSERT_FALSE(ShadowedBy(lawn, block, 0.5)) << "the lawn behind the trail is in a block's shadow";
+    const Rgb behind = LitColour(kGrass, lawn, {0, 1, 0});
+
+    uint32_t keys[5];
+    for (int i = 0; i < 5; ++i)
+        keys[i] = trail.GetColors().colors[i].ToWord();
+    const size_t last = polyline.size() - 1;
+    size_t segment = 0;
+    while (segment + 1 < last && polyline[segment + 1].y < onTrail.y)
+        ++segment;
+    const Vec3 low = polyline[segment], high = polyline[segment + 1];
+    ASSERT_TRUE(low.y <= onTrail.y && onTrail.y <= high.y) << what << ": no trail segment at height " << onTrail.y;
+    const double along = (onTrail.y - low.y) / (high.y - low.y);
+    const uint32_t lowColour = StripGradientColor(keys, float(segment) / float(last));
+    const uint32_t highColour = StripGradientColor(keys, float(segment + 1) / float(last));
+    const uint8_t* pixel = picture.At(column, row);
+    for (int c = 0; c < 3; ++c) {
+        const double vertex =
+            (((lowColour >> (8 * c)) & 255u) * (1.0 - along) + ((highColour >> (8 * c)) & 255u) * along) / 255.0;
+        const double expected = std::min(1.0, behind[c] + vertex * kTrailTint[c]);
+        EXPECT_NEAR(pixel[c], std::lround(expected * 255.0), kKeyTolerance)
+            << what << ": the trail at (" << column << ", " << row << ") is " << Describe(pixel) << ", segment "
+            << segment << " of " << last;
+    }
+    // The trail adds light: the pixel is brighter than the lawn alone.
+    EXPECT_GT(pixel[0], std::lround(behind[0] * 255.0) + 4 * kKeyTolerance) << what;
 }
 
 // The title "COURTYARD" on the overlay canvas "HUD", in the label's colour (the glyphs' vertices are white).
@@ -748,6 +811,11 @@ TEST(PlayerSampleFrame, TheSampleCameraRendersItsLitSceneWithoutAWindow)
     ExpectKeyPixels(saved, "frame");
     ExpectBesideTheBanner(saved, "frame");
     ExpectParticlesOverTheLawn(saved, "frame");
+    GameObject* crate = FindNamed<GameObject>("Crate");
+    ASSERT_NE(crate, nullptr);
+    const auto* trail = static_cast<const TrailRenderer*>(crate->FindComponentExactClass(TrailRenderer::kClassID));
+    ASSERT_NE(trail, nullptr);
+    ExpectTheTrailMidwayUpTheFall(saved, "frame", *trail);
     ExpectTheTitle(saved, title, "frame");
 
     const std::filesystem::path reference = ORBEL_SAMPLE_FRAME_REFERENCE;
@@ -756,6 +824,7 @@ TEST(PlayerSampleFrame, TheSampleCameraRendersItsLitSceneWithoutAWindow)
     ExpectKeyPixels(expected, "reference");
     ExpectBesideTheBanner(expected, "reference");
     ExpectParticlesOverTheLawn(expected, "reference");
+    ExpectTheTrailMidwayUpTheFall(expected, "reference", *trail);
     ExpectTheTitle(expected, title, "reference");
 
     ASSERT_EQ(saved.width, expected.width);

@@ -223,6 +223,8 @@ void SetGateAnimator(rapidjson::Document& scene, const char* animatorMember)
 // The fountain's spray: its ParticleSystem, described by its "particleSystem" member, and its renderer.
 constexpr int kSprayParticleSystem = 7822;
 constexpr int kSprayRenderer = 7825;
+// The falling crate's trail.
+constexpr int kCrateTrail = 7708;
 // The pebbles beside it, drawn from the scene's cube mesh, and a path ID free for a broken copy of that mesh.
 constexpr int kPebblesRenderer = 7833;
 constexpr int kPuckBody = 7904;
@@ -688,6 +690,18 @@ const BadDataCase kBadDataCases[] = {
      "level0",
      "-nolog -force-glcore",
      {"Spray has", "particles"},
+     true},
+    // The crate's trail with a lifetime below 0 and a minimum distance that is no number, drawn on a real device:
+    // every point expires in the frame it was recorded, so no ribbon is built, and the crate still falls and lands.
+    {"CrateTrailWithANegativeTimeAndNoMinimumDistance",
+     [](const fs::path&, rapidjson::Document& scene) {
+         SetField(scene, kCrateTrail, "m_Time", rapidjson::Value(-1.0));
+         SetField(scene, kCrateTrail, "m_MinVertexDistance",
+                  rapidjson::Value(std::numeric_limits<double>::quiet_NaN()));
+     },
+     "level0",
+     "-nolog -force-glcore",
+     {"Crate landed at height"},
      true},
     // The pebbles drawn from a copy of the cube whose second triangle names vertex 40 of its 24: the mesh is left
     // out of the pebbles' draw and the run goes on.
