@@ -41,6 +41,7 @@
 #include "Runtime/JSONSerialize/JsonUtility.h"
 #include "Runtime/Lights/Light.h"
 #include "Runtime/Lights/RenderSettings.h"
+#include "Runtime/Lights/Scripting/LightScriptBindings.h"
 #include "Runtime/Loading/LoadingServices.h"
 #include "Runtime/Loading/ResourceManager.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -811,6 +812,8 @@ void InstallPlayerEngineServices()
     AddInternalCallRegistration(&RegisterTerrainScriptBindings);
     AddInternalCallRegistration(&RegisterPlayerApplicationBindings);
     AddInternalCallRegistration(&RegisterScreenBindings);
+    AddInternalCallRegistration(&RegisterDisplayBindings);
+    AddInternalCallRegistration(&RegisterLightScriptBindings);
     AddInternalCallRegistration(&RegisterCachingScriptBindings);
     AddInternalCallRegistration(&RegisterCursorQualitySystemBindings);
     EngineEventCallbacks::Get().graphicsInitialized.Unregister(&CreateGraphicsTextures);
