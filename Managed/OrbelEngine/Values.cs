@@ -106,7 +106,7 @@ namespace OrbelEngine
 namespace OrbelEngine.Rendering
 {
     public enum GraphicsDeviceType { OpenGL2 = 0, Direct3D9 = 1, Direct3D11 = 2, Null = 4, OpenGLCore = 17 }
-    public sealed class CommandBuffer { internal IntPtr m_Ptr; }
+    public sealed partial class CommandBuffer { internal IntPtr m_Ptr; }
     public struct ReflectionProbeBlendInfo { public float weight; }
     public struct SphericalHarmonicsL2
     {

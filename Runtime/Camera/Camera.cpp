@@ -1,4 +1,5 @@
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/CommandBuffer/CommandBufferLists.h"
 
 #include "Runtime/Camera/CameraRenderList.h"
 #include "Runtime/Camera/RenderLoop.h"
@@ -70,7 +71,8 @@ bool MatricesEqual(const Matrix4x4f& a, const Matrix4x4f& b)
 } // namespace
 
 Camera::Camera(int label, ObjectCreationMode mode)
-    : Behaviour(label, mode), m_IntermediateRenderers(std::make_unique<IntermediateRendererList>())
+    : Behaviour(label, mode), m_IntermediateRenderers(std::make_unique<IntermediateRendererList>()),
+      m_CommandBuffers(std::make_unique<CommandBufferLists>(kCameraCommandBufferEventCount))
 {
     m_WorldToCamera.SetIdentity();
     m_Projection.SetIdentity();
@@ -95,6 +97,27 @@ void Camera::PrepareForDeletion()
 {
     Behaviour::PrepareForDeletion();
     LeaveFrameLists();
+    m_CommandBuffers->RemoveAll();
+}
+
+void Camera::AddCommandBuffer(int event, RenderingCommandBuffer* buffer)
+{
+    m_CommandBuffers->Add(event, buffer);
+}
+
+void Camera::RemoveCommandBuffer(int event, RenderingCommandBuffer* buffer)
+{
+    m_CommandBuffers->Remove(event, buffer);
+}
+
+void Camera::RemoveCommandBuffers(int event)
+{
+    m_CommandBuffers->RemoveEvent(event);
+}
+
+void Camera::RemoveAllCommandBuffers()
+{
+    m_CommandBuffers->RemoveAll();
 }
 
 void Camera::LeaveFrameLists()

@@ -11,6 +11,9 @@
 #include <cstdint>
 #include <memory>
 
+class CommandBufferLists;
+class RenderingCommandBuffer;
+
 class GameObject;
 class RenderLoop;
 class RenderTexture;
@@ -260,8 +263,19 @@ public:
     bool NeedsImageFilterGrab(bool noGrab = false) const;
     // Paths 2 and 3 always render through an intermediate texture; others when the camera has image filters.
     bool UsesIntermediateTarget() const;
-    // Runs what is attached to a camera event (numbers as the render loops pass them).
+    // Runs what is attached to a camera event (numbers as the render loops pass them): its command buffers,
+    // then the listener.
     void FireEvent(int event);
+    // Only the command buffers of the event (the depth textures' events, from code that holds the camera const).
+    void ExecuteCommandBuffers(int event) const;
+
+    // Command buffers by camera event; the lists hold a reference to each buffer.
+    void AddCommandBuffer(int event, RenderingCommandBuffer* buffer);
+    void RemoveCommandBuffer(int event, RenderingCommandBuffer* buffer);
+    void RemoveCommandBuffers(int event);
+    void RemoveAllCommandBuffers();
+    CommandBufferLists& GetCommandBuffers() { return *m_CommandBuffers; }
+    const CommandBufferLists& GetCommandBuffers() const { return *m_CommandBuffers; }
     // The camera's render context; made on first use.
     RenderLoop& GetRenderLoop();
     // The anti-aliasing of the current quality level.
@@ -271,6 +285,7 @@ private:
     friend class CameraRenderList;
 
     void MarkProjectionDirty();
+    void ReleaseCommandBufferTemporaries(const CullResults& results) const;
     void RecomputeImplicitAspect();
     void PrepareCullingInput(const RendererNodeScene& scene, CullResults& results) const;
     void SetLayerCullingInput(CameraCullingInput& input, const Vector3f& position, const Vector3f& forward) const;
@@ -332,6 +347,7 @@ private:
     ShadowMapCache* m_ShadowMapCache = nullptr;
     RenderTexture* m_CurrentTargetTexture = nullptr;
     std::unique_ptr<RenderLoop> m_RenderLoop;
+    std::unique_ptr<CommandBufferLists> m_CommandBuffers;
 };
 
 // The camera's pixel rectangle, or the whole screen without a camera.

@@ -7,11 +7,13 @@
 #include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/Camera/RenderPathDispatch.h"
 #include "Runtime/Camera/Skybox.h"
+#include "Runtime/CommandBuffer/CommandBufferLists.h"
 #include "Runtime/Foundation/Math/ActiveColorSpace.h"
 #include "Runtime/Foundation/Math/GammaConversion.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsHelper.h"
+#include "Runtime/Lights/LightState.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Shaders/BuiltinShaderValues.h"
 #include "Runtime/Shaders/GrabPassTexture.h"
@@ -29,8 +31,17 @@ void SetCameraEventListener(CameraEventListener listener)
 
 void Camera::FireEvent(int event)
 {
+    ExecuteCommandBuffers(event);
     if (g_EventListener)
         g_EventListener(*this, event);
+}
+
+void Camera::ExecuteCommandBuffers(int event) const
+{
+    if (m_CommandBuffers->Count() == 0)
+        return;
+    if (ShaderPassContext* context = GetShaderPassContext())
+        m_CommandBuffers->Execute(event, *context);
 }
 
 RenderLoop& Camera::GetRenderLoop()
@@ -117,6 +128,15 @@ bool Camera::UsesIntermediateTarget() const
     return m_RenderLoop && !m_RenderLoop->GetImageFilters().IsEmpty();
 }
 
+// The temporaries the camera's buffers and those of the lights it rendered obtained go back to the pool.
+void Camera::ReleaseCommandBufferTemporaries(const CullResults& results) const
+{
+    m_CommandBuffers->ReleaseTemporaryTextures();
+    for (const ActiveLight& light : results.activeLights.lights)
+        if (light.state)
+            light.state->commandBuffers.ReleaseTemporaryTextures();
+}
+
 void Camera::RenderWithLoop(CullResults& results)
 {
     RenderLoop& loop = GetRenderLoop();
@@ -132,6 +152,7 @@ void Camera::RenderWithLoop(CullResults& results)
     GetCameraRenderList().CallRenderObjectBehaviours();
     RenderImageFilters(loop, GetTargetTexture(), false);
     FireEvent(kCameraEventAfterEverything);
+    ReleaseCommandBufferTemporaries(results);
     loop.ReleaseBuiltinTextures();
     filters.ReleaseTemporaries();
     m_CurrentTargetTexture = nullptr;

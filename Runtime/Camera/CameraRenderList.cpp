@@ -1,4 +1,5 @@
 #include "Runtime/Camera/CameraRenderList.h"
+#include "Runtime/Camera/CommandBufferCameraSeams.h"
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
@@ -248,10 +249,12 @@ void InstallCameraSeams()
     SetCurrentCameraViewQuery(&CurrentCameraView);
     InstallCameraRenderSeams();
     InstallScriptCameraHooks();
+    InstallCommandBufferCameraSeams();
 }
 
 void RemoveCameraSeams()
 {
+    RemoveCommandBufferCameraSeams();
     RemoveScriptCameraHooks();
     RemoveCameraRenderSeams();
     SetCurrentCameraViewQuery(nullptr);

@@ -6,6 +6,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RenderLoop.h"
+#include "Runtime/Camera/RenderPathDispatch.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/ShadowRendering.h"
 #include "Runtime/Camera/SortInJobs.h"
@@ -582,8 +583,10 @@ bool RenderCameraDepthTextures(RenderLoop& loop, CullResults& results)
             const float none[4] = {0.0f, 0.0f, 0.0f, 0.0f};
             GraphicsHelper::Clear(kClearDepth | kClearStencil, none, 1.0f, 0, nullptr);
             const ReplacementData replacement{ResolveShader(results.replacementShader), results.replacementTagID};
+            camera.ExecuteCommandBuffers(kCameraEventBeforeDepthTexture);
             RenderShadowCasterDepthFromVisible(loop, results.visibleObjects, replacement, false, *context);
             PublishCameraTexture(*depth, "_CameraDepthTexture", "_LastCameraDepthTexture", *context);
+            camera.ExecuteCommandBuffers(kCameraEventAfterDepthTexture);
         }
     }
     Shader* shader = wantsDepthNormals ? GetDepthNormalsShader() : nullptr;
@@ -594,9 +597,11 @@ bool RenderCameraDepthTextures(RenderLoop& loop, CullResults& results)
             // The far plane with a flat normal where nothing is drawn.
             const float clearColor[4] = {0.5f, 0.5f, 1.0f, 1.0f};
             GraphicsHelper::Clear(kClearColor | kClearDepth | kClearStencil, clearColor, 1.0f, 0, nullptr);
+            camera.ExecuteCommandBuffers(kCameraEventBeforeDepthNormalsTexture);
             RenderWithReplacementFromVisible(loop, results.visibleObjects, ResolveShader(shader), "RenderType",
                                              *context);
             PublishCameraTexture(*normals, "_CameraDepthNormalsTexture", "_LastCameraDepthNormalsTexture", *context);
+            camera.ExecuteCommandBuffers(kCameraEventAfterDepthNormalsTexture);
         }
     }
     return switched;

@@ -12,6 +12,10 @@ struct CullResults;
 // Camera events the render loops fire (the camera's own: 14 and 15 around the sky box).
 enum CameraEvent
 {
+    kCameraEventBeforeDepthTexture = 0,
+    kCameraEventAfterDepthTexture = 1,
+    kCameraEventBeforeDepthNormalsTexture = 2,
+    kCameraEventAfterDepthNormalsTexture = 3,
     kCameraEventBeforeGBuffer = 4,
     kCameraEventAfterGBuffer = 5,
     kCameraEventBeforeLighting = 6,

@@ -630,6 +630,12 @@ void StoreShadowMap(ShadowMapCache* cache, const ActiveLight& light, const Shado
         ShadowMapCache::Store(cache, entry, light.state->ownerID);
 }
 
+void ExecuteLightCommandBuffers(const ActiveLight& light, int event, ShaderPassContext& context)
+{
+    if (light.state && light.state->commandBuffers.Count() != 0)
+        light.state->commandBuffers.Execute(event, context);
+}
+
 bool FindOrRenderShadowMap(ShadowMapCache* cache, const ActiveLight& light, const ShadowCasterCullingResult* culling,
                            ShaderPassContext& context, ShadowMapCacheEntry& out, bool& fromCache)
 {
@@ -639,7 +645,12 @@ bool FindOrRenderShadowMap(ShadowMapCache* cache, const ActiveLight& light, cons
         fromCache = true;
         return true;
     }
-    if (!culling || !RenderShadowMap(*culling, context, out))
+    if (!culling)
+        return false;
+    ExecuteLightCommandBuffers(light, kLightEventBeforeShadowMap, context);
+    const bool rendered = RenderShadowMap(*culling, context, out);
+    ExecuteLightCommandBuffers(light, kLightEventAfterShadowMap, context);
+    if (!rendered)
         return false;
     StoreShadowMap(cache, light, out);
     return true;
@@ -680,6 +691,7 @@ RenderTexture* ResolveScreenSpaceShadows(const ActiveLight& light, const ShadowM
         pool->Release(target);
         return nullptr;
     }
+    ExecuteLightCommandBuffers(light, kLightEventBeforeScreenspaceMask, context);
     const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     device->Clear(1, white, 1.0f, 0);
     shadowMap.shadowMap->SetGlobalShaderProperty(FastPropertyName("_ShadowMapTexture"), context);
@@ -688,6 +700,7 @@ RenderTexture* ResolveScreenSpaceShadows(const ActiveLight& light, const ShadowM
     const ShaderChannelMap* channels = collector->ApplyPass(*pass, context, resolved.shader, 0, false);
     if (channels)
         DrawFullScreenQuad(*device, channels, false, 1.0f, 1.0f);
+    ExecuteLightCommandBuffers(light, kLightEventAfterScreenspaceMask, context);
     return target;
 }
 

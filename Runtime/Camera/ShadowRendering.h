@@ -111,6 +111,17 @@ void StoreShadowMap(ShadowMapCache* cache, const ActiveLight& light, const Shado
 // The light's map from the cache, else rendered from the culling result (when there is one) and stored, so that
 // one rendering of a camera draws each light's map once (without a cache the caller gives the map back to the
 // pool). False when there is neither.
+// Light command-buffer events as the shadow path runs them.
+enum LightCommandBufferEvent
+{
+    kLightEventBeforeShadowMap = 0,
+    kLightEventAfterShadowMap = 1,
+    kLightEventBeforeScreenspaceMask = 2,
+    kLightEventAfterScreenspaceMask = 3,
+};
+// Runs the light's buffers of one event against the context.
+void ExecuteLightCommandBuffers(const ActiveLight& light, int event, ShaderPassContext& context);
+
 bool FindOrRenderShadowMap(ShadowMapCache* cache, const ActiveLight& light, const ShadowCasterCullingResult* culling,
                            ShaderPassContext& context, ShadowMapCacheEntry& out, bool& fromCache);
 

@@ -425,3 +425,9 @@ void SetRendererSourceLookup(RendererSourceLookup lookup)
 {
     g_NodeSceneRendererLookup = lookup;
 }
+
+RenderNodeSource* FindRendererSourceByInstanceID(int instanceID)
+{
+    Object* object = instanceID != 0 && g_NodeSceneRendererLookup ? ResolveNullable(instanceID) : nullptr;
+    return object ? g_NodeSceneRendererLookup(object, nullptr) : nullptr;
+}

@@ -152,3 +152,5 @@ void SetPendingRegistrationProcessor(PendingRegistrationProcessor processor);
 void SetOcclusionSceneBinding(OcclusionSceneBinding* binding);
 OcclusionSceneBinding* GetOcclusionSceneBinding();
 void SetRendererSourceLookup(RendererSourceLookup lookup);
+// The renderer an instance ID names (loaded on demand); null when it names none or no lookup is installed.
+RenderNodeSource* FindRendererSourceByInstanceID(int instanceID);

@@ -45,7 +45,8 @@ LightState::LightState(const LightState& source)
       m_RenderMode(source.m_RenderMode), m_Lightmapping(source.m_Lightmapping), hasCookie(source.hasCookie),
       m_DrawHalo(source.m_DrawHalo), m_ActuallyLightmapped(source.m_ActuallyLightmapped), m_Flare(source.m_Flare),
       m_Cookie(source.m_Cookie), m_Shadows(source.m_Shadows), shaderData(source.shaderData),
-      linearColor(source.linearColor), localToWorld(source.localToWorld), worldToLocal(source.worldToLocal)
+      linearColor(source.linearColor), localToWorld(source.localToWorld), worldToLocal(source.worldToLocal),
+      commandBuffers(source.commandBuffers)
 {
 }
 
@@ -134,7 +135,7 @@ void LightState::UpdateTransform(const Transform& transform)
 
 void LightState::ClearCommandBuffers()
 {
-    // A light holds no command-buffer lists until command buffers exist.
+    commandBuffers.RemoveAll();
 }
 
 void SetupLightShaderData(LightState& state)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/CommandBuffer/CommandBufferLists.h"
 #include "Runtime/Foundation/Math/ColorRGBAf.h"
 #include "Runtime/Foundation/Math/Matrix4x4f.h"
 #include "Runtime/Objects/PPtr.h"
@@ -118,8 +119,10 @@ public:
     // The defaults; leaves the lightmapped flag, the cookie and the flare alone.
     void Reset();
     void UpdateTransform(const Transform& transform);
-    // Empties the light's command-buffer lists (none exist yet).
+    // Empties the light's command-buffer lists, dropping their references.
     void ClearCommandBuffers();
+    // One list per light event; a copied state holds copies of the buffers.
+    CommandBufferLists commandBuffers{kLightCommandBufferEventCount};
 
     Vector3f GetWorldPosition() const { return localToWorld.GetPosition(); }
     Vector3f GetForward() const { return localToWorld.GetAxisZ(); }

@@ -25,6 +25,7 @@
 #include "Runtime/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/SerializedFile/PreloadData.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/ShaderVariants/ShaderVariantCollection.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Text/TextModule.h"
@@ -49,6 +50,7 @@ ObjectModelScope::ObjectModelScope()
     // the saved values they are given.
     RegisterShaderClassCallbacks();
     RegisterMaterialClassCallbacks();
+    RegisterShaderVariantCollectionClassCallbacks();
     RegisterTextureClassCallbacks();
     RegisterCameraClassCallbacks();
     RegisterLightClassCallbacks();

@@ -9,6 +9,7 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Camera/CameraConstants.h"
 #include "Runtime/Camera/CameraRenderList.h"
+#include "Runtime/Camera/Scripting/CommandBufferScriptBindings.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/Culling/RendererNodeScene.h"
 #include "Runtime/Foundation/Logging/CommandLine.h"
@@ -82,6 +83,8 @@
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Renderers/SkinnedMeshRenderer.h"
+#include "Runtime/ShaderVariants/Scripting/ShaderVariantScriptBindings.h"
+#include "Runtime/ShaderVariants/ShaderVariantCollection.h"
 #include "Runtime/Shaders/BuiltinShaderValues.h"
 #include "Runtime/Shaders/CompiledSubProgram.h"
 #include "Runtime/Shaders/Material.h"
@@ -677,6 +680,7 @@ void RegisterModuleClassCallbacks()
     RegisterMonoClassCallbacks();
     RegisterShaderClassCallbacks();
     RegisterMaterialClassCallbacks();
+    RegisterShaderVariantCollectionClassCallbacks();
     RegisterTextureClassCallbacks();
     RegisterCameraClassCallbacks();
     RegisterSkyboxClassCallbacks();
@@ -702,6 +706,13 @@ void RegisterModuleClassCallbacks()
     // Outside batch mode the audio kit plays on the system's playback devices.
     if (!IsBatchMode())
         ListAudioKitSystemDevices();
+}
+
+// Command buffers and shader variant collections reach scripts with the modules' families.
+void AddRenderingCommandBindings()
+{
+    AddInternalCallRegistration(&RegisterCommandBufferBindings);
+    AddInternalCallRegistration(&RegisterShaderVariantBindings);
 }
 
 // The web request system lies below textures: its texture handler decodes through this.
@@ -816,6 +827,7 @@ void InstallPlayerEngineServices()
     AddInternalCallRegistration(&RegisterLightScriptBindings);
     AddInternalCallRegistration(&RegisterCachingScriptBindings);
     AddInternalCallRegistration(&RegisterCursorQualitySystemBindings);
+    AddRenderingCommandBindings();
     EngineEventCallbacks::Get().graphicsInitialized.Unregister(&CreateGraphicsTextures);
     EngineEventCallbacks::Get().graphicsInitialized.Register(&CreateGraphicsTextures);
     InstallPluginDeviceSeams();

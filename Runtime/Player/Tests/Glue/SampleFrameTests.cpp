@@ -5,7 +5,8 @@
 // The frame's and the reference's key pixels (background, the lit top and front of a block, the lawn, the lawn in a
 // block's shadow, the top of the crate resting on the lawn (both also lit by the keeper's lantern), the gate's banner
 // stretched by its bones and the lawn beside it, the hill behind the courtyard, the fountain's spray and pebble over
-// the lawn) are checked against colours worked out from the scene's own numbers, so a wrong reference cannot pass.
+// the lawn, the top of the marker a command buffer draws) are checked against colours worked out from the scene's
+// own numbers, so a wrong reference cannot pass.
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -121,6 +122,9 @@ constexpr Vec3 kPebble = {-1.6, 0.3, -2};
 // strip spans y 0..2; a point between its middle (y 1) and top rows is on it, one left of its edge is not.
 constexpr Vec3 kOnTheBanner = {-4.0, 1.5, -0.6};
 constexpr Vec3 kBesideTheBanner = {-4.8, 1.5, -0.6};
+
+// The sample's marker: a 0.3 cube centred at (2.5, 0.15, -6), drawn by the main camera's command buffer.
+constexpr Vec3 kMarkerTop = {2.5, 0.3, -6};
 
 // A rotation about X by the angle of the quaternion (x, 0, 0, w) turns +Z forward to (0, -sin, cos).
 Vec3 ForwardOf(double quaternionX)
@@ -246,6 +250,17 @@ Rgb LitColour(const View& view, const Rgb& albedo, Vec3 point, Vec3 normal, cons
     return colour;
 }
 
+// A draw after the forward run with the stone's base pass alone sees the light values the run's last additive pass
+// left (the lantern's), with the base pass's ambient and no sun.
+Rgb LeftOverLitColour(const Rgb& albedo, Vec3 point, Vec3 normal)
+{
+    const double lantern = std::max(0.0, Dot(normal, Normalized(kLanternPosition - point)));
+    Rgb colour;
+    for (int c = 0; c < 3; ++c)
+        colour[c] = std::min(1.0f, albedo[c] * float(kAmbient[c] + kLanternColour[c] * lantern));
+    return colour;
+}
+
 // Whether the ray from the origin meets the axis-aligned box before it has gone the given length (slab test).
 bool RayMeetsBox(Vec3 from, Vec3 ray, double length, Vec3 boxCentre, Vec3 halfSize)
 {
@@ -289,6 +304,7 @@ std::vector<KeyPixel> KeyPixels(const View& view)
         Rgb albedo;
         Box object;
         bool inSunShadow;
+        bool leftOver = false;
     };
     // Block 3 stands on the lawn at (0, 0.5, -3), a unit cube; the lawn is the plane y = 0.
     const Face faces[] = {
@@ -301,6 +317,9 @@ std::vector<KeyPixel> KeyPixels(const View& view)
         // The crate, a stone cube, rests on the lawn at (0, 0.5, 0) after its fall.
         {"crate top", {0, 1, 0}, {0, 1, 0}, kStone, kCrateBounds, false},
         {"banner", kOnTheBanner, {0, 0, -1}, kStone, kBannerBounds, false},
+        // The marker, a 0.3 stone cube on bare lawn that the camera's command buffer draws after the opaque
+        // geometry with the stone's base pass alone, in the light values the forward run left.
+        {"marker top", kMarkerTop, {0, 1, 0}, kStone, {}, false, true},
     };
     std::vector<KeyPixel> pixels;
     for (const Face& face : faces) {
@@ -309,7 +328,8 @@ std::vector<KeyPixel> KeyPixels(const View& view)
         const Vec3 seen = view.Unproject(pixel.column, pixel.row, face.normal, face.point);
         // The scene's own geometry says which points the block shades.
         EXPECT_EQ(ShadowedBy(seen, {0, 0.5, -3}, 0.5), face.inSunShadow) << face.name;
-        pixel.expected = LitColour(view, face.albedo, seen, face.normal, face.object, face.inSunShadow);
+        pixel.expected = face.leftOver ? LeftOverLitColour(face.albedo, seen, face.normal)
+                                       : LitColour(view, face.albedo, seen, face.normal, face.object, face.inSunShadow);
         pixels.push_back(pixel);
     }
     // The top row looks above the horizon, past the lawn's edge.

@@ -339,6 +339,33 @@ void SpoilNetworkManager(const fs::path&, rapidjson::Document& managers)
     SetField(managers, kNetworkManager, "m_AssetToPrefab", std::move(prefabs));
 }
 
+// The sample's variant collection lists a shader that is not there and a pass type past the light modes for the
+// shader that is: neither takes part, and the marker still records its buffer.
+void SpoilTheCourtyardVariants(rapidjson::Document& scene)
+{
+    constexpr int64_t kCourtyardVariants = 9102;
+    constexpr int64_t kLitShader = 5100;
+    constexpr int64_t kMissingShader = 9199;
+    auto& allocator = scene.GetAllocator();
+    rapidjson::Value shaders(rapidjson::kArrayType);
+    for (const int64_t shader : {kMissingShader, kLitShader}) {
+        rapidjson::Value variants(rapidjson::kArrayType);
+        for (const int passType : shader == kLitShader ? std::vector<int>{99} : std::vector<int>{4, 5}) {
+            rapidjson::Value variant(rapidjson::kObjectType);
+            variant.AddMember("keywords", "DIRECTIONAL", allocator);
+            variant.AddMember("passType", passType, allocator);
+            variants.PushBack(variant, allocator);
+        }
+        rapidjson::Value info(rapidjson::kObjectType);
+        info.AddMember("variants", variants, allocator);
+        rapidjson::Value entry(rapidjson::kObjectType);
+        entry.AddMember("first", Reference(scene, shader), allocator);
+        entry.AddMember("second", info, allocator);
+        shaders.PushBack(entry, allocator);
+    }
+    SetField(scene, kCourtyardVariants, "m_Shaders", std::move(shaders));
+}
+
 struct BadDataCase
 {
     const char* name;
@@ -905,6 +932,14 @@ const BadDataCase kBadDataCases[] = {
      nullptr,
      "-batchmode -nolog",
      {"Unable to read header from archive file", "courtyard.bundle"}},
+    // The missing shader's two variants are kept (warming skips them), the one of pass type 99 is dropped on read.
+    {"VariantCollectionNamesAMissingShaderAndPassType99",
+     [](const fs::path&, rapidjson::Document& scene) { SpoilTheCourtyardVariants(scene); },
+     "level0",
+     "-batchmode -nolog",
+     {"Marker: 2 variant warmed True, buffer Marker 84 bytes"},
+     false,
+     true},
 };
 
 class PlayerBadDataTest : public PlayerSceneTest, public testing::WithParamInterface<BadDataCase>

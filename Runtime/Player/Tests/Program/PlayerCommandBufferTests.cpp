@@ -1,0 +1,43 @@
+// Command buffers and variant collections through the real program: the sample's marker warms the stored
+// collection (the lit shader's forward base variant) and records its buffer on the main camera. The frame test
+// shows the buffer's cube drawn.
+#include "Runtime/Player/Tests/Program/PlayerSceneFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace player_command_buffer_tests {
+
+class PlayerCommandBufferTest : public PlayerSceneTest
+{
+};
+
+TEST_F(PlayerCommandBufferTest, TheMarkerWarmsItsCollectionAndRecordsItsBuffer)
+{
+    CopySampleData();
+    const RunResult result = RunToItsEnd("-batchmode -nolog");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    // One stored variant; batch mode's null device draws nothing but the collection counts as warmed. The buffer
+    // holds one mesh draw: its code word and 80 bytes of record, no property sheet.
+    EXPECT_NE(result.output.find("Marker: 1 variant warmed True, buffer Marker 84 bytes\n"), std::string::npos)
+        << result.output;
+    EXPECT_EQ(result.output.find("Marker has nothing to draw"), std::string::npos) << result.output;
+}
+
+// Without its collection the marker records nothing and says so.
+TEST_F(PlayerCommandBufferTest, AMarkerWithoutItsCollectionDrawsNothing)
+{
+    CopySampleData();
+    rapidjson::Document scene = ReadSampleDescription("level0");
+    ASSERT_FALSE(scene.HasParseError());
+    constexpr int64_t kMarker = 9101;
+    SetField(scene, kMarker, "variants", Reference(scene, 0));
+    WriteDataFile("level0", scene);
+    const RunResult result = RunToItsEnd("-batchmode -nolog");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.output.find("Marker has nothing to draw"), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("Marker: "), std::string::npos) << result.output;
+}
+
+} // namespace player_command_buffer_tests

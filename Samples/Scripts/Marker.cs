@@ -1,0 +1,44 @@
+using OrbelEngine;
+using OrbelEngine.Rendering;
+
+namespace Sample
+{
+    // Marks a spot of bare lawn with a small stone cube that the camera draws from a command buffer once its opaque
+    // geometry is done; the variant the stone's lit pass needs is warmed before the first frame.
+    public class Marker : MonoBehaviour
+    {
+        public Mesh cube;
+        public Material stone;
+        public ShaderVariantCollection variants;
+
+        // The cube's centre and size: a 0.3 cube resting on the lawn right of the view's centre.
+        static readonly Vector3 kSpot = new Vector3(2.5f, 0.15f, -6f);
+        const float kSize = 0.3f;
+
+        CommandBuffer buffer;
+
+        void Start()
+        {
+            if (!cube || !stone || !variants) {
+                Debug.Log("Marker has nothing to draw", this);
+                return;
+            }
+            variants.WarmUp();
+            buffer = new CommandBuffer();
+            buffer.name = "Marker";
+            Matrix4x4 place = new Matrix4x4();
+            place.m00 = kSize;
+            place.m11 = kSize;
+            place.m22 = kSize;
+            place.m33 = 1;
+            place.m03 = kSpot.x;
+            place.m13 = kSpot.y;
+            place.m23 = kSpot.z;
+            // The base pass only: the stone's other passes add the lamp and cast shadows.
+            buffer.DrawMesh(cube, place, stone, 0, 0);
+            GetComponent<Camera>().AddCommandBuffer(CameraEvent.AfterForwardOpaque, buffer);
+            Debug.Log("Marker: " + variants.variantCount + " variant warmed " + variants.isWarmedUp + ", buffer " +
+                      buffer.name + " " + buffer.sizeInBytes + " bytes", this);
+        }
+    }
+}
