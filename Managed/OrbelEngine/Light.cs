@@ -1,4 +1,14 @@
 using System.Runtime.CompilerServices;
+using OrbelEngine.Rendering;
+
+namespace OrbelEngine.Rendering
+{
+    // The points of a light's shadow rendering where its command buffers run.
+    public enum LightEvent
+    {
+        BeforeShadowMap = 0, AfterShadowMap = 1, BeforeScreenspaceMask = 2, AfterScreenspaceMask = 3
+    }
+}
 
 namespace OrbelEngine
 {
@@ -102,6 +112,22 @@ namespace OrbelEngine
         {
             [MethodImpl(MethodImplOptions.InternalCall)] get;
             [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void AddCommandBuffer(LightEvent evt, CommandBuffer buffer);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void RemoveCommandBuffer(LightEvent evt, CommandBuffer buffer);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void RemoveCommandBuffers(LightEvent evt);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void RemoveAllCommandBuffers();
+        // New handles, each holding a reference of its own to the buffer.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern CommandBuffer[] GetCommandBuffers(LightEvent evt);
+        public extern int commandBufferCount
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
         }
 
         // The enabled lights of the type that light the layer (taken modulo 32), in the order they were enabled.

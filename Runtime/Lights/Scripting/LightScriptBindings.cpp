@@ -1,7 +1,13 @@
 #include "Runtime/Lights/Scripting/LightScriptBindings.h"
 
+#include "Runtime/CommandBuffer/CommandBufferLists.h"
+#include "Runtime/CommandBuffer/RenderingCommandBuffer.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Lights/Light.h"
+#include "Runtime/Mono/CommonScriptingClasses.h"
+#include "Runtime/Mono/MonoEntryPoints.h"
+#include "Runtime/Mono/ScriptArrayTransfer.h"
+#include "Runtime/Mono/ScriptWrappedTransfer.h"
 #include "Runtime/Mono/ScriptingBindings.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Objects/PPtr.h"
@@ -236,6 +242,79 @@ void Light_set_pixelLightCount(int32_t count)
         settings->SetPixelLightCount(count);
 }
 
+// ---- Command buffers at the light's events ----
+
+// Every member checks the event before it touches a list or the state: an event outside the light's lists changes
+// nothing, not even the state's sharing.
+bool IsLightEvent(const Light& light, int32_t event)
+{
+    return light.GetState().commandBuffers.IsValidEvent(event);
+}
+
+RenderingCommandBuffer* CommandBufferOf(MonoObject* buffer)
+{
+    return buffer ? GetWrappedNative<RenderingCommandBuffer>(buffer) : nullptr;
+}
+
+// A null buffer is reported by the lists and adds nothing.
+void Light_AddCommandBuffer(MonoObject* self, int32_t event, MonoObject* buffer)
+{
+    Light& light = ThisLight(self);
+    if (IsLightEvent(light, event))
+        light.GetWritableState().commandBuffers.Add(event, CommandBufferOf(buffer));
+}
+
+void Light_RemoveCommandBuffer(MonoObject* self, int32_t event, MonoObject* buffer)
+{
+    Light& light = ThisLight(self);
+    if (IsLightEvent(light, event))
+        light.GetWritableState().commandBuffers.Remove(event, CommandBufferOf(buffer));
+}
+
+void Light_RemoveCommandBuffers(MonoObject* self, int32_t event)
+{
+    Light& light = ThisLight(self);
+    if (IsLightEvent(light, event))
+        light.GetWritableState().commandBuffers.RemoveEvent(event);
+}
+
+void Light_RemoveAllCommandBuffers(MonoObject* self)
+{
+    ThisLight(self).GetWritableState().commandBuffers.RemoveAll();
+}
+
+// A new managed handle for each buffer of the event's list, each holding a reference of its own; empty for an
+// event outside the lists.
+MonoArray* Light_GetCommandBuffers(MonoObject* self, int32_t event)
+{
+    Light& light = ThisLight(self);
+    MonoClass* klass = GetCommonScriptingClasses().commandBuffer;
+    if (!klass)
+        return nullptr;
+    const dynamic_array<RenderingCommandBuffer*>* list =
+        IsLightEvent(light, event) ? light.GetState().commandBuffers.Get(event) : nullptr;
+    const size_t count = list ? list->size() : 0;
+    MonoArray* array = NewScriptingArray(klass, count);
+    if (!array)
+        return nullptr;
+    for (size_t index = 0; index < count; ++index) {
+        // No constructor runs: it would make a buffer of its own.
+        MonoObject* handle = Mono().mono_object_new(Mono().mono_domain_get(), klass);
+        if (!handle)
+            return array;
+        RenderingCommandBuffer* buffer = (*list)[index];
+        buffer->AddRef();
+        SetWrappedNativePointer(handle, buffer);
+        StoreScriptingReference(ScriptingArrayElements(array) + index * sizeof(MonoObject*), handle);
+    }
+    return array;
+}
+
+int32_t Light_get_commandBufferCount(MonoObject* self)
+{
+    return ThisLight(self).GetState().commandBuffers.Count();
+}
+
 const char* const kLightScriptNames[] = {
     "OrbelEngine.Light::get_type",
     "OrbelEngine.Light::set_type",
@@ -274,6 +353,12 @@ const char* const kLightScriptNames[] = {
     "OrbelEngine.Light::GetLights",
     "OrbelEngine.Light::get_pixelLightCount",
     "OrbelEngine.Light::set_pixelLightCount",
+    "OrbelEngine.Light::AddCommandBuffer",
+    "OrbelEngine.Light::RemoveCommandBuffer",
+    "OrbelEngine.Light::RemoveCommandBuffers",
+    "OrbelEngine.Light::RemoveAllCommandBuffers",
+    "OrbelEngine.Light::GetCommandBuffers",
+    "OrbelEngine.Light::get_commandBufferCount",
     nullptr,
 };
 
@@ -315,6 +400,12 @@ const void* const kLightScriptFunctions[] = {
     InternalCallEntry(&Light_GetLights),
     InternalCallEntry(&Light_get_pixelLightCount),
     InternalCallEntry(&Light_set_pixelLightCount),
+    InternalCallEntry(&Light_AddCommandBuffer),
+    InternalCallEntry(&Light_RemoveCommandBuffer),
+    InternalCallEntry(&Light_RemoveCommandBuffers),
+    InternalCallEntry(&Light_RemoveAllCommandBuffers),
+    InternalCallEntry(&Light_GetCommandBuffers),
+    InternalCallEntry(&Light_get_commandBufferCount),
 };
 static_assert(sizeof(kLightScriptNames) / sizeof(kLightScriptNames[0]) ==
                   sizeof(kLightScriptFunctions) / sizeof(kLightScriptFunctions[0]) + 1,

@@ -1,5 +1,6 @@
 using System;
 using OrbelEngine;
+using OrbelEngine.Rendering;
 
 namespace LightTests
 {
@@ -51,6 +52,25 @@ namespace LightTests
             Light.pixelLightCount = count;
             return Light.pixelLightCount + " " + Hundredths(Light.shadowSoftness);
         }
+
+        public static CommandBuffer MakeBuffer(string name)
+        {
+            CommandBuffer buffer = new CommandBuffer();
+            buffer.name = name;
+            return buffer;
+        }
+        public static void Add(Light light, int evt, CommandBuffer buffer)
+        {
+            light.AddCommandBuffer((LightEvent)evt, buffer);
+        }
+        public static void Remove(Light light, int evt, CommandBuffer buffer)
+        {
+            light.RemoveCommandBuffer((LightEvent)evt, buffer);
+        }
+        public static void RemoveEvent(Light light, int evt) { light.RemoveCommandBuffers((LightEvent)evt); }
+        public static void RemoveAll(Light light) { light.RemoveAllCommandBuffers(); }
+        public static CommandBuffer[] Get(Light light, int evt) { return light.GetCommandBuffers((LightEvent)evt); }
+        public static int Count(Light light) { return light.commandBufferCount; }
 
         // Two decimals by integer arithmetic: the runtime's float formatting needs a native helper library.
         static string Hundredths(float value)

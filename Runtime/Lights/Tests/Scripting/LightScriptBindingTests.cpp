@@ -1,9 +1,14 @@
 // Scripts tune lights through their managed members: values kept in the light's ranges, bad enumeration values
 // refused, the state copied before a change while anything else holds it, the enabled lights of a type and layer,
 // and the current quality level's pixel light count.
+#include "Runtime/Camera/Scripting/CommandBufferScriptBindings.h"
+#include "Runtime/CommandBuffer/RenderingCommandBuffer.h"
+#include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Lights/Light.h"
 #include "Runtime/Lights/Scripting/LightScriptBindings.h"
 #include "Runtime/Mono/InternalCalls.h"
+#include "Runtime/Mono/ScriptArrayTransfer.h"
+#include "Runtime/Mono/ScriptWrappedTransfer.h"
 #include "Runtime/Mono/Tests/Support/BehaviourTestSupport.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
@@ -12,6 +17,7 @@
 
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace light_script_binding_tests {
 // A reference held elsewhere, as a culling result holds one.
@@ -77,6 +83,45 @@ protected:
         call.AddString(member);
         call.AddFloat(value);
         return Text(call.Invoke(nullptr));
+    }
+
+    // A light-calls method over the light, an event and a command-buffer handle (null when none is given).
+    MonoObject* CallWithBuffer(const char* method, Light* light, int event, MonoObject* buffer = nullptr,
+                               bool withBuffer = true)
+    {
+        ManagedCall call = Prepare(method);
+        call.AddObject(ScriptingWrapperFor(light));
+        call.AddInt(event);
+        if (withBuffer)
+            call.AddObject(buffer);
+        return call.Invoke(nullptr);
+    }
+
+    int Count(Light* light)
+    {
+        ManagedCall call = Prepare("Count");
+        call.AddObject(ScriptingWrapperFor(light));
+        return call.InvokeInt(nullptr);
+    }
+
+    MonoObject* MakeBuffer(const char* name)
+    {
+        ManagedCall call = Prepare("MakeBuffer");
+        call.AddString(name);
+        return call.Invoke(nullptr);
+    }
+
+    // The handles of a GetCommandBuffers array.
+    static std::vector<MonoObject*> Handles(MonoObject* array)
+    {
+        std::vector<MonoObject*> handles;
+        auto* managed = reinterpret_cast<MonoArray*>(array);
+        if (!managed)
+            return handles;
+        const size_t count = ScriptingArrayLength(managed);
+        for (size_t i = 0; i < count; ++i)
+            handles.push_back(LoadScriptingReference(ScriptingArrayElements(managed) + i * sizeof(MonoObject*)));
+        return handles;
     }
 
     MonoObject* m_DestroyedWrapper = nullptr;
@@ -226,5 +271,74 @@ TEST_F(LightScriptBindingTest, GetLightsTakesTheLayerModulo32AndPixelLightCountI
         EXPECT_EQ(Text(call.Invoke(nullptr)), std::to_string(count) + " 4.00");
         EXPECT_EQ(quality->GetCurrent().pixelLightCount, count);
     }
+}
+TEST_F(LightScriptBindingTest, CommandBuffersAttachToLightEventsWithAReferenceEach)
+{
+    REQUIRE_FRESH_RUNTIME();
+    AddInternalCallRegistration(&RegisterCommandBufferBindings);
+    ASSERT_TRUE(StartLights());
+    Light* light = MakeLight("Lantern");
+    ASSERT_NE(light, nullptr);
+    MonoObject* managed = MakeBuffer("Glow");
+    ASSERT_NE(managed, nullptr);
+    RenderingCommandBuffer* buffer = GetWrappedNative<RenderingCommandBuffer>(managed);
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(buffer->GetRefCount(), 1);
+
+    {
+        ReportCapture capture;
+        CallWithBuffer("Add", light, 0, nullptr);
+        EXPECT_TRUE(capture.Contains("A null command buffer was passed to Camera.AddCommandBuffer"))
+            << capture.Finish();
+    }
+    EXPECT_EQ(Count(light), 0);
+
+    // Added twice, removed once: both entries go, and both references.
+    CallWithBuffer("Add", light, 0, managed);
+    CallWithBuffer("Add", light, 0, managed);
+    EXPECT_EQ(Count(light), 2);
+    EXPECT_EQ(buffer->GetRefCount(), 3);
+    CallWithBuffer("Remove", light, 0, managed);
+    EXPECT_EQ(Count(light), 0);
+    EXPECT_EQ(buffer->GetRefCount(), 1);
+
+    // Each read makes new handles, each holding a reference of its own.
+    CallWithBuffer("Add", light, 1, managed);
+    const std::vector<MonoObject*> first = Handles(CallWithBuffer("Get", light, 1, nullptr, false));
+    const std::vector<MonoObject*> second = Handles(CallWithBuffer("Get", light, 1, nullptr, false));
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_NE(first[0], second[0]);
+    EXPECT_NE(first[0], managed);
+    EXPECT_EQ(GetWrappedNative<RenderingCommandBuffer>(first[0]), buffer);
+    EXPECT_EQ(GetWrappedNative<RenderingCommandBuffer>(second[0]), buffer);
+    EXPECT_EQ(buffer->GetRefCount(), 4);
+
+    // The count is over every event.
+    MonoObject* other = MakeBuffer("Mask");
+    CallWithBuffer("Add", light, 3, other);
+    CallWithBuffer("Add", light, 2, managed);
+    EXPECT_EQ(Count(light), 3);
+
+    // Event 4 is beyond the light's lists: nothing changes, and the state is not copied away from a holder.
+    {
+        HeldState culled(light->GetState());
+        CallWithBuffer("Add", light, 4, managed);
+        CallWithBuffer("Remove", light, 4, managed);
+        CallWithBuffer("RemoveEvent", light, 4, nullptr, false);
+        EXPECT_TRUE(Handles(CallWithBuffer("Get", light, 4, nullptr, false)).empty());
+        EXPECT_EQ(&light->GetState(), culled.held);
+        EXPECT_EQ(Count(light), 3);
+        EXPECT_EQ(buffer->GetRefCount(), 5);
+    }
+
+    CallWithBuffer("RemoveEvent", light, 2, nullptr, false);
+    EXPECT_EQ(Count(light), 2);
+    EXPECT_EQ(buffer->GetRefCount(), 4);
+    ManagedCall all = Prepare("RemoveAll");
+    all.AddObject(ScriptingWrapperFor(light));
+    all.Invoke(nullptr);
+    EXPECT_EQ(Count(light), 0);
+    EXPECT_EQ(buffer->GetRefCount(), 3);
 }
 } // namespace light_script_binding_tests
