@@ -101,7 +101,8 @@ void StartOnce()
     Material::InitializeClass();
     g_Shader = MakeTwoPassShader(*g_Device);
     SetMaterialShaderResolver(&ResolveFuzzShader);
-    g_Material = static_cast<Material*>(ProduceObject(Material::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+    g_Material =
+        static_cast<Material*>(ProduceObject(Material::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
     Object::IssueInstanceID(g_Material);
     g_Material->SetShader(kShaderID);
     g_Mesh = static_cast<Mesh*>(ProduceObject(Mesh::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
@@ -121,11 +122,16 @@ void StartOnce()
 int PickObject(FuzzInput& input)
 {
     switch (input.TakeSize(4)) {
-    case 1: return g_Material->GetInstanceID();
-    case 2: return g_Mesh->GetInstanceID();
-    case 3: return g_Texture->GetInstanceID();
-    case 4: return 123456789;
-    default: return 0;
+    case 1:
+        return g_Material->GetInstanceID();
+    case 2:
+        return g_Mesh->GetInstanceID();
+    case 3:
+        return g_Texture->GetInstanceID();
+    case 4:
+        return 123456789;
+    default:
+        return 0;
     }
 }
 
@@ -160,16 +166,22 @@ void RecordFromInput(RenderingCommandBuffer& buffer, FuzzInput& input)
     for (int count = 0; count < 64 && input.RestSize() > 0; ++count) {
         const int pass = SmallInt(input, -3, 4);
         switch (input.TakeSize(14)) {
-        case 0: buffer.DrawRenderer(PickObject(input), PickObject(input), SmallInt(input, -1, 3), pass); break;
+        case 0:
+            buffer.DrawRenderer(PickObject(input), PickObject(input), SmallInt(input, -1, 3), pass);
+            break;
         case 1:
             buffer.DrawMesh(matrix, PickObject(input), PickObject(input), SmallInt(input, -1, 3), pass,
                             input.TakeFlag() ? &sheet : nullptr);
             break;
-        case 2: buffer.DrawProcedural(matrix, PickObject(input), pass, 0, SmallInt(input, 0, 9), 1, &sheet); break;
+        case 2:
+            buffer.DrawProcedural(matrix, PickObject(input), pass, 0, SmallInt(input, 0, 9), 1, &sheet);
+            break;
         case 3:
             buffer.DrawProceduralIndirect(matrix, PickObject(input), pass, 0, SmallInt(input, 0, 3), 0, nullptr);
             break;
-        case 4: buffer.SetRenderTarget(PickTarget(input), SmallInt(input, -1, 2), SmallInt(input, -1, 6)); break;
+        case 4:
+            buffer.SetRenderTarget(PickTarget(input), SmallInt(input, -1, 2), SmallInt(input, -1, 6));
+            break;
         case 5: {
             RenderTargetIdentifier colors[kMaxCommandBufferColorTargets];
             const int colorCount = SmallInt(input, 1, kMaxCommandBufferColorTargets);
@@ -178,18 +190,34 @@ void RecordFromInput(RenderingCommandBuffer& buffer, FuzzInput& input)
             buffer.SetRenderTargets(colorCount, colors, PickTarget(input), 0, -1);
             break;
         }
-        case 6: buffer.Blit(PickTarget(input), PickTarget(input), PickObject(input), pass); break;
-        case 7: buffer.ClearRenderTarget(uint32_t(input.TakeSize(7)), color, 1.0f, 0); break;
+        case 6:
+            buffer.Blit(PickTarget(input), PickTarget(input), PickObject(input), pass);
+            break;
+        case 7:
+            buffer.ClearRenderTarget(uint32_t(input.TakeSize(7)), color, 1.0f, 0);
+            break;
         case 8:
             buffer.GetTemporaryRT(PickName(input), SmallInt(input, -2, 64), SmallInt(input, -2, 64), 0,
                                   SmallInt(input, 0, 2), SmallInt(input, 0, 2), 0, SmallInt(input, 0, 8));
             break;
-        case 9: buffer.ReleaseTemporaryRT(PickName(input)); break;
-        case 10: buffer.SetGlobalFloat(PickName(input), 1.0f); break;
-        case 11: buffer.SetGlobalVector(PickName(input), Vector4f(1, 2, 3, 4)); break;
-        case 12: buffer.SetGlobalMatrix(PickName(input), matrix); break;
-        case 13: buffer.SetGlobalTexture(PickName(input), PickTarget(input)); break;
-        default: buffer.SetShadowSamplingMode(PickTarget(input), SmallInt(input, 0, 2)); break;
+        case 9:
+            buffer.ReleaseTemporaryRT(PickName(input));
+            break;
+        case 10:
+            buffer.SetGlobalFloat(PickName(input), 1.0f);
+            break;
+        case 11:
+            buffer.SetGlobalVector(PickName(input), Vector4f(1, 2, 3, 4));
+            break;
+        case 12:
+            buffer.SetGlobalMatrix(PickName(input), matrix);
+            break;
+        case 13:
+            buffer.SetGlobalTexture(PickName(input), PickTarget(input));
+            break;
+        default:
+            buffer.SetShadowSamplingMode(PickTarget(input), SmallInt(input, 0, 2));
+            break;
         }
     }
 }

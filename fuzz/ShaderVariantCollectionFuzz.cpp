@@ -39,8 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     dynamic_array<uint8_t> buffer(kMemTempAlloc);
     buffer.assign(input.Rest(), input.Rest() + input.RestSize());
-    const bool read = swapped ? ReadSwappedObjectFromBuffer(*collection, buffer)
-                              : ReadObjectFromBuffer(*collection, buffer);
+    const bool read =
+        swapped ? ReadSwappedObjectFromBuffer(*collection, buffer) : ReadObjectFromBuffer(*collection, buffer);
     if (read) {
         int variants = 0;
         for (const ShaderVariantCollection::ShaderEntry& entry : collection->GetShaders())

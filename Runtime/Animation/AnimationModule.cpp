@@ -89,12 +89,11 @@ public:
 
 void RegisterAnimationModuleCallbacks()
 {
-    AddInternalCallRegistration(&RegisterAnimationInternalCalls);
-    ModuleCallbacks::Get().initialize.Register(&InitializeAnimationModule);
-    ModuleCallbacks::Get().cleanup.Register(&CleanupAnimationModule);
+    AppendModuleCallbacks(
+        {&InitializeAnimationModule, nullptr, &RegisterAnimationInternalCalls, &CleanupAnimationModule});
 }
 
-ModuleCallbackRegistrar g_AnimationModule(&RegisterAnimationModuleCallbacks);
+ModuleCallbackRegistrar g_AnimationModule(kModuleAnimation, &RegisterAnimationModuleCallbacks);
 
 Vector3f Column(const Matrix4x4f& m, int column)
 {

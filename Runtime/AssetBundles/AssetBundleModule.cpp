@@ -3,10 +3,9 @@
 #include "Runtime/Mono/InternalCalls.h"
 
 namespace {
-void RegisterAssetBundleModuleCallbacks()
+// Bundles are no optional module: their family joins the other added families from here.
+struct AssetBundleBindingsRegistrar
 {
-    AddInternalCallRegistration(&RegisterAssetBundleScriptBindings);
-}
-
-ModuleCallbackRegistrar g_AssetBundleModule(&RegisterAssetBundleModuleCallbacks);
+    AssetBundleBindingsRegistrar() { AddInternalCallRegistration(&RegisterAssetBundleScriptBindings); }
+} g_AssetBundleBindings;
 } // namespace

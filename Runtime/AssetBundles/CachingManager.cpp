@@ -8,7 +8,7 @@
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Startup/StartupRegistration.h"
-#include "Runtime/Foundation/Utilities/ModuleCallbacks.h"
+#include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
 
 #include <cstdint>
@@ -26,14 +26,12 @@ void DestroyCachingManagerAtShutdown(void*)
 StartupRegistrar g_CachingManagerRegistrar(nullptr, &DestroyCachingManagerAtShutdown);
 
 // The player destroys the file system before the start-up table's destroy run, and index threads still reading
-// would use it after that: the engine's clean-up, once the loading and the scripts have stopped, ends the manager
-// while the file system is there.
-void RegisterCachingCleanup()
+// would use it after that: the engine's clean-up of its objects, once the loading and the scripts have stopped,
+// ends the manager while the file system is there.
+struct CachingCleanupRegistrar
 {
-    ModuleCallbacks::Get().cleanup.Register(&DestroyCachingManager);
-}
-
-ModuleCallbackRegistrar g_CachingModule(&RegisterCachingCleanup);
+    CachingCleanupRegistrar() { EngineEventCallbacks::Get().afterCleanupObjects.Register(&DestroyCachingManager); }
+} g_CachingCleanup;
 
 void DestroyCaches(BundleCacheList& list)
 {

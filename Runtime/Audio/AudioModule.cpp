@@ -127,11 +127,10 @@ void DestroyAudioModuleInterface()
 
 void RegisterAudioModule()
 {
-    ModuleCallbacks::Get().initialize.Register(&CreateAudioModuleInterface);
-    ModuleCallbacks::Get().cleanup.Register(&DestroyAudioModuleInterface);
+    AppendModuleCallbacks({&CreateAudioModuleInterface, nullptr, nullptr, &DestroyAudioModuleInterface});
 }
 
-ModuleCallbackRegistrar g_AudioModule(&RegisterAudioModule);
+ModuleCallbackRegistrar g_AudioModule(kModuleAudio, &RegisterAudioModule);
 } // namespace
 
 void RegisterAudioModuleClassCallbacks()

@@ -1,7 +1,7 @@
+#include "Runtime/Camera/CommandBufferCameraSeams.h"
 #include "Runtime/Camera/Blitter.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRenderList.h"
-#include "Runtime/Camera/CommandBufferCameraSeams.h"
 #include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/CommandBuffer/RenderingCommandBuffer.h"
 #include "Runtime/Textures/RenderTexture.h"

@@ -82,10 +82,10 @@ public:
             position += sizeof(code);
             const size_t recordSize = RenderingCommandBuffer::GetRecordSize(code);
             if (recordSize == 0) {
-                ReportMessageOnce(FormatString("Unknown RenderingCommandBuffer command: %d (previous command: %d) in %s",
-                                               static_cast<int>(code), static_cast<int>(previous),
-                                               m_Buffer.m_Name.c_str()),
-                                  kReportErrorOnce);
+                ReportMessageOnce(
+                    FormatString("Unknown RenderingCommandBuffer command: %d (previous command: %d) in %s",
+                                 static_cast<int>(code), static_cast<int>(previous), m_Buffer.m_Name.c_str()),
+                    kReportErrorOnce);
                 break;
             }
             // A record cut by the stream's end ends the walk as an unknown code does.
@@ -139,23 +139,54 @@ private:
     void Dispatch(uint32_t code)
     {
         switch (code) {
-        case kRenderCommandDrawRenderer: DrawRenderer(); break;
-        case kRenderCommandDrawMesh: DrawMesh(); break;
+        case kRenderCommandDrawRenderer:
+            DrawRenderer();
+            break;
+        case kRenderCommandDrawMesh:
+            DrawMesh();
+            break;
         case kRenderCommandDrawProcedural:
-        case kRenderCommandDrawProceduralIndirect: DrawProcedural(code == kRenderCommandDrawProceduralIndirect); break;
-        case kRenderCommandSetRenderTarget: SetRenderTarget(); break;
-        case kRenderCommandSetRenderTargets: SetRenderTargets(); break;
-        case kRenderCommandBlit: Blit(); break;
-        case kRenderCommandClearRenderTarget: ClearTarget(); break;
-        case kRenderCommandGetTemporaryRT: GetTemporary(); break;
-        case kRenderCommandReleaseTemporaryRT: ReleaseTemporary(); break;
-        case kRenderCommandSetGlobalFloat: SetGlobalFloat(); break;
-        case kRenderCommandSetGlobalVector: SetGlobalVector(); break;
-        case kRenderCommandSetGlobalMatrix: SetGlobalMatrix(); break;
-        case kRenderCommandSetGlobalTexture: SetGlobalTexture(); break;
-        case kRenderCommandSetShadowSamplingMode: SetShadowSampling(); break;
-        case kRenderCommandIssuePluginEvent: IssuePluginEvent(); break;
-        default: break;
+        case kRenderCommandDrawProceduralIndirect:
+            DrawProcedural(code == kRenderCommandDrawProceduralIndirect);
+            break;
+        case kRenderCommandSetRenderTarget:
+            SetRenderTarget();
+            break;
+        case kRenderCommandSetRenderTargets:
+            SetRenderTargets();
+            break;
+        case kRenderCommandBlit:
+            Blit();
+            break;
+        case kRenderCommandClearRenderTarget:
+            ClearTarget();
+            break;
+        case kRenderCommandGetTemporaryRT:
+            GetTemporary();
+            break;
+        case kRenderCommandReleaseTemporaryRT:
+            ReleaseTemporary();
+            break;
+        case kRenderCommandSetGlobalFloat:
+            SetGlobalFloat();
+            break;
+        case kRenderCommandSetGlobalVector:
+            SetGlobalVector();
+            break;
+        case kRenderCommandSetGlobalMatrix:
+            SetGlobalMatrix();
+            break;
+        case kRenderCommandSetGlobalTexture:
+            SetGlobalTexture();
+            break;
+        case kRenderCommandSetShadowSamplingMode:
+            SetShadowSampling();
+            break;
+        case kRenderCommandIssuePluginEvent:
+            IssuePluginEvent();
+            break;
+        default:
+            break;
         }
     }
 
@@ -209,10 +240,10 @@ private:
             return true;
         RenderTexture* temporary = FindTemporary(target.name);
         if (!temporary) {
-            ReportMessageOnce(FormatString("CommandBuffer: temporary render texture %s not found while executing %s (%s)",
-                                           FastPropertyName::FromIndex(target.name).GetName(),
-                                           m_Buffer.m_Name.c_str(), command),
-                              kReportWarning);
+            ReportMessageOnce(
+                FormatString("CommandBuffer: temporary render texture %s not found while executing %s (%s)",
+                             FastPropertyName::FromIndex(target.name).GetName(), m_Buffer.m_Name.c_str(), command),
+                kReportWarning);
             return false;
         }
         texture = temporary;

@@ -1,7 +1,9 @@
 #include "Runtime/CommandBuffer/RenderingCommandBuffer.h"
 
 #include "Runtime/CommandBuffer/CommandRecords.h"
+#include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Plugins/PluginManager.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TemporaryRenderTexturePool.h"
@@ -32,11 +34,21 @@ size_t SheetSize(const ShaderPropertySheet* sheet)
 }
 
 constexpr size_t kRecordSizes[kRenderCommandCount] = {
-    sizeof(DrawRendererRecord),     sizeof(DrawMeshRecord),        sizeof(DrawProceduralRecord),
-    sizeof(DrawProceduralRecord),   sizeof(SetRenderTargetRecord), sizeof(SetRenderTargetsRecord),
-    sizeof(BlitRecord),             sizeof(ClearRecord),           sizeof(GetTemporaryRTRecord),
-    sizeof(ReleaseTemporaryRTRecord), sizeof(SetGlobalFloatRecord), sizeof(SetGlobalVectorRecord),
-    sizeof(SetGlobalMatrixRecord),  sizeof(SetGlobalTextureRecord), sizeof(SetShadowSamplingRecord),
+    sizeof(DrawRendererRecord),
+    sizeof(DrawMeshRecord),
+    sizeof(DrawProceduralRecord),
+    sizeof(DrawProceduralRecord),
+    sizeof(SetRenderTargetRecord),
+    sizeof(SetRenderTargetsRecord),
+    sizeof(BlitRecord),
+    sizeof(ClearRecord),
+    sizeof(GetTemporaryRTRecord),
+    sizeof(ReleaseTemporaryRTRecord),
+    sizeof(SetGlobalFloatRecord),
+    sizeof(SetGlobalVectorRecord),
+    sizeof(SetGlobalMatrixRecord),
+    sizeof(SetGlobalTextureRecord),
+    sizeof(SetShadowSamplingRecord),
     sizeof(PluginEventRecord),
 };
 } // namespace
@@ -219,8 +231,8 @@ void RenderingCommandBuffer::ClearRenderTarget(uint32_t flags, const float color
     AppendCommand(kRenderCommandClearRenderTarget, &record, sizeof(record), nullptr, 0);
 }
 
-void RenderingCommandBuffer::GetTemporaryRT(int name, int width, int height, int format, int depthKind,
-                                            int filterMode, int readWrite, int antiAliasing)
+void RenderingCommandBuffer::GetTemporaryRT(int name, int width, int height, int format, int depthKind, int filterMode,
+                                            int readWrite, int antiAliasing)
 {
     const GetTemporaryRTRecord record{name, width, height, format, depthKind, filterMode, readWrite, antiAliasing};
     AppendCommand(kRenderCommandGetTemporaryRT, &record, sizeof(record), nullptr, 0);
@@ -266,6 +278,11 @@ void RenderingCommandBuffer::SetShadowSamplingMode(const RenderTargetIdentifier&
 
 void RenderingCommandBuffer::IssuePluginEvent(PluginEventCallback callback, int eventID)
 {
+    // The device calls the address when the buffer runs: only a loaded plug-in's code is taken.
+    if (!IsAddressInLoadedPlugin(reinterpret_cast<const void*>(callback))) {
+        ORBEL_ERROR("CommandBuffer.IssuePluginEvent: the callback is not in a loaded native plug-in");
+        return;
+    }
     PluginEventRecord record{};
     const uint64_t address = reinterpret_cast<uintptr_t>(callback);
     std::memcpy(record.callback, &address, sizeof(address));

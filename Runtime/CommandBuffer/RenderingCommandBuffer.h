@@ -123,6 +123,7 @@ public:
     void SetGlobalMatrix(int name, const Matrix4x4f& value);
     void SetGlobalTexture(int name, const RenderTargetIdentifier& texture);
     void SetShadowSamplingMode(const RenderTargetIdentifier& shadowMap, int mode);
+    // Refused (reported) unless the callback lies in a loaded native plug-in.
     void IssuePluginEvent(PluginEventCallback callback, int eventID);
 
     // Appends a raw command: the code and its record words (the fuzz program's and the tests' way to write what

@@ -97,12 +97,10 @@ public:
 
 void RegisterIMGUIModuleCallbacks()
 {
-    AddInternalCallRegistration(&RegisterIMGUIBindings);
-    ModuleCallbacks::Get().initialize.Register(&InitializeIMGUIModule);
-    ModuleCallbacks::Get().cleanup.Register(&CleanupIMGUIModule);
+    AppendModuleCallbacks({&InitializeIMGUIModule, nullptr, &RegisterIMGUIBindings, &CleanupIMGUIModule});
 }
 
-ModuleCallbackRegistrar g_IMGUIModule(&RegisterIMGUIModuleCallbacks);
+ModuleCallbackRegistrar g_IMGUIModule(kModuleIMGUI, &RegisterIMGUIModuleCallbacks);
 } // namespace
 
 void RegisterIMGUIClasses() {}

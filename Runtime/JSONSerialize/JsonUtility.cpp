@@ -138,7 +138,6 @@ void RemoveJsonCommandBuilders()
     UnregisterTransferCommandListBuilder(&JsonWriteCommandBuilder);
 }
 
-std::atomic<bool> g_JsonModuleRegistered{false};
 } // namespace
 
 void JsonWriteScriptObject(MonoObject* object, EngineString& text, bool pretty)
@@ -170,11 +169,14 @@ bool JsonReadIntoScriptObject(char* text, MonoObject* object, EngineString& erro
     return true;
 }
 
-void RegisterJsonModule()
+namespace {
+// The three internal calls, and the command-list builders while the engine runs.
+void RegisterJsonModuleCallbacks()
 {
-    if (g_JsonModuleRegistered.exchange(true))
-        return;
-    AddInternalCallRegistration(&RegisterJsonUtilityBindings);
-    ModuleCallbacks::Get().initialize.Register(&AddJsonCommandBuilders);
-    ModuleCallbacks::Get().cleanup.Register(&RemoveJsonCommandBuilders);
+    AppendModuleCallbacks({&AddJsonCommandBuilders, nullptr, &RegisterJsonUtilityBindings, &RemoveJsonCommandBuilders});
 }
+} // namespace
+
+// Named by the area's link options, so that every program linking the area registers the module.
+extern ModuleCallbackRegistrar g_OrbelJsonModule;
+ModuleCallbackRegistrar g_OrbelJsonModule(kModuleJSON, &RegisterJsonModuleCallbacks);

@@ -12,7 +12,3 @@ void JsonWriteScriptObject(MonoObject* object, EngineString& text, bool pretty);
 MonoObject* JsonReadNewScriptObject(char* text, MonoClass* klass, EngineString& error);
 // Fills the object from the text, parsed in place; false with the error text (the object untouched).
 bool JsonReadIntoScriptObject(char* text, MonoObject* object, EngineString& error);
-
-// Adds the three internal calls and the command-list builders of the JSON transfer (once per process; later calls
-// do nothing). Runs before engine start-up.
-void RegisterJsonModule();

@@ -20,9 +20,9 @@ void RegisterAllInternalCalls()
     for (size_t index = 0; index < count; ++index)
         if (families[index].registration)
             families[index].registration();
-    // The module initialisation callbacks run here once their registry exists; then the modules' own families.
-    // The program loads the runtime before the engine starts, so the modules' registrations (which add their
-    // families) run here first; they run once per process.
+    // The program loads the runtime before the engine starts, so the modules' registrations may run here first
+    // (once per process); then the modules' families and those added by the program.
     ModuleCallbacks::RunInitialize();
+    ModuleCallbacks::Fire(ModuleCallbacks::Get().registerInternalCalls);
     g_InternalCallRegistrations.Invoke();
 }

@@ -14,10 +14,10 @@
 namespace {
 void RegisterNavigationModuleCallbacks()
 {
-    AddInternalCallRegistration(&RegisterNavMeshScriptBindings);
+    AppendModuleCallbacks({nullptr, nullptr, &RegisterNavMeshScriptBindings, nullptr});
 }
 
-ModuleCallbackRegistrar g_NavigationModule(&RegisterNavigationModuleCallbacks);
+ModuleCallbackRegistrar g_NavigationModule(kModuleNavigation, &RegisterNavigationModuleCallbacks);
 } // namespace
 
 void RegisterNavigationClassCallbacks()

@@ -23,14 +23,18 @@ void CleanupWebModule()
     CleanupWebRequestSystem();
 }
 
-void RegisterNetworkModuleCallbacks()
+// The legacy networking and the downloads share the web requests' slot: one library holds them.
+void RegisterNetworkInternalCalls()
 {
-    AddInternalCallRegistration(&RegisterNetworkScriptBindings);
-    AddInternalCallRegistration(&RegisterWWWScriptBindings);
-    AddInternalCallRegistration(&RegisterWebRequestScriptBindings);
-    ModuleCallbacks::Get().initialize.Register(&InitializeWebModule);
-    ModuleCallbacks::Get().cleanup.Register(&CleanupWebModule);
+    RegisterNetworkScriptBindings();
+    RegisterWWWScriptBindings();
+    RegisterWebRequestScriptBindings();
 }
 
-ModuleCallbackRegistrar g_NetworkModule(&RegisterNetworkModuleCallbacks);
+void RegisterNetworkModuleCallbacks()
+{
+    AppendModuleCallbacks({&InitializeWebModule, nullptr, &RegisterNetworkInternalCalls, &CleanupWebModule});
+}
+
+ModuleCallbackRegistrar g_NetworkModule(kModuleWebRequest, &RegisterNetworkModuleCallbacks);
 } // namespace

@@ -1,3 +1,4 @@
+#include "Runtime/Foundation/Utilities/ModuleCallbacks.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/Component.h"
@@ -28,4 +29,8 @@ void RegisterAllClassCallbacks()
     RegisterClassCallbacks(TagManager::kClassID, &TagManager::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(RectTransform::kClassID, &RectTransform::RegisterClass, &RectTransform::InitializeClass,
                            nullptr, nullptr);
+    // Then the modules' classes; their callbacks get the address of a local nothing sets.
+    ModuleCallbacks::RunInitialize();
+    int32_t unused = 0;
+    ModuleCallbacks::Fire(ModuleCallbacks::Get().registerClasses, static_cast<void*>(&unused));
 }

@@ -474,11 +474,10 @@ void DestroyParticlesModuleInterface()
 
 void RegisterParticlesModule()
 {
-    ModuleCallbacks::Get().initialize.Register(&CreateParticlesModuleInterface);
-    ModuleCallbacks::Get().cleanup.Register(&DestroyParticlesModuleInterface);
+    AppendModuleCallbacks({&CreateParticlesModuleInterface, nullptr, nullptr, &DestroyParticlesModuleInterface});
 }
 
-ModuleCallbackRegistrar g_ParticlesModule(&RegisterParticlesModule);
+ModuleCallbackRegistrar g_ParticlesModule(kModuleParticleSystem, &RegisterParticlesModule);
 } // namespace
 
 void ParticleSystem::RegisterClass()

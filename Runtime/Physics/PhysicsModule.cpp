@@ -122,12 +122,11 @@ void DestroyPhysicsModuleInterface()
 
 void RegisterPhysicsModule()
 {
-    AddInternalCallRegistration(&RegisterPhysicsBindings);
-    ModuleCallbacks::Get().initialize.Register(&CreatePhysicsModuleInterface);
-    ModuleCallbacks::Get().cleanup.Register(&DestroyPhysicsModuleInterface);
+    AppendModuleCallbacks(
+        {&CreatePhysicsModuleInterface, nullptr, &RegisterPhysicsBindings, &DestroyPhysicsModuleInterface});
 }
 
-ModuleCallbackRegistrar g_PhysicsModule(&RegisterPhysicsModule);
+ModuleCallbackRegistrar g_PhysicsModule(kModulePhysics, &RegisterPhysicsModule);
 } // namespace
 
 void RegisterPhysicsClassCallbacks()

@@ -15,12 +15,11 @@
 namespace {
 void RegisterPhysics2DModuleCallbacks()
 {
-    AddInternalCallRegistration(&RegisterPhysics2DScriptBindings);
-    ModuleCallbacks::Get().initialize.Register(&InitializePhysics2DModule);
-    ModuleCallbacks::Get().cleanup.Register(&CleanupPhysics2DModule);
+    AppendModuleCallbacks(
+        {&InitializePhysics2DModule, nullptr, &RegisterPhysics2DScriptBindings, &CleanupPhysics2DModule});
 }
 
-ModuleCallbackRegistrar g_Physics2DModule(&RegisterPhysics2DModuleCallbacks);
+ModuleCallbackRegistrar g_Physics2DModule(kModulePhysics2D, &RegisterPhysics2DModuleCallbacks);
 } // namespace
 
 void InitializePhysics2DModule()

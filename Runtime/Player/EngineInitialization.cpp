@@ -185,7 +185,7 @@ bool InitializeEngineNoGraphics()
     CreateScreenManager();
     ManagerContext::Get().InitializeClassIDs();
     ModuleCallbacks::RunInitialize();
-    ModuleCallbacks::Get().initialize.Invoke();
+    ModuleCallbacks::Fire(ModuleCallbacks::Get().initialize);
     InitializeAllClasses();
     return true;
 }
@@ -347,7 +347,8 @@ void CleanupEngine()
     CleanupAllClasses();
     // Classes register their renamed fields while they start; the engine's memory goes before static objects do.
     GetRenamedFieldRegistry().Clear();
-    ModuleCallbacks::Get().cleanup.Invoke();
+    ModuleCallbacks::RunInitialize();
+    ModuleCallbacks::Fire(ModuleCallbacks::Get().cleanup);
     g_GraphicsInitialized = false;
     RemoveQueueSceneLoader();
     SetLevelLoadHooks(nullptr);

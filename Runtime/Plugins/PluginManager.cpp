@@ -225,6 +225,25 @@ void IssuePluginRenderEvent(int eventID)
     }
 }
 
+bool IsAddressInLoadedPlugin(const void* address)
+{
+    Dl_info info{};
+    if (!address || dladdr(address, &info) == 0 || !info.dli_fname)
+        return false;
+    // Without loading anything: the handle of the library if it is loaded, which dlopen gives once per library.
+    void* handle = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+    if (!handle)
+        return false;
+    bool found = false;
+    {
+        std::lock_guard<std::mutex> lock(g_RecordMutex);
+        for (const PluginRecord& record : g_Records)
+            found = found || record.module == handle;
+    }
+    dlclose(handle);
+    return found;
+}
+
 int GetPluginCount()
 {
     std::lock_guard<std::mutex> lock(g_RecordMutex);

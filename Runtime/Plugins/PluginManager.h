@@ -46,6 +46,8 @@ void SendDeviceEventToPlugins(void* device, int rendererKind, int deviceEvent);
 // Each plug-in's render entry point, bracketed by the device's plug-in render calls; nothing without a device.
 void IssuePluginRenderEvent(int eventID);
 int GetPluginCount();
+// Whether the address lies in the code of a plug-in loaded here (the library dladdr names is a registered module).
+bool IsAddressInLoadedPlugin(const void* address);
 int GetPluginAudioEffectDefinitions(int pluginIndex, void** definitions);
 // Loads each named plug-in, then sends the null renderer's initialise once per plug-in.
 void LoadPreloadedPlugins(const EngineString* names, size_t count);

@@ -194,15 +194,13 @@ void ShaderVariantCollection::WarmUp()
     WarmupScope scope;
     if (!scope.CanDraw())
         return;
-    ForEachVariant(
-        [](Shader& shader, int, ShaderPass& pass, const KeywordMask& keywords, void* data) {
-            static_cast<WarmupScope*>(data)->DrawVariant(shader, pass, keywords);
-        },
-        &scope);
+    ForEachVariant([](Shader& shader, int, ShaderPass& pass, const KeywordMask& keywords,
+                      void* data) { static_cast<WarmupScope*>(data)->DrawVariant(shader, pass, keywords); },
+                   &scope);
 }
 
 void RegisterShaderVariantCollectionClassCallbacks()
 {
-    RegisterClassCallbacks(ShaderVariantCollection::kClassID, &ShaderVariantCollection::RegisterClass, nullptr,
-                           nullptr, nullptr);
+    RegisterClassCallbacks(ShaderVariantCollection::kClassID, &ShaderVariantCollection::RegisterClass, nullptr, nullptr,
+                           nullptr);
 }

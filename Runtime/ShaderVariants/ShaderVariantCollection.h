@@ -25,10 +25,7 @@ struct VariantInfo
     int32_t passType = 0;
 
     bool operator<(const VariantInfo& other) const;
-    bool operator==(const VariantInfo& other) const
-    {
-        return passType == other.passType && keywords == other.keywords;
-    }
+    bool operator==(const VariantInfo& other) const { return passType == other.passType && keywords == other.keywords; }
 };
 
 // Stored as the sorted, space-separated keyword names and the pass type.

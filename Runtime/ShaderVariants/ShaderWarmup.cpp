@@ -68,7 +68,7 @@ void WarmupScope::DrawVariant(Shader& shader, ShaderPass& pass, const KeywordMas
     MeshVertexFormat* format = GetMeshVertexFormatManager().GetDefaultVertexFormat(kWarmupChannelMask);
     const uint32_t read = channels->sourceMap & kWarmupChannelMask;
     m_Device->GetDynamicGeometryBuffer()->DrawChunk(m_Triangle, *channels, read,
-                                                   format->GetVertexDeclaration(*m_Device, read, nullptr), nullptr, 0);
+                                                    format->GetVertexDeclaration(*m_Device, read, nullptr), nullptr, 0);
 }
 
 namespace {

@@ -105,11 +105,10 @@ void CleanupTerrainModule()
 namespace {
 void RegisterTerrainModuleCallbacks()
 {
-    ModuleCallbacks::Get().initialize.Register(&InitializeTerrainModule);
-    ModuleCallbacks::Get().cleanup.Register(&CleanupTerrainModule);
+    AppendModuleCallbacks({&InitializeTerrainModule, nullptr, nullptr, &CleanupTerrainModule});
 }
 
-ModuleCallbackRegistrar g_TerrainModule(&RegisterTerrainModuleCallbacks);
+ModuleCallbackRegistrar g_TerrainModule(kModuleTerrain, &RegisterTerrainModuleCallbacks);
 } // namespace
 
 void RegisterTerrainModule()

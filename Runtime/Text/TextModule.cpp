@@ -26,12 +26,11 @@ public:
 
 void RegisterTextModuleCallbacks()
 {
-    AddInternalCallRegistration(&RegisterTextInternalCalls);
-    ModuleCallbacks::Get().initialize.Register(&InitializeTextRenderingModule);
-    ModuleCallbacks::Get().cleanup.Register(&CleanupTextRenderingModule);
+    AppendModuleCallbacks(
+        {&InitializeTextRenderingModule, nullptr, &RegisterTextInternalCalls, &CleanupTextRenderingModule});
 }
 
-ModuleCallbackRegistrar g_TextModule(&RegisterTextModuleCallbacks);
+ModuleCallbackRegistrar g_TextModule(kModuleTextRendering, &RegisterTextModuleCallbacks);
 } // namespace
 
 void RegisterTextClasses()

@@ -11,10 +11,10 @@
 namespace {
 void RegisterUIModuleCallbacks()
 {
-    AddInternalCallRegistration(&RegisterUIInternalCalls);
+    AppendModuleCallbacks({nullptr, nullptr, &RegisterUIInternalCalls, nullptr});
 }
 
-ModuleCallbackRegistrar g_UIModule(&RegisterUIModuleCallbacks);
+ModuleCallbackRegistrar g_UIModule(kModuleUI, &RegisterUIModuleCallbacks);
 } // namespace
 
 void RegisterUIClasses()

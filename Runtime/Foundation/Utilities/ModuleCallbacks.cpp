@@ -1,10 +1,15 @@
 #include "Runtime/Foundation/Utilities/ModuleCallbacks.h"
 
-#include <atomic>
-
 namespace {
 constinit ModuleCallbacks g_ModuleCallbacks;
-std::atomic<bool> g_Initialized{false};
+constinit ModuleCallbacks::Routine g_Slots[kModuleSlotCount] = {};
+
+void EmptyModuleCallback()
+{
+}
+void EmptyModuleClassCallback(void*)
+{
+}
 } // namespace
 
 ModuleCallbacks& ModuleCallbacks::Get()
@@ -14,8 +19,55 @@ ModuleCallbacks& ModuleCallbacks::Get()
 
 void ModuleCallbacks::RunInitialize()
 {
-    if (g_Initialized.exchange(true))
+    g_ModuleCallbacks.Initialize(g_Slots);
+}
+
+void ModuleCallbacks::Initialize(const Routine* slots)
+{
+    if (initialized)
         return;
-    g_ModuleCallbacks.registrations.Invoke();
-    g_ModuleCallbacks.initializeOnce.Invoke();
+    // Set first: a routine or a once-only callback that reaches a user of the registry does not start it again.
+    initialized = true;
+    RegisterAllModuleCallbacks(*this, slots);
+    Fire(initializeOnce, *this);
+}
+
+void AppendModuleCallbacks(ModuleCallbacks& registry, const ModuleCallbackSet& callbacks)
+{
+    registry.initialize.Register(callbacks.initialize ? callbacks.initialize : &EmptyModuleCallback);
+    registry.registerClasses.Register(callbacks.registerClasses ? callbacks.registerClasses
+                                                                : &EmptyModuleClassCallback);
+    registry.registerInternalCalls.Register(callbacks.registerInternalCalls ? callbacks.registerInternalCalls
+                                                                            : &EmptyModuleCallback);
+    registry.cleanup.Register(callbacks.cleanup ? callbacks.cleanup : &EmptyModuleCallback);
+}
+
+void AppendModuleCallbacks(const ModuleCallbackSet& callbacks)
+{
+    AppendModuleCallbacks(g_ModuleCallbacks, callbacks);
+}
+
+bool IsEmptyModuleCallback(ModuleCallbacks::Callback callback)
+{
+    return callback == &EmptyModuleCallback;
+}
+
+bool IsEmptyModuleClassCallback(ModuleCallbacks::ClassCallback callback)
+{
+    return callback == &EmptyModuleClassCallback;
+}
+
+void RegisterAllModuleCallbacks(ModuleCallbacks& registry, const ModuleCallbacks::Routine* slots)
+{
+    for (int slot = 0; slot < kModuleSlotCount; ++slot) {
+        if (slots[slot])
+            slots[slot]();
+        else
+            AppendModuleCallbacks(registry, ModuleCallbackSet());
+    }
+}
+
+ModuleCallbackRegistrar::ModuleCallbackRegistrar(ModuleSlot slot, ModuleCallbacks::Routine routine)
+{
+    g_Slots[slot] = routine;
 }

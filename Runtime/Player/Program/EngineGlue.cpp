@@ -813,7 +813,6 @@ void InstallPlayerEngineServices()
     SetLoadingThreadScripting(&g_LoadingThreadScripting);
     SetApplicationQuitRequest(&SetInputManagerShouldQuit);
     AddInternalCallRegistration(&RegisterQualitySettingsColorSpaceBindings);
-    RegisterJsonModule();
     AddInternalCallRegistration(&RegisterInputBindings);
     AddInternalCallRegistration(&RegisterParticleSystemScriptBindings);
     AddInternalCallRegistration(&RegisterMeshScriptBindings);

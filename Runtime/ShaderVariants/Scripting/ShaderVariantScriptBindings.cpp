@@ -55,7 +55,8 @@ int32_t ShaderVariantCollection_get_variantCount(MonoObject* self)
 int32_t ShaderVariantCollection_AddInternal(MonoObject* self, MonoObject* shader, int32_t passType, MonoArray* keywords)
 {
     ShaderVariantCollection& collection = ScriptingThis<ShaderVariantCollection>(self);
-    return ScriptingBool(collection.AddVariant(ShaderOf(shader), passType, KeywordMaskFromStrings(StringsOf(keywords))));
+    return ScriptingBool(
+        collection.AddVariant(ShaderOf(shader), passType, KeywordMaskFromStrings(StringsOf(keywords))));
 }
 
 int32_t ShaderVariantCollection_RemoveInternal(MonoObject* self, MonoObject* shader, int32_t passType,
@@ -94,7 +95,9 @@ void Shader_WarmupAllShaders()
     WarmupAllShaders();
 }
 
-void DoNothing() {}
+void DoNothing()
+{
+}
 
 const char* const kShaderVariantNames[] = {
     "OrbelEngine.ShaderVariantCollection::Internal_Create",

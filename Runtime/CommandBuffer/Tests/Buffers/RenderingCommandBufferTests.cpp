@@ -33,12 +33,20 @@ uint32_t WordAt(const RenderingCommandBuffer& buffer, size_t offset)
     return word;
 }
 
-int g_PluginEvents = 0;
-void CountPluginEvent(int eventID)
+void NotAPlugin(int)
 {
-    g_PluginEvents += eventID;
 }
 } // namespace
+
+// The device calls the recorded address: an address outside every loaded plug-in is refused.
+TEST(RenderingCommandBufferStream, APluginEventOutsideALoadedPluginIsRefused)
+{
+    BufferRef buffer;
+    ReportCapture capture;
+    buffer->IssuePluginEvent(&NotAPlugin, 1);
+    EXPECT_TRUE(capture.Contains("CommandBuffer.IssuePluginEvent: the callback is not in a loaded native plug-in"));
+    EXPECT_EQ(buffer->GetSizeInBytes(), 0u);
+}
 
 TEST(RenderingCommandBufferStream, EachCommandWritesItsCodeAndFixedRecord)
 {
@@ -69,7 +77,11 @@ TEST(RenderingCommandBufferStream, EachCommandWritesItsCodeAndFixedRecord)
         {12, 68, [&](RenderingCommandBuffer& b) { b.SetGlobalMatrix(5, matrix); }},
         {13, 16, [&](RenderingCommandBuffer& b) { b.SetGlobalTexture(5, target); }},
         {14, 16, [&](RenderingCommandBuffer& b) { b.SetShadowSamplingMode(target, 1); }},
-        {15, 12, [](RenderingCommandBuffer& b) { b.IssuePluginEvent(&CountPluginEvent, 3); }},
+        {15, 12,
+         [](RenderingCommandBuffer& b) {
+             const uint32_t record[3] = {0, 0, 3};
+             b.AppendRaw(kRenderCommandIssuePluginEvent, record, sizeof(record));
+         }},
     };
     for (const auto& row : rows) {
         BufferRef buffer;
@@ -186,8 +198,8 @@ TEST_F(CommandBufferExecutionTest, PassIndicesDrawEveryPassOneOrNoneReportedOnce
         ReportCapture capture;
         for (int run = 0; run < 3; ++run)
             Run(*buffer.buffer);
-        const std::string message = "RenderingCommandBuffer: invalid pass index " + std::to_string(row.pass) +
-                                    " in DrawMesh";
+        const std::string message =
+            "RenderingCommandBuffer: invalid pass index " + std::to_string(row.pass) + " in DrawMesh";
         const std::string& text = capture.Finish();
         EXPECT_EQ(Draws(), row.draws * 3) << "pass " << row.pass;
         // The per-draw sheet goes to the device before each draw.
@@ -278,15 +290,15 @@ TEST_F(CommandBufferExecutionTest, AGlobalTextureNamingAMissingTemporaryIsReport
 TEST_F(CommandBufferExecutionTest, ABufferAddedTwiceRunsTwiceAndOneRemovalTakesBoth)
 {
     BufferRef buffer;
-    buffer->IssuePluginEvent(&CountPluginEvent, 1);
+    const float black[4] = {0, 0, 0, 1};
+    buffer->ClearRenderTarget(1, black, 1.0f, 0);
     CommandBufferLists lists(kCameraCommandBufferEventCount);
     lists.Add(11, buffer.buffer);
     lists.Add(11, buffer.buffer);
     EXPECT_EQ(buffer->GetRefCount(), 3);
-    g_PluginEvents = 0;
     lists.Execute(11, *GetShaderPassContext());
     lists.Execute(10, *GetShaderPassContext());
-    EXPECT_EQ(g_PluginEvents, 2);
+    EXPECT_EQ(m_Device.CountCalls("Clear"), 2);
     lists.Remove(11, buffer.buffer);
     EXPECT_EQ(lists.Count(), 0);
     EXPECT_EQ(buffer->GetRefCount(), 1);
@@ -332,9 +344,13 @@ TEST_F(CommandBufferExecutionTest, WritesTheFuzzSeeds)
     using Record = std::function<void(RenderingCommandBuffer&)>;
     const Record commands[] = {
         [&](RenderingCommandBuffer& b) { b.GetTemporaryRT(temporary.GetIndex(), 16, 16, 0, 1, 1, 0, 1); },
-        [&](RenderingCommandBuffer& b) { b.SetRenderTarget({0, kRenderTargetByName, temporary.GetIndex()}, 0, -1); },
+        [&](RenderingCommandBuffer& b) {
+            b.SetRenderTarget({0, kRenderTargetByName, temporary.GetIndex()}, 0, -1);
+        },
         [&](RenderingCommandBuffer& b) { b.DrawMesh(m_Identity, 1, 2, 0, -1, &sheet); },
-        [&](RenderingCommandBuffer& b) { b.SetGlobalTexture(temporary.GetIndex(), {0, 2, -1}); },
+        [&](RenderingCommandBuffer& b) {
+            b.SetGlobalTexture(temporary.GetIndex(), {0, 2, -1});
+        },
         [&](RenderingCommandBuffer& b) { b.ReleaseTemporaryRT(temporary.GetIndex()); },
     };
     std::vector<uint8_t> raw = {0, 1};
@@ -350,7 +366,7 @@ TEST_F(CommandBufferExecutionTest, WritesTheFuzzSeeds)
     }
     WriteFuzzSeed(folder, "recorded-stream", raw);
     // Flag 0, then choices two bytes each: a mesh draw of every pass, a temporary got and set as a target.
-    const std::vector<uint8_t> recording = {0, 0, 0, 2, 0, 1, 0, 1, 0, 2, 0, 0, 0, 0, 0, 1,
+    const std::vector<uint8_t> recording = {0, 0, 0, 2, 0, 1, 0, 1,  0, 2,  0, 0, 0, 0, 0, 1,
                                             0, 4, 0, 8, 0, 0, 0, 16, 0, 16, 0, 1, 0, 1, 0, 1};
     WriteFuzzSeed(folder, "recording", recording);
 }

@@ -1,56 +1,111 @@
 #include "Runtime/Foundation/Utilities/ModuleCallbacks.h"
 
+#include "Runtime/Foundation/Tests/Support/ReportCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
-// The registrations and the once-only array run once per process; the initialise array at every engine start.
-std::string g_RegistrationLog;
-std::string g_InitializeLog;
+// Each test fills a registry of its own through slot routines that append to it.
+ModuleCallbacks* g_Registry = nullptr;
+std::string g_Log;
 
-void FirstModuleInitialize()
+void UIInitialize()
 {
-    g_InitializeLog += "first init;";
+    g_Log += "ui init;";
 }
-void FirstModuleOnce()
+void UIOnce(ModuleCallbacks&)
 {
-    g_RegistrationLog += "first once;";
+    g_Log += "once;";
 }
-void SecondModuleInitialize()
+void RegisterUI()
 {
-    g_InitializeLog += "second init;";
+    g_Log += "ui registers;";
+    AppendModuleCallbacks(*g_Registry, {&UIInitialize, nullptr, nullptr, nullptr});
+    g_Registry->initializeOnce.Register(&UIOnce);
+}
+void AudioInitialize()
+{
+    g_Log += "audio init;";
+}
+void RegisterAudio()
+{
+    g_Log += "audio registers;";
+    AppendModuleCallbacks(*g_Registry, {&AudioInitialize, nullptr, nullptr, nullptr});
 }
 
-void RegisterFirstModule()
+class ModuleCallbacksTest : public testing::Test
 {
-    g_RegistrationLog += "first registers;";
-    ModuleCallbacks::Get().initializeOnce.Register(&FirstModuleOnce);
-    ModuleCallbacks::Get().initialize.Register(&FirstModuleInitialize);
-}
-void RegisterSecondModule()
-{
-    g_RegistrationLog += "second registers;";
-    ModuleCallbacks::Get().initialize.Register(&SecondModuleInitialize);
-}
+protected:
+    void SetUp() override
+    {
+        g_Registry = &m_Registry;
+        g_Log.clear();
+    }
+    void TearDown() override { g_Registry = nullptr; }
 
-ModuleCallbackRegistrar g_FirstModule(&RegisterFirstModule);
-ModuleCallbackRegistrar g_SecondModule(&RegisterSecondModule);
-// The log as the static initialisers left it.
-const std::string g_LogAfterStaticInitialisers = g_RegistrationLog;
+    ModuleCallbacks m_Registry;
+    ModuleCallbacks::Routine m_Slots[kModuleSlotCount] = {};
+};
 } // namespace
 
-TEST(ModuleCallbacks, ModulesRegisterOnceThenTheEngineRunsTheirArrays)
+TEST_F(ModuleCallbacksTest, RoutinesRunOnceInSlotOrderAndEmptySlotsHoldEmptyCallbacks)
 {
-    // Static initialisers only recorded the registration routines.
-    EXPECT_EQ(g_LogAfterStaticInitialisers, "");
-    // However often this runs in a process (an earlier run of this test did too), the routines ran once.
-    ModuleCallbacks::RunInitialize();
-    EXPECT_EQ(g_RegistrationLog, "first registers;second registers;first once;");
-    ModuleCallbacks::RunInitialize();
-    EXPECT_EQ(g_RegistrationLog, "first registers;second registers;first once;");
+    m_Slots[kModuleAudio] = &RegisterAudio;
+    m_Slots[kModuleUI] = &RegisterUI;
+    m_Registry.Initialize(m_Slots);
+    m_Registry.Initialize(m_Slots);
+    EXPECT_EQ(g_Log, "ui registers;audio registers;once;");
+    EXPECT_TRUE(m_Registry.initialized);
+    for (int count : {m_Registry.initialize.GetCount(), m_Registry.registerClasses.GetCount(),
+                      m_Registry.registerInternalCalls.GetCount(), m_Registry.cleanup.GetCount()})
+        EXPECT_EQ(count, kModuleSlotCount);
+    for (int slot = 0; slot < kModuleSlotCount; ++slot) {
+        const bool built = slot == kModuleUI || slot == kModuleAudio;
+        EXPECT_EQ(IsEmptyModuleCallback(m_Registry.initialize[slot]), !built) << slot;
+        EXPECT_TRUE(IsEmptyModuleClassCallback(m_Registry.registerClasses[slot])) << slot;
+        EXPECT_TRUE(IsEmptyModuleCallback(m_Registry.cleanup[slot])) << slot;
+    }
+    g_Log.clear();
+    ModuleCallbacks::Fire(m_Registry.initialize);
+    EXPECT_EQ(g_Log, "ui init;audio init;");
+}
 
-    g_InitializeLog.clear();
-    ModuleCallbacks::Get().initialize.Invoke();
-    EXPECT_EQ(g_InitializeLog, "first init;second init;");
+TEST_F(ModuleCallbacksTest, AnEmptyOnceOnlyArrayStillMarksTheRegistryInitialized)
+{
+    m_Registry.Initialize(m_Slots);
+    EXPECT_TRUE(m_Registry.initialized);
+    EXPECT_EQ(m_Registry.initializeOnce.GetCount(), 0);
+    EXPECT_EQ(m_Registry.initialize.GetCount(), kModuleSlotCount);
+}
+
+namespace {
+void Appended()
+{
+    g_Log += "appended;";
+}
+void Appending()
+{
+    g_Log += "appending;";
+    g_Registry->cleanup.Register(&Appended);
+}
+} // namespace
+
+TEST_F(ModuleCallbacksTest, ACallbackAppendedWhileItsArrayFiresRunsInThatFiring)
+{
+    m_Registry.cleanup.Register(&Appending);
+    ModuleCallbacks::Fire(m_Registry.cleanup);
+    EXPECT_EQ(g_Log, "appending;appended;");
+}
+
+TEST_F(ModuleCallbacksTest, ASixtyFifthCallbackIsReportedAndNotStored)
+{
+    for (int i = 0; i < kMaxCallback; ++i)
+        m_Registry.registerInternalCalls.Register(&Appended);
+    ReportCapture capture;
+    EXPECT_FALSE(m_Registry.registerInternalCalls.Register(&Appending));
+    EXPECT_TRUE(capture.Contains("Callback registration failed. Increase kMaxCallback."));
+    EXPECT_EQ(m_Registry.registerInternalCalls.GetCount(), kMaxCallback);
+    EXPECT_EQ(m_Registry.registerInternalCalls[kMaxCallback - 1], &Appended);
 }

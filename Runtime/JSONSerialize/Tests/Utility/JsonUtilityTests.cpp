@@ -18,11 +18,7 @@ namespace {
 class JsonUtilityTest : public ScriptBehaviourTest
 {
 protected:
-    void StartJson()
-    {
-        RegisterJsonModule();
-        Start(ORBEL_JSON_SCRIPTS_ASSEMBLY, "JsonUtilityScripts.dll");
-    }
+    void StartJson() { Start(ORBEL_JSON_SCRIPTS_ASSEMBLY, "JsonUtilityScripts.dll"); }
 
     // A static method of JsonTests.Calls with string and bool arguments; its string result ("<null>" for null).
     template <typename Adder> std::string Call(const char* method, Adder add)

@@ -8,6 +8,7 @@
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/Binding/GenericBindingRegistry.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
+#include "Runtime/Foundation/Utilities/ModuleCallbacks.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/GLES/GpuCapsGLES.h"
 #include "Runtime/GfxDevice/GLES/Tests/Support/TestCommandLine.h"
@@ -240,6 +241,44 @@ TEST(PlayerEngineGlueDeathTest, StartUpRegistersTheScriptAndLightBindingHandlers
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(StartUpThenCheckCustomBindings(), testing::ExitedWithCode(0), "");
+}
+
+namespace {
+// After start-up each of the four module arrays holds one callback per slot in slot order: the program's built
+// modules their own initialise callbacks, the modules it lacks empty ones.
+[[noreturn]] void StartUpThenCheckModuleSlots()
+{
+    InstallPlayerEngineServices();
+    PlayerFirstSetup();
+    if (!InitializeEngineNoGraphics())
+        std::_Exit(1);
+    const ModuleCallbacks& registry = ModuleCallbacks::Get();
+    for (int count : {registry.initialize.GetCount(), registry.registerClasses.GetCount(),
+                      registry.registerInternalCalls.GetCount(), registry.cleanup.GetCount()})
+        if (count != kModuleSlotCount)
+            std::_Exit(2);
+    for (ModuleSlot built : {kModuleWebRequest, kModuleAnimation, kModuleParticleSystem, kModuleTerrain, kModulePhysics,
+                             kModulePhysics2D, kModuleAudio, kModuleTextRendering, kModuleIMGUI, kModuleJSON})
+        if (IsEmptyModuleCallback(registry.initialize[built]))
+            std::_Exit(3);
+    for (ModuleSlot absent : {kModuleClusterRenderer, kModuleClusterInput, kModuleTransport, kModuleNScreen,
+                              kModuleLegacyParticles, kModuleTerrainPhysics, kModuleOcclusion, kModuleVR})
+        if (!IsEmptyModuleCallback(registry.initialize[absent]) ||
+            !IsEmptyModuleCallback(registry.registerInternalCalls[absent]))
+            std::_Exit(4);
+    // The UI and navigation modules only add script bindings.
+    for (ModuleSlot bindingsOnly : {kModuleUI, kModuleNavigation})
+        if (!IsEmptyModuleCallback(registry.initialize[bindingsOnly]) ||
+            IsEmptyModuleCallback(registry.registerInternalCalls[bindingsOnly]))
+            std::_Exit(5);
+    std::_Exit(0);
+}
+} // namespace
+
+TEST(PlayerEngineGlueDeathTest, StartUpHoldsOneModuleCallbackPerSlotInSlotOrder)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(StartUpThenCheckModuleSlots(), testing::ExitedWithCode(0), "");
 }
 
 namespace {

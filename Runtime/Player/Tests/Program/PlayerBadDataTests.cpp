@@ -343,9 +343,9 @@ void SpoilNetworkManager(const fs::path&, rapidjson::Document& managers)
 // shader that is: neither takes part, and the marker still records its buffer.
 void SpoilTheCourtyardVariants(rapidjson::Document& scene)
 {
-    constexpr int64_t kCourtyardVariants = 9102;
+    constexpr int64_t kCourtyardVariants = 9202;
     constexpr int64_t kLitShader = 5100;
-    constexpr int64_t kMissingShader = 9199;
+    constexpr int64_t kMissingShader = 9299;
     auto& allocator = scene.GetAllocator();
     rapidjson::Value shaders(rapidjson::kArrayType);
     for (const int64_t shader : {kMissingShader, kLitShader}) {

@@ -31,7 +31,7 @@ TEST_F(PlayerCommandBufferTest, AMarkerWithoutItsCollectionDrawsNothing)
     CopySampleData();
     rapidjson::Document scene = ReadSampleDescription("level0");
     ASSERT_FALSE(scene.HasParseError());
-    constexpr int64_t kMarker = 9101;
+    constexpr int64_t kMarker = 9201;
     SetField(scene, kMarker, "variants", Reference(scene, 0));
     WriteDataFile("level0", scene);
     const RunResult result = RunToItsEnd("-batchmode -nolog");

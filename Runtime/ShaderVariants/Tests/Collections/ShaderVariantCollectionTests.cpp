@@ -1,8 +1,8 @@
 #include "Runtime/Camera/Tests/Support/ForwardLoopFixture.h"
 #include "Runtime/Foundation/Tests/Support/FuzzSeeds.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
-#include "Runtime/Serialize/TransferFlags.h"
 #include "Runtime/Objects/TransferUtility.h"
+#include "Runtime/Serialize/TransferFlags.h"
 #include "Runtime/ShaderVariants/ShaderVariantCollection.h"
 #include "Runtime/Shaders/Shader.h"
 
