@@ -50,15 +50,6 @@ SavedTarget SaveTarget(GfxDevice& device)
     saved.depth = device.GetActiveRenderDepthSurface();
     return saved;
 }
-
-// The material's active sub-shader, or -1 when the material has no shader to draw with.
-int DrawableSubShader(const Material& material)
-{
-    const ResolvedMaterialShader shader = material.GetShader();
-    if (!shader.parsed || shader.parsed->GetSubShaderCount() == 0)
-        return -1;
-    return shader.parsed->GetActiveSubShaderIndex();
-}
 } // namespace
 
 // One run of a buffer's stream.
@@ -192,13 +183,21 @@ private:
 
     // Consecutive draws mostly name the same objects: the last resolution is kept for the run (nothing a draw
     // does destroys objects).
+    // With the material its active sub-shader and pass count; null when it is gone or has no shader to draw with.
     Material* ResolveMaterial(int instanceID)
     {
         if (instanceID != m_MaterialID || !m_Material) {
             m_MaterialID = instanceID;
             m_Material = PPtr<Material>(instanceID).Resolve();
+            m_SubShader = -1;
+            m_PassCount = 0;
+            const ResolvedMaterialShader shader = m_Material ? m_Material->GetShader() : ResolvedMaterialShader();
+            if (shader.parsed && shader.parsed->GetSubShaderCount() != 0) {
+                m_SubShader = shader.parsed->GetActiveSubShaderIndex();
+                m_PassCount = shader.parsed->GetActiveSubShader().GetPassCount();
+            }
         }
-        return m_Material;
+        return m_SubShader >= 0 ? m_Material : nullptr;
     }
     Mesh* ResolveMesh(int instanceID)
     {
@@ -257,10 +256,10 @@ private:
     }
 
     // The passes a recorded pass index draws: all for -1, else the one (reported once when outside the material).
-    template <typename Draw>
-    void ForEachPass(Material& material, int subShader, int pass, const char* what, const Draw& draw)
+    template <typename Draw> void ForEachPass(Material& material, int pass, const char* what, const Draw& draw)
     {
-        const int passCount = material.GetPassCount();
+        const int subShader = m_SubShader;
+        const int passCount = m_PassCount;
         if (pass == -1) {
             for (int i = 0; i < passCount; ++i)
                 if (const ShaderChannelMap* channels = material.SetPass(i, m_Context, subShader, true))
@@ -292,13 +291,10 @@ private:
         RenderNodeSource* source = material ? FindRendererSourceByInstanceID(record.renderer) : nullptr;
         if (!material || !source)
             return;
-        const int subShader = DrawableSubShader(*material);
-        if (subShader < 0)
-            return;
         source->RefreshTransformInfoIfDirty();
         SetDeviceWorldMatrix(source->m_WorldMatrix, source->m_TransformType);
         const int subset = source->GetSubsetIndex(LowHalf(record.subMeshAndPass));
-        ForEachPass(*material, subShader, HighHalf(record.subMeshAndPass), "DrawRenderer",
+        ForEachPass(*material, HighHalf(record.subMeshAndPass), "DrawRenderer",
                     [&](const ShaderChannelMap& channels) { source->Render(subset, &channels, m_Context); });
     }
 
@@ -309,17 +305,13 @@ private:
         Mesh* mesh = material ? ResolveMesh(record.mesh) : nullptr;
         if (!material || !mesh)
             return;
-        const int subShader = DrawableSubShader(*material);
-        if (subShader < 0)
-            return;
         AttachPerDrawSheet();
         SetDeviceWorldMatrix(MatrixFromWords(record.matrix), kTransformKindMatrix);
         const int subMesh = LowHalf(record.subMeshAndPass);
-        ForEachPass(*material, subShader, HighHalf(record.subMeshAndPass), "DrawMesh",
-                    [&](const ShaderChannelMap& channels) {
-                        m_Device.SetPerDrawProperties(m_PerDraw);
-                        DrawUtil::DrawMeshRaw(channels, *mesh, subMesh, 1);
-                    });
+        ForEachPass(*material, HighHalf(record.subMeshAndPass), "DrawMesh", [&](const ShaderChannelMap& channels) {
+            m_Device.SetPerDrawProperties(m_PerDraw);
+            DrawUtil::DrawMeshRaw(channels, *mesh, subMesh, 1);
+        });
     }
 
     void DrawProcedural(bool indirect)
@@ -328,12 +320,9 @@ private:
         Material* material = ResolveMaterial(record.material);
         if (!material)
             return;
-        const int subShader = DrawableSubShader(*material);
-        if (subShader < 0)
-            return;
         AttachPerDrawSheet();
         SetDeviceWorldMatrix(MatrixFromWords(record.matrix), kTransformKindMatrix);
-        ForEachPass(*material, subShader, record.shaderPass, indirect ? "DrawProceduralIndirect" : "DrawProcedural",
+        ForEachPass(*material, record.shaderPass, indirect ? "DrawProceduralIndirect" : "DrawProcedural",
                     [&](const ShaderChannelMap&) {
                         m_Device.SetPerDrawProperties(m_PerDraw);
                         if (indirect)
@@ -509,6 +498,8 @@ private:
     bool m_TargetChanged = false;
     int m_MaterialID = 0;
     Material* m_Material = nullptr;
+    int m_SubShader = -1;
+    int m_PassCount = 0;
     int m_MeshID = 0;
     Mesh* m_Mesh = nullptr;
     RenderTexture* m_ShadowMap = nullptr;
