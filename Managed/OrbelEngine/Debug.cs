@@ -8,6 +8,8 @@ namespace OrbelEngine
     {
         [MethodImpl(MethodImplOptions.InternalCall)]
         internal static extern void Internal_Log(LogType level, string msg, Object obj);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal static extern void Internal_LogException(Exception exception, Object obj);
     }
 
     public static class Debug
@@ -24,6 +26,12 @@ namespace OrbelEngine
         public static void LogError(object message)
         {
             DebugLogHandler.Internal_Log(LogType.Error, ToText(message), null);
+        }
+
+        public static void LogException(Exception exception) { DebugLogHandler.Internal_LogException(exception, null); }
+        public static void LogException(Exception exception, Object context)
+        {
+            DebugLogHandler.Internal_LogException(exception, context);
         }
 
         static string ToText(object message) { return message == null ? "Null" : message.ToString(); }

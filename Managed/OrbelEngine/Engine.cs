@@ -115,28 +115,6 @@ namespace OrbelEngine
         }
     }
 
-    public sealed class Display
-    {
-        internal IntPtr nativeDisplay;
-        Display(IntPtr display) { nativeDisplay = display; }
-        public static Display[] displays = new Display[] { new Display(IntPtr.Zero) };
-        public delegate void DisplaysUpdatedDelegate();
-        public static event DisplaysUpdatedDelegate onDisplaysUpdated;
-
-        static void RecreateDisplayList(IntPtr[] nativeDisplays)
-        {
-            displays = new Display[nativeDisplays.Length];
-            for (int i = 0; i < nativeDisplays.Length; ++i)
-                displays[i] = new Display(nativeDisplays[i]);
-        }
-
-        static void FireDisplaysUpdated()
-        {
-            if (onDisplaysUpdated != null)
-                onDisplaysUpdated();
-        }
-    }
-
     static class SendMouseEvents
     {
         static bool s_MouseUsed;

@@ -28,14 +28,18 @@ unsigned int LogTypeToReportMode(int logType)
     }
 }
 
+// A null text logs an empty line.
 void DebugLogHandler_Internal_Log(int level, MonoString* message, MonoObject* context)
 {
-    // A null text writes nothing.
-    if (!message)
-        return;
-    const EngineString text = ScriptingStringToStdString(message);
+    const EngineString text = message ? ScriptingStringToStdString(message) : EngineString();
     ReportMessage(text.c_str(), 0, kDebugBindingsFile, kDebugBindingsLine,
                   LogTypeToReportMode(level) | kMayIgnoreLineNumber, ScriptingObjectGetInstanceID(context));
+}
+
+// The message, stack trace, file and line come from the exception.
+void DebugLogHandler_Internal_LogException(MonoObject* exception, MonoObject* context)
+{
+    LogScriptingException(exception, ScriptingObjectGetInstanceID(context), "");
 }
 
 int QualitySettings_get_activeColorSpace()
@@ -49,6 +53,8 @@ void RegisterDebugLogHandlerBindings()
 {
     AddInternalCall("OrbelEngine.DebugLogHandler::Internal_Log",
                     reinterpret_cast<const void*>(&DebugLogHandler_Internal_Log));
+    AddInternalCall("OrbelEngine.DebugLogHandler::Internal_LogException",
+                    reinterpret_cast<const void*>(&DebugLogHandler_Internal_LogException));
 }
 
 void RegisterQualitySettingsColorSpaceBindings()

@@ -1,7 +1,7 @@
 #pragma once
 
-// Binding families registered here (each once): the debug log handler. Its family's other members come with
-// it later. The application family: ApplicationScriptBindings.h.
+// Binding families registered here (each once): the debug log handler (its log lines and logged exceptions).
+// Its family's Debug members come with it later. The application family: ApplicationScriptBindings.h.
 void RegisterDebugLogHandlerBindings();
 
 // What Application.Quit (true) and Application.CancelQuit (false) change: the player's quit request. The player

@@ -2,6 +2,7 @@
 
 #include "Platform/Win32/Display.h"
 #include "Platform/Win32/Window.h"
+#include "Runtime/Foundation/Logging/CommandLine.h"
 #include "Runtime/Player/EngineServices.h"
 #include "Runtime/Player/ScreenManager.h"
 
@@ -88,6 +89,33 @@ void ForgetDisplayActivations()
 }
 
 namespace DisplayManager {
+int GetDisplayCount()
+{
+    return std::max(g_MonitorCount, 1);
+}
+
+void GetDisplayExtents(int index, int& width, int& height)
+{
+    if (index < 0 || index >= GetDisplayCount())
+        return;
+    if (index != 0) {
+        GetDisplaySystemSize(index, width, height);
+        return;
+    }
+    width = height = 0;
+    const ScreenManagerWin* screen = GetScreenManager();
+    if (IsBatchMode() || !screen)
+        return;
+    ClientRect client{};
+    if (WindowHandle window = screen->GetState().GetWindow(); window && GetClientRect(window, client)) {
+        width = client.right - client.left;
+        height = client.bottom - client.top;
+        return;
+    }
+    width = screen->GetWidth();
+    height = screen->GetHeight();
+}
+
 bool IsDisplayActive(int index)
 {
     if (index == 0)

@@ -37,6 +37,12 @@ int GetPrimaryMonitorIndex();
 void ForgetDisplayActivations();
 
 namespace DisplayManager {
+// Display 0, the main window, is there even without a monitor: at least 1.
+int GetDisplayCount();
+// A display's size, what scripts read as both its system and its rendering size: the main window's client size for
+// display 0 (0 x 0 in batch mode, which shows no window), the monitor's size for the others; nothing is written for
+// an index at or beyond the count.
+void GetDisplayExtents(int index, int& width, int& height);
 // True for display 0; the active flag of the others below the count; false otherwise.
 bool IsDisplayActive(int index);
 // The monitor's size; nothing is written for an index outside the table.

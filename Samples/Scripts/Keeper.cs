@@ -186,6 +186,24 @@ namespace Sample
             m_Lantern.SetActive(true);
             Debug.Log("Keeper rang " + (Time.frameCount - m_StartFrame) + " frame later and lit the lantern: " +
                       m_Lantern.activeInHierarchy, this);
+            LightTheLantern();
+        }
+
+        // The lantern becomes a small warm point light. A light keeps its values in range: the intensity it is
+        // asked for is beyond the brightest, and a spot angle wider than any cone (which a point light keeps
+        // anyway).
+        void LightTheLantern()
+        {
+            Light lantern = m_Lantern.AddComponent<Light>();
+            lantern.type = LightType.Point;
+            lantern.color = new Color { r = 0.06f, g = 0.04f, b = 0.02f, a = 1f };
+            lantern.range = 3f;
+            lantern.intensity = 10f;
+            lantern.spotAngle = 200f;
+            Light[] points = Light.GetLights(LightType.Point, 0);
+            Debug.Log("Keeper lit the lantern: " + lantern.type + ", intensity " + (int)lantern.intensity +
+                      " (asked 10), spot angle " + (int)lantern.spotAngle + " (asked 200), " + points.Length +
+                      " point lights on layer 0", this);
         }
 
         IEnumerator Watch()

@@ -22,6 +22,7 @@ constexpr unsigned int kWarningMask = 0x1280;
 constexpr int kDefaultLongTextLineLength = 1023;
 
 std::atomic<int> g_StackTraceLogType{kStackTraceLogScriptOnly};
+std::atomic<PreLogHook> g_PreLogHook{nullptr};
 
 // Set while this thread is inside ReportMessageWithStackTrace: a report made from a callback or while printing
 // is dropped instead of recursing.
@@ -156,7 +157,7 @@ void ReportMessage(const char* message, int errorNumber, const char* file, int l
 
 void ReportMessageWithStackTrace(const char* message, const char* stackTraceForCallbacks,
                                  const char* stackTraceForPrinting, int errorNumber, const char* file, int line,
-                                 unsigned int mode, int, int, int)
+                                 unsigned int mode, int objectInstanceID, int, int)
 {
     LogType type = LogTypeFromMode(mode);
     if (t_InsideReport)
@@ -166,9 +167,16 @@ void ReportMessageWithStackTrace(const char* message, const char* stackTraceForC
         message = "";
     if (!file)
         file = "";
+    if (PreLogHook hook = g_PreLogHook.load(std::memory_order_acquire))
+        hook(message, errorNumber, file, line, mode, objectInstanceID);
     NotifyLogMessageCallbacks(message, stackTraceForCallbacks, type);
     NotifyLogOutputCallbacks(message, errorNumber, type);
     PrintReport(message, stackTraceForPrinting, errorNumber, file, line, mode);
+}
+
+void SetPreLogHook(PreLogHook hook)
+{
+    g_PreLogHook.store(hook, std::memory_order_release);
 }
 
 void ReportMessageOnce(const EngineString& message, unsigned int mode, int objectInstanceID)

@@ -38,6 +38,12 @@ void ReportMessageWithStackTrace(const char* message, const char* stackTraceForC
                                  const char* stackTraceForPrinting, int errorNumber, const char* file, int line,
                                  unsigned int mode, int objectInstanceID = 0, int identifier = 0, int reserved = 0);
 
+// Sees every report before the log does, with what the log leaves out (the mode and the object's instance ID);
+// null for none. Runs inside the report: what the hook reports itself is ignored.
+using PreLogHook = void (*)(const char* message, int errorNumber, const char* file, int line, unsigned int mode,
+                            int objectInstanceID);
+void SetPreLogHook(PreLogHook hook);
+
 // Reports (message, mode, instance ID) once until ClearReportedMessagesOnce; every time while the set of
 // reported messages does not exist (before the start-up create run, after the destroy run).
 void ReportMessageOnce(const EngineString& message, unsigned int mode, int objectInstanceID = 0);

@@ -43,6 +43,7 @@
 #include "Runtime/JSONSerialize/JsonUtility.h"
 #include "Runtime/Lights/Light.h"
 #include "Runtime/Lights/RenderSettings.h"
+#include "Runtime/Lights/Scripting/LightScriptBindings.h"
 #include "Runtime/Loading/LoadingServices.h"
 #include "Runtime/Loading/ResourceManager.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -824,6 +825,8 @@ void InstallPlayerEngineServices()
     AddInternalCallRegistration(&RegisterTerrainScriptBindings);
     AddInternalCallRegistration(&RegisterPlayerApplicationBindings);
     AddInternalCallRegistration(&RegisterScreenBindings);
+    AddInternalCallRegistration(&RegisterDisplayBindings);
+    AddInternalCallRegistration(&RegisterLightScriptBindings);
     AddInternalCallRegistration(&RegisterCachingScriptBindings);
     AddInternalCallRegistration(&RegisterCursorQualitySystemBindings);
     AddRenderingCommandBindings();

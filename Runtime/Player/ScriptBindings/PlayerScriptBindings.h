@@ -9,3 +9,5 @@ void RegisterPlayerApplicationBindings();
 void RegisterScreenBindings();
 // Cursor's texture cursor, QualitySettings' level calls and SystemInfo's machine facts.
 void RegisterCursorQualitySystemBindings();
+// Display: the display table, display 0 being the main window.
+void RegisterDisplayBindings();

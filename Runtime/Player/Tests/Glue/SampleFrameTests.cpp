@@ -3,10 +3,10 @@
 // frame is read back before it is presented, written as a PNG and compared with the reference beside this file.
 // The loop then runs on until the walker has arrived at the gate, and a frame after that shows it there.
 // The frame's and the reference's key pixels (background, the lit top and front of a block, the lawn, the lawn in a
-// block's shadow, the top of the crate resting on the lawn, the gate's banner stretched by its bones and the
-// lawn beside it, the hill behind the courtyard, the fountain's spray and pebble over the lawn, the top of the marker
-// a command buffer draws, the crate's trail midway up its fall) are checked against colours worked out from the
-// scene's own numbers, so a wrong reference cannot pass.
+// block's shadow, the top of the crate resting on the lawn (both also lit by the keeper's lantern), the gate's banner
+// stretched by its bones and the lawn beside it, the hill behind the courtyard, the fountain's spray and pebble over
+// the lawn, the top of the marker a command buffer draws, the crate's trail midway up its fall) are checked against
+// colours worked out from the scene's own numbers, so a wrong reference cannot pass.
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -159,6 +159,14 @@ struct View
         column = int((ndcX + 1.0) * 0.5 * width);
         row = int((ndcY + 1.0) * 0.5 * height);
     }
+    // The point's place on screen, -1 to 1 across and up.
+    void ProjectToDevice(Vec3 point, double& x, double& y) const
+    {
+        const Vec3 d = point - kCameraPosition;
+        const double depth = Dot(d, forward);
+        x = Dot(d, right) / (depth * tanHalf * double(width) / height);
+        y = Dot(d, up) / (depth * tanHalf);
+    }
     // Where the ray through a pixel's centre meets the plane of the normal through the point.
     Vec3 Unproject(int column, int row, Vec3 normal, Vec3 onPlane) const
     {
@@ -171,21 +179,87 @@ struct View
     }
 };
 
+// The keeper's lantern: the point light its script makes 2 above the lamp post at (2, 0, 1), colour (0.06, 0.04,
+// 0.02) at the brightest intensity, 8, with a range of 3. Light culling gives it to the objects whose bounds come
+// within its range; the lit material adds it without fall-off, as it adds the lamp.
+constexpr Vec3 kLanternPosition = {2, 2, 1};
+constexpr Rgb kLanternColour = {0.06f * 8, 0.04f * 8, 0.02f * 8};
+constexpr double kLanternRange = 3;
+struct Box
+{
+    Vec3 centre, half;
+};
+// The lawn's plane mesh reaches 10 out from the origin; the crate rests on it at (0, 0.5, 0).
+constexpr Box kLawnBounds = {{0, 0, 0}, {10, 0, 10}};
+constexpr Box kCrateBounds = {{0, 0.5, 0}, {0.5, 0.5, 0.5}};
+constexpr Box kBlock3Bounds = {{0, 0.5, -3}, {0.5, 0.5, 0.5}};
+// Taken as a thin box.
+constexpr Box kBannerBounds = {{-4, 1, -0.6}, {0.5, 1, 0.01}};
+
+// Whether the point's pixel lies in the lantern's rectangle on screen, the bounds of its range's box (all in front
+// of the camera): its additive pass draws only there.
+bool InTheLanternsRect(const View& view, Vec3 point)
+{
+    double left = 1, right = -1, bottom = 1, top = -1;
+    for (int corner = 0; corner < 8; ++corner) {
+        const Vec3 offset = {corner & 1 ? kLanternRange : -kLanternRange, corner & 2 ? kLanternRange : -kLanternRange,
+                             corner & 4 ? kLanternRange : -kLanternRange};
+        double x = 0, y = 0;
+        view.ProjectToDevice(kLanternPosition + offset, x, y);
+        left = std::min(left, x);
+        right = std::max(right, x);
+        bottom = std::min(bottom, y);
+        top = std::max(top, y);
+    }
+    double x = 0, y = 0;
+    view.ProjectToDevice(point, x, y);
+    return left <= x && x <= right && bottom <= y && y <= top;
+}
+
+// Whether the box comes within the lantern's range (the distance from the light to the box's nearest point).
+bool WithinTheLanternsRange(const Box& box)
+{
+    const double light[3] = {kLanternPosition.x, kLanternPosition.y, kLanternPosition.z};
+    const double centre[3] = {box.centre.x, box.centre.y, box.centre.z}, half[3] = {box.half.x, box.half.y, box.half.z};
+    double squared = 0;
+    for (int axis = 0; axis < 3; ++axis) {
+        const double outside = std::max(0.0, std::fabs(light[axis] - centre[axis]) - half[axis]);
+        squared += outside * outside;
+    }
+    return squared <= kLanternRange * kLanternRange;
+}
+
 Vec3 ToSun()
 {
     return Normalized(Rotate(kSunRotation, {0, 0, 1}) * -1.0);
 }
 
 // The sample's lit material: colour x (sun x cosine x shadow + ambient) in the base pass, plus colour x (lamp x
-// cosine) in the additive pass (no fall-off). In the sun's shadow it keeps (1 - strength) of its light.
-Rgb LitColour(const Rgb& albedo, Vec3 point, Vec3 normal, bool inSunShadow = false, bool bySun = true)
+// cosine) in an additive pass (no fall-off), and colour x (lantern x cosine) in another where the lantern reaches
+// the object, within the lantern's rectangle. In the sun's shadow it keeps (1 - strength) of its light.
+Rgb LitColour(const View& view, const Rgb& albedo, Vec3 point, Vec3 normal, const Box& object, bool inSunShadow = false)
 {
     const double shadow = inSunShadow ? 1.0 - kSunShadowStrength : 1.0;
-    const double sun = bySun ? std::max(0.0, Dot(normal, ToSun())) * shadow : 0.0;
+    const double sun = std::max(0.0, Dot(normal, ToSun())) * shadow;
     const double lamp = std::max(0.0, Dot(normal, Normalized(kLampPosition - point)));
+    const double lantern = WithinTheLanternsRange(object) && InTheLanternsRect(view, point)
+                               ? std::max(0.0, Dot(normal, Normalized(kLanternPosition - point)))
+                               : 0.0;
     Rgb colour;
     for (int c = 0; c < 3; ++c)
-        colour[c] = std::min(1.0f, albedo[c] * float(kSunColour[c] * sun + kAmbient[c] + kLampColour[c] * lamp));
+        colour[c] = std::min(1.0f, albedo[c] * float(kSunColour[c] * sun + kAmbient[c] + kLampColour[c] * lamp +
+                                                     kLanternColour[c] * lantern));
+    return colour;
+}
+
+// A draw after the forward run with the stone's base pass alone sees the light values the run's last additive pass
+// left (the lantern's), with the base pass's ambient and no sun.
+Rgb LeftOverLitColour(const Rgb& albedo, Vec3 point, Vec3 normal)
+{
+    const double lantern = std::max(0.0, Dot(normal, Normalized(kLanternPosition - point)));
+    Rgb colour;
+    for (int c = 0; c < 3; ++c)
+        colour[c] = std::min(1.0f, albedo[c] * float(kAmbient[c] + kLanternColour[c] * lantern));
     return colour;
 }
 
@@ -230,24 +304,24 @@ std::vector<KeyPixel> KeyPixels(const View& view)
         const char* name;
         Vec3 point, normal;
         Rgb albedo;
+        Box object;
         bool inSunShadow;
-        bool bySun = true;
+        bool leftOver = false;
     };
     // Block 3 stands on the lawn at (0, 0.5, -3), a unit cube; the lawn is the plane y = 0.
     const Face faces[] = {
-        {"block top", {0, 1, -3}, {0, 1, 0}, kStone, false},
+        {"block top", {0, 1, -3}, {0, 1, 0}, kStone, kBlock3Bounds, false},
         // Faces the camera and the sun, turned away from the lamp.
-        {"block front", {0, 0.5, -3.5}, {0, 0, -1}, kStone, false},
-        {"lawn", {-4, 0, -5}, {0, 1, 0}, kGrass, false},
-        // Right of block 3, where it hides the sun; the lamp still lights it.
-        {"lawn in shadow", {0.85, 0, -2.8}, {0, 1, 0}, kGrass, true},
+        {"block front", {0, 0.5, -3.5}, {0, 0, -1}, kStone, kBlock3Bounds, false},
+        {"lawn", {-4, 0, -5}, {0, 1, 0}, kGrass, kLawnBounds, false},
+        // Right of block 3, where it hides the sun; the lamp and the lantern still light it.
+        {"lawn in shadow", {0.85, 0, -2.8}, {0, 1, 0}, kGrass, kLawnBounds, true},
         // The crate, a stone cube, rests on the lawn at (0, 0.5, 0) after its fall.
-        {"crate top", {0, 1, 0}, {0, 1, 0}, kStone, false},
-        {"banner", kOnTheBanner, {0, 0, -1}, kStone, false},
+        {"crate top", {0, 1, 0}, {0, 1, 0}, kStone, kCrateBounds, false},
+        {"banner", kOnTheBanner, {0, 0, -1}, kStone, kBannerBounds, false},
         // The marker, a 0.3 stone cube on bare lawn that the camera's command buffer draws after the opaque
-        // geometry with the stone's base pass alone. The light values are those the forward run left, its last
-        // additive pass's: the lamp's, with the base pass's ambient and no sun.
-        {"marker top", kMarkerTop, {0, 1, 0}, kStone, false, false},
+        // geometry with the stone's base pass alone, in the light values the forward run left.
+        {"marker top", kMarkerTop, {0, 1, 0}, kStone, {}, false, true},
     };
     std::vector<KeyPixel> pixels;
     for (const Face& face : faces) {
@@ -256,7 +330,8 @@ std::vector<KeyPixel> KeyPixels(const View& view)
         const Vec3 seen = view.Unproject(pixel.column, pixel.row, face.normal, face.point);
         // The scene's own geometry says which points the block shades.
         EXPECT_EQ(ShadowedBy(seen, {0, 0.5, -3}, 0.5), face.inSunShadow) << face.name;
-        pixel.expected = LitColour(face.albedo, seen, face.normal, face.inSunShadow, face.bySun);
+        pixel.expected = face.leftOver ? LeftOverLitColour(face.albedo, seen, face.normal)
+                                       : LitColour(view, face.albedo, seen, face.normal, face.object, face.inSunShadow);
         pixels.push_back(pixel);
     }
     // The top row looks above the horizon, past the lawn's edge.
@@ -345,7 +420,7 @@ void ExpectBesideTheBanner(const Picture& picture, const char* what)
     int column = 0, row = 0;
     view.Project(kBesideTheBanner, column, row);
     ASSERT_TRUE(column >= 0 && column < picture.width && row >= 0 && row < picture.height);
-    const Rgb banner = LitColour(kStone, kOnTheBanner, {0, 0, -1});
+    const Rgb banner = LitColour(view, kStone, kOnTheBanner, {0, 0, -1}, kBannerBounds);
     const uint8_t* pixel = picture.At(column, row);
     EXPECT_GT(LargestDifference(pixel, banner), 4 * kKeyTolerance)
         << what << ": beside the banner at (" << column << ", " << row << ") is " << Describe(pixel);
@@ -363,7 +438,7 @@ void ExpectTintsOverTheLawn(const Picture& picture, const char* what, const char
     const Vec3 lawn = view.Unproject(column, row, {0, 1, 0}, {0, 0, 0});
     for (const Vec3& block : kBlocks)
         ASSERT_FALSE(ShadowedBy(lawn, block, 0.5)) << "the lawn behind the " << name << " is in a block's shadow";
-    const Rgb behind = LitColour(kGrass, lawn, {0, 1, 0});
+    const Rgb behind = LitColour(view, kGrass, lawn, {0, 1, 0}, kLawnBounds);
     const uint8_t* pixel = picture.At(column, row);
     // The blue channel has the largest tint, so it tells the count best.
     const long count = std::lround((pixel[2] / 255.0 - behind[2]) / kSprayTint[2]);
@@ -531,13 +606,9 @@ void ExpectParticlesOverTheLawn(const Picture& picture, const char* what)
 // the camera or the sun there: the banner (taken as a thin box), the bar up at 2 (a cube scaled 0.2, 0.2, 3 about
 // the gate's (-4, 2, 1)) and the blocks.
 constexpr double kWalkerHalfSize = 0.25;
-struct Box
-{
-    Vec3 centre, half;
-};
 std::vector<Box> InTheWayOfTheWalker()
 {
-    std::vector<Box> boxes = {{{-4, 1, -0.6}, {0.5, 1, 0.01}}, {{-4, 2, 1}, {0.1, 0.1, 1.5}}};
+    std::vector<Box> boxes = {kBannerBounds, {{-4, 2, 1}, {0.1, 0.1, 1.5}}};
     for (const Vec3& block : kBlocks)
         boxes.push_back({block, {0.5, 0.5, 0.5}});
     return boxes;
@@ -563,6 +634,17 @@ bool InSight(Vec3 point, const std::vector<Box>& inTheWay)
 // A pixel well inside a side of the walker that the camera sees and the sun lights or turns from: the pixel and its
 // eight neighbours look at that side with nothing in front, and nothing shades it. The banner hides some of the
 // sides that face the camera, so the sides' middles and points either side of them are tried.
+// The bounds of the walker's turned cube.
+Box WalkerBounds(const WalkerPose& walker)
+{
+    Vec3 half = {0, 0, 0};
+    for (const Vec3& axis : {Vec3{1, 0, 0}, Vec3{0, 1, 0}, Vec3{0, 0, 1}}) {
+        const Vec3 turned = Rotate(walker.rotation, axis) * kWalkerHalfSize;
+        half = half + Vec3{std::fabs(turned.x), std::fabs(turned.y), std::fabs(turned.z)};
+    }
+    return {walker.position, half};
+}
+
 std::optional<KeyPixel> WalkerKeyPixel(const View& view, const WalkerPose& walker)
 {
     const std::vector<Box> inTheWay = InTheWayOfTheWalker();
@@ -589,7 +671,7 @@ std::optional<KeyPixel> WalkerKeyPixel(const View& view, const WalkerPose& walke
                 for (const Box& box : inTheWay)
                     clear = clear && !RayMeetsBox(seen, ToSun(), 1e9, box.centre, box.half);
             if (clear) {
-                pixel.expected = LitColour(kStone, seen, normal);
+                pixel.expected = LitColour(view, kStone, seen, normal, WalkerBounds(walker));
                 return pixel;
             }
         }

@@ -350,8 +350,8 @@ TEST_F(PlayerProgramTest, TheSampleScriptReadsItsListReferenceAndNestedFields)
     EXPECT_EQ(result.output.find("Overlay GUI"), std::string::npos) << result.output;
 }
 
-// The lamp post's keeper script uses the game object, transform, behaviour, camera, time and bundle members; a layer
-// out of range from the script is reported and changes nothing.
+// The lamp post's keeper script uses the game object, transform, behaviour, camera, time, bundle and light members; a
+// layer out of range from the script is reported and changes nothing.
 TEST_F(PlayerProgramTest, TheSampleKeeperFindsMovesInvokesAndWatchesTheClock)
 {
     CopySampleData();
@@ -373,6 +373,9 @@ TEST_F(PlayerProgramTest, TheSampleKeeperFindsMovesInvokesAndWatchesTheClock)
              // The StreamingAssets bundle, LZMA-streamed: converted into memory, read, and unloaded again.
              "Keeper bundle courtyard.bundle: 1 asset, greeting Hello from the bundle\n",
              "Keeper rang 0 frame later and lit the lantern: True\n",
+             // A light made by the script, its values kept in range; the scene's lamp is the other point light.
+             "Keeper lit the lantern: Point, intensity 8 (asked 10), spot angle 179 (asked 200), 2 point lights on "
+             "layer 0\n",
              "Keeper watched 2 frames; time moved True, scale 1, fixed step 20 ms\n",
              // Disabled for three frames: no Update runs until the frame after it is enabled again.
              "Keeper rests: enabled False, active and enabled False\n",

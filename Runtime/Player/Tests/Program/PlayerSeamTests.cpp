@@ -1,5 +1,5 @@
 // What the player program installs below it, seen by a script of the seam game (Seams/SeamScripts.cs): delayed
-// destruction, the persistent data folder and the active colour space.
+// destruction, the persistent data folder, the active colour space and the main display.
 #include "Runtime/Player/Tests/Program/PlayerProgramFixture.h"
 
 #include <cstdio>
@@ -62,6 +62,26 @@ TEST_F(PlayerSeamTest, StartUpMethodsRunAroundTheFirstScenesAwake)
     }
     // Once per process.
     EXPECT_EQ(result.output.find("Startup First\n", result.output.find("Startup First\n") + 1), std::string::npos);
+}
+
+// Display 0 is the main window: its client size on the offscreen GL window, nothing in batch mode, which shows none.
+TEST_F(PlayerSeamTest, TheMainDisplayIsTheWindow)
+{
+    struct Case
+    {
+        const char* options;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"-nolog -force-glcore -screen-fullscreen 0 -screen-width 640 -screen-height 480",
+         "640 x 480, system 640 x 480, of 1"},
+        {"-batchmode -nolog", "0 x 0, system 0 x 0, of 1"},
+    };
+    for (const Case& c : cases) {
+        const RunResult result = RunSeamGame("Gamma", c.options);
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        EXPECT_EQ(LineValue(result.output, "Main display: "), c.line) << c.options << "\n" << result.output;
+    }
 }
 
 TEST_F(PlayerSeamTest, ThePersistentDataPathNamesTheCompanyAndProduct)

@@ -3,7 +3,7 @@ using OrbelEngine;
 namespace Seams
 {
     // Shows a script what the player installs below it: the persistent data folder (company and product), the
-    // active colour space, the built-in objects made at graphics start-up, and when an object destroyed with a
+    // active colour space, the main display, the built-in objects made at graphics start-up, and when an object destroyed with a
     // delay is gone. Ends the game by itself.
     public class SeamReport : MonoBehaviour
     {
@@ -20,6 +20,9 @@ namespace Seams
         {
             Debug.Log("Persistent data path: " + Application.persistentDataPath);
             Debug.Log("Active colour space: " + (int)QualitySettings.activeColorSpace);
+            Display main = Display.main;
+            Debug.Log("Main display: " + main.renderingWidth + " x " + main.renderingHeight + ", system " +
+                      main.systemWidth + " x " + main.systemHeight + ", of " + Display.displays.Length);
             foreach (Object found in Object.FindObjectsOfTypeIncludingAssets(typeof(Object)))
                 if (found.name.StartsWith("Orbel"))
                     Debug.Log("Built-in object: " + found.name);
