@@ -485,7 +485,7 @@ void ExpectTheTrailMidwayUpTheFall(const Picture& picture, const char* what, con
     const Vec3 lawn = view.Unproject(column, row, {0, 1, 0}, {0, 0, 0});
     for (const Vec3& block : kBlocks)
         ASSERT_FALSE(ShadowedBy(lawn, block, 0.5)) << "the lawn behind the trail is in a block's shadow";
-    const Rgb behind = LitColour(kGrass, lawn, {0, 1, 0});
+    const Rgb behind = LitColour(view, kGrass, lawn, {0, 1, 0}, kLawnBounds);
 
     uint32_t keys[5];
     for (int i = 0; i < 5; ++i)
