@@ -179,7 +179,9 @@ public:
     void BeginFrame() override;
     void EndFrame() override;
     void PresentFrame() override;
-    bool IsValidState() override { return true; }
+    bool IsValidState() override { return validState; }
+    // Off: the device is lost (IsValidState answers false).
+    bool validState = true;
     void FinishRendering() override;
     bool CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba32) override;
     bool ReadbackImage(ImageBuffer& image, int x, int y, int width, int height, int destX, int destY) override;
