@@ -54,6 +54,11 @@ GfxDeviceClient::~GfxDeviceClient()
     ReleaseCommonResources();
     if (m_Threaded) {
         Send<kGfxCmdQuitWorker>();
+        // From here the real device belongs to this thread: what its destruction asks of the client (plug-in
+        // events ask for the native device) is forwarded.
+        m_Threaded = false;
+        m_Queueing = false;
+        m_OwnershipCount = 0;
     }
     m_VertexDeclarations.Clear();
     for (DisplayListRecordingContext& context : m_Contexts)

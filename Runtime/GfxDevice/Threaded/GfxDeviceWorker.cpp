@@ -31,6 +31,8 @@ GfxDeviceWorker::~GfxDeviceWorker()
     if (m_Thread) {
         m_Thread->WaitForExit(true);
         m_Thread.reset();
+        if (m_RealDevice)
+            m_RealDevice->AcquireThreadOwnership();
     }
     // Lists still on the stack (a stopped worker) keep the references their calls took.
     for (int level = 0; level < m_Depth; ++level)
@@ -70,6 +72,8 @@ void* GfxDeviceWorker::ThreadEntry(void* data)
     SetRealGfxDeviceThread();
     worker->m_RealDevice->AttachToThread(true);
     worker->Run();
+    // The device goes back to whoever destroys it.
+    worker->m_RealDevice->ReleaseThreadOwnership();
     return nullptr;
 }
 

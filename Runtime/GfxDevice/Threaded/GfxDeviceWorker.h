@@ -106,7 +106,6 @@ private:
     int m_Slots;
     int m_Depth = 0;
     bool m_Quit = false;
-    uint32_t m_LastCommand = 0;
     std::atomic<bool> m_Stopped{false};
     dynamic_array<uint8_t> m_ProgramSource{kMemDynamicArray};
     GpuProgramParameters m_Parameters{kMemGfxThread};
