@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -26,7 +27,7 @@ constexpr int kBuffers = 4;
 constexpr int kMaxLists = 8;
 // The worker replays lists four levels deep; the fuzzer nests no deeper.
 constexpr int kMaxListDepth = 4;
-constexpr size_t kMaxBlockBytes = 20000;
+constexpr size_t kBufferSizes[kBuffers] = {16, 256, 4096, 20000};
 constexpr uint32_t kMaxChunkVertices = 4096;
 
 class Input
@@ -85,6 +86,16 @@ public:
         m_Client.device = &client;
         m_Direct.device = &direct;
         m_ClientDevice = &client;
+        // Buffers of fixed sizes, so that a write recorded in a list is checked against the same size whenever
+        // the list replays.
+        Both([&](Side& side) {
+            for (int index = 0; index < kBuffers; ++index) {
+                side.buffers[index] = side.device->CreateVertexBuffer();
+                side.sizes[index] = kBufferSizes[index];
+                side.device->UpdateBuffer(side.buffers[index], kGfxBufferUsageDynamic, 0, kBufferSizes[index], nullptr,
+                                          0);
+            }
+        });
     }
     ~Run()
     {
@@ -186,15 +197,6 @@ private:
         action(m_Direct);
     }
 
-    GfxBuffer* Buffer(Side& side, int index, size_t size)
-    {
-        if (!side.buffers[index])
-            side.buffers[index] = side.device->CreateVertexBuffer();
-        side.device->UpdateBuffer(side.buffers[index], kGfxBufferUsageDynamic, 0, size, nullptr, 0);
-        side.sizes[index] = size;
-        return side.buffers[index];
-    }
-
     // A write at any offset and size into a buffer of the input's size: what the worker refuses (past the
     // buffer, or more than was staged) reaches the direct side not at all.
     void BufferWrite(Input& input)
@@ -204,8 +206,6 @@ private:
         const size_t size = input.Word16();
         const size_t written = input.Word16();
         const uint8_t fill = input.Byte();
-        if (!m_Client.buffers[index])
-            return;
         const size_t bufferSize = m_Client.sizes[index];
         const size_t staged = offset == 0 && size == 0 ? bufferSize : size;
         if (!m_DirectOnly) {
@@ -223,15 +223,13 @@ private:
         direct.EndBufferWrite(m_Direct.buffers[index], written);
     }
 
-    // A buffer (re)made at the input's size, with data as a block of that size.
+    // A buffer's whole contents as a block.
     void BufferBlock(Input& input)
     {
         const int index = int(input.Byte()) % kBuffers;
-        size_t size = std::min<size_t>(input.Word16() * 4u, kMaxBlockBytes);
-        std::vector<uint8_t> data(size, input.Byte());
+        std::vector<uint8_t> data(kBufferSizes[index], input.Byte());
         Both([&](Side& side) {
-            GfxBuffer* buffer = Buffer(side, index, size);
-            side.device->UpdateBuffer(buffer, kGfxBufferUsageDynamic, 0, size, data.data(), 0);
+            side.device->UpdateBuffer(side.buffers[index], kGfxBufferUsageDynamic, 0, data.size(), data.data(), 0);
         });
     }
 
@@ -351,7 +349,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         client.reset();
     }
     RegisterGfxDeviceCreator(kFuzzKind, nullptr);
-    if (replayed != direct)
+    if (replayed != direct) {
+        for (size_t call = 0; call < std::max(replayed.size(), direct.size()); ++call)
+            std::fprintf(stderr, "%3zu %-40s %s\n", call, call < replayed.size() ? replayed[call].c_str() : "-",
+                         call < direct.size() ? direct[call].c_str() : "-");
         __builtin_trap();
+    }
     return 0;
 }

@@ -52,7 +52,8 @@ GfxDeviceClient::GfxDeviceClient(int flags)
 GfxDeviceClient::~GfxDeviceClient()
 {
     ReleaseCommonResources();
-    if (m_Threaded) {
+    // Without a real device no thread (nor a test's reader) ever read the ring.
+    if (m_Threaded && m_RealDevice) {
         Send<kGfxCmdQuitWorker>();
         // From here the real device belongs to this thread: what its destruction asks of the client (plug-in
         // events ask for the native device) is forwarded.

@@ -414,24 +414,37 @@ private:
         }
         return true;
     }
+    // Commands the client waits for, and fences, go to the main stream even while a display list is recorded:
+    // the worker answers them now, not when the list is replayed. An unthreaded client calls the device instead.
+    template <uint32_t Id>
+    static constexpr bool
+        kToMainStream = (FindGfxCommandInfo(Id)->sync & kGfxSyncWait) != 0 || Id == kGfxCmdInsertCPUFence;
     template <uint32_t Id> bool Queues() const
     {
         constexpr GfxCommandGate gate = FindGfxCommandInfo(Id)->gate;
+        if constexpr (kToMainStream<Id>)
+            return m_Threaded && Queues(gate);
         return Queues(gate);
+    }
+    template <uint32_t Id> StreamRingBuffer& StreamFor()
+    {
+        if constexpr (kToMainStream<Id>)
+            return MainStream();
+        return *m_CurrentStream;
     }
     StreamRingBuffer& Stream() { return *m_CurrentStream; }
     template <uint32_t Id> GfxCommandFields Begin()
     {
         if constexpr (FindGfxCommandInfo(Id)->notReusable)
             m_CurrentContext->notReusable = true;
-        return BeginGfxCommand<Id>(*m_CurrentStream);
+        return BeginGfxCommand<Id>(StreamFor<Id>());
     }
     // After a command: publish where its row says so, then wait for the reply where it says so.
     template <uint32_t Id> void Finish()
     {
         constexpr const GfxCommandInfo* info = FindGfxCommandInfo(Id);
         if constexpr ((info->sync & kGfxSyncPublish) != 0)
-            m_CurrentStream->SubmitWrite();
+            StreamFor<Id>().SubmitWrite();
         if constexpr ((info->sync & kGfxSyncWait) != 0)
             WaitForReply();
     }

@@ -75,13 +75,17 @@ TEST_F(UnthreadedClientTest, ADirectRequestMakesTheBackEndItself)
     DeleteWithLabel(device, kMemGfxDevice);
 }
 
+// Threaded or not: no worker thread ever started, so taking the client down waits for none.
 TEST_F(UnthreadedClientTest, AFailingBackEndResetsTheModeAndGivesNull)
 {
     g_FailCreation = true;
-    ReportCapture log;
-    EXPECT_EQ(CreateGfxDeviceClient(kKind, 0), nullptr);
-    EXPECT_EQ(GetGfxThreadingMode(), kGfxThreadingDirect);
-    EXPECT_FALSE(HasGfxDevice());
+    for (int flags : {0, int(kGfxCreateThreaded)}) {
+        SCOPED_TRACE(flags);
+        ReportCapture log;
+        EXPECT_EQ(CreateGfxDeviceClient(kKind, flags), nullptr);
+        EXPECT_EQ(GetGfxThreadingMode(), kGfxThreadingDirect);
+        EXPECT_FALSE(HasGfxDevice());
+    }
 }
 
 // "-force-gfx-st" asks for a client without a worker; device selection then installs it.
