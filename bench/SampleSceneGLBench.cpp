@@ -669,22 +669,35 @@ int CompareThreading(const char* program)
         for (const char* option : options) {
             const std::string command = std::string("'") + program + "' --gfx-threading=" + option +
                                         " --benchmark_filter=PipelinedFrames --benchmark_repetitions=1 "
-                                        "--benchmark_min_time=1 --benchmark_format=csv 2>/dev/null";
+                                        "--benchmark_min_time=1 --benchmark_color=false 2>/dev/null";
             FILE* child = popen(command.c_str(), "r");
             if (!child)
                 return 1;
-            char line[512];
+            char line[4096];
             while (std::fgets(line, sizeof(line), child)) {
-                // name,iterations,real_time,cpu_time,time_unit,...
+                // "SampleGL/PipelinedFrames/<renderers>   <real time> ms   <cpu time> ms   <iterations> ...", the
+                // console's colour sequences taken out.
+                char* kept = line;
+                for (const char* at = line; *at; ++at) {
+                    if (*at == '\x1b') {
+                        while (*at && *at != 'm')
+                            ++at;
+                        if (!*at)
+                            break;
+                        continue;
+                    }
+                    *kept++ = *at;
+                }
+                *kept = 0;
                 const char* name = std::strstr(line, "SampleGL/PipelinedFrames/");
                 if (!name)
                     continue;
-                const std::string size(name + 25, std::strcspn(name + 25, "\",_"));
-                const char* fields = std::strchr(name, ',');
-                const char* real = fields ? std::strchr(fields + 1, ',') : nullptr;
-                if (!real)
+                char size[16] = {};
+                double milliseconds = 0.0;
+                char unit[4] = {};
+                if (std::sscanf(name + 25, "%15s %lf %3s", size, &milliseconds, unit) != 3 ||
+                    std::strcmp(unit, "ms") != 0)
                     continue;
-                const double milliseconds = std::atof(real + 1);
                 const std::string key = std::string(option) + "/" + size;
                 if (milliseconds > 0.0 && (!fastest.count(key) || milliseconds < fastest[key]))
                     fastest[key] = milliseconds;

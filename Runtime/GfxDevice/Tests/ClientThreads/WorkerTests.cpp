@@ -287,6 +287,23 @@ TEST_F(WorkerTest, ARecordedListRanOnceAtItsEndAndReplaysAtEveryCall)
     m_Client->DeleteBuffer(vertices);
 }
 
+// A fence, or a command the client waits for, met while a list records goes to the worker at once.
+TEST_F(WorkerTest, FencesAndWaitsWhileRecordingAreAnsweredAtOnce)
+{
+    ASSERT_TRUE(m_Client->BeginDisplayListRecording());
+    m_Client->SetViewport(RectInt{0, 0, 9, 9});
+    m_Client->WaitOnCPUFence(m_Client->InsertCPUFence());
+    EXPECT_EQ(m_Client->GetWorker().GetPassedFenceCount(), 1u);
+    m_Client->FinishRendering();
+    DisplayList* list = nullptr;
+    ASSERT_TRUE(m_Client->EndDisplayListRecording(&list, false));
+    EXPECT_EQ(Replayed(), (std::vector<std::string>{"SetViewport 0,0,9,9"}));
+    list->Call(nullptr);
+    EXPECT_EQ(Replayed(), (std::vector<std::string>{"SetViewport 0,0,9,9"}));
+    EXPECT_EQ(m_Client->GetWorker().GetPassedFenceCount(), 1u);
+    list->Release();
+}
+
 TEST_F(WorkerTest, AListWithATextureNameIsNotKeptButRanOnce)
 {
     ASSERT_TRUE(m_Client->BeginDisplayListRecording());
