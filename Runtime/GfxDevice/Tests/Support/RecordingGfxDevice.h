@@ -195,6 +195,12 @@ public:
     void SetStencilRef(int stencilRef) override;
     bool IsThreadedClient() const override { return threadedClient; }
     void SetShadersPrepared(const ShaderPassPrograms& programs, const GpuProgramParameters& parameters) override;
+    // The threaded client's binding, with both sheets: logged, nothing bound.
+    void SetShadersFromSheets(const ShaderPassPrograms&, const GpuProgramParameters&, const ShaderPropertySheet*,
+                              const ShaderPropertySheet*) override
+    {
+        Log("SetShadersFromSheets");
+    }
 
     // Answers as the threaded client when set (binding then goes through SetShadersMainThread).
     bool threadedClient = false;
