@@ -413,20 +413,32 @@ void GfxDeviceWorker::ReplayDraw(const GfxDecodedCommand& command)
     case kGfxCmdDrawBufferRanges: {
         const int streamCount = f.Int(1);
         const int rangeCount = f.Int(2);
-        dynamic_array<VertexStreamSource> streams(kMemTempAlloc);
-        streams.resize_uninitialized(size_t(streamCount));
+        // Draws take few streams and ranges: on the stack, a heap array past that.
+        constexpr int kLocal = 16;
+        VertexStreamSource localStreams[kLocal];
+        DrawBufferRange localRanges[kLocal];
+        dynamic_array<VertexStreamSource> heapStreams(kMemTempAlloc);
+        dynamic_array<DrawBufferRange> heapRanges(kMemTempAlloc);
+        VertexStreamSource* streams = localStreams;
+        DrawBufferRange* ranges = localRanges;
+        if (streamCount > kLocal) {
+            heapStreams.resize_uninitialized(size_t(streamCount));
+            streams = heapStreams.data();
+        }
+        if (rangeCount > kLocal) {
+            heapRanges.resize_uninitialized(size_t(rangeCount));
+            ranges = heapRanges.data();
+        }
         const auto* records = static_cast<const uint8_t*>(command.parts[0]);
         for (int index = 0; index < streamCount; ++index) {
             const uint8_t* record = records + size_t(index) * (kGfxPointerFieldBytes + 4);
-            streams[size_t(index)] = VertexStreamSource{RealBuffer(ReadGfxPointerAt(record, 0)),
-                                                        ReadGfxWordAt(record, kGfxPointerFieldBytes)};
+            streams[index] = VertexStreamSource{RealBuffer(ReadGfxPointerAt(record, 0)),
+                                                ReadGfxWordAt(record, kGfxPointerFieldBytes)};
         }
-        // Ranges are read where they lie, 4-aligned: copied out for the device.
-        dynamic_array<DrawBufferRange> ranges(kMemTempAlloc);
-        ranges.resize_uninitialized(size_t(rangeCount));
+        // Ranges lie 4-aligned in the stream: copied out for the device.
         if (rangeCount)
-            std::memcpy(ranges.data(), command.parts[1], command.partBytes[1]);
-        real.DrawBufferRanges(RealBuffer(f.Pointer(0)), streams.data(), streamCount, ranges.data(), rangeCount,
+            std::memcpy(ranges, command.parts[1], command.partBytes[1]);
+        real.DrawBufferRanges(RealBuffer(f.Pointer(0)), streams, streamCount, ranges, rangeCount,
                               RealDeclaration(f.Pointer(3)), f.Copy<ShaderChannelMap>(4));
         break;
     }
