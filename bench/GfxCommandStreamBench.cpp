@@ -53,7 +53,7 @@ struct Scene
         RegisterGfxDeviceCreator(kKind, &MakeQuietDevice);
         client = std::make_unique<GfxDeviceClient>(kGfxCreateThreaded);
         reader = std::make_unique<TestCommandReader>(*client, false);
-        client->Start(kKind);
+        client->Start(kKind, false);
         programs.programs[1] = &program;
         programs.layouts[1] = &layout;
         parameters.BeginStage(1);

@@ -37,9 +37,10 @@ namespace {
 GameObject* g_Block = nullptr;
 constexpr int g_Renderers = 4; // the lawn and three blocks
 
+// The OpenGL core device itself, behind the threaded client when there is one.
 GfxDeviceGLES& Device()
 {
-    return *static_cast<GfxDeviceGLES*>(GetGfxDevice());
+    return *static_cast<GfxDeviceGLES*>(GetRealGfxDevice());
 }
 
 constexpr int kMostRenderers = 10000;
@@ -81,7 +82,22 @@ void SetDynamicBatching(bool enabled)
 void DrawEngineFrame()
 {
     PlayerLoop(false);
-    Device().GetApi().gl.glFinish();
+    GetGfxDevice()->FinishRendering();
+}
+
+// Frames one after another as a windowed run makes them, the device threaded or direct as the program was started
+// ("--gfx-threading=<option>"): threaded, the main thread records a frame while the worker replays the one before
+// (a frame's present waits for the previous one); the last frame is finished after the timed loop.
+void PipelinedFrames(benchmark::State& state)
+{
+    SetSceneSize(static_cast<int>(state.range(0)));
+    SetDynamicBatching(true);
+    PlayerLoop(false);
+    GetGfxDevice()->FinishRendering();
+    for (auto _ : state)
+        PlayerLoop(false);
+    GetGfxDevice()->FinishRendering();
+    state.counters["threaded"] = GetGfxDevice()->IsThreadedClient() && GetGfxDevice()->RendersOnOtherThread();
 }
 
 void EngineFrame(benchmark::State& state)
@@ -574,7 +590,7 @@ void PlainFrame(benchmark::State& state)
     for (auto _ : state)
         DrawPlainFrame();
     // The device's cached GL state no longer holds.
-    GetGfxDevice()->InvalidateState();
+    Device().InvalidateState();
 }
 
 // What one frame sends to the driver, so that the two sides can be compared pass by pass: draws and indices per run
@@ -631,6 +647,7 @@ void PrintCensus(const char* title, void (*frame)())
         std::printf("  %7d %s\n", count, name.c_str());
 }
 
+BENCHMARK(PipelinedFrames)->Name("SampleGL/PipelinedFrames")->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(PlainFrame)->Name("SampleGL/PlainLoop")->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(EngineFrame)
     ->Name("SampleGL/EngineFrame")
@@ -639,11 +656,86 @@ BENCHMARK(EngineFrame)
     ->Unit(benchmark::kMillisecond);
 } // namespace
 
+namespace {
+// "--threading": the pipelined frames of the same scene with the device threaded and direct, each in a process of
+// its own (the managed runtime starts once per process), alternating so that other load on the machine falls on
+// both; the fastest run of each side counts.
+int CompareThreading(const char* program)
+{
+    const char* options[2] = {"-force-gfx-direct", "-force-gfx-mt"};
+    std::map<std::string, double> fastest;
+    constexpr int kRounds = 3;
+    for (int round = 0; round < kRounds; ++round)
+        for (const char* option : options) {
+            const std::string command = std::string("'") + program + "' --gfx-threading=" + option +
+                                        " --benchmark_filter=PipelinedFrames --benchmark_repetitions=1 "
+                                        "--benchmark_min_time=1 --benchmark_color=false 2>/dev/null";
+            FILE* child = popen(command.c_str(), "r");
+            if (!child)
+                return 1;
+            char line[4096];
+            while (std::fgets(line, sizeof(line), child)) {
+                // "SampleGL/PipelinedFrames/<renderers>   <real time> ms   <cpu time> ms   <iterations> ...", the
+                // console's colour sequences taken out.
+                char* kept = line;
+                for (const char* at = line; *at; ++at) {
+                    if (*at == '\x1b') {
+                        while (*at && *at != 'm')
+                            ++at;
+                        if (!*at)
+                            break;
+                        continue;
+                    }
+                    *kept++ = *at;
+                }
+                *kept = 0;
+                const char* name = std::strstr(line, "SampleGL/PipelinedFrames/");
+                if (!name)
+                    continue;
+                char size[16] = {};
+                double milliseconds = 0.0;
+                char unit[4] = {};
+                if (std::sscanf(name + 25, "%15s %lf %3s", size, &milliseconds, unit) != 3 ||
+                    std::strcmp(unit, "ms") != 0)
+                    continue;
+                const std::string key = std::string(option) + "/" + size;
+                if (milliseconds > 0.0 && (!fastest.count(key) || milliseconds < fastest[key]))
+                    fastest[key] = milliseconds;
+            }
+            if (pclose(child) != 0)
+                std::fprintf(stderr, "the run with %s failed\n", option);
+        }
+    for (const char* size : {"1000", "10000"}) {
+        const double direct = fastest[std::string(options[0]) + "/" + size];
+        const double threaded = fastest[std::string(options[1]) + "/" + size];
+        std::printf("%s renderers: direct %.2f ms, threaded %.2f ms per frame; ratio threaded / direct = %.2f "
+                    "(target at most %s)\n",
+                    size, direct, threaded, direct > 0.0 ? threaded / direct : 0.0,
+                    std::strcmp(size, "1000") == 0 ? "1.1" : "1.0");
+    }
+    PrintLoadAverage();
+    return 0;
+}
+} // namespace
+
 int main(int argc, char** argv)
 {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    if (std::find_if(argv + 1, argv + argc, [](const char* a) { return std::strcmp(a, "--threading") == 0; }) !=
+        argv + argc)
+        return CompareThreading(argv[0]);
+    // "--gfx-threading=<option>": the device made as the option asks; by default it is made directly, as the
+    // plain loop draws with the device's context on this thread.
+    const char* threading = "-force-gfx-direct";
+    const auto asked =
+        std::find_if(argv + 1, argv + argc, [](const char* a) { return std::strncmp(a, "--gfx-threading=", 16) == 0; });
+    if (asked != argv + argc) {
+        threading = *asked + 16;
+        std::rotate(asked, asked + 1, argv + argc);
+        --argc;
+    }
     SampleOnGLCore sample;
-    if (!sample.Start(ORBEL_SAMPLE_DATA)) {
+    if (!sample.Start(ORBEL_SAMPLE_DATA, "-force-glcore", kGfxRendererOpenGLCore, threading)) {
         std::fprintf(stderr, "the sample did not start: %s\n", sample.failure);
         return 1;
     }
@@ -676,7 +768,7 @@ int main(int argc, char** argv)
             }
             if (MakePlainScene(count)) {
                 PrintCensus(("plain loop, " + std::to_string(count) + " renderers").c_str(), DrawPlainFrame);
-                GetGfxDevice()->InvalidateState();
+                Device().InvalidateState();
             }
         }
         TimingReporter reporter;

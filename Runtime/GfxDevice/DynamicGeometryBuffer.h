@@ -135,14 +135,14 @@ protected:
     virtual void CommitChunk(DynamicGeometryChunk& chunk) = 0;
 
     dynamic_array<DynamicGeometryChunk>& RecordsFor(uint32_t frameTag);
+    // A fresh handle from the process-wide chunk counters.
+    void MakeHandle(DynamicGeometryChunkHandle& handle);
 
     dynamic_array<uint16_t> m_QuadIndices;
     bool m_ChunkOpen = false;
     bool m_OtherThread = false;
 
 private:
-    void MakeHandle(DynamicGeometryChunkHandle& handle);
-
     dynamic_array<DynamicGeometryChunk> m_Records[3];
 };
 

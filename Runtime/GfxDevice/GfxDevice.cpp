@@ -202,6 +202,12 @@ bool GfxDevice::IsThreadedClient() const
     return false;
 }
 
+void GfxDevice::SetShadersFromSheets(const ShaderPassPrograms& programs, const GpuProgramParameters& parameters,
+                                     const ShaderPropertySheet*, const ShaderPropertySheet*)
+{
+    SetShadersPrepared(programs, parameters);
+}
+
 void GfxDevice::SetShadersPrepared(const ShaderPassPrograms&, const GpuProgramParameters&)
 {
 }

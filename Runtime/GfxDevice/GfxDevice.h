@@ -369,6 +369,10 @@ public:
     // nothing.
     virtual bool IsThreadedClient() const;
     virtual void SetShadersPrepared(const ShaderPassPrograms& programs, const GpuProgramParameters& parameters);
+    // The threaded client's binding: the prepared buffers with both sheets, so that a display list being recorded
+    // notes where each global value lies. Every other device binds the prepared buffers.
+    virtual void SetShadersFromSheets(const ShaderPassPrograms& programs, const GpuProgramParameters& parameters,
+                                      const ShaderPropertySheet* sheet, const ShaderPropertySheet* globalSheet);
     // The device now runs on a worker thread (true) or on the thread that made it (false); called there. The base
     // and the Direct3D back-ends have nothing to do.
     virtual void AttachToThread(bool workerThread);

@@ -9,6 +9,7 @@
 #include <set>
 #include <vector>
 
+class GfxDevice;
 class ShaderPropertySheet;
 
 // What a compiled program reads: loose values, constant buffers with their members, textures and compute
@@ -137,6 +138,10 @@ public:
     virtual size_t GetFlatSheetSize(const ShaderPropertySheet&) const { return 0; }
     virtual void WriteFlatSheet(const ShaderPropertySheet&, void*) const {}
     virtual void RetainSheet(const ShaderPropertySheet&) const {}
+    // The replaying side of both: a sheet read in place from its flat bytes, handed to the device's
+    // SetPerDrawProperties and gone again; and the reference that RetainSheet took, dropped.
+    virtual void PassFlatSheet(GfxDevice&, void*, size_t) const {}
+    virtual void ReleaseSheet(const ShaderPropertySheet&) const {}
 };
 
 void SetShaderPropertyLookup(const ShaderPropertyLookup* lookup);

@@ -360,7 +360,7 @@ void SetShaders(GfxDevice& device, ShaderProgramVariant* const variants[kShaderS
     GpuProgramParameters parameters(kMemTempAlloc);
     PrepareShaderParameterBuffers(parameters, programs, sheet, globalSheet);
     if (device.IsThreadedClient()) {
-        device.SetShadersMainThread(programs, &parameters, sheet);
+        device.SetShadersFromSheets(programs, parameters, sheet, globalSheet);
         return;
     }
     device.SetShadersPrepared(programs, parameters);

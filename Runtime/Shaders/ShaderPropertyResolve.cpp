@@ -203,6 +203,17 @@ public:
     {
         const_cast<ShaderPropertySheet&>(sheet).AddRef();
     }
+    void PassFlatSheet(GfxDevice& device, void* bytes, size_t size) const override
+    {
+        ShaderPropertySheet sheet(kMemShader);
+        // Bytes the client flattened itself; a block that does not read back passes an empty sheet.
+        sheet.AttachFlattened(bytes, size);
+        device.SetPerDrawProperties(sheet);
+    }
+    void ReleaseSheet(const ShaderPropertySheet& sheet) const override
+    {
+        const_cast<ShaderPropertySheet&>(sheet).Release();
+    }
 };
 
 const SheetPropertyLookup g_SheetPropertyLookup;

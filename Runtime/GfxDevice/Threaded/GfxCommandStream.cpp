@@ -180,7 +180,7 @@ uint32_t WordField(const GfxDecodedCommand& command, int field)
     return ReadGfxWordAt(command.header, command.info->fieldOffsets[size_t(field)]);
 }
 
-bool ReadBlockTail(GfxCommandReader& reader, const GfxDecodedCommand& command)
+bool ReadBlockTail(GfxCommandReader& reader, GfxDecodedCommand& command)
 {
     BlockFields fields{};
     if (!FindBlockFields(command.id, fields))
@@ -190,13 +190,22 @@ bool ReadBlockTail(GfxCommandReader& reader, const GfxDecodedCommand& command)
         return true;
     if (fields.presentWhenCountSet && count == 0)
         return true;
+    command.partBytes[0] = count;
     if (fields.piecewise) {
-        reader.ReadPiecewiseBlock(count);
+        command.parts[0] = reader.ReadPiecewiseBlock(count);
         return true;
     }
     const bool byPointer = fields.flagsField >= 0 && (WordField(command, fields.flagsField) & 1u) != 0;
-    reader.ReadBlock(count, byPointer);
+    command.parts[0] = reader.ReadBlock(count, byPointer);
     return true;
+}
+
+// Keeps one variable part of the command.
+const void* Keep(GfxDecodedCommand& command, int part, const void* bytes, size_t count)
+{
+    command.parts[part] = bytes;
+    command.partBytes[part] = count;
+    return bytes;
 }
 
 bool ReadTail(GfxCommandReader& reader, GfxDecodedCommand& command)
@@ -204,38 +213,45 @@ bool ReadTail(GfxCommandReader& reader, GfxDecodedCommand& command)
     switch (command.info->tail) {
     case kGfxTailNone:
         return true;
-    case kGfxTailTextureBindings:
-        reader.ReadRecords(size_t(WordField(command, 1)) * sizeof(GfxTextureBinding));
+    case kGfxTailTextureBindings: {
+        const size_t bytes = size_t(WordField(command, 1)) * sizeof(GfxTextureBinding);
+        Keep(command, 0, reader.ReadRecords(bytes), bytes);
         return true;
+    }
     case kGfxTailPropertySheet:
-        reader.ReadRecords(WordField(command, 0));
+        Keep(command, 0, reader.ReadRecords(WordField(command, 0)), WordField(command, 0));
         return true;
     case kGfxTailShaderParameters:
         for (int stage = 0; stage < kShaderStageCount; ++stage) {
             if (ReadGfxPointerAt(command.header, command.info->fieldOffsets[size_t(stage)])) {
                 uint32_t count = 0;
-                reader.ReadCountedBytes(count);
+                const void* bytes = reader.ReadCountedBytes(count);
+                Keep(command, stage, bytes, count);
             }
         }
         return true;
     case kGfxTailName: {
         uint32_t length = 0;
-        reader.ReadName(length);
+        const char* name = reader.ReadName(length);
+        Keep(command, 0, name, length);
         return true;
     }
     case kGfxTailBlock:
         return ReadBlockTail(reader, command);
-    case kGfxTailStreamsAndRanges:
-        reader.ReadRecords(size_t(WordField(command, 1)) * (kGfxPointerFieldBytes + 4));
-        reader.ReadRecords(size_t(WordField(command, 2)) * sizeof(DrawBufferRange));
+    case kGfxTailStreamsAndRanges: {
+        const size_t streamBytes = size_t(WordField(command, 1)) * (kGfxPointerFieldBytes + 4);
+        Keep(command, 0, reader.ReadRecords(streamBytes), streamBytes);
+        const size_t rangeBytes = size_t(WordField(command, 2)) * sizeof(DrawBufferRange);
+        Keep(command, 1, reader.ReadRecords(rangeBytes), rangeBytes);
         return true;
+    }
     case kGfxTailChannelMapIfSet:
         if (WordField(command, 1) != 0)
-            reader.ReadRecords(sizeof(ShaderChannelMap));
+            Keep(command, 0, reader.ReadRecords(sizeof(ShaderChannelMap)), sizeof(ShaderChannelMap));
         return true;
     case kGfxTailDisplayIfSet:
         if ((WordField(command, 0) >> 8) & 0xFFu)
-            reader.ReadWord();
+            command.tailWord = reader.ReadWord();
         return true;
     case kGfxTailPointerList:
         command.pointers = static_cast<const uint8_t*>(reader.ReadRecords(
@@ -243,14 +259,20 @@ bool ReadTail(GfxCommandReader& reader, GfxDecodedCommand& command)
         return true;
     case kGfxTailComputeConstants: {
         const size_t count = std::min(WordField(command, 0), kMaxComputeListEntries);
-        reader.ReadRecords(count * (kGfxPointerFieldBytes + 12));
-        reader.ReadPiecewiseBlock(reader.ReadWord());
+        const size_t recordBytes = count * (kGfxPointerFieldBytes + 12);
+        static_assert(sizeof(command.records) == kMaxComputeListEntries * (kGfxPointerFieldBytes + 12));
+        std::memcpy(command.records, reader.ReadRecords(recordBytes), recordBytes);
+        Keep(command, 0, command.records, count);
+        const uint32_t dataBytes = reader.ReadWord();
+        Keep(command, 1, reader.ReadPiecewiseBlock(dataBytes), dataBytes);
         return true;
     }
     case kGfxTailComputeResources: {
         const size_t itemBytes[4] = {8, 4, 8, 8};
-        for (size_t bytes : itemBytes)
-            reader.ReadRecords(size_t(reader.ReadWord()) * bytes);
+        for (int list = 0; list < 4; ++list) {
+            const uint32_t items = reader.ReadWord();
+            Keep(command, list, reader.ReadRecords(size_t(items) * itemBytes[list]), items);
+        }
         return true;
     }
     case kGfxTailNotIssued:
@@ -262,9 +284,17 @@ bool ReadTail(GfxCommandReader& reader, GfxDecodedCommand& command)
 
 bool DecodeGfxCommand(GfxCommandReader& reader, GfxDecodedCommand& command)
 {
+    return DecodeGfxCommandPayload(reader, reader.ReadId(), command);
+}
+
+bool DecodeGfxCommandPayload(GfxCommandReader& reader, uint32_t id, GfxDecodedCommand& command)
+{
     command.pointers = nullptr;
+    std::fill(std::begin(command.parts), std::end(command.parts), nullptr);
+    std::fill(std::begin(command.partBytes), std::end(command.partBytes), size_t(0));
+    command.tailWord = 0;
     command.payloadBytes = 0;
-    command.id = reader.ReadId();
+    command.id = id;
     command.info = FindGfxCommandInfo(command.id);
     if (!command.info || command.info->tail == kGfxTailNotIssued)
         return false;

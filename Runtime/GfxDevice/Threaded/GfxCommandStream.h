@@ -4,6 +4,7 @@
 #include "Runtime/Foundation/Logging/Assert.h"
 #include "Runtime/Foundation/Threads/StreamRingBuffer.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/Threaded/GfxCommandTable.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
@@ -175,9 +176,33 @@ struct GfxDecodedCommand
     uint8_t header[kGfxCommandMaxHeaderBytes];
     // The pointer list of a list command (valid until the next release).
     const uint8_t* pointers = nullptr;
+    // The variable parts, in the order the tail reads them: a data block (null when absent; in place until the
+    // next release, or in the reader's scratch array when it came in pieces), a name, a sheet, records, a
+    // stage's parameter buffer. The byte count of each (items for the compute lists).
+    static constexpr int kMaxParts = 6;
+    const void* parts[kMaxParts] = {};
+    size_t partBytes[kMaxParts] = {};
+    // The display word of a present to displays.
+    uint32_t tailWord = 0;
+    // The compute constant records, copied: the block after them gives their ring bytes back.
+    uint8_t records[16 * (kGfxPointerFieldBytes + 12)] = {};
     size_t payloadBytes = 0;
 };
+
+// The fixed parts of the dynamic-chunk commands, which the client's dynamic geometry buffer writes and the
+// worker reads itself: stride, vertex count, index count, topology and the chunk handle (its two pointers
+// widened); then the channel map, the channel mask, the declaration entry, the handle and the range count.
+constexpr uint32_t kGfxChunkHandleBytes = uint32_t(sizeof(DynamicGeometryChunkHandle));
+constexpr uint32_t kGfxChunkSubmitBytes = 16 + kGfxChunkHandleBytes;
+constexpr uint32_t kGfxChunkDrawMaskOffset = uint32_t(sizeof(ShaderChannelMap));
+constexpr uint32_t kGfxChunkDrawDeclarationOffset = kGfxChunkDrawMaskOffset + 4;
+constexpr uint32_t kGfxChunkDrawHandleOffset = kGfxChunkDrawDeclarationOffset + uint32_t(kGfxPointerFieldBytes);
+constexpr uint32_t kGfxChunkDrawCountOffset = kGfxChunkDrawHandleOffset + kGfxChunkHandleBytes;
+constexpr uint32_t kGfxChunkDrawBytes = kGfxChunkDrawCountOffset + 4;
+static_assert(kGfxChunkHandleBytes % 4 == 0 && sizeof(DynamicGeometryChunkRange) == 20, "chunk records");
 
 // Reads one command whole: the id, the header and every variable part. False for an id without a row and for a
 // command the client never writes; the stream cannot be followed past either.
 bool DecodeGfxCommand(GfxCommandReader& reader, GfxDecodedCommand& command);
+// The same after the id was read (the worker reads it first, for the commands it reads itself).
+bool DecodeGfxCommandPayload(GfxCommandReader& reader, uint32_t id, GfxDecodedCommand& command);

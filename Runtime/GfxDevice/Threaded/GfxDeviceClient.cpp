@@ -40,6 +40,7 @@ GfxDeviceClient::GfxDeviceClient(int flags)
     if (m_Threaded)
         m_Contexts[0].stream.Create(StreamRingBuffer::kModeThreaded, kThreadedRingBytes, kMemGfxThread);
     m_Contexts[1].stream.Create(StreamRingBuffer::kModeGrowable, 0, kMemGfxThread);
+    m_DiscardStream.Create(StreamRingBuffer::kModeGrowable, 0, kMemGfxThread);
     m_Worker = NewWithLabel<GfxDeviceWorker>(kMemGfxThread, &m_Contexts[0].stream);
     m_BackBufferColor = NewSurfaceRecord(true);
     m_BackBufferDepth = NewSurfaceRecord(false);
@@ -51,21 +52,29 @@ GfxDeviceClient::GfxDeviceClient(int flags)
 GfxDeviceClient::~GfxDeviceClient()
 {
     ReleaseCommonResources();
-    if (m_Threaded) {
+    // Without a real device no thread (nor a test's reader) ever read the ring.
+    if (m_Threaded && m_RealDevice) {
         Send<kGfxCmdQuitWorker>();
+        // From here the real device belongs to this thread: what its destruction asks of the client (plug-in
+        // events ask for the native device) is forwarded.
+        m_Threaded = false;
+        m_Queueing = false;
+        m_OwnershipCount = 0;
     }
     m_VertexDeclarations.Clear();
     for (DisplayListRecordingContext& context : m_Contexts)
         context.stream.Destroy();
+    m_DiscardStream.Destroy();
     DeleteWithLabel(m_Worker, kMemGfxThread);
     m_Worker = nullptr;
     m_RealDevice = nullptr;
     DestroyStateObjects();
 }
 
-bool GfxDeviceClient::Start(GfxRendererKind kind)
+bool GfxDeviceClient::Start(GfxRendererKind kind, bool startWorkerThread)
 {
-    m_RealDevice = m_Worker->StartThread(kind, (m_CreationFlags & kGfxCreateReferenceRasterizer) != 0);
+    m_RealDevice = m_Worker->StartThread(kind, m_Threaded && startWorkerThread,
+                                         (m_CreationFlags & kGfxCreateReferenceRasterizer) != 0);
     if (!m_RealDevice)
         return false;
     AttachRealDevice();
@@ -138,6 +147,24 @@ void GfxDeviceClient::DestroyStateObjects()
 void GfxDeviceClient::WaitForReply()
 {
     m_Worker->WaitForReply();
+    NoticeStoppedWorker();
+}
+
+void GfxDeviceClient::NoticeStoppedWorker()
+{
+    if (!m_Worker->IsStopped())
+        return;
+    // Nobody reads the ring any more: what is written from now on goes into memory that is dropped at every
+    // wait, so that the writer never waits for room the worker would have made.
+    if (m_CurrentStream == &m_Contexts[0].stream)
+        m_CurrentStream = &m_DiscardStream;
+    if (m_CurrentStream == &m_DiscardStream)
+        m_DiscardStream.ResetPositions();
+}
+
+StreamRingBuffer& GfxDeviceClient::MainStream()
+{
+    return m_Worker->IsStopped() ? m_DiscardStream : m_Contexts[0].stream;
 }
 
 namespace {
@@ -464,6 +491,7 @@ void GfxDeviceClient::WaitForPresent()
         return;
     m_Worker->WaitForPresent();
     m_PresentPending = false;
+    NoticeStoppedWorker();
 }
 
 void GfxDeviceClient::BeginFrame()
@@ -535,13 +563,16 @@ void GfxDeviceClient::ResetDynamicGeometryForFrame(int frame)
 
 bool GfxDeviceClient::IsValidState()
 {
-    return m_RealDevice->IsValidState();
+    // A worker that met a command it could not follow replays nothing more: no frame can be drawn.
+    return !m_Worker->IsStopped() && m_RealDevice->IsValidState();
 }
 
 bool GfxDeviceClient::HandleInvalidState()
 {
     if (IsValidState())
         return true;
+    if (m_Worker->IsStopped())
+        return false;
     FinishAllBufferFillJobs();
     if (IsGLCoreOrESDeviceType(m_Renderer))
         ReleaseAllBuffers();
@@ -596,6 +627,7 @@ void GfxDeviceClient::WaitOnCPUFence(uint32_t fence)
         return;
     }
     m_Worker->WaitForFence(fence);
+    NoticeStoppedWorker();
 }
 
 void GfxDeviceClient::AcquireThreadOwnership()
@@ -830,13 +862,9 @@ GfxDevice* CreateGfxDeviceClient(GfxRendererKind kind, int flags)
     const bool referenceRasterizer = (flags & kGfxCreateReferenceRasterizer) != 0;
     if (flags & kGfxCreateDirect)
         return CreateRealGfxDevice(kind, referenceRasterizer);
-    // Until the worker thread exists a threaded request keeps the back-end made directly, without a client.
-    if (flags & kGfxCreateThreaded) {
-        SetGfxThreadingMode(kGfxThreadingDirect);
-        return CreateRealGfxDevice(kind, referenceRasterizer);
-    }
-    PrintToLog("GfxDevice: creating device client; threaded=%i\n", 0);
-    SetGfxThreadingMode(kGfxThreadingClientWithoutWorker);
+    const bool threaded = (flags & kGfxCreateThreaded) != 0;
+    PrintToLog("GfxDevice: creating device client; threaded=%i\n", threaded ? 1 : 0);
+    SetGfxThreadingMode(threaded ? kGfxThreadingClientWithWorker : kGfxThreadingClientWithoutWorker);
     GfxDeviceClient* client = NewWithLabel<GfxDeviceClient>(kMemGfxDevice, flags);
     if (client && client->Start(kind))
         return client;

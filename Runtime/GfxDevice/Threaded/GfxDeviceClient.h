@@ -4,6 +4,7 @@
 #include "Runtime/Foundation/Threads/StreamRingBuffer.h"
 #include "Runtime/GfxDevice/BuiltinTransformState.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GpuProgramParamLayout.h"
 #include "Runtime/GfxDevice/Threaded/GfxCommandStream.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
 
@@ -11,6 +12,7 @@
 #include <map>
 
 class GfxDeviceWorker;
+class GfxDisplayList;
 class GpuProgramParamLayout;
 
 // The client's proxies: what the engine holds while the real object is made by whoever owns the real device.
@@ -90,6 +92,7 @@ struct ComputeConstantBufferHandle
 struct DisplayListRecordingContext
 {
     StreamRingBuffer stream;
+    DisplayListPatches patches;
     bool notReusable = false;
     bool shadersSet = false;
     uint8_t stageActive[kShaderStageCount] = {};
@@ -113,8 +116,9 @@ public:
     explicit GfxDeviceClient(int flags);
     ~GfxDeviceClient() override;
 
-    // Makes the real device through the worker and links the client to it; false when the back-end fails.
-    bool Start(GfxRendererKind kind);
+    // Makes the real device through the worker and links the client to it; false when the back-end fails. A
+    // threaded client starts the worker's thread unless told not to (a test then plays the replaying side).
+    bool Start(GfxRendererKind kind, bool startWorkerThread = true);
 
     GfxDevice* GetRealDevice() const { return m_RealDevice; }
     GfxDeviceWorker& GetWorker() { return *m_Worker; }
@@ -130,6 +134,18 @@ public:
     static void FreeSkinningRecord(GpuSkinningInfo* info);
     static void FreeComputeProgramHandle(void* handle);
     static void FreeComputeConstantBufferHandle(void* handle);
+    static VertexDeclaration* RealDeclaration(VertexDeclaration* declaration)
+    {
+        return declaration ? reinterpret_cast<ClientVertexDeclaration*>(declaration)->real : nullptr;
+    }
+
+    // The commands of the client's dynamic geometry buffer: a released chunk's bytes (always in pieces), and a
+    // draw of it (no ranges: count 0, the worker's buffer draws the whole chunk).
+    void SubmitDynamicChunk(uint32_t vertexStride, uint32_t vertexCount, uint32_t indexCount, int topology,
+                            const DynamicGeometryChunkHandle& handle, const void* vertices, const uint16_t* indices);
+    void DrawDynamicChunk(const DynamicGeometryChunkHandle& handle, const ShaderChannelMap& channels,
+                          uint32_t channelMask, VertexDeclaration* declaration, const DynamicGeometryChunkRange* ranges,
+                          int rangeCount);
 
     // State objects and basic state.
     void InvalidateState() override;
@@ -290,8 +306,11 @@ public:
     void ImmediateTexCoord(int unit, float x, float y, float z) override;
     void ImmediateBegin(int topology, const ShaderChannelMap* channels) override;
     void ImmediateEnd() override;
-    // Display lists are not recorded yet: materials draw without a pass cache, as on other devices.
-    bool BeginDisplayListRecording() override { return false; }
+    // One recording at a time; a material pass applied in between becomes a list replayed with fresh values.
+    bool BeginDisplayListRecording() override;
+    bool EndDisplayListRecording(DisplayList** displayList, bool flag) override;
+    // A list's replay: queued with its patch values, or run here by the worker when not queueing.
+    void CallDisplayList(GfxDisplayList& list, const ShaderPropertySheet* sheet);
     bool CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba32) override;
     bool ReadbackImage(ImageBuffer& image, int x, int y, int width, int height, int destX, int destY) override;
     void GrabIntoRenderTexture(RenderSurface* color, RenderSurface* depth, int x, int y, int width,
@@ -365,6 +384,8 @@ public:
 
     bool IsThreadedClient() const override { return true; }
     void SetShadersPrepared(const ShaderPassPrograms& programs, const GpuProgramParameters& parameters) override;
+    void SetShadersFromSheets(const ShaderPassPrograms& programs, const GpuProgramParameters& parameters,
+                              const ShaderPropertySheet* sheet, const ShaderPropertySheet* globalSheet) override;
 
 private:
     // Descriptions order as their bytes, the way they compare.
@@ -384,7 +405,8 @@ private:
         case kGfxGateQueueing:
             return m_Queueing;
         case kGfxGateThreaded:
-            return m_Threaded;
+            // A recording keeps every command it meets in order, threaded or not.
+            return m_Threaded || m_RecordingDepth > 0;
         case kGfxGateUnforwarded:
             return m_Threaded || m_Queueing;
         case kGfxGateAlways:
@@ -392,19 +414,37 @@ private:
         }
         return true;
     }
+    // Commands the client waits for, and fences, go to the main stream even while a display list is recorded:
+    // the worker answers them now, not when the list is replayed. An unthreaded client calls the device instead.
+    template <uint32_t Id>
+    static constexpr bool
+        kToMainStream = (FindGfxCommandInfo(Id)->sync & kGfxSyncWait) != 0 || Id == kGfxCmdInsertCPUFence;
     template <uint32_t Id> bool Queues() const
     {
         constexpr GfxCommandGate gate = FindGfxCommandInfo(Id)->gate;
+        if constexpr (kToMainStream<Id>)
+            return m_Threaded && Queues(gate);
         return Queues(gate);
     }
+    template <uint32_t Id> StreamRingBuffer& StreamFor()
+    {
+        if constexpr (kToMainStream<Id>)
+            return MainStream();
+        return *m_CurrentStream;
+    }
     StreamRingBuffer& Stream() { return *m_CurrentStream; }
-    template <uint32_t Id> GfxCommandFields Begin() { return BeginGfxCommand<Id>(*m_CurrentStream); }
+    template <uint32_t Id> GfxCommandFields Begin()
+    {
+        if constexpr (FindGfxCommandInfo(Id)->notReusable)
+            m_CurrentContext->notReusable = true;
+        return BeginGfxCommand<Id>(StreamFor<Id>());
+    }
     // After a command: publish where its row says so, then wait for the reply where it says so.
     template <uint32_t Id> void Finish()
     {
         constexpr const GfxCommandInfo* info = FindGfxCommandInfo(Id);
         if constexpr ((info->sync & kGfxSyncPublish) != 0)
-            m_CurrentStream->SubmitWrite();
+            StreamFor<Id>().SubmitWrite();
         if constexpr ((info->sync & kGfxSyncWait) != 0)
             WaitForReply();
     }
@@ -415,6 +455,10 @@ private:
         Finish<Id>();
     }
     void WaitForReply();
+    // After a wait: once the worker has stopped, commands go into memory that is dropped.
+    void NoticeStoppedWorker();
+    // Context 0's stream, or the dropped memory once the worker has stopped.
+    StreamRingBuffer& MainStream();
     // A data block whose size a header field carries: refused (false, reported) when that word cannot hold it.
     static bool FitsWordField(size_t bytes, const char* operation);
     // The variable part of a command that always goes inline: refused (false, reported) past half the ring, as a
@@ -435,10 +479,6 @@ private:
     }
     RenderSurface* RealSurface(const RenderSurface* surface);
     RenderSurface* RealBackBuffer(bool color) const;
-    static VertexDeclaration* RealDeclaration(VertexDeclaration* declaration)
-    {
-        return declaration ? reinterpret_cast<ClientVertexDeclaration*>(declaration)->real : nullptr;
-    }
     static GpuSkinningInfo* RealSkinning(GpuSkinningInfo* info)
     {
         return info ? reinterpret_cast<ClientGpuSkinningInfo*>(info)->real : nullptr;
@@ -463,6 +503,9 @@ private:
     StageParameterBytes GatherStageParameters(int stage, GpuProgramParamLayout* layout,
                                               const GpuProgramParameters* parameters,
                                               const ShaderPropertySheet* properties);
+    // While recording: written here with patches, for bytes that land at `streamAt` in the recording.
+    StageParameterBytes RecordStageParameters(GpuProgramParamLayout& layout, const ShaderPropertySheet* properties,
+                                              size_t streamAt);
     void BindShadersOnRealDevice(const ShaderPassPrograms& programs, const GpuProgramParameters* parameters,
                                  const ShaderPropertySheet* properties);
     void PresentOrSend(bool toDisplays, int displayMask);
@@ -478,6 +521,7 @@ private:
     DisplayListRecordingContext m_Contexts[2];
     DisplayListRecordingContext* m_CurrentContext = &m_Contexts[0];
     StreamRingBuffer* m_CurrentStream = &m_Contexts[0].stream;
+    StreamRingBuffer m_DiscardStream;
 
     static constexpr int kBlendTableSize = 16;
     static constexpr int kDepthTableSize = 18;
@@ -509,6 +553,11 @@ private:
     int m_ActiveGPUIndex = 0;
     double m_WriterStallAtFrameStart = 0.0;
     dynamic_array<uint8_t> m_ParameterScratch{kMemGfxThread};
+    int m_RecordingDepth = 0;
+    // The lists the recording calls (each with the reference its call took).
+    dynamic_array<GfxDisplayList*> m_RecordingInnerLists{kMemGfxDevice};
+    // The global sheet of the pass being bound (SetShadersFromSheets), for a recording's patches.
+    const ShaderPropertySheet* m_ShaderGlobalSheet = nullptr;
 };
 
 // Installs the client as the device layer's client creator (SetGfxClientDeviceCreator). A request with flag 1

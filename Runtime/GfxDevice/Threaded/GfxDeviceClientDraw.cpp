@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GpuProgramParamLayout.h"
 #include "Runtime/GfxDevice/ShaderPassPrograms.h"
+#include "Runtime/GfxDevice/Threaded/ClientDynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 
 #include <algorithm>
@@ -17,9 +18,6 @@ constexpr int kVertexStage = 1;
 constexpr int kFragmentStage = 2;
 // Draws take few streams; more than this go through a heap array.
 constexpr int kLocalStreams = 16;
-// The client's own dynamic geometry when the real device cannot be asked: one stream buffer pair.
-constexpr uint32_t kDefaultDynamicVertexBytes = 1u << 20;
-constexpr uint32_t kDefaultDynamicIndexBytes = 1u << 16;
 } // namespace
 
 // Textures and programs.
@@ -88,13 +86,14 @@ void GfxDeviceClient::SetPerDrawPropertiesCopied(const ShaderPropertySheet& prop
 GpuProgram* GfxDeviceClient::CreateGpuProgram(int programType, const void* compiledData, size_t dataSize,
                                               GpuProgramInfo& info)
 {
-    if (!Queues<kGfxCmdCreateGpuProgram>())
+    // Waits for the worker: an unthreaded client, recording or not, makes it here.
+    if (!m_Threaded)
         return m_RealDevice->CreateGpuProgram(programType, compiledData, dataSize, info);
     if (!FitsWordField(dataSize, "CreateGpuProgram"))
         return nullptr;
     // Always the main stream, even while a display list is recorded: the caller waits for the program.
     GpuProgram* program = nullptr;
-    StreamRingBuffer& stream = m_Contexts[0].stream;
+    StreamRingBuffer& stream = MainStream();
     BeginGfxCommand<kGfxCmdCreateGpuProgram>(stream)
         .Int(programType)
         .Pointer(compiledData)
@@ -110,6 +109,9 @@ void GfxDeviceClient::SetShadersMainThread(const ShaderPassPrograms& programs, c
                                            const ShaderPropertySheet* properties)
 {
     const bool queue = Queues<kGfxCmdSetShadersThreadable>();
+    const bool recording = queue && m_RecordingDepth > 0;
+    // Where the next stage's count word lands in the recording: after the id and the header.
+    size_t streamAt = recording ? Stream().GetDataSize() + 4 + kGfxCommandHeaderBytes<kGfxCmdSetShadersThreadable> : 0;
     DisplayListRecordingContext& context = *m_CurrentContext;
     uint8_t active[kShaderStageCount] = {};
     // The stages with a program, in stage order, and what each sends: this runs at every draw.
@@ -130,8 +132,10 @@ void GfxDeviceClient::SetShadersMainThread(const ShaderPassPrograms& programs, c
         if (programStage == kCombinedProgramStage)
             active[kVertexStage] = active[kFragmentStage] = 1;
         if (queue) {
-            sent[sentCount] = GatherStageParameters(stage, layout, parameters, properties);
+            sent[sentCount] = recording && layout ? RecordStageParameters(*layout, properties, streamAt)
+                                                  : GatherStageParameters(stage, layout, parameters, properties);
             sentBytes += 4 + RoundUpToWord(sent[sentCount].size);
+            streamAt += 4 + RoundUpToWord(sent[sentCount].size);
             ++sentCount;
         }
     }
@@ -159,6 +163,29 @@ void GfxDeviceClient::SetShadersMainThread(const ShaderPassPrograms& programs, c
 void GfxDeviceClient::SetShadersPrepared(const ShaderPassPrograms& programs, const GpuProgramParameters& parameters)
 {
     SetShadersMainThread(programs, &parameters, nullptr);
+}
+
+void GfxDeviceClient::SetShadersFromSheets(const ShaderPassPrograms& programs, const GpuProgramParameters& parameters,
+                                           const ShaderPropertySheet* sheet, const ShaderPropertySheet* globalSheet)
+{
+    m_ShaderGlobalSheet = globalSheet;
+    SetShadersMainThread(programs, &parameters, sheet);
+    m_ShaderGlobalSheet = nullptr;
+}
+
+GfxDeviceClient::StageParameterBytes GfxDeviceClient::RecordStageParameters(GpuProgramParamLayout& layout,
+                                                                            const ShaderPropertySheet* properties,
+                                                                            size_t streamAt)
+{
+    StageParameterBytes recorded{nullptr, 0, 0};
+    recorded.offset = m_ParameterScratch.size();
+    // Patch offsets count from the recording's start: the stage's bytes follow its count word at streamAt.
+    const int base = static_cast<int>(int64_t(streamAt + 4) - int64_t(recorded.offset));
+    if (layout.WriteParameterBuffer(properties, m_ShaderGlobalSheet, m_ParameterScratch, &m_CurrentContext->patches,
+                                    base))
+        m_CurrentContext->notReusable = true;
+    recorded.size = m_ParameterScratch.size() - recorded.offset;
+    return recorded;
 }
 
 void GfxDeviceClient::BindShadersOnRealDevice(const ShaderPassPrograms& programs,
@@ -360,19 +387,46 @@ void GfxDeviceClient::ReleaseSharedJobData(SharedGfxData* data)
 
 DynamicGeometryBuffer* GfxDeviceClient::CreateDynamicGeometryBuffer()
 {
-    // Chunks live in client buffers, placed the way the real device places its own.
-    int mode = kDynamicBufferStream;
-    uint32_t vertexBytes = kDefaultDynamicVertexBytes;
-    uint32_t indexBytes = kDefaultDynamicIndexBytes;
-    if (!m_Queueing) {
-        if (const auto* real =
-                dynamic_cast<const DeviceDynamicGeometryBuffer*>(m_RealDevice->GetDynamicGeometryBuffer())) {
-            mode = real->GetMode();
-            vertexBytes = real->GetMinVertexBufferBytes();
-            indexBytes = real->GetMinIndexBufferBytes();
-        }
-    }
-    return NewWithLabel<DeviceDynamicGeometryBuffer>(kMemGfxDevice, *this, mode, vertexBytes, indexBytes);
+    return NewWithLabel<ClientDynamicGeometryBuffer>(kMemGfxDevice, *this);
+}
+
+void GfxDeviceClient::SubmitDynamicChunk(uint32_t vertexStride, uint32_t vertexCount, uint32_t indexCount, int topology,
+                                         const DynamicGeometryChunkHandle& handle, const void* vertices,
+                                         const uint16_t* indices)
+{
+    StreamRingBuffer& stream = Stream();
+    stream.WriteValue<uint32_t>(kGfxCmdDynamicChunkSubmit);
+    GfxCommandFields(static_cast<uint8_t*>(stream.ReserveWrite(kGfxChunkSubmitBytes, 4)), kGfxChunkSubmitBytes)
+        .Word(vertexStride)
+        .Word(vertexCount)
+        .Word(indexCount)
+        .Int(topology)
+        .Record(&handle, sizeof(handle));
+    WriteGfxPiecewiseBlock(stream, vertices, size_t(vertexCount) * vertexStride);
+    if (indexCount > 0)
+        WriteGfxPiecewiseBlock(stream, indices, size_t(indexCount) * sizeof(uint16_t));
+    stream.SubmitWrite();
+}
+
+void GfxDeviceClient::DrawDynamicChunk(const DynamicGeometryChunkHandle& handle, const ShaderChannelMap& channels,
+                                       uint32_t channelMask, VertexDeclaration* declaration,
+                                       const DynamicGeometryChunkRange* ranges, int rangeCount)
+{
+    const size_t rangeBytes = size_t(std::max(rangeCount, 0)) * sizeof(DynamicGeometryChunkRange);
+    if (!FitsInline(rangeBytes, "DrawChunk"))
+        return;
+    StreamRingBuffer& stream = Stream();
+    stream.WriteValue<uint32_t>(kGfxCmdDynamicChunkDraw);
+    GfxCommandFields(static_cast<uint8_t*>(stream.ReserveWrite(kGfxChunkDrawBytes, 4)), kGfxChunkDrawBytes)
+        .Record(&channels, sizeof(channels))
+        .Word(channelMask)
+        .Pointer(declaration)
+        .Record(&handle, sizeof(handle))
+        .Word(uint32_t(std::max(rangeCount, 0)));
+    void* place = stream.ReserveWrite(rangeBytes, 4);
+    if (rangeBytes)
+        std::memcpy(place, ranges, rangeBytes);
+    stream.SubmitWrite();
 }
 
 // Immediate mode.

@@ -232,8 +232,13 @@ void RenderCameras(bool batchMode)
     }
     if (logStats) {
         device->EndFrameStats();
-        // A device client counts on the real device: its figures come over first.
+        // A device client counts on the real device: its figures come over first. A threaded one answers with its
+        // worker's snapshot of the request before, so it is asked again once the worker has replayed this one.
         device->SynchronizeStats();
+        if (device->RendersOnOtherThread()) {
+            device->FinishRendering();
+            device->SynchronizeStats();
+        }
         LogFrameStatistics(device->GetFrameStats());
         g_FrameStatsLogged = true;
     }

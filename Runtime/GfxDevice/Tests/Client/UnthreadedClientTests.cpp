@@ -5,6 +5,7 @@
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Foundation/Utilities/ProcessorCount.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Tests/Support/DeviceScript.h"
 #include "Runtime/GfxDevice/Tests/Support/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 
@@ -25,93 +26,6 @@ GfxDevice* MakeRecordingDevice(GfxRendererKind kind, bool)
     RecordingGfxDevice* device = NewWithLabel<RecordingGfxDevice>(kMemGfxDevice);
     device->SetRendererKind(kind);
     return device;
-}
-
-Matrix4x4f Scaled(float scale)
-{
-    Matrix4x4f matrix;
-    matrix.SetIdentity();
-    for (int axis = 0; axis < 3; ++axis)
-        matrix.Get(axis, axis) = scale;
-    return matrix;
-}
-
-// A frame's worth of device calls touching every family the client forwards with translated objects: state
-// objects, buffers and their writes, declarations, draws, surfaces and targets, textures, immediate mode,
-// read-back, skinning and frames.
-void RunScript(GfxDevice& device)
-{
-    const float colour[4] = {0.5f, 0.25f, 0.125f, 1.0f};
-    device.BeginFrame();
-    device.SetViewport(RectInt{0, 0, 320, 200});
-    device.SetScissorRect(RectInt{1, 2, 30, 40});
-    device.DisableScissor();
-    device.SetWorldMatrix(Scaled(2.0f).GetPtr());
-    device.SetViewMatrix(Scaled(3.0f).GetPtr());
-    device.SetProjectionMatrix(Scaled(0.5f));
-    device.SetSRGBWrite(true);
-    device.SetWireframe(true);
-    device.SetBackfaceFlip(true);
-    device.SetCullModeOverride(kCullFront);
-    device.SetInvertedWinding(true);
-
-    BlendStateDesc additive;
-    additive.dstBlend = kBlendOne;
-    device.SetBlendState(device.CreateBlendState(additive));
-    StencilStateDesc stencil;
-    stencil.stencilEnable = 1;
-    device.SetStencilState(device.CreateStencilState(stencil), 3);
-    RasterStateDesc biased;
-    biased.depthBias = 2;
-    device.SetRasterState(device.CreateRasterState(biased));
-
-    RenderSurface* color = device.CreateRenderColorSurface(11, 64, 64, 1, 1, kTexDim2D, 0, 0);
-    RenderSurface* depth = device.CreateRenderDepthSurface(12, 64, 64, 1, kTexDim2D, 2, 0);
-    RenderTargetSetup setup = {};
-    setup.color[0] = color;
-    setup.depth = depth;
-    setup.colorCount = 1;
-    device.SetRenderTargets(setup);
-    device.Clear(7, colour, 1.0f, 0);
-
-    GfxBuffer* vertices = device.CreateVertexBuffer();
-    GfxBuffer* indices = device.CreateIndexBuffer();
-    const std::vector<uint8_t> bytes(96, 3);
-    device.UpdateBuffer(vertices, kGfxBufferUsageStatic, 0, bytes.size(), bytes.data(), 0);
-    device.UpdateBuffer(indices, kGfxBufferUsageDynamic, 0, 12, nullptr, 0);
-    if (void* written = device.BeginBufferWrite(indices, 0, 12))
-        std::memset(written, 0, 12);
-    device.EndBufferWrite(indices, 12);
-    VertexChannelsLayout layout = {};
-    layout.channels[0].dimension = 3;
-    VertexDeclaration* declaration = device.GetVertexDeclaration(layout);
-    const VertexStreamSource streams[1] = {{vertices, 12}};
-    const DrawBufferRange range = {kPrimitiveTriangles, 0, 6, 0, 0, 8, 0};
-    device.DrawBufferRanges(indices, streams, 1, &range, 1, declaration, ShaderChannelMap());
-
-    const GfxTextureBinding binding = {0, 0, 11};
-    device.SetTextures(2, 1, &binding);
-    device.UploadTexture2D(13, kTexDim2D, bytes.data(), bytes.size(), 4, 4, 4, 1, 0, 0, 0);
-    device.SetTextureParams(13, kTexDim2D, 1, 0, 1, 0.0f, false, 0, 0);
-    device.DeleteTexture(13);
-
-    device.ImmediateBegin(kPrimitiveTriangles, nullptr);
-    device.ImmediateVertex(0, 0, 0);
-    device.ImmediateVertex(1, 0, 0);
-    device.ImmediateVertex(0, 1, 0);
-    device.ImmediateEnd();
-
-    uint8_t pixels[16] = {};
-    device.CaptureScreenshot(0, 0, 2, 2, pixels);
-    if (GpuSkinningInfo* skinning = device.CreateGpuSkinningInfo())
-        device.DeleteGpuSkinningInfo(skinning);
-
-    device.DeleteBuffer(vertices);
-    device.DeleteBuffer(indices);
-    device.DestroyRenderSurface(color);
-    device.DestroyRenderSurface(depth);
-    device.EndFrame();
-    device.PresentFrame();
 }
 
 class UnthreadedClientTest : public testing::Test
@@ -149,34 +63,29 @@ TEST_F(UnthreadedClientTest, CreationLogsTheClientAndSetsModeTwo)
     EXPECT_EQ(GetRealGfxDevice()->GetRenderer(), kKind);
 }
 
-// A threaded request sets direct rendering itself, whatever the mode was; a direct one leaves it as it is.
-TEST_F(UnthreadedClientTest, AThreadedOrDirectRequestMakesTheBackEndItself)
+// A direct request makes the back-end itself and leaves the mode as it is.
+TEST_F(UnthreadedClientTest, ADirectRequestMakesTheBackEndItself)
 {
-    const struct
-    {
-        int flags;
-        GfxThreadingMode before;
-    } cases[] = {{kGfxCreateThreaded, kGfxThreadingClientWithoutWorker}, {kGfxCreateDirect, kGfxThreadingDirect}};
-    for (const auto& [flags, before] : cases) {
-        SCOPED_TRACE(flags);
-        SetGfxThreadingMode(before);
-        ReportCapture log;
-        GfxDevice* device = CreateGfxDeviceClient(kKind, flags);
-        ASSERT_NE(device, nullptr);
-        EXPECT_FALSE(device->IsThreadedClient());
-        EXPECT_EQ(GetGfxThreadingMode(), kGfxThreadingDirect);
-        EXPECT_FALSE(log.Contains("creating device client")) << log.Finish();
-        DeleteWithLabel(device, kMemGfxDevice);
-    }
+    ReportCapture log;
+    GfxDevice* device = CreateGfxDeviceClient(kKind, kGfxCreateDirect);
+    ASSERT_NE(device, nullptr);
+    EXPECT_FALSE(device->IsThreadedClient());
+    EXPECT_EQ(GetGfxThreadingMode(), kGfxThreadingDirect);
+    EXPECT_FALSE(log.Contains("creating device client")) << log.Finish();
+    DeleteWithLabel(device, kMemGfxDevice);
 }
 
+// Threaded or not: no worker thread ever started, so taking the client down waits for none.
 TEST_F(UnthreadedClientTest, AFailingBackEndResetsTheModeAndGivesNull)
 {
     g_FailCreation = true;
-    ReportCapture log;
-    EXPECT_EQ(CreateGfxDeviceClient(kKind, 0), nullptr);
-    EXPECT_EQ(GetGfxThreadingMode(), kGfxThreadingDirect);
-    EXPECT_FALSE(HasGfxDevice());
+    for (int flags : {0, int(kGfxCreateThreaded)}) {
+        SCOPED_TRACE(flags);
+        ReportCapture log;
+        EXPECT_EQ(CreateGfxDeviceClient(kKind, flags), nullptr);
+        EXPECT_EQ(GetGfxThreadingMode(), kGfxThreadingDirect);
+        EXPECT_FALSE(HasGfxDevice());
+    }
 }
 
 // "-force-gfx-st" asks for a client without a worker; device selection then installs it.
@@ -213,7 +122,7 @@ TEST_F(UnthreadedClientTest, AScriptThroughTheClientReachesTheBackEndAsItWouldAl
     {
         RecordingGfxDevice alone;
         alone.SetRendererKind(kKind);
-        RunScript(alone);
+        RunDeviceScript(alone);
         direct = alone.TakeCalls();
     }
     GfxDevice* client = CreateGfxDeviceClient(kKind, 0);
@@ -223,7 +132,7 @@ TEST_F(UnthreadedClientTest, AScriptThroughTheClientReachesTheBackEndAsItWouldAl
     // The client made its table of common state objects on the real device when it was made.
     EXPECT_EQ(real.CountCalls("CreateBlendState"), 16);
     real.ClearCalls();
-    RunScript(*client);
+    RunDeviceScript(*client);
     EXPECT_EQ(real.TakeCalls(), direct);
     EXPECT_GT(direct.size(), 40u);
     // What the engine reads back comes from the client's own copies, which agree with the back-end's.

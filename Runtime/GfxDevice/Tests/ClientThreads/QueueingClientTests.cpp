@@ -52,7 +52,7 @@ protected:
         RegisterGfxDeviceCreator(kKind, &MakeRecordingDevice);
         m_Client = std::make_unique<GfxDeviceClient>(kGfxCreateThreaded);
         m_Reader = std::make_unique<TestCommandReader>(*m_Client);
-        ASSERT_TRUE(m_Client->Start(kKind));
+        ASSERT_TRUE(m_Client->Start(kKind, false));
         ASSERT_TRUE(m_Client->IsQueueing());
         Drain();
     }

@@ -179,7 +179,9 @@ public:
     void BeginFrame() override;
     void EndFrame() override;
     void PresentFrame() override;
-    bool IsValidState() override { return true; }
+    bool IsValidState() override { return validState; }
+    // Off: the device is lost (IsValidState answers false).
+    bool validState = true;
     void FinishRendering() override;
     bool CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba32) override;
     bool ReadbackImage(ImageBuffer& image, int x, int y, int width, int height, int destX, int destY) override;
@@ -193,6 +195,12 @@ public:
     void SetStencilRef(int stencilRef) override;
     bool IsThreadedClient() const override { return threadedClient; }
     void SetShadersPrepared(const ShaderPassPrograms& programs, const GpuProgramParameters& parameters) override;
+    // The threaded client's binding, with both sheets: logged, nothing bound.
+    void SetShadersFromSheets(const ShaderPassPrograms&, const GpuProgramParameters&, const ShaderPropertySheet*,
+                              const ShaderPropertySheet*) override
+    {
+        Log("SetShadersFromSheets");
+    }
 
     // Answers as the threaded client when set (binding then goes through SetShadersMainThread).
     bool threadedClient = false;

@@ -50,7 +50,8 @@ class PlayerEngineGlue : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_CommandLine.Use({"-force-glcore"});
+        // Made directly: these look at the device's context and window from this thread.
+        m_CommandLine.Use({"-force-glcore", "-force-gfx-direct"});
         InstallPlayerEngineServices();
         shell = GetPlayerGraphicsDevice();
         ASSERT_NE(shell, nullptr);

@@ -705,6 +705,10 @@ double TestClock()
 void NoSleep(double) {}
 
 // Before the frame is presented the back buffer still holds it.
+// Set while the read frame's statistics are taken, from BeginFrameStats up to the read.
+bool g_CountingFrame = false;
+GfxDeviceStats g_FrameStats;
+
 void ReadFrame()
 {
     GfxDevice* device = GetGfxDevice();
@@ -716,6 +720,16 @@ void ReadFrame()
         delete g_Frame;
         g_Frame = nullptr;
     }
+    if (!g_CountingFrame)
+        return;
+    // Inside the frame: a threaded device's player loop starts the next frame's counters when this one ends. A
+    // threaded client answers with its worker's snapshot of the request before, so it is asked twice.
+    device->EndFrameStats();
+    device->SynchronizeStats();
+    device->FinishRendering();
+    device->SynchronizeStats();
+    g_FrameStats = device->GetFrameStats();
+    g_CountingFrame = false;
 }
 
 // The keeper asks for an 800 x 600 window in its first frame; the reference frame has the default window's size,
@@ -835,12 +849,11 @@ std::unique_ptr<Image> RenderTheFrame()
         for (int pass = 1; pass < kFrames; ++pass)
             run.Run();
         GetGfxDevice()->BeginFrameStats();
+        g_CountingFrame = true;
         frame = run.RunAndRead();
-        GetGfxDevice()->EndFrameStats();
-        GetGfxDevice()->SynchronizeStats();
     }
     // The frame is the player's default, with dynamic batching: the three blocks cast their shadows in batches.
-    const GfxDeviceStats& stats = GetGfxDevice()->GetFrameStats();
+    const GfxDeviceStats& stats = g_FrameStats;
     EXPECT_GE(stats.dynamicBatching.batches, 1);
     EXPECT_GE(stats.dynamicBatching.batchedCalls, 3 * stats.dynamicBatching.batches);
     return frame;
@@ -929,12 +942,12 @@ TEST(PlayerSampleFrame, TheSampleCameraRendersItsLitSceneWithoutAWindow)
         std::cout << printed;
 }
 
-// The device client without a worker ("-force-gfx-st") forwards every operation on the main thread: its frame is
-// the direct one byte for byte. The direct frame comes from the test above, run alone in a process of its own
-// with the back-end made directly ("-force-gfx-direct": on one processor the default would be the client too).
-TEST(PlayerSampleFrame, TheFrameThroughTheDeviceClientEqualsTheDirectFrame)
+namespace {
+// The frame through a device client (made as `option` asks) equals the direct device's frame byte for byte. The
+// direct frame comes from the test above, run alone in a process of its own with the back-end made directly
+// ("-force-gfx-direct": on one processor the default would be the client too).
+void ExpectTheClientFrameToBeTheDirectFrame(const char* option, GfxThreadingMode mode, const char* created)
 {
-    REQUIRE_FRESH_RUNTIME();
     const std::filesystem::path direct =
         std::filesystem::temp_directory_path() / ("orbel-courtyard-direct-" + std::to_string(getpid()) + ".png");
     const std::filesystem::path directLog = direct.string() + ".log";
@@ -958,10 +971,9 @@ TEST(PlayerSampleFrame, TheFrameThroughTheDeviceClientEqualsTheDirectFrame)
 
     ReportCapture log;
     SampleOnGLCore sample;
-    ASSERT_TRUE(sample.Start(ORBEL_SAMPLE_DATA, "-force-glcore", kGfxRendererOpenGLCore, "-force-gfx-st"))
-        << sample.failure;
+    ASSERT_TRUE(sample.Start(ORBEL_SAMPLE_DATA, "-force-glcore", kGfxRendererOpenGLCore, option)) << sample.failure;
     EXPECT_TRUE(GetGfxDevice()->IsThreadedClient());
-    EXPECT_EQ(GetGfxThreadingMode(), kGfxThreadingClientWithoutWorker);
+    EXPECT_EQ(GetGfxThreadingMode(), mode);
     std::unique_ptr<Image> frame = RenderTheFrame();
     ASSERT_NE(frame, nullptr);
     const Picture picture = FromImage(*frame);
@@ -973,7 +985,25 @@ TEST(PlayerSampleFrame, TheFrameThroughTheDeviceClientEqualsTheDirectFrame)
         << (differs.first - picture.rgb.begin()) / 3 / picture.width;
     sample.Stop();
     const std::string& output = log.Finish();
-    EXPECT_NE(output.find("GfxDevice: creating device client; threaded=0\n"), std::string::npos) << output;
+    EXPECT_NE(output.find(created), std::string::npos) << output;
     if (testing::Test::HasFailure())
         std::cout << output;
+}
+} // namespace
+
+// Without a worker ("-force-gfx-st") the client forwards every operation on the main thread.
+TEST(PlayerSampleFrame, TheFrameThroughTheDeviceClientEqualsTheDirectFrame)
+{
+    REQUIRE_FRESH_RUNTIME();
+    ExpectTheClientFrameToBeTheDirectFrame("-force-gfx-st", kGfxThreadingClientWithoutWorker,
+                                           "GfxDevice: creating device client; threaded=0\n");
+}
+
+// With the worker ("-force-gfx-mt") the OpenGL core device draws on "OrbelGfxDeviceWorker" and the read-back
+// waits for it.
+TEST(PlayerSampleFrame, TheFrameThroughTheThreadedClientEqualsTheDirectFrame)
+{
+    REQUIRE_FRESH_RUNTIME();
+    ExpectTheClientFrameToBeTheDirectFrame("-force-gfx-mt", kGfxThreadingClientWithWorker,
+                                           "GfxDevice: creating device client; threaded=1\n");
 }

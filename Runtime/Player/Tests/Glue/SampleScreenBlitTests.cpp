@@ -36,7 +36,9 @@ TEST(PlayerSampleScreenBlit, APresentCopiesTheEnginesTargetIntoTheWindowWithTheB
     REQUIRE_FRESH_RUNTIME();
     ReportCapture log;
     SampleOnGLCore sample;
-    ASSERT_TRUE(sample.Start(ORBEL_SAMPLE_DATA, "-force-d3d11", kGfxRendererD3D11)) << sample.failure;
+    // Made directly: the back-end's calls are counted on this thread as each present makes them.
+    ASSERT_TRUE(sample.Start(ORBEL_SAMPLE_DATA, "-force-d3d11", kGfxRendererD3D11, "-force-gfx-direct"))
+        << sample.failure;
     // The keeper's own switch (800 x 600 windowed in its first frame) comes first.
     for (int passes = 0; passes < 4; ++passes)
         PlayerLoop(false);

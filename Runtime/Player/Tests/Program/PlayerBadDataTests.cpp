@@ -973,15 +973,23 @@ TEST_P(PlayerBadDataTest, EndsByItselfWithAMessage)
         return;
 
     // A batch run ends by itself; a windowed one goes on until closed, which happens once the row's line is out.
-    const bool batch = std::string(test.options).find("-batchmode") != std::string::npos;
-    const RunResult result =
-        batch ? RunWithTimeLimit(test.options, kTimeLimitSeconds) : RunUntilLine(test.options, test.expected.front());
-    EXPECT_TRUE(result.exitCode == 0 || (result.exitCode == 1 && !test.exitsWithZero))
-        << "exit " << result.exitCode << (result.exitCode == 137 ? " (killed at the time limit)" : "") << "\n"
-        << result.output;
-    for (const char* report : {"ERROR: AddressSanitizer", "runtime error:", "LeakSanitizer"})
-        EXPECT_EQ(result.output.find(report), std::string::npos) << result.output;
-    EXPECT_TRUE(HasLineWithAll(result.output, test.expected)) << result.output;
+    // Rows on the OpenGL core device also run with its worker thread asked for ("-force-gfx-mt").
+    const std::string options = test.options;
+    const bool batch = options.find("-batchmode") != std::string::npos;
+    std::vector<std::string> runs = {options};
+    if (options.find("-force-glcore") != std::string::npos)
+        runs.push_back(options + " -force-gfx-mt");
+    for (const std::string& run : runs) {
+        SCOPED_TRACE(run);
+        const RunResult result =
+            batch ? RunWithTimeLimit(run, kTimeLimitSeconds) : RunUntilLine(run, test.expected.front());
+        EXPECT_TRUE(result.exitCode == 0 || (result.exitCode == 1 && !test.exitsWithZero))
+            << "exit " << result.exitCode << (result.exitCode == 137 ? " (killed at the time limit)" : "") << "\n"
+            << result.output;
+        for (const char* report : {"ERROR: AddressSanitizer", "runtime error:", "LeakSanitizer"})
+            EXPECT_EQ(result.output.find(report), std::string::npos) << result.output;
+        EXPECT_TRUE(HasLineWithAll(result.output, test.expected)) << result.output;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, PlayerBadDataTest, testing::ValuesIn(kBadDataCases),

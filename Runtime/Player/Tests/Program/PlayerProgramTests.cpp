@@ -1,7 +1,9 @@
 #include "Platform/Win32/SingleInstance.h"
+#include "Runtime/Foundation/Utilities/ProcessorCount.h"
 #include "Runtime/Player/Tests/Program/PlayerProgramFixture.h"
 
 #include <cstdio>
+
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
@@ -469,6 +471,11 @@ TEST_F(PlayerProgramTest, TheSampleRunsOnTheOpenGLCoreDeviceUntilItsWindowCloses
     EXPECT_EQ(result.exitCode, 0) << result.output;
     const size_t created = result.output.find("OPENGL LOG: Creating OpenGL 4.5 graphics device\n");
     EXPECT_NE(created, std::string::npos) << result.output;
+    // A windowed run on more than one processor draws on the worker thread.
+    if (GetProcessorCount() > 1) {
+        EXPECT_NE(result.output.find("GfxDevice: creating device client; threaded=1\n"), std::string::npos)
+            << result.output;
+    }
     EXPECT_NE(result.output.find("Mover heard the quit", result.output.find(kRestsInWindow, created)),
               std::string::npos)
         << result.output;

@@ -145,7 +145,7 @@ TEST_F(PassApplication, ApplyBindsProgramsParametersAndStateInOrder)
 
     m_Device->threadedClient = true;
     pass->Apply(0, sheet, m_Context, nullptr, 0);
-    EXPECT_EQ(StateCalls().front(), "SetShadersMainThread");
+    EXPECT_EQ(StateCalls().front(), "SetShadersFromSheets");
     pass->Release();
 }
 
