@@ -475,6 +475,7 @@ TEST_F(PlayerProgramTest, TheSampleRunsOnTheOpenGLCoreDeviceUntilItsWindowCloses
     if (GetProcessorCount() > 1) {
         EXPECT_NE(result.output.find("GfxDevice: creating device client; threaded=1\n"), std::string::npos)
             << result.output;
+        EXPECT_NE(result.output.find(", multi-threaded True\n"), std::string::npos) << result.output;
     }
     EXPECT_NE(result.output.find("Mover heard the quit", result.output.find(kRestsInWindow, created)),
               std::string::npos)
