@@ -301,6 +301,7 @@ public:
     // The channel copied or converted into the caller's array of GetVertexCount() elements.
     void GetVertices(Vector3f* out) const;
     void GetNormals(Vector3f* out) const;
+    void GetTangents(Vector4f* out) const;
     void GetUVs(int set, float* out, int dimension) const;
     // RGBA bytes whatever order the mesh holds them in.
     void GetColors32(PackedColor32* out) const;
