@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <emmintrin.h>
 
 namespace {
 constexpr float kScaleTolerance = 1e-5f;
@@ -46,6 +47,38 @@ float UpperDeterminant(const Matrix4x4f& m)
     return m.Get(0, 0) * (m.Get(1, 1) * m.Get(2, 2) - m.Get(2, 1) * m.Get(1, 2)) -
            m.Get(0, 1) * (m.Get(1, 0) * m.Get(2, 2) - m.Get(2, 0) * m.Get(1, 2)) +
            m.Get(0, 2) * (m.Get(1, 0) * m.Get(2, 1) - m.Get(2, 0) * m.Get(1, 1));
+}
+
+// The loops below run per vertex: their math stays inline.
+inline Vector3f TransformPoint(const Matrix4x4f& m, const Vector3f& v)
+{
+    const float* e = m.m_Data;
+    return Vector3f(e[0] * v.x + e[4] * v.y + e[8] * v.z + e[12], e[1] * v.x + e[5] * v.y + e[9] * v.z + e[13],
+                    e[2] * v.x + e[6] * v.y + e[10] * v.z + e[14]);
+}
+
+inline Vector3f TransformDirection(const Matrix3x3f& m, const Vector3f& v)
+{
+    const float* e = m.m_Data;
+    return Vector3f(e[0] * v.x + e[3] * v.y + e[6] * v.z, e[1] * v.x + e[4] * v.y + e[7] * v.z,
+                    e[2] * v.x + e[5] * v.y + e[8] * v.z);
+}
+
+inline void Encapsulate(MinMaxBounds& bounds, const Vector3f& point)
+{
+    bounds.m_Min = Vector3f(std::min(bounds.m_Min.x, point.x), std::min(bounds.m_Min.y, point.y),
+                            std::min(bounds.m_Min.z, point.z));
+    bounds.m_Max = Vector3f(std::max(bounds.m_Max.x, point.x), std::max(bounds.m_Max.y, point.y),
+                            std::max(bounds.m_Max.z, point.z));
+}
+
+// The union of two boxes, as if every point of the second were encapsulated.
+inline void Merge(MinMaxBounds& bounds, const MinMaxBounds& other)
+{
+    bounds.m_Min = Vector3f(std::min(bounds.m_Min.x, other.m_Min.x), std::min(bounds.m_Min.y, other.m_Min.y),
+                            std::min(bounds.m_Min.z, other.m_Min.z));
+    bounds.m_Max = Vector3f(std::max(bounds.m_Max.x, other.m_Max.x), std::max(bounds.m_Max.y, other.m_Max.y),
+                            std::max(bounds.m_Max.z, other.m_Max.z));
 }
 
 // Step 2 of combining: the instances that contribute, in order. False when the whole operation must stop.
@@ -173,32 +206,125 @@ template <typename T> void Copy(StrideIterator<T> in, uint32_t count, StrideIter
         out.Set(in.Get());
 }
 
-// Scratch arrays reused by every instance.
-struct CombineScratch
+// An instance's channels as the loops read them: in place, or converted once. Instances mostly repeat a mesh: the
+// last one read is kept.
+struct SourceChannels
 {
-    dynamic_array<Vector3f> vectors{kMemTempAlloc};
-    dynamic_array<Vector4f> tangents{kMemTempAlloc};
-    dynamic_array<float> coordinates{kMemTempAlloc};
-    dynamic_array<PackedColor32> colors{kMemTempAlloc};
+    const Mesh* mesh = nullptr;
+    const Mesh* extra = nullptr;
+    uint32_t count = 0;
+    StrideIterator<Vector3f> positions{nullptr, 0}, normals{nullptr, 0};
+    StrideIterator<Vector4f> tangents{nullptr, 0};
+    // RGBA words; null without colours.
+    StrideIterator<uint32_t> colors{nullptr, 0};
+    bool colorsSwizzled = false;
+    // Set k's floats (from the nearest lower set the source has), their count per vertex and stride; null for none.
+    const uint8_t* coordinates[kTexCoordSets] = {};
+    uint32_t coordinateDimension[kTexCoordSets] = {};
+    uint32_t coordinateStride[kTexCoordSets] = {};
+
+    dynamic_array<Vector3f> positionScratch{kMemTempAlloc}, normalScratch{kMemTempAlloc};
+    dynamic_array<Vector4f> tangentScratch{kMemTempAlloc};
+    dynamic_array<PackedColor32> colorScratch{kMemTempAlloc};
+    dynamic_array<float> coordinateScratch[kTexCoordSets] = {
+        dynamic_array<float>{kMemTempAlloc}, dynamic_array<float>{kMemTempAlloc}, dynamic_array<float>{kMemTempAlloc},
+        dynamic_array<float>{kMemTempAlloc}};
+
+    void Read(const CombineInstance& instance, uint32_t mask)
+    {
+        if (instance.mesh == mesh && instance.additionalStreamMesh == extra)
+            return;
+        mesh = instance.mesh;
+        extra = instance.additionalStreamMesh;
+        count = mesh->GetVertexCount();
+        positions = FloatChannel(ChannelSource(instance, kShaderChannelVertex), kShaderChannelVertex,
+                                 &Mesh::GetVertices, positionScratch);
+        if (mask & (1u << kShaderChannelNormal))
+            normals = FloatChannel(ChannelSource(instance, kShaderChannelNormal), kShaderChannelNormal,
+                                   &Mesh::GetNormals, normalScratch);
+        if (mask & (1u << kShaderChannelTangent))
+            tangents = FloatChannel(ChannelSource(instance, kShaderChannelTangent), kShaderChannelTangent,
+                                    &Mesh::GetTangents, tangentScratch);
+        if (mask & (1u << kShaderChannelColor))
+            ReadColors(ChannelSource(instance, kShaderChannelColor));
+        for (int set = 0; set < kTexCoordSets; ++set)
+            if (mask & (1u << TexCoordChannel(set)))
+                ReadTexCoords(ChannelSource(instance, TexCoordChannel(set)), set);
+    }
+
+private:
+    // RGBA bytes: in place unless held in another format; those held in the device's order are exchanged back
+    // as they are copied.
+    void ReadColors(const Mesh& source)
+    {
+        colors = StrideIterator<uint32_t>(nullptr, 0);
+        colorsSwizzled = false;
+        if (!source.GetVertexData().HasChannel(kShaderChannelColor))
+            return;
+        colors = source.GetColorBegin();
+        colorsSwizzled = (source.GetChangeFlags() & kMeshColorsSwizzled) != 0;
+        if (colors.GetPointer())
+            return;
+        colorScratch.resize_initialized(count, PackedColor32{});
+        source.GetColors32(colorScratch.data());
+        colors = StrideIterator<uint32_t>(colorScratch.data(), sizeof(uint32_t));
+        colorsSwizzled = false;
+    }
+
+    void ReadTexCoords(const Mesh& source, int set)
+    {
+        coordinates[set] = nullptr;
+        int from = set;
+        const VertexData& data = source.GetVertexData();
+        while (from >= 0 && !data.HasChannel(TexCoordChannel(from)))
+            --from;
+        if (from < 0)
+            return;
+        const ChannelInfo& info = data.GetChannel(TexCoordChannel(from));
+        const uint32_t dimension = std::min<uint32_t>(info.dimension, kMaxChannelDimension);
+        uint32_t stride = 0;
+        const uint8_t* in =
+            info.format == kChannelFormatFloat ? data.GetChannelData(TexCoordChannel(from), 0, stride) : nullptr;
+        if (!in) {
+            dynamic_array<float>& scratch = coordinateScratch[set];
+            scratch.resize_initialized(size_t(count) * dimension, 0.0f);
+            source.GetUVs(from, scratch.data(), int(dimension));
+            in = reinterpret_cast<const uint8_t*>(scratch.data());
+            stride = dimension * sizeof(float);
+        }
+        coordinates[set] = in;
+        coordinateDimension[set] = dimension;
+        coordinateStride[set] = stride;
+    }
 };
 
-void WritePositions(const CombineInstance& instance, bool useMatrices, StrideIterator<Vector3f> out,
-                    CombineScratch& scratch)
+// Also the bounds of the positions written.
+MinMaxBounds WritePositions(const SourceChannels& source, const Matrix4x4f* transform, StrideIterator<Vector3f> out)
 {
-    const uint32_t count = instance.mesh->GetVertexCount();
-    const Mesh& source = ChannelSource(instance, kShaderChannelVertex);
-    StrideIterator<Vector3f> in = FloatChannel(source, kShaderChannelVertex, &Mesh::GetVertices, scratch.vectors);
+    const uint32_t count = source.count;
+    StrideIterator<Vector3f> in = source.positions;
+    MinMaxBounds bounds;
     if (!in.GetPointer()) {
         Fill(out, count, Vector3f(0, 0, 0));
-        return;
+        if (count != 0)
+            Encapsulate(bounds, Vector3f(0, 0, 0));
+        return bounds;
     }
-    if (!useMatrices) {
-        Copy(in, count, out);
-        return;
+    if (!transform) {
+        for (uint32_t i = 0; i < count; ++i, ++in, ++out) {
+            const Vector3f position = in.Get();
+            out.Set(position);
+            Encapsulate(bounds, position);
+        }
+        return bounds;
     }
-    const Matrix4x4f& m = instance.transform;
-    for (uint32_t i = 0; i < count; ++i, ++in, ++out)
-        out.Set(m.MultiplyPoint3(in.Get()));
+    const Matrix4x4f& m = *transform;
+    for (uint32_t i = 0; i < count; ++i, ++in, ++out) {
+        const Vector3f position = TransformPoint(m, in.Get());
+        out.Set(position);
+        Encapsulate(bounds, position);
+    }
+    return bounds;
 }
 
 // How normals and tangents follow the transform: the matrix for each, and whether the results are normalised.
@@ -237,12 +363,10 @@ Vector3f NormalisedOrZero(const Vector3f& v)
     return length > kShortestNormal ? v / length : Vector3f(0, 0, 0);
 }
 
-void WriteNormals(const CombineInstance& instance, const DirectionMatrices* matrices, StrideIterator<Vector3f> out,
-                  CombineScratch& scratch)
+void WriteNormals(const SourceChannels& source, const DirectionMatrices* matrices, StrideIterator<Vector3f> out)
 {
-    const uint32_t count = instance.mesh->GetVertexCount();
-    const Mesh& source = ChannelSource(instance, kShaderChannelNormal);
-    StrideIterator<Vector3f> in = FloatChannel(source, kShaderChannelNormal, &Mesh::GetNormals, scratch.vectors);
+    const uint32_t count = source.count;
+    StrideIterator<Vector3f> in = source.normals;
     if (!in.GetPointer()) {
         Fill(out, count, Vector3f(0, 1, 0));
         return;
@@ -254,19 +378,17 @@ void WriteNormals(const CombineInstance& instance, const DirectionMatrices* matr
     const Matrix3x3f& m = matrices->normals;
     if (matrices->normalise) {
         for (uint32_t i = 0; i < count; ++i, ++in, ++out)
-            out.Set(NormalisedOrZero(m.MultiplyVector3(in.Get())));
+            out.Set(NormalisedOrZero(TransformDirection(m, in.Get())));
     } else {
         for (uint32_t i = 0; i < count; ++i, ++in, ++out)
-            out.Set(m.MultiplyVector3(in.Get()));
+            out.Set(TransformDirection(m, in.Get()));
     }
 }
 
-void WriteTangents(const CombineInstance& instance, const DirectionMatrices* matrices, StrideIterator<Vector4f> out,
-                   CombineScratch& scratch)
+void WriteTangents(const SourceChannels& source, const DirectionMatrices* matrices, StrideIterator<Vector4f> out)
 {
-    const uint32_t count = instance.mesh->GetVertexCount();
-    const Mesh& source = ChannelSource(instance, kShaderChannelTangent);
-    StrideIterator<Vector4f> in = FloatChannel(source, kShaderChannelTangent, &Mesh::GetTangents, scratch.tangents);
+    const uint32_t count = source.count;
+    StrideIterator<Vector4f> in = source.tangents;
     if (!in.GetPointer()) {
         Fill(out, count, Vector4f(1, 0, 0, 1));
         return;
@@ -276,48 +398,112 @@ void WriteTangents(const CombineInstance& instance, const DirectionMatrices* mat
         return;
     }
     const Matrix3x3f& m = matrices->tangents;
-    for (uint32_t i = 0; i < count; ++i, ++in, ++out) {
-        const Vector4f tangent = in.Get();
-        Vector3f direction = m.MultiplyVector3(Vector3f(tangent.x, tangent.y, tangent.z));
-        if (matrices->normalise)
-            direction = NormalisedOrZero(direction);
-        out.Set(Vector4f(direction.x, direction.y, direction.z, tangent.w));
-    }
+    const auto transform = [&](auto direction) {
+        for (uint32_t i = 0; i < count; ++i, ++in, ++out) {
+            const Vector4f tangent = in.Get();
+            const Vector3f turned = direction(TransformDirection(m, Vector3f(tangent.x, tangent.y, tangent.z)));
+            out.Set(Vector4f(turned.x, turned.y, turned.z, tangent.w));
+        }
+    };
+    if (matrices->normalise)
+        transform([](const Vector3f& v) { return NormalisedOrZero(v); });
+    else
+        transform([](const Vector3f& v) { return v; });
 }
 
-// Set k from the source's set k, else its nearest lower set; components past the source's are 0.
-void WriteTexCoords(const CombineInstance& instance, int set, uint32_t dimension, uint8_t* out, uint32_t outStride,
-                    CombineScratch& scratch)
+// Colours and the first coordinate set copied as they are, in the same pass; a null side is not copied there.
+struct CopiedAlong
 {
-    const uint32_t count = instance.mesh->GetVertexCount();
-    const Mesh& source = ChannelSource(instance, TexCoordChannel(set));
-    int from = set;
-    while (from >= 0 && !source.GetVertexData().HasChannel(TexCoordChannel(from)))
-        --from;
+    StrideIterator<uint32_t> colorsIn{nullptr, 0}, colorsOut{nullptr, 0};
+    StrideIterator<uint64_t> coordinatesIn{nullptr, 0}, coordinatesOut{nullptr, 0};
+};
+
+// The common case in one pass: positions, normals and tangents all there, moved by a transform that does not
+// scale unevenly (no normalising). False, with nothing written, for any other case.
+bool WriteMovedGeometry(const SourceChannels& source, const Matrix4x4f& transform, const DirectionMatrices& matrices,
+                        StrideIterator<Vector3f> positions, StrideIterator<Vector3f> normals,
+                        StrideIterator<Vector4f> tangents, CopiedAlong along, MinMaxBounds& bounds)
+{
+    StrideIterator<Vector3f> position = source.positions, normal = source.normals;
+    StrideIterator<Vector4f> tangent = source.tangents;
+    if (matrices.normalise || !position.GetPointer() || !normal.GetPointer() || !tangent.GetPointer() ||
+        !normals.GetPointer() || !tangents.GetPointer())
+        return false;
+    // Copies the compiler may keep in registers: the stores below could otherwise alias them.
+    const Matrix4x4f m = transform;
+    const Matrix3x3f normalMatrix = matrices.normals, tangentMatrix = matrices.tangents;
+    // The box as two vectors (the fourth lane repeats z), two operations per point.
+    __m128 low = _mm_setr_ps(bounds.m_Min.x, bounds.m_Min.y, bounds.m_Min.z, bounds.m_Min.z);
+    __m128 high = _mm_setr_ps(bounds.m_Max.x, bounds.m_Max.y, bounds.m_Max.z, bounds.m_Max.z);
+    const uint32_t count = source.count;
+    for (uint32_t i = 0; i < count; ++i) {
+        const Vector3f moved = TransformPoint(m, position.Get());
+        positions.Set(moved);
+        // The point second: a NaN coordinate leaves the box as it was, as std::min and std::max do.
+        const __m128 point = _mm_setr_ps(moved.x, moved.y, moved.z, moved.z);
+        low = _mm_min_ps(point, low);
+        high = _mm_max_ps(point, high);
+        normals.Set(TransformDirection(normalMatrix, normal.Get()));
+        const Vector4f t = tangent.Get();
+        const Vector3f turned = TransformDirection(tangentMatrix, Vector3f(t.x, t.y, t.z));
+        tangents.Set(Vector4f(turned.x, turned.y, turned.z, t.w));
+        ++position, ++normal, ++tangent, ++positions, ++normals, ++tangents;
+        if (along.colorsOut.GetPointer()) {
+            along.colorsOut.Set(along.colorsIn.Get());
+            ++along.colorsIn, ++along.colorsOut;
+        }
+        if (along.coordinatesOut.GetPointer()) {
+            along.coordinatesOut.Set(along.coordinatesIn.Get());
+            ++along.coordinatesIn, ++along.coordinatesOut;
+        }
+    }
+    float lowest[4], highest[4];
+    _mm_storeu_ps(lowest, low);
+    _mm_storeu_ps(highest, high);
+    bounds = MinMaxBounds(Vector3f(lowest[0], lowest[1], lowest[2]), Vector3f(highest[0], highest[1], highest[2]));
+    return true;
+}
+
+// Elements of a size known here, so that each copy is a move of its own.
+template <size_t Size>
+void CopyElements(const uint8_t* in, uint32_t inStride, uint8_t* out, uint32_t outStride, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i)
+        std::memcpy(out + size_t(i) * outStride, in + size_t(i) * inStride, Size);
+}
+
+// Set k from the source's set k, else its nearest lower set; components past the source's are 0. Sets 1 and 2
+// take the instance's lightmap scale-offsets.
+void WriteTexCoords(const CombineInstance& instance, const SourceChannels& source, int set, uint32_t dimension,
+                    uint8_t* out, uint32_t outStride)
+{
+    const uint32_t count = source.count;
     float value[kMaxChannelDimension] = {};
-    if (from < 0) {
+    const uint8_t* in = source.coordinates[set];
+    if (!in) {
         for (uint32_t i = 0; i < count; ++i)
             std::memcpy(out + size_t(i) * outStride, value, dimension * sizeof(float));
         return;
     }
-    const VertexData& data = source.GetVertexData();
-    const ChannelInfo& info = data.GetChannel(TexCoordChannel(from));
-    const uint32_t sourceDimension = std::min<uint32_t>(info.dimension, kMaxChannelDimension);
-    const uint8_t* in = nullptr;
-    uint32_t inStride = 0;
-    if (info.format == kChannelFormatFloat)
-        in = data.GetChannelData(TexCoordChannel(from), 0, inStride);
-    if (!in) {
-        scratch.coordinates.resize_initialized(size_t(count) * sourceDimension, 0.0f);
-        source.GetUVs(from, scratch.coordinates.data(), int(sourceDimension));
-        in = reinterpret_cast<const uint8_t*>(scratch.coordinates.data());
-        inStride = sourceDimension * sizeof(float);
-    }
+    const uint32_t sourceDimension = source.coordinateDimension[set];
+    const uint32_t inStride = source.coordinateStride[set];
     const Vector4f* scaleOffset = set == 1   ? &instance.lightmapScaleOffset
                                   : set == 2 ? &instance.realtimeLightmapScaleOffset
                                              : nullptr;
     if (scaleOffset && (dimension < 2 || IsIdentityScaleOffset(*scaleOffset)))
         scaleOffset = nullptr;
+    if (!scaleOffset && sourceDimension == dimension) {
+        switch (dimension) {
+        case 2:
+            return CopyElements<2 * sizeof(float)>(in, inStride, out, outStride, count);
+        case 3:
+            return CopyElements<3 * sizeof(float)>(in, inStride, out, outStride, count);
+        case 4:
+            return CopyElements<4 * sizeof(float)>(in, inStride, out, outStride, count);
+        default:
+            break;
+        }
+    }
     const uint32_t copied = std::min(sourceDimension, dimension) * sizeof(float);
     for (uint32_t i = 0; i < count; ++i) {
         std::memcpy(value, in + size_t(i) * inStride, copied);
@@ -329,19 +515,20 @@ void WriteTexCoords(const CombineInstance& instance, int set, uint32_t dimension
     }
 }
 
-void WriteColors(const CombineInstance& instance, StrideIterator<uint32_t> out, CombineScratch& scratch)
+void WriteColors(const SourceChannels& source, StrideIterator<uint32_t> out)
 {
-    const uint32_t count = instance.mesh->GetVertexCount();
-    const Mesh& source = ChannelSource(instance, kShaderChannelColor);
-    if (!source.GetVertexData().HasChannel(kShaderChannelColor)) {
+    const uint32_t count = source.count;
+    StrideIterator<uint32_t> in = source.colors;
+    if (!in.GetPointer()) {
         Fill(out, count, kWhite);
         return;
     }
-    scratch.colors.resize_initialized(count, PackedColor32{});
-    source.GetColors32(scratch.colors.data());
-    const uint32_t* colors = reinterpret_cast<const uint32_t*>(scratch.colors.data());
-    for (uint32_t i = 0; i < count; ++i, ++out)
-        out.Set(colors[i]);
+    if (!source.colorsSwizzled) {
+        Copy(in, count, out);
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i, ++in, ++out)
+        out.Set(SwapRedBlue(in.Get()));
 }
 
 bool CombinesBones(const CombineInstances& selected)
@@ -354,23 +541,58 @@ bool CombinesBones(const CombineInstances& selected)
     return false;
 }
 
-// Step 3: the triangles of one instance's sub-mesh rebased to its vertices, reversed when its transform mirrors.
-void AppendInstanceTriangles(const CombineInstance& instance, uint32_t vertexOffset, dynamic_array<int32_t>& triangles,
+// An instance's sub-mesh as a triangle list, and which of its mesh's vertices the triangles name. Instances
+// mostly repeat a mesh: the last one read is kept.
+struct SourceTriangles
+{
+    const Mesh* mesh = nullptr;
+    int subMesh = -1;
+    dynamic_array<int32_t> triangles{kMemTempAlloc};
+    // The same in 16 bits, in order and reversed.
+    dynamic_array<uint16_t> forward{kMemTempAlloc}, reversed{kMemTempAlloc};
+    dynamic_array<uint8_t> named{kMemTempAlloc};
+    uint32_t distinct = 0;
+
+    void Read(const CombineInstance& instance)
+    {
+        if (instance.mesh == mesh && instance.subMeshIndex == subMesh)
+            return;
+        mesh = instance.mesh;
+        subMesh = instance.subMeshIndex;
+        mesh->GetSubMeshTriangles(triangles, subMesh);
+        named.resize_initialized(0, 0);
+        named.resize_initialized(mesh->GetVertexCount(), 0);
+        distinct = 0;
+        const size_t count = triangles.size();
+        forward.resize_uninitialized(count);
+        reversed.resize_uninitialized(count);
+        // The triangles name only vertices below the mesh's count, which is below 65536.
+        for (size_t i = 0; i < count; ++i) {
+            const int32_t index = triangles[i];
+            forward[i] = reversed[count - 1 - i] = static_cast<uint16_t>(index);
+            if (!named[size_t(index)]) {
+                named[size_t(index)] = 1;
+                ++distinct;
+            }
+        }
+    }
+};
+
+// Step 3: the triangles rebased to the instance's vertices, reversed when its transform mirrors.
+void AppendInstanceTriangles(const CombineInstance& instance, const SourceTriangles& source, uint32_t vertexOffset,
                              dynamic_array<uint16_t>& out)
 {
-    instance.mesh->GetSubMeshTriangles(triangles, instance.subMeshIndex);
+    const dynamic_array<uint16_t>& triangles =
+        UpperDeterminant(instance.transform) < 0.0f ? source.reversed : source.forward;
     const size_t first = out.size();
-    out.resize_uninitialized(first + triangles.size());
-    uint16_t* written = out.data() + first;
     const size_t count = triangles.size();
+    out.resize_uninitialized(first + count);
+    uint16_t* written = out.data() + first;
+    const uint16_t* read = triangles.data();
     // The combined vertex count was checked against the 16-bit range.
-    if (UpperDeterminant(instance.transform) < 0.0f) {
-        for (size_t i = 0; i < count; ++i)
-            written[i] = static_cast<uint16_t>(uint32_t(triangles[count - 1 - i]) + vertexOffset);
-    } else {
-        for (size_t i = 0; i < count; ++i)
-            written[i] = static_cast<uint16_t>(uint32_t(triangles[i]) + vertexOffset);
-    }
+    const uint16_t offset = static_cast<uint16_t>(vertexOffset);
+    for (size_t i = 0; i < count; ++i)
+        written[i] = static_cast<uint16_t>(read[i] + offset);
 }
 
 void SetTriangles(Mesh& target, const dynamic_array<uint16_t>& indices, int subMesh)
@@ -381,7 +603,10 @@ void SetTriangles(Mesh& target, const dynamic_array<uint16_t>& indices, int subM
 }
 } // namespace
 
-bool CombineMeshVertices(const CombineInstances& selected, const char* targetName, Mesh& target, bool useMatrices)
+namespace {
+// Step 3's vertices; the bounds of each instance's positions go to instanceBounds, for the bounds of step 4.
+bool WriteCombinedVertices(const CombineInstances& selected, const char* targetName, Mesh& target, bool useMatrices,
+                           dynamic_array<MinMaxBounds>& instanceBounds)
 {
     uint32_t vertexCount = 0;
     for (const CombineInstance& instance : selected)
@@ -391,9 +616,8 @@ bool CombineMeshVertices(const CombineInstances& selected, const char* targetNam
     const VertexChannelFormats formats = CombinedFormats(selected, mask, addedSets);
     const bool bones = CombinesBones(selected);
 
-    target.Clear(true);
-    // Every channel is made anew in the combined formats, whatever the target held before.
-    if (!target.ResizeVertices(vertexCount, mask, mask, formats, target.GetStreamsLayout())) {
+    // Every channel in the combined formats, whatever the target held before; each is written whole below.
+    if (!target.ClearForNewVertices(vertexCount, mask, formats, target.GetStreamsLayout())) {
         Report(FormatString("Cannot combine into mesh %s: its %u vertices could not be made", targetName, vertexCount),
                kReportError, target);
         return false;
@@ -401,35 +625,126 @@ bool CombineMeshVertices(const CombineInstances& selected, const char* targetNam
     target.SetChangeFlags(target.GetChangeFlags() & ~kMeshColorsSwizzled);
 
     const VertexData& data = target.GetVertexData();
-    CombineScratch scratch;
+    const StrideIterator<Vector3f> positions = target.GetVertexBegin(), normals = target.GetNormalBegin();
+    const StrideIterator<Vector4f> tangents = target.GetTangentBegin();
+    const StrideIterator<uint32_t> colors = target.GetColorBegin();
+    StrideIterator<uint8_t> coordinates[kTexCoordSets] = {{nullptr, 0}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0}};
+    for (int set = 0; set < kTexCoordSets; ++set) {
+        if (!(mask & (1u << TexCoordChannel(set))))
+            continue;
+        uint32_t stride = 0;
+        uint8_t* first = data.GetChannelData(TexCoordChannel(set), 0, stride);
+        coordinates[set] = StrideIterator<uint8_t>(first, stride);
+    }
+    const bool directions = (mask & ((1u << kShaderChannelNormal) | (1u << kShaderChannelTangent))) != 0;
+    instanceBounds.resize_uninitialized(selected.size());
+    SourceChannels source;
     uint32_t offset = 0;
-    for (const CombineInstance& instance : selected) {
-        WritePositions(instance, useMatrices, target.GetVertexBegin() + offset, scratch);
-        const bool directions = (mask & ((1u << kShaderChannelNormal) | (1u << kShaderChannelTangent))) != 0;
+    for (size_t n = 0; n < selected.size(); ++n) {
+        const CombineInstance& instance = selected[n];
+        source.Read(instance, mask);
         const DirectionMatrices matrices =
             useMatrices && directions ? DirectionMatricesOf(instance.transform) : DirectionMatrices{};
         const DirectionMatrices* transform = useMatrices ? &matrices : nullptr;
-        if (mask & (1u << kShaderChannelNormal))
-            WriteNormals(instance, transform, target.GetNormalBegin() + offset, scratch);
-        if (mask & (1u << kShaderChannelTangent))
-            WriteTangents(instance, transform, target.GetTangentBegin() + offset, scratch);
-        for (int set = 0; set < kTexCoordSets; ++set) {
-            const int channel = TexCoordChannel(set);
-            if (!(mask & (1u << channel)))
-                continue;
-            uint32_t stride = 0;
-            uint8_t* out = data.GetChannelData(channel, offset, stride);
-            if (out)
-                WriteTexCoords(instance, set, formats.channels[channel].dimension, out, stride, scratch);
+        MinMaxBounds& bounds = instanceBounds[n] = MinMaxBounds();
+        // RGBA colours and a first set of two components, each as stored, go along in the one pass.
+        CopiedAlong along;
+        if ((mask & (1u << kShaderChannelColor)) && source.colors.GetPointer() && !source.colorsSwizzled) {
+            along.colorsIn = source.colors;
+            along.colorsOut = colors + offset;
         }
-        if (mask & (1u << kShaderChannelColor))
-            WriteColors(instance, target.GetColorBegin() + offset, scratch);
-        offset += instance.mesh->GetVertexCount();
+        if (coordinates[0].GetPointer() && source.coordinates[0] && source.coordinateDimension[0] == 2 &&
+            formats.channels[TexCoordChannel(0)].dimension == 2) {
+            along.coordinatesIn =
+                StrideIterator<uint64_t>(const_cast<uint8_t*>(source.coordinates[0]), source.coordinateStride[0]);
+            along.coordinatesOut =
+                StrideIterator<uint64_t>((coordinates[0] + offset).GetPointer(), coordinates[0].GetStride());
+        }
+        bool movedAlong = useMatrices && WriteMovedGeometry(source, instance.transform, matrices, positions + offset,
+                                                            normals + offset, tangents + offset, along, bounds);
+        if (!movedAlong) {
+            bounds = WritePositions(source, useMatrices ? &instance.transform : nullptr, positions + offset);
+            if (mask & (1u << kShaderChannelNormal))
+                WriteNormals(source, transform, normals + offset);
+            if (mask & (1u << kShaderChannelTangent))
+                WriteTangents(source, transform, tangents + offset);
+        }
+        for (int set = 0; set < kTexCoordSets; ++set) {
+            const StrideIterator<uint8_t> out = coordinates[set] + offset;
+            if (out.GetPointer() && !(set == 0 && movedAlong && along.coordinatesOut.GetPointer()))
+                WriteTexCoords(instance, source, set, formats.channels[TexCoordChannel(set)].dimension,
+                               out.GetPointer(), uint32_t(out.GetStride()));
+        }
+        if ((mask & (1u << kShaderChannelColor)) && !(movedAlong && along.colorsOut.GetPointer()))
+            WriteColors(source, colors + offset);
+        offset += source.count;
     }
     target.SwizzleColorsForDevice(true);
     if (bones)
         CombineBoneWeights(selected, target);
     return true;
+}
+
+// Step 3's indices, and the bounds of each sub-mesh from the vertices its indices name: an instance whose
+// triangles name all its vertices adds the bounds of its positions.
+void WriteCombinedIndices(const CombineInstances& selected, Mesh& target, bool mergeSubMeshes,
+                          const dynamic_array<MinMaxBounds>* instanceBounds)
+{
+    SourceTriangles source;
+    dynamic_array<uint16_t> indices(kMemTempAlloc);
+    const StrideIterator<Vector3f> positions = target.GetVertexBegin();
+    MinMaxBounds bounds;
+    bool anyNamed = false;
+    const auto addInstance = [&](size_t n, uint32_t vertexOffset) {
+        source.Read(selected[n]);
+        AppendInstanceTriangles(selected[n], source, vertexOffset, indices);
+        if (!instanceBounds)
+            return;
+        anyNamed |= source.distinct != 0;
+        const uint32_t vertices = selected[n].mesh->GetVertexCount();
+        if (source.distinct == vertices) {
+            Merge(bounds, (*instanceBounds)[n]);
+            return;
+        }
+        for (uint32_t v = 0; v < vertices; ++v)
+            if (source.named[v])
+                Encapsulate(bounds, positions[vertexOffset + v]);
+    };
+    const auto setBounds = [&](int subMesh) {
+        if (!instanceBounds)
+            return;
+        target.GetSharedData().subMeshes[size_t(subMesh)].localAABB =
+            anyNamed ? bounds.ToAABB() : AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+        bounds = MinMaxBounds();
+        anyNamed = false;
+    };
+    uint32_t vertexOffset = 0;
+    if (mergeSubMeshes) {
+        target.SetSubMeshCount(1, false);
+        for (size_t n = 0; n < selected.size(); ++n) {
+            addInstance(n, vertexOffset);
+            vertexOffset += selected[n].mesh->GetVertexCount();
+        }
+        SetTriangles(target, indices, 0);
+        setBounds(0);
+        return;
+    }
+    target.SetSubMeshCount(static_cast<int>(std::min<size_t>(selected.size(), INT32_MAX)), false);
+    for (size_t n = 0; n < selected.size(); ++n) {
+        indices.resize_uninitialized(0);
+        addInstance(n, vertexOffset);
+        vertexOffset += selected[n].mesh->GetVertexCount();
+        SetTriangles(target, indices, static_cast<int>(n));
+        if (int(n) < target.GetSubMeshCount())
+            setBounds(int(n));
+    }
+}
+} // namespace
+
+bool CombineMeshVertices(const CombineInstances& selected, const char* targetName, Mesh& target, bool useMatrices)
+{
+    dynamic_array<MinMaxBounds> instanceBounds(kMemTempAlloc);
+    return WriteCombinedVertices(selected, targetName, target, useMatrices, instanceBounds);
 }
 
 void CombineBoneWeights(const CombineInstances& selected, Mesh& target)
@@ -474,25 +789,9 @@ void CombineBoneWeights(const CombineInstances& selected, Mesh& target)
 
 void CombineMeshIndices(const CombineInstances& selected, Mesh& target, bool mergeSubMeshes)
 {
-    dynamic_array<int32_t> triangles(kMemTempAlloc);
-    dynamic_array<uint16_t> indices(kMemTempAlloc);
-    uint32_t vertexOffset = 0;
-    if (mergeSubMeshes) {
-        target.SetSubMeshCount(1, false);
-        for (const CombineInstance& instance : selected) {
-            AppendInstanceTriangles(instance, vertexOffset, triangles, indices);
-            vertexOffset += instance.mesh->GetVertexCount();
-        }
-        SetTriangles(target, indices, 0);
-        return;
-    }
-    target.SetSubMeshCount(static_cast<int>(std::min<size_t>(selected.size(), INT32_MAX)), false);
-    for (size_t n = 0; n < selected.size(); ++n) {
-        indices.resize_uninitialized(0);
-        AppendInstanceTriangles(selected[n], vertexOffset, triangles, indices);
-        vertexOffset += selected[n].mesh->GetVertexCount();
-        SetTriangles(target, indices, static_cast<int>(n));
-    }
+    WriteCombinedIndices(selected, target, mergeSubMeshes, nullptr);
+    for (int i = 0; i < target.GetSubMeshCount(); ++i)
+        target.RecalculateSubMeshBounds(i);
 }
 
 void CombineMeshes(const CombineInstance* instances, size_t count, Mesh& target, bool mergeSubMeshes, bool useMatrices)
@@ -517,9 +816,14 @@ void CombineMeshes(const CombineInstance* instances, size_t count, Mesh& target,
         return;
     }
     const EngineString name = target.GetName();
-    if (!CombineMeshVertices(selected, name.c_str(), target, useMatrices))
+    dynamic_array<MinMaxBounds> instanceBounds(kMemTempAlloc);
+    if (!WriteCombinedVertices(selected, name.c_str(), target, useMatrices, instanceBounds))
         return;
-    CombineMeshIndices(selected, target, mergeSubMeshes);
-    target.RecalculateBounds();
+    // The bounds come from the positions as they are written, as a recalculation would make them.
+    WriteCombinedIndices(selected, target, mergeSubMeshes, &instanceBounds);
+    MinMaxBounds bounds;
+    for (const MinMaxBounds& own : instanceBounds)
+        Merge(bounds, own);
+    target.SetBounds(target.GetVertexCount() != 0 ? bounds.ToAABB() : AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0)));
     target.FormatVertices();
 }

@@ -93,6 +93,10 @@ TEST_F(MeshCombineTest, WithoutMatricesPositionsNormalsAndTangentsAreCopiedAndIn
     const std::vector<Vector4f> tangents = {{1, 0, 0, -1}, {0, 3, 0, 1}, {0, 0, 1, -1}};
     first->SetNormals(normals.data(), normals.size());
     first->SetTangents(tangents.data(), tangents.size());
+    const std::vector<PackedColor32> colors = {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}};
+    first->SetColors32(colors.data(), colors.size());
+    const std::vector<float> uvs = {0, 0, 1, 0, 0, 1};
+    first->SetUVs(0, uvs.data(), 2, 3);
     Mesh* second = MakeMesh("Second", {{5, 5, 5}, {6, 5, 5}, {5, 6, 5}, {6, 6, 5}}, {0, 1, 2, 2, 1, 3});
     Mesh* target = NewMesh();
     const Matrix4x4f moved = Turned(Vector3f(2, 3, 4), Vector3f(10, 0, 0));
@@ -111,7 +115,13 @@ TEST_F(MeshCombineTest, WithoutMatricesPositionsNormalsAndTangentsAreCopiedAndIn
                 EXPECT_EQ(combinedTangents[i], tangents[i]);
             }
         }
-        // The second mesh has neither: the defaults, as they are.
+        // Colours and coordinates are copied either way; the second mesh's are white and zero.
+        const std::vector<PackedColor32> combinedColors = Read(*target, &Mesh::GetColors32);
+        EXPECT_EQ(combinedColors[1].r, 5);
+        EXPECT_EQ(combinedColors[1].a, 8);
+        EXPECT_EQ(combinedColors[4].g, 255);
+        EXPECT_EQ(UVs(*target, 0, 2), (std::vector<float>{0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0}));
+        // The second mesh has neither normals nor tangents: the defaults, as they are.
         EXPECT_EQ(combinedNormals[3], Vector3f(0, 1, 0));
         EXPECT_EQ(combinedTangents[6], Vector4f(1, 0, 0, 1));
         EXPECT_EQ(IndexBufferValues(*target), (std::vector<uint16_t>{0, 1, 2, 3, 4, 5, 5, 4, 6}));
