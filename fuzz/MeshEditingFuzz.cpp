@@ -3,11 +3,14 @@
 // topology, sub-mesh counts, clears, bounds and normals, copies through a matrix (onto itself, from and onto a
 // second mesh read from the same bytes); gathers its triangles from lists,
 // strips and quads; builds and expands blend-shape frames over its stored ones; and stripifies the input as a
-// triangle list, whose strip must give back its triangles. Order and counts are the input's (elements are its
-// bytes over and over). Nothing may read or write outside the arrays given, the index buffer or the vertex block.
+// triangle list, whose strip must give back its triangles; combines the two meshes (and itself, and nothing) into a
+// third or into one of them, with the input's sub-meshes, matrices, scale-offsets, additional streams and flags.
+// Order and counts are the input's (elements are its bytes over and over). Nothing may read or write outside the
+// arrays given, the index buffer or the vertex block, and a combined mesh's indices name its own vertices.
 #include "fuzz/FuzzSupport.h"
 
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshCombiner.h"
 #include "Runtime/Meshes/TriangleStrips.h"
 
 #include <algorithm>
@@ -87,6 +90,36 @@ void BuildAndExpandFrames(Mesh& mesh, const uint8_t* pool, size_t poolSize, size
             __builtin_trap();
 }
 
+// Up to five instances drawn from the two meshes, the target itself and null, combined into the target: what
+// was combined must stay within the 16-bit vertex range, and a refusal leaves the target's vertex count as it was.
+void CombineFromPool(Mesh& mesh, Mesh& other, Mesh& target, const uint8_t* pool, size_t poolSize, const size_t* p)
+{
+    Mesh* const sources[] = {&mesh, &other, nullptr, &target};
+    const size_t count = p[1] % 6;
+    const auto matrices = Elements<Matrix4x4f>(pool, poolSize, count + 1);
+    const auto scaleOffsets = Elements<Vector4f>(pool, poolSize, 2 * count + 1);
+    std::vector<CombineInstance> instances(count);
+    for (size_t i = 0; i < count; ++i) {
+        CombineInstance& instance = instances[i];
+        instance.mesh = sources[(p[2] >> (2 * i)) & 3];
+        instance.subMeshIndex = int((p[3] >> (2 * i)) & 3) - 1;
+        instance.transform = matrices[i];
+        if (p[3] & 0x400) {
+            instance.lightmapScaleOffset = scaleOffsets[2 * i];
+            instance.realtimeLightmapScaleOffset = scaleOffsets[2 * i + 1];
+        }
+        if ((p[3] & 0x800) && instance.mesh != &target)
+            instance.additionalStreamMesh = instance.mesh == &mesh ? &other : &mesh;
+    }
+    const uint32_t before = target.GetVertexCount();
+    CombineMeshes(instances.data(), instances.size(), target, (p[1] & 8) != 0, (p[1] & 16) != 0);
+    const uint32_t after = target.GetVertexCount();
+    if (after > kMaxCombinedVertexCount && after != before)
+        __builtin_trap();
+    GatherTriangles(target, p[2]);
+    ReadSubMeshes(target);
+}
+
 using Triangle = std::array<uint32_t, 3>;
 
 std::vector<Triangle> SortedTriangles(const uint32_t* indices, size_t count)
@@ -140,7 +173,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Mesh* mesh = static_cast<Mesh*>(ProduceObject(Mesh::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
     // A second mesh from the same input, for copies between two meshes (with their skins) as well as onto itself.
     Mesh* other = static_cast<Mesh*>(ProduceObject(Mesh::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
-    if (!mesh || !other)
+    Mesh* combined = static_cast<Mesh*>(ProduceObject(Mesh::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+    if (!mesh || !other || !combined)
         return 0;
     ReadObjectFromBuffer(*mesh, stored);
     ReadObjectFromBuffer(*other, stored);
@@ -152,7 +186,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const size_t around = vertexCount + p[1] % 3;
         const size_t nearCount =
             std::min<size_t>(p[1] % 4 == 0 ? p[1] + p[2] % 8 : (around == 0 ? 0 : around - 1), kBeyondTheLimit);
-        switch (p[0] % 16) {
+        // Combining takes the codes that leave 16 modulo 17, so the other codes keep the operations seeds gave them.
+        constexpr size_t kCombine = 16;
+        switch (p[0] % 17 == kCombine ? kCombine : p[0] % 16) {
         case 0: {
             const auto positions = Elements<Vector3f>(pool, poolSize, nearCount);
             mesh->SetVertices(positions.data(), positions.size());
@@ -231,6 +267,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (vertexCount <= kBeyondTheLimit)
                 BuildAndExpandFrames(*mesh, pool, poolSize, p[1] % 4 == 0 ? vertexCount : p[1] % 300);
             break;
+        case kCombine:
+            // Into the third mesh, or into one of the two, which instances may name.
+            CombineFromPool(*mesh, *other, p[3] & 0x1000 ? *mesh : *combined, pool, poolSize, p);
+            break;
         default: {
             const auto matrix = Elements<Matrix4x4f>(pool, poolSize, 1);
             // Onto itself, from the second mesh, or onto the second mesh, which later copies bring back.
@@ -248,5 +288,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     DeleteObject(mesh);
     DeleteObject(other);
+    DeleteObject(combined);
     return 0;
 }

@@ -54,6 +54,13 @@ public sealed class Mesh : Object
     [MethodImpl(MethodImplOptions.InternalCall)]
     public extern string GetBlendShapeName(int shapeIndex);
 
+    // This mesh becomes the instances' sub-meshes: one sub-mesh for all or one each, each instance moved by its
+    // transform unless useMatrices is false.
+    public void CombineMeshes(CombineInstance[] combine) { CombineMeshes(combine, true, true); }
+    public void CombineMeshes(CombineInstance[] combine, bool mergeSubMeshes) { CombineMeshes(combine, mergeSubMeshes, true); }
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public extern void CombineMeshes(CombineInstance[] combine, bool mergeSubMeshes, bool useMatrices);
+
     [MethodImpl(MethodImplOptions.InternalCall)]
     static extern void Internal_Create(Mesh mono);
     [MethodImpl(MethodImplOptions.InternalCall)]

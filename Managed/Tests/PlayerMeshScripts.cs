@@ -67,4 +67,49 @@ namespace PlayerMeshTests
             Debug.Log("Trail time " + (trail.time == 0.25f) + ", autodestruct " + trail.autodestruct);
         }
     }
+
+    // On a game object with a mesh filter and a mesh renderer: reads the filter's own mesh twice, sets meshes
+    // through both setters, and combines what a mesh refuses to combine, logging each outcome.
+    public class FilterProbe : MonoBehaviour
+    {
+        static CombineInstance Part(Mesh mesh, int subMesh)
+        {
+            CombineInstance part = new CombineInstance();
+            part.mesh = mesh;
+            part.subMeshIndex = subMesh;
+            Matrix4x4 identity = new Matrix4x4();
+            identity.m00 = identity.m11 = identity.m22 = identity.m33 = 1;
+            part.transform = identity;
+            return part;
+        }
+
+        void Start()
+        {
+            MeshFilter filter = GetComponent<MeshFilter>();
+            Mesh shared = filter.sharedMesh;
+            Mesh own = filter.mesh;
+            Debug.Log("Filter own mesh " + own.name + ", again the same " + ReferenceEquals(own, filter.mesh) +
+                      ", now shared " + ReferenceEquals(own, filter.sharedMesh) + ", source kept " + shared.name);
+            filter.mesh = null;
+            Debug.Log("Filter mesh set to null: shared " +
+                      (filter.sharedMesh == null ? "none" : filter.sharedMesh.name));
+            filter.mesh = shared;
+            Debug.Log("Filter mesh set back: shared " + filter.sharedMesh.name);
+
+            CombineInstance part = Part(shared, 0);
+            Debug.Log("Combine instance names " + part.mesh.name + ", an empty one " +
+                      (Part(null, 0).mesh == null ? "none" : "some"));
+            own.CombineMeshes(new CombineInstance[] { Part(shared, 0), Part(own, 0) });
+            Debug.Log("Combining into an input refused: " + own.vertices.Length + " vertices kept");
+            own.CombineMeshes(new CombineInstance[] { Part(null, 0), Part(shared, 7) });
+            Debug.Log("Nothing to combine: " + own.vertices.Length + " vertices");
+            own.CombineMeshes(new CombineInstance[] { Part(shared, 0), Part(shared, 0) }, false);
+            Debug.Log("Combined apart: " + own.vertices.Length + " vertices, " + own.triangles.Length + " indices");
+            try {
+                own.CombineMeshes(null);
+            } catch (ArgumentNullException e) {
+                Debug.Log("Combine without instances refused: " + e.ParamName);
+            }
+        }
+    }
 }

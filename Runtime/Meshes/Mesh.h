@@ -301,6 +301,7 @@ public:
     // The channel copied or converted into the caller's array of GetVertexCount() elements.
     void GetVertices(Vector3f* out) const;
     void GetNormals(Vector3f* out) const;
+    void GetTangents(Vector4f* out) const;
     void GetUVs(int set, float* out, int dimension) const;
     // RGBA bytes whatever order the mesh holds them in.
     void GetColors32(PackedColor32* out) const;
@@ -342,6 +343,11 @@ public:
     // Empties indices, sub-meshes (one empty one stays), blend shapes and skin; the vertices go too, their
     // channel set stays when asked. Bounds and bind poses stay.
     void Clear(bool keepVertexLayout);
+    // Clear keeping the vertex layout, then vertexCount vertices of exactly the channels and formats given, all
+    // for the caller to write: vertices already held in that form keep their block, values and all. False, with
+    // the mesh cleared, when the vertices could not be made.
+    bool ClearForNewVertices(uint32_t vertexCount, uint32_t channelMask, const VertexChannelFormats& formats,
+                             const VertexStreamsLayout& layout);
     // Area-weighted normals of the triangles of every sub-mesh; the Normal channel is added when missing.
     void RecalculateNormals();
     // This mesh becomes the source's vertices (positions, normals and tangents moved through the matrix), indices,
@@ -386,6 +392,9 @@ private:
     template <typename T>
     StrideIterator<T> MakeAccessor(int channel, uint32_t format, uint32_t dimension, bool end) const;
     void NotifyBoundsChanged();
+    // The parts of Clear: sub-meshes, blend shapes and indices; then the skin, colour order and notification.
+    void ClearAllButVertices();
+    void FinishClear(uint32_t channels);
     // The channel converted to dimension floats per vertex into the caller's array.
     void CopyChannelAsFloats(int channel, float* out, uint32_t dimension) const;
     void SwapColorBytes();

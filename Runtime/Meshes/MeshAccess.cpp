@@ -30,6 +30,11 @@ void Mesh::GetNormals(Vector3f* out) const
     CopyChannelAsFloats(kShaderChannelNormal, reinterpret_cast<float*>(out), 3);
 }
 
+void Mesh::GetTangents(Vector4f* out) const
+{
+    CopyChannelAsFloats(kShaderChannelTangent, reinterpret_cast<float*>(out), 4);
+}
+
 void Mesh::GetUVs(int set, float* out, int dimension) const
 {
     if (set < 0 || set > 3 || dimension < 1 || dimension > kMaxChannelDimension)

@@ -223,11 +223,7 @@ void Mesh::Clear(bool keepVertexLayout)
     if (!UnshareMeshData())
         return;
     const uint32_t channels = GetVertexData().GetChannelMask();
-    SubMeshArray& subMeshes = m_SharedData->subMeshes;
-    subMeshes.clear();
-    subMeshes.emplace_back();
-    m_Shapes.Clear();
-    m_SharedData->indexBuffer.clear_dealloc();
+    ClearAllButVertices();
     if (GetVertexCount() != 0) {
         if (keepVertexLayout) {
             ResizeVertices(0, channels, 0, kDefaultChannelFormats, GetStreamsLayout());
@@ -237,11 +233,51 @@ void Mesh::Clear(bool keepVertexLayout)
             m_ChangeFlags |= kMeshVerticesDirty;
         }
     }
+    FinishClear(channels);
+}
+
+void Mesh::ClearAllButVertices()
+{
+    SubMeshArray& subMeshes = m_SharedData->subMeshes;
+    subMeshes.clear();
+    subMeshes.emplace_back();
+    m_Shapes.Clear();
+    m_SharedData->indexBuffer.clear_dealloc();
+}
+
+void Mesh::FinishClear(uint32_t channels)
+{
     if (!m_SharedData->skin.empty())
         m_SharedData->skin.clear_dealloc();
     m_ChangeFlags &= ~kMeshColorsSwizzled;
     ClearSkinCaches();
     SetChannelsDirty(channels, true);
+}
+
+bool Mesh::ClearForNewVertices(uint32_t vertexCount, uint32_t channelMask, const VertexChannelFormats& formats,
+                               const VertexStreamsLayout& layout)
+{
+    const VertexData& data = GetVertexData();
+    bool sameForm =
+        data.GetVertexCount() == vertexCount && data.GetChannelMask() == channelMask && data.IsDataReadable();
+    const VertexChannelFormats held = data.GetChannelFormats();
+    const VertexStreamsLayout heldLayout = data.GetStreamsLayout();
+    for (int channel = 0; sameForm && channel < kShaderChannelCount; ++channel)
+        sameForm = !(channelMask & (1u << channel)) ||
+                   (held.channels[channel].format == formats.channels[channel].format &&
+                    held.channels[channel].dimension == formats.channels[channel].dimension);
+    for (int stream = 0; sameForm && stream < kMaxVertexStreams; ++stream)
+        sameForm = (heldLayout.channelMasks[stream] & channelMask) == (layout.channelMasks[stream] & channelMask);
+    if (!sameForm) {
+        Clear(true);
+        return ResizeVertices(vertexCount, channelMask, channelMask, formats, layout);
+    }
+    if (!UnshareMeshData())
+        return false;
+    ClearAllButVertices();
+    m_ChangeFlags |= kMeshVerticesDirty;
+    FinishClear(channelMask);
+    return true;
 }
 
 void Mesh::RecalculateNormals()

@@ -90,7 +90,9 @@ void Mesh::ReplaceSubMeshIndices(int subMesh, size_t count, const void* indices,
         buffer.resize_uninitialized(buffer.size() + grow);
         uint8_t* end = buffer.data() + start + oldBytes;
         std::memmove(end + grow, end, tail);
-        std::memset(end, 0, grow);
+        // Given indices overwrite the whole range below; only a resize keeps the new entries as zeros.
+        if ((flags & kMeshIndicesResizeOnly) || !indices)
+            std::memset(end, 0, grow);
     } else if (newBytes < oldBytes) {
         buffer.erase(buffer.begin() + start, buffer.begin() + start + (oldBytes - newBytes));
     }

@@ -18,16 +18,18 @@ constexpr float kByteToFloat = 0.007874015718698502f; // 1/127 in single precisi
 // the ends of the range stay whole.
 constexpr double kNegativeFloorBias = 0.9999999403953552;
 
+// A NaN component (game data, script values) becomes 0: clamping keeps a NaN, whose conversion to an integer is
+// undefined.
 uint8_t FloatToColorByte(float value)
 {
-    value = std::clamp(value, 0.0f, 1.0f);
+    value = std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f);
     const float scaled = value * 255.0f;
     return static_cast<uint8_t>(static_cast<int>(scaled + 0.5f));
 }
 
 int8_t FloatToSignedByte(float value)
 {
-    value = std::clamp(value, -1.0f, 1.0f);
+    value = std::isnan(value) ? 0.0f : std::clamp(value, -1.0f, 1.0f);
     const float scaled = value * 127.0f;
     const float rounded = scaled + 0.5f;
     return static_cast<int8_t>(rounded >= 0.0f ? static_cast<int>(rounded)

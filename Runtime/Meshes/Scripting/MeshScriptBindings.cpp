@@ -5,6 +5,7 @@
 #include "Runtime/Foundation/Utilities/StringUtility.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshCombiner.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/MonoEntryPoints.h"
 #include "Runtime/Mono/ScriptArrayTransfer.h"
@@ -177,6 +178,48 @@ MonoString* Mesh_GetBlendShapeName(MonoObject* self, int32_t index)
     return ScriptingStringFromUTF8(shapes.GetChannelName(index));
 }
 
+// The managed CombineInstance: mesh instance ID, sub-mesh index and a column-major matrix.
+constexpr size_t kManagedCombineInstanceSize = 72;
+constexpr size_t kManagedCombineSubMeshOffset = 4;
+constexpr size_t kManagedCombineTransformOffset = 8;
+// Far more than can contribute (each contributes a vertex of at most 65535), few enough to convert at once.
+constexpr size_t kMostCombineInstances = 1u << 20;
+
+Mesh* ResolveMesh(int32_t instanceID)
+{
+    return instanceID == 0 ? nullptr : PPtr<Mesh>(instanceID).Resolve();
+}
+
+void Mesh_CombineMeshes(MonoObject* self, MonoArray* combine, int32_t mergeSubMeshes, int32_t useMatrices)
+{
+    Mesh& target = ScriptingThis<Mesh>(self);
+    if (!combine)
+        RaiseArgumentNullException("combine");
+    if (ScriptingArrayElementSize(combine) != kManagedCombineInstanceSize)
+        RaiseArgumentException("The instances are not CombineInstance records");
+    const size_t count = ScriptingArrayLength(combine);
+    if (count > kMostCombineInstances)
+        RaiseArgumentException("CombineMeshes takes at most %zu instances, not %zu", kMostCombineInstances, count);
+    CombineInstances instances(kMemTempAlloc);
+    instances.resize_initialized(count, CombineInstance{});
+    const uint8_t* records = ScriptingArrayElements(combine);
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t* record = records + i * kManagedCombineInstanceSize;
+        int32_t meshID = 0;
+        std::memcpy(&meshID, record, sizeof(meshID));
+        std::memcpy(&instances[i].subMeshIndex, record + kManagedCombineSubMeshOffset, sizeof(int32_t));
+        std::memcpy(instances[i].transform.GetPtr(), record + kManagedCombineTransformOffset, sizeof(Matrix4x4f));
+        instances[i].mesh = ResolveMesh(meshID);
+    }
+    CombineMeshes(instances.data(), instances.size(), target, ScriptingBoolArg(mergeSubMeshes),
+                  ScriptingBoolArg(useMatrices));
+}
+
+MonoObject* CombineInstance_InternalGetMesh(int32_t instanceID)
+{
+    return ScriptingWrapperFor(ResolveMesh(instanceID));
+}
+
 const char* const kMeshScriptNames[] = {
     "OrbelEngine.Mesh::Internal_Create",
     "OrbelEngine.Mesh::Clear",
@@ -190,6 +233,8 @@ const char* const kMeshScriptNames[] = {
     "OrbelEngine.Mesh::RecalculateNormals",
     "OrbelEngine.Mesh::get_blendShapeCount",
     "OrbelEngine.Mesh::GetBlendShapeName",
+    "OrbelEngine.Mesh::CombineMeshes",
+    "OrbelEngine.CombineInstance::InternalGetMesh",
     nullptr,
 };
 
@@ -200,6 +245,7 @@ const void* const kMeshScriptFunctions[] = {
     InternalCallEntry(&Mesh_get_vertices),        InternalCallEntry(&Mesh_get_normals),
     InternalCallEntry(&Mesh_get_triangles),       InternalCallEntry(&Mesh_RecalculateNormals),
     InternalCallEntry(&Mesh_get_blendShapeCount), InternalCallEntry(&Mesh_GetBlendShapeName),
+    InternalCallEntry(&Mesh_CombineMeshes),       InternalCallEntry(&CombineInstance_InternalGetMesh),
 };
 static_assert(sizeof(kMeshScriptNames) / sizeof(kMeshScriptNames[0]) ==
                   sizeof(kMeshScriptFunctions) / sizeof(kMeshScriptFunctions[0]) + 1,

@@ -82,6 +82,7 @@
 #include "Runtime/Player/TimeManagerScriptSource.h"
 #include "Runtime/Plugins/PluginManager.h"
 #include "Runtime/Renderers/Lines/LineTrailRenderers.h"
+#include "Runtime/Renderers/MeshFilter.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Renderers/SkinnedMeshRenderer.h"
@@ -823,6 +824,7 @@ void InstallPlayerEngineServices()
     AddInternalCallRegistration(&RegisterInputBindings);
     AddInternalCallRegistration(&RegisterParticleSystemScriptBindings);
     AddInternalCallRegistration(&RegisterMeshScriptBindings);
+    AddInternalCallRegistration(&RegisterMeshFilterScriptBindings);
     AddInternalCallRegistration(&RegisterLightmapScriptBindings);
     AddInternalCallRegistration(&RegisterSkinnedMeshRendererScriptBindings);
     AddInternalCallRegistration(&RegisterLineTrailRendererScriptBindings);

@@ -69,6 +69,10 @@ TEST(VertexConversionTests, FloatToNormalisedBytesClampsAndRounds)
     EXPECT_EQ(ConvertFromFloats({1.5f, -0.2f, 0.5f, 1.0f}, kChannelFormatColor), (std::vector<int>{255, 0, 128, 255}));
     EXPECT_EQ(ConvertFromFloats({-1.0f, 0.5f, -0.5f, -3.0f, 1.0f, 0.0f}, kChannelFormatByte),
               (std::vector<int>{-127, 64, -63, -127, 127, 0}));
+    // NaN (which the mesh editing fuzz program found reaching the integer conversion) becomes 0.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(ConvertFromFloats({nan, -nan}, kChannelFormatColor), (std::vector<int>{0, 0}));
+    EXPECT_EQ(ConvertFromFloats({nan, -nan}, kChannelFormatByte), (std::vector<int>{0, 0}));
 }
 
 TEST(VertexConversionTests, MissingComponentsTakeTheChannelsDefaultFourth)

@@ -5,8 +5,9 @@
 // The frame's and the reference's key pixels (background, the lit top and front of a block, the lawn, the lawn in a
 // block's shadow, the top of the crate resting on the lawn (both also lit by the keeper's lantern), the gate's banner
 // stretched by its bones and the lawn beside it, the hill behind the courtyard, the fountain's spray and pebble over
-// the lawn, the top of the marker a command buffer draws, the crate's trail midway up its fall) are checked against
-// colours worked out from the scene's own numbers, so a wrong reference cannot pass.
+// the lawn, the top of the marker a command buffer draws, the crate's trail midway up its fall, the front of the tent
+// and of its mirrored copy) are checked against colours worked out from the scene's own numbers, so a wrong
+// reference cannot pass.
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -297,6 +298,66 @@ struct KeyPixel
     Rgb expected;
 };
 
+// The tent at (6, 0, 6): a pyramid of four sides round its apex (0, 1, 0) over the corners (-1, 0, -1), (1, 0, -1),
+// (1, 0, 1), (-1, 0, 1), its normals recalculated by its script: a corner's is the sum of its two sides' normals, the
+// apex's points up. The script combines it with a copy mirrored about x and moved 2.5 along x. The front side
+// (corner 0, apex, corner 1) of each half faces the camera and the sun; its key pixel is near its middle, its
+// normal interpolated there from its corners'.
+constexpr Vec3 kTentPosition = {6, 0, 6};
+constexpr double kTentMirrorOffset = 2.5;
+struct TentHalf
+{
+    const char* name;
+    double mirror; // -1 for the mirrored copy
+    double offset;
+};
+constexpr TentHalf kTentHalves[] = {{"tent front", 1, 0}, {"mirrored tent front", -1, kTentMirrorOffset}};
+
+Vec3 TentPoint(const TentHalf& half, Vec3 local)
+{
+    return kTentPosition + Vec3{half.offset + half.mirror * local.x, local.y, local.z};
+}
+
+// The box a tent half fills, as a shadow caster.
+Vec3 TentHalfCentre(const TentHalf& half)
+{
+    return TentPoint(half, {0, 0.5, 0});
+}
+
+// The smooth normal at a point of the front side: barycentric weights of corner 0, the apex and corner 1.
+Vec3 TentFrontNormal(const TentHalf& half, Vec3 point)
+{
+    const Vec3 a = TentPoint(half, {-1, 0, -1}), b = TentPoint(half, {0, 1, 0}), c = TentPoint(half, {1, 0, -1});
+    const Vec3 normalA = Normalized({half.mirror * -1, 2, -1}), normalB = {0, 1, 0},
+               normalC = Normalized({half.mirror * 1, 2, -1});
+    const Vec3 e0 = b - a, e1 = c - a, p = point - a;
+    const double d00 = Dot(e0, e0), d01 = Dot(e0, e1), d11 = Dot(e1, e1), d20 = Dot(p, e0), d21 = Dot(p, e1);
+    const double denominator = d00 * d11 - d01 * d01;
+    const double wb = (d11 * d20 - d01 * d21) / denominator, wc = (d00 * d21 - d01 * d20) / denominator;
+    return Normalized(normalA * (1 - wb - wc) + normalB * wb + normalC * wc);
+}
+
+void AddTentKeyPixels(const View& view, std::vector<KeyPixel>& pixels)
+{
+    const Vec3 frontNormal = Normalized({0, 1, -1});
+    for (const TentHalf& half : kTentHalves) {
+        KeyPixel pixel{half.name, 0, 0, {}};
+        const Vec3 middle = TentPoint(half, {0, 1.0 / 3, -2.0 / 3});
+        view.Project(middle, pixel.column, pixel.row);
+        const Vec3 seen = view.Unproject(pixel.column, pixel.row, frontNormal, middle);
+        // Neither half nor a block stands between the point and the sun.
+        for (const TentHalf& other : kTentHalves) {
+            if (&other == &half)
+                continue;
+            EXPECT_FALSE(RayMeetsBox(seen, ToSun(), 1e9, TentHalfCentre(other), {1, 0.5, 1})) << half.name;
+        }
+        for (const Vec3& block : kBlocks)
+            EXPECT_FALSE(ShadowedBy(seen, block, 0.5)) << half.name;
+        pixel.expected = LitColour(kStone, seen, TentFrontNormal(half, seen));
+        pixels.push_back(pixel);
+    }
+}
+
 std::vector<KeyPixel> KeyPixels(const View& view)
 {
     struct Face
@@ -339,6 +400,7 @@ std::vector<KeyPixel> KeyPixels(const View& view)
     KeyPixel hill{"hill", 0, 0, kHillGrass};
     view.Project(kOnTheHillsFlank, hill.column, hill.row);
     pixels.push_back(hill);
+    AddTentKeyPixels(view, pixels);
     return pixels;
 }
 

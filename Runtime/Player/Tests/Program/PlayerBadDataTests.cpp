@@ -88,6 +88,50 @@ void ClaimTentVerticesPastItsBlock(const fs::path&, rapidjson::Document& scene)
         (*fields)["m_VertexData"]["m_VertexCount"].SetUint(1u << 28);
 }
 
+// The tent's positions stored as halves (four each, the fourth 1), and a skin whose apex names bone 3 of the one bind
+// pose stored.
+void StoreTentAsHalvesWithABonePastItsPoses(const fs::path&, rapidjson::Document& scene)
+{
+    rapidjson::Value* fields = TentMeshFields(scene);
+    if (!fields)
+        return;
+    auto& allocator = scene.GetAllocator();
+    constexpr uint16_t kMinusOne = 0xBC00, kZero = 0, kOne = 0x3C00;
+    const uint16_t halves[5][4] = {{kMinusOne, kZero, kMinusOne, kOne},
+                                   {kOne, kZero, kMinusOne, kOne},
+                                   {kOne, kZero, kOne, kOne},
+                                   {kMinusOne, kZero, kOne, kOne},
+                                   {kZero, kOne, kZero, kOne}};
+    rapidjson::Value bytes(rapidjson::kArrayType);
+    for (const auto& vertex : halves)
+        for (const uint16_t half : vertex) {
+            bytes.PushBack(half & 0xFF, allocator);
+            bytes.PushBack(half >> 8, allocator);
+        }
+    rapidjson::Value& vertexData = (*fields)["m_VertexData"];
+    vertexData["m_DataSize"] = bytes;
+    vertexData["m_Channels"][0]["format"].SetInt(1);
+    vertexData["m_Channels"][0]["dimension"].SetInt(4);
+    rapidjson::Value skin(rapidjson::kArrayType);
+    for (int vertex = 0; vertex < 5; ++vertex) {
+        rapidjson::Value influence(rapidjson::kObjectType);
+        for (const char* weight : {"weight[0]", "weight[1]", "weight[2]", "weight[3]"})
+            influence.AddMember(rapidjson::StringRef(weight), weight[7] == '0' ? 1.0 : 0.0, allocator);
+        for (const char* bone : {"boneIndex[0]", "boneIndex[1]", "boneIndex[2]", "boneIndex[3]"})
+            influence.AddMember(rapidjson::StringRef(bone), bone[10] == '0' && vertex == 4 ? 3 : 0, allocator);
+        skin.PushBack(influence, allocator);
+    }
+    fields->AddMember("m_Skin", skin, allocator);
+    rapidjson::Value pose(rapidjson::kObjectType);
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column) {
+            const std::string name = "e" + std::to_string(row) + std::to_string(column);
+            pose.AddMember(rapidjson::Value(name.c_str(), allocator), rapidjson::Value(row == column ? 1.0 : 0.0),
+                           allocator);
+        }
+    fields->AddMember("m_BindPose", rapidjson::Value(rapidjson::kArrayType).PushBack(pose, allocator), allocator);
+}
+
 // The hill stored with 30 heightmap levels and only its first hundred samples.
 void SpoilHill(const fs::path&, rapidjson::Document& sharedAssets)
 {
@@ -848,6 +892,9 @@ const BadDataCase kBadDataCases[] = {
      {"Tent mesh 0 vertices, 4 triangles from its strip, apex normal none, blend shape Open"}, false, true},
     {"TentClaimsVerticesPastItsBlockHasNoNormals", ClaimTentVerticesPastItsBlock, "level0", "-batchmode -nolog",
      {"Mesh 'Tent' has no vertex positions in memory to recalculate normals from"}, false, true},
+    // Half positions are read converted; the bone past the poses is only moved along with the copy's.
+    {"TentStoredAsHalvesWithABonePastItsPoses", StoreTentAsHalvesWithABonePastItsPoses, "level0", "-batchmode -nolog",
+     {"Tent combined 2 instances: 10 vertices, 24 indices"}, true, true},
     // The impossible heightmap is refused with an error naming the asset, which reads as a flat 33 x 33 one.
     {"TerrainLevelsPastTheLargest", SpoilHill, "sharedassets0.assets", "-batchmode -nolog",
      {"Terrain data 'Courtyard Hill' has 30 heightmap levels"}},

@@ -13,6 +13,8 @@ namespace {
 constexpr int64_t kStoneMaterial = 5101;
 constexpr int64_t kBuildSettings = 11;
 constexpr int kExtraCubes = 6;
+// The sample tent's mesh renderer.
+constexpr int64_t kTentRenderer = 17506;
 
 struct BatchFigures
 {
@@ -152,6 +154,8 @@ TEST_F(PlayerBatchingTest, MeshesWhoseIndicesLeaveTheirSubMeshAreNeverMerged)
         }
     for (int i = 0; i < kExtraCubes; ++i)
         AddCube(scene, 9000 + 10 * i, -4.0 + 1.5 * i, kBadCube);
+    // The tent, drawn in stone too, would change which runs merge: its renderer is off here.
+    SetField(scene, kTentRenderer, "m_Enabled", rapidjson::Value(false));
     WriteDataFile("level0", scene);
     if (HasFatalFailure())
         return;

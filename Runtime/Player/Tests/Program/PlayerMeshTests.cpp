@@ -2,8 +2,10 @@
 // the global managers add, that builds a quad in its Start and then asks for what a mesh refuses (3 coordinates
 // for 4 vertices, an index past the vertices, 7 triangle indices, a list whose count overstates its storage, an
 // object shaped like a list and a list of another element type).
-// Each refusal is logged and the run goes on to the sample's own end. And the sample's own tent: its script reads
-// the scene's strip mesh, which stores no normals, recalculates them and names its blend shape.
+// Each refusal is logged and the run goes on to the sample's own end. A second behaviour, beside a mesh filter and
+// renderer showing the sample's cube, reads and sets the filter's meshes and combines into the filter's own mesh.
+// And the sample's own tent: its script reads the scene's strip mesh, which stores no normals, recalculates them
+// and names its blend shape, then shows it combined with its mirrored copy.
 #include "Runtime/Player/Tests/Program/PlayerSceneFixture.h"
 
 #include <gtest/gtest.h>
@@ -15,12 +17,18 @@ constexpr int64_t kBuilderObject = 9001;
 constexpr int64_t kBuilderTransform = 9002;
 constexpr int64_t kBuilderScript = 9003;
 constexpr int64_t kBuilder = 9004;
+constexpr int64_t kProbeFilter = 9005;
+constexpr int64_t kProbeRenderer = 9006;
+// The sample's stone material; the probe shows the sample's cube (kCubeMesh) in it.
+constexpr int64_t kProbeMaterial = 5101;
 } // namespace
 
 class PlayerMeshTest : public PlayerSceneTest
 {
 protected:
-    void MakeGameWithMeshBuilder()
+    // The sample with the test scripts' assembly and one more game object carrying the named behaviour; with a
+    // filter, the object also carries a mesh filter of the cube and a mesh renderer in stone.
+    void MakeGameWithBehaviour(const char* className, bool withFilter)
     {
         CopySampleData();
         fs::copy_file(ORBEL_PLAYER_MESH_SCRIPTS, m_Folder / "orbel-player_Data" / "Managed" / "PlayerMeshScripts.dll");
@@ -35,13 +43,29 @@ protected:
         rapidjson::Document scene = ReadSampleDescription("level0");
         ASSERT_FALSE(scene.HasParseError());
         auto& allocator = scene.GetAllocator();
-        AddGameObject(scene, kBuilderObject, "Mesh Builder", {{4, kBuilderTransform}, {114, kBuilder}});
+        if (withFilter)
+            AddGameObject(scene, kBuilderObject, className,
+                          {{4, kBuilderTransform}, {33, kProbeFilter}, {23, kProbeRenderer}, {114, kBuilder}});
+        else
+            AddGameObject(scene, kBuilderObject, className, {{4, kBuilderTransform}, {114, kBuilder}});
         rapidjson::Value transform(rapidjson::kObjectType);
         transform.AddMember("m_GameObject", Reference(scene, kBuilderObject), allocator);
         AddEntry(scene, kBuilderTransform, "Transform", std::move(transform));
+        if (withFilter) {
+            rapidjson::Value filter(rapidjson::kObjectType);
+            filter.AddMember("m_GameObject", Reference(scene, kBuilderObject), allocator);
+            filter.AddMember("m_Mesh", Reference(scene, kCubeMesh), allocator);
+            AddEntry(scene, kProbeFilter, "MeshFilter", std::move(filter));
+            rapidjson::Value renderer(rapidjson::kObjectType);
+            renderer.AddMember("m_GameObject", Reference(scene, kBuilderObject), allocator);
+            rapidjson::Value materials(rapidjson::kArrayType);
+            materials.PushBack(Reference(scene, kProbeMaterial), allocator);
+            renderer.AddMember("m_Materials", materials, allocator);
+            AddEntry(scene, kProbeRenderer, "MeshRenderer", std::move(renderer));
+        }
         rapidjson::Value script(rapidjson::kObjectType);
-        script.AddMember("m_Name", "MeshBuilder", allocator);
-        script.AddMember("m_ClassName", "MeshBuilder", allocator);
+        script.AddMember("m_Name", rapidjson::Value(className, allocator), allocator);
+        script.AddMember("m_ClassName", rapidjson::Value(className, allocator), allocator);
         script.AddMember("m_Namespace", "PlayerMeshTests", allocator);
         script.AddMember("m_AssemblyName", "PlayerMeshScripts.dll", allocator);
         AddEntry(scene, kBuilderScript, "MonoScript", std::move(script));
@@ -63,7 +87,7 @@ protected:
 
 TEST_F(PlayerMeshTest, ScriptsBuildMeshesAndEveryRefusalIsLoggedWhileTheGameRunsOn)
 {
-    MakeGameWithMeshBuilder();
+    MakeGameWithBehaviour("MeshBuilder", false);
     if (HasFatalFailure())
         return;
     const RunResult result = RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
@@ -85,6 +109,32 @@ TEST_F(PlayerMeshTest, ScriptsBuildMeshesAndEveryRefusalIsLoggedWhileTheGameRuns
     EXPECT_EQ(output.substr(0, built).find("Failed setting"), std::string::npos) << output;
 }
 
+TEST_F(PlayerMeshTest, AFiltersMeshesAreReadAndSetAndCombiningRefusesWhatItCannotCombine)
+{
+    MakeGameWithBehaviour("FilterProbe", true);
+    if (HasFatalFailure())
+        return;
+    const RunResult result = RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
+    ExpectCleanRun(result);
+    const std::string& output = result.output;
+    size_t at = 0;
+    // In this order; the refusals of the first two combinations come before the line after them.
+    for (const char* line :
+         {"Filter own mesh Cube Instance, again the same True, now shared True, source kept Cube\n",
+          "Filter mesh set to null: shared none\n", "Filter mesh set back: shared Cube\n",
+          "Combine instance names Cube, an empty one none\n",
+          "Cannot combine into a mesh that is also in the CombineInstances input: Cube Instance",
+          "Combining into an input refused: 24 vertices kept\n", "Combine mesh instance 0 is null.",
+          "Submesh index 7 is invalid for mesh Cube.", "Nothing to combine: 0 vertices\n",
+          // The cube twice, a sub-mesh each.
+          "Combined apart: 48 vertices, 72 indices\n", "Combine without instances refused: combine\n"}) {
+        const size_t found = output.find(line, at);
+        EXPECT_NE(found, std::string::npos) << line << "\n" << output;
+        if (found != std::string::npos)
+            at = found;
+    }
+}
+
 TEST_F(PlayerMeshTest, TheTentReadsItsStripMeshAndItsRecalculatedApexNormal)
 {
     CopySampleData();
@@ -95,6 +145,9 @@ TEST_F(PlayerMeshTest, TheTentReadsItsStripMeshAndItsRecalculatedApexNormal)
     EXPECT_NE(result.output.find("Tent mesh 5 vertices, 4 triangles from its strip, apex normal (0.00, 1.00, 0.00), "
                                  "blend shape Open\n"),
               std::string::npos)
+        << result.output;
+    // Its mesh and the mirrored copy: 5 vertices and the strip's 4 triangles each.
+    EXPECT_NE(result.output.find("Tent combined 2 instances: 10 vertices, 24 indices\n"), std::string::npos)
         << result.output;
     EXPECT_EQ(result.output.find("Not allowed to"), std::string::npos) << result.output;
 }

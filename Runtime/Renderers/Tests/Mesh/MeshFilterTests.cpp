@@ -11,6 +11,110 @@
 
 using MeshFilterTests = MeshRendererTest;
 
+namespace {
+// Stands in for the legacy particle area's mesh emitter (class 87) and a class derived from it: a mesh reference.
+class TestMeshEmitter : public Component
+{
+public:
+    static constexpr int kClassID = MeshFilter::kMeshEmitterClassID;
+    TestMeshEmitter(int label, ObjectCreationMode mode) : Component(label, mode) {}
+    int GetClassIDVirtual() const override { return kClassID; }
+
+    PPtr<Mesh> mesh;
+    int sets = 0;
+};
+class TestDerivedEmitter : public TestMeshEmitter
+{
+public:
+    static constexpr int kClassID = 324; // unused by the engine
+    using TestMeshEmitter::TestMeshEmitter;
+    int GetClassIDVirtual() const override { return kClassID; }
+};
+
+class MeshFilterHandOverTests : public MeshRendererTest
+{
+protected:
+    void SetUp() override
+    {
+        MeshRendererTest::SetUp();
+        RegisterObjectClass(TestMeshEmitter::kClassID, Component::kClassID, "MeshParticleEmitter",
+                            sizeof(TestMeshEmitter), &ProduceInstance<TestMeshEmitter>, false, false);
+        RegisterObjectClass(TestDerivedEmitter::kClassID, TestMeshEmitter::kClassID, "TestDerivedEmitter",
+                            sizeof(TestDerivedEmitter), &ProduceInstance<TestDerivedEmitter>, false, false);
+        RegisterAllClasses();
+        MeshEmitterAccess access;
+        access.getMesh = [](Component& emitter) { return static_cast<TestMeshEmitter&>(emitter).mesh; };
+        access.setMesh = [](Component& emitter, PPtr<Mesh> mesh) {
+            auto& own = static_cast<TestMeshEmitter&>(emitter);
+            own.mesh = mesh;
+            ++own.sets;
+        };
+        MeshFilter::SetMeshEmitterAccess(access);
+    }
+    void TearDown() override
+    {
+        MeshFilter::SetMeshEmitterAccess(MeshEmitterAccess());
+        MeshRendererTest::TearDown();
+    }
+};
+} // namespace
+
+TEST_F(MeshFilterTests, TheFiltersOwnMeshIsMadeOnceNamedAfterItsSourceAndHandedToTheRenderer)
+{
+    Mesh* shared = NewMesh(Box(0, 0, 0, 1));
+    shared->SetName("Rock");
+    MeshRenderer* renderer = CreateMeshObject(shared);
+    auto* filter =
+        static_cast<MeshFilter*>(renderer->GetGameObjectPtr()->FindComponentExactClass(MeshFilter::kClassID));
+    Mesh* own = filter->GetInstantiatedMesh();
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, shared);
+    EXPECT_STREQ(own->GetName(), "Rock Instance");
+    EXPECT_EQ(own->GetVertexCount(), shared->GetVertexCount());
+    EXPECT_EQ(filter->GetSharedMesh(), PPtr<Mesh>(own));
+    EXPECT_EQ(renderer->GetCachedMeshPointer(), own);
+    EXPECT_EQ(filter->GetInstantiatedMesh(), own);
+    EXPECT_STREQ(shared->GetName(), "Rock");
+
+    // Without a mesh the filter gets an empty one of its own.
+    GameObject* bare = CreateGameObject("bare");
+    MeshFilter* empty = Add<MeshFilter>(bare, "MeshFilter");
+    Mesh* made = empty->GetInstantiatedMesh();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetVertexCount(), 0u);
+    EXPECT_EQ(empty->GetSharedMesh(), PPtr<Mesh>(made));
+}
+
+TEST_F(MeshFilterHandOverTests, ASetMeshReachesAMeshRendererOfExactlyItsClassAndTheMeshEmitter)
+{
+    Mesh* mesh = NewMesh(Box(0, 0, 0, 1));
+    GameObject* skinnedObject = CreateGameObject("skinned");
+    MeshFilter* skinnedFilter = Add<MeshFilter>(skinnedObject, "MeshFilter");
+    auto* skinned = Add<SkinnedMeshRenderer>(skinnedObject, "SkinnedMeshRenderer");
+    skinnedFilter->SetSharedMesh(PPtr<Mesh>(mesh));
+    EXPECT_EQ(skinned->GetMesh(), nullptr);
+
+    for (const char* emitterClass : {"MeshParticleEmitter", "TestDerivedEmitter"}) {
+        SCOPED_TRACE(emitterClass);
+        GameObject* gameObject = CreateGameObject("emitting");
+        MeshFilter* filter = Add<MeshFilter>(gameObject, "MeshFilter");
+        MeshRenderer* renderer = Add<MeshRenderer>(gameObject, "MeshRenderer");
+        EngineString error;
+        auto* emitter = static_cast<TestMeshEmitter*>(AddComponentByName(*gameObject, emitterClass, &error));
+        ASSERT_NE(emitter, nullptr) << error;
+        filter->SetSharedMesh(PPtr<Mesh>(mesh));
+        EXPECT_EQ(renderer->GetCachedMeshPointer(), mesh);
+        EXPECT_EQ(emitter->mesh, PPtr<Mesh>(mesh));
+        // Assigning again tells only a receiver whose mesh differs.
+        const int sets = emitter->sets;
+        filter->AssignMeshToRenderer();
+        EXPECT_EQ(emitter->sets, sets);
+        emitter->mesh = PPtr<Mesh>();
+        filter->AssignMeshToRenderer();
+        EXPECT_EQ(emitter->mesh, PPtr<Mesh>(mesh));
+    }
+}
+
 TEST_F(MeshFilterTests, StoredFormAndTheOlderFieldName)
 {
     Mesh* mesh = NewMesh(Box(0, 0, 0, 1));
