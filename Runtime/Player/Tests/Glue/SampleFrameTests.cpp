@@ -254,13 +254,13 @@ Rgb LitColour(const View& view, const Rgb& albedo, Vec3 point, Vec3 normal, cons
 }
 
 // A draw after the forward run with the stone's base pass alone sees the light values the run's last additive pass
-// left (the lantern's), with the base pass's ambient and no sun.
+// left (the lamp's, on the tent drawn last), with the base pass's ambient and no sun.
 Rgb LeftOverLitColour(const Rgb& albedo, Vec3 point, Vec3 normal)
 {
-    const double lantern = std::max(0.0, Dot(normal, Normalized(kLanternPosition - point)));
+    const double lamp = std::max(0.0, Dot(normal, Normalized(kLampPosition - point)));
     Rgb colour;
     for (int c = 0; c < 3; ++c)
-        colour[c] = std::min(1.0f, albedo[c] * float(kAmbient[c] + kLanternColour[c] * lantern));
+        colour[c] = std::min(1.0f, albedo[c] * float(kAmbient[c] + kLampColour[c] * lamp));
     return colour;
 }
 
@@ -353,7 +353,7 @@ void AddTentKeyPixels(const View& view, std::vector<KeyPixel>& pixels)
         }
         for (const Vec3& block : kBlocks)
             EXPECT_FALSE(ShadowedBy(seen, block, 0.5)) << half.name;
-        pixel.expected = LitColour(kStone, seen, TentFrontNormal(half, seen));
+        pixel.expected = LitColour(view, kStone, seen, TentFrontNormal(half, seen), Box{TentHalfCentre(half), {1, 0.5, 1}});
         pixels.push_back(pixel);
     }
 }
