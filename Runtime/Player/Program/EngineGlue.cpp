@@ -78,9 +78,11 @@
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Player/TimeManagerScriptSource.h"
 #include "Runtime/Plugins/PluginManager.h"
+#include "Runtime/Renderers/Billboards/BillboardRenderer.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Renderers/SkinnedMeshRenderer.h"
+#include "Runtime/Renderers/Sprites/SpriteRenderer.h"
 #include "Runtime/Shaders/BuiltinShaderValues.h"
 #include "Runtime/Shaders/CompiledSubProgram.h"
 #include "Runtime/Shaders/Material.h"
@@ -687,6 +689,8 @@ void RegisterModuleClassCallbacks()
     RegisterRendererClassCallbacks();
     RegisterMeshRendererClassCallbacks();
     RegisterSkinnedMeshRendererClassCallbacks();
+    RegisterSpriteRendererClassCallbacks();
+    RegisterBillboardClassCallbacks();
     RegisterPhysicsClassCallbacks();
     RegisterNavigationClassCallbacks();
     RegisterAudioClassCallbacks();
