@@ -71,6 +71,8 @@ void WriteSpriteGeometry(const SpriteGeometry& geometry, const Matrix4x4f& matri
 
 // Records the sprite and sprite renderer classes in the class callback table.
 void RegisterSpriteRendererClassCallbacks();
+// The "Sprite::" and "SpriteRenderer::" internal calls scripts reach.
+void RegisterSpriteScriptBindings();
 
 template <typename TransferFunction> void SpriteRenderer::Transfer(TransferFunction& transfer)
 {
