@@ -896,17 +896,18 @@ bool FillFields(DescribedObject& described, DescribedResources* resources, const
         error = path + "fields: the object did not read back its data";
         return false;
     }
-    // A clip's, a particle system's, lightmap settings' or a mesh's reader clamps or drops what it refuses (a mesh
-    // its sub-meshes and blend shapes outside their buffers), and a cut object cannot be read back at all: those
-    // keep the bytes as encoded, so a bad-data fixture keeps the damage it describes; a compressed mesh is written
-    // by the mesh, which compresses it. A mesh always writes its baked collision meshes empty: one described with
-    // them keeps them as encoded.
+    // A clip's, a particle system's, lightmap settings', a sprite's or a mesh's reader clamps or drops what it
+    // refuses (a sprite its mesh, a mesh its sub-meshes and blend shapes outside their buffers), and a cut object
+    // cannot be read back at all: those keep the bytes as encoded, so a bad-data fixture keeps the damage it describes;
+    // a compressed mesh is written by the mesh, which compresses it. A mesh always writes its baked collision meshes
+    // empty: one described with them keeps them as encoded.
     const bool isMesh = object.GetClassID() == Mesh::kClassID;
     const bool plainMesh = isMesh && static_cast<const Mesh&>(object).GetMeshCompression() == 0;
     const bool bakedCollision = isMesh && (fields->HasMember("m_BakedConvexCollisionMesh") ||
                                            fields->HasMember("m_BakedTriangleCollisionMesh"));
     if (object.GetClassID() == AnimationClip::kClassID || object.GetClassID() == ParticleSystem::kClassID ||
-        object.GetClassID() == LightmapSettings::kClassID || plainMesh || bakedCollision || !cutAt.empty()) {
+        object.GetClassID() == LightmapSettings::kClassID || object.GetClassID() == Sprite::kClassID || plainMesh ||
+        bakedCollision || !cutAt.empty()) {
         described.storesEncoded = true;
         described.encoded = encoder.Output();
         if (!cutAt.empty())
