@@ -5,9 +5,9 @@
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/ObjectRegistry.h"
+#include "Runtime/Renderers/Tests/Support/LegacySpriteLayouts.h"
 #include "Runtime/Renderers/Tests/Support/SpriteFixture.h"
 #include "Runtime/Serialize/Tests/Support/ByteBuilder.h"
-#include "Runtime/Serialize/Tests/Support/StoredTree.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
 #include <gtest/gtest.h>
@@ -234,27 +234,7 @@ TEST_F(BillboardTest, TheCameraTangentTurnsWithTheCameraAndFallsBackToItsXAxis)
 
 TEST_F(BillboardTest, VersionOneRotatedFlagsNegateTheFlaggedImagesSizes)
 {
-    const TypeTree tree = StoredTree("BillboardAsset", [](TypeTreeBuilder& b) {
-        b.SetVersion(1);
-        EngineString name("T");
-        float value = 0;
-        dynamic_array<Vector4f> images(kMemTempAlloc);
-        dynamic_array<bool> rotated(kMemTempAlloc);
-        dynamic_array<Vector2f> corners(kMemTempAlloc);
-        dynamic_array<uint16_t> indices(kMemTempAlloc);
-        PPtr<Material> material;
-        b.Transfer(name, "m_Name");
-        b.Align();
-        b.Transfer(value, "width");
-        b.Transfer(value, "bottom");
-        b.Transfer(value, "height");
-        b.Transfer(images, "imageTexCoords");
-        b.Transfer(rotated, "rotated");
-        b.Transfer(corners, "vertices");
-        b.Transfer(indices, "indices");
-        b.Align();
-        b.Transfer(material, "material");
-    });
+    const TypeTree tree = legacy_sprite_layouts::LegacyBillboardTree();
     ByteBuilder bytes;
     bytes.Put(int32_t(1)).Put(uint8_t('T')).Put(uint8_t(0)).Put(uint16_t(0));
     bytes.Put(2.0f).Put(1.0f).Put(4.0f);

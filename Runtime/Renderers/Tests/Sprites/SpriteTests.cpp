@@ -1,6 +1,7 @@
 // The sprite asset: its quad mesh, bounds, texture coordinates, geometry overrides, and its stored form read as
 // outside data.
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
+#include "Runtime/Renderers/Tests/Support/LegacySpriteLayouts.h"
 #include "Runtime/Renderers/Tests/Support/SpriteFixture.h"
 #include "Runtime/Serialize/Tests/Support/ByteBuilder.h"
 #include "Runtime/Serialize/Tests/Support/StoredTree.h"
@@ -210,68 +211,11 @@ TEST_F(SpriteAssetTest, BadStoredSpritesAreMadeHarmless)
     }
 }
 
-// SpriteVertex and SpriteRenderData as version 1 stored them.
-struct LegacyVertex
-{
-    Vector3f pos;
-    Vector2f uv;
-    static const char* GetTypeString() { return "SpriteVertex"; }
-    template <typename T> void Transfer(T& t)
-    {
-        t.SetVersion(1);
-        t.Transfer(pos, "pos");
-        t.Transfer(uv, "uv");
-    }
-};
-struct LegacyRenderData
-{
-    PPtr<Texture2D> texture, alphaTexture;
-    dynamic_array<LegacyVertex> vertices{kMemTempAlloc};
-    dynamic_array<uint16_t> indices{kMemTempAlloc};
-    Rectf textureRect;
-    Vector2f textureRectOffset;
-    uint32_t settingsRaw = 0;
-    Vector4f uvTransform;
-    static const char* GetTypeString() { return "SpriteRenderData"; }
-    template <typename T> void Transfer(T& t)
-    {
-        t.Transfer(texture, "texture");
-        t.Transfer(alphaTexture, "alphaTexture");
-        t.Transfer(vertices, "vertices");
-        t.Transfer(indices, "indices");
-        t.Align();
-        t.Transfer(textureRect, "textureRect");
-        t.Transfer(textureRectOffset, "textureRectOffset");
-        t.Transfer(settingsRaw, "settingsRaw");
-        t.Transfer(uvTransform, "uvTransform");
-    }
-};
-
 TEST_F(SpriteAssetTest, VersionOneVerticesHaveTheirStoredCoordinatesReplacedOnAwake)
 {
     Texture2D* texture = NewTexture(100, 100);
     // The same layout with SpriteVertex at version 1, holding "uv" after "pos".
-    const TypeTree tree = StoredTree("Sprite", [&](TypeTreeBuilder& b) {
-        EngineString name("S");
-        Rectf rect(0, 0, 100, 100);
-        Vector2f offset;
-        Vector4f border;
-        float pixelsToUnits = 100;
-        uint32_t extrude = 0;
-        bool polygon = false;
-        b.Transfer(name, "m_Name");
-        b.Align();
-        b.Transfer(rect, "m_Rect");
-        b.Transfer(offset, "m_Offset");
-        b.Transfer(border, "m_Border");
-        b.Transfer(pixelsToUnits, "m_PixelsToUnits");
-        b.Transfer(extrude, "m_Extrude");
-        b.Transfer(polygon, "m_IsPolygon");
-        b.Align();
-        LegacyRenderData rd;
-        b.Transfer(rd, "m_RD");
-        b.Align();
-    });
+    const TypeTree tree = legacy_sprite_layouts::LegacySpriteTree();
     // Name "S", rect, offset, border, scale, extrude, flag; then the render data with one vertex at the top left
     // whose stored coordinate (7, 7) is not what the texture gives.
     ByteBuilder bytes;
