@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Strings/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/Support/RecordingGfxDevice.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/TransferUtility.h"
 #include "Runtime/Renderers/Billboards/BillboardBatch.h"
 #include "Runtime/Renderers/Billboards/BillboardRenderer.h"
@@ -119,7 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                                        legacy_sprite_layouts::LegacyBillboardTree();
                                                    TypeTree current;
                                                    GenerateTypeTree(asset, current);
-                                                   for (const TypeTree* tree : {&current, &legacy}) {
+                                                   for (const TypeTree* tree :
+                                                        {static_cast<const TypeTree*>(&current), &legacy}) {
                                                        ReadObjectWithTypeTree(asset, *tree, buffer);
                                                        ExerciseAsset(asset);
                                                    }

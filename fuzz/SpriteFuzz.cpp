@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Strings/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/Support/RecordingGfxDevice.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/TransferUtility.h"
 #include "Runtime/Renderers/Sprites/SpriteRenderer.h"
 #include "Runtime/Renderers/Tests/Support/LegacySpriteLayouts.h"
@@ -128,7 +129,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                            static const TypeTree legacy = legacy_sprite_layouts::LegacySpriteTree();
                                            TypeTree current;
                                            GenerateTypeTree(sprite, current);
-                                           for (const TypeTree* tree : {&current, &legacy}) {
+                                           for (const TypeTree* tree :
+                                                {static_cast<const TypeTree*>(&current), &legacy}) {
                                                ReadObjectWithTypeTree(sprite, *tree, buffer);
                                                ExerciseSprite(sprite);
                                            }

@@ -229,8 +229,11 @@ void FlushBatch(const ShaderChannelMap* channels)
         // Later records of this asset move up behind the first, keeping the others' order; a group stays within
         // 16-bit indices.
         const BillboardData* key = &data;
-        const auto middle = std::stable_partition(records.begin() + start, records.end(),
-                                                  [key](const InstanceRecord& record) { return record.data == key; });
+        const auto sameAsset = [key](const InstanceRecord& record) { return record.data == key; };
+        // Mostly the rest is of one asset already: only a mixed rest is partitioned (which allocates).
+        auto middle = std::find_if_not(records.begin() + start, records.end(), sameAsset);
+        if (std::find_if(middle, records.end(), sameAsset) != records.end())
+            middle = std::stable_partition(middle, records.end(), sameAsset);
         const size_t vertexCount = std::max<size_t>(data.vertices.size(), 1);
         const size_t limit = std::min<size_t>(kMaxGroupInstances, std::max<size_t>(65536 / vertexCount, 1));
         const size_t end = start + std::min<size_t>(size_t(middle - records.begin()) - start, limit);

@@ -88,11 +88,25 @@ SpriteRenderer* AsSpriteRenderer(RenderNodeSource* source)
     return source && source->m_RendererType == kRendererSprite ? static_cast<SpriteRenderer*>(source) : nullptr;
 }
 
-Matrix4x4f FlipMatrix(bool flipX, bool flipY)
+// The matrix times a scale of (-1 or 1, -1 or 1, 1): the flipped axes' columns negated.
+Matrix4x4f Flipped(const Matrix4x4f& matrix, bool flipX, bool flipY)
 {
-    Matrix4x4f flip;
-    flip.SetScale(Vector3f(flipX ? -1.0f : 1.0f, flipY ? -1.0f : 1.0f, 1.0f));
-    return flip;
+    Matrix4x4f flipped = matrix;
+    float* m = flipped.GetPtr();
+    for (int row = 0; row < 4; ++row) {
+        if (flipX)
+            m[row] = -m[row];
+        if (flipY)
+            m[4 + row] = -m[4 + row];
+    }
+    return flipped;
+}
+
+// The chunks of one draw: kept between draws (main thread only), so that a draw allocates nothing.
+dynamic_array<SpriteChunk>& ChunkStorage()
+{
+    static dynamic_array<SpriteChunk> chunks(kMemRenderer);
+    return chunks;
 }
 
 // Draws the whole chunk with the renderer's property block.
@@ -143,25 +157,54 @@ uint32_t SpriteChannelMask(const ShaderChannelMap* channels)
     return mask;
 }
 
-uint32_t SpriteVertexColor(const ColorRGBAf& color)
+SpriteColorConverter::SpriteColorConverter()
+    : m_Linear(GetActiveColorSpace() == kLinearColorSpace), m_BGRA(GetGpuCaps().needsBGRAVertexColors)
 {
-    const bool linear = GetActiveColorSpace() == kLinearColorSpace;
-    const uint8_t r = ColorByte(color.r, linear), g = ColorByte(color.g, linear), b = ColorByte(color.b, linear);
+}
+
+uint32_t SpriteColorConverter::ConvertNew(const ColorRGBAf& color)
+{
+    const uint8_t r = ColorByte(color.r, m_Linear), g = ColorByte(color.g, m_Linear), b = ColorByte(color.b, m_Linear);
     // Alpha is never converted.
     const uint8_t a = ColorByte(color.a, false);
     const uint8_t bytes[4] = {r, g, b, a};
     const uint8_t swapped[4] = {b, g, r, a};
-    uint32_t packed = 0;
-    std::memcpy(&packed, GetGpuCaps().needsBGRAVertexColors ? swapped : bytes, 4);
-    return packed;
+    std::memcpy(&m_LastPacked, m_BGRA ? swapped : bytes, 4);
+    m_Last = color;
+    m_HasLast = true;
+    return m_LastPacked;
+}
+
+uint32_t SpriteVertexColor(const ColorRGBAf& color)
+{
+    SpriteColorConverter converter;
+    return converter.Convert(color);
 }
 
 void WriteSpriteGeometry(const SpriteGeometry& geometry, const Matrix4x4f& matrix, uint32_t color, uint32_t channelMask,
                          uint8_t* vertexOut, uint16_t* indexOut, uint32_t baseVertex)
 {
-    AppendSpriteToChunk(vertexOut, indexOut, channelMask, matrix, geometry.vertices.data(),
-                        int(geometry.vertices.size()), geometry.indices.data(), int(geometry.indices.size()), color,
-                        int(baseVertex));
+    if (channelMask != kBaseChannels) {
+        AppendSpriteToChunk(vertexOut, indexOut, channelMask, matrix, geometry.vertices.data(),
+                            int(geometry.vertices.size()), geometry.indices.data(), int(geometry.indices.size()), color,
+                            int(baseVertex));
+        return;
+    }
+    // Position, colour and coordinates only, the common pass: written without the normal matrix.
+    const float* m = matrix.GetPtr();
+    for (const SpriteVertex& vertex : geometry.vertices) {
+        const float x = vertex.position[0], y = vertex.position[1], z = vertex.position[2];
+        const float position[3] = {m[0] * x + m[4] * y + m[8] * z + m[12], m[1] * x + m[5] * y + m[9] * z + m[13],
+                                   m[2] * x + m[6] * y + m[10] * z + m[14]};
+        std::memcpy(vertexOut, position, sizeof(position));
+        std::memcpy(vertexOut + 12, &color, sizeof(color));
+        std::memcpy(vertexOut + 16, vertex.uv, sizeof(vertex.uv));
+        vertexOut += 24;
+    }
+    const size_t count = geometry.indices.size();
+    const uint16_t* indices = geometry.indices.data();
+    for (size_t i = 0; i < count; ++i)
+        indexOut[i] = static_cast<uint16_t>(indices[i] + baseVertex);
 }
 
 SpriteRenderer::SpriteRenderer(int label, ObjectCreationMode mode) : Renderer(kRendererSprite, label, mode)
@@ -292,7 +335,9 @@ void SpriteRenderer::Render(int subsetIndex, const ShaderChannelMap* channels, S
     DynamicGeometryChunkHandle chunk;
     if (vertexCount && indexCount &&
         buffer->GetChunk(GetSpriteChunkVertexSize(mask), vertexCount, indexCount, kPrimitiveTriangles, chunk)) {
-        WriteSpriteGeometry(*geometry, FlipMatrix(m_FlipX, m_FlipY), SpriteVertexColor(m_Color), mask,
+        Matrix4x4f identity;
+        identity.SetIdentity();
+        WriteSpriteGeometry(*geometry, Flipped(identity, m_FlipX, m_FlipY), SpriteVertexColor(m_Color), mask,
                             static_cast<uint8_t*>(chunk.vertexData), chunk.indexData, 0);
         buffer->ReleaseChunk(chunk, vertexCount, indexCount);
         DrawSpriteChunk(*device, chunk, channels, mask, m_PropertyBlock);
@@ -309,8 +354,11 @@ void SpriteRenderer::RenderBatch(const RenderBatchData& batch, ShaderPassContext
     identity.SetIdentity();
     const uint32_t mask = SpriteChannelMask(batch.channels);
     const uint32_t stride = GetSpriteChunkVertexSize(mask);
-    dynamic_array<SpriteChunk> chunks(kMemTempJobAlloc);
+    dynamic_array<SpriteChunk>& chunks = ChunkStorage();
     chunks.reserve(kChunksPerDraw);
+    SpriteColorConverter colors;
+    int lastSpriteID = 0;
+    const Sprite* lastSprite = nullptr;
     dynamic_array<BufferFillJob> jobs(kMemTempJobAlloc);
     jobs.reserve(kChunksPerDraw);
     const ShaderPropertySheet* firstProperties = nullptr;
@@ -325,7 +373,14 @@ void SpriteRenderer::RenderBatch(const RenderBatchData& batch, ShaderPassContext
         for (; next < batch.count; ++next) {
             const BatchInstance& instance = batch.instances[next];
             SpriteRenderer* renderer = AsSpriteRenderer(instance.source);
-            const Sprite* sprite = renderer ? renderer->ResolveSprite() : nullptr;
+            if (!renderer)
+                continue;
+            // Runs of renderers mostly show one sprite: it is resolved once.
+            if (renderer->m_Sprite.GetInstanceID() != lastSpriteID) {
+                lastSpriteID = renderer->m_Sprite.GetInstanceID();
+                lastSprite = renderer->ResolveSprite();
+            }
+            const Sprite* sprite = lastSprite;
             const SpriteGeometry* geometry = sprite ? &sprite->GetRenderData().GetGeometry() : nullptr;
             if (!geometry || geometry->vertices.empty() || geometry->indices.empty())
                 continue;
@@ -348,16 +403,17 @@ void SpriteRenderer::RenderBatch(const RenderBatchData& batch, ShaderPassContext
                 firstOfDraw = false;
             }
             if (needChunk) {
-                chunks.emplace_back();
+                chunks.resize_uninitialized(chunks.size() + 1);
+                chunks.back().output = BufferFillJobOutput();
                 chunks.back().channelMask = mask;
                 chunks.back().baseVertex = vertexTotal;
+                chunks.back().count = 0;
             }
             SpriteChunk& chunk = chunks.back();
             SpriteChunk::Entry& entry = chunk.entries[chunk.count++];
             entry.geometry = sprite->GetRenderData().AcquireGeometry();
-            const Matrix4x4f flip = FlipMatrix(renderer->m_FlipX, renderer->m_FlipY);
-            MultiplyMatrices4x4(&instance.worldMatrix, &flip, &entry.matrix);
-            entry.color = SpriteVertexColor(renderer->m_Color);
+            entry.matrix = Flipped(instance.worldMatrix, renderer->m_FlipX, renderer->m_FlipY);
+            entry.color = colors.Convert(renderer->m_Color);
             entry.baseVertex = vertexTotal;
             vertexTotal += vertices;
         }

@@ -64,6 +64,26 @@ private:
 uint32_t SpriteChannelMask(const ShaderChannelMap* channels);
 // The renderer's colour as vertex bytes (linear when the project is, R G B A or the device's B G R A).
 uint32_t SpriteVertexColor(const ColorRGBAf& color);
+// The same for the colours of a run of renderers: the colour space and byte order are read once.
+class SpriteColorConverter
+{
+public:
+    SpriteColorConverter();
+    // Runs of sprites mostly share their colour: it is converted once.
+    uint32_t Convert(const ColorRGBAf& color)
+    {
+        return m_HasLast && color == m_Last ? m_LastPacked : ConvertNew(color);
+    }
+
+private:
+    uint32_t ConvertNew(const ColorRGBAf& color);
+
+    bool m_Linear;
+    bool m_BGRA;
+    bool m_HasLast = false;
+    ColorRGBAf m_Last;
+    uint32_t m_LastPacked = 0;
+};
 // Writes the sprite's vertices transformed by the matrix in the default layout of the mask, and its indices
 // shifted by baseVertex.
 void WriteSpriteGeometry(const SpriteGeometry& geometry, const Matrix4x4f& matrix, uint32_t color, uint32_t channelMask,
