@@ -1,5 +1,6 @@
 // 10,000 four-vertex sprites drawn by the sprite renderer's batch, and a flush of 10,000 billboards of one asset,
-// into the recording device's CPU buffers (fill jobs on the job system's workers, waited for), each against a plain
+// into the recording device's CPU buffers (fill jobs on the job system's workers, waited for; the buffers packed one
+// chunk after another and reused from frame to frame, as the OpenGL device keeps its own), each against a plain
 // single-thread loop writing the same vertices and indices.
 #include "Runtime/Foundation/Jobs/JobScheduler.h"
 #include "Runtime/Foundation/Strings/FastPropertyName.h"
@@ -42,6 +43,15 @@ template <typename T> T* Make(int classID)
     return static_cast<T*>(ProduceObject(classID, 0, kMemBaseObject, ObjectCreationMode::Default));
 }
 
+void UseStreamBuffers(RecordingGfxDevice& device)
+{
+    device.logCalls = false;
+    device.dynamicBufferMode = kDynamicBufferStream;
+    device.dynamicMinVertexBytes = 1u << 20;
+    device.dynamicMinIndexBytes = 1u << 19;
+    SetGfxDevice(&device);
+}
+
 Vector3f Place(int i)
 {
     return Vector3f(float(i % 100) * 0.7f, float(i / 100) * 0.4f, 0.0f);
@@ -51,8 +61,7 @@ struct SpriteScene
 {
     SpriteScene()
     {
-        device.logCalls = false;
-        SetGfxDevice(&device);
+        UseStreamBuffers(device);
         auto* texture = Make<Texture2D>(Texture2D::kClassID);
         texture->InitTexture(64, 32, kTexFormatRGBA32, 0);
         sprite = Make<Sprite>(Sprite::kClassID);
@@ -149,8 +158,7 @@ struct BillboardScene
 {
     BillboardScene()
     {
-        device.logCalls = false;
-        SetGfxDevice(&device);
+        UseStreamBuffers(device);
         asset = Make<BillboardAsset>(BillboardAsset::kClassID);
         BillboardData& data = asset->GetWritableData();
         const Vector2f corners[] = {Vector2f(0, 0), Vector2f(1, 0), Vector2f(0, 1), Vector2f(1, 1)};

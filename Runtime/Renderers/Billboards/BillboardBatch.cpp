@@ -94,7 +94,8 @@ dynamic_array<InstanceRecord>& BatchRecords()
     static dynamic_array<InstanceRecord> records(kMemTempJobAlloc);
     return records;
 }
-bool g_BatchOpen = false;
+// The records while a batch is open, else null.
+dynamic_array<InstanceRecord>* g_OpenBatch = nullptr;
 } // namespace billboard_batch_detail
 
 namespace Billboard {
@@ -197,22 +198,22 @@ void BeginBatch(size_t expectedCount)
     dynamic_array<InstanceRecord>& records = BatchRecords();
     records.clear();
     records.reserve(expectedCount);
-    g_BatchOpen = true;
+    g_OpenBatch = &records;
 }
 
 bool AddInstance(const BillboardData& data, float x, float y, float z, float widthScale, float heightScale,
                  float rotation, float fourth)
 {
-    if (!g_BatchOpen || !(widthScale > 0.0f) || !(heightScale > 0.0f))
+    if (!g_OpenBatch || !(widthScale > 0.0f) || !(heightScale > 0.0f))
         return false;
-    BatchRecords().push_back(InstanceRecord{&data, x, y, z, widthScale, heightScale, rotation, fourth});
+    g_OpenBatch->push_back(InstanceRecord{&data, x, y, z, widthScale, heightScale, rotation, fourth});
     return true;
 }
 
 void FlushBatch(const ShaderChannelMap* channels)
 {
     dynamic_array<InstanceRecord>& records = BatchRecords();
-    g_BatchOpen = false;
+    g_OpenBatch = nullptr;
     GfxDevice* device = GetGfxDevice();
     if (records.empty() || !device) {
         records.clear();

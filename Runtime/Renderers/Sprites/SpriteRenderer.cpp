@@ -39,7 +39,8 @@ uint8_t ColorByte(float value, bool linear)
 {
     if (linear)
         value = GammaToLinearSpace(value);
-    value = std::clamp(value, 0.0f, 1.0f);
+    // Stored colours are outside data: NaN reads as 0.
+    value = value > 0.0f ? std::min(value, 1.0f) : 0.0f;
     return static_cast<uint8_t>(value * 255.0f + 0.5f);
 }
 
@@ -50,14 +51,32 @@ struct SpriteChunk
     BufferFillJobOutput output;
     uint32_t channelMask = 0;
     uint32_t baseVertex = 0;
+    uint32_t vertexCount = 0;
+    uint32_t indexCount = 0;
     int count = 0;
     struct Entry
     {
-        SpriteGeometry* geometry;
+        const SpriteGeometry* geometry;
         Matrix4x4f matrix;
         uint32_t color;
         uint32_t baseVertex;
     } entries[SpriteRenderer::kSpritesPerChunk];
+    // One reference per distinct geometry of a run of entries: sprites mostly share theirs, and a reference per
+    // sprite would have every thread contend for one count.
+    int heldCount = 0;
+    SpriteGeometry* held[SpriteRenderer::kSpritesPerChunk];
+
+    void Hold(const SpriteRenderData& data)
+    {
+        if (heldCount == 0 || held[heldCount - 1] != &data.GetGeometry())
+            held[heldCount++] = data.AcquireGeometry();
+    }
+    void ReleaseHeld()
+    {
+        for (int i = 0; i < heldCount; ++i)
+            held[i]->Release();
+        heldCount = 0;
+    }
 };
 static_assert(offsetof(SpriteChunk, output) == 0, "the job's user data is the chunk");
 
@@ -78,9 +97,8 @@ void RunSpriteChunkJob(void* data)
             vertices += size_t(stride) * geometry.vertices.size();
         if (indices)
             indices += geometry.indices.size();
-        entry.geometry->Release();
-        entry.geometry = nullptr;
     }
+    chunk->ReleaseHeld();
 }
 
 SpriteRenderer* AsSpriteRenderer(RenderNodeSource* source)
@@ -408,10 +426,16 @@ void SpriteRenderer::RenderBatch(const RenderBatchData& batch, ShaderPassContext
                 chunks.back().channelMask = mask;
                 chunks.back().baseVertex = vertexTotal;
                 chunks.back().count = 0;
+                chunks.back().vertexCount = 0;
+                chunks.back().indexCount = 0;
+                chunks.back().heldCount = 0;
             }
             SpriteChunk& chunk = chunks.back();
             SpriteChunk::Entry& entry = chunk.entries[chunk.count++];
-            entry.geometry = sprite->GetRenderData().AcquireGeometry();
+            chunk.Hold(sprite->GetRenderData());
+            entry.geometry = geometry;
+            chunk.vertexCount += vertices;
+            chunk.indexCount += uint32_t(geometry->indices.size());
             entry.matrix = Flipped(instance.worldMatrix, renderer->m_FlipX, renderer->m_FlipY);
             entry.color = colors.Convert(renderer->m_Color);
             entry.baseVertex = vertexTotal;
@@ -426,10 +450,8 @@ void SpriteRenderer::RenderBatch(const RenderBatchData& batch, ShaderPassContext
             job.handle = handle;
             job.output = &chunk.output;
             job.vertexStride = stride;
-            for (int i = 0; i < chunk.count; ++i) {
-                job.vertexCount += uint32_t(chunk.entries[i].geometry->vertices.size());
-                job.indexCount += uint32_t(chunk.entries[i].geometry->indices.size());
-            }
+            job.vertexCount = chunk.vertexCount;
+            job.indexCount = chunk.indexCount;
             jobs.push_back(job);
         }
         DynamicGeometryChunkHandle drawChunk;
@@ -438,11 +460,7 @@ void SpriteRenderer::RenderBatch(const RenderBatchData& batch, ShaderPassContext
         device->FinishBufferFillJob(handle);
         // A refused chunk ran no job: its references are given back here.
         for (SpriteChunk& chunk : chunks)
-            for (int i = 0; i < chunk.count; ++i)
-                if (SpriteGeometry* geometry = chunk.entries[i].geometry) {
-                    geometry->Release();
-                    chunk.entries[i].geometry = nullptr;
-                }
+            chunk.ReleaseHeld();
         if (drawChunk.vertexData)
             DrawSpriteChunk(*device, drawChunk, batch.channels, mask, firstProperties);
     }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -146,5 +148,22 @@ TEST_F(SpriteRendererTest, TheAlphaTextureSwitchesTheKeywordOnTheSharedMaterial)
     second->SetSprite(PPtr<Sprite>(plain));
     EXPECT_FALSE(material->IsKeywordEnabled("ETC1_EXTERNAL_ALPHA"));
     ASSERT_NE(first->GetPropertyBlock(), nullptr);
+}
+TEST_F(SpriteRendererTest, VertexColoursAreClampedBytesAndANaNChannelReadsAsZero)
+{
+    struct Case
+    {
+        ColorRGBAf color;
+        uint8_t bytes[4];
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {{ColorRGBAf(1, 0.5f, 0, 1), {255, 128, 0, 255}},
+                          {ColorRGBAf(nan, -1, 2, 0.5f), {0, 0, 255, 128}}};
+    for (const Case& c : cases) {
+        const uint32_t packed = SpriteVertexColor(c.color);
+        uint8_t bytes[4];
+        std::memcpy(bytes, &packed, 4);
+        EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 4), std::vector<uint8_t>(c.bytes, c.bytes + 4));
+    }
 }
 } // namespace sprite_renderer_tests
