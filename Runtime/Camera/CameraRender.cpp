@@ -1,3 +1,4 @@
+#include "Runtime/Camera/BillboardCamera.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraConstants.h"
 #include "Runtime/Camera/CameraRenderList.h"
@@ -76,6 +77,11 @@ void Camera::SetupRender()
     device->SetViewport(viewport);
     device->SetProjectionMatrix(GetProjectionMatrix());
     device->SetViewMatrix(GetWorldToCameraMatrix().GetPtr());
+    if (ShaderPassContext* context = GetShaderPassContext()) {
+        const QualitySetting* level = GetCurrentQualityLevel();
+        Billboard::SetCameraGlobals(context->globalKeywords, level && level->billboardsFaceCameraPosition,
+                                    GetWorldToCameraMatrix(), GetPosition());
+    }
 }
 
 void Camera::ClearTarget(bool colorOnly)

@@ -143,7 +143,7 @@ Vector4f GetShadowFadeCenterAndType(const Camera& camera, float& fadeStart, floa
 void SetupLightShadowRecords(CullResults& results);
 
 // Saves the billboard camera keyword and vectors of a pass context and puts them back when a new set was
-// applied. Billboards are not drawn yet: the shadow rendering only keeps its scope around the casters.
+// applied: shadow maps draw the casters' billboards facing the light inside one.
 class BillboardCameraScope
 {
 public:

@@ -9,6 +9,7 @@
 #include "Tools/DataWriter/FontDescription.h"
 #include "Tools/DataWriter/NavMeshDescription.h"
 #include "Tools/DataWriter/ParticleSystemDescription.h"
+#include "Tools/DataWriter/SpriteDescription.h"
 #include "Tools/DataWriter/TerrainDescription.h"
 
 #include "Runtime/Animation/Assets/AnimationClip.h"
@@ -26,11 +27,13 @@
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Objects/TransferUtility.h"
 #include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Renderers/Sprites/Sprite.h"
 #include "Runtime/Serialize/FileReferenceMapping.h"
 #include "Runtime/Serialize/TransferFlags.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Text/Font.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Tools/DataWriter/DescriptionMembers.h"
 #include "Tools/DataWriter/JsonDocument.h"
 #include "Tools/DataWriter/ScriptHost.h"
@@ -609,8 +612,8 @@ bool CreateObjects(const JsonValue& objects, std::vector<DescribedObject>& creat
         int64_t pathID = 0;
         if (!CheckMembers(entry,
                           {"pathID", "class", "scriptType", "stripped", "fields", "audio", "animation", "controller",
-                           "avatar", "animator", "particleSystem", "font", "navMesh", "terrain", "cutAt",
-                           "tableClassID", "firstLayout"},
+                           "avatar", "animator", "particleSystem", "font", "navMesh", "terrain", "image", "sprite",
+                           "cutAt", "tableClassID", "firstLayout"},
                           path, error) ||
             !OptionalText(entry, "class", className, path, error) ||
             !OptionalInteger(entry, "pathID", pathID, path, error))
@@ -824,10 +827,36 @@ bool DescribeTerrainMember(const DescribedObject& described, const std::string& 
     return DescribeTerrain(terrain->value, static_cast<TerrainData&>(*described.object), path + "terrain.", error);
 }
 
+// A texture's "image" member decodes its picture, and a sprite's "sprite" member builds its mesh, before their
+// "fields" are laid over them, so that a bad-data fixture can damage what the engine made.
+bool DescribeSpriteMembers(const DescribedObject& described, const DescribedResources* resources,
+                           const std::string& path, std::string& error)
+{
+    const auto image = described.description->FindMember("image");
+    if (image != described.description->MemberEnd()) {
+        if (described.object->GetClassID() != Texture2D::kClassID)
+            return DescriptionError(error, path, "image: only a \"Texture2D\" has one");
+        if (!DescribeTextureImage(image->value, static_cast<Texture2D&>(*described.object),
+                                  resources ? resources->folder : std::string("."), path, error))
+            return false;
+    }
+    const auto sprite = described.description->FindMember("sprite");
+    if (sprite == described.description->MemberEnd())
+        return true;
+    if (described.object->GetClassID() != Sprite::kClassID)
+        return DescriptionError(error, path, "sprite: only a \"Sprite\" has one");
+    const auto objectAt = [](int64_t pathID) -> Object* {
+        auto found = g_DescribedReferences->instanceIDs.find(pathID);
+        return found != g_DescribedReferences->instanceIDs.end() ? FindObjectInInstanceIDMap(found->second) : nullptr;
+    };
+    return DescribeSprite(sprite->value, static_cast<Sprite&>(*described.object), objectAt, path + "sprite.", error);
+}
+
 bool FillFields(DescribedObject& described, DescribedResources* resources, const std::string& path, std::string& error)
 {
     if (!DescribeAnimation(described, path, error) || !DescribeFontMember(described, path, error) ||
-        !DescribeNavMeshMember(described, path, error) || !DescribeTerrainMember(described, path, error))
+        !DescribeNavMeshMember(described, path, error) || !DescribeTerrainMember(described, path, error) ||
+        !DescribeSpriteMembers(described, resources, path, error))
         return false;
     rapidjson::Document merged;
     const JsonValue* fields = nullptr;
@@ -867,17 +896,18 @@ bool FillFields(DescribedObject& described, DescribedResources* resources, const
         error = path + "fields: the object did not read back its data";
         return false;
     }
-    // A clip's, a particle system's, lightmap settings' or a mesh's reader clamps or drops what it refuses (a mesh
-    // its sub-meshes and blend shapes outside their buffers), and a cut object cannot be read back at all: those
-    // keep the bytes as encoded, so a bad-data fixture keeps the damage it describes; a compressed mesh is written
-    // by the mesh, which compresses it. A mesh always writes its baked collision meshes empty: one described with
-    // them keeps them as encoded.
+    // A clip's, a particle system's, lightmap settings', a sprite's or a mesh's reader clamps or drops what it
+    // refuses (a sprite its mesh, a mesh its sub-meshes and blend shapes outside their buffers), and a cut object
+    // cannot be read back at all: those keep the bytes as encoded, so a bad-data fixture keeps the damage it describes;
+    // a compressed mesh is written by the mesh, which compresses it. A mesh always writes its baked collision meshes
+    // empty: one described with them keeps them as encoded.
     const bool isMesh = object.GetClassID() == Mesh::kClassID;
     const bool plainMesh = isMesh && static_cast<const Mesh&>(object).GetMeshCompression() == 0;
     const bool bakedCollision = isMesh && (fields->HasMember("m_BakedConvexCollisionMesh") ||
                                            fields->HasMember("m_BakedTriangleCollisionMesh"));
     if (object.GetClassID() == AnimationClip::kClassID || object.GetClassID() == ParticleSystem::kClassID ||
-        object.GetClassID() == LightmapSettings::kClassID || plainMesh || bakedCollision || !cutAt.empty()) {
+        object.GetClassID() == LightmapSettings::kClassID || object.GetClassID() == Sprite::kClassID || plainMesh ||
+        bakedCollision || !cutAt.empty()) {
         described.storesEncoded = true;
         described.encoded = encoder.Output();
         if (!cutAt.empty())

@@ -21,8 +21,10 @@
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Player/PlayerClasses.h"
+#include "Runtime/Renderers/Billboards/BillboardRenderer.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/SkinnedMeshRenderer.h"
+#include "Runtime/Renderers/Sprites/SpriteRenderer.h"
 #include "Runtime/SerializedFile/PreloadData.h"
 #include "Runtime/ShaderVariants/ShaderVariantCollection.h"
 #include "Runtime/Shaders/Material.h"
@@ -60,6 +62,8 @@ ObjectModelScope::ObjectModelScope()
     RegisterRendererClassCallbacks();
     RegisterMeshRendererClassCallbacks();
     RegisterSkinnedMeshRendererClassCallbacks();
+    RegisterSpriteRendererClassCallbacks();
+    RegisterBillboardClassCallbacks();
     RegisterPhysicsClassCallbacks();
     RegisterNavigationClassCallbacks();
     RegisterAudioClassCallbacks();

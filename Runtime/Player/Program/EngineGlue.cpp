@@ -81,11 +81,13 @@
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Player/TimeManagerScriptSource.h"
 #include "Runtime/Plugins/PluginManager.h"
+#include "Runtime/Renderers/Billboards/BillboardRenderer.h"
 #include "Runtime/Renderers/Lines/LineTrailRenderers.h"
 #include "Runtime/Renderers/MeshFilter.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Renderers/SkinnedMeshRenderer.h"
+#include "Runtime/Renderers/Sprites/SpriteRenderer.h"
 #include "Runtime/ShaderVariants/Scripting/ShaderVariantScriptBindings.h"
 #include "Runtime/ShaderVariants/ShaderVariantCollection.h"
 #include "Runtime/Shaders/BuiltinShaderValues.h"
@@ -700,6 +702,8 @@ void RegisterModuleClassCallbacks()
     RegisterRendererClassCallbacks();
     RegisterMeshRendererClassCallbacks();
     RegisterSkinnedMeshRendererClassCallbacks();
+    RegisterSpriteRendererClassCallbacks();
+    RegisterBillboardClassCallbacks();
     RegisterPhysicsClassCallbacks();
     RegisterNavigationClassCallbacks();
     RegisterAudioClassCallbacks();
@@ -828,6 +832,7 @@ void InstallPlayerEngineServices()
     AddInternalCallRegistration(&RegisterLightmapScriptBindings);
     AddInternalCallRegistration(&RegisterSkinnedMeshRendererScriptBindings);
     AddInternalCallRegistration(&RegisterLineTrailRendererScriptBindings);
+    AddInternalCallRegistration(&RegisterSpriteScriptBindings);
     AddInternalCallRegistration(&RegisterTerrainDataScriptBindings);
     AddInternalCallRegistration(&RegisterTerrainScriptBindings);
     AddInternalCallRegistration(&RegisterPlayerApplicationBindings);

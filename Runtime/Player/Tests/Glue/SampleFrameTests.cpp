@@ -657,6 +657,39 @@ void ExpectTheTitle(const Picture& picture, const std::vector<PixelQuad>& quads,
     }
 }
 
+// The painted sign, a sprite in the default sprite material (texture times white vertex colour, blended by its
+// alpha), faces the camera: at its centre the board is opaque, so the pixel is the picture's centre texel as the
+// gamma-space frame stores it.
+Rgb SignCentreColour()
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    Rgb colour = {-1, -1, -1};
+    if (!png_image_begin_read_from_file(&image, ORBEL_SAMPLE_SIGN_TEXTURE))
+        return colour;
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
+        const uint8_t* centre = &rgba[(size_t(image.height / 2) * image.width + image.width / 2) * 4];
+        EXPECT_EQ(centre[3], 255) << "the sign's centre is not opaque";
+        colour = {centre[0] / 255.0f, centre[1] / 255.0f, centre[2] / 255.0f};
+    }
+    png_image_free(&image);
+    return colour;
+}
+
+void ExpectTheSign(const Picture& picture, const Vec3& signCentre, const char* what)
+{
+    const View view{picture.width, picture.height};
+    int column = 0, row = 0;
+    view.Project(signCentre, column, row);
+    ASSERT_TRUE(column >= 0 && column < picture.width && row >= 0 && row < picture.height);
+    const Rgb expected = SignCentreColour();
+    const uint8_t* pixel = picture.At(column, row);
+    EXPECT_LE(LargestDifference(pixel, expected), kKeyTolerance)
+        << what << ": the sign's centre at (" << column << ", " << row << ") is " << Describe(pixel);
+}
+
 // Particles going up and coming down overlap the pixel above the emitter; the pebble shows two faces.
 void ExpectParticlesOverTheLawn(const Picture& picture, const char* what)
 {
@@ -974,6 +1007,8 @@ TEST(PlayerSampleFrame, TheSampleCameraRendersItsLitSceneWithoutAWindow)
     ASSERT_NE(trail, nullptr);
     ExpectTheTrailMidwayUpTheFall(saved, "frame", *trail);
     ExpectTheTitle(saved, title, "frame");
+    const Vec3 signCentre = PoseOf("Sign").position;
+    ExpectTheSign(saved, signCentre, "frame");
 
     const std::filesystem::path reference = ORBEL_SAMPLE_FRAME_REFERENCE;
     Picture expected;
@@ -983,6 +1018,7 @@ TEST(PlayerSampleFrame, TheSampleCameraRendersItsLitSceneWithoutAWindow)
     ExpectParticlesOverTheLawn(expected, "reference");
     ExpectTheTrailMidwayUpTheFall(expected, "reference", *trail);
     ExpectTheTitle(expected, title, "reference");
+    ExpectTheSign(expected, signCentre, "reference");
 
     ASSERT_EQ(saved.width, expected.width);
     ASSERT_EQ(saved.height, expected.height);

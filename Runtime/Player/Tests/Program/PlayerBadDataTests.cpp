@@ -308,6 +308,7 @@ void ClaimMoreKeeperCurveKeys(const fs::path& folder)
 constexpr int kCourtyardFont = 20;
 // The lamp post keeper's cursor image.
 constexpr int kPointerTexture = 90;
+constexpr int kSignSprite = 71;
 
 // The stored font ends where its character list would start.
 void CutTheFontBeforeItsCharacters(rapidjson::Document& sharedAssets)
@@ -950,6 +951,18 @@ const BadDataCase kBadDataCases[] = {
      "sharedassets0.assets",
      "-batchmode -nolog",
      {"Texture 'Pointer' refused", "invalid size"}},
+    // The sign's sprite indexes past its four corners and claims no pixels per unit: it loses its mesh, reads as
+    // 100 pixels per unit, and the sign's script reads what is left.
+    {"SignSpriteIndexesPastItsVertices",
+     [](const fs::path&, rapidjson::Document& sharedAssets) {
+         SetField(sharedAssets, kSignSprite, "m_PixelsToUnits", rapidjson::Value(0));
+         rapidjson::Document renderData(&sharedAssets.GetAllocator());
+         renderData.Parse(R"({ "indices": [0, 1, 2, 2, 1, 9] })");
+         SetField(sharedAssets, kSignSprite, "m_RD", rapidjson::Value(renderData, sharedAssets.GetAllocator()));
+     },
+     "sharedassets0.assets",
+     "-batchmode -nolog",
+     {"Sign sprite 64 x 32 px at 100 px/unit: 0 vertices, 0 triangles, bounds 0.64 x 0.32"}},
     // An image of more rows than any cursor needs and a width of one texel: scaled into the cursor all the same.
     {"PointerIsOneTexelWide",
      [](const fs::path&, rapidjson::Document& sharedAssets) {

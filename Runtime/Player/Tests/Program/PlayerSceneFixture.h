@@ -95,6 +95,10 @@ protected:
         description.Accept(writer);
         const fs::path json = m_Folder / (std::string(file) + ".json");
         WriteFile(json, text.GetString());
+        // The pictures the sample's descriptions name lie beside them.
+        const fs::path pictures = fs::path(ORBEL_SAMPLE_SCENE_DESCRIPTION).parent_path() / "Textures";
+        if (fs::is_directory(pictures) && !fs::exists(m_Folder / "Textures"))
+            fs::copy(pictures, m_Folder / "Textures", fs::copy_options::recursive);
         const fs::path data = m_Folder / "orbel-player_Data";
         const std::string command = "ASAN_OPTIONS=detect_leaks=0 " + Quoted(ORBEL_DATA_WRITER) + " --data " +
                                     Quoted(data.string()) + " " + Quoted(json.string()) + " " +

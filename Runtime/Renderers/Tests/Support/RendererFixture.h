@@ -8,11 +8,14 @@
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/Tests/Support/ObjectModelFixture.h"
 #include "Runtime/Objects/TransferUtility.h"
+#include "Runtime/Renderers/Billboards/BillboardRenderer.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Renderers/SkinnedMeshRenderer.h"
+#include "Runtime/Renderers/Sprites/SpriteRenderer.h"
 #include "Runtime/Renderers/Tests/Support/TestRendererKind.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Textures/Texture.h"
 
 #include <string>
 #include <utility>
@@ -52,6 +55,9 @@ protected:
         RegisterMeshClassCallbacks();
         RegisterMeshRendererClassCallbacks();
         RegisterSkinnedMeshRendererClassCallbacks();
+        RegisterSpriteRendererClassCallbacks();
+        RegisterBillboardClassCallbacks();
+        RegisterTextureClassCallbacks();
         RegisterShaderClassCallbacks();
         RegisterMaterialClassCallbacks();
         RegisterClassCallbacks(TestRendererKind::kClassID, &TestRendererKind::RegisterClass, nullptr, nullptr, nullptr);

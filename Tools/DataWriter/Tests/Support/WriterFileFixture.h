@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/SerializedFile/Tests/Support/AssetFileManagerFixture.h"
+#include "Tools/DataWriter/ClipDescription.h"
 #include "Tools/DataWriter/DataDescription.h"
 #include "Tools/DataWriter/ObjectModelScope.h"
 
@@ -13,13 +14,14 @@
 class WriterFileTest : public AssetFileManagerTest
 {
 protected:
-    bool Write(const std::string& description, std::vector<uint8_t>& bytes, std::string& error)
+    bool Write(const std::string& description, std::vector<uint8_t>& bytes, std::string& error,
+               DescribedResources* resources = nullptr)
     {
         AssetFileManagerTest::TearDown();
         bool written = false;
         {
             ObjectModelScope writerModel;
-            written = WriteSerializedFileFromJson(description, bytes, error);
+            written = WriteSerializedFileFromJson(description, bytes, error, nullptr, resources);
         }
         AssetFileManagerTest::SetUp();
         return written;

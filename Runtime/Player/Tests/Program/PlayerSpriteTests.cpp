@@ -1,0 +1,48 @@
+// The sample's painted sign through the real program: its sprite, cut by the data writer from the sign's picture,
+// is read by the sign's script through its renderer; with the renderer's sprite reference gone the script says so.
+// Spoilt stored sprites are among the bad-data rows.
+#include "Runtime/Player/Tests/Program/PlayerSceneFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+constexpr int64_t kSignRenderer = 18102;
+
+struct SignCase
+{
+    const char* name;
+    bool dropTheSprite;
+    const char* line;
+};
+
+class PlayerSpriteTest : public PlayerSceneTest, public testing::WithParamInterface<SignCase>
+{
+};
+
+TEST_P(PlayerSpriteTest, TheSignReadsItsSprite)
+{
+    const SignCase& test = GetParam();
+    CopySampleData();
+    if (test.dropTheSprite) {
+        rapidjson::Document scene = ReadSampleDescription("level0");
+        SetField(scene, kSignRenderer, "m_Sprite", Reference(scene, 0));
+        WriteDataFile("level0", scene);
+    }
+    if (HasFatalFailure())
+        return;
+    const RunResult result = RunToItsEnd("-batchmode -nolog");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.output.find(std::string(test.line) + "\n"), std::string::npos) << result.output;
+    for (const char* refusal : {"Sprite '", "sprite mesh", "Invalid triangle"})
+        EXPECT_EQ(result.output.find(refusal), std::string::npos) << result.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, PlayerSpriteTest,
+    testing::Values(SignCase{"AsWritten", false,
+                             "Sign sprite 64 x 32 px at 100 px/unit: 4 vertices, 2 triangles, bounds 0.64 x 0.32"},
+                    SignCase{"WithoutItsSprite", true, "Sign has no sprite"}),
+    [](const testing::TestParamInfo<SignCase>& info) { return info.param.name; });
+} // namespace

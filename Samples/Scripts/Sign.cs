@@ -1,0 +1,23 @@
+using OrbelEngine;
+
+namespace Sample {
+// Reads the painted sign's sprite through its renderer: its size in pixels, its scale, its mesh and its bounds.
+public class Sign : MonoBehaviour
+{
+    void Start()
+    {
+        SpriteRenderer renderer = GetComponent<SpriteRenderer>();
+        Sprite sprite = renderer ? renderer.sprite : null;
+        if (!sprite) {
+            Debug.Log("Sign has no sprite", this);
+            return;
+        }
+        Rect rect = sprite.rect;
+        Vector3 size = sprite.bounds.extents;
+        Debug.Log("Sign sprite " + (int)rect.width + " x " + (int)rect.height + " px at " + (int)sprite.pixelsPerUnit +
+                      " px/unit: " + sprite.vertices.Length + " vertices, " + sprite.triangles.Length / 3 +
+                      " triangles, bounds " + Figures.Hundredths(2 * size.x) + " x " + Figures.Hundredths(2 * size.y),
+                  this);
+    }
+}
+}
