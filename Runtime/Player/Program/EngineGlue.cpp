@@ -673,7 +673,9 @@ void InstallPluginDeviceSeams()
     SetGfxDeviceExternals(externals);
 }
 
-void RegisterModuleClassCallbacks()
+// The engine's own classes of the areas above the object model. The built modules' classes follow them through
+// the module registry.
+void RegisterEngineAreaClassCallbacks()
 {
     RegisterMeshClassCallbacks();
     RegisterMonoClassCallbacks();
@@ -686,22 +688,11 @@ void RegisterModuleClassCallbacks()
     RegisterLightClassCallbacks();
     RegisterRenderSettingsClassCallbacks();
     RegisterLightmapSettingsClassCallbacks();
-    RegisterTerrainClassCallbacks();
-    RegisterTerrainModule();
     RegisterRendererClassCallbacks();
     RegisterMeshRendererClassCallbacks();
     RegisterSkinnedMeshRendererClassCallbacks();
-    RegisterPhysicsClassCallbacks();
-    RegisterNavigationClassCallbacks();
-    RegisterAudioClassCallbacks();
-    RegisterParticlesClassCallbacks();
-    RegisterPhysics2DClassCallbacks();
     RegisterNetworkClassCallbacks();
     RegisterAssetBundleClassCallbacks();
-    RegisterTextClasses();
-    RegisterUIClasses();
-    RegisterIMGUIClasses();
-    RegisterAnimationClasses();
     // Outside batch mode the audio kit plays on the system's playback devices.
     if (!IsBatchMode())
         ListAudioKitSystemDevices();
@@ -795,7 +786,7 @@ void InstallPlayerEngineServices()
     SetManagedRuntimeLoader({&LoadMonoForPlayer, &UnloadMono});
     SetPlayerGraphicsDevice(&g_ShellGraphicsDevice);
     PlayerEngineHooks hooks;
-    hooks.registerClassCallbacks = &RegisterModuleClassCallbacks;
+    hooks.registerClassCallbacks = &RegisterEngineAreaClassCallbacks;
     hooks.cleanupManagedRuntime = &CleanupMonoRuntime;
     hooks.releaseUnusedTemporaryTextures = &ReleaseUnusedTemporaryTextures;
     hooks.applyPendingRendererChanges = &ApplyPendingRendererChanges;
@@ -813,12 +804,9 @@ void InstallPlayerEngineServices()
     SetApplicationQuitRequest(&SetInputManagerShouldQuit);
     AddInternalCallRegistration(&RegisterQualitySettingsColorSpaceBindings);
     AddInternalCallRegistration(&RegisterInputBindings);
-    AddInternalCallRegistration(&RegisterParticleSystemScriptBindings);
     AddInternalCallRegistration(&RegisterMeshScriptBindings);
     AddInternalCallRegistration(&RegisterLightmapScriptBindings);
     AddInternalCallRegistration(&RegisterSkinnedMeshRendererScriptBindings);
-    AddInternalCallRegistration(&RegisterTerrainDataScriptBindings);
-    AddInternalCallRegistration(&RegisterTerrainScriptBindings);
     AddInternalCallRegistration(&RegisterPlayerApplicationBindings);
     AddInternalCallRegistration(&RegisterScreenBindings);
     AddInternalCallRegistration(&RegisterCachingScriptBindings);
