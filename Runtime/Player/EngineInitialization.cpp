@@ -137,8 +137,6 @@ void RegisterEngineClassCallbacks()
     RegisterLoadingClassCallbacks();
     if (const auto more = GetPlayerEngineHooks().registerClassCallbacks)
         more();
-    // Last, before any class registers: the built modules' classes.
-    RegisterModuleClassCallbacks();
 }
 } // namespace
 

@@ -673,8 +673,8 @@ void InstallPluginDeviceSeams()
     SetGfxDeviceExternals(externals);
 }
 
-// The engine's own classes of the areas above the object model. The built modules' classes follow them through
-// the module registry.
+// The engine's own classes of the areas above the object model, then (the last before any class registers) the
+// built modules' classes through the module registry.
 void RegisterEngineAreaClassCallbacks()
 {
     RegisterMeshClassCallbacks();
@@ -696,6 +696,7 @@ void RegisterEngineAreaClassCallbacks()
     // Outside batch mode the audio kit plays on the system's playback devices.
     if (!IsBatchMode())
         ListAudioKitSystemDevices();
+    RegisterModuleClassCallbacks();
 }
 
 // Command buffers and shader variant collections reach scripts with the modules' families.
