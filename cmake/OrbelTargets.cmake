@@ -94,6 +94,15 @@ function(orbel_area name)
     set_property(GLOBAL APPEND PROPERTY ORBEL_AREAS ${name})
 endfunction()
 
+# orbel_link_modules(<target> <PRIVATE|INTERFACE> <registrar>...): an optional module fills its slot of the module
+# registry from a static initialiser (its ModuleCallbackRegistrar) in a file nothing else need call into; a program
+# that carries the module links that registrar by name.
+function(orbel_link_modules target scope)
+    foreach(registrar ${ARGN})
+        target_link_options(${target} ${scope} "LINKER:--undefined=${registrar}")
+    endforeach()
+endfunction()
+
 # orbel_area_tests(AREA DIR <Tests dir> DEPS ... [THREAD_GROUPS ...] [CASE_COST n]): each folder below DIR is one
 # test group. CASE_COST (default 1) weighs the main program's cases when ctest orders a first run (see below).
 # An area builds at most two test programs: "<AREA>Tests" from its test files directly in DIR and every group not

@@ -89,11 +89,9 @@ public:
 
 void RegisterAnimationModuleCallbacks()
 {
-    AppendModuleCallbacks(
-        {&InitializeAnimationModule, nullptr, &RegisterAnimationInternalCalls, &CleanupAnimationModule});
+    AppendModuleCallbacks({&InitializeAnimationModule, [](void*) { RegisterAnimationClasses(); },
+                           &RegisterAnimationInternalCalls, &CleanupAnimationModule});
 }
-
-ModuleCallbackRegistrar g_AnimationModule(kModuleAnimation, &RegisterAnimationModuleCallbacks);
 
 Vector3f Column(const Matrix4x4f& m, int column)
 {
@@ -204,6 +202,10 @@ void ComputeSkinMatrices(const SkinMatricesJobData& job)
     }
 }
 } // namespace
+
+// Named by the programs that carry the module, which link it in by this name.
+extern ModuleCallbackRegistrar g_AnimationModule;
+ModuleCallbackRegistrar g_AnimationModule(kModuleAnimation, &RegisterAnimationModuleCallbacks);
 
 void SetAnimatorSkinningAccess(const AnimatorSkinningAccess& access)
 {

@@ -127,11 +127,14 @@ void DestroyAudioModuleInterface()
 
 void RegisterAudioModule()
 {
-    AppendModuleCallbacks({&CreateAudioModuleInterface, nullptr, nullptr, &DestroyAudioModuleInterface});
+    AppendModuleCallbacks({&CreateAudioModuleInterface, [](void*) { RegisterAudioClassCallbacks(); }, nullptr,
+                           &DestroyAudioModuleInterface});
 }
-
-ModuleCallbackRegistrar g_AudioModule(kModuleAudio, &RegisterAudioModule);
 } // namespace
+
+// Named by the programs that carry the module, which link it in by this name.
+extern ModuleCallbackRegistrar g_AudioModule;
+ModuleCallbackRegistrar g_AudioModule(kModuleAudio, &RegisterAudioModule);
 
 void RegisterAudioModuleClassCallbacks()
 {

@@ -99,11 +99,11 @@ void RegisterIMGUIModuleCallbacks()
 {
     AppendModuleCallbacks({&InitializeIMGUIModule, nullptr, &RegisterIMGUIBindings, &CleanupIMGUIModule});
 }
-
-ModuleCallbackRegistrar g_IMGUIModule(kModuleIMGUI, &RegisterIMGUIModuleCallbacks);
 } // namespace
 
-void RegisterIMGUIClasses() {}
+// Named by the programs that carry the module, which link it in by this name.
+extern ModuleCallbackRegistrar g_IMGUIModule;
+ModuleCallbackRegistrar g_IMGUIModule(kModuleIMGUI, &RegisterIMGUIModuleCallbacks);
 
 void InitializeIMGUIModule()
 {

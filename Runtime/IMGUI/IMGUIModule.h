@@ -3,8 +3,6 @@
 // The immediate-mode GUI module: its start publishes the module interface (through which behaviours with OnGUI
 // join the GUI), fills the GUI's two player-loop hooks and makes the manager and the display states.
 
-// Called by the player's class registration; the module registers no classes, this keeps the module linked.
-void RegisterIMGUIClasses();
 void InitializeIMGUIModule();
 void CleanupIMGUIModule();
 void RegisterIMGUIBindings();

@@ -14,11 +14,14 @@
 namespace {
 void RegisterNavigationModuleCallbacks()
 {
-    AppendModuleCallbacks({nullptr, nullptr, &RegisterNavMeshScriptBindings, nullptr});
+    AppendModuleCallbacks(
+        {nullptr, [](void*) { RegisterNavigationClassCallbacks(); }, &RegisterNavMeshScriptBindings, nullptr});
 }
-
-ModuleCallbackRegistrar g_NavigationModule(kModuleNavigation, &RegisterNavigationModuleCallbacks);
 } // namespace
+
+// Named by the programs that carry the module, which link it in by this name.
+extern ModuleCallbackRegistrar g_NavigationModule;
+ModuleCallbackRegistrar g_NavigationModule(kModuleNavigation, &RegisterNavigationModuleCallbacks);
 
 void RegisterNavigationClassCallbacks()
 {

@@ -35,6 +35,8 @@ void RegisterNetworkModuleCallbacks()
 {
     AppendModuleCallbacks({&InitializeWebModule, nullptr, &RegisterNetworkInternalCalls, &CleanupWebModule});
 }
-
-ModuleCallbackRegistrar g_NetworkModule(kModuleWebRequest, &RegisterNetworkModuleCallbacks);
 } // namespace
+
+// Named by the programs that carry the module, which link it in by this name.
+extern ModuleCallbackRegistrar g_NetworkModule;
+ModuleCallbackRegistrar g_NetworkModule(kModuleWebRequest, &RegisterNetworkModuleCallbacks);

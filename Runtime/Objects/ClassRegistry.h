@@ -47,7 +47,11 @@ void RegisterClassCallbacks(int classID, ClassCallback registerClass, ClassCallb
                             ClassCallback postInitialize, ClassCallback cleanup);
 
 // Start-up stages, in this order; each walks the callback table in ascending class-ID order.
+// The object model's own classes; programs add the other engine classes they carry after it.
 void RegisterAllClassCallbacks();
+// The built modules' classes, after all of the engine's own: the module registry's class array. A program calls
+// it once its own classes are recorded; test programs that record module classes by hand leave it out.
+void RegisterModuleClassCallbacks();
 void RegisterAllClasses();
 void InitializeAllClasses();
 void PostInitializeAllClasses();

@@ -29,7 +29,11 @@ void RegisterAllClassCallbacks()
     RegisterClassCallbacks(TagManager::kClassID, &TagManager::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(RectTransform::kClassID, &RectTransform::RegisterClass, &RectTransform::InitializeClass,
                            nullptr, nullptr);
-    // Then the modules' classes; their callbacks get the address of a local nothing sets.
+}
+
+void RegisterModuleClassCallbacks()
+{
+    // The modules' callbacks get the address of a local nothing sets.
     ModuleCallbacks::RunInitialize();
     int32_t unused = 0;
     ModuleCallbacks::Fire(ModuleCallbacks::Get().registerClasses, static_cast<void*>(&unused));

@@ -20,6 +20,7 @@
 #include "Runtime/Particles/ParticleRenderModules.h"
 #include "Runtime/Particles/ParticleSystemManager.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
+#include "Runtime/Particles/Scripting/ParticleSystemScriptBindings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -474,11 +475,14 @@ void DestroyParticlesModuleInterface()
 
 void RegisterParticlesModule()
 {
-    AppendModuleCallbacks({&CreateParticlesModuleInterface, nullptr, nullptr, &DestroyParticlesModuleInterface});
+    AppendModuleCallbacks({&CreateParticlesModuleInterface, [](void*) { RegisterParticlesClassCallbacks(); },
+                           &RegisterParticleSystemScriptBindings, &DestroyParticlesModuleInterface});
 }
-
-ModuleCallbackRegistrar g_ParticlesModule(kModuleParticleSystem, &RegisterParticlesModule);
 } // namespace
+
+// Named by the programs that carry the module, which link it in by this name.
+extern ModuleCallbackRegistrar g_ParticlesModule;
+ModuleCallbackRegistrar g_ParticlesModule(kModuleParticleSystem, &RegisterParticlesModule);
 
 void ParticleSystem::RegisterClass()
 {

@@ -122,12 +122,14 @@ void DestroyPhysicsModuleInterface()
 
 void RegisterPhysicsModule()
 {
-    AppendModuleCallbacks(
-        {&CreatePhysicsModuleInterface, nullptr, &RegisterPhysicsBindings, &DestroyPhysicsModuleInterface});
+    AppendModuleCallbacks({&CreatePhysicsModuleInterface, [](void*) { RegisterPhysicsClassCallbacks(); },
+                           &RegisterPhysicsBindings, &DestroyPhysicsModuleInterface});
 }
-
-ModuleCallbackRegistrar g_PhysicsModule(kModulePhysics, &RegisterPhysicsModule);
 } // namespace
+
+// Named by the programs that carry the module, which link it in by this name.
+extern ModuleCallbackRegistrar g_PhysicsModule;
+ModuleCallbackRegistrar g_PhysicsModule(kModulePhysics, &RegisterPhysicsModule);
 
 void RegisterPhysicsClassCallbacks()
 {

@@ -15,12 +15,14 @@
 namespace {
 void RegisterPhysics2DModuleCallbacks()
 {
-    AppendModuleCallbacks(
-        {&InitializePhysics2DModule, nullptr, &RegisterPhysics2DScriptBindings, &CleanupPhysics2DModule});
+    AppendModuleCallbacks({&InitializePhysics2DModule, [](void*) { RegisterPhysics2DClassCallbacks(); },
+                           &RegisterPhysics2DScriptBindings, &CleanupPhysics2DModule});
 }
-
-ModuleCallbackRegistrar g_Physics2DModule(kModulePhysics2D, &RegisterPhysics2DModuleCallbacks);
 } // namespace
+
+// Named by the programs that carry the module, which link it in by this name.
+extern ModuleCallbackRegistrar g_Physics2DModule;
+ModuleCallbackRegistrar g_Physics2DModule(kModulePhysics2D, &RegisterPhysics2DModuleCallbacks);
 
 void InitializePhysics2DModule()
 {

@@ -10,6 +10,8 @@
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Terrain/Scripting/TerrainDataScriptBindings.h"
+#include "Runtime/Terrain/Scripting/TerrainScriptBindings.h"
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainMaterials.h"
@@ -103,17 +105,22 @@ void CleanupTerrainModule()
 }
 
 namespace {
+void RegisterTerrainBindings()
+{
+    RegisterTerrainDataScriptBindings();
+    RegisterTerrainScriptBindings();
+}
+
 void RegisterTerrainModuleCallbacks()
 {
-    AppendModuleCallbacks({&InitializeTerrainModule, nullptr, nullptr, &CleanupTerrainModule});
+    AppendModuleCallbacks({&InitializeTerrainModule, [](void*) { RegisterTerrainClassCallbacks(); },
+                           &RegisterTerrainBindings, &CleanupTerrainModule});
 }
-
-ModuleCallbackRegistrar g_TerrainModule(kModuleTerrain, &RegisterTerrainModuleCallbacks);
 } // namespace
 
-void RegisterTerrainModule()
-{
-}
+// Named by the programs that carry the module, which link it in by this name.
+extern ModuleCallbackRegistrar g_TerrainModule;
+ModuleCallbackRegistrar g_TerrainModule(kModuleTerrain, &RegisterTerrainModuleCallbacks);
 
 void TerrainManager::AddTerrain(Terrain* terrain)
 {

@@ -40,5 +40,3 @@ private:
 TerrainManager* GetTerrainManager();
 void InitializeTerrainModule();
 void CleanupTerrainModule();
-// Links the module's start-up registration into the player.
-void RegisterTerrainModule();

@@ -26,12 +26,14 @@ public:
 
 void RegisterTextModuleCallbacks()
 {
-    AppendModuleCallbacks(
-        {&InitializeTextRenderingModule, nullptr, &RegisterTextInternalCalls, &CleanupTextRenderingModule});
+    AppendModuleCallbacks({&InitializeTextRenderingModule, [](void*) { RegisterTextClasses(); },
+                           &RegisterTextInternalCalls, &CleanupTextRenderingModule});
 }
-
-ModuleCallbackRegistrar g_TextModule(kModuleTextRendering, &RegisterTextModuleCallbacks);
 } // namespace
+
+// Named by the programs that carry the module, which link it in by this name.
+extern ModuleCallbackRegistrar g_TextModule;
+ModuleCallbackRegistrar g_TextModule(kModuleTextRendering, &RegisterTextModuleCallbacks);
 
 void RegisterTextClasses()
 {

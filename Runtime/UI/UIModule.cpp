@@ -11,11 +11,13 @@
 namespace {
 void RegisterUIModuleCallbacks()
 {
-    AppendModuleCallbacks({nullptr, nullptr, &RegisterUIInternalCalls, nullptr});
+    AppendModuleCallbacks({nullptr, [](void*) { RegisterUIClasses(); }, &RegisterUIInternalCalls, nullptr});
 }
-
-ModuleCallbackRegistrar g_UIModule(kModuleUI, &RegisterUIModuleCallbacks);
 } // namespace
+
+// Named by the programs that carry the module, which link it in by this name.
+extern ModuleCallbackRegistrar g_UIModule;
+ModuleCallbackRegistrar g_UIModule(kModuleUI, &RegisterUIModuleCallbacks);
 
 void RegisterUIClasses()
 {

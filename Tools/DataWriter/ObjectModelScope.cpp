@@ -1,8 +1,6 @@
 #include "Tools/DataWriter/ObjectModelScope.h"
 
-#include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/AssetBundles/AssetBundle.h"
-#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Camera/CameraRenderList.h"
 #include "Runtime/Foundation/Strings/CommonStringTable.h"
 #include "Runtime/Foundation/Strings/FastPropertyName.h"
@@ -11,15 +9,11 @@
 #include "Runtime/Lights/RenderSettings.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Mono/MonoClasses.h"
-#include "Runtime/Navigation/NavigationModule.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/EventManager.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectRegistry.h"
-#include "Runtime/Particles/ParticleSystem.h"
-#include "Runtime/Physics/PhysicsManager.h"
-#include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Player/PlayerClasses.h"
 #include "Runtime/Renderers/Billboards/BillboardRenderer.h"
 #include "Runtime/Renderers/MeshRenderer.h"
@@ -29,10 +23,7 @@
 #include "Runtime/ShaderVariants/ShaderVariantCollection.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
-#include "Runtime/Terrain/TerrainData.h"
-#include "Runtime/Text/TextModule.h"
 #include "Runtime/Textures/Texture.h"
-#include "Runtime/UI/UIModule.h"
 
 ObjectModelScope::ObjectModelScope()
 {
@@ -58,22 +49,15 @@ ObjectModelScope::ObjectModelScope()
     RegisterLightClassCallbacks();
     RegisterRenderSettingsClassCallbacks();
     RegisterLightmapSettingsClassCallbacks();
-    RegisterTerrainClassCallbacks();
     RegisterRendererClassCallbacks();
     RegisterMeshRendererClassCallbacks();
     RegisterSkinnedMeshRendererClassCallbacks();
     RegisterSpriteRendererClassCallbacks();
     RegisterBillboardClassCallbacks();
-    RegisterPhysicsClassCallbacks();
-    RegisterNavigationClassCallbacks();
-    RegisterAudioClassCallbacks();
-    RegisterParticlesClassCallbacks();
-    RegisterPhysics2DClassCallbacks();
     RegisterNetworkClassCallbacks();
     RegisterAssetBundleClassCallbacks();
-    RegisterTextClasses();
-    RegisterUIClasses();
-    RegisterAnimationClasses();
+    // The modules' classes come as the player's do, through the module registry.
+    RegisterModuleClassCallbacks();
     RegisterAllClasses();
     ManagerContext::InitializeClassIDsEntry();
 }

@@ -1,5 +1,7 @@
 #include "Runtime/Foundation/Utilities/ModuleCallbacks.h"
 
+#include "Runtime/Foundation/Startup/StartupRegistration.h"
+
 namespace {
 constinit ModuleCallbacks g_ModuleCallbacks;
 constinit ModuleCallbacks::Routine g_Slots[kModuleSlotCount] = {};
@@ -19,17 +21,18 @@ ModuleCallbacks& ModuleCallbacks::Get()
 
 void ModuleCallbacks::RunInitialize()
 {
-    g_ModuleCallbacks.Initialize(g_Slots);
+    g_ModuleCallbacks.Initialize(g_Slots, &RunStartupCreateCallbacks);
 }
 
-void ModuleCallbacks::Initialize(const Routine* slots)
+void ModuleCallbacks::Initialize(const Routine* slots, StartupCreateRun runStartupCreates)
 {
     if (initialized)
         return;
-    // Set first: a routine or a once-only callback that reaches a user of the registry does not start it again.
-    initialized = true;
     RegisterAllModuleCallbacks(*this, slots);
+    // Entries the program's first set-up already created are skipped; later ones are created here.
+    runStartupCreates();
     Fire(initializeOnce, *this);
+    initialized = true;
 }
 
 void AppendModuleCallbacks(ModuleCallbacks& registry, const ModuleCallbackSet& callbacks)

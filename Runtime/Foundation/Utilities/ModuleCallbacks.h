@@ -42,6 +42,7 @@ struct ModuleCallbacks
     using ClassCallback = void (*)(void* unused);
     using OnceCallback = void (*)(ModuleCallbacks& registry);
     using Routine = void (*)();
+    using StartupCreateRun = void (*)();
 
     CallbackArray<Callback> initialize;
     CallbackArray<ClassCallback> registerClasses;
@@ -54,8 +55,9 @@ struct ModuleCallbacks
     // Once per process; later calls do nothing.
     static void RunInitialize();
 
-    // The routines of the slots (null: not built) in slot order, then the once-only array; once per registry.
-    void Initialize(const Routine* slots);
+    // The routines of the slots (null: not built) in slot order, the start-up table's create run, then the
+    // once-only array; `initialized` is set after all of them. Once per registry.
+    void Initialize(const Routine* slots, StartupCreateRun runStartupCreates);
     // Each callback of the array in index order, the count read again before every call.
     template <typename Function, typename... Args>
     static void Fire(const CallbackArray<Function>& array, Args&&... args)

@@ -684,7 +684,9 @@ void InstallPluginDeviceSeams()
     SetGfxDeviceExternals(externals);
 }
 
-void RegisterModuleClassCallbacks()
+// The engine's own classes of the areas above the object model, then (the last before any class registers) the
+// built modules' classes through the module registry.
+void RegisterEngineAreaClassCallbacks()
 {
     RegisterMeshClassCallbacks();
     RegisterMonoClassCallbacks();
@@ -697,27 +699,17 @@ void RegisterModuleClassCallbacks()
     RegisterLightClassCallbacks();
     RegisterRenderSettingsClassCallbacks();
     RegisterLightmapSettingsClassCallbacks();
-    RegisterTerrainClassCallbacks();
-    RegisterTerrainModule();
     RegisterRendererClassCallbacks();
     RegisterMeshRendererClassCallbacks();
     RegisterSkinnedMeshRendererClassCallbacks();
     RegisterSpriteRendererClassCallbacks();
     RegisterBillboardClassCallbacks();
-    RegisterPhysicsClassCallbacks();
-    RegisterNavigationClassCallbacks();
-    RegisterAudioClassCallbacks();
-    RegisterParticlesClassCallbacks();
-    RegisterPhysics2DClassCallbacks();
     RegisterNetworkClassCallbacks();
     RegisterAssetBundleClassCallbacks();
-    RegisterTextClasses();
-    RegisterUIClasses();
-    RegisterIMGUIClasses();
-    RegisterAnimationClasses();
     // Outside batch mode the audio kit plays on the system's playback devices.
     if (!IsBatchMode())
         ListAudioKitSystemDevices();
+    RegisterModuleClassCallbacks();
 }
 
 // Command buffers and shader variant collections reach scripts with the modules' families.
@@ -808,7 +800,7 @@ void InstallPlayerEngineServices()
     SetManagedRuntimeLoader({&LoadMonoForPlayer, &UnloadMono});
     SetPlayerGraphicsDevice(&g_ShellGraphicsDevice);
     PlayerEngineHooks hooks;
-    hooks.registerClassCallbacks = &RegisterModuleClassCallbacks;
+    hooks.registerClassCallbacks = &RegisterEngineAreaClassCallbacks;
     hooks.cleanupManagedRuntime = &CleanupMonoRuntime;
     hooks.releaseUnusedTemporaryTextures = &ReleaseUnusedTemporaryTextures;
     hooks.applyPendingRendererChanges = &ApplyPendingRendererChanges;
@@ -826,15 +818,12 @@ void InstallPlayerEngineServices()
     SetApplicationQuitRequest(&SetInputManagerShouldQuit);
     AddInternalCallRegistration(&RegisterQualitySettingsColorSpaceBindings);
     AddInternalCallRegistration(&RegisterInputBindings);
-    AddInternalCallRegistration(&RegisterParticleSystemScriptBindings);
     AddInternalCallRegistration(&RegisterMeshScriptBindings);
     AddInternalCallRegistration(&RegisterMeshFilterScriptBindings);
     AddInternalCallRegistration(&RegisterLightmapScriptBindings);
     AddInternalCallRegistration(&RegisterSkinnedMeshRendererScriptBindings);
     AddInternalCallRegistration(&RegisterLineTrailRendererScriptBindings);
     AddInternalCallRegistration(&RegisterSpriteScriptBindings);
-    AddInternalCallRegistration(&RegisterTerrainDataScriptBindings);
-    AddInternalCallRegistration(&RegisterTerrainScriptBindings);
     AddInternalCallRegistration(&RegisterPlayerApplicationBindings);
     AddInternalCallRegistration(&RegisterScreenBindings);
     AddInternalCallRegistration(&RegisterDisplayBindings);

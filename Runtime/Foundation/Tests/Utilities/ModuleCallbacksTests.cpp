@@ -1,9 +1,11 @@
 #include "Runtime/Foundation/Utilities/ModuleCallbacks.h"
 
+#include "Runtime/Foundation/Startup/StartupRegistration.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -15,9 +17,14 @@ void UIInitialize()
 {
     g_Log += "ui init;";
 }
-void UIOnce(ModuleCallbacks&)
+void UIOnce(ModuleCallbacks& registry)
 {
-    g_Log += "once;";
+    g_Log += registry.initialized ? "once, already initialized;" : "once;";
+}
+// Stands for the start-up table's create run.
+void StartupCreates()
+{
+    g_Log += g_Registry->initialized ? "startup, already initialized;" : "startup;";
 }
 void RegisterUI()
 {
@@ -54,9 +61,11 @@ TEST_F(ModuleCallbacksTest, RoutinesRunOnceInSlotOrderAndEmptySlotsHoldEmptyCall
 {
     m_Slots[kModuleAudio] = &RegisterAudio;
     m_Slots[kModuleUI] = &RegisterUI;
-    m_Registry.Initialize(m_Slots);
-    m_Registry.Initialize(m_Slots);
-    EXPECT_EQ(g_Log, "ui registers;audio registers;once;");
+    m_Registry.Initialize(m_Slots, &StartupCreates);
+    m_Registry.Initialize(m_Slots, &StartupCreates);
+    // The start-up table's creates come between the module routines and the once-only array, and the registry
+    // counts as initialised only after all of them.
+    EXPECT_EQ(g_Log, "ui registers;audio registers;startup;once;");
     EXPECT_TRUE(m_Registry.initialized);
     for (int count : {m_Registry.initialize.GetCount(), m_Registry.registerClasses.GetCount(),
                       m_Registry.registerInternalCalls.GetCount(), m_Registry.cleanup.GetCount()})
@@ -74,7 +83,7 @@ TEST_F(ModuleCallbacksTest, RoutinesRunOnceInSlotOrderAndEmptySlotsHoldEmptyCall
 
 TEST_F(ModuleCallbacksTest, AnEmptyOnceOnlyArrayStillMarksTheRegistryInitialized)
 {
-    m_Registry.Initialize(m_Slots);
+    m_Registry.Initialize(m_Slots, &StartupCreates);
     EXPECT_TRUE(m_Registry.initialized);
     EXPECT_EQ(m_Registry.initializeOnce.GetCount(), 0);
     EXPECT_EQ(m_Registry.initialize.GetCount(), kModuleSlotCount);
@@ -108,4 +117,26 @@ TEST_F(ModuleCallbacksTest, ASixtyFifthCallbackIsReportedAndNotStored)
     EXPECT_TRUE(capture.Contains("Callback registration failed. Increase kMaxCallback."));
     EXPECT_EQ(m_Registry.registerInternalCalls.GetCount(), kMaxCallback);
     EXPECT_EQ(m_Registry.registerInternalCalls[kMaxCallback - 1], &Appended);
+}
+
+namespace {
+bool g_LateEntryCreated = false;
+void CreateLateEntry(void*)
+{
+    g_LateEntryCreated = true;
+}
+
+// An entry that joins the process-wide start-up table before the registry starts is created by its start.
+[[noreturn]] void RegisterEntryThenStartTheRegistry()
+{
+    RegisterStartupCallbacks(&CreateLateEntry, nullptr, 0, nullptr);
+    ModuleCallbacks::RunInitialize();
+    std::_Exit(g_LateEntryCreated && ModuleCallbacks::Get().initialized ? 0 : 1);
+}
+} // namespace
+
+TEST(ModuleCallbacksDeathTest, TheProcessRegistryRunsTheStartupTablesCreateCallbacks)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(RegisterEntryThenStartTheRegistry(), testing::ExitedWithCode(0), "");
 }

@@ -84,7 +84,9 @@ TEST_F(NativeImportTest, ScriptImportsLoadAndCallTheGamesPlugin)
     void* plugin = dlopen((m_Data->Root() / "Plugins/Recorder.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
     ASSERT_NE(plugin, nullptr);
     const std::string log = reinterpret_cast<const char* (*)()>(dlsym(plugin, "FixtureLog"))();
-    EXPECT_EQ(log, "load\nqueue null\nadd 2 3\n");
+    // The module registry's start (with the first binding registration) ran the start-up table, which makes the
+    // global event queue the plug-in is handed.
+    EXPECT_EQ(log, "load\nqueue\nadd 2 3\n");
 }
 
 TEST_F(NativeImportTest, PreferencesRoundTripThroughTheManagedClass)

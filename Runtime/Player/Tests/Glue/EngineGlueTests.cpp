@@ -246,11 +246,12 @@ TEST(PlayerEngineGlueDeathTest, StartUpRegistersTheScriptAndLightBindingHandlers
 
 namespace {
 // After start-up each of the four module arrays holds one callback per slot in slot order: the program's built
-// modules their own initialise callbacks, the modules it lacks empty ones.
+// modules their own callbacks, the modules it lacks empty ones.
 [[noreturn]] void StartUpThenCheckModuleSlots()
 {
     InstallPlayerEngineServices();
     PlayerFirstSetup();
+    ReportCapture log;
     if (!InitializeEngineNoGraphics())
         std::_Exit(1);
     const ModuleCallbacks& registry = ModuleCallbacks::Get();
@@ -267,11 +268,23 @@ namespace {
         if (!IsEmptyModuleCallback(registry.initialize[absent]) ||
             !IsEmptyModuleCallback(registry.registerInternalCalls[absent]))
             std::_Exit(4);
-    // The UI and navigation modules only add script bindings.
-    for (ModuleSlot bindingsOnly : {kModuleUI, kModuleNavigation})
-        if (!IsEmptyModuleCallback(registry.initialize[bindingsOnly]) ||
-            IsEmptyModuleCallback(registry.registerInternalCalls[bindingsOnly]))
+    // The UI and navigation modules do nothing at engine start.
+    for (ModuleSlot startsNothing : {kModuleUI, kModuleNavigation})
+        if (!IsEmptyModuleCallback(registry.initialize[startsNothing]))
             std::_Exit(5);
+    // The built modules' classes and script bindings come from their own slots, each class once.
+    for (ModuleSlot withClasses :
+         {kModuleUI, kModuleAnimation, kModuleParticleSystem, kModuleTerrain, kModuleNavigation, kModulePhysics,
+          kModulePhysics2D, kModuleAudio, kModuleTextRendering})
+        if (IsEmptyModuleClassCallback(registry.registerClasses[withClasses]))
+            std::_Exit(6);
+    for (ModuleSlot withBindings :
+         {kModuleUI, kModuleWebRequest, kModuleAnimation, kModuleParticleSystem, kModuleTerrain, kModuleNavigation,
+          kModulePhysics, kModulePhysics2D, kModuleTextRendering, kModuleIMGUI, kModuleJSON})
+        if (IsEmptyModuleCallback(registry.registerInternalCalls[withBindings]))
+            std::_Exit(7);
+    if (log.Contains("is already registered"))
+        std::_Exit(8);
     std::_Exit(0);
 }
 } // namespace
