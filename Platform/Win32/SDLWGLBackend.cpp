@@ -245,8 +245,14 @@ public:
 
     bool MakeCurrent(WindowHandle window, void* native) override
     {
-        if (!native)
-            return SDL_GL_MakeCurrent(nullptr, nullptr) == 0;
+        if (!native) {
+            const bool released = SDL_GL_MakeCurrent(nullptr, nullptr) == 0;
+            // SDL records a thread's current context in storage that only threads it started free when they end:
+            // a thread letting go of its context (the device worker, before it ends) frees it now. SDL makes it
+            // again when the thread next needs it.
+            SDL_TLSCleanup();
+            return released;
+        }
         SDL_Window* sdlWindow = Find(window);
         return sdlWindow && SDL_GL_MakeCurrent(sdlWindow, native) == 0;
     }

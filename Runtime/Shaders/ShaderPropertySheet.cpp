@@ -497,14 +497,18 @@ void ShaderPropertySheet::Flatten(void* destination) const
     uint8_t* out = static_cast<uint8_t*>(destination);
     std::memcpy(out, m_Ranges, sizeof(m_Ranges));
     out += sizeof(m_Ranges);
-    std::memcpy(out, m_Names.data(), 4 * count);
-    out += 4 * count;
-    std::memcpy(out, m_Offsets.data(), 4 * count);
-    out += 4 * count;
-    std::memcpy(out, m_Flags.data(), count);
+    // An empty sheet's arrays may have no storage at all: copying from null is undefined even for no bytes.
+    if (count) {
+        std::memcpy(out, m_Names.data(), 4 * count);
+        out += 4 * count;
+        std::memcpy(out, m_Offsets.data(), 4 * count);
+        out += 4 * count;
+        std::memcpy(out, m_Flags.data(), count);
+    }
     std::memset(out + count, 0, PaddedFlagsSize(count) - count);
     out += PaddedFlagsSize(count);
-    std::memcpy(out, m_Values.data(), m_Values.size());
+    if (!m_Values.empty())
+        std::memcpy(out, m_Values.data(), m_Values.size());
     out += m_Values.size();
     std::memcpy(out, &m_Hash, sizeof(m_Hash));
 }

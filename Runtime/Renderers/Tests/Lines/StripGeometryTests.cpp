@@ -1,5 +1,6 @@
 // The ribbon builder against the steps it is defined by, worked out here in single precision, and the per-camera
 // preparation through the recording device: reuse while the camera is unchanged, a rebuild when it moves.
+#include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Foundation/Math/Quaternionf.h"
 #include "Runtime/Renderers/Lines/StripGeometry.h"
 #include "Runtime/Renderers/Tests/Lines/LineTrailFixture.h"
@@ -209,8 +210,8 @@ TEST_F(StripPreparationTest, OnePointMakesNoJobAndTwoRenderersShareOneChunk)
     RenderBatchData batch;
     batch.instances = instances;
     batch.count = 3;
-    ShaderPassContext* context = nullptr;
-    pair->RenderBatch(batch, *context);
+    ShaderPassContext context;
+    pair->RenderBatch(batch, context);
     ASSERT_EQ(m_Device.draws.size(), 1u);
     ASSERT_EQ(m_Device.draws[0].ranges.size(), 2u);
     EXPECT_EQ(m_Device.draws[0].ranges[0].topology, uint32_t(kPrimitiveTriangleStrip));

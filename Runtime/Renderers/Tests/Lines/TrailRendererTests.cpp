@@ -1,5 +1,6 @@
 // The trail renderer's per-frame step on a test clock: which moves it records, how long points live, Clear, the
 // ribbon of head and points, and when it destroys its object.
+#include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Renderers/Tests/Lines/LineTrailFixture.h"
 
@@ -83,8 +84,8 @@ TEST_F(TrailRendererTest, TwoStoredPointsMakeARibbonOfHeadNewestAndOldestAllDraw
     RenderBatchData batch;
     batch.instances = &instance;
     batch.count = 1;
-    ShaderPassContext* context = nullptr;
-    trail->RenderBatch(batch, *context);
+    ShaderPassContext context;
+    trail->RenderBatch(batch, context);
     ASSERT_EQ(m_Device.draws.size(), 1u);
     ASSERT_EQ(m_Device.draws[0].ranges.size(), 1u);
     EXPECT_EQ(m_Device.draws[0].ranges[0].vertexCount, 6u);
