@@ -94,6 +94,7 @@
 #include "Runtime/Shaders/CompiledSubProgram.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ParsedShader.h"
+#include "Runtime/Shaders/Scripting/ShaderScriptBindings.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderPropertyResolve.h"
@@ -725,6 +726,7 @@ void AddRenderingCommandBindings()
 {
     AddInternalCallRegistration(&RegisterCommandBufferBindings);
     AddInternalCallRegistration(&RegisterShaderVariantBindings);
+    AddInternalCallRegistration(&RegisterShaderBindings);
 }
 
 // The web request system lies below textures: its texture handler decodes through this.
