@@ -9,6 +9,7 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Camera/CameraConstants.h"
 #include "Runtime/Camera/CameraRenderList.h"
+#include "Runtime/Camera/Scripting/CameraScriptBindings.h"
 #include "Runtime/Camera/Scripting/CommandBufferScriptBindings.h"
 #include "Runtime/Camera/Scripting/SystemInfoScriptBindings.h"
 #include "Runtime/Camera/Skybox.h"
@@ -727,6 +728,7 @@ void AddRenderingCommandBindings()
     AddInternalCallRegistration(&RegisterCommandBufferBindings);
     AddInternalCallRegistration(&RegisterShaderVariantBindings);
     AddInternalCallRegistration(&RegisterShaderBindings);
+    AddInternalCallRegistration(&RegisterCameraScriptBindings);
 }
 
 // The web request system lies below textures: its texture handler decodes through this.
