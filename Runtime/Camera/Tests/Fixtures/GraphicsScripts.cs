@@ -33,6 +33,17 @@ namespace GraphicsTests
         public static int Count(Camera camera) { return camera.commandBufferCount; }
         public static string CountOrFault(Camera camera) { return Guard(() => "count " + camera.commandBufferCount); }
 
+        // Fills an array of the given length (-1 for null); answers the count and the first entry's name.
+        public static string FillCameras(int length)
+        {
+            return Guard(() => {
+                Camera[] cameras = length < 0 ? null : new Camera[length];
+                int count = Camera.GetAllCameras(cameras);
+                return count + " of " + Camera.allCamerasCount + " " + (cameras[0] ? cameras[0].name : "none") + " " +
+                       Camera.allCameras.Length;
+            });
+        }
+
         static RenderTargetIdentifier[] Targets(int count)
         {
             RenderTargetIdentifier[] targets = new RenderTargetIdentifier[count];

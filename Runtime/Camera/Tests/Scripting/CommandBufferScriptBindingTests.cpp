@@ -2,6 +2,7 @@
 // argument conversions the recording calls make, and the managed handles a camera gives back.
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRenderList.h"
+#include "Runtime/Camera/Scripting/CameraScriptBindings.h"
 #include "Runtime/Camera/Scripting/CommandBufferScriptBindings.h"
 #include "Runtime/CommandBuffer/CommandRecords.h"
 #include "Runtime/CommandBuffer/RenderingCommandBuffer.h"
@@ -26,6 +27,7 @@ protected:
     bool StartScripts()
     {
         AddInternalCallRegistration(&RegisterCommandBufferBindings);
+        AddInternalCallRegistration(&RegisterCameraScriptBindings);
         Start(ORBEL_GRAPHICS_SCRIPTS, "GraphicsScripts.dll");
         return !HasFatalFailure();
     }
@@ -211,6 +213,29 @@ TEST_F(CommandBufferScriptBindingTest, GetCommandBuffersGivesNewHandlesEachHoldi
     count.AddObject(wrapper);
     EXPECT_EQ(Text(count.Invoke(nullptr)), "NullReferenceException: ");
     EXPECT_EQ(buffer->GetRefCount(), 1);
+}
+
+TEST_F(CommandBufferScriptBindingTest, GetAllCamerasRefusesANullOrShortArray)
+{
+    REQUIRE_FRESH_RUNTIME();
+    ASSERT_TRUE(StartScripts());
+    ASSERT_NE(MakeCamera(), nullptr);
+    const struct
+    {
+        int length;
+        const char* answer;
+    } cases[] = {
+        {-1, "NullReferenceException: (null)"},
+        {0, "ArgumentException: Passed in array to fill with cameras is to small to hold the number of cameras. Use "
+            "Camera.allCamerasCount to get the needed size."},
+        {1, "1 of 1 Eye 1"},
+        {3, "1 of 1 Eye 1"},
+    };
+    for (const auto& entry : cases) {
+        ManagedCall call = Prepare("FillCameras");
+        call.AddInt(entry.length);
+        EXPECT_EQ(Text(call.Invoke(nullptr)), entry.answer) << entry.length;
+    }
 }
 
 } // namespace command_buffer_script_binding_tests
