@@ -80,7 +80,7 @@ namespace OrbelEngine
         static void FireOnPostRender(Camera camera) { if (onPostRender != null) onPostRender(camera); }
     }
     public class Texture : Object {}
-    public class Material : Object {}
+    public partial class Material : Object {}
     public class RenderTexture : Texture {}
 
     // Called once by the engine after the engine assembly is loaded.

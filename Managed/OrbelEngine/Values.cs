@@ -23,7 +23,11 @@ namespace OrbelEngine
     }
     public struct Vector4 { public float x, y, z, w; }
     public partial struct Quaternion { public float x, y, z, w; }
-    public struct Color { public float r, g, b, a; }
+    public struct Color
+    {
+        public float r, g, b, a;
+        public Color(float r, float g, float b, float a) { this.r = r; this.g = g; this.b = b; this.a = a; }
+    }
     public struct Color32 { public byte r, g, b, a; }
     public struct Rect { public float x, y, width, height; }
     public partial struct Bounds { public Vector3 center, extents; }

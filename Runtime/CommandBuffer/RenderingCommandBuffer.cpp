@@ -102,7 +102,8 @@ void RenderingCommandBuffer::Reserve(size_t end)
 {
     if (end <= m_Capacity)
         return;
-    const size_t capacity = m_Capacity + std::max(kGrowthStep, RoundUpTo4(end - m_Capacity));
+    // By the larger of the step and the whole append (which starts at the rounded bytes used).
+    const size_t capacity = m_Capacity + std::max(kGrowthStep, end - RoundUpTo4(m_Size));
     void* grown = ReallocateWithLabel(m_Data, capacity, kStreamAlignment, kMemUtility, 0, "", __LINE__);
     if (!grown)
         return;

@@ -449,6 +449,9 @@ MonoArray* FindAllObjectsOfType(MonoObject* type, int mode)
 
 size_t ScriptingArrayLength(MonoArray* array)
 {
+    // A script may pass null for any array argument.
+    if (!array)
+        return 0;
     uintptr_t length = 0;
     std::memcpy(&length, reinterpret_cast<const char*>(array) + kObjectHeaderSize + sizeof(void*), sizeof(length));
     return length;

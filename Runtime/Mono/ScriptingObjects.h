@@ -88,6 +88,7 @@ MonoObject* ScriptingTypeObjectForClass(MonoClass* klass);
 MonoArray* FindAllObjectsOfType(MonoObject* type, int mode);
 
 // The element count of a one-dimensional managed array (the word after the header and the bounds pointer).
+// 0 for a null array.
 size_t ScriptingArrayLength(MonoArray* array);
 
 // Thread table of four entries; a thread that attaches again only counts up.

@@ -3,7 +3,7 @@ using OrbelEngine.Rendering;
 
 namespace Sample
 {
-    // Marks a spot of bare lawn with a small stone cube that the camera draws from a command buffer once its opaque
+    // Marks a spot of bare lawn with a small red cube that the camera draws from a command buffer once its opaque
     // geometry is done; the variant the stone's lit pass needs is warmed before the first frame.
     public class Marker : MonoBehaviour
     {
@@ -16,6 +16,8 @@ namespace Sample
         const float kSize = 0.3f;
 
         CommandBuffer buffer;
+        // The marker's own copy of the stone, so that colouring it leaves the blocks as they are.
+        Material paint;
 
         void Start()
         {
@@ -35,10 +37,16 @@ namespace Sample
             place.m13 = kSpot.y;
             place.m23 = kSpot.z;
             // The base pass only: the stone's other passes add the lamp and cast shadows.
-            buffer.DrawMesh(cube, place, stone, 0, 0);
-            GetComponent<Camera>().AddCommandBuffer(CameraEvent.AfterForwardOpaque, buffer);
+            paint = new Material(stone);
+            paint.SetColor("_Color", new Color(0.9f, 0.1f, 0.1f, 1f));
+            buffer.DrawMesh(cube, place, paint, 0, 0);
+            Camera view = GetComponent<Camera>();
+            view.AddCommandBuffer(CameraEvent.AfterForwardOpaque, buffer);
             Debug.Log("Marker: " + variants.variantCount + " variant warmed " + variants.isWarmedUp + ", buffer " +
                       buffer.name + " " + buffer.sizeInBytes + " bytes", this);
+            Debug.Log("Marker: field of view " + (int)view.fieldOfView + ", " + Camera.allCamerasCount + " camera, " +
+                      paint.passCount + " passes, " + view.GetCommandBuffers(CameraEvent.AfterForwardOpaque).Length +
+                      " buffer(s) after forward opaque", this);
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "Runtime/Lights/Scripting/LightScriptBindings.h"
 
+#include "Runtime/CommandBuffer/CommandBufferHandles.h"
 #include "Runtime/CommandBuffer/CommandBufferLists.h"
 #include "Runtime/CommandBuffer/RenderingCommandBuffer.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
@@ -251,24 +252,19 @@ bool IsLightEvent(const Light& light, int32_t event)
     return light.GetState().commandBuffers.IsValidEvent(event);
 }
 
-RenderingCommandBuffer* CommandBufferOf(MonoObject* buffer)
-{
-    return buffer ? GetWrappedNative<RenderingCommandBuffer>(buffer) : nullptr;
-}
-
 // A null buffer is reported by the lists and adds nothing.
 void Light_AddCommandBuffer(MonoObject* self, int32_t event, MonoObject* buffer)
 {
     Light& light = ThisLight(self);
     if (IsLightEvent(light, event))
-        light.GetWritableState().commandBuffers.Add(event, CommandBufferOf(buffer));
+        light.GetWritableState().commandBuffers.Add(event, CommandBufferOfHandle(buffer));
 }
 
 void Light_RemoveCommandBuffer(MonoObject* self, int32_t event, MonoObject* buffer)
 {
     Light& light = ThisLight(self);
     if (IsLightEvent(light, event))
-        light.GetWritableState().commandBuffers.Remove(event, CommandBufferOf(buffer));
+        light.GetWritableState().commandBuffers.Remove(event, CommandBufferOfHandle(buffer));
 }
 
 void Light_RemoveCommandBuffers(MonoObject* self, int32_t event)
@@ -283,31 +279,9 @@ void Light_RemoveAllCommandBuffers(MonoObject* self)
     ThisLight(self).GetWritableState().commandBuffers.RemoveAll();
 }
 
-// A new managed handle for each buffer of the event's list, each holding a reference of its own; empty for an
-// event outside the lists.
 MonoArray* Light_GetCommandBuffers(MonoObject* self, int32_t event)
 {
-    Light& light = ThisLight(self);
-    MonoClass* klass = GetCommonScriptingClasses().commandBuffer;
-    if (!klass)
-        return nullptr;
-    const dynamic_array<RenderingCommandBuffer*>* list =
-        IsLightEvent(light, event) ? light.GetState().commandBuffers.Get(event) : nullptr;
-    const size_t count = list ? list->size() : 0;
-    MonoArray* array = NewScriptingArray(klass, count);
-    if (!array)
-        return nullptr;
-    for (size_t index = 0; index < count; ++index) {
-        // No constructor runs: it would make a buffer of its own.
-        MonoObject* handle = Mono().mono_object_new(Mono().mono_domain_get(), klass);
-        if (!handle)
-            return array;
-        RenderingCommandBuffer* buffer = (*list)[index];
-        buffer->AddRef();
-        SetWrappedNativePointer(handle, buffer);
-        StoreScriptingReference(ScriptingArrayElements(array) + index * sizeof(MonoObject*), handle);
-    }
-    return array;
+    return NewCommandBufferHandleArray(ThisLight(self).GetState().commandBuffers, event);
 }
 
 int32_t Light_get_commandBufferCount(MonoObject* self)

@@ -9,6 +9,7 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Camera/CameraConstants.h"
 #include "Runtime/Camera/CameraRenderList.h"
+#include "Runtime/Camera/Scripting/CameraScriptBindings.h"
 #include "Runtime/Camera/Scripting/CommandBufferScriptBindings.h"
 #include "Runtime/Camera/Scripting/SystemInfoScriptBindings.h"
 #include "Runtime/Camera/Skybox.h"
@@ -94,6 +95,7 @@
 #include "Runtime/Shaders/CompiledSubProgram.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ParsedShader.h"
+#include "Runtime/Shaders/Scripting/ShaderScriptBindings.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderPropertyResolve.h"
@@ -717,6 +719,8 @@ void AddRenderingCommandBindings()
 {
     AddInternalCallRegistration(&RegisterCommandBufferBindings);
     AddInternalCallRegistration(&RegisterShaderVariantBindings);
+    AddInternalCallRegistration(&RegisterShaderBindings);
+    AddInternalCallRegistration(&RegisterCameraScriptBindings);
 }
 
 // The web request system lies below textures: its texture handler decodes through this.

@@ -95,6 +95,29 @@ TEST(RenderingCommandBufferStream, EachCommandWritesItsCodeAndFixedRecord)
     }
 }
 
+// A block grows by the larger of the step and the append's rounded length, and always holds the append.
+TEST(RenderingCommandBufferStream, GrowthTakesTheLargerOfTheStepAndTheAppend)
+{
+    constexpr size_t kFirst = RenderingCommandBuffer::kInitialCapacity;
+    constexpr size_t kStep = RenderingCommandBuffer::kGrowthStep;
+    const struct
+    {
+        size_t recordBytes; // the code word adds 4
+        size_t capacity;
+    } rows[] = {
+        {kFirst - 4, kFirst},                     // fills the first block exactly
+        {kFirst, kFirst + kStep},                 // 260 bytes: one step
+        {kFirst + kStep, 2 * kFirst + kStep + 4}, // past a step: grows by the append itself
+    };
+    for (const auto& row : rows) {
+        BufferRef buffer;
+        std::vector<uint8_t> record(row.recordBytes, 0xAB);
+        buffer->AppendRaw(kRenderCommandSetGlobalFloat, record.data(), record.size());
+        EXPECT_EQ(buffer->GetSizeInBytes(), 4 + row.recordBytes) << row.recordBytes;
+        EXPECT_EQ(buffer->GetCapacity(), row.capacity) << row.recordBytes;
+    }
+}
+
 TEST(RenderingCommandBufferStream, SheetsFollowTheirRecordAndTheStreamGrowsPastItsFirstBlock)
 {
     BufferRef buffer;

@@ -16,6 +16,8 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Lights/LightAnimationBinding.h"
 #include "Runtime/Mono/BehaviourEnabledBinding.h"
+#include "Runtime/Mono/InternalCalls.h"
+#include "Runtime/Mono/MonoEntryPoints.h"
 #include "Runtime/Player/EngineInitialization.h"
 #include "Runtime/Player/EngineServices.h"
 #include "Runtime/Player/MessageLoop.h"
@@ -27,8 +29,12 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace {
 constexpr char16_t kWindowClass[] = u"EngineGlueTestWindow";
@@ -293,6 +299,49 @@ TEST(PlayerEngineGlueDeathTest, StartUpHoldsOneModuleCallbackPerSlotInSlotOrder)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(StartUpThenCheckModuleSlots(), testing::ExitedWithCode(0), "");
+}
+
+namespace {
+// Every name the start-up registers, as the runtime would receive them.
+std::vector<std::string>& GlueRecordedInternalCalls()
+{
+    static std::vector<std::string> names;
+    return names;
+}
+void GlueRecordInternalCall(const char* name, const void*)
+{
+    GlueRecordedInternalCalls().emplace_back(name);
+}
+
+// Each internal call is registered by one routine only: a second registration would silently replace the first.
+[[noreturn]] void StartUpThenCheckEachNameRegisteredOnce()
+{
+    InstallPlayerEngineServices();
+    PlayerFirstSetup();
+    if (!InitializeEngineNoGraphics())
+        std::_Exit(1);
+    Mono().mono_add_internal_call = &GlueRecordInternalCall;
+    RegisterAllInternalCalls();
+    std::vector<std::string> names = GlueRecordedInternalCalls();
+    // The graphics families of the camera, shader and command buffer bindings are among them.
+    for (const char* expected : {"OrbelEngine.Camera::get_fieldOfView", "OrbelEngine.Material::SetPass",
+                                 "OrbelEngine.Rendering.CommandBuffer::GetTemporaryRT"})
+        if (std::find(names.begin(), names.end(), expected) == names.end())
+            std::_Exit(2);
+    std::sort(names.begin(), names.end());
+    const auto twice = std::adjacent_find(names.begin(), names.end());
+    if (twice != names.end()) {
+        std::fprintf(stderr, "registered twice: %s\n", twice->c_str());
+        std::_Exit(3);
+    }
+    std::_Exit(0);
+}
+} // namespace
+
+TEST(PlayerEngineGlueDeathTest, EveryInternalCallNameIsRegisteredOnce)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(StartUpThenCheckEachNameRegisteredOnce(), testing::ExitedWithCode(0), "");
 }
 
 namespace {

@@ -128,6 +128,8 @@ constexpr Vec3 kBesideTheBanner = {-4.8, 1.5, -0.6};
 
 // The sample's marker: a 0.3 cube centred at (2.5, 0.15, -6), drawn by the main camera's command buffer.
 constexpr Vec3 kMarkerTop = {2.5, 0.3, -6};
+// The colour the marker's script gives its own copy of the stone.
+constexpr Rgb kMarkerPaint = {0.9f, 0.1f, 0.1f};
 
 // A rotation about X by the angle of the quaternion (x, 0, 0, w) turns +Z forward to (0, -sin, cos).
 Vec3 ForwardOf(double quaternionX)
@@ -380,9 +382,9 @@ std::vector<KeyPixel> KeyPixels(const View& view)
         // The crate, a stone cube, rests on the lawn at (0, 0.5, 0) after its fall.
         {"crate top", {0, 1, 0}, {0, 1, 0}, kStone, kCrateBounds, false},
         {"banner", kOnTheBanner, {0, 0, -1}, kStone, kBannerBounds, false},
-        // The marker, a 0.3 stone cube on bare lawn that the camera's command buffer draws after the opaque
+        // The marker, a 0.3 red cube on bare lawn that the camera's command buffer draws after the opaque
         // geometry with the stone's base pass alone, in the light values the forward run left.
-        {"marker top", kMarkerTop, {0, 1, 0}, kStone, {}, false, true},
+        {"marker top", kMarkerTop, {0, 1, 0}, kMarkerPaint, {}, false, true},
     };
     std::vector<KeyPixel> pixels;
     for (const Face& face : faces) {

@@ -1,0 +1,66 @@
+using System;
+using System.Runtime.CompilerServices;
+
+namespace OrbelEngine
+{
+    public enum MeshTopology { Triangles = 0, Quads = 2, Lines = 3, LineStrip = 4, Points = 5 }
+    public enum FilterMode { Point = 0, Bilinear = 1, Trilinear = 2 }
+    public enum RenderTextureReadWrite { Default = 0, Linear = 1, sRGB = 2 }
+    public enum CubemapFace { Unknown = -1, PositiveX = 0, NegativeX, PositiveY, NegativeY, PositiveZ, NegativeZ }
+
+    public partial class Shader
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern Shader Find(string name);
+        public extern bool isSupported { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int PropertyToID(string name);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void EnableKeyword(string keyword);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void DisableKeyword(string keyword);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool IsKeywordEnabled(string keyword);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetGlobalFloat(int nameID, float value);
+        public static void SetGlobalFloat(string propertyName, float value) { SetGlobalFloat(PropertyToID(propertyName), value); }
+        public static void SetGlobalColor(int nameID, Color color) { INTERNAL_CALL_SetGlobalColor(nameID, ref color); }
+        public static void SetGlobalColor(string propertyName, Color color) { SetGlobalColor(PropertyToID(propertyName), color); }
+        public static void SetGlobalVector(string propertyName, Vector4 vec) { SetGlobalColor(propertyName, new Color(vec.x, vec.y, vec.z, vec.w)); }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_SetGlobalColor(int nameID, ref Color color);
+    }
+
+    public partial class Material
+    {
+        public Material(Shader shader) { Internal_CreateWithShader(this, shader); }
+        public Material(Material source) { Internal_CreateWithMaterial(this, source); }
+
+        public extern Shader shader
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public Color color { get { return GetColor("_Color"); } set { SetColor("_Color", value); } }
+        public void SetColor(string propertyName, Color color) { SetColor(Shader.PropertyToID(propertyName), color); }
+        public void SetColor(int nameID, Color color) { INTERNAL_CALL_SetColor(this, nameID, ref color); }
+        public Color GetColor(string propertyName) { return GetColor(Shader.PropertyToID(propertyName)); }
+        public Color GetColor(int nameID) { Color value; INTERNAL_CALL_GetColor(this, nameID, out value); return value; }
+        public void SetVector(string propertyName, Vector4 vector) { SetColor(propertyName, new Color(vector.x, vector.y, vector.z, vector.w)); }
+        public void SetFloat(string propertyName, float value) { SetFloat(Shader.PropertyToID(propertyName), value); }
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void SetFloat(int nameID, float value);
+        public float GetFloat(string propertyName) { return GetFloat(Shader.PropertyToID(propertyName)); }
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern float GetFloat(int nameID);
+        public bool HasProperty(string propertyName) { return HasProperty(Shader.PropertyToID(propertyName)); }
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern bool HasProperty(int nameID);
+        public extern int passCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern int renderQueue
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern bool SetPass(int pass);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void CopyPropertiesFromMaterial(Material mat);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void EnableKeyword(string keyword);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void DisableKeyword(string keyword);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern bool IsKeywordEnabled(string keyword);
+
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_CreateWithShader(Material self, Shader shader);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_CreateWithMaterial(Material self, Material source);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_SetColor(Material self, int nameID, ref Color color);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_GetColor(Material self, int nameID, out Color color);
+    }
+}
