@@ -1,6 +1,12 @@
 using System.Runtime.CompilerServices;
 
 namespace OrbelEngine {
+public enum SpriteMeshType
+{
+    FullRect = 0,
+    Tight = 1
+}
+
 // A rectangle of a texture as a small mesh in world units.
 public sealed class Sprite : Object
 {
@@ -47,6 +53,28 @@ public sealed class Sprite : Object
         get;
     }
 
+    // A sprite over a rectangle of the texture; pivot is normalised to the rectangle. Null for a dead texture.
+    public static Sprite Create(Texture2D texture, Rect rect, Vector2 pivot, float pixelsPerUnit, uint extrude,
+                                SpriteMeshType meshType, Vector4 border)
+    {
+        return INTERNAL_CALL_Create(texture, ref rect, ref pivot, pixelsPerUnit, extrude, meshType, ref border);
+    }
+
+    public static Sprite Create(Texture2D texture, Rect rect, Vector2 pivot, float pixelsPerUnit, uint extrude,
+                                SpriteMeshType meshType)
+    {
+        return Create(texture, rect, pivot, pixelsPerUnit, extrude, meshType, new Vector4());
+    }
+
+    public static Sprite Create(Texture2D texture, Rect rect, Vector2 pivot, float pixelsPerUnit = 100.0f,
+                                uint extrude = 0)
+    {
+        return Create(texture, rect, pivot, pixelsPerUnit, extrude, SpriteMeshType.Tight);
+    }
+
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    static extern Sprite INTERNAL_CALL_Create(Texture2D texture, ref Rect rect, ref Vector2 pivot, float pixelsPerUnit,
+                                              uint extrude, SpriteMeshType meshType, ref Vector4 border);
     [MethodImpl(MethodImplOptions.InternalCall)]
     extern void INTERNAL_get_bounds(out Bounds value);
     [MethodImpl(MethodImplOptions.InternalCall)]

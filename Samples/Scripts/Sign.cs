@@ -18,6 +18,19 @@ public class Sign : MonoBehaviour
                       " px/unit: " + sprite.vertices.Length + " vertices, " + sprite.triangles.Length / 3 +
                       " triangles, bounds " + Figures.Hundredths(2 * size.x) + " x " + Figures.Hundredths(2 * size.y),
                   this);
+        // The same pixels traced into a mesh that follows them.
+        Vector2 centre;
+        centre.x = 0.5f;
+        centre.y = 0.5f;
+        Sprite traced = Sprite.Create(sprite.texture, rect, centre, 100, 1, SpriteMeshType.Tight);
+        if (!traced) {
+            Debug.Log("Sign could not trace its texture", this);
+            return;
+        }
+        renderer.sprite = traced;
+        Debug.Log("Sign traced a tight mesh: " + traced.vertices.Length + " vertices, " + traced.triangles.Length / 3 +
+                      " triangles",
+                  this);
     }
 }
 }

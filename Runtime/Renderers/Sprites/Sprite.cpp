@@ -1,5 +1,7 @@
 #include "Runtime/Renderers/Sprites/Sprite.h"
 
+#include "Runtime/Renderers/Sprites/SpriteOutline.h"
+
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Memory/MemoryLabels.h"
 #include "Runtime/Foundation/Utilities/StringUtility.h"
@@ -140,7 +142,8 @@ void Sprite::ValidateLoadedData()
 }
 
 void Sprite::Initialize(Texture2D* texture, const Rectf& rect, const Vector2f& pivot, float pixelsToUnits,
-                        uint32_t extrude, int meshType, const Vector4f& border, bool isPolygon)
+                        uint32_t extrude, int meshType, const Vector4f& border, bool isPolygon,
+                        const std::vector<std::vector<Vector2f>>* paths)
 {
     m_Rect = rect;
     m_Offset = Vector2f(rect.width * (pivot.x - 0.5f), rect.height * (pivot.y - 0.5f));
@@ -149,12 +152,33 @@ void Sprite::Initialize(Texture2D* texture, const Rectf& rect, const Vector2f& p
     m_Border = border;
     m_IsPolygon = isPolygon;
     m_RD.texture = PPtr<Texture2D>(texture ? texture->GetInstanceID() : 0);
-    // The outline tracer is not built: tight requests get the quad, keeping the tight bit so that scripts may
-    // replace its geometry.
-    GenerateQuadMesh(rect, m_Offset, pixelsToUnits);
-    m_RD.settingsRaw = (m_RD.settingsRaw & ~uint32_t(kSpriteMeshTight)) |
-                       ((meshType & 1) != 0 || isPolygon ? uint32_t(kSpriteMeshTight) : 0u);
-    m_RD.textureRect = rect;
+    const bool readable = texture && texture->IsReadable() && texture->GetImageData();
+    if (isPolygon || (meshType == 1 && rect.width >= 32 && rect.height >= 32 && readable)) {
+        m_RD.UnshareGeometry();
+        SpriteGeometry& geometry = m_RD.GetGeometry();
+        std::vector<std::vector<Vector2f>> given = paths ? *paths : std::vector<std::vector<Vector2f>>();
+        Rectf covered;
+        SpriteOutlineRequest request;
+        request.texture = texture;
+        request.pixelsToUnits = pixelsToUnits;
+        request.rect = rect;
+        request.offset = m_Offset;
+        request.extrude = extrude;
+        request.useGivenPaths = isPolygon;
+        request.paths = isPolygon ? &given : nullptr;
+        request.vertices = &geometry.vertices;
+        request.indices = &geometry.indices;
+        request.coveredRect = &covered;
+        request.uvTransform = &m_RD.uvTransform;
+        GenerateSpriteOutline(request);
+        m_RD.textureRect = Rectf(covered.x + rect.x, covered.y + rect.y, covered.width, covered.height);
+        m_RD.settingsRaw |= uint32_t(kSpriteMeshTight);
+    } else {
+        GenerateQuadMesh(rect, m_Offset, pixelsToUnits);
+        m_RD.settingsRaw =
+            (m_RD.settingsRaw & ~uint32_t(kSpriteMeshTight)) | ((meshType & 1) != 0 ? uint32_t(kSpriteMeshTight) : 0u);
+        m_RD.textureRect = rect;
+    }
     m_RD.uvDirty = true;
     m_RD.textureRectOffset = Vector2f(m_RD.textureRect.x - m_Rect.x, m_RD.textureRect.y - m_Rect.y);
 }

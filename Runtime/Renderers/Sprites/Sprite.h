@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 // One corner of a sprite's mesh (BatchVertices.h): the position in units relative to the pivot (z 0) and its
 // texture coordinate. Stored as the position only (version 2); version 1 data also held the coordinate.
@@ -127,10 +128,16 @@ public:
     DECLARE_OBJECT_TRANSFER_SLOTS
     template <typename TransferFunction> void Transfer(TransferFunction& transfer);
 
-    // Builds the sprite from a texture rectangle; pivot is normalised to the rectangle. The tight mesh is not
-    // built yet: such a request gets the quad with the tight bit set, so its geometry may be overridden.
+    // Builds the sprite from a texture rectangle; pivot is normalised to the rectangle. A tight request on a
+    // rect of at least 32 x 32 readable pixels (or a polygon, from the given paths) traces its outline; smaller
+    // ones get the quad with the tight bit set, so their geometry may be overridden.
     void Initialize(Texture2D* texture, const Rectf& rect, const Vector2f& pivot, float pixelsToUnits, uint32_t extrude,
-                    int meshType, const Vector4f& border, bool isPolygon);
+                    int meshType, const Vector4f& border, bool isPolygon,
+                    const std::vector<std::vector<Vector2f>>* paths = nullptr);
+    // Outline paths in units about the pivot: a polygon sprite's mesh boundary, else traced from the pixels (or
+    // the given paths when there are some). A negative extrude takes the sprite's own.
+    void GetPhysicsShape(float detail, uint8_t alphaTolerance, bool holes, std::vector<std::vector<Vector2f>>& paths,
+                         int extrude);
     void GenerateQuadMesh(const Rectf& rect, const Vector2f& offset, float pixelsToUnits);
     // Fills the vertices' texture coordinates.
     static void GenerateUVs(dynamic_array<SpriteVertex>& vertices, const Texture2D& texture, const Vector2f& pivot,

@@ -143,8 +143,11 @@ static_assert(sizeof(kSpriteScriptNames) / sizeof(kSpriteScriptNames[0]) ==
               "one function per name");
 } // namespace sprite_bindings_detail
 
+void RegisterSpriteCreateScriptBindings();
+
 void RegisterSpriteScriptBindings()
 {
     using namespace sprite_bindings_detail;
     RegisterInternalCallFamily(kSpriteScriptNames, kSpriteScriptFunctions);
+    RegisterSpriteCreateScriptBindings();
 }

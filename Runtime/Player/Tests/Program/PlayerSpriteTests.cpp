@@ -1,10 +1,11 @@
 // The sample's painted sign through the real program: its sprite, cut by the data writer from the sign's picture,
 // is read by the sign's script through its renderer; with the renderer's sprite reference gone the script says so.
-// Spoilt stored sprites are among the bad-data rows.
+// The sign then traces its picture into a tight mesh of its own. Spoilt stored sprites are among the bad-data rows.
 #include "Runtime/Player/Tests/Program/PlayerSceneFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 
 namespace {
@@ -35,8 +36,16 @@ TEST_P(PlayerSpriteTest, TheSignReadsItsSprite)
     const RunResult result = RunToItsEnd("-batchmode -nolog");
     EXPECT_EQ(result.exitCode, 0) << result.output;
     EXPECT_NE(result.output.find(std::string(test.line) + "\n"), std::string::npos) << result.output;
-    for (const char* refusal : {"Sprite '", "sprite mesh", "Invalid triangle"})
+    for (const char* refusal : {"Sprite '", "sprite mesh", "Invalid triangle", "outline generation failed"})
         EXPECT_EQ(result.output.find(refusal), std::string::npos) << result.output;
+    // With its sprite the sign traces the same pixels into a mesh that follows them.
+    const std::regex traced("Sign traced a tight mesh: ([0-9]+) vertices, ([0-9]+) triangles\n");
+    std::smatch match;
+    ASSERT_EQ(std::regex_search(result.output, match, traced), !test.dropTheSprite) << result.output;
+    if (!test.dropTheSprite) {
+        EXPECT_GT(std::stoi(match[1]), 4) << match[0];
+        EXPECT_GE(std::stoi(match[2]), std::stoi(match[1]) - 2) << match[0];
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -90,7 +90,7 @@ TEST_F(SpriteAssetTest, TextureCoordinatesFollowThePackingRotation)
 
 TEST_F(SpriteAssetTest, OverrideGeometryRefusesBadMeshesAndReplacesGoodOnes)
 {
-    Sprite* sprite = NewSprite(NewTexture(100, 100), Rectf(0, 0, 100, 100), Vector2f(0.5f, 0.5f), 100, 1);
+    Sprite* sprite = NewSprite(NewOpaqueTexture(100, 100), Rectf(0, 0, 100, 100), Vector2f(0.5f, 0.5f), 100, 1);
     struct Case
     {
         const char* name;
@@ -136,7 +136,7 @@ TEST_F(SpriteAssetTest, OverrideGeometryRefusesBadMeshesAndReplacesGoodOnes)
 
 TEST_F(SpriteAssetTest, DrawsInFlightKeepTheGeometryTheyTook)
 {
-    Sprite* sprite = NewSprite(NewTexture(100, 100), Rectf(0, 0, 100, 100), Vector2f(0.5f, 0.5f), 100, 1);
+    Sprite* sprite = NewSprite(NewOpaqueTexture(100, 100), Rectf(0, 0, 100, 100), Vector2f(0.5f, 0.5f), 100, 1);
     SpriteGeometry* held = sprite->GetRenderData().AcquireGeometry();
     const Vector2f points[] = {Vector2f(0, 0), Vector2f(100, 0), Vector2f(0, 100)};
     const uint16_t indices[] = {0, 1, 2};

@@ -53,6 +53,15 @@ protected:
         return texture;
     }
 
+    // Opaque everywhere: a tight request on it traces the whole rectangle.
+    Texture2D* NewOpaqueTexture(int width, int height)
+    {
+        Texture2D* texture = NewTexture(width, height);
+        const std::vector<PackedColor32> pixels(size_t(width) * size_t(height), PackedColor32(255, 255, 255, 255));
+        EXPECT_TRUE(texture->SetPixels32(0, pixels.data(), int(pixels.size())));
+        return texture;
+    }
+
     Sprite* NewSprite(Texture2D* texture, const Rectf& rect, const Vector2f& pivot = Vector2f(0.5f, 0.5f),
                       float pixelsToUnits = 100.0f, int meshType = 0)
     {
