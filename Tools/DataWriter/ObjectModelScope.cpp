@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Strings/FastPropertyName.h"
 #include "Runtime/GI/LightmapSettings.h"
 #include "Runtime/Lights/Light.h"
+#include "Runtime/Lights/ReflectionProbe.h"
 #include "Runtime/Lights/RenderSettings.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Mono/MonoClasses.h"
@@ -56,6 +57,7 @@ ObjectModelScope::ObjectModelScope()
     RegisterTextureClassCallbacks();
     RegisterCameraClassCallbacks();
     RegisterLightClassCallbacks();
+    RegisterReflectionProbeClassCallbacks();
     RegisterRenderSettingsClassCallbacks();
     RegisterLightmapSettingsClassCallbacks();
     RegisterTerrainClassCallbacks();

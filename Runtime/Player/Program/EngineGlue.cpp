@@ -42,6 +42,7 @@
 #include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/JSONSerialize/JsonUtility.h"
 #include "Runtime/Lights/Light.h"
+#include "Runtime/Lights/ReflectionProbe.h"
 #include "Runtime/Lights/RenderSettings.h"
 #include "Runtime/Lights/Scripting/LightScriptBindings.h"
 #include "Runtime/Loading/LoadingServices.h"
@@ -695,6 +696,7 @@ void RegisterModuleClassCallbacks()
     RegisterCameraClassCallbacks();
     RegisterSkyboxClassCallbacks();
     RegisterLightClassCallbacks();
+    RegisterReflectionProbeClassCallbacks();
     RegisterRenderSettingsClassCallbacks();
     RegisterLightmapSettingsClassCallbacks();
     RegisterTerrainClassCallbacks();
