@@ -184,8 +184,9 @@ Texture* ReflectionProbe::GetTexture() const
     case kReflectionProbeCustom:
         return ResolveTexture(m_CustomBakedTexture);
     default:
-        ReportMessage(FormatString("Unknown probe mode: %d", m_Mode).c_str(), 0, "", __LINE__, kReportError,
-                      GetInstanceID());
+        // Asked every frame by the registry: one error per probe and mode, not one per frame.
+        ReportMessageOnce(EngineString(FormatString("Unknown probe mode: %d", m_Mode).c_str()), kReportError,
+                          GetInstanceID());
         return nullptr;
     }
 }

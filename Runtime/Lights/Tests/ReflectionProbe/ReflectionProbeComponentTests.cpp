@@ -1,3 +1,4 @@
+#include "Runtime/Foundation/Tests/Support/FuzzSeeds.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Lights/Tests/ReflectionProbe/ReflectionProbeFixture.h"
 
@@ -93,5 +94,36 @@ TEST_F(ReflectionProbeComponent, LeavingTheRegistryForgetsItsIndexAndJobs)
     EXPECT_EQ(probe->m_RegistryIndex, -1);
     EXPECT_TRUE(Registry().GetProbes().empty());
     EXPECT_EQ(Registry().GetImmediateJobCount(), 0u);
+}
+} // namespace
+
+namespace {
+// The seeds of fuzz/corpus/ReflectionProbeFuzz: a reset probe, a real-time every-frame card probe with box
+// projection, and the bad-data row (mode 7, resolution 0, a box that is no number).
+TEST_F(ReflectionProbeComponent, WriteFuzzSeedsWhenAsked)
+{
+    const char* folder = FuzzSeedFolder();
+    if (!folder)
+        GTEST_SKIP() << "ORBEL_WRITE_FUZZ_SEEDS is not set";
+    auto seed = [folder](const char* name, const ReflectionProbe& probe) {
+        dynamic_array<uint8_t> bytes;
+        ASSERT_TRUE(WriteObjectToBuffer(const_cast<ReflectionProbe&>(probe), bytes));
+        WriteFuzzSeed(folder, name, bytes);
+    };
+    ReflectionProbe* probe = Produce<ReflectionProbe>();
+    probe->Reset();
+    seed("defaults", *probe);
+    probe->m_Type = kReflectionProbeCard;
+    probe->m_Mode = kReflectionProbeRealtime;
+    probe->m_RefreshMode = kRefreshEveryFrame;
+    probe->m_TimeSlicingMode = 1;
+    probe->m_BoxProjection = true;
+    probe->m_BoxOffset = Vector3f(1.0f, -2.0f, 0.5f);
+    seed("realtime_card", *probe);
+    probe->Reset();
+    probe->m_Mode = 7;
+    probe->m_Resolution = 0;
+    probe->m_BoxSize = Vector3f(std::numeric_limits<float>::quiet_NaN(), 1.0f, 1.0f);
+    seed("bad_mode_nan_box", *probe);
 }
 } // namespace
