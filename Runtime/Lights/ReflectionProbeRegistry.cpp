@@ -249,6 +249,8 @@ void ReflectionProbeRegistry::RebuildProbeData()
 {
     m_CubeBounds.clear();
     m_CubeData.clear();
+    m_CubeMinMax.clear();
+    m_CubeMinMax.reserve(m_Probes.size());
     m_CubeBounds.reserve(m_Probes.size());
     m_CubeData.reserve(m_Probes.size());
     ReflectionProbeShaderData fallback;
@@ -263,6 +265,7 @@ void ReflectionProbeRegistry::RebuildProbeData()
         if (probe->m_Type == kReflectionProbeCube) {
             m_CubeBounds.push_back(AABB());
             m_CubeData.push_back(CubeProbeData());
+            m_CubeMinMax.push_back(MinMaxBounds());
             UpdateProbeData(*probe, static_cast<int>(m_CubeBounds.size() - 1));
         } else {
             probe->m_RegistryIndex = cards++;
@@ -276,6 +279,7 @@ void ReflectionProbeRegistry::UpdateProbeData(ReflectionProbe& probe, int index)
     if (index < 0 || static_cast<size_t>(index) >= m_CubeBounds.size() || probe.m_Type != kReflectionProbeCube)
         return;
     m_CubeBounds[static_cast<size_t>(index)] = probe.GetWorldBounds();
+    m_CubeMinMax[static_cast<size_t>(index)] = MinMaxBounds(m_CubeBounds[static_cast<size_t>(index)]);
     CubeProbeData& data = m_CubeData[static_cast<size_t>(index)];
     const Vector3f position = probe.GetPosition();
     data.positionAndBoxProjection = Vector4f(position.x, position.y, position.z, probe.m_BoxProjection ? 1.0f : 0.0f);
@@ -311,44 +315,61 @@ void ReflectionProbeRegistry::ComputeBlendData(const AABB& rendererBounds, int a
                                                ReflectionProbeBlendData& out) const
 {
     AABB bounds = rendererBounds;
-    ReflectionProbe* anchorProbe = FindAnchorProbe(PPtr<Transform>(anchorID).Resolve(), bounds);
+    ReflectionProbe* anchorProbe =
+        anchorID != 0 ? FindAnchorProbe(PPtr<Transform>(anchorID).Resolve(), bounds) : nullptr;
     if (m_CubeBounds.empty()) {
         out = m_DefaultBlendData;
         return;
     }
-    dynamic_array<ProbeCandidate> candidates(kMemTempAlloc);
+    // Only the best two count: one pass keeps them in candidate order, with no list to fill and sort.
+    ProbeCandidate best[2];
+    int found = 0;
     if (anchorProbe && static_cast<size_t>(anchorProbe->m_RegistryIndex) < m_CubeBounds.size()) {
         const int index = anchorProbe->m_RegistryIndex;
-        candidates.push_back(
-            {index, 1.0f, anchorProbe->m_Importance, m_CubeBounds[static_cast<size_t>(index)].m_Center});
+        best[0] = {index, 1.0f, anchorProbe->m_Importance, m_CubeBounds[static_cast<size_t>(index)].m_Center};
+        found = 1;
         usage = 3;
     } else {
-        candidates.reserve(m_CubeBounds.size());
-        for (size_t i = 0; i < m_CubeBounds.size(); ++i) {
-            const float volume = ComputeBoundsIntersectionVolume(m_CubeBounds[i], bounds);
-            if (volume > 0.0f)
-                candidates.push_back({static_cast<int>(i), volume, m_CubeData[i].importance, m_CubeBounds[i].m_Center});
+        const ProbeCandidateLess less{bounds.m_Center};
+        const Vector3f rmin = bounds.GetMin(), rmax = bounds.GetMax();
+        for (size_t i = 0; i < m_CubeMinMax.size(); ++i) {
+            // The overlap volume of ComputeBoundsIntersectionVolume, with the boxes' corners kept from the rebuild.
+            const MinMaxBounds& box = m_CubeMinMax[i];
+            const float dx = std::min(box.m_Max.x, rmax.x) - std::max(box.m_Min.x, rmin.x);
+            const float dy = std::min(box.m_Max.y, rmax.y) - std::max(box.m_Min.y, rmin.y);
+            const float dz = std::min(box.m_Max.z, rmax.z) - std::max(box.m_Min.z, rmin.z);
+            if (!(dx >= 0.0f && dy >= 0.0f && dz >= 0.0f))
+                continue;
+            const float product = dx * dy * dz;
+            const float volume = product <= kMinVolume ? kMinVolume : product;
+            if (!(volume > 0.0f))
+                continue;
+            const ProbeCandidate candidate{static_cast<int>(i), volume, m_CubeData[i].importance,
+                                           m_CubeBounds[i].m_Center};
+            if (found == 0 || less(candidate, best[0])) {
+                best[1] = best[0];
+                best[0] = candidate;
+            } else if (found == 1 || less(candidate, best[1])) {
+                best[1] = candidate;
+            }
+            found = std::min(found + 1, 2);
         }
-        SortCandidates(candidates, bounds.m_Center);
     }
-    if (candidates.empty()) {
+    if (found == 0) {
         out = m_DefaultBlendData;
         return;
     }
-    const ProbeCandidate& first = candidates[0];
+    const ProbeCandidate& first = best[0];
     out.probes[0] = Entry(static_cast<size_t>(first.index));
-    out.probes[1] =
-        candidates.size() > 1 ? Entry(static_cast<size_t>(candidates[1].index)) : m_DefaultBlendData.probes[1];
+    out.probes[1] = found > 1 ? Entry(static_cast<size_t>(best[1].index)) : m_DefaultBlendData.probes[1];
     if (usage == 3) {
         out.probe0Weight = 1.0f;
-    } else if (candidates.size() > 1) {
-        const ProbeCandidate& second = candidates[1];
-        out.probe0Weight = CalculateProbeBlendFactor(
-            bounds, m_CubeBounds[static_cast<size_t>(first.index)], first.volume, first.importance,
-            m_CubeBounds[static_cast<size_t>(second.index)], second.volume, second.importance, usage);
     } else {
-        out.probe0Weight = CalculateProbeBlendFactor(bounds, m_CubeBounds[static_cast<size_t>(first.index)],
-                                                     first.volume, first.importance, AABB(), 0.0f, -1, usage);
+        const bool two = found > 1;
+        out.probe0Weight =
+            CalculateProbeBlendFactor(bounds, m_CubeBounds[static_cast<size_t>(first.index)], first.volume,
+                                      first.importance, two ? m_CubeBounds[static_cast<size_t>(best[1].index)] : AABB(),
+                                      two ? best[1].volume : 0.0f, two ? best[1].importance : -1, usage);
     }
     for (ReflectionProbeShaderData& entry : out.probes)
         if (entry.boxProjection > 0.0f) {

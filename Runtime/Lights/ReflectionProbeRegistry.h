@@ -121,6 +121,8 @@ private:
     std::deque<ReflectionProbeJob> m_TimeSlicedJobs;
     dynamic_array<AABB> m_CubeBounds;
     dynamic_array<CubeProbeData> m_CubeData;
+    // The cube bounds as minimum and maximum, for the per-renderer scan.
+    dynamic_array<MinMaxBounds> m_CubeMinMax;
     ReflectionProbeBlendData m_DefaultBlendData;
 };
 
