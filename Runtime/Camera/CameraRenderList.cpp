@@ -7,10 +7,11 @@
 #include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/Culling/RendererNodeScene.h"
 #include "Runtime/GfxDevice/GraphicsHelper.h"
+#include "Runtime/Lights/ReflectionProbeRegistry.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoBehaviourCalls.h"
-#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Textures/RenderTexture.h"
 
 #include <algorithm>
@@ -153,6 +154,10 @@ void CameraRenderList::RenderDisplay(int display)
             CullAndRenderCamera(*this, camera);
     });
     m_CurrentCamera = nullptr;
+    // Probes capture after the off-screen cameras, so their targets are current; the rebuilt shading data serves
+    // the on-screen cameras that follow.
+    if (ReflectionProbeRegistry* probes = GetReflectionProbeRegistry())
+        probes->Update();
 }
 
 void CameraRenderList::RenderOffscreenCameras()
@@ -162,6 +167,10 @@ void CameraRenderList::RenderOffscreenCameras()
             CullAndRenderCamera(*this, camera);
     });
     m_CurrentCamera = nullptr;
+    // Probes capture after the off-screen cameras, so their targets are current; the rebuilt shading data serves
+    // the on-screen cameras that follow.
+    if (ReflectionProbeRegistry* probes = GetReflectionProbeRegistry())
+        probes->Update();
 }
 
 void CameraRenderList::ClearIntermediateRenderers()

@@ -1,4 +1,6 @@
 #include "Runtime/Camera/ForwardRenderLoop.h"
+#include "Runtime/Culling/ProbeSampling.h"
+#include "Runtime/Lights/ReflectionProbeRegistry.h"
 
 #include "Runtime/Camera/BatchRenderer.h"
 #include "Runtime/Camera/Camera.h"
@@ -704,7 +706,10 @@ void ForwardLoopRun::Draw(bool clearTarget, int cameraSetupFlags)
     SHConstantCache shCache(batcher, &m_Loop);
     ReflectionProbeCache probeCache(batcher, &m_Loop);
     LightmapScaleOffsetCache lightmapCache(batcher, &m_Loop);
-    const ReflectionProbeBlendData defaultProbes{};
+    const ReflectionProbeRegistry* probeRegistry = GetReflectionProbeRegistry();
+    const ReflectionProbeBlendData defaultProbes =
+        probeRegistry ? probeRegistry->GetDefaultBlendData() : ReflectionProbeBlendData{};
+    ReflectionProbeBlendData objectProbes;
 
     int currentQueue = m_Loop.m_QueueRangeStart;
     m_HookCursor = GetCameraRenderList().GetRenderQueueHooks().begin();
@@ -791,8 +796,8 @@ void ForwardLoopRun::Draw(bool clearTarget, int cameraSetupFlags)
             shCache.SetIfChanged(block.ambient.sh);
         else
             shCache.ResetToReference();
-        // No reflection probe registry exists yet: every object gets the default blend.
-        probeCache.SetIfChanged(defaultProbes);
+        GetRendererReflectionProbeData(source, visible.worldAABB, defaultProbes, objectProbes);
+        probeCache.SetIfChanged(objectProbes);
 
         const int passIndex = GetForwardPassIndex(entry);
         const uint16_t bakedIndex = static_cast<uint16_t>(record.lightmapIndex & 0xFFFFu);

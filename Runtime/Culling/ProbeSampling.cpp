@@ -2,10 +2,23 @@
 
 #include "Runtime/Culling/RenderNodeSource.h"
 
-void SampleReflectionProbes(const RenderNodeSource&, const Vector3f&, const ReflectionProbeSample& defaultSample,
-                            ReflectionProbeSample& out)
+namespace {
+ReflectionProbeBlendFunction g_BlendFunction = nullptr;
+}
+
+void SetReflectionProbeBlendFunction(ReflectionProbeBlendFunction function)
 {
-    out = defaultSample;
+    g_BlendFunction = function;
+}
+
+void GetRendererReflectionProbeData(const RenderNodeSource& source, const AABB& worldBounds,
+                                    const ReflectionProbeBlendData& defaultData, ReflectionProbeBlendData& out)
+{
+    if (source.m_ReflectionProbeUsage <= 0 || !g_BlendFunction) {
+        out = defaultData;
+        return;
+    }
+    g_BlendFunction(worldBounds, source.m_ProbeAnchor, source.m_ReflectionProbeUsage, out);
 }
 
 bool SampleLightProbesForRenderer(const RenderNodeSource&, const Vector3f&, LightProbeSample&)

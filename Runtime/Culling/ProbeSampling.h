@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Runtime/Culling/ReflectionProbeBlendData.h"
+#include "Runtime/Foundation/Math/AABB.h"
 #include "Runtime/Foundation/Math/Vector3f.h"
 
 class RenderNodeSource;
@@ -16,9 +18,14 @@ struct ReflectionProbeSample
 static_assert(sizeof(LightProbeSample) == 108, "a light probe sample is 108 bytes");
 static_assert(sizeof(ReflectionProbeSample) == 124, "a reflection probe block is 124 bytes");
 
-// No scene has reflection probes yet: every renderer gets the default block.
-void SampleReflectionProbes(const RenderNodeSource& source, const Vector3f& position,
-                            const ReflectionProbeSample& defaultSample, ReflectionProbeSample& out);
+// The reflection probe registry's choice for one renderer (world bounds, anchor instance ID, usage > 0); the
+// registry installs it when it is made.
+using ReflectionProbeBlendFunction = void (*)(const AABB& bounds, int anchorID, int usage,
+                                              ReflectionProbeBlendData& out);
+void SetReflectionProbeBlendFunction(ReflectionProbeBlendFunction function);
+// The default data for usage 0 (or without a registry), else the registry's choice.
+void GetRendererReflectionProbeData(const RenderNodeSource& source, const AABB& worldBounds,
+                                    const ReflectionProbeBlendData& defaultData, ReflectionProbeBlendData& out);
 // False while no light probe data exists (usage 1 interpolates scene probes, 2 asks a proxy volume).
 bool SampleLightProbesForRenderer(const RenderNodeSource& source, const Vector3f& fallbackPosition,
                                   LightProbeSample& out);

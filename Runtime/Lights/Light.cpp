@@ -1,4 +1,5 @@
 #include "Runtime/Lights/Light.h"
+#include "Runtime/Lights/StoredFields.h"
 
 #include "Runtime/Foundation/Math/ActiveColorSpace.h"
 #include "Runtime/Foundation/Math/GammaConversion.h"
@@ -22,16 +23,6 @@ LightRegistry* g_LightRegistry = nullptr;
 
 // Stored references typed by name: no flare class exists in this player, and the names stay the same whatever
 // classes a program registers.
-struct LightCookieReference
-{
-    int instanceID = 0;
-    static const char* GetTypeString() { return "PPtr<Texture>"; }
-    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        transfer.TransferPPtr(instanceID);
-    }
-};
-
 struct LightFlareReference
 {
     int instanceID = 0;
@@ -41,30 +32,6 @@ struct LightFlareReference
         transfer.TransferPPtr(instanceID);
     }
 };
-
-// The culling mask as stored: a "BitField" of one word.
-struct LightCullingMaskField
-{
-    uint32_t m_Bits = 0;
-    static const char* GetTypeString() { return "BitField"; }
-    static constexpr bool kMayHoldReferences = false;
-    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        transfer.SetVersion(2);
-        transfer.Transfer(m_Bits, "m_Bits", 0x400001);
-    }
-};
-
-// Whether a transfer writes into the light: the reading modes, and a reference remap that writes back.
-template <typename TransferFunction> bool TransferWritesLight(TransferFunction& transfer)
-{
-    if constexpr (TransferFunction::kIsReading)
-        return true;
-    else if constexpr (std::is_same_v<TransferFunction, ReferenceRemapTransfer>)
-        return transfer.IsWritingBack();
-    else
-        return false;
-}
 
 Transform* FindLightTransform(const Light& light)
 {
@@ -336,7 +303,7 @@ template <typename TransferFunction> void Light::Transfer(TransferFunction& tran
     Behaviour::Transfer(transfer);
     transfer.SetVersion(kLayoutVersion);
     // Writers and the type-tree builder only read the fields: a state shared with culling is not copied for them.
-    const bool writes = TransferWritesLight(transfer);
+    const bool writes = TransferWritesInto(transfer);
     LightState& state = writes ? GetWritableState() : *m_State;
     transfer.Transfer(state.m_Type, "m_Type", 0x800);
     transfer.Transfer(state.m_Color, "m_Color", 0x800);
@@ -350,7 +317,7 @@ template <typename TransferFunction> void Light::Transfer(TransferFunction& tran
     else
         state.m_CookieSize = 2.0f * state.m_SpotAngle;
     transfer.Transfer(state.m_Shadows, "m_Shadows");
-    LightCookieReference cookie{state.m_Cookie.GetInstanceID()};
+    StoredTextureReference cookie{state.m_Cookie.GetInstanceID()};
     transfer.Transfer(cookie, "m_Cookie");
     transfer.Transfer(state.m_DrawHalo, "m_DrawHalo", 0x800);
     transfer.Transfer(state.m_ActuallyLightmapped, "m_ActuallyLightmapped", 0x800001);
@@ -358,7 +325,7 @@ template <typename TransferFunction> void Light::Transfer(TransferFunction& tran
     LightFlareReference flare{state.m_Flare.GetInstanceID()};
     transfer.Transfer(flare, "m_Flare");
     transfer.Transfer(state.m_RenderMode, "m_RenderMode");
-    LightCullingMaskField cullingMask{state.m_CullingMask};
+    StoredCullingMask cullingMask{state.m_CullingMask};
     transfer.Transfer(cullingMask, "m_CullingMask");
     transfer.Transfer(state.m_Lightmapping, "m_Lightmapping");
     transfer.Transfer(m_BounceIntensity, "m_BounceIntensity");

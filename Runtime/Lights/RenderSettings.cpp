@@ -1,4 +1,5 @@
 #include "Runtime/Lights/RenderSettings.h"
+#include "Runtime/Lights/ReflectionProbeRegistry.h"
 
 #include "Runtime/Foundation/Math/ActiveColorSpace.h"
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
@@ -96,6 +97,18 @@ void CalculateLinearFogTerms(float start, float end, float& z, float& w)
     w = end / span;
 }
 
+void ForwardDefaultReflection(int textureInstanceID, float intensity)
+{
+    if (ReflectionProbeRegistry* registry = GetReflectionProbeRegistry())
+        registry->SetDefaultReflection(textureInstanceID, intensity);
+}
+
+void OnActiveSceneChangedForProbes(Scene* /*previous*/, Scene* /*next*/)
+{
+    if (ReflectionProbeRegistry* registry = GetReflectionProbeRegistry())
+        registry->ReleaseTexturePool(true);
+}
+
 void OnActiveSceneChanged(Scene* /*previous*/, Scene* /*next*/)
 {
     if (RenderSettings* settings = RenderSettings::Instance())
@@ -147,6 +160,9 @@ void RenderSettings::RegisterClass()
 void RenderSettings::InitializeClass()
 {
     CreateLightRegistry();
+    CreateReflectionProbeRegistry();
+    EngineEventCallbacks::Get().activeSceneChanged.Register(&OnActiveSceneChangedForProbes);
+    SetDefaultReflectionSink(&ForwardDefaultReflection);
     EngineEventCallbacks::Get().activeSceneChanged.Register(&OnActiveSceneChanged);
     LightRenderSettingsSource source;
     source.getSpotCookie = &ActiveSpotCookie;
@@ -158,6 +174,9 @@ void RenderSettings::CleanupClass()
 {
     SetLightRenderSettingsSource(LightRenderSettingsSource());
     EngineEventCallbacks::Get().activeSceneChanged.Unregister(&OnActiveSceneChanged);
+    SetDefaultReflectionSink(nullptr);
+    EngineEventCallbacks::Get().activeSceneChanged.Unregister(&OnActiveSceneChangedForProbes);
+    DestroyReflectionProbeRegistry();
     DestroyLightRegistry();
 }
 

@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Strings/FastPropertyName.h"
 #include "Runtime/GI/LightmapSettings.h"
 #include "Runtime/Lights/Light.h"
+#include "Runtime/Lights/ReflectionProbe.h"
 #include "Runtime/Lights/RenderSettings.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Mono/MonoClasses.h"
@@ -47,6 +48,7 @@ ObjectModelScope::ObjectModelScope()
     RegisterTextureClassCallbacks();
     RegisterCameraClassCallbacks();
     RegisterLightClassCallbacks();
+    RegisterReflectionProbeClassCallbacks();
     RegisterRenderSettingsClassCallbacks();
     RegisterLightmapSettingsClassCallbacks();
     RegisterRendererClassCallbacks();

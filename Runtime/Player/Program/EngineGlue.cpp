@@ -43,6 +43,7 @@
 #include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/JSONSerialize/JsonUtility.h"
 #include "Runtime/Lights/Light.h"
+#include "Runtime/Lights/ReflectionProbe.h"
 #include "Runtime/Lights/RenderSettings.h"
 #include "Runtime/Lights/Scripting/LightScriptBindings.h"
 #include "Runtime/Loading/LoadingServices.h"
@@ -699,6 +700,7 @@ void RegisterEngineAreaClassCallbacks()
     RegisterCameraClassCallbacks();
     RegisterSkyboxClassCallbacks();
     RegisterLightClassCallbacks();
+    RegisterReflectionProbeClassCallbacks();
     RegisterRenderSettingsClassCallbacks();
     RegisterLightmapSettingsClassCallbacks();
     RegisterRendererClassCallbacks();
