@@ -34,6 +34,15 @@ void Check(bool condition)
 
 constexpr int kShaderID = 900001;
 ParsedShader* g_Shader = nullptr;
+// Raw streams are walked by each code's record size, so any input bytes can land where a plug-in record's callback
+// address goes; the engine itself records only the callbacks of loaded plug-ins. This device takes the call
+// without making it.
+class FuzzDevice : public RecordingGfxDevice
+{
+public:
+    void IssuePluginEventCallback(void (*)(int), int) override {}
+};
+
 RecordingGfxDevice* g_Device = nullptr;
 Material* g_Material = nullptr;
 Mesh* g_Mesh = nullptr;
@@ -82,7 +91,7 @@ void StartOnce()
     ShaderTag::Initialize();
     StartObjectModelOnce(&RegisterMeshClassCallbacks, &RegisterShaderClassCallbacks, &RegisterMaterialClassCallbacks,
                          &RegisterTextureClassCallbacks);
-    g_Device = new RecordingGfxDevice;
+    g_Device = new FuzzDevice;
     g_Device->logCalls = false;
     SetGfxDevice(g_Device);
     GpuCaps& caps = GetGpuCaps();
@@ -230,10 +239,12 @@ void AppendRawFromInput(RenderingCommandBuffer& buffer, FuzzInput& input)
         uint32_t code;
         std::memcpy(&code, input.Rest(), sizeof(code));
         input.Skip(sizeof(code));
-        const size_t length = std::min(input.TakeSize(400), input.RestSize());
+        // The size is taken first: the bytes it came from are no longer there to copy.
+        const size_t asked = input.TakeSize(400);
+        const size_t length = std::min(asked, input.RestSize());
         std::vector<uint8_t> record(input.Rest(), input.Rest() + length);
         input.Skip(length);
-        if (code == kRenderCommandIssuePluginEvent)
+        if (code == kRenderCommandIssuePluginEvent && !record.empty())
             std::memset(record.data(), 0, std::min<size_t>(record.size(), 8));
         buffer.AppendRaw(code, record.data(), record.size());
     }

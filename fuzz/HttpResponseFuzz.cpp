@@ -43,7 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     uint64_t written = 0;
     while (input.RestSize() > 0) {
         const size_t kind = input.TakeSize(4);
-        const size_t count = std::min(input.TakeSize(4096), input.RestSize());
+        // The size is taken first: the bytes it came from are no longer there to copy.
+        const size_t asked = input.TakeSize(4096);
+        const size_t count = std::min(asked, input.RestSize());
         std::string piece(reinterpret_cast<const char*>(input.Rest()), count);
         input.Skip(count);
         switch (kind) {
