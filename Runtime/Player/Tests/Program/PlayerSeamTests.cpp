@@ -84,6 +84,19 @@ TEST_F(PlayerSeamTest, TheMainDisplayIsTheWindow)
     }
 }
 
+// A script's caught exception logged with its behaviour as context: the player's log prints the exception with the
+// thrower's stack trace, and the log callbacks see an exception entry.
+TEST_F(PlayerSeamTest, ALoggedExceptionReachesTheLogWithItsStackTrace)
+{
+    const RunResult result = RunSeamGame("Linear", "-batchmode -nolog");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    const size_t logged = result.output.find("InvalidOperationException: seam fault");
+    ASSERT_NE(logged, std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("Seams.SeamReport", logged), std::string::npos) << result.output;
+    EXPECT_EQ(LineValue(result.output, "Logged exception reached the callbacks as "), "Exception, its trace naming the thrower")
+        << result.output;
+}
+
 TEST_F(PlayerSeamTest, ThePersistentDataPathNamesTheCompanyAndProduct)
 {
     struct Case

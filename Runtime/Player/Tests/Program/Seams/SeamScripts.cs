@@ -26,9 +26,33 @@ namespace Seams
             foreach (Object found in Object.FindObjectsOfTypeIncludingAssets(typeof(Object)))
                 if (found.name.StartsWith("Orbel"))
                     Debug.Log("Built-in object: " + found.name);
+            ReportALoggedException();
             m_Doomed = new GameObject("Doomed");
             Object.Destroy(m_Doomed, delay);
             m_Clock = System.Diagnostics.Stopwatch.StartNew();
+        }
+
+        // A caught exception logged with this behaviour as its context reaches the log and the log callbacks as an
+        // exception entry with the thrower's stack trace.
+        void ReportALoggedException()
+        {
+            LogType seenType = LogType.Log;
+            string seenTrace = "";
+            Application.LogCallback note = (condition, stackTrace, type) => {
+                if (condition.Contains("seam fault")) {
+                    seenType = type;
+                    seenTrace = stackTrace;
+                }
+            };
+            Application.RegisterLogCallback(note);
+            try {
+                throw new System.InvalidOperationException("seam fault");
+            } catch (System.Exception caught) {
+                Debug.LogException(caught, this);
+            }
+            Application.logMessageReceived -= note;
+            Debug.Log("Logged exception reached the callbacks as " + seenType + ", its trace naming " +
+                      (seenTrace.Contains("SeamReport") ? "the thrower" : "nothing"));
         }
 
         void Update()
