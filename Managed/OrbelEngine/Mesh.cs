@@ -23,23 +23,125 @@ public sealed class Mesh : Object
     public void SetUVs(int channel, List<Vector4> uvs) { SetUVsInternal(uvs, channel, 4); }
     public void SetTriangles(List<int> triangles, int submesh) { SetTrianglesInternal(triangles, submesh); }
 
-    // Copies of the positions and normals, one per vertex (empty when the mesh has none), and the triangles of
-    // every sub-mesh, strips and quads as triangles.
+    // Copies of the channels, one element per vertex (empty when the mesh has the channel not, or may not be read),
+    // and the triangles of every sub-mesh, strips and quads as triangles. Setters take one element per vertex; null
+    // removes the channel.
+    public extern bool isReadable { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+    internal extern bool canAccess { [MethodImpl(MethodImplOptions.InternalCall)] get; }
     public extern Vector3[] vertices
     {
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        get;
+        [MethodImpl(MethodImplOptions.InternalCall)] get;
+        [MethodImpl(MethodImplOptions.InternalCall)] set;
     }
     public extern Vector3[] normals
     {
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        get;
+        [MethodImpl(MethodImplOptions.InternalCall)] get;
+        [MethodImpl(MethodImplOptions.InternalCall)] set;
+    }
+    public extern Vector4[] tangents
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)] get;
+        [MethodImpl(MethodImplOptions.InternalCall)] set;
+    }
+    public extern Vector2[] uv
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)] get;
+        [MethodImpl(MethodImplOptions.InternalCall)] set;
+    }
+    public extern Vector2[] uv2
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)] get;
+        [MethodImpl(MethodImplOptions.InternalCall)] set;
+    }
+    public extern Vector2[] uv3
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)] get;
+        [MethodImpl(MethodImplOptions.InternalCall)] set;
+    }
+    public extern Vector2[] uv4
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)] get;
+        [MethodImpl(MethodImplOptions.InternalCall)] set;
+    }
+    public extern Color[] colors
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)] get;
+        [MethodImpl(MethodImplOptions.InternalCall)] set;
+    }
+    public extern Color32[] colors32
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)] get;
+        [MethodImpl(MethodImplOptions.InternalCall)] set;
     }
     public extern int[] triangles
     {
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        get;
+        [MethodImpl(MethodImplOptions.InternalCall)] get;
+        [MethodImpl(MethodImplOptions.InternalCall)] set;
     }
+    public extern BoneWeight[] boneWeights
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)] get;
+        [MethodImpl(MethodImplOptions.InternalCall)] set;
+    }
+    public extern Matrix4x4[] bindposes
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)] get;
+        [MethodImpl(MethodImplOptions.InternalCall)] set;
+    }
+    public extern int vertexCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+    public extern int subMeshCount
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)] get;
+        [MethodImpl(MethodImplOptions.InternalCall)] set;
+    }
+    public Bounds bounds
+    {
+        get { Bounds value; INTERNAL_get_bounds(out value); return value; }
+        set { INTERNAL_set_bounds(ref value); }
+    }
+
+    public void SetNormals(List<Vector3> inNormals) { SetNormalsInternal(inNormals); }
+    public void SetTangents(List<Vector4> inTangents) { SetTangentsInternal(inTangents); }
+    public void SetColors(List<Color> inColors) { SetColorsInternal(inColors); }
+    [MethodImpl(MethodImplOptions.InternalCall)] public extern void SetTriangles(int[] triangles, int submesh);
+    public void GetUVs(int channel, List<Vector2> uvs) { GetUVsInto(uvs, channel, 2); }
+    public void GetUVs(int channel, List<Vector3> uvs) { GetUVsInto(uvs, channel, 3); }
+    public void GetUVs(int channel, List<Vector4> uvs) { GetUVsInto(uvs, channel, 4); }
+
+    void GetUVsInto<T>(List<T> uvs, int channel, int dimension)
+    {
+        if (uvs == null)
+            throw new System.ArgumentNullException("uvs");
+        uvs.Clear();
+        if (!CheckCanAccessUVChannel(channel))
+            return;
+        int count = vertexCount;
+        if (uvs.Capacity < count)
+            uvs.Capacity = count;
+        ResizeList(uvs, count);
+        GetUVsInternal(ExtractListData(uvs), channel, dimension);
+    }
+
+    [MethodImpl(MethodImplOptions.InternalCall)] public extern int[] GetTriangles(int submesh);
+    [MethodImpl(MethodImplOptions.InternalCall)] public extern int[] GetIndices(int submesh);
+    [MethodImpl(MethodImplOptions.InternalCall)] public extern void SetIndices(int[] indices, MeshTopology topology, int submesh);
+    [MethodImpl(MethodImplOptions.InternalCall)] public extern MeshTopology GetTopology(int submesh);
+    [MethodImpl(MethodImplOptions.InternalCall)] public extern void RecalculateBounds();
+    [MethodImpl(MethodImplOptions.InternalCall)] public extern void Optimize();
+    [MethodImpl(MethodImplOptions.InternalCall)] public extern void MarkDynamic();
+    [MethodImpl(MethodImplOptions.InternalCall)] public extern void UploadMeshData(bool markNoLogerReadable);
+
+    [MethodImpl(MethodImplOptions.InternalCall)] public extern int GetBlendShapeIndex(string blendShapeName);
+    [MethodImpl(MethodImplOptions.InternalCall)] public extern int GetBlendShapeFrameCount(int shapeIndex);
+    [MethodImpl(MethodImplOptions.InternalCall)] public extern float GetBlendShapeFrameWeight(int shapeIndex, int frameIndex);
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public extern void GetBlendShapeFrameVertices(int shapeIndex, int frameIndex, Vector3[] deltaVertices,
+                                                  Vector3[] deltaNormals, Vector3[] deltaTangents);
+    [MethodImpl(MethodImplOptions.InternalCall)] public extern void ClearBlendShapes();
+    // Frames join the last shape (with a weight above its last frame's) or start a new shape.
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public extern void AddBlendShapeFrame(string shapeName, float frameWeight, Vector3[] deltaVertices,
+                                          Vector3[] deltaNormals, Vector3[] deltaTangents);
 
     // Normals from the triangles, each weighed by its area.
     [MethodImpl(MethodImplOptions.InternalCall)]
@@ -71,5 +173,14 @@ public sealed class Mesh : Object
     extern void SetUVsInternal(object uvs, int channel, int dimension);
     [MethodImpl(MethodImplOptions.InternalCall)]
     extern void SetTrianglesInternal(object triangles, int submesh);
+    [MethodImpl(MethodImplOptions.InternalCall)] extern void SetNormalsInternal(object normals);
+    [MethodImpl(MethodImplOptions.InternalCall)] extern void SetTangentsInternal(object tangents);
+    [MethodImpl(MethodImplOptions.InternalCall)] extern void SetColorsInternal(object colors);
+    [MethodImpl(MethodImplOptions.InternalCall)] extern bool CheckCanAccessUVChannel(int channel);
+    [MethodImpl(MethodImplOptions.InternalCall)] static extern System.Array ExtractListData(object list);
+    [MethodImpl(MethodImplOptions.InternalCall)] static extern void ResizeList(object list, int size);
+    [MethodImpl(MethodImplOptions.InternalCall)] extern void GetUVsInternal(System.Array uvs, int channel, int dimension);
+    [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_bounds(out Bounds value);
+    [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_set_bounds(ref Bounds value);
     }
 }

@@ -97,3 +97,43 @@ void ExpandBlendShapeFrame(Vector3f* vertices, Vector3f* normals, Vector3f* tang
             tangents[stored.index] = stored.tangent;
     }
 }
+
+BlendShapeFrameResult AddBlendShapeFrame(BlendShapeData& data, const char* name, float weight, const Vector3f* vertices,
+                                         const Vector3f* normals, const Vector3f* tangents, uint32_t vertexCount)
+{
+    uint64_t frame = 0;
+    int shape = -1;
+    if (!data.channels.empty()) {
+        const int last = int(data.channels.size()) - 1;
+        const MeshBlendShapeChannel& tail = data.channels.back();
+        const int found = data.GetChannelIndex(name);
+        if (found >= 0 && found != last)
+            return BlendShapeFrameResult::kNameNotLast;
+        const uint64_t frames = std::min(data.shapes.size(), data.fullWeights.size());
+        if (tail.frameIndex < 0 || tail.frameCount < 0 ||
+            uint64_t(tail.frameIndex) + uint64_t(tail.frameCount) > frames)
+            return BlendShapeFrameResult::kFramesInconsistent;
+        frame = uint64_t(tail.frameIndex) + uint64_t(tail.frameCount);
+        if (found == last) {
+            shape = last;
+            if (tail.frameCount > 0 && data.fullWeights[frame - 1] >= weight)
+                return BlendShapeFrameResult::kWeightNotAbove;
+        }
+    }
+    // A frame index is an int32 where it is stored.
+    if (frame >= uint64_t(INT32_MAX))
+        return BlendShapeFrameResult::kFramesInconsistent;
+    if (shape < 0) {
+        data.channels.emplace_back();
+        InitBlendShapeChannel(name, int(frame), 1, data.channels.back());
+    } else {
+        InitBlendShapeChannel(name, data.channels[size_t(shape)].frameIndex,
+                              data.channels[size_t(shape)].frameCount + 1, data.channels[size_t(shape)]);
+    }
+    const size_t frames = std::max<size_t>(size_t(frame) + 1, data.shapes.size());
+    data.shapes.resize_initialized(frames, MeshBlendShape{});
+    data.fullWeights.resize_initialized(std::max<size_t>(size_t(frame) + 1, data.fullWeights.size()), 0.0f);
+    BuildBlendShapeFrame(vertices, normals, tangents, data, data.shapes[size_t(frame)], vertexCount);
+    data.fullWeights[size_t(frame)] = weight;
+    return BlendShapeFrameResult::kAdded;
+}

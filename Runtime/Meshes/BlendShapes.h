@@ -79,3 +79,21 @@ void BuildBlendShapeFrame(const Vector3f* vertices, const Vector3f* normals, con
 // vertex at or past vertexCount are skipped.
 void ExpandBlendShapeFrame(Vector3f* vertices, Vector3f* normals, Vector3f* tangents, const BlendShapeData& data,
                            const MeshBlendShape& frame, uint32_t vertexCount);
+
+// What AddBlendShapeFrame did.
+enum class BlendShapeFrameResult
+{
+    kAdded,
+    // The name is a shape's other than the last: frames only join the last shape.
+    kNameNotLast,
+    // The last shape's last frame weighs as much as the new one or more.
+    kWeightNotAbove,
+    // The last shape's frames do not end inside the frame and weight lists (stored data), so there is no end to
+    // append at.
+    kFramesInconsistent,
+};
+
+// Appends one frame (dense deltas, vertexCount each; normals and tangents may be null) to the shape of that name,
+// which must be the last, or to a new shape after the last; nothing changes unless the result is kAdded.
+BlendShapeFrameResult AddBlendShapeFrame(BlendShapeData& data, const char* name, float weight, const Vector3f* vertices,
+                                         const Vector3f* normals, const Vector3f* tangents, uint32_t vertexCount);

@@ -794,6 +794,67 @@ void CombineMeshIndices(const CombineInstances& selected, Mesh& target, bool mer
         target.RecalculateSubMeshBounds(i);
 }
 
+namespace {
+// The combined vertex count, reported when a 16-bit index could not name every vertex.
+bool FitsSixteenBitIndices(const CombineInstances& selected, const Mesh& target)
+{
+    uint64_t vertexCount = 0;
+    for (const CombineInstance& instance : selected)
+        vertexCount += instance.mesh->GetVertexCount();
+    if (vertexCount <= kMaxCombinedVertexCount)
+        return true;
+    Report(FormatString("Cannot combine %llu vertices into mesh %s: a mesh holds at most %llu",
+                        static_cast<unsigned long long>(vertexCount), target.GetName(),
+                        static_cast<unsigned long long>(kMaxCombinedVertexCount)),
+           kReportError, target);
+    return false;
+}
+} // namespace
+
+bool CombineMeshVerticesForStaticBatching(const CombineInstance* instances, size_t count, const char* targetName,
+                                          Mesh& target)
+{
+    CombineInstances selected(kMemTempAlloc);
+    if (!SelectInstances(instances, count, target, selected) || !FitsSixteenBitIndices(selected, target))
+        return false;
+    target.SetName(targetName);
+    return CombineMeshVertices(selected, targetName, target, true);
+}
+
+void CombineMeshIndicesForStaticBatching(const CombineInstance* instances, size_t count, Mesh& target)
+{
+    // The indices are 16-bit, so a target beyond that range could not be named by them.
+    if (target.GetVertexCount() > kMaxCombinedVertexCount) {
+        Report(FormatString("Static batching: mesh %s has more vertices than 16-bit indices name", target.GetName()),
+               kReportError, target);
+        return;
+    }
+    CombineInstances selected(kMemTempAlloc);
+    if (!SelectInstances(instances, count, target, selected))
+        return;
+    target.SetSubMeshCount(static_cast<int>(std::min<size_t>(selected.size(), INT32_MAX)), false);
+    SourceTriangles source;
+    dynamic_array<uint16_t> indices(kMemTempAlloc);
+    const uint64_t targetVertices = target.GetVertexCount();
+    for (size_t n = 0; n < selected.size() && int(n) < target.GetSubMeshCount(); ++n) {
+        const CombineInstance& instance = selected[n];
+        // Offsets come from scripts: the instance's vertices must lie inside the combined ones.
+        if (instance.vertexOffset < 0 ||
+            uint64_t(instance.vertexOffset) + instance.mesh->GetVertexCount() > targetVertices) {
+            Report(FormatString("Static batching: vertex offset %d of mesh %s lies outside the %llu combined vertices",
+                                instance.vertexOffset, instance.mesh->GetName(),
+                                static_cast<unsigned long long>(targetVertices)),
+                   kReportWarning, target);
+            continue;
+        }
+        indices.resize_uninitialized(0);
+        source.Read(instance);
+        AppendInstanceTriangles(instance, source, uint32_t(instance.vertexOffset), indices);
+        SetTriangles(target, indices, static_cast<int>(n));
+    }
+    target.RecalculateBounds();
+}
+
 void CombineMeshes(const CombineInstance* instances, size_t count, Mesh& target, bool mergeSubMeshes, bool useMatrices)
 {
     if (!target.IsReadable()) {
@@ -804,17 +865,9 @@ void CombineMeshes(const CombineInstance* instances, size_t count, Mesh& target,
     CombineInstances selected(kMemTempAlloc);
     if (!SelectInstances(instances, count, target, selected))
         return;
-    uint64_t vertexCount = 0;
-    for (const CombineInstance& instance : selected)
-        vertexCount += instance.mesh->GetVertexCount();
     // Indices are 16-bit: more vertices would be named by indices that wrapped around.
-    if (vertexCount > kMaxCombinedVertexCount) {
-        Report(FormatString("Cannot combine %llu vertices into mesh %s: a mesh holds at most %llu",
-                            static_cast<unsigned long long>(vertexCount), target.GetName(),
-                            static_cast<unsigned long long>(kMaxCombinedVertexCount)),
-               kReportError, target);
+    if (!FitsSixteenBitIndices(selected, target))
         return;
-    }
     const EngineString name = target.GetName();
     dynamic_array<MinMaxBounds> instanceBounds(kMemTempAlloc);
     if (!WriteCombinedVertices(selected, name.c_str(), target, useMatrices, instanceBounds))

@@ -47,3 +47,11 @@ void CombineMeshes(const CombineInstance* instances, size_t count, Mesh& target,
 bool CombineMeshVertices(const CombineInstances& selected, const char* targetName, Mesh& target, bool useMatrices);
 void CombineMeshIndices(const CombineInstances& selected, Mesh& target, bool mergeSubMeshes);
 void CombineBoneWeights(const CombineInstances& selected, Mesh& target);
+
+// Static batching: the vertices of every usable instance (as CombineMeshes selects them), in order, moved by their
+// matrices, into the target under the name. False, with a report, when nothing could be written.
+bool CombineMeshVerticesForStaticBatching(const CombineInstance* instances, size_t count, const char* targetName,
+                                          Mesh& target);
+// Static batching: one sub-mesh per usable instance, its triangles rebased by the instance's own vertex offset
+// into the target's vertices (an instance whose vertices would not lie inside the target is skipped, reported).
+void CombineMeshIndicesForStaticBatching(const CombineInstance* instances, size_t count, Mesh& target);

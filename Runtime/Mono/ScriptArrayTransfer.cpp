@@ -306,8 +306,8 @@ ScriptListFields OpenScriptList(MonoObject* list, MonoClass* elementClass)
     std::memcpy(&fields.size, fields.base + fields.sizeOffset, sizeof(fields.size));
     if (fields.items) {
         MonoClass* arrayClass = Mono().mono_object_get_class(reinterpret_cast<MonoObject*>(fields.items));
-        if (!elementClass || Mono().mono_class_get_rank(arrayClass) != 1 ||
-            Mono().mono_class_get_element_class(arrayClass) != elementClass)
+        if (Mono().mono_class_get_rank(arrayClass) != 1 ||
+            (elementClass && Mono().mono_class_get_element_class(arrayClass) != elementClass))
             RaiseArgumentException("The list's elements are not of type %s",
                                    elementClass ? Mono().mono_class_get_name(elementClass) : "(unknown)");
     }

@@ -95,7 +95,7 @@ struct ScriptListFields
 };
 
 // The list's fields, after checking that it is the core library's List whose backing array (when it has one) is
-// a one-dimensional array of elementClass; raises ArgumentException otherwise, so no other object's memory is read
+// a one-dimensional array of elementClass (of any element for null); raises ArgumentException otherwise, so no other object's memory is read
 // or written as the list's storage. The count is not checked against the array here.
 ScriptListFields OpenScriptList(MonoObject* list, MonoClass* elementClass);
 

@@ -1,5 +1,6 @@
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Meshes/BlendShapes.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Scripting/MeshScriptBindings.h"
 #include "Runtime/Meshes/Tests/Support/MeshFixture.h"
@@ -242,4 +243,149 @@ TEST_F(MeshScriptTest, StoredVerticesShortOfTheirCountReadAsEmptyArrays)
     EXPECT_EQ(lengths, "0 0 0");
     EXPECT_TRUE(capture.Contains("Mesh 'Short' has no vertex positions in memory to recalculate normals from"))
         << capture.Finish();
+}
+
+// The array forms, sub-meshes, bounds and blend-shape frames as scripts use them on the quad.
+TEST_F(MeshScriptTest, ScriptsEditChannelsSubMeshesAndBlendShapeFrames)
+{
+    REQUIRE_FRESH_RUNTIME();
+    Mesh* mesh = StartWithQuad();
+    if (!mesh)
+        return;
+    {
+        ReportCapture capture;
+        // uv2 is the quad's four-component set, read by the list form with its w; uv3 is missing and reads empty
+        // without a word; the list of a missing set comes back empty; null removes uv.
+        EXPECT_EQ(AsText(Call("ArrayChannels", mesh)), "100 -100 50 4 100 uv2 4 4 -300 uv3 0 0 uv 0 bounds 100");
+        EXPECT_EQ(capture.Finish(), "");
+    }
+    EXPECT_FALSE(mesh->GetVertexData().HasChannel(kShaderChannelTexCoord0));
+    EXPECT_TRUE(mesh->GetVertexData().HasChannel(kShaderChannelTangent));
+    {
+        ReportCapture capture;
+        // Three sub-meshes, then triangles: one; lines by SetIndices read as indices, not as triangles.
+        EXPECT_EQ(AsText(Call("SubMeshes", mesh)), "3 1 3 4 0 0 0");
+        for (const char* message : {"Failed getting triangles. Submesh topology is lines or points.",
+                                    "Failed getting topology. Submesh index is out of bounds.",
+                                    "Failed getting indices. Submesh index is out of bounds."})
+            EXPECT_TRUE(capture.Contains(message)) << message << "\n" << capture.Finish();
+    }
+    EXPECT_EQ(mesh->GetSubMeshCount(), 1);
+
+    EXPECT_EQ(AsText(Call("BlendShapeFrames", mesh)),
+              "ok|"
+              "ArgumentException:Blend shape frame weight must be greather than previous frame weight|"
+              "ArgumentException:Blend shape frame weight must be greather than previous frame weight|"
+              "ok|ok|"
+              "ArgumentException:Blend shape name already exists|"
+              "ArgumentException:AddBlendShape() input arrays size must match mesh vertex count|"
+              "2 1 -1 2 2000|"
+              "ArgumentException:Blend shape frame index out of range.|"
+              // Normals were not given, so the frame has none: the output is zeroed.
+              "100 200 0 300|"
+              "ArgumentException:GetBlendShapeFrameVertices() output arrays size must match mesh vertex count|0");
+
+    // A negative count is refused before the mesh is looked at, so even a destroyed one reports it.
+    MonoObject* wrapper = ScriptingWrapperFor(mesh);
+    DeleteObject(mesh);
+    ReportCapture capture;
+    ManagedCall call(GetScriptingMethod("MeshScripts.dll", "MeshTests", "MeshCalls", "NegativeSubMeshCount"));
+    call.AddObject(wrapper);
+    EXPECT_EQ(AsText(call.Invoke(nullptr)), "ok");
+    EXPECT_TRUE(capture.Contains("subMeshCount can't be set to negative value")) << capture.Finish();
+}
+
+// The frames stored by the blend-shape rules: only vertices that move, the weights, the shapes' runs of frames.
+TEST_F(MeshScriptTest, AddedFramesKeepOnlyMovingVerticesInTheLastShapesRun)
+{
+    BlendShapeData data;
+    const Vector3f deltas[] = {{0, 0, 0}, {1, 0, 0}, {0, 0, 0.000001f}};
+    ASSERT_EQ(AddBlendShapeFrame(data, "A", 1, deltas, nullptr, nullptr, 3), BlendShapeFrameResult::kAdded);
+    ASSERT_EQ(AddBlendShapeFrame(data, "A", 2, deltas, deltas, nullptr, 3), BlendShapeFrameResult::kAdded);
+    ASSERT_EQ(AddBlendShapeFrame(data, "B", 1, deltas, nullptr, nullptr, 3), BlendShapeFrameResult::kAdded);
+    ASSERT_EQ(data.channels.size(), 2u);
+    EXPECT_EQ(data.channels[1].frameIndex, 2);
+    EXPECT_EQ(data.channels[1].frameCount, 1);
+    EXPECT_EQ(data.fullWeights.size(), 3u);
+    ASSERT_EQ(data.shapes.size(), 3u);
+    EXPECT_EQ(data.shapes[1].firstVertex, 1u);
+    EXPECT_EQ(data.shapes[1].vertexCount, 1u);
+    EXPECT_TRUE(data.shapes[1].hasNormals);
+    EXPECT_EQ(data.vertices.size(), 3u);
+    // Stored channels whose frames run past the lists leave no end to append at: nothing changes.
+    data.channels[1].frameCount = 40;
+    EXPECT_EQ(AddBlendShapeFrame(data, "C", 1, deltas, nullptr, nullptr, 3),
+              BlendShapeFrameResult::kFramesInconsistent);
+    EXPECT_EQ(data.channels.size(), 2u);
+    EXPECT_EQ(data.vertices.size(), 3u);
+}
+
+// A mesh that may not be read: every getter gives an empty array and one message per call; marking it dynamic or
+// uploading it does nothing and says nothing.
+TEST_F(MeshScriptTest, AnUnreadableMeshRefusesEveryGetterOnceAndUploadsSilently)
+{
+    REQUIRE_FRESH_RUNTIME();
+    StartMeshScripts();
+    if (HasFatalFailure())
+        return;
+    Mesh* locked = Produce<Mesh>();
+    locked->SetName("X");
+    const std::vector<Vector3f> points(3, Vector3f(1, 2, 3));
+    locked->SetVertices(points.data(), points.size());
+    locked->SetIsReadable(false);
+    {
+        ReportCapture capture;
+        EXPECT_EQ(AsText(Call("LockedGetters", locked)), "0 0 0 0 0 0 0 0 0 0");
+        const std::string& text = capture.Finish();
+        const std::pair<const char*, size_t> messages[] = {
+            {"Not allowed to access vertices on mesh 'X'", 1}, {"Not allowed to access normals on mesh 'X'", 1},
+            {"Not allowed to access tangents on mesh 'X'", 1}, {"Not allowed to access uv on mesh 'X'", 2},
+            {"Not allowed to access colors on mesh 'X'", 2},   {"Not allowed to access triangles on mesh 'X'", 1},
+            {"Not allowed to call GetTriangles() on mesh 'X'", 1},
+            {"Not allowed to call GetIndices() on mesh 'X'", 1},
+        };
+        for (const auto& [message, times] : messages) {
+            size_t count = 0;
+            for (size_t at = text.find(message); at != std::string::npos; at = text.find(message, at + 1))
+                ++count;
+            EXPECT_EQ(count, times) << message << "\n" << text;
+        }
+    }
+    ReportCapture capture;
+    Call("LockedUpload", locked);
+    EXPECT_EQ(capture.Finish(), "");
+    EXPECT_EQ(locked->GetChangeFlags() & kMeshDynamic, 0u);
+}
+
+// Static batching: one combined vertex set, one sub-mesh per input rebased by its offset; the result may no longer
+// be read by scripts and keeps only its indices in memory.
+TEST_F(MeshScriptTest, StaticBatchingCombinesIntoAnUnreadableMesh)
+{
+    REQUIRE_FRESH_RUNTIME();
+    Mesh* quad = StartWithQuad();
+    if (!quad)
+        return;
+    Mesh* batch = dynamic_cast<Mesh*>(ScriptingObjectGetCachedPtr(Call("StaticBatch", quad)));
+    ASSERT_NE(batch, nullptr);
+    EXPECT_EQ(batch->GetName(), std::string("Batch"));
+    EXPECT_EQ(batch->GetVertexCount(), 8u);
+    ASSERT_EQ(batch->GetSubMeshCount(), 2);
+    EXPECT_FALSE(batch->IsReadable());
+    EXPECT_TRUE(batch->GetKeepIndices());
+    // Its vertices now live on the device only; the bounds show where the second quad went.
+    EXPECT_FALSE(batch->GetVertexData().IsDataReadable());
+    dynamic_array<int32_t> second(kMemTempAlloc);
+    batch->GetSubMeshTriangles(second, 1);
+    EXPECT_EQ(std::vector<int32_t>(second.begin(), second.end()), (std::vector<int32_t>{4, 5, 6, 4, 6, 7}));
+    EXPECT_EQ(batch->GetBounds().GetMax(), Vector3f(12, 1, 0));
+}
+
+// Frustum planes and box tests; 32 planes are each tested, the last one included.
+TEST_F(MeshScriptTest, GeometryUtilityExtractsAndTestsPlanes)
+{
+    REQUIRE_FRESH_RUNTIME();
+    StartMeshScripts();
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(AsText(Call("Planes")), "6 True False False");
 }
