@@ -15,9 +15,11 @@ void Polygon2D::Reset()
 
 void Polygon2D::SetPathCount(int count)
 {
-    // Beyond what the list can hold the standard length error would end the player: keep the paths instead.
-    if (count < 0 || size_t(count) > m_Paths.max_size())
+    if (count < 0)
         count = 0;
+    // Beyond what the list can hold the standard length error would end the player: keep the paths instead.
+    if (size_t(count) > m_Paths.max_size())
+        return;
     m_Paths.resize(size_t(count));
 }
 
@@ -37,10 +39,11 @@ void Polygon2D::SetPath(int index, const Vector2f* points, size_t count)
 
 void Polygon2D::SetPoints(const Vector2f* points, size_t count)
 {
-    if (m_Paths.empty())
-        m_Paths.emplace_back(kMemPhysics);
+    // The points may lie in a path dropped here: they are copied before any path is released.
+    Path kept(m_Paths.empty() ? kMemPhysics : m_Paths[0].get_memory_label());
+    kept.assign(points, points + count);
     m_Paths.resize(1);
-    m_Paths[0].assign(points, points + count);
+    m_Paths[0].swap(kept);
 }
 
 void Polygon2D::CreatePrimitive(int sides, const Vector2f& scale, const Vector2f& offset)

@@ -23,11 +23,12 @@ public:
     void SetPathCount(int count);
     // Index 0 on an empty list makes the first path; other indices outside the list are reported.
     void SetPath(int index, const Vector2f* points, size_t count);
-    // Leaves exactly one path holding the points.
+    // Leaves exactly one path holding the points (which may be those of any of its paths).
     void SetPoints(const Vector2f* points, size_t count);
     // One path of sides points on an ellipse, the first at the top, clockwise for positive scales.
     void CreatePrimitive(int sides, const Vector2f& scale, const Vector2f& offset);
 
+    // Stored as m_Paths: a vector of paths, each a vector of Vector2f, in list order.
     static const char* GetTypeString() { return "Polygon2D"; }
     template <typename TransferFunction> void Transfer(TransferFunction& transfer)
     {

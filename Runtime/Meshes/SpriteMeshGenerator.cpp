@@ -2,6 +2,8 @@
 
 #include "Runtime/Meshes/Tessellator.h"
 
+#include <sparsehash/dense_hash_map>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -220,6 +222,109 @@ bool FindNextContour(OutlineGrid& work, const OutlineGrid& mask, Contour& contou
         return true;
     }
 }
+
+// Output vertices by cell of twice the weld tolerance, so that every match lies in the 3 x 3 cells around a vertex;
+// the vertices of one cell are chained. Until the output is a few vertices long it is scanned instead. Vertices too
+// large for a cell number, or not finite, are kept aside and compared one by one (a coordinate that is not a number
+// matches nothing). The answer is always the linear search's: the first vertex within the tolerance on both axes.
+class WeldGrid
+{
+public:
+    WeldGrid(std::vector<Vector2f>& vertices, size_t expected) : m_Vertices(vertices), m_Expected(expected) {}
+
+    // The first output vertex within the tolerance on both axes of v, or -1.
+    int Find(const Vector2f& v) const
+    {
+        int best = -1;
+        auto consider = [&](int i) {
+            const Vector2f& o = m_Vertices[size_t(i)];
+            if ((best < 0 || i < best) && std::fabs(o.x - v.x) <= kWeldTolerance &&
+                std::fabs(o.y - v.y) <= kWeldTolerance)
+                best = i;
+        };
+        if (!m_Hashed) {
+            for (size_t i = 0; i < m_Vertices.size() && best < 0; ++i)
+                consider(int(i));
+            return best;
+        }
+        int64_t cx, cy;
+        if (CellOf(v, cx, cy))
+            for (int64_t dy = -1; dy <= 1; ++dy)
+                for (int64_t dx = -1; dx <= 1; ++dx) {
+                    const auto it = m_Cells.find(Key(cx + dx, cy + dy));
+                    for (int i = it == m_Cells.end() ? -1 : it->second; i >= 0; i = m_Next[size_t(i)])
+                        consider(i);
+                }
+        for (int i : m_Aside)
+            consider(i);
+        return best;
+    }
+
+    int Append(const Vector2f& v)
+    {
+        const int index = int(m_Vertices.size());
+        m_Vertices.push_back(v);
+        if (m_Hashed)
+            Place(index);
+        else if (m_Vertices.size() >= kScannedVertices)
+            StartCells();
+        return index;
+    }
+
+private:
+    static constexpr size_t kScannedVertices = 24;
+    static constexpr uint64_t kEmptyCell = ~uint64_t(0);
+    static constexpr double kCell = 2.0 * double(kWeldTolerance);
+    // Far beyond any image side, and small enough that cell numbers fit in 31 bits.
+    static constexpr double kLargestCellCoordinate = 1e4;
+
+    static bool CellOf(const Vector2f& v, int64_t& cx, int64_t& cy)
+    {
+        if (!(std::fabs(v.x) <= kLargestCellCoordinate && std::fabs(v.y) <= kLargestCellCoordinate))
+            return false;
+        cx = int64_t(std::floor(double(v.x) / kCell));
+        cy = int64_t(std::floor(double(v.y) / kCell));
+        return true;
+    }
+    static uint64_t Key(int64_t cx, int64_t cy)
+    {
+        return (uint64_t(uint32_t(int32_t(cx))) << 32) | uint32_t(int32_t(cy));
+    }
+
+    void StartCells()
+    {
+        m_Hashed = true;
+        m_Cells.set_empty_key(kEmptyCell);
+        m_Cells.resize(m_Expected);
+        m_Next.reserve(m_Expected);
+        for (size_t i = 0; i < m_Vertices.size(); ++i)
+            Place(int(i));
+    }
+
+    // Later vertices go to the front of their cell's chain; Find compares every one of them.
+    void Place(int index)
+    {
+        m_Next.push_back(-1);
+        int64_t cx, cy;
+        if (!CellOf(m_Vertices[size_t(index)], cx, cy)) {
+            m_Aside.push_back(index);
+            return;
+        }
+        auto [it, inserted] = m_Cells.insert({Key(cx, cy), index});
+        if (!inserted) {
+            m_Next[size_t(index)] = it->second;
+            it->second = index;
+        }
+    }
+
+    std::vector<Vector2f>& m_Vertices;
+    size_t m_Expected;
+    bool m_Hashed = false;
+    google::dense_hash_map<uint64_t, int> m_Cells;
+    std::vector<int> m_Next;
+    std::vector<int> m_Aside;
+};
+
 } // namespace outline_internal
 
 using namespace outline_internal;
@@ -558,12 +663,18 @@ void RemoveCollinearVertices(std::vector<Vector2f>& points, float tolerance)
 void SpriteMeshGenerator::MakeShape(const uint8_t* rgba, int width, int height, float amount, uint8_t alphaTolerance,
                                     bool holes, int extrude, float offset, int)
 {
+    const float areaSum = Trace(rgba, width, height, amount < 0.0f, alphaTolerance, holes, extrude, offset);
+    Simplify(amount, areaSum);
+}
+
+float SpriteMeshGenerator::Trace(const uint8_t* rgba, int width, int height, bool automatic, uint8_t alphaTolerance,
+                                 bool holes, int extrude, float offset)
+{
     if (rgba == nullptr || width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide)
-        return;
+        return 0.0f;
     extrude = std::clamp(extrude, 1, 32);
     const OutlineGrid mask = BuildOutlineGrid(rgba, width, height, alphaTolerance, extrude);
     OutlineGrid work = mask;
-    const bool automatic = amount < 0.0f;
     float areaSum = 0.0f;
     Contour contour;
     while (FindNextContour(work, mask, contour)) {
@@ -583,10 +694,15 @@ void SpriteMeshGenerator::MakeShape(const uint8_t* rgba, int width, int height, 
         path.CalculateBounds();
         path.SaveVertices();
     }
-    if (automatic) {
+    return areaSum;
+}
+
+void SpriteMeshGenerator::Simplify(float amount, float areaSum)
+{
+    if (amount < 0.0f) {
         float estimate = 0.0f;
         for (const OutlinePath& path : m_Paths)
-            estimate += path.kind == OutlinePath::kHole ? 2.0f : float(path.vertices.size()) - 2.0f;
+            estimate += path.kind == OutlinePath::kHole ? 2.0f : float(path.SavedVertexCount()) - 2.0f;
         amount = 1.0f - (areaSum * kAutoDetailAreaFactor) / estimate;
         amount = std::isnan(amount) ? 0.0f : std::clamp(amount, 0.0f, 1.0f);
     }
@@ -642,19 +758,23 @@ bool SpriteMeshGenerator::Triangulate(std::vector<Vector2f>& vertices, std::vect
     if (!tessellator.Tessellate())
         return false;
     const std::vector<Vector2f>& source = tessellator.GetVertices();
+    // Each index takes the first output vertex within the tolerance on both axes, appending its vertex when there
+    // is none. The answer for one library vertex never changes as the output grows, so it is found once, through
+    // the grid rather than a scan of the whole output.
+    std::vector<int> welded(source.size(), -1);
+    WeldGrid grid(vertices, source.size());
     for (int index : tessellator.GetIndices()) {
-        const Vector2f& v = source[size_t(index)];
-        size_t found = 0;
-        while (found < vertices.size() && !(std::fabs(vertices[found].x - v.x) <= kWeldTolerance &&
-                                            std::fabs(vertices[found].y - v.y) <= kWeldTolerance))
-            ++found;
-        if (found == vertices.size()) {
-            if (found > 0xFFFF) {
-                vertices.clear();
-                indices.clear();
-                return false;
+        int& found = welded[size_t(index)];
+        if (found < 0) {
+            found = grid.Find(source[size_t(index)]);
+            if (found < 0) {
+                if (vertices.size() > 0xFFFF) {
+                    vertices.clear();
+                    indices.clear();
+                    return false;
+                }
+                found = grid.Append(source[size_t(index)]);
             }
-            vertices.push_back(v);
         }
         indices.push_back(uint16_t(found));
     }

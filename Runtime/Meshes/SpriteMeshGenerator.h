@@ -40,6 +40,7 @@ public:
     // every vertex by offset along its normal.
     void Straighten(float offset);
     void SaveVertices() { m_Saved = vertices; }
+    size_t SavedVertexCount() const { return m_Saved.size(); }
     // Restarts from the saved vertices and removes them until about (1 - amount) of them are left, never
     // letting the outline cut into what it covers.
     void Simplify(float amount);
@@ -69,6 +70,13 @@ public:
     // the covered area. Extrude is clamped to 1..32. Called once on a fresh generator.
     void MakeShape(const uint8_t* rgba, int width, int height, float amount, uint8_t alphaTolerance, bool holes,
                    int extrude, float offset, int mode);
+
+    // MakeShape's two halves. Trace appends the accepted contours, straightened, and gives the signed sum of their
+    // areas (automatic: holes under a quarter of the image are dropped). Simplify simplifies, clips and rounds
+    // them (a negative amount: one from the area sum); it starts over from the traced vertices each time.
+    float Trace(const uint8_t* rgba, int width, int height, bool automatic, uint8_t alphaTolerance, bool holes,
+                int extrude, float offset);
+    void Simplify(float amount, float areaSum);
 
     size_t GetPathCount() const { return m_Paths.size(); }
     // Path k without its collinear vertices.

@@ -1,3 +1,4 @@
+using System;
 using OrbelEngine;
 
 namespace Sample {
@@ -22,7 +23,14 @@ public class Sign : MonoBehaviour
         Vector2 centre;
         centre.x = 0.5f;
         centre.y = 0.5f;
-        Sprite traced = Sprite.Create(sprite.texture, rect, centre, 100, 1, SpriteMeshType.Tight);
+        Sprite traced;
+        try {
+            traced = Sprite.Create(sprite.texture, rect, centre, 100, 1, SpriteMeshType.Tight);
+        } catch (ArgumentException refused) {
+            // A picture refused on load is empty: the rectangle no longer fits it.
+            Debug.Log("Sign could not trace its texture: " + refused.Message, this);
+            return;
+        }
         if (!traced) {
             Debug.Log("Sign could not trace its texture", this);
             return;

@@ -194,6 +194,25 @@ TEST(SpriteMeshGenerator, PathsSharingAPointShareItsVertex)
     ASSERT_TRUE(generator.Triangulate(vertices, indices, false));
     EXPECT_EQ(vertices.size(), 7u);
     EXPECT_EQ(indices.size(), 12u);
+
+    // A staircase of 20 unit squares, each touching the last at a corner moved by less than the tolerance, except
+    // the tenth, moved by more: long enough an output for the welding to go by cells, and moved both ways so that
+    // matches lie in neighbouring cells.
+    SpriteMeshGenerator stairs;
+    for (int k = 0; k < 20; ++k) {
+        const float shift = k == 10 ? 3e-5f : k == 0 ? 0.0f : k % 2 ? 4e-6f : -4e-6f;
+        // Moved down, a square moves right too, so that it never overlaps the last one.
+        const float x = float(k) + (shift < 0.0f ? -shift : 0.0f), y = float(k) + shift;
+        stairs.GetPaths().push_back(PathOf({{x, y}, {x + 1, y}, {x + 1, float(k + 1)}, {x, float(k + 1)}}, 40, 40));
+    }
+    ASSERT_TRUE(stairs.Triangulate(vertices, indices, false));
+    EXPECT_EQ(vertices.size(), 4u * 20 - 18);
+    EXPECT_EQ(indices.size(), 6u * 20);
+    for (size_t i = 0; i < vertices.size(); ++i)
+        for (size_t j = i + 1; j < vertices.size(); ++j)
+            EXPECT_FALSE(std::fabs(vertices[i].x - vertices[j].x) <= 1e-5f &&
+                         std::fabs(vertices[i].y - vertices[j].y) <= 1e-5f)
+                << i << " " << j;
 }
 
 TEST(SpriteMeshGenerator, UlpComparison)

@@ -963,6 +963,20 @@ const BadDataCase kBadDataCases[] = {
      "sharedassets0.assets",
      "-batchmode -nolog",
      {"Sign sprite 64 x 32 px at 100 px/unit: 0 vertices, 0 triangles, bounds 0.64 x 0.32"}},
+    // The sign's picture claims more image bytes than its file holds, as if the file were cut inside them: the
+    // texture is refused and stays empty, the sign's script still reads its sprite, and the sprite it would trace
+    // from the empty picture is refused with the creation's own message.
+    {"SignTextureImageDataCutShort",
+     [](const fs::path& folder, rapidjson::Document&) {
+         PokeStoredTexture(folder / "orbel-player_Data" / "sharedassets0.assets", "Sign", 64,
+                           kStoredImageSizeFromWidth, 1 << 30);
+     },
+     nullptr,
+     "-batchmode -nolog",
+     {"Sign could not trace its texture: Could not create sprite (0.000000, 0.000000, 64.000000, 32.000000) "
+      "from a 0x0 texture."},
+     false,
+     true},
     // An image of more rows than any cursor needs and a width of one texel: scaled into the cursor all the same.
     {"PointerIsOneTexelWide",
      [](const fs::path&, rapidjson::Document& sharedAssets) {

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -47,6 +49,32 @@ inline std::string ReadFile(const fs::path& path)
     std::stringstream text;
     text << file.rdbuf();
     return text.str();
+}
+
+// Overwrites one stored int32 of a texture in a written data file, counted from its width. The texture is found by
+// its stored name (an int32 length, the letters, padding to four bytes) followed by that width, which must occur
+// once. The writer refuses to store such damage itself.
+// A stored 2D texture's image byte count, counted from its width: past the size, format, level, image and sampling
+// figures.
+constexpr size_t kStoredImageSizeFromWidth = 52;
+
+inline void PokeStoredTexture(const fs::path& file, const std::string& name, int32_t width, size_t offsetFromWidth,
+                              int32_t value)
+{
+    std::string bytes = ReadFile(file);
+    std::string pattern(sizeof(int32_t), '\0');
+    const int32_t length = static_cast<int32_t>(name.size());
+    std::memcpy(pattern.data(), &length, sizeof(length));
+    pattern += name;
+    pattern.resize((pattern.size() + 3) & ~size_t(3), '\0');
+    const size_t widthAt = pattern.size();
+    pattern.append(reinterpret_cast<const char*>(&width), sizeof(width));
+    const size_t at = bytes.find(pattern);
+    ASSERT_NE(at, std::string::npos) << "no texture '" << name << "' " << width << " wide in " << file;
+    ASSERT_EQ(bytes.find(pattern, at + 1), std::string::npos) << "texture '" << name << "' is not unique in " << file;
+    ASSERT_LE(at + widthAt + offsetFromWidth + sizeof(value), bytes.size());
+    std::memcpy(bytes.data() + at + widthAt + offsetFromWidth, &value, sizeof(value));
+    WriteFile(file, bytes);
 }
 
 // A copy of the program in a fresh folder, so the folders beside it are the test's own.

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 
 namespace {
@@ -43,18 +42,6 @@ protected:
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
     }
 
-    // Overwrites one stored int32 of the texture with the (six- or seven-letter) name, counted from its width.
-    void PokeTexture(const char* textureName, size_t offsetFromWidth, int32_t value)
-    {
-        std::string bytes = ReadFile(Data() / "sharedassets0.assets");
-        const size_t name = bytes.find(textureName);
-        ASSERT_NE(name, std::string::npos);
-        // The name's letters, then alignment to four bytes.
-        const size_t width = name + ((std::strlen(textureName) + 3) & ~size_t(3));
-        std::memcpy(bytes.data() + width + offsetFromWidth, &value, sizeof(value));
-        WriteFile(Data() / "sharedassets0.assets", bytes);
-    }
-
     RunResult Run() { return RunWithTimeLimit("-batchmode -nolog", kTextureRunLimitSeconds); }
 
     static size_t Count(const std::string& text, const std::string& part)
@@ -84,21 +71,23 @@ TEST_F(PlayerTextureTest, SpoiltTexturesAreRefusedWithOneErrorAndTheRunGoesOn)
     {
         const char* name;
         const char* texture;
+        int32_t width;
         size_t offset;
         int32_t value;
         const char* refusal;
     };
     // From the width: the width itself, the image bytes' count (as if the file were cut inside them), and a
     // render texture's sample count.
-    const Case cases[] = {{"wider than its bytes", "Checker", 0, 3, "Texture 'Checker' refused"},
-                          {"image bytes cut short", "Checker", 52, 1 << 30, "Texture 'Checker' refused"},
-                          {"render texture anti-aliasing 3", "Mirror", 8, 3, "Render texture 'Mirror' refused"}};
+    const Case cases[] = {
+        {"wider than its bytes", "Checker", 2, 0, 3, "Texture 'Checker' refused"},
+        {"image bytes cut short", "Checker", 2, kStoredImageSizeFromWidth, 1 << 30, "Texture 'Checker' refused"},
+        {"render texture anti-aliasing 3", "Mirror", 128, 8, 3, "Render texture 'Mirror' refused"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(Data());
         CopySampleData();
         WriteSharedAssets();
-        PokeTexture(c.texture, c.offset, c.value);
+        PokeStoredTexture(Data() / "sharedassets0.assets", c.texture, c.width, c.offset, c.value);
         if (HasFatalFailure())
             return;
         const RunResult result = Run();

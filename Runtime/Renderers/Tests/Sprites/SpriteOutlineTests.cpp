@@ -99,6 +99,32 @@ TEST_F(SpriteOutlineTest, UnreadablePixelsAreReportedAndNothingIsWritten)
     EXPECT_EQ(covered, Rectf(5, 6, 7, 8));
 }
 
+TEST_F(SpriteOutlineTest, RectOnePixelPastTheTextureIsTracedTwoPixelsPastProducesNothing)
+{
+    Texture2D* texture = PaintDisc(NewTexture(64, 64), 30.0f);
+    for (auto [width, traced] : {std::pair{65.0f, true}, {66.0f, false}}) {
+        SCOPED_TRACE(width);
+        SpriteOutlinePaths paths{{Vector2f(1, 2)}};
+        Rectf covered(5, 6, 7, 8);
+        SpriteOutlineRequest request;
+        request.texture = texture;
+        request.rect = Rectf(0, 0, width, 64);
+        request.paths = &paths;
+        request.coveredRect = &covered;
+        ReportCapture log;
+        GenerateSpriteOutline(request);
+        EXPECT_EQ(log.Finish(), "");
+        if (traced) {
+            ASSERT_EQ(paths.size(), 1u);
+            EXPECT_GT(paths[0].size(), 4u);
+            EXPECT_LE(covered.width, 64.0f);
+        } else {
+            EXPECT_EQ(paths, (SpriteOutlinePaths{{Vector2f(1, 2)}}));
+            EXPECT_EQ(covered, Rectf(5, 6, 7, 8));
+        }
+    }
+}
+
 TEST(SpriteMeshBoundary, BoundaryEdgesChainIntoOnePath)
 {
     auto vertex = [](float x, float y) { return SpriteVertex{{x, y, 0}, {0, 0}}; };
