@@ -34,57 +34,6 @@ namespace OrbelEngine
 
     public enum ColorSpace { Uninitialized = -1, Gamma = 0, Linear = 1 }
 
-    public sealed class QualitySettings
-    {
-        // The player settings' colour space where the graphics device supports it, else gamma.
-        public static extern ColorSpace activeColorSpace
-        {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-        }
-
-        public static extern string[] names
-        {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-        }
-
-        public static extern int currentLevel
-        {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
-        }
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern int GetQualityLevel();
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern void SetQualityLevel(int index, bool applyExpensiveChanges);
-
-        public static void SetQualityLevel(int index)
-        {
-            SetQualityLevel(index, true);
-        }
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern void IncreaseLevel(bool applyExpensiveChanges);
-
-        public static void IncreaseLevel()
-        {
-            IncreaseLevel(false);
-        }
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern void DecreaseLevel(bool applyExpensiveChanges);
-
-        public static void DecreaseLevel()
-        {
-            DecreaseLevel(false);
-        }
-    }
-
     public sealed class AudioSettings
     {
         public delegate void AudioConfigurationChangeHandler(bool deviceWasChanged);

@@ -25,11 +25,16 @@ namespace OrbelEngine
     // The active scene's baked lightmaps.
     public sealed class LightmapSettings : Object
     {
+        // Setting them copies the array: a null element raises and changes nothing.
         public static extern LightmapData[] lightmaps
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void Reset();
 
         public static extern LightmapsMode lightmapsMode
         {

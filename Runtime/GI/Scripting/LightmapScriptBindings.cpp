@@ -3,6 +3,7 @@
 #include "Runtime/GI/LightmapSettings.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/MonoEntryPoints.h"
+#include "Runtime/Mono/ScriptArrayTransfer.h"
 #include "Runtime/Mono/ScriptingBindings.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingManager.h"
@@ -43,6 +44,58 @@ MonoArray* LightmapSettings_get_lightmaps()
     return array;
 }
 
+// A texture field of a LightmapData object by native identity: 0 for null or destroyed.
+int TextureFieldInstanceID(MonoObject* element, MonoClass* klass, const char* name)
+{
+    MonoClassField* field = Mono().mono_class_get_field_from_name(klass, name);
+    if (!field)
+        return 0;
+    MonoObject* texture = nullptr;
+    Mono().mono_field_get_value(element, field, &texture);
+    Object* native = ScriptingObjectGetCachedPtr(texture);
+    return native ? native->GetInstanceID() : 0;
+}
+
+// A null element is looked for before anything is built, so the raise leaves the settings and the binding's
+// memory as they were.
+void LightmapSettings_set_lightmaps(MonoArray* lightmaps)
+{
+    MonoClass* klass = GetScriptingClass(kEngineAssemblyName, "OrbelEngine", "LightmapData");
+    const size_t count = lightmaps && klass ? ScriptingArrayLength(lightmaps) : 0;
+    for (size_t index = 0; index < count; ++index)
+        if (!LoadScriptingReference(ScriptingArrayElements(lightmaps) + index * sizeof(MonoObject*)))
+            RaiseNullExceptionWithMessage("Element %zu is null", index);
+    LightmapSettings* settings = LightmapSettings::Instance();
+    if (!settings)
+        return;
+    dynamic_array<LightmapData> converted(kMemTempAlloc);
+    converted.resize_initialized(count, LightmapData{});
+    for (size_t index = 0; index < count; ++index) {
+        MonoObject* element = LoadScriptingReference(ScriptingArrayElements(lightmaps) + index * sizeof(MonoObject*));
+        converted[index].m_Lightmap.SetInstanceID(TextureFieldInstanceID(element, klass, "m_Light"));
+        converted[index].m_IndirectLightmap.SetInstanceID(TextureFieldInstanceID(element, klass, "m_Dir"));
+    }
+    settings->SetLightmaps(converted);
+}
+
+void LightmapSettings_Reset()
+{
+    if (LightmapSettings* settings = LightmapSettings::Instance()) {
+        settings->Reset();
+        settings->AwakeAfterLoad(0);
+    }
+}
+
+// The legacy mode is gone: it reads 0 and takes nothing.
+int32_t LightmapSettings_get_lightmapsModeLegacy()
+{
+    return 0;
+}
+
+void LightmapSettings_set_lightmapsModeLegacy(int32_t)
+{
+}
+
 int32_t LightmapSettings_get_lightmapsMode()
 {
     const LightmapSettings* settings = LightmapSettings::Instance();
@@ -70,13 +123,17 @@ int32_t Renderer_get_realtimeLightmapIndex(MonoObject* self)
 const char* const kLightmapScriptNames[] = {
     "OrbelEngine.LightmapSettings::get_lightmaps",     "OrbelEngine.LightmapSettings::get_lightmapsMode",
     "OrbelEngine.LightmapSettings::set_lightmapsMode", "OrbelEngine.Renderer::get_lightmapIndex",
-    "OrbelEngine.Renderer::get_realtimeLightmapIndex", nullptr,
+    "OrbelEngine.Renderer::get_realtimeLightmapIndex", "OrbelEngine.LightmapSettings::set_lightmaps",
+    "OrbelEngine.LightmapSettings::Reset",             "OrbelEngine.LightmapSettings::get_lightmapsModeLegacy",
+    "OrbelEngine.LightmapSettings::set_lightmapsModeLegacy", nullptr,
 };
 
 const void* const kLightmapScriptFunctions[] = {
     InternalCallEntry(&LightmapSettings_get_lightmaps),     InternalCallEntry(&LightmapSettings_get_lightmapsMode),
     InternalCallEntry(&LightmapSettings_set_lightmapsMode), InternalCallEntry(&Renderer_get_lightmapIndex),
-    InternalCallEntry(&Renderer_get_realtimeLightmapIndex),
+    InternalCallEntry(&Renderer_get_realtimeLightmapIndex), InternalCallEntry(&LightmapSettings_set_lightmaps),
+    InternalCallEntry(&LightmapSettings_Reset),             InternalCallEntry(&LightmapSettings_get_lightmapsModeLegacy),
+    InternalCallEntry(&LightmapSettings_set_lightmapsModeLegacy),
 };
 static_assert(sizeof(kLightmapScriptNames) / sizeof(kLightmapScriptNames[0]) ==
                   sizeof(kLightmapScriptFunctions) / sizeof(kLightmapScriptFunctions[0]) + 1,

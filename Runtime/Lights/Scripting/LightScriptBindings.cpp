@@ -327,6 +327,9 @@ const char* const kLightScriptNames[] = {
     "OrbelEngine.Light::GetLights",
     "OrbelEngine.Light::get_pixelLightCount",
     "OrbelEngine.Light::set_pixelLightCount",
+    // The quality settings' property of the same name is the same field.
+    "OrbelEngine.QualitySettings::get_pixelLightCount",
+    "OrbelEngine.QualitySettings::set_pixelLightCount",
     "OrbelEngine.Light::AddCommandBuffer",
     "OrbelEngine.Light::RemoveCommandBuffer",
     "OrbelEngine.Light::RemoveCommandBuffers",
@@ -372,6 +375,8 @@ const void* const kLightScriptFunctions[] = {
     InternalCallEntry(&Light_get_cullingMask),
     InternalCallEntry(&Light_set_cullingMask),
     InternalCallEntry(&Light_GetLights),
+    InternalCallEntry(&Light_get_pixelLightCount),
+    InternalCallEntry(&Light_set_pixelLightCount),
     InternalCallEntry(&Light_get_pixelLightCount),
     InternalCallEntry(&Light_set_pixelLightCount),
     InternalCallEntry(&Light_AddCommandBuffer),

@@ -10,6 +10,7 @@
 #include "Runtime/Camera/CameraConstants.h"
 #include "Runtime/Camera/CameraRenderList.h"
 #include "Runtime/Camera/Scripting/CameraScriptBindings.h"
+#include "Runtime/Camera/Scripting/SettingsScriptBindings.h"
 #include "Runtime/Camera/Scripting/CommandBufferScriptBindings.h"
 #include "Runtime/Camera/Scripting/SystemInfoScriptBindings.h"
 #include "Runtime/Camera/Skybox.h"
@@ -836,6 +837,7 @@ void InstallPlayerEngineServices()
     AddInternalCallRegistration(&RegisterLightScriptBindings);
     AddInternalCallRegistration(&RegisterCachingScriptBindings);
     AddInternalCallRegistration(&RegisterCursorQualitySystemBindings);
+    AddInternalCallRegistration(&RegisterSettingsScriptBindings);
     AddRenderingCommandBindings();
     AddInternalCallRegistration(&RegisterSystemInfoGraphicsBindings);
     EngineEventCallbacks::Get().graphicsInitialized.Unregister(&CreateGraphicsTextures);

@@ -7,6 +7,7 @@
 #include "Runtime/Player/Cursors.h"
 #include "Runtime/Player/ScriptBindings/PlayerScriptBindings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/Player/Settings/SettingsColorSpace.h"
 #include "Runtime/SystemInfo/SystemInformation.h"
 
 namespace {
@@ -103,6 +104,12 @@ MonoString* SystemInfo_get_deviceModel()
     return TextResult(GetDeviceModel());
 }
 
+// The colour space the player settings ask for, whatever the device supports.
+int32_t QualitySettings_get_desiredColorSpace()
+{
+    return GetSettingsColorSpace();
+}
+
 const char* const kCursorQualitySystemNames[] = {
     "OrbelEngine.Cursor::INTERNAL_CALL_SetCursor",    "OrbelEngine.QualitySettings::get_names",
     "OrbelEngine.QualitySettings::GetQualityLevel",   "OrbelEngine.QualitySettings::get_currentLevel",
@@ -111,7 +118,8 @@ const char* const kCursorQualitySystemNames[] = {
     "OrbelEngine.SystemInfo::get_operatingSystem",    "OrbelEngine.SystemInfo::get_processorType",
     "OrbelEngine.SystemInfo::get_processorFrequency", "OrbelEngine.SystemInfo::get_processorCount",
     "OrbelEngine.SystemInfo::get_systemMemorySize",   "OrbelEngine.SystemInfo::get_deviceName",
-    "OrbelEngine.SystemInfo::get_deviceModel",        nullptr,
+    "OrbelEngine.SystemInfo::get_deviceModel",        "OrbelEngine.QualitySettings::get_desiredColorSpace",
+    nullptr,
 };
 
 const void* const kCursorQualitySystemFunctions[] = {
@@ -130,6 +138,7 @@ const void* const kCursorQualitySystemFunctions[] = {
     reinterpret_cast<const void*>(&SystemInfo_get_systemMemorySize),
     reinterpret_cast<const void*>(&SystemInfo_get_deviceName),
     reinterpret_cast<const void*>(&SystemInfo_get_deviceModel),
+    reinterpret_cast<const void*>(&QualitySettings_get_desiredColorSpace),
 };
 static_assert(sizeof(kCursorQualitySystemNames) / sizeof(kCursorQualitySystemNames[0]) ==
                   sizeof(kCursorQualitySystemFunctions) / sizeof(kCursorQualitySystemFunctions[0]) + 1,

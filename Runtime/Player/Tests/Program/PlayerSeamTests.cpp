@@ -97,6 +97,22 @@ TEST_F(PlayerSeamTest, ALoggedExceptionReachesTheLogWithItsStackTrace)
         << result.output;
 }
 
+// The settings objects through their script members in the running player: the level switch clamps and writes
+// its preference, setters keep their ranges, and refused changes leave the settings as they were.
+TEST_F(PlayerSeamTest, ScriptsChangeTheSettingsWithinTheirRules)
+{
+    const RunResult result = RunSeamGame("Linear", "-batchmode -nolog");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(LineValue(result.output, "Settings: "),
+              "level 5 of 6, remembered 5; cascades 2 1 4; queued frames 10; bounces 5")
+        << result.output;
+    EXPECT_EQ(LineValue(result.output, "Lightmap settings: "),
+              "mode ArgumentException Invalid value for lightmaps mode; element NullReferenceException Element 1 is "
+              "null; 1 lightmaps as before 1")
+        << result.output;
+    EXPECT_EQ(LineValue(result.output, "Ambient probe: "), "a change of 1e-6 ignored, of 0.5 taken") << result.output;
+}
+
 TEST_F(PlayerSeamTest, ThePersistentDataPathNamesTheCompanyAndProduct)
 {
     struct Case

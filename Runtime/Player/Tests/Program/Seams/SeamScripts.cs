@@ -27,6 +27,7 @@ namespace Seams
                 if (found.name.StartsWith("Orbel"))
                     Debug.Log("Built-in object: " + found.name);
             ReportALoggedException();
+            ReportSettings();
             m_Doomed = new GameObject("Doomed");
             Object.Destroy(m_Doomed, delay);
             m_Clock = System.Diagnostics.Stopwatch.StartNew();
@@ -53,6 +54,49 @@ namespace Seams
             Application.logMessageReceived -= note;
             Debug.Log("Logged exception reached the callbacks as " + seenType + ", its trace naming " +
                       (seenTrace.Contains("SeamReport") ? "the thrower" : "nothing"));
+        }
+
+        static string Refusal(System.Action change)
+        {
+            try { change(); return "accepted"; }
+            catch (System.Exception e) { return e.GetType().Name + " " + e.Message; }
+        }
+
+        // The settings objects as scripts change them: the level switch clamped and remembered, the setters'
+        // ranges, and refusals that leave the settings as they were.
+        void ReportSettings()
+        {
+            QualitySettings.SetQualityLevel(99, false);
+            string level = QualitySettings.GetQualityLevel() + " of " + QualitySettings.names.Length + ", remembered " +
+                           PlayerPrefs.GetInt("OrbelGraphicsQuality", -1);
+            string cascades = "";
+            foreach (int asked in new int[] { 3, 0, 9 }) {
+                QualitySettings.shadowCascades = asked;
+                cascades += " " + QualitySettings.shadowCascades;
+            }
+            QualitySettings.maxQueuedFrames = 20;
+            RenderSettings.reflectionBounces = 9;
+            Debug.Log("Settings: level " + level + "; cascades" + cascades + "; queued frames " +
+                      QualitySettings.maxQueuedFrames + "; bounces " + RenderSettings.reflectionBounces);
+
+            LightmapSettings.lightmaps = new LightmapData[] { new LightmapData() };
+            int before = LightmapSettings.lightmaps.Length;
+            string mode = Refusal(() => LightmapSettings.lightmapsMode = (LightmapsMode)(-1));
+            string element = Refusal(() => LightmapSettings.lightmaps = new LightmapData[] { new LightmapData(), null });
+            Debug.Log("Lightmap settings: mode " + mode + "; element " + element + "; " + LightmapSettings.lightmaps.Length +
+                      " lightmaps as before " + before);
+
+            OrbelEngine.Rendering.SphericalHarmonicsL2 original = RenderSettings.ambientProbe;
+            OrbelEngine.Rendering.SphericalHarmonicsL2 tiny = original;
+            tiny.shr0 += 0.000001f;
+            RenderSettings.ambientProbe = tiny;
+            bool tinyIgnored = RenderSettings.ambientProbe.shr0 == original.shr0;
+            OrbelEngine.Rendering.SphericalHarmonicsL2 large = original;
+            large.shr0 += 0.5f;
+            RenderSettings.ambientProbe = large;
+            bool largeTaken = RenderSettings.ambientProbe.shr0 == large.shr0;
+            Debug.Log("Ambient probe: a change of 1e-6 " + (tinyIgnored ? "ignored" : "taken") + ", of 0.5 " +
+                      (largeTaken ? "taken" : "ignored"));
         }
 
         void Update()
