@@ -154,10 +154,6 @@ void CameraRenderList::RenderDisplay(int display)
             CullAndRenderCamera(*this, camera);
     });
     m_CurrentCamera = nullptr;
-    // Probes capture after the off-screen cameras, so their targets are current; the rebuilt shading data serves
-    // the on-screen cameras that follow.
-    if (ReflectionProbeRegistry* probes = GetReflectionProbeRegistry())
-        probes->Update();
 }
 
 void CameraRenderList::RenderOffscreenCameras()
