@@ -220,7 +220,15 @@ bool Camera::RenderCubeFaces(RenderTexture& target, int faceMask, Cubemap* readB
             continue;
         m_TargetCubeFace = readBack ? -1 : face;
         SetWorldToCameraMatrix(CubeFaceView(face, position));
+        // A face's view is mirrored against a camera's own (the cube's texel layout), which turns the winding
+        // round: front faces are culled unless the device flips its culling for the render.
+        GfxDevice* device = GetGfxDevice();
+        const bool flipped = device && device->GetUserBackfaceMode();
+        if (device)
+            device->SetBackfaceFlip(!flipped);
         StandaloneRender(kCameraRenderStandalone, nullptr, std::string());
+        if (device)
+            device->SetBackfaceFlip(flipped);
         if (readBack) {
             RenderTexture* active = RenderTexture::GetActive();
             RenderTexture::SetActive(&target);

@@ -16,7 +16,7 @@
 #include <algorithm>
 
 namespace {
-constexpr int kCubeFaceCount = 6;
+constexpr int kCubeFilterFaceCount = 6;
 
 PPtr<Material> g_CubeBlendMaterial;
 PPtr<Material> g_CubeCopyMaterial;
@@ -87,7 +87,7 @@ void FilterCubeLevel(Material& material, RenderTexture& source, int readLevel, R
                  int faceMask)
 {
     material.SetTexture(g_CubeSourceName, source.GetInstanceID());
-    for (int face = 0; face < kCubeFaceCount; ++face) {
+    for (int face = 0; face < kCubeFilterFaceCount; ++face) {
         if (!(faceMask & (1 << face)))
             continue;
         material.SetColor(g_CubeFaceParamsName, Vector4f(float(face), float(readLevel), float(CubeLevelEdge(target, writeLevel)),
@@ -110,7 +110,7 @@ bool BlendCubemap(Texture* a, Texture* b, float factor, Texture* destination)
     material->SetTexture(g_CubeTexAName, a->GetInstanceID());
     material->SetTexture(g_CubeTexBName, b->GetInstanceID());
     material->SetFloat(g_CubeBlendName, std::clamp(factor, 0.0f, 1.0f));
-    for (int face = 0; face < kCubeFaceCount; ++face) {
+    for (int face = 0; face < kCubeFilterFaceCount; ++face) {
         material->SetColor(g_CubeFaceParamsName, Vector4f(float(face), 0.0f, float(CubeLevelEdge(*target, 0)), 0.0f));
         DrawCubeFace(*material, *target, 0, face);
     }

@@ -7,6 +7,7 @@
 #include "Runtime/AssetBundles/BackgroundJobQueue.h"
 #include "Runtime/AssetBundles/Scripting/CachingScriptBindings.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Camera/ReflectionProbeCapture.h"
 #include "Runtime/Camera/CameraConstants.h"
 #include "Runtime/Camera/CameraRenderList.h"
 #include "Runtime/Camera/Scripting/CameraScriptBindings.h"
@@ -263,10 +264,13 @@ void InstallDeviceSeams()
     SetDefaultTextureForDimensionQuery(&GetBuiltinDefaultTexture);
     GetAsyncUploadManager().SetDeviceUploadSlice(&RunDeviceUploadSlice);
     InstallCameraSeams();
+    // Real-time reflection probes capture through the hidden probe camera.
+    InstallReflectionProbeCaptures();
 }
 
 void RemoveDeviceSeams()
 {
+    RemoveReflectionProbeCaptures();
     RemoveCameraSeams();
     GetAsyncUploadManager().SetDeviceUploadSlice(nullptr);
     SetDefaultTextureForDimensionQuery(nullptr);
