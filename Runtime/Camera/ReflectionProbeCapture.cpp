@@ -60,8 +60,8 @@ public:
         camera.SetFar(probe.m_FarClip);
         camera.SetClearFlags(static_cast<int>(probe.m_ClearFlags));
         const ColorRGBAf& background = probe.m_BackGroundColor;
-        camera.SetBackgroundColor(
-            ColorRGBAf(ProbeColourByte(background.r), ProbeColourByte(background.g), ProbeColourByte(background.b), 1.0f));
+        camera.SetBackgroundColor(ColorRGBAf(ProbeColourByte(background.r), ProbeColourByte(background.g),
+                                             ProbeColourByte(background.b), 1.0f));
         camera.SetCullingMask(probe.m_CullingMask);
     }
     ~CaptureSettingsScope()
@@ -161,8 +161,7 @@ Camera* GetReflectionProbeCamera()
         return camera;
     GameObject* gameObject =
         CreateGameObjectWithHideFlags("Reflection Probes Camera", true, kProbeCaptureHideFlags, "Camera", nullptr);
-    auto* camera =
-        gameObject ? static_cast<Camera*>(gameObject->FindComponentExactClass(Camera::kClassID)) : nullptr;
+    auto* camera = gameObject ? static_cast<Camera*>(gameObject->FindComponentExactClass(Camera::kClassID)) : nullptr;
     if (!camera)
         return nullptr;
     // Disabled: the frame's camera loop never renders it on its own.
