@@ -46,7 +46,7 @@ namespace OrbelEngine
     }
 
     // Every component that draws.
-    public class Renderer : Component
+    public partial class Renderer : Component
     {
         // The baked lightmap's index in LightmapSettings.lightmaps; -1 for none.
         public extern int lightmapIndex

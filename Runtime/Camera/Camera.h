@@ -10,9 +10,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class CommandBufferLists;
 class RenderingCommandBuffer;
+class Cubemap;
+class Shader;
+class Texture;
+struct ShaderPassContext;
 
 class GameObject;
 class RenderLoop;
@@ -72,6 +77,23 @@ struct LayerCullDistances
             transfer.Transfer(values[layer], kNames[layer]);
     }
 };
+
+// Bits of a camera render's flags.
+enum CameraRenderFlags
+{
+    // The after-loop steps run even when the camera is disabled (every standalone render adds it).
+    kCameraRenderAfterLoopSteps = 1,
+    // Passed by every standalone render that scripts and reflection-probe captures ask for.
+    kCameraRenderStandalone = 2,
+    // The standalone render neither saves nor restores the device state.
+    kCameraRenderDontRestore = 8,
+    // No pre- and post-render messages (added with a replacement shader).
+    kCameraRenderNoRenderMessages = 32,
+};
+
+// Bits of a cube render's face mask, one per face in face order (+x, -x, +y, -y, +z, -z).
+constexpr int kCubeFaceCount = 6;
+constexpr int kAllCubeFacesMask = 63;
 
 // A camera's view and projection with their implicit flags, kept across a temporary change.
 struct CameraMatricesRecord
@@ -231,8 +253,30 @@ public:
     // What the camera sees this frame of the node scene and of its own intermediate renderers; the culling
     // callbacks and "OnWillRenderObject" messages follow. A camera that is not IsViewUsable() sees nothing.
     void Cull(CullResults& results);
-    // Draws what Cull found: each present renderer type's pre-draw callbacks, then the render loop.
-    void Render(CullResults& results);
+    // Draws what Cull found: each present renderer type's pre-draw callbacks, then the render loop. The flags
+    // (CameraRenderFlags) stay readable through GetRenderFlags while it runs.
+    void Render(CullResults& results, int renderFlags = 0);
+    int GetRenderFlags() const { return m_RenderFlags; }
+    // One render in the frame's camera loop: current camera, cull with the camera's replacement shader, render.
+    void CullAndRender(int renderFlags = 0);
+
+    // Renders the camera once outside the frame's camera loop: the script-render callbacks, the device state
+    // saved unless kCameraRenderDontRestore, the camera made current, culled with the replacement shader and
+    // tag, a device frame begun when none is open, rendered with kCameraRenderAfterLoopSteps added (and
+    // kCameraRenderNoRenderMessages with a replacement shader), the state restored and the frame it began ended.
+    void StandaloneRender(int renderFlags, Shader* replacementShader, const std::string& replacementTag);
+    // Makes the camera current and sets up its target, viewport and matrices for drawing from script.
+    void StandaloneSetup(ShaderPassContext& context);
+    // Renders the faces of the mask from the camera's position, each a square 90 degree view, into a cube render
+    // texture or a readable ARGB32 / RGB24 cubemap (through a temporary render texture); false, reported, for
+    // anything else. The camera's targets and matrices are as before afterwards.
+    bool RenderToCubemap(Texture* target, int faceMask);
+
+    // The replacement shader the frame's renders of this camera cull with (none: the renderers' own).
+    Shader* GetReplacementShader() const;
+    const std::string& GetReplacementTag() const { return m_ReplacementTag; }
+    void SetReplacementShader(Shader* shader, const std::string& tag);
+    void ResetReplacementShader();
     // Renderers drawn for this camera's next render only.
     IntermediateRendererList& GetIntermediateRenderers() { return *m_IntermediateRenderers; }
     // Queues a renderer the list then owns. A camera outside the render list has it dropped at the end of the
@@ -250,6 +294,8 @@ public:
         return m_CurrentTargetTexture ? m_CurrentTargetTexture : GetTargetTexture();
     }
     void SetCurrentTargetTexture(RenderTexture* texture) { m_CurrentTargetTexture = texture; }
+    // The cube face of the current target (-1 unless a cube render draws straight into its target texture).
+    int GetCurrentTargetCubeFace() const { return m_CurrentTargetTexture ? -1 : m_TargetCubeFace; }
     // Makes the current target, the pixel viewport and the camera's matrices current.
     void SetupRender();
     // Clears the current target within the pixel viewport as the clear flags say: 3 depth and stencil, 4
@@ -293,6 +339,8 @@ private:
     bool AreProjectionValuesUsable() const;
     void ResetTargetBuffers();
     void RenderWithLoop(CullResults& results);
+    void CullAndRenderWith(int renderFlags, Shader* replacementShader, int replacementTagID);
+    bool RenderCubeFaces(RenderTexture& target, int faceMask, Cubemap* readBack);
     // Out of the render list and the frame-end list, queued renderers dropped.
     void LeaveFrameLists();
 
@@ -346,6 +394,11 @@ private:
     std::unique_ptr<IntermediateRendererList> m_IntermediateRenderers;
     ShadowMapCache* m_ShadowMapCache = nullptr;
     RenderTexture* m_CurrentTargetTexture = nullptr;
+    // The face of a cube target texture drawn into (-1: not a cube face).
+    int m_TargetCubeFace = -1;
+    int m_RenderFlags = 0;
+    PPtr<Shader> m_ReplacementShader;
+    std::string m_ReplacementTag;
     std::unique_ptr<RenderLoop> m_RenderLoop;
     std::unique_ptr<CommandBufferLists> m_CommandBuffers;
 };

@@ -210,8 +210,10 @@ void Camera::Cull(CullResults& results)
     scene->SetInCallbacks(false);
 }
 
-void Camera::Render(CullResults& results)
+void Camera::Render(CullResults& results, int renderFlags)
 {
+    const int outerFlags = m_RenderFlags;
+    m_RenderFlags = renderFlags;
     UpdateBuiltinTimeAndColorSpaceValues(-1.0f);
     // Each renderer type's callbacks get that type's visible sources, in visible-object order.
     dynamic_array<RenderNodeSource*> sources(kMemTempAlloc);
@@ -229,4 +231,5 @@ void Camera::Render(CullResults& results)
     else if (HasGfxDevice())
         RenderWithLoop(results);
     ReleaseGrabPassTextures();
+    m_RenderFlags = outerFlags;
 }

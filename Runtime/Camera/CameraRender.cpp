@@ -72,7 +72,7 @@ void Camera::SetupRender()
     GfxDevice* device = GetGfxDevice();
     if (!device)
         return;
-    RenderTexture::SetActive(GetCurrentTargetTexture());
+    RenderTexture::SetActive(GetCurrentTargetTexture(), 0, GetCurrentTargetCubeFace());
     const RectInt viewport = RectfToRectInt(GetTargetPixelViewport());
     device->SetViewport(viewport);
     device->SetProjectionMatrix(GetProjectionMatrix());

@@ -39,24 +39,6 @@ template <typename Call> void ForEachCamera(const std::vector<PPtr<Camera>>& cam
             call(*camera);
 }
 
-// One camera's turn in the frame: the node scene's binding is brought up to date before it culls, and the
-// removals its callbacks asked for are applied once it has rendered.
-void CullAndRenderCamera(CameraRenderList& list, Camera& camera)
-{
-    RendererNodeScene* scene = GetRendererNodeScene();
-    if (scene)
-        scene->RebuildOcclusionBindingIfNeeded();
-    list.SetCurrentCamera(&camera);
-    CullResults results;
-    camera.Cull(results);
-    camera.Render(results);
-    camera.EndRendering();
-    // Drawn for this render only.
-    camera.GetIntermediateRenderers().Clear();
-    if (scene)
-        scene->FlushPendingRemovals();
-}
-
 bool CurrentCameraPixelSize(int& width, int& height)
 {
     const Camera* camera = GetCameraRenderList().GetCurrentCamera();
@@ -151,20 +133,16 @@ void CameraRenderList::RenderDisplay(int display)
     ForEachCamera(m_OnscreenCameras, [this, display](Camera& camera) {
         // A camera an earlier one's callbacks disabled has left the list.
         if (camera.m_InRenderList && camera.GetTargetDisplay() == display)
-            CullAndRenderCamera(*this, camera);
+            camera.CullAndRender();
     });
     m_CurrentCamera = nullptr;
-    // Probes capture after the off-screen cameras, so their targets are current; the rebuilt shading data serves
-    // the on-screen cameras that follow.
-    if (ReflectionProbeRegistry* probes = GetReflectionProbeRegistry())
-        probes->Update();
 }
 
 void CameraRenderList::RenderOffscreenCameras()
 {
     ForEachCamera(m_OffscreenCameras, [this](Camera& camera) {
         if (camera.m_InRenderList && camera.GetTargetTexture())
-            CullAndRenderCamera(*this, camera);
+            camera.CullAndRender();
     });
     m_CurrentCamera = nullptr;
     // Probes capture after the off-screen cameras, so their targets are current; the rebuilt shading data serves

@@ -1,6 +1,10 @@
 #include "Runtime/Camera/RenderNodeQueue.h"
 
 #include "Runtime/Camera/RenderLoop.h"
+#include "Runtime/Lights/ReflectionProbe.h"
+#include "Runtime/Lights/ReflectionProbeRegistry.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
@@ -73,6 +77,15 @@ int RenderNodeQueue::AddRenderer(RenderNodeSource& source, int32_t callerValueA,
                                       (source.m_ReceiveShadows ? kRenderNodeReceivesShadows : 0));
     node.batchKind = source.m_RendererType;
     node.source = &source;
+    node.anchorProbeIndex = -1;
+    node.anchorProbeImportance = -1;
+    if (source.m_ProbeAnchor != 0) {
+        AABB bounds = source.m_WorldAABB;
+        if (const ReflectionProbe* probe = FindAnchorProbe(PPtr<Transform>(source.m_ProbeAnchor).Resolve(), bounds)) {
+            node.anchorProbeIndex = probe->m_RegistryIndex;
+            node.anchorProbeImportance = probe->m_Importance;
+        }
+    }
     m_Nodes.push_back(node);
     return GetNodeCount() - 1;
 }

@@ -68,6 +68,9 @@ struct RenderNode
     RenderNodeSource* source;
     // A counted reference to the source's property sheet, or null.
     ShaderPropertySheet* propertySheet;
+    // The registry index and importance of the reflection probe on the source's probe anchor; -1 for none.
+    int32_t anchorProbeIndex;
+    int32_t anchorProbeImportance;
 };
 
 // The render nodes of one replacement or depth job with the buffer their material and subset entries live in.

@@ -227,3 +227,6 @@ template <typename TransferFunction> void Renderer::Transfer(TransferFunction& t
     // The remap visitor writes references back too.
     m_ProbeAnchor = probeAnchor.GetInstanceID();
 }
+
+// "OrbelEngine.Renderer::GetClosestReflectionProbesInternal": the probes that affect a renderer, for scripts.
+void RegisterReflectionProbeQueryBindings();

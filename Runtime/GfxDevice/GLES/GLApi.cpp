@@ -497,9 +497,10 @@ void GLApi::ObjectLabel(int objectKind, GLuint name, GLsizei length, const char*
     const std::optional<GLenum> identifier = LabelIdentifier(objectKind);
     if (!identifier)
         return;
-    if (GetGpuCapsGLES().hasKHRDebug)
+    // Labels are a debugging aid: a context that reports the extension without the entry point gets none.
+    if (GetGpuCapsGLES().hasKHRDebug && gl.glObjectLabel != nullptr)
         gl.glObjectLabel(*identifier, name, length, text);
-    else
+    else if (gl.glLabelObjectEXT != nullptr)
         gl.glLabelObjectEXT(*identifier, name, length, text);
 }
 
@@ -508,9 +509,9 @@ void GLApi::GetObjectLabel(int objectKind, GLuint name, GLsizei bufferSize, GLsi
     const std::optional<GLenum> identifier = LabelIdentifier(objectKind);
     if (!identifier)
         return;
-    if (GetGpuCapsGLES().hasKHRDebug)
+    if (GetGpuCapsGLES().hasKHRDebug && gl.glGetObjectLabel != nullptr)
         gl.glGetObjectLabel(*identifier, name, bufferSize, length, text);
-    else
+    else if (gl.glGetObjectLabelEXT != nullptr)
         gl.glGetObjectLabelEXT(*identifier, name, bufferSize, length, text);
 }
 

@@ -9,6 +9,7 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Camera/CameraConstants.h"
 #include "Runtime/Camera/CameraRenderList.h"
+#include "Runtime/Camera/ReflectionProbeCapture.h"
 #include "Runtime/Camera/Scripting/CameraScriptBindings.h"
 #include "Runtime/Camera/Scripting/SettingsScriptBindings.h"
 #include "Runtime/Camera/Scripting/CommandBufferScriptBindings.h"
@@ -264,10 +265,13 @@ void InstallDeviceSeams()
     SetDefaultTextureForDimensionQuery(&GetBuiltinDefaultTexture);
     GetAsyncUploadManager().SetDeviceUploadSlice(&RunDeviceUploadSlice);
     InstallCameraSeams();
+    // Real-time reflection probes capture through the hidden probe camera.
+    InstallReflectionProbeCaptures();
 }
 
 void RemoveDeviceSeams()
 {
+    RemoveReflectionProbeCaptures();
     RemoveCameraSeams();
     GetAsyncUploadManager().SetDeviceUploadSlice(nullptr);
     SetDefaultTextureForDimensionQuery(nullptr);
@@ -827,6 +831,7 @@ void InstallPlayerEngineServices()
     AddInternalCallRegistration(&RegisterInputBindings);
     AddInternalCallRegistration(&RegisterMeshScriptBindings);
     AddInternalCallRegistration(&RegisterMeshFilterScriptBindings);
+    AddInternalCallRegistration(&RegisterReflectionProbeQueryBindings);
     AddInternalCallRegistration(&RegisterLightmapScriptBindings);
     AddInternalCallRegistration(&RegisterSkinnedMeshRendererScriptBindings);
     AddInternalCallRegistration(&RegisterLineTrailRendererScriptBindings);

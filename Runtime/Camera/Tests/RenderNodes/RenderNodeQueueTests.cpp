@@ -2,6 +2,10 @@
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/Tests/Support/RenderLoopFixture.h"
 
+#include "Runtime/Lights/ReflectionProbe.h"
+#include "Runtime/Lights/ReflectionProbeRegistry.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
 #include <gtest/gtest.h>
@@ -241,4 +245,68 @@ TEST_F(RenderNodeQueueTest, NodeCallbacksReplaceTheSourceDraws)
     EXPECT_EQ(g_NodeCalls, (std::vector<std::string>{"batch 2 1", "draw 2 5", "draw 1 6"}));
     for (const TestRenderSource& source : sources)
         EXPECT_TRUE(source.draws.empty());
+}
+
+// Nodes keep the registry index and importance of a cube probe on the source's anchor, -1 otherwise.
+class RenderNodeAnchorProbeTest : public RenderNodeQueueTest
+{
+protected:
+    void SetUp() override
+    {
+        RenderNodeQueueTest::SetUp();
+        CreateReflectionProbeRegistry();
+    }
+    void TearDown() override
+    {
+        DestroyReflectionProbeRegistry();
+        RenderNodeQueueTest::TearDown();
+    }
+    void RegisterExtraClasses() override
+    {
+        RenderNodeQueueTest::RegisterExtraClasses();
+        RegisterReflectionProbeClassCallbacks();
+    }
+    ReflectionProbe* MakeProbe(const char* name, int type, int importance)
+    {
+        GameObject* gameObject = CreateGameObjectWithComponents(name, "Transform", "ReflectionProbe", nullptr);
+        auto* probe = static_cast<ReflectionProbe*>(gameObject->FindComponentExactClass(ReflectionProbe::kClassID));
+        probe->m_Type = type;
+        probe->m_Importance = importance;
+        return probe;
+    }
+};
+
+TEST_F(RenderNodeAnchorProbeTest, NodesKeepTheAnchorCubeProbesIndexAndImportance)
+{
+    MakeProbe("First", kReflectionProbeCube, 1);
+    ReflectionProbe* cube = MakeProbe("Cube", kReflectionProbeCube, 7);
+    ReflectionProbe* card = MakeProbe("Card", kReflectionProbeCard, 5);
+    GameObject* plain = CreateGameObjectWithComponents("Plain", "Transform", nullptr);
+    GetReflectionProbeRegistry()->RebuildProbeData();
+    ASSERT_EQ(cube->m_RegistryIndex, 1);
+    struct Case
+    {
+        const char* name;
+        int anchorID;
+        int32_t index, importance;
+    };
+    const Case cases[] = {
+        {"no anchor", 0, -1, -1},
+        {"a cube probe's object", cube->GetGameObjectPtr()->QueryTransform()->GetInstanceID(), 1, 7},
+        {"a card probe's object", card->GetGameObjectPtr()->QueryTransform()->GetInstanceID(), -1, -1},
+        {"an object without a probe", plain->QueryTransform()->GetInstanceID(), -1, -1},
+    };
+    const int shader = MakeShader({{"", ""}});
+    Material* material = MakeMaterial(shader);
+    RenderNodeQueue queue;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestRenderSource source;
+        source.materials = {material->GetInstanceID()};
+        source.m_ProbeAnchor = c.anchorID;
+        const RenderNode& node = queue.GetNode(queue.AddRenderer(source, 0, 0, -1));
+        EXPECT_EQ(node.anchorProbeIndex, c.index);
+        EXPECT_EQ(node.anchorProbeImportance, c.importance);
+    }
+    queue.Cleanup();
 }

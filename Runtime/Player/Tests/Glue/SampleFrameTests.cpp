@@ -692,6 +692,41 @@ void ExpectTheSign(const Picture& picture, const Vec3& signCentre, const char* w
         << what << ": the sign's centre at (" << column << ", " << row << ") is " << Describe(pixel);
 }
 
+// The mirror ball (radius 0.5 at (2.5, 0.5, -5)) shows its probe's capture along the view ray reflected off it. The
+// ray through its centre pixel comes back up towards the camera and, cast from the probe, rises past everything:
+// the probe's solid background (0.8, 0.7, 0.3), each channel kept as a byte; a half-float capture adds a little
+// to the key tolerance.
+constexpr Vec3 kMirrorBallCentre = {2.5, 0.5, -5};
+constexpr double kMirrorBallRadius = 0.5;
+constexpr Rgb kProbeBackground = {204.0f / 255.0f, 179.0f / 255.0f, 77.0f / 255.0f};
+constexpr int kCaptureTolerance = 4;
+
+void ExpectTheMirrorBall(const Picture& picture, const char* what)
+{
+    const View view{picture.width, picture.height};
+    int column = 0, row = 0;
+    view.Project(kMirrorBallCentre, column, row);
+    ASSERT_TRUE(column >= 0 && column < picture.width && row >= 0 && row < picture.height);
+    const double aspect = double(view.width) / view.height;
+    const double ndcX = (column + 0.5) / view.width * 2.0 - 1.0;
+    const double ndcY = (row + 0.5) / view.height * 2.0 - 1.0;
+    const Vec3 ray =
+        Normalized(view.forward + view.right * (ndcX * view.tanHalf * aspect) + view.up * (ndcY * view.tanHalf));
+    const Vec3 toCentre = kMirrorBallCentre - kCameraPosition;
+    const double along = Dot(toCentre, ray);
+    const double offAxis = Dot(toCentre, toCentre) - along * along;
+    ASSERT_LT(offAxis, kMirrorBallRadius * kMirrorBallRadius);
+    const Vec3 hit = kCameraPosition + ray * (along - std::sqrt(kMirrorBallRadius * kMirrorBallRadius - offAxis));
+    const Vec3 normal = Normalized(hit - kMirrorBallCentre);
+    const Vec3 reflected = ray - normal * (2.0 * Dot(ray, normal));
+    // Up and back over the camera's side of the courtyard, where nothing stands.
+    ASSERT_GT(reflected.y, 0.3);
+    ASSERT_LT(reflected.z, 0.0);
+    const uint8_t* pixel = picture.At(column, row);
+    EXPECT_LE(LargestDifference(pixel, kProbeBackground), kCaptureTolerance)
+        << what << ": the mirror ball's centre at (" << column << ", " << row << ") is " << Describe(pixel);
+}
+
 // Particles going up and coming down overlap the pixel above the emitter; the pebble shows two faces.
 void ExpectParticlesOverTheLawn(const Picture& picture, const char* what)
 {
@@ -1011,6 +1046,7 @@ TEST(PlayerSampleFrame, TheSampleCameraRendersItsLitSceneWithoutAWindow)
     ExpectTheTitle(saved, title, "frame");
     const Vec3 signCentre = PoseOf("Sign").position;
     ExpectTheSign(saved, signCentre, "frame");
+    ExpectTheMirrorBall(saved, "frame");
 
     const std::filesystem::path reference = ORBEL_SAMPLE_FRAME_REFERENCE;
     Picture expected;
@@ -1021,6 +1057,7 @@ TEST(PlayerSampleFrame, TheSampleCameraRendersItsLitSceneWithoutAWindow)
     ExpectTheTrailMidwayUpTheFall(expected, "reference", *trail);
     ExpectTheTitle(expected, title, "reference");
     ExpectTheSign(expected, signCentre, "reference");
+    ExpectTheMirrorBall(expected, "reference");
 
     ASSERT_EQ(saved.width, expected.width);
     ASSERT_EQ(saved.height, expected.height);

@@ -81,3 +81,35 @@ TEST_F(PlayerReflectionProbeTest, ProbesLoadAndTheBadRowReportsItsModeOnce)
         EXPECT_EQ(Occurrences(result.output, "Unknown probe mode: 7"), c.unknownModeLines) << result.output;
     }
 }
+
+// The sample's mirror ball asks its renderer which probes shade it: its child probe, alone, with weight 1. A ball
+// that uses no probes leaves the script's list empty, and so does a disabled probe, which leaves the registry.
+TEST_F(PlayerReflectionProbeTest, TheMirrorBallNamesTheProbeThatShadesIt)
+{
+    constexpr int64_t kBallRenderer = 18403;
+    constexpr int64_t kBallProbe = 18422;
+    struct Case
+    {
+        const char* name;
+        int64_t object;
+        const char* field;
+        int value;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"as written", 0, nullptr, 0, "Mirror Ball reflects Probe, weight 1.00, 1 probe\n"},
+        {"probe usage 0", kBallRenderer, "m_ReflectionProbeUsage", 0, "Mirror Ball reflects no probe\n"},
+        {"the probe disabled", kBallProbe, "m_Enabled", 0, "Mirror Ball reflects no probe\n"},
+    };
+    CopySampleData();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rapidjson::Document scene = ReadSampleDescription("level0");
+        ASSERT_FALSE(scene.HasParseError());
+        if (c.field)
+            SetField(scene, c.object, c.field, rapidjson::Value(c.value));
+        const RunResult result = Run(scene);
+        ExpectCleanRun(result);
+        EXPECT_EQ(Occurrences(result.output, c.line), 1u) << result.output;
+    }
+}
