@@ -11,6 +11,7 @@
 #include "Runtime/Camera/CameraRenderList.h"
 #include "Runtime/Camera/Scripting/CameraScriptBindings.h"
 #include "Runtime/Camera/Scripting/CommandBufferScriptBindings.h"
+#include "Runtime/Camera/Scripting/GraphicsSettingsScriptBindings.h"
 #include "Runtime/Camera/Scripting/SystemInfoScriptBindings.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/Culling/RendererNodeScene.h"
@@ -723,6 +724,7 @@ void AddRenderingCommandBindings()
     AddInternalCallRegistration(&RegisterShaderVariantBindings);
     AddInternalCallRegistration(&RegisterShaderBindings);
     AddInternalCallRegistration(&RegisterCameraScriptBindings);
+    AddInternalCallRegistration(&RegisterGraphicsSettingsBindings);
 }
 
 // The web request system lies below textures: its texture handler decodes through this.
