@@ -1,3 +1,4 @@
+#include "Runtime/Camera/CameraConstants.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Utilities/StringUtility.h"
 #include "Runtime/Player/Settings/GraphicsSettings.h"
@@ -6,8 +7,6 @@
 #include "Runtime/Shaders/Shader.h"
 
 namespace {
-constexpr int kBuiltinShaderMaterialHideFlags = 61;
-
 int ActivePassCount(const Shader& shader)
 {
     const ParsedShader* parsed = shader.GetParsedShader();
@@ -36,7 +35,7 @@ Material* BuiltinShaderSettings::CreateMaterial(PPtr<Material>& slot, int minimu
     if (material)
         material->SetShader(shader->GetInstanceID());
     else
-        material = Material::CreateMaterial(shader->GetInstanceID(), kBuiltinShaderMaterialHideFlags);
+        material = Material::CreateMaterial(shader->GetInstanceID(), kBuiltinMaterialHideFlags);
     slot = material;
     return material;
 }

@@ -1,6 +1,7 @@
 #include "Runtime/Camera/Blitter.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRenderList.h"
+#include "Runtime/Camera/DeferredShading.h"
 #include "Runtime/Camera/DepthRendering.h"
 #include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Runtime/Shaders/GrabPassTextureServices.h"
@@ -52,4 +53,5 @@ void RemoveCameraRenderSeams()
         SetGrabPassEnvironment(nullptr);
     ReleaseBlitCopyMaterial();
     ReleaseDepthRenderingMaterials();
+    ReleaseDeferredShadingResources();
 }

@@ -9,6 +9,7 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Camera/CameraConstants.h"
 #include "Runtime/Camera/CameraRenderList.h"
+#include "Runtime/Camera/DeferredShading.h"
 #include "Runtime/Camera/Scripting/CameraScriptBindings.h"
 #include "Runtime/Camera/Scripting/CommandBufferScriptBindings.h"
 #include "Runtime/Camera/Scripting/GraphicsSettingsScriptBindings.h"
@@ -264,6 +265,7 @@ void InstallDeviceSeams()
     SetDefaultTextureForDimensionQuery(&GetBuiltinDefaultTexture);
     GetAsyncUploadManager().SetDeviceUploadSlice(&RunDeviceUploadSlice);
     InstallCameraSeams();
+    InstallDeferredShadingLoop();
 }
 
 void RemoveDeviceSeams()

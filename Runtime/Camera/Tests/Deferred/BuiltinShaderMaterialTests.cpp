@@ -23,20 +23,6 @@ protected:
         ClearReportedMessagesOnce();
     }
 
-    Shader* MakeShaderWithPasses(int passes)
-    {
-        ReportCapture quiet;
-        std::string text = "Shader \"Hidden/Passes\" { SubShader {\n";
-        for (int pass = 0; pass < passes; ++pass)
-            text +=
-                R"(Pass { Program "vp" { SubProgram "d3d11" { "v" } } Program "fp" { SubProgram "d3d11" { "f" } } })"
-                "\n";
-        text += "} }\n";
-        Shader* shader = Produce<Shader>();
-        shader->SetScript(text.c_str(), text.size());
-        return shader;
-    }
-
     static int Count(const std::string& text, const std::string& what)
     {
         int count = 0;
