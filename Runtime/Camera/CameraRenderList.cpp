@@ -5,6 +5,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/RenderLoop.h"
+#include "Runtime/Camera/ShadowRendering.h"
 #include "Runtime/Culling/RendererNodeScene.h"
 #include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Runtime/Lights/ReflectionProbeRegistry.h"
@@ -12,6 +13,7 @@
 #include "Runtime/Mono/MonoBehaviourCalls.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/Textures/RenderTexture.h"
 
 #include <algorithm>
@@ -222,6 +224,13 @@ CameraRenderList& GetCameraRenderList()
     return list;
 }
 
+namespace {
+void ApplyGraphicsShaderSettings(const GraphicsShaderSettings& settings)
+{
+    SetUseScreenSpaceShadows(settings.useScreenSpaceShadows);
+}
+} // namespace
+
 void RegisterCameraClassCallbacks()
 {
     RegisterClassCallbacks(Camera::kClassID, &Camera::RegisterClass, nullptr, nullptr, nullptr);
@@ -237,6 +246,7 @@ void InstallCameraSeams()
     InstallCameraRenderSeams();
     InstallScriptCameraHooks();
     InstallCommandBufferCameraSeams();
+    SetGraphicsShaderSettingsSink(&ApplyGraphicsShaderSettings);
 }
 
 void RemoveCameraSeams()

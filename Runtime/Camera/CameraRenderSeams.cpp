@@ -2,6 +2,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRenderList.h"
 #include "Runtime/Camera/CubemapFilters.h"
+#include "Runtime/Camera/DeferredShading.h"
 #include "Runtime/Camera/DepthRendering.h"
 #include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Runtime/Shaders/GrabPassTextureServices.h"
@@ -54,4 +55,5 @@ void RemoveCameraRenderSeams()
     ReleaseBlitCopyMaterial();
     ReleaseDepthRenderingMaterials();
     ReleaseCubemapFilterMaterials();
+    ReleaseDeferredShadingResources();
 }

@@ -27,11 +27,13 @@ constexpr int kSetupAfterTransparentDepth = 18;
 
 // Until the deferred loops exist: nothing drawn, everything left over.
 void LeaveEverythingToForward(RenderLoop&, dynamic_array<RenderObjectData>& opaque,
-                              dynamic_array<RenderObjectData>& leftovers, const ActiveLights&,
-                              DeferredOpaqueOutputs& outputs)
+                              dynamic_array<RenderObjectData>& leftovers, RenderTexture*& firstOutput,
+                              RenderTexture*& depthNormals, const ActiveLights&, bool& depthFlag)
 {
     leftovers.assign(opaque.begin(), opaque.end());
-    outputs = DeferredOpaqueOutputs();
+    firstOutput = nullptr;
+    depthNormals = nullptr;
+    depthFlag = false;
 }
 
 DeferredOpaqueLoop g_PrePassLoop = &LeaveEverythingToForward;
@@ -191,7 +193,8 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CullResults& results, Sha
         dynamic_array<RenderObjectData> leftovers(kMemDynamicArray);
         const DeferredOpaqueLoop opaqueLoop =
             renderingPath == kRenderPathPrePass ? g_PrePassLoop : g_DeferredShadingLoop;
-        opaqueLoop(loop, loop.GetOpaqueObjects(), leftovers, results.activeLights, outputs);
+        opaqueLoop(loop, loop.GetOpaqueObjects(), leftovers, outputs.firstOutput, outputs.depthNormals,
+                   results.activeLights, outputs.depthFlag);
         outputs.renderingPath = renderingPath;
         RenderDeferredLeftovers(loop, renderingPath, results, outputs, leftovers);
     } else {

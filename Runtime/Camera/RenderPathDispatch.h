@@ -50,10 +50,11 @@ struct DeferredOpaqueOutputs
     int renderingPath = 0;
 };
 
-// The opaque part of a deferred path: draws what it can of the opaque list and puts the rest in leftovers.
+// The opaque part of a deferred path: draws what it can of the opaque list and puts the rest in leftovers; gives
+// back its first texture, its depth-normals texture and its depth flag. The frame's shadow-map cache is the loop's.
 using DeferredOpaqueLoop = void (*)(RenderLoop& loop, dynamic_array<RenderObjectData>& opaque,
-                                    dynamic_array<RenderObjectData>& leftovers, const ActiveLights& lights,
-                                    DeferredOpaqueOutputs& outputs);
+                                    dynamic_array<RenderObjectData>& leftovers, RenderTexture*& firstOutput,
+                                    RenderTexture*& depthNormals, const ActiveLights& lights, bool& depthFlag);
 // Until the light pre-pass and deferred shading loops exist every opaque object is a left-over, which the
 // forward run after them draws. Null puts that back.
 void SetPrePassRenderLoop(DeferredOpaqueLoop loop);

@@ -7,6 +7,7 @@
 #include "Tools/DataWriter/ClipDescription.h"
 #include "Tools/DataWriter/ControllerDescription.h"
 #include "Tools/DataWriter/FontDescription.h"
+#include "Tools/DataWriter/MeshShapes.h"
 #include "Tools/DataWriter/NavMeshDescription.h"
 #include "Tools/DataWriter/ParticleSystemDescription.h"
 #include "Tools/DataWriter/SpriteDescription.h"
@@ -614,7 +615,7 @@ bool CreateObjects(const JsonValue& objects, std::vector<DescribedObject>& creat
         if (!CheckMembers(entry,
                           {"pathID", "class", "scriptType", "stripped", "fields", "audio", "animation", "controller",
                            "avatar", "animator", "particleSystem", "font", "navMesh", "terrain", "image", "sprite",
-                           "sphere", "cutAt", "tableClassID", "firstLayout"},
+                           "sphere", "shape", "cutAt", "tableClassID", "firstLayout"},
                           path, error) ||
             !OptionalText(entry, "class", className, path, error) ||
             !OptionalInteger(entry, "pathID", pathID, path, error))
@@ -814,6 +815,19 @@ bool DescribeNavMeshMember(const DescribedObject& described, const std::string& 
     return DescribeNavMesh(navMesh->value, static_cast<NavMeshData&>(*described.object), path + "navMesh.", error);
 }
 
+// A mesh's "shape" member builds one of the built-in meshes before its "fields" are laid over it.
+bool DescribeMeshShapeMember(const DescribedObject& described, const std::string& path, std::string& error)
+{
+    auto shape = described.description->FindMember("shape");
+    if (shape == described.description->MemberEnd())
+        return true;
+    if (described.object->GetClassID() != Mesh::kClassID) {
+        error = path + "shape: only a \"Mesh\" has one";
+        return false;
+    }
+    return DescribeMeshShape(shape->value, static_cast<Mesh&>(*described.object), path, error);
+}
+
 // A terrain data asset's "terrain" member fills its heightmap before its "fields" are laid over it, so that a
 // bad-data fixture can damage what the engine computed.
 bool DescribeTerrainMember(const DescribedObject& described, const std::string& path, std::string& error)
@@ -913,7 +927,7 @@ bool FillFields(DescribedObject& described, DescribedResources* resources, const
     if (!DescribeSphereMember(described, path, error) || !DescribeAnimation(described, path, error) ||
         !DescribeFontMember(described, path, error) ||
         !DescribeNavMeshMember(described, path, error) || !DescribeTerrainMember(described, path, error) ||
-        !DescribeSpriteMembers(described, resources, path, error))
+        !DescribeMeshShapeMember(described, path, error) || !DescribeSpriteMembers(described, resources, path, error))
         return false;
     rapidjson::Document merged;
     const JsonValue* fields = nullptr;

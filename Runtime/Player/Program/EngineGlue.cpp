@@ -10,9 +10,11 @@
 #include "Runtime/Camera/CameraConstants.h"
 #include "Runtime/Camera/CameraRenderList.h"
 #include "Runtime/Camera/ReflectionProbeCapture.h"
+#include "Runtime/Camera/DeferredShading.h"
 #include "Runtime/Camera/Scripting/CameraScriptBindings.h"
 #include "Runtime/Camera/Scripting/SettingsScriptBindings.h"
 #include "Runtime/Camera/Scripting/CommandBufferScriptBindings.h"
+#include "Runtime/Camera/Scripting/GraphicsSettingsScriptBindings.h"
 #include "Runtime/Camera/Scripting/SystemInfoScriptBindings.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/Culling/RendererNodeScene.h"
@@ -267,6 +269,7 @@ void InstallDeviceSeams()
     InstallCameraSeams();
     // Real-time reflection probes capture through the hidden probe camera.
     InstallReflectionProbeCaptures();
+    InstallDeferredShadingLoop();
 }
 
 void RemoveDeviceSeams()
@@ -728,6 +731,7 @@ void AddRenderingCommandBindings()
     AddInternalCallRegistration(&RegisterShaderVariantBindings);
     AddInternalCallRegistration(&RegisterShaderBindings);
     AddInternalCallRegistration(&RegisterCameraScriptBindings);
+    AddInternalCallRegistration(&RegisterGraphicsSettingsBindings);
 }
 
 // The web request system lies below textures: its texture handler decodes through this.

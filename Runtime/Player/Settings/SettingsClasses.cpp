@@ -82,5 +82,68 @@ void GraphicsSettings::RegisterClass()
     RegisterDerivedClass<GraphicsSettings, GlobalGameManager>("GraphicsSettings", false);
 }
 
+namespace {
+GraphicsShaderSettingsSink g_ShaderSettingsSink = nullptr;
+
+void TellShaderSettings(const GraphicsShaderSettings& settings)
+{
+    if (g_ShaderSettingsSink)
+        g_ShaderSettingsSink(settings);
+}
+} // namespace
+
+void SetGraphicsShaderSettingsSink(GraphicsShaderSettingsSink sink)
+{
+    g_ShaderSettingsSink = sink;
+}
+
+void GraphicsSettings::Reset()
+{
+    GlobalGameManager::Reset();
+    m_Deferred = BuiltinShaderSettings();
+    m_DeferredReflections = BuiltinShaderSettings();
+    m_LegacyDeferred = BuiltinShaderSettings();
+    m_ShaderSettings = GraphicsShaderSettings();
+}
+
+void GraphicsSettings::CheckConsistency()
+{
+    GlobalGameManager::CheckConsistency();
+    // Any mode is kept: a record whose shader does not resolve is refused where its material is made.
+}
+
+void GraphicsSettings::AwakeAfterLoad(int mode)
+{
+    GlobalGameManager::AwakeAfterLoad(mode);
+    TellShaderSettings(m_ShaderSettings);
+}
+
+BuiltinShaderSettings& GraphicsSettings::GetBuiltinShaderSetting(int type)
+{
+    if (type == kBuiltinShaderDeferredReflections)
+        return m_DeferredReflections;
+    if (type == kBuiltinShaderLegacyDeferredLighting)
+        return m_LegacyDeferred;
+    return m_Deferred;
+}
+
+const BuiltinShaderSettings& GraphicsSettings::GetBuiltinShaderSetting(int type) const
+{
+    return const_cast<GraphicsSettings*>(this)->GetBuiltinShaderSetting(type);
+}
+
+void GraphicsSettings::SetUseScreenSpaceShadows(bool use)
+{
+    m_ShaderSettings.useScreenSpaceShadows = use;
+    TellShaderSettings(m_ShaderSettings);
+}
+
+GraphicsSettings* GetGraphicsSettings()
+{
+    Object* manager = ManagerContext::Get().GetManager(ManagerContext::kGraphicsSettings);
+    return manager && IsDerivedFrom(*manager, GraphicsSettings::kClassID) ? static_cast<GraphicsSettings*>(manager)
+                                                                          : nullptr;
+}
+
 IMPLEMENT_OBJECT_TRANSFER_SLOTS(RuntimeInitializeOnLoadManager)
 IMPLEMENT_OBJECT_TRANSFER_SLOTS(GraphicsSettings)

@@ -2,16 +2,25 @@
 
 #include "Runtime/Serialize/SerializeTraits.h"
 
-// A reference to a texture, stored as "PPtr<Texture2D>" (m_FileID, m_PathID). The texture classes live in the
-// graphics area above the settings, so the settings keep the instance ID and graphics resolves it.
-struct TextureReference
+// A reference stored as (m_FileID, m_PathID) to an object of a class that lives in the graphics area above the
+// settings: the settings keep the instance ID and graphics resolves it. Each kind names its stored type.
+struct StoredReference
 {
     int instanceID = 0;
 
-    static const char* GetTypeString() { return "PPtr<Texture2D>"; }
     template <typename TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.TransferPPtr(instanceID);
     }
-    bool operator==(const TextureReference& other) const { return instanceID == other.instanceID; }
+    bool operator==(const StoredReference& other) const { return instanceID == other.instanceID; }
+};
+
+struct TextureReference : StoredReference
+{
+    static const char* GetTypeString() { return "PPtr<Texture2D>"; }
+};
+
+struct StoredShaderReference : StoredReference
+{
+    static const char* GetTypeString() { return "PPtr<Shader>"; }
 };

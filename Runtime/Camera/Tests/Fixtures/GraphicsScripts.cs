@@ -61,4 +61,21 @@ namespace GraphicsTests
             }
         }
     }
+    // The built-in shader records through Rendering.GraphicsSettings.
+    public static class SettingsCalls
+    {
+        public static string SetAndRead(int type, int mode, Shader shader)
+        {
+            GraphicsSettings.SetShaderMode((BuiltinShaderType)type, (BuiltinShaderMode)mode);
+            GraphicsSettings.SetCustomShader((BuiltinShaderType)type, shader);
+            return Read(type);
+        }
+
+        public static string Read(int type)
+        {
+            Shader shader = GraphicsSettings.GetCustomShader((BuiltinShaderType)type);
+            return (int)GraphicsSettings.GetShaderMode((BuiltinShaderType)type) + " " +
+                   (shader != null ? shader.GetInstanceID().ToString() : "null");
+        }
+    }
 }

@@ -202,8 +202,9 @@ TEST_F(RenderPathTest, AForwardCameraDrawsItsDepthTextureFromTheVisibleCastersBe
 }
 
 // The deferred stand-in draws the first object and leaves the rest.
-void DrawFirstLeaveRest(RenderLoop&, dynamic_array<RenderObjectData>& opaque, dynamic_array<RenderObjectData>& leftovers,
-                        const ActiveLights&, DeferredOpaqueOutputs&)
+void DrawFirstLeaveRest(RenderLoop&, dynamic_array<RenderObjectData>& opaque,
+                        dynamic_array<RenderObjectData>& leftovers, RenderTexture*&, RenderTexture*&,
+                        const ActiveLights&, bool&)
 {
     for (size_t index = 1; index < opaque.size(); ++index)
         leftovers.push_back(opaque[index]);

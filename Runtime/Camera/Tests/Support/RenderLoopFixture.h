@@ -78,8 +78,16 @@ inline std::map<int, ParsedShader*>& RenderLoopTestShaders()
 inline bool ResolveRenderLoopTestShader(int instanceID, ResolvedMaterialShader& out)
 {
     auto found = RenderLoopTestShaders().find(instanceID);
-    if (found == RenderLoopTestShaders().end())
-        return false;
+    if (found == RenderLoopTestShaders().end()) {
+        // Shaders made from text (the built-in ones a loop looks up) resolve as the player resolves them.
+        Shader* shader = PPtr<Shader>(instanceID).Resolve();
+        if (!shader || !shader->GetParsedShader())
+            return false;
+        out.shader = shader;
+        out.parsed = shader->GetParsedShader();
+        out.instanceID = instanceID;
+        return true;
+    }
     out.parsed = found->second;
     out.instanceID = instanceID;
     return true;
@@ -137,6 +145,24 @@ protected:
         return id;
     }
     ParsedShader* GetShader(int id) { return RenderLoopTestShaders()[id]; }
+
+    // A shader object made from text with one sub-shader of that many passes (the device makes no programs of it).
+    Shader* MakeShaderWithPasses(int passes)
+    {
+        std::string text = "Shader \"Hidden/Passes\" { SubShader {\n";
+        for (int pass = 0; pass < passes; ++pass)
+            text +=
+                R"(Pass { Program "vp" { SubProgram "d3d11" { "v" } } Program "fp" { SubProgram "d3d11" { "f" } } })"
+                "\n";
+        text += "} }\n";
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        Shader* shader = Produce<Shader>();
+        shader->SetScript(text.c_str(), text.size());
+        testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
+        return shader;
+    }
 
     Material* MakeMaterial(int shaderID, int customQueue = -1)
     {

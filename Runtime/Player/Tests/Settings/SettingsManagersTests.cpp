@@ -257,3 +257,45 @@ TEST_F(SettingsManagersTest, QualityConsistencyClampsStoredLevels)
     EXPECT_EQ(quality->GetLevels()[0].vSyncCount, 1);
     EXPECT_EQ(quality->GetCurrentIndex(), 0);
 }
+
+namespace {
+GraphicsShaderSettings g_ToldShaderSettings;
+int g_ShaderSettingsTellings = 0;
+
+void ListenToShaderSettings(const GraphicsShaderSettings& settings)
+{
+    g_ToldShaderSettings = settings;
+    ++g_ShaderSettingsTellings;
+}
+} // namespace
+
+TEST_F(SettingsManagersTest, GraphicsSettingsRestoreTheirRecordsAndTellTheShaderSettings)
+{
+    GraphicsSettings* graphics = Produce<GraphicsSettings>();
+    graphics->m_Deferred = {1, {41}};
+    graphics->m_DeferredReflections = {2, {42}};
+    graphics->m_LegacyDeferred = {-7, {43}};
+    graphics->m_ShaderSettings.useScreenSpaceShadows = true;
+    ExpectEveryModeRestores(*graphics);
+
+    // Type numbers other than 1 and 2 select the deferred shading record.
+    const std::pair<int, const BuiltinShaderSettings*> selections[] = {
+        {0, &graphics->m_Deferred}, {1, &graphics->m_DeferredReflections}, {2, &graphics->m_LegacyDeferred},
+        {3, &graphics->m_Deferred}, {-1, &graphics->m_Deferred},           {1 << 30, &graphics->m_Deferred}};
+    for (const auto& [type, record] : selections)
+        EXPECT_EQ(&graphics->GetBuiltinShaderSetting(type), record) << type;
+
+    SetGraphicsShaderSettingsSink(&ListenToShaderSettings);
+    g_ShaderSettingsTellings = 0;
+    graphics->AwakeAfterLoad(0);
+    EXPECT_EQ(g_ShaderSettingsTellings, 1);
+    EXPECT_TRUE(g_ToldShaderSettings.useScreenSpaceShadows);
+    graphics->SetUseScreenSpaceShadows(false);
+    EXPECT_EQ(g_ShaderSettingsTellings, 2);
+    EXPECT_FALSE(g_ToldShaderSettings.useScreenSpaceShadows);
+    SetGraphicsShaderSettingsSink(nullptr);
+
+    EXPECT_EQ(GetGraphicsSettings(), nullptr);
+    ManagerContext::Get().SetManager(ManagerContext::kGraphicsSettings, graphics);
+    EXPECT_EQ(GetGraphicsSettings(), graphics);
+}
