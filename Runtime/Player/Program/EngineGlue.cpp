@@ -44,6 +44,7 @@
 #include "Runtime/JSONSerialize/JsonUtility.h"
 #include "Runtime/Lights/Light.h"
 #include "Runtime/Lights/ReflectionProbe.h"
+#include "Runtime/Lights/LightProbes.h"
 #include "Runtime/Lights/RenderSettings.h"
 #include "Runtime/Lights/Scripting/LightScriptBindings.h"
 #include "Runtime/Loading/LoadingServices.h"
@@ -701,6 +702,7 @@ void RegisterEngineAreaClassCallbacks()
     RegisterSkyboxClassCallbacks();
     RegisterLightClassCallbacks();
     RegisterReflectionProbeClassCallbacks();
+    RegisterLightProbesClassCallbacks();
     RegisterRenderSettingsClassCallbacks();
     RegisterLightmapSettingsClassCallbacks();
     RegisterRendererClassCallbacks();
