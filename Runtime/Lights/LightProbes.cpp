@@ -1,5 +1,6 @@
 #include "Runtime/Lights/LightProbes.h"
 
+#include "Runtime/Culling/RenderNodeSource.h"
 #include "Runtime/Foundation/Math/GeometryHelpers.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/TransferSlots.h"
@@ -275,4 +276,13 @@ void LightProbes::GetInterpolatedProbe(const Vector3f& position, float realtimeS
         GetProbeCoefficients(cell.indices[i], realtimeScale, probe);
         out.AddWeighted(probe, weights[i]);
     }
+}
+
+void LightProbes::GetInterpolatedProbeForRenderer(const Vector3f& position, const RenderNodeSource* renderer,
+                                                  float realtimeScale, SphericalHarmonicsL2& out) const
+{
+    int32_t hint = renderer ? renderer->m_LightProbeCellHint : -1;
+    float weights[4];
+    float t = 0.0f;
+    GetInterpolatedProbe(position, realtimeScale, hint, weights, t, out);
 }

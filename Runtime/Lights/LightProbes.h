@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+class RenderNodeSource;
+
 // Three rows of four floats, held column by column (element (r, c) at 3 c + r) and stored row by row as "e00"
 // to "e23".
 struct Matrix3x4f
@@ -181,6 +183,10 @@ public:
     // The blend at a point; hint in, found cell out (-1 with no cells or positions, coefficients zero then).
     void GetInterpolatedProbe(const Vector3f& position, float realtimeScale, int32_t& hint, float weights[4], float& t,
                               SphericalHarmonicsL2& out) const;
+
+    // The blend for a script: from a copy of the renderer's cell hint (none without one), not written back.
+    void GetInterpolatedProbeForRenderer(const Vector3f& position, const RenderNodeSource* renderer,
+                                         float realtimeScale, SphericalHarmonicsL2& out) const;
 
 private:
     void SortHashMap();

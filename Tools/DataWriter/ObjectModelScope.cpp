@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Strings/FastPropertyName.h"
 #include "Runtime/GI/LightmapSettings.h"
 #include "Runtime/Lights/Light.h"
+#include "Runtime/Lights/LightProbes.h"
 #include "Runtime/Lights/ReflectionProbe.h"
 #include "Runtime/Lights/RenderSettings.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -49,6 +50,7 @@ ObjectModelScope::ObjectModelScope()
     RegisterCameraClassCallbacks();
     RegisterLightClassCallbacks();
     RegisterReflectionProbeClassCallbacks();
+    RegisterLightProbesClassCallbacks();
     RegisterRenderSettingsClassCallbacks();
     RegisterLightmapSettingsClassCallbacks();
     RegisterRendererClassCallbacks();
