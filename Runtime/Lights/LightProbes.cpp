@@ -125,25 +125,33 @@ int SolveQuadratic(float a, float b, float c, float& root1, float& root2)
 }
 
 namespace {
-// The corners' positions, or false when one names no probe (or no hull ray, for an outer cell).
-bool CornerPositions(const LightProbeData& data, const Tetrahedron& cell, Vector3f corners[4])
+bool NamesProbe(int32_t index, size_t count)
 {
-    const size_t probeCount = data.m_Positions.size();
-    const int count = cell.IsOuter() ? 3 : 4;
-    for (int i = 0; i < count; ++i) {
-        const int32_t index = cell.indices[i];
-        if (index < 0 || size_t(index) >= probeCount)
+    return index >= 0 && size_t(index) < count;
+}
+
+// Inner cells weigh from corner 3 alone; the other corners only need to name probes.
+bool InnerCornersValid(const Tetrahedron& cell, size_t probeCount)
+{
+    return NamesProbe(cell.indices[0], probeCount) && NamesProbe(cell.indices[1], probeCount) &&
+           NamesProbe(cell.indices[2], probeCount) && NamesProbe(cell.indices[3], probeCount);
+}
+
+// The hull face's corners, or false when one names no probe or no hull ray.
+bool OuterCorners(const LightProbeData& data, const Tetrahedron& cell, Vector3f corners[3])
+{
+    const size_t count = std::min(data.m_Positions.size(), data.m_Tetrahedralization.m_HullRays.size());
+    for (int i = 0; i < 3; ++i) {
+        if (!NamesProbe(cell.indices[i], count))
             return false;
-        if (cell.IsOuter() && size_t(index) >= data.m_Tetrahedralization.m_HullRays.size())
-            return false;
-        corners[i] = data.m_Positions[size_t(index)];
+        corners[i] = data.m_Positions[size_t(cell.indices[i])];
     }
     return true;
 }
 
-void InnerWeights(const Tetrahedron& cell, const Vector3f corners[4], const Vector3f& p, float w[4])
+void InnerWeights(const Tetrahedron& cell, const Vector3f& corner3, const Vector3f& p, float w[4])
 {
-    const Vector3f d = p - corners[3];
+    const Vector3f d = p - corner3;
     const Matrix3x4f& m = cell.matrix;
     for (int row = 0; row < 3; ++row)
         w[row] = m.Get(row, 0) * d.x + m.Get(row, 1) * d.y + m.Get(row, 2) * d.z;
@@ -166,7 +174,7 @@ float OuterPush(const Tetrahedron& cell, const Vector3f& p)
     return std::fabs(b) > 1e-5f ? -c / b : 0.0f;
 }
 
-void OuterWeights(const LightProbeData& data, const Tetrahedron& cell, const Vector3f corners[4], const Vector3f& p,
+void OuterWeights(const LightProbeData& data, const Tetrahedron& cell, const Vector3f corners[3], const Vector3f& p,
                   float w[4], float& t)
 {
     const Vector3f normal = Cross(corners[2] - corners[0], corners[1] - corners[0]);
@@ -197,68 +205,83 @@ int FaceToCross(const float w[4])
         return 1;
     return w[2] < w[3] ? 2 : 3;
 }
+
+inline void AddScaled(const SphericalHarmonicsL2& from, float scale, SphericalHarmonicsL2& out)
+{
+    for (int i = 0; i < SphericalHarmonicsL2::kCoefficientCount; ++i)
+        out.sh[i] += from.sh[i] * scale;
+}
 } // namespace
 
 void LightProbes::FindCell(const Vector3f& position, ProbeCellResult& result) const
 {
     const dynamic_array<Tetrahedron>& cells = m_Data.m_Tetrahedralization.m_Tetrahedra;
     const int32_t n = static_cast<int32_t>(cells.size());
+    std::fill(result.weights, result.weights + 4, 0.0f);
+    result.steps = 0;
     if (n == 0) {
         result.cell = -1;
-        std::fill(result.weights, result.weights + 4, 0.0f);
         return;
     }
+    const size_t probeCount = m_Data.m_Positions.size();
     int32_t h = result.cell < 0 || result.cell >= n ? 0 : result.cell;
-    int32_t previous = -1, before = -1;
-    result.steps = 0;
-    result.cell = h;
-    std::fill(result.weights, result.weights + 4, 0.0f);
-    while (result.steps < n) {
+    int32_t previous = -1, before = -1, steps = 0;
+    float w[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    // The last cell weighed; the weights stay zero when none could be.
+    int32_t weighed = h;
+    while (steps < n) {
         const Tetrahedron& cell = cells[size_t(h)];
-        Vector3f corners[4];
-        if (!CornerPositions(m_Data, cell, corners)) {
-            // Nothing can be weighed here: the walk ends in this cell, blending nothing.
-            result.cell = h;
-            std::fill(result.weights, result.weights + 4, 0.0f);
-            return;
-        }
-        float w[4];
-        if (cell.IsOuter())
+        weighed = h;
+        if (!cell.IsOuter()) {
+            if (!InnerCornersValid(cell, probeCount)) {
+                std::fill(w, w + 4, 0.0f);
+                break;
+            }
+            InnerWeights(cell, m_Data.m_Positions[size_t(cell.indices[3])], position, w);
+        } else {
+            Vector3f corners[3];
+            if (!OuterCorners(m_Data, cell, corners)) {
+                std::fill(w, w + 4, 0.0f);
+                break;
+            }
             OuterWeights(m_Data, cell, corners, position, w, result.t);
-        else
-            InnerWeights(cell, corners, position, w);
-        result.cell = h;
-        std::copy(w, w + 4, result.weights);
-        if (w[0] >= 0.0f && w[1] >= 0.0f && w[2] >= 0.0f && w[3] >= 0.0f)
-            return;
-        if (h == before)
-            return;
+        }
+        if ((w[0] >= 0.0f && w[1] >= 0.0f && w[2] >= 0.0f && w[3] >= 0.0f) || h == before)
+            break;
         before = previous;
         const int32_t next = cell.neighbors[FaceToCross(w)];
         if (next < 0 || next >= n)
-            return;
-        ++result.steps;
+            break;
+        ++steps;
         previous = h;
         h = next;
     }
+    result.cell = weighed;
+    result.steps = steps;
+    std::copy(w, w + 4, result.weights);
+}
+
+void LightProbes::AddProbeCoefficients(int probe, float weight, float realtimeScale, SphericalHarmonicsL2& out) const
+{
+    if (probe < 0)
+        return;
+    if (size_t(probe) < m_BakedCoefficients.size())
+        AddScaled(m_BakedCoefficients[size_t(probe)], weight, out);
+    if (m_RealtimeCoefficients && probe < m_RealtimeCount)
+        AddScaled(m_RealtimeCoefficients[probe], weight * realtimeScale, out);
 }
 
 void LightProbes::GetProbeCoefficients(int probe, float realtimeScale, SphericalHarmonicsL2& out) const
 {
-    out.SetZero();
-    if (probe < 0)
-        return;
-    if (size_t(probe) < m_BakedCoefficients.size())
-        out = m_BakedCoefficients[size_t(probe)];
-    if (m_RealtimeCoefficients && probe < m_RealtimeCount)
-        out.AddWeighted(m_RealtimeCoefficients[probe], realtimeScale);
+    std::fill(out.sh, out.sh + SphericalHarmonicsL2::kCoefficientCount, 0.0f);
+    AddProbeCoefficients(probe, 1.0f, realtimeScale, out);
 }
 
 void LightProbes::GetInterpolatedProbe(const Vector3f& position, float realtimeScale, int32_t& hint, float weights[4],
                                        float& t, SphericalHarmonicsL2& out) const
 {
-    out.SetZero();
     if (GetTetrahedronCount() == 0 || GetPositionCount() == 0) {
+        out.SetZero();
         hint = -1;
         std::fill(weights, weights + 4, 0.0f);
         return;
@@ -269,13 +292,38 @@ void LightProbes::GetInterpolatedProbe(const Vector3f& position, float realtimeS
     hint = result.cell;
     std::copy(result.weights, result.weights + 4, weights);
     t = result.t;
+
+    // The arrays that contribute with their weights, then one pass over each into a local sum: the output may
+    // alias nothing read here, and it is written once.
     const Tetrahedron& cell = m_Data.m_Tetrahedralization.m_Tetrahedra[size_t(hint)];
     const int corners = cell.IsOuter() ? 3 : 4;
-    SphericalHarmonicsL2 probe;
+    const float* sources[8];
+    float scales[8];
+    int count = 0;
     for (int i = 0; i < corners; ++i) {
-        GetProbeCoefficients(cell.indices[i], realtimeScale, probe);
-        out.AddWeighted(probe, weights[i]);
+        const int32_t probe = cell.indices[i];
+        if (probe < 0)
+            continue;
+        if (size_t(probe) < m_BakedCoefficients.size()) {
+            sources[count] = m_BakedCoefficients[size_t(probe)].sh;
+            scales[count++] = weights[i];
+        }
+        if (m_RealtimeCoefficients && probe < m_RealtimeCount) {
+            sources[count] = m_RealtimeCoefficients[probe].sh;
+            scales[count++] = weights[i] * realtimeScale;
+        }
     }
+    if (count == 0) {
+        out.SetZero();
+        return;
+    }
+    float sum[SphericalHarmonicsL2::kCoefficientCount];
+    for (int i = 0; i < SphericalHarmonicsL2::kCoefficientCount; ++i)
+        sum[i] = sources[0][i] * scales[0];
+    for (int k = 1; k < count; ++k)
+        for (int i = 0; i < SphericalHarmonicsL2::kCoefficientCount; ++i)
+            sum[i] += sources[k][i] * scales[k];
+    std::copy(sum, sum + SphericalHarmonicsL2::kCoefficientCount, out.sh);
 }
 
 void LightProbes::GetInterpolatedProbeForRenderer(const Vector3f& position, const RenderNodeSource* renderer,

@@ -190,6 +190,8 @@ public:
 
 private:
     void SortHashMap();
+    // Adds the probe's baked coefficients times the weight and its live ones times weight x scale.
+    void AddProbeCoefficients(int probe, float weight, float realtimeScale, SphericalHarmonicsL2& out) const;
 
     struct LookupEntry
     {
