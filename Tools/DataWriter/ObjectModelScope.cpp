@@ -19,6 +19,7 @@
 #include "Runtime/Player/PlayerClasses.h"
 #include "Runtime/Renderers/Billboards/BillboardRenderer.h"
 #include "Runtime/Renderers/MeshRenderer.h"
+#include "Runtime/Renderers/Projector.h"
 #include "Runtime/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Renderers/Sprites/SpriteRenderer.h"
 #include "Runtime/SerializedFile/PreloadData.h"
@@ -51,6 +52,7 @@ ObjectModelScope::ObjectModelScope()
     RegisterLightClassCallbacks();
     RegisterReflectionProbeClassCallbacks();
     RegisterLightProbesClassCallbacks();
+    RegisterProjectorClassCallbacks();
     RegisterRenderSettingsClassCallbacks();
     RegisterLightmapSettingsClassCallbacks();
     RegisterRendererClassCallbacks();
