@@ -34,6 +34,12 @@ namespace OrbelEngine
             set;
         }
 
+        public static extern LightProbes lightProbes
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
         [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void Reset();
 
         public static extern LightmapsMode lightmapsMode
@@ -43,6 +49,35 @@ namespace OrbelEngine
             [MethodImpl(MethodImplOptions.InternalCall)]
             set;
         }
+    }
+
+    // The scene's baked light probes.
+    public sealed class LightProbes : Object
+    {
+        public extern int count
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern int cellCount
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        // The probes' blend at the position, starting from the renderer's cell when one is given; unchanged when
+        // the scene has no light probes.
+        public static void GetInterpolatedProbe(Vector3 position, Renderer renderer,
+                                                out Rendering.SphericalHarmonicsL2 probe)
+        {
+            probe = new Rendering.SphericalHarmonicsL2();
+            INTERNAL_CALL_GetInterpolatedProbe(ref position, renderer, out probe);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_GetInterpolatedProbe(ref Vector3 position, Renderer renderer,
+                                                              out Rendering.SphericalHarmonicsL2 probe);
     }
 
     // Every component that draws.

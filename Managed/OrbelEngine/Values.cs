@@ -144,5 +144,27 @@ namespace OrbelEngine.Rendering
         public float shr0, shr1, shr2, shr3, shr4, shr5, shr6, shr7, shr8;
         public float shg0, shg1, shg2, shg3, shg4, shg5, shg6, shg7, shg8;
         public float shb0, shb1, shb2, shb3, shb4, shb5, shb6, shb7, shb8;
+
+        // Channel 0 red, 1 green, 2 blue; coefficient 0 to 8.
+        public unsafe float this[int rgb, int coefficient]
+        {
+            get
+            {
+                int index = Index(rgb, coefficient);
+                fixed(float* values = &shr0) return values[index];
+            }
+            set
+            {
+                int index = Index(rgb, coefficient);
+                fixed(float* values = &shr0) values[index] = value;
+            }
+        }
+
+        static int Index(int rgb, int coefficient)
+        {
+            if (rgb < 0 || rgb > 2 || coefficient < 0 || coefficient > 8)
+                throw new IndexOutOfRangeException("Invalid index!");
+            return rgb * 9 + coefficient;
+        }
     }
 }

@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/LightCullingDriver.h"
+#include "Runtime/Culling/ProbeSampling.h"
 #include "Runtime/Culling/RendererNodeScene.h"
 #include "Runtime/Foundation/Jobs/JobScheduler.h"
 #include "Runtime/Foundation/Math/FrustumGeometry.h"
@@ -184,9 +185,10 @@ void Camera::Cull(CullResults& results)
     CullLights(results, results.input);
     for (int list = 0; list < kNodeListCount; ++list)
         AddVisibleObjects(results.input.nodeLists[list], results.output.visible[list], results.visibleObjects);
-    if (SchedulePerObjectLightCulling(
-            results.perObjectLightsTicket, results.renderingPath, results.visibleObjects.data(),
-            static_cast<int32_t>(results.visibleObjects.size()), results.activeLights, results.perObjectLights))
+    if (SchedulePerObjectLightCulling(results.perObjectLightsTicket, results.renderingPath,
+                                      results.visibleObjects.data(),
+                                      static_cast<int32_t>(results.visibleObjects.size()), results.activeLights,
+                                      results.perObjectLights, SceneHasLightProbes()))
         WaitForJobTicket(results.perObjectLightsTicket);
 
     // Dynamic indices count from the first dynamic node, as the node scene expects.

@@ -372,6 +372,8 @@ void ForwardLoopRun::Prepare()
 
     ForwardLightsSettings settings;
     settings.pixelLightLimit = m_PixelLightLimit;
+    if (SceneHasLightProbes())
+        settings.flags |= kForwardLightsUseLightProbes;
     if (const RenderSettings* renderSettings = RenderSettings::Instance())
         settings.ambient = renderSettings->GetAmbientProbe();
 

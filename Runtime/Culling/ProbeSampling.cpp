@@ -1,9 +1,22 @@
 #include "Runtime/Culling/ProbeSampling.h"
 
 #include "Runtime/Culling/RenderNodeSource.h"
+#include "Runtime/Objects/ObjectRegistry.h"
+#include "Runtime/Objects/Transform.h"
 
 namespace {
 ReflectionProbeBlendFunction g_BlendFunction = nullptr;
+LightProbeSceneFunctions g_LightProbeScene;
+} // namespace
+
+void SetLightProbeSceneFunctions(const LightProbeSceneFunctions& functions)
+{
+    g_LightProbeScene = functions;
+}
+
+bool SceneHasLightProbes()
+{
+    return g_LightProbeScene.hasLightProbes && g_LightProbeScene.hasLightProbes();
 }
 
 void SetReflectionProbeBlendFunction(ReflectionProbeBlendFunction function)
@@ -21,9 +34,18 @@ void GetRendererReflectionProbeData(const RenderNodeSource& source, const AABB& 
     g_BlendFunction(worldBounds, source.m_ProbeAnchor, source.m_ReflectionProbeUsage, out);
 }
 
-bool SampleLightProbesForRenderer(const RenderNodeSource&, const Vector3f&, LightProbeSample&)
+bool SampleLightProbesForRenderer(const RenderNodeSource& source, const Vector3f& fallbackPosition,
+                                  LightProbeSample& out)
 {
-    return false;
+    if (source.m_UseLightProbes != 1 || !g_LightProbeScene.interpolate)
+        return false;
+    Vector3f position = fallbackPosition;
+    if (source.m_ProbeAnchor != 0) {
+        Object* anchor = ResolveNullable(source.m_ProbeAnchor);
+        if (anchor && IsDerivedFrom(*anchor, Transform::kClassID))
+            position = static_cast<Transform*>(anchor)->GetPosition();
+    }
+    return g_LightProbeScene.interpolate(position, source.m_LightProbeCellHint, out);
 }
 
 void SampleLightProbesForNode(const RenderNodeSource& source, const Vector3f& fallbackPosition,

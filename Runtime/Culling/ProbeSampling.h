@@ -4,6 +4,8 @@
 #include "Runtime/Foundation/Math/AABB.h"
 #include "Runtime/Foundation/Math/Vector3f.h"
 
+#include <cstdint>
+
 class RenderNodeSource;
 
 // The shader values of a light probe sample (27 floats) and of a reflection probe set-up (31 floats).
@@ -26,7 +28,17 @@ void SetReflectionProbeBlendFunction(ReflectionProbeBlendFunction function);
 // The default data for usage 0 (or without a registry), else the registry's choice.
 void GetRendererReflectionProbeData(const RenderNodeSource& source, const AABB& worldBounds,
                                     const ReflectionProbeBlendData& defaultData, ReflectionProbeBlendData& out);
-// False while no light probe data exists (usage 1 interpolates scene probes, 2 asks a proxy volume).
+// The scene's light probes as the lightmap settings hold them: whether the loops may use them (the asset has
+// positions and cells) and the blend at a point, starting from a cell hint and storing the cell found.
+struct LightProbeSceneFunctions
+{
+    bool (*hasLightProbes)() = nullptr;
+    bool (*interpolate)(const Vector3f& position, int32_t& cellHint, LightProbeSample& out) = nullptr;
+};
+void SetLightProbeSceneFunctions(const LightProbeSceneFunctions& functions);
+bool SceneHasLightProbes();
+// Usage 1: the scene probes' blend at the anchor's position (else the fallback), through and into the renderer's
+// cell hint; false without scene probes. Usage 2 (proxy volumes) and others: false.
 bool SampleLightProbesForRenderer(const RenderNodeSource& source, const Vector3f& fallbackPosition,
                                   LightProbeSample& out);
 // The renderer's sample when useProbes is set and it sampled, else the default.

@@ -133,6 +133,8 @@ public:
     uint32_t m_SortingKey = 0x80008000u;
     // 0 off, 1 blend probes, 2 proxy volume.
     int32_t m_UseLightProbes = 0;
+    // The light probe cell the last blend for this source ended in (-1 none); sampling a const source moves it.
+    mutable int32_t m_LightProbeCellHint = -1;
     // Instance ID of the transform probes are sampled at; 0 samples at the bounds centre.
     int32_t m_ProbeAnchor = 0;
     // Per-renderer values overriding the materials'; reference-counted and copied on write, since render nodes in

@@ -1,10 +1,12 @@
 #include "Runtime/GI/LightmapSettings.h"
 
+#include "Runtime/Culling/ProbeSampling.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Math/ActiveColorSpace.h"
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Foundation/Utilities/StringUtility.h"
+#include "Runtime/Lights/LightProbes.h"
 #include "Runtime/Objects/AwakeFromLoadQueue.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -30,6 +32,22 @@ const LightmapBindingSource* ActiveLightmapBindingSource()
         return nullptr;
     g_ActiveBindingSource = settings->GetBindingSource();
     return &g_ActiveBindingSource;
+}
+
+bool ActiveSceneHasLightProbes()
+{
+    const LightmapSettings* settings = LightmapSettings::Instance();
+    return settings && settings->HasLightProbePositions() && settings->HasLightProbeTetrahedra();
+}
+
+bool InterpolateActiveSceneProbes(const Vector3f& position, int32_t& cellHint, LightProbeSample& out)
+{
+    const LightmapSettings* settings = LightmapSettings::Instance();
+    SphericalHarmonicsL2 blend;
+    if (!settings || !settings->GetInterpolatedLightProbe(position, cellHint, blend))
+        return false;
+    std::copy(blend.sh, blend.sh + SphericalHarmonicsL2::kCoefficientCount, out.values);
+    return true;
 }
 
 TextureID BlackTextureID()
@@ -98,11 +116,16 @@ void LightmapSettings::InitializeClass()
     events.sceneUnloading.Register(&LightmapSettingsSceneUnloading);
     events.activeSceneChanged.Register(&LightmapSettingsActiveSceneChanged);
     SetLightmapBindingSourceQuery(&ActiveLightmapBindingSource);
+    LightProbeSceneFunctions probes;
+    probes.hasLightProbes = &ActiveSceneHasLightProbes;
+    probes.interpolate = &InterpolateActiveSceneProbes;
+    SetLightProbeSceneFunctions(probes);
 }
 
 void LightmapSettings::CleanupClass()
 {
     SetLightmapBindingSourceQuery(nullptr);
+    SetLightProbeSceneFunctions(LightProbeSceneFunctions());
     EngineEventCallbacks& events = EngineEventCallbacks::Get();
     events.activeSceneChanged.Unregister(&LightmapSettingsActiveSceneChanged);
     events.sceneUnloading.Unregister(&LightmapSettingsSceneUnloading);
@@ -113,6 +136,48 @@ LightmapSettings* LightmapSettings::Instance()
 {
     Object* manager = ManagerContext::Get().GetManager(ManagerContext::kLightmapSettings);
     return manager && IsDerivedFrom(*manager, kClassID) ? static_cast<LightmapSettings*>(manager) : nullptr;
+}
+
+LightProbes* LightmapSettings::GetLightProbes() const
+{
+    return PPtr<LightProbes>(m_LightProbes.instanceID).Resolve();
+}
+
+void LightmapSettings::SetLightProbes(const LightProbes* probes)
+{
+    m_LightProbes.instanceID = probes ? probes->GetInstanceID() : 0;
+}
+
+bool LightmapSettings::HasLightProbePositions() const
+{
+    const LightProbes* probes = GetLightProbes();
+    return probes && probes->GetPositionCount() != 0;
+}
+
+bool LightmapSettings::HasLightProbeTetrahedra() const
+{
+    const LightProbes* probes = GetLightProbes();
+    return probes && probes->GetTetrahedronCount() != 0;
+}
+
+bool LightmapSettings::GetInterpolatedLightProbe(const Vector3f& position, int32_t& cellHint,
+                                                 SphericalHarmonicsL2& out) const
+{
+    out.SetZero();
+    const LightProbes* probes = GetLightProbes();
+    if (!probes)
+        return false;
+    float weights[4];
+    float t = 0.0f;
+    probes->GetInterpolatedProbe(position, m_GISettings.m_IndirectOutputScale, cellHint, weights, t, out);
+    return true;
+}
+
+void LightmapSettings::GetLightProbeCoefficients(int probe, SphericalHarmonicsL2& out) const
+{
+    out.SetZero();
+    if (const LightProbes* probes = GetLightProbes())
+        probes->GetProbeCoefficients(probe, m_GISettings.m_IndirectOutputScale, out);
 }
 
 void LightmapSettings::Reset()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Foundation/Math/SphericalHarmonicsL2.h"
 #include "Runtime/Foundation/Math/Vector4f.h"
 #include "Runtime/GI/EnlightenSceneMapping.h"
 #include "Runtime/Lights/LightmapBindings.h"
@@ -12,6 +13,7 @@
 #include <cstdint>
 
 class AwakeFromLoadQueue;
+class LightProbes;
 class Scene;
 
 // One baked lightmap and its directional companion.
@@ -28,8 +30,7 @@ struct LightmapData
     }
 };
 
-// The scene's baked light probes. The probe asset's class comes later; until then the reference is kept as stored
-// under its own type name and resolves to nothing.
+// The scene's baked light probes, stored under the asset's own type name whether or not its class is registered.
 struct LightProbesReference
 {
     int instanceID = 0;
@@ -121,9 +122,17 @@ public:
 
     int GetLightProbesInstanceID() const { return m_LightProbes.instanceID; }
     void SetLightProbesInstanceID(int instanceID) { m_LightProbes.instanceID = instanceID; }
-    // The probe asset comes with the light probes; until then there are no positions and no tetrahedra.
-    bool HasLightProbePositions() const { return false; }
-    bool HasLightProbeTetrahedra() const { return false; }
+    // The referenced probe asset (loaded on demand), or null.
+    LightProbes* GetLightProbes() const;
+    void SetLightProbes(const LightProbes* probes);
+    // The render loops use light probes only when both hold.
+    bool HasLightProbePositions() const;
+    bool HasLightProbeTetrahedra() const;
+    // The probes' blend at a point from the cell hint, storing the cell found; live parts scaled by the GI
+    // settings' indirect output scale. False (coefficients zero) without a probe asset.
+    bool GetInterpolatedLightProbe(const Vector3f& position, int32_t& cellHint, SphericalHarmonicsL2& out) const;
+    // One probe's baked coefficients (zero out of range) plus its scaled live part.
+    void GetLightProbeCoefficients(int probe, SphericalHarmonicsL2& out) const;
 
     // Device identifiers of each lightmap (black for what does not resolve), one entry per lightmap.
     const dynamic_array<LightmapTexturePair>& GetLightmapTextures() const { return m_LightmapTextures; }

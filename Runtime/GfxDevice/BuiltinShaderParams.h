@@ -39,6 +39,9 @@ enum BuiltinShaderMatrix
     kShaderMatProj = 1,
     kShaderMatViewProj = 2,
     kShaderMatWorldToShadow = 5,
+    kShaderMatProjector = 10,
+    kShaderMatProjectorDistance = 11,
+    kShaderMatProjectorClip = 12,
     kShaderMatGUIClipTexture = 13,
     kShaderMatCount = 17,
 };

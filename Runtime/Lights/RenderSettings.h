@@ -4,6 +4,7 @@
 #include "Runtime/Foundation/Math/SphericalHarmonicsL2.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Serialize/MathSerializeTraits.h"
 
 #include <cstdint>
 
@@ -175,10 +176,5 @@ void RegisterRenderSettingsClassCallbacks();
 
 template <typename TransferFunction> void StoredAmbientProbe::Transfer(TransferFunction& transfer)
 {
-    static constexpr const char* kNames[SphericalHarmonicsL2::kCoefficientCount] = {
-        "sh[ 0]", "sh[ 1]", "sh[ 2]", "sh[ 3]", "sh[ 4]", "sh[ 5]", "sh[ 6]", "sh[ 7]", "sh[ 8]",
-        "sh[ 9]", "sh[10]", "sh[11]", "sh[12]", "sh[13]", "sh[14]", "sh[15]", "sh[16]", "sh[17]",
-        "sh[18]", "sh[19]", "sh[20]", "sh[21]", "sh[22]", "sh[23]", "sh[24]", "sh[25]", "sh[26]"};
-    for (int index = 0; index < SphericalHarmonicsL2::kCoefficientCount; ++index)
-        transfer.Transfer(probe.sh[index], kNames[index]);
+    SerializeTraits<SphericalHarmonicsL2>::Transfer(probe, transfer);
 }

@@ -3,6 +3,7 @@
 #include "Runtime/Foundation/Math/AABB.h"
 #include "Runtime/Foundation/Math/Quaternionf.h"
 #include "Runtime/Foundation/Math/Rectf.h"
+#include "Runtime/Foundation/Math/SphericalHarmonicsL2.h"
 #include "Runtime/Foundation/Math/Vector2f.h"
 #include "Runtime/Foundation/Math/Vector3f.h"
 #include "Runtime/Serialize/SerializeTraits.h"
@@ -73,5 +74,21 @@ template <> struct SerializeTraits<AABB>
     {
         transfer.Transfer(data.m_Center, "m_Center");
         transfer.Transfer(data.m_Extent, "m_Extent");
+    }
+};
+
+// 27 floats named "sh[ 0]" to "sh[26]" in memory order.
+template <> struct SerializeTraits<SphericalHarmonicsL2>
+{
+    static const char* GetTypeString() { return "SphericalHarmonicsL2"; }
+    static constexpr bool kMayHoldReferences = false;
+    template <typename TransferFunction> static void Transfer(SphericalHarmonicsL2& data, TransferFunction& transfer)
+    {
+        static constexpr const char* kNames[SphericalHarmonicsL2::kCoefficientCount] = {
+            "sh[ 0]", "sh[ 1]", "sh[ 2]", "sh[ 3]", "sh[ 4]", "sh[ 5]", "sh[ 6]", "sh[ 7]", "sh[ 8]",
+            "sh[ 9]", "sh[10]", "sh[11]", "sh[12]", "sh[13]", "sh[14]", "sh[15]", "sh[16]", "sh[17]",
+            "sh[18]", "sh[19]", "sh[20]", "sh[21]", "sh[22]", "sh[23]", "sh[24]", "sh[25]", "sh[26]"};
+        for (int index = 0; index < SphericalHarmonicsL2::kCoefficientCount; ++index)
+            transfer.Transfer(data.sh[index], kNames[index]);
     }
 };

@@ -38,7 +38,23 @@ namespace Sample
                 return;
             m_Landed = true;
             Debug.Log("Crate landed at height " + Hundredths(height), this);
+            LogProbeAmbient();
             m_QuitHold.Release();
+        }
+
+        // The baked light probes' constant term where the crate came to rest.
+        void LogProbeAmbient()
+        {
+            LightProbes probes = LightmapSettings.lightProbes;
+            if (probes == null)
+                return;
+            OrbelEngine.Rendering.SphericalHarmonicsL2 ambient;
+            LightProbes.GetInterpolatedProbe(transform.position, GetComponent<Renderer>(), out ambient);
+            Debug.Log("Light probes " + probes.count + " in " + probes.cellCount +
+                          (probes.cellCount == 1 ? " cell" : " cells") + ": ambient where the crate lands (" +
+                          Hundredths(ambient[0, 0]) + ", " + Hundredths(ambient[1, 0]) + ", " +
+                          Hundredths(ambient[2, 0]) + ")",
+                      this);
         }
 
         void OnTriggerEnter(Collider other)

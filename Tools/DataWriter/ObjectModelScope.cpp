@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Strings/FastPropertyName.h"
 #include "Runtime/GI/LightmapSettings.h"
 #include "Runtime/Lights/Light.h"
+#include "Runtime/Lights/LightProbes.h"
 #include "Runtime/Lights/ReflectionProbe.h"
 #include "Runtime/Lights/RenderSettings.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -18,6 +19,7 @@
 #include "Runtime/Player/PlayerClasses.h"
 #include "Runtime/Renderers/Billboards/BillboardRenderer.h"
 #include "Runtime/Renderers/MeshRenderer.h"
+#include "Runtime/Renderers/Projector.h"
 #include "Runtime/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Renderers/Sprites/SpriteRenderer.h"
 #include "Runtime/SerializedFile/PreloadData.h"
@@ -49,6 +51,8 @@ ObjectModelScope::ObjectModelScope()
     RegisterCameraClassCallbacks();
     RegisterLightClassCallbacks();
     RegisterReflectionProbeClassCallbacks();
+    RegisterLightProbesClassCallbacks();
+    RegisterProjectorClassCallbacks();
     RegisterRenderSettingsClassCallbacks();
     RegisterLightmapSettingsClassCallbacks();
     RegisterRendererClassCallbacks();

@@ -1,6 +1,7 @@
 #include "Runtime/GI/Scripting/LightmapScriptBindings.h"
 
 #include "Runtime/GI/LightmapSettings.h"
+#include "Runtime/Lights/LightProbes.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/MonoEntryPoints.h"
 #include "Runtime/Mono/ScriptArrayTransfer.h"
@@ -8,6 +9,7 @@
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Renderers/Renderer.h"
 
 #include <cstdint>
@@ -120,20 +122,68 @@ int32_t Renderer_get_realtimeLightmapIndex(MonoObject* self)
     return ScriptingThis<Renderer>(self).GetLightmapIndex(1);
 }
 
+MonoObject* LightmapSettings_get_lightProbes()
+{
+    const LightmapSettings* settings = LightmapSettings::Instance();
+    return settings ? ScriptingWrapperFor(settings->GetLightProbes()) : nullptr;
+}
+
+int32_t LightProbes_get_count(MonoObject* self)
+{
+    return ScriptingThis<LightProbes>(self).GetPositionCount();
+}
+
+int32_t LightProbes_get_cellCount(MonoObject* self)
+{
+    return ScriptingThis<LightProbes>(self).GetTetrahedronCount();
+}
+
+// Leaves the record as it was when the scene has no light probes.
+void LightProbes_INTERNAL_CALL_GetInterpolatedProbe(const Vector3f* position, MonoObject* renderer,
+                                                    SphericalHarmonicsL2* probe)
+{
+    const LightmapSettings* settings = LightmapSettings::Instance();
+    const LightProbes* probes = settings ? settings->GetLightProbes() : nullptr;
+    if (!probes)
+        return;
+    // By instance ID: a destroyed renderer counts as none.
+    Object* native = renderer ? ResolveNullable(ScriptingObjectGetInstanceID(renderer)) : nullptr;
+    const Renderer* source =
+        native && IsDerivedFrom(*native, Renderer::kClassID) ? static_cast<const Renderer*>(native) : nullptr;
+    probes->GetInterpolatedProbeForRenderer(*position, source, settings->GetGISettings().m_IndirectOutputScale, *probe);
+}
+
 const char* const kLightmapScriptNames[] = {
-    "OrbelEngine.LightmapSettings::get_lightmaps",     "OrbelEngine.LightmapSettings::get_lightmapsMode",
-    "OrbelEngine.LightmapSettings::set_lightmapsMode", "OrbelEngine.Renderer::get_lightmapIndex",
-    "OrbelEngine.Renderer::get_realtimeLightmapIndex", "OrbelEngine.LightmapSettings::set_lightmaps",
-    "OrbelEngine.LightmapSettings::Reset",             "OrbelEngine.LightmapSettings::get_lightmapsModeLegacy",
-    "OrbelEngine.LightmapSettings::set_lightmapsModeLegacy", nullptr,
+    "OrbelEngine.LightmapSettings::get_lightmaps",
+    "OrbelEngine.LightmapSettings::get_lightmapsMode",
+    "OrbelEngine.LightmapSettings::set_lightmapsMode",
+    "OrbelEngine.Renderer::get_lightmapIndex",
+    "OrbelEngine.Renderer::get_realtimeLightmapIndex",
+    "OrbelEngine.LightmapSettings::set_lightmaps",
+    "OrbelEngine.LightmapSettings::Reset",
+    "OrbelEngine.LightmapSettings::get_lightmapsModeLegacy",
+    "OrbelEngine.LightmapSettings::set_lightmapsModeLegacy",
+    "OrbelEngine.LightmapSettings::get_lightProbes",
+    "OrbelEngine.LightProbes::get_count",
+    "OrbelEngine.LightProbes::get_cellCount",
+    "OrbelEngine.LightProbes::INTERNAL_CALL_GetInterpolatedProbe",
+    nullptr,
 };
 
 const void* const kLightmapScriptFunctions[] = {
-    InternalCallEntry(&LightmapSettings_get_lightmaps),     InternalCallEntry(&LightmapSettings_get_lightmapsMode),
-    InternalCallEntry(&LightmapSettings_set_lightmapsMode), InternalCallEntry(&Renderer_get_lightmapIndex),
-    InternalCallEntry(&Renderer_get_realtimeLightmapIndex), InternalCallEntry(&LightmapSettings_set_lightmaps),
-    InternalCallEntry(&LightmapSettings_Reset),             InternalCallEntry(&LightmapSettings_get_lightmapsModeLegacy),
+    InternalCallEntry(&LightmapSettings_get_lightmaps),
+    InternalCallEntry(&LightmapSettings_get_lightmapsMode),
+    InternalCallEntry(&LightmapSettings_set_lightmapsMode),
+    InternalCallEntry(&Renderer_get_lightmapIndex),
+    InternalCallEntry(&Renderer_get_realtimeLightmapIndex),
+    InternalCallEntry(&LightmapSettings_set_lightmaps),
+    InternalCallEntry(&LightmapSettings_Reset),
+    InternalCallEntry(&LightmapSettings_get_lightmapsModeLegacy),
     InternalCallEntry(&LightmapSettings_set_lightmapsModeLegacy),
+    InternalCallEntry(&LightmapSettings_get_lightProbes),
+    InternalCallEntry(&LightProbes_get_count),
+    InternalCallEntry(&LightProbes_get_cellCount),
+    InternalCallEntry(&LightProbes_INTERNAL_CALL_GetInterpolatedProbe),
 };
 static_assert(sizeof(kLightmapScriptNames) / sizeof(kLightmapScriptNames[0]) ==
                   sizeof(kLightmapScriptFunctions) / sizeof(kLightmapScriptFunctions[0]) + 1,

@@ -47,6 +47,7 @@
 #include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/JSONSerialize/JsonUtility.h"
 #include "Runtime/Lights/Light.h"
+#include "Runtime/Lights/LightProbes.h"
 #include "Runtime/Lights/ReflectionProbe.h"
 #include "Runtime/Lights/RenderSettings.h"
 #include "Runtime/Lights/Scripting/LightScriptBindings.h"
@@ -91,6 +92,7 @@
 #include "Runtime/Renderers/Lines/LineTrailRenderers.h"
 #include "Runtime/Renderers/MeshFilter.h"
 #include "Runtime/Renderers/MeshRenderer.h"
+#include "Runtime/Renderers/Projector.h"
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Renderers/Sprites/SpriteRenderer.h"
@@ -709,6 +711,8 @@ void RegisterEngineAreaClassCallbacks()
     RegisterSkyboxClassCallbacks();
     RegisterLightClassCallbacks();
     RegisterReflectionProbeClassCallbacks();
+    RegisterLightProbesClassCallbacks();
+    RegisterProjectorClassCallbacks();
     RegisterRenderSettingsClassCallbacks();
     RegisterLightmapSettingsClassCallbacks();
     RegisterRendererClassCallbacks();

@@ -6,8 +6,8 @@
 // block's shadow, the top of the crate resting on the lawn (both also lit by the keeper's lantern), the gate's banner
 // stretched by its bones and the lawn beside it, the hill behind the courtyard, the fountain's spray and pebble over
 // the lawn, the top of the marker a command buffer draws, the crate's trail midway up its fall, the front of the tent
-// and of its mirrored copy) are checked against colours worked out from the scene's own numbers, so a wrong
-// reference cannot pass.
+// and of its mirrored copy, the projector's stamp on the lawn and the lawn beside it) are checked against colours
+// worked out from the scene's own numbers, so a wrong reference cannot pass.
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -46,6 +46,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -513,6 +514,37 @@ void ExpectTintsOverTheLawn(const Picture& picture, const char* what, const char
                     kKeyTolerance + count / 2)
             << what << ": the " << name << " at (" << column << ", " << row << ") is " << Describe(pixel) << ", "
             << count << " layers over the lawn";
+}
+
+// The "Stamp" projector: orthographic, size 0.5 and aspect 1, 3 above (-3, 0, -6) facing down, its shader adding
+// the tint inside its box. The lawn at the footprint's centre is the lit lawn plus the tint; 0.1 beyond the edge
+// of the box on the side nearer the camera it is plain lit lawn.
+constexpr Vec3 kStampPosition = {-3, 3, -6};
+constexpr double kStampHalfSize = 0.5;
+constexpr Rgb kStampTint = {0.3f, 0.1f, 0.4f};
+
+void ExpectTheStamp(const Picture& picture, const char* what)
+{
+    const View view{picture.width, picture.height};
+    const Vec3 centre = {kStampPosition.x, 0, kStampPosition.z};
+    const Vec3 outside = {kStampPosition.x, 0, kStampPosition.z - kStampHalfSize - 0.1};
+    for (const auto& [name, point, tinted] :
+         {std::tuple{"the footprint's centre", centre, true}, std::tuple{"beside the footprint", outside, false}}) {
+        int column = 0, row = 0;
+        view.Project(point, column, row);
+        ASSERT_TRUE(column >= 0 && column < picture.width && row >= 0 && row < picture.height) << name;
+        const Vec3 lawn = view.Unproject(column, row, {0, 1, 0}, {0, 0, 0});
+        for (const Vec3& block : kBlocks)
+            ASSERT_FALSE(ShadowedBy(lawn, block, 0.5)) << name << " is in a block's shadow";
+        Rgb expected = LitColour(view, kGrass, lawn, {0, 1, 0}, kLawnBounds);
+        if (tinted)
+            for (int c = 0; c < 3; ++c)
+                expected[c] = std::min(1.0f, expected[c] + kStampTint[c]);
+        const uint8_t* pixel = picture.At(column, row);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(pixel[c], std::lround(expected[c] * 255.0f), kKeyTolerance)
+                << what << ": " << name << " at (" << column << ", " << row << ") is " << Describe(pixel);
+    }
 }
 
 // The crate's trail: the crate falls from (0, 3, 0) to rest at (0, 0.5, 0), recording its path; the ribbon's colour
@@ -1038,6 +1070,7 @@ TEST(PlayerSampleFrame, TheSampleCameraRendersItsLitSceneWithoutAWindow)
     ExpectKeyPixels(saved, "frame");
     ExpectBesideTheBanner(saved, "frame");
     ExpectParticlesOverTheLawn(saved, "frame");
+    ExpectTheStamp(saved, "frame");
     GameObject* crate = FindNamed<GameObject>("Crate");
     ASSERT_NE(crate, nullptr);
     const auto* trail = static_cast<const TrailRenderer*>(crate->FindComponentExactClass(TrailRenderer::kClassID));
@@ -1054,6 +1087,7 @@ TEST(PlayerSampleFrame, TheSampleCameraRendersItsLitSceneWithoutAWindow)
     ExpectKeyPixels(expected, "reference");
     ExpectBesideTheBanner(expected, "reference");
     ExpectParticlesOverTheLawn(expected, "reference");
+    ExpectTheStamp(expected, "reference");
     ExpectTheTrailMidwayUpTheFall(expected, "reference", *trail);
     ExpectTheTitle(expected, title, "reference");
     ExpectTheSign(expected, signCentre, "reference");
