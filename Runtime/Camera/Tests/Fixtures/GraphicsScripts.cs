@@ -52,7 +52,7 @@ namespace GraphicsTests
             return targets;
         }
 
-        static string Guard(Func<string> call)
+        internal static string Guard(Func<string> call)
         {
             try {
                 return call();
@@ -65,6 +65,8 @@ namespace GraphicsTests
     // Camera members driven the way scripts drive them; each answers what it reads back, or the exception raised.
     public static class CameraCalls
     {
+        static string Guard(Func<string> call) { return BufferCalls.Guard(call); }
+
         // Sets `length` cull distances (-1 for null), each its index; answers the distance of layer 5 read back.
         public static string CullDistances(Camera camera, int length)
         {
@@ -130,14 +132,22 @@ namespace GraphicsTests
                        camera.GetHDRWarnings().Length + " " + (camera.hdr ? 1 : 0);
             });
         }
+    }
 
-        static string Guard(Func<string> call)
+    // Material and shader members as scripts call them.
+    public static class MaterialCalls
+    {
+        static string Guard(Func<string> call) { return BufferCalls.Guard(call); }
+
+        public static string SetPass(Material material, int pass) { return Guard(() => material.SetPass(pass) ? "True" : "False"); }
+        public static bool KeywordNew() { return Shader.IsKeywordEnabled("NEW"); }
+        public static string CopyNull(Material material) { return Guard(() => { material.CopyPropertiesFromMaterial(null); return "ok"; }); }
+        public static Shader ShaderOf(Material material) { return material.shader; }
+
+        // The receiver's "_Value" after the lerp, in hundredths.
+        public static string Lerp(Material material, Material start, Material end, float t)
         {
-            try {
-                return call();
-            } catch (Exception e) {
-                return e.GetType().Name + ": " + e.Message;
-            }
+            return Guard(() => { material.Lerp(start, end, t); return "" + (int)Math.Round(material.GetFloat("_Value") * 100); });
         }
     }
 }

@@ -7,14 +7,21 @@
 #include "Runtime/Camera/Scripting/CommandBufferScriptBindings.h"
 #include "Runtime/CommandBuffer/CommandRecords.h"
 #include "Runtime/CommandBuffer/RenderingCommandBuffer.h"
+#include "Runtime/Foundation/Strings/FastPropertyName.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Mono/InternalCalls.h"
+#include "Runtime/Mono/MonoEntryPoints.h"
 #include "Runtime/Mono/ScriptArrayTransfer.h"
 #include "Runtime/Mono/ScriptWrappedTransfer.h"
 #include "Runtime/Mono/Tests/Support/BehaviourTestSupport.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
+#include "Runtime/Shaders/ImmediateModeState.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ParsedShader.h"
+#include "Runtime/Shaders/Scripting/ShaderScriptBindings.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderKeywordMap.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture.h"
 
@@ -33,6 +40,7 @@ protected:
     {
         AddInternalCallRegistration(&RegisterCommandBufferBindings);
         AddInternalCallRegistration(&RegisterCameraScriptBindings);
+        AddInternalCallRegistration(&RegisterShaderBindings);
         Start(ORBEL_GRAPHICS_SCRIPTS, "GraphicsScripts.dll");
         return !HasFatalFailure();
     }
@@ -448,6 +456,175 @@ TEST_F(CameraScriptBindingTest, SettingsAreStoredAsGivenAndConversionsUseThem)
     EXPECT_EQ(camera->GetClearFlags(), kCameraClearDepthOnly);
     EXPECT_FALSE(camera->GetOcclusionCulling());
     EXPECT_EQ(camera->GetDepthTextureMode(), kDepthTextureModeDepth);
+}
+
+// Materials and shaders as scripts drive them, on a two-pass test shader that the material resolver hands out.
+class MaterialScriptBindingTest : public CameraScriptBindingTest
+{
+protected:
+    void SetUp() override
+    {
+        CameraScriptBindingTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        Material::InitializeClass();
+        auto* subShader = new SubShader();
+        subShader->AddPass(new ShaderPass(ShaderPass::kNormal));
+        subShader->AddPass(new ShaderPass(ShaderPass::kNormal));
+        subShader->UpdateFlags();
+        m_Parsed.AddSubShader(subShader);
+        m_Parsed.UpdateActiveSubShader();
+        m_Shader =
+            static_cast<Shader*>(ProduceObject(Shader::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+        ASSERT_NE(m_Shader, nullptr);
+        s_Parsed = &m_Parsed;
+        s_ShaderID = m_Shader->GetInstanceID();
+        SetMaterialShaderResolver(&Resolve);
+        s_ErrorShader =
+            static_cast<Shader*>(ProduceObject(Shader::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+        SetBuiltinShaderSource(&ErrorShaderSource);
+    }
+    void TearDown() override
+    {
+        SetBuiltinShaderSource(nullptr);
+        SetMaterialShaderResolver(nullptr);
+        CameraScriptBindingTest::TearDown();
+    }
+    void RegisterExtraClasses() override
+    {
+        CameraScriptBindingTest::RegisterExtraClasses();
+        RegisterMaterialClassCallbacks();
+    }
+
+    static bool Resolve(int instanceID, ResolvedMaterialShader& out)
+    {
+        if (instanceID != s_ShaderID)
+            return false;
+        out.parsed = s_Parsed;
+        out.instanceID = instanceID;
+        out.shader = static_cast<Shader*>(PPtr<Shader>(instanceID).Resolve());
+        return true;
+    }
+    static Shader* ErrorShaderSource(const char*) { return s_ErrorShader; }
+
+    Material* MakeMaterial(const char* name, bool withShader = true)
+    {
+        Material* material = Material::CreateMaterial(withShader ? s_ShaderID : 0, 0);
+        if (material)
+            material->SetName(name);
+        return material;
+    }
+
+    ManagedCall PrepareMaterial(const char* method)
+    {
+        ManagedCall call(GetScriptingMethod("GraphicsScripts.dll", "GraphicsTests", "MaterialCalls", method));
+        EXPECT_TRUE(call.HasMethod()) << method;
+        return call;
+    }
+
+    ParsedShader m_Parsed;
+    Shader* m_Shader = nullptr;
+    static inline ParsedShader* s_Parsed = nullptr;
+    static inline int s_ShaderID = 0;
+    static inline Shader* s_ErrorShader = nullptr;
+};
+
+TEST_F(MaterialScriptBindingTest, PassOutsideTheMaterialIsReportedAndKeepsTheImmediatePassState)
+{
+    REQUIRE_FRESH_RUNTIME();
+    ASSERT_TRUE(StartScripts());
+    Material* material = MakeMaterial("M");
+    ASSERT_NE(material, nullptr);
+    ASSERT_EQ(material->GetPassCount(), 2);
+    ImmediateModeState& state = GetImmediateModeState();
+    static const ShaderChannelMap* const kEarlier = reinterpret_cast<const ShaderChannelMap*>(&state);
+    state.shaderInstanceID = 4242;
+    state.channels = kEarlier;
+    for (int pass : {-1, 2}) {
+        ManagedCall call = PrepareMaterial("SetPass");
+        call.AddObject(ScriptingWrapperFor(material));
+        call.AddInt(pass);
+        ReportCapture capture;
+        EXPECT_EQ(Text(call.Invoke(nullptr)), "False") << pass;
+        const std::string expected = "Trying to access pass " + std::to_string(pass) +
+                                     ", but material 'M' subshader (0) has only 2 valid passes.";
+        EXPECT_TRUE(capture.Contains(expected.c_str())) << capture.Finish();
+        EXPECT_EQ(state.shaderInstanceID, 4242);
+        EXPECT_EQ(state.channels, kEarlier);
+    }
+    state = ImmediateModeState();
+}
+
+TEST_F(MaterialScriptBindingTest, NewGlobalKeywordReadsFalseAndIsRegistered)
+{
+    REQUIRE_FRESH_RUNTIME();
+    ASSERT_TRUE(StartScripts());
+    const auto known = [] {
+        for (int index = 0; index < 128; ++index)
+            if (ShaderKeywordMap::GetName(index) == "NEW")
+                return true;
+        return false;
+    };
+    ASSERT_FALSE(known());
+    ManagedCall call = PrepareMaterial("KeywordNew");
+    MonoObject* answer = call.Invoke(nullptr);
+    ASSERT_NE(answer, nullptr);
+    EXPECT_FALSE(*static_cast<bool*>(Mono().mono_object_unbox(answer)));
+    EXPECT_TRUE(known());
+}
+
+TEST_F(MaterialScriptBindingTest, LerpClampsTAndTakesZeroForWhatTheEndLacks)
+{
+    REQUIRE_FRESH_RUNTIME();
+    ASSERT_TRUE(StartScripts());
+    Material* target = MakeMaterial("Target");
+    Material* start = MakeMaterial("Start");
+    Material* end = MakeMaterial("End");
+    Material* empty = MakeMaterial("Empty");
+    ASSERT_TRUE(target && start && end && empty);
+    FastPropertyName value;
+    value.SetIndex(GetFastPropertyIndex("_Value"));
+    start->SetFloat(value, 1.0f);
+    end->SetFloat(value, 3.0f);
+    const struct
+    {
+        Material* end;
+        float t;
+        const char* answer;
+    } cases[] = {{end, 0.5f, "200"}, {end, 3.0f, "300"}, {end, -2.0f, "100"}, {empty, 0.25f, "75"}};
+    for (const auto& entry : cases) {
+        ManagedCall call = PrepareMaterial("Lerp");
+        for (Material* material : {target, start, entry.end})
+            call.AddObject(ScriptingWrapperFor(material));
+        call.AddFloat(entry.t);
+        EXPECT_EQ(Text(call.Invoke(nullptr)), entry.answer) << entry.t;
+    }
+    ManagedCall dead = PrepareMaterial("Lerp");
+    dead.AddObject(ScriptingWrapperFor(target));
+    dead.AddObject(ScriptingWrapperFor(start));
+    dead.AddObject(nullptr);
+    dead.AddFloat(0.5f);
+    EXPECT_EQ(Text(dead.Invoke(nullptr)), "NullReferenceException: ");
+}
+
+TEST_F(MaterialScriptBindingTest, NullCopySourceIsLoggedAndAShaderlessMaterialShowsTheErrorShader)
+{
+    REQUIRE_FRESH_RUNTIME();
+    ASSERT_TRUE(StartScripts());
+    Material* material = MakeMaterial("M");
+    Material* shaderless = MakeMaterial("Bare", false);
+    ASSERT_TRUE(material && shaderless);
+    ManagedCall copy = PrepareMaterial("CopyNull");
+    copy.AddObject(ScriptingWrapperFor(material));
+    ReportCapture capture;
+    EXPECT_EQ(Text(copy.Invoke(nullptr)), "ok");
+    EXPECT_TRUE(capture.Contains("Trying to copy properties from null material.")) << capture.Finish();
+
+    ManagedCall shader = PrepareMaterial("ShaderOf");
+    shader.AddObject(ScriptingWrapperFor(shaderless));
+    MonoObject* answer = shader.Invoke(nullptr);
+    ASSERT_NE(answer, nullptr) << "never null";
+    EXPECT_EQ(ScriptingObjectGetCachedPtr(answer), s_ErrorShader);
 }
 
 } // namespace command_buffer_script_binding_tests
