@@ -21,6 +21,7 @@
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Textures/RenderTexture.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -603,10 +604,14 @@ float Sign(float value)
 
 Matrix4x4f CalculateObliqueMatrix(const Matrix4x4f& projection, const Vector4f& plane)
 {
+    // A projection without an inverse, or a plane through the corner, has no oblique form: it stays as it was.
     Matrix4x4f inverse;
-    InvertMatrix4x4Full(projection, inverse);
+    if (!InvertMatrix4x4Full(projection, inverse))
+        return projection;
     const Vector4f q = inverse.MultiplyVector4(Vector4f(Sign(plane.x), Sign(plane.y), 1.0f, 1.0f));
     const float c = 2.0f / (plane.x * q.x + plane.y * q.y + plane.z * q.z + plane.w * q.w);
+    if (!std::isfinite(c))
+        return projection;
     Matrix4x4f result = projection;
     result.Get(2, 0) = c * plane.x - projection.Get(3, 0);
     result.Get(2, 1) = c * plane.y - projection.Get(3, 1);

@@ -428,6 +428,13 @@ TEST_F(CameraScriptBindingTest, ObliqueMatrixFollowsTheCornerStepsAndClipsAtTheP
     const Vector4f onPlane(1.0f, 1.0f, (0.3f - 0.2f - 2.0f) / 0.9f, 1.0f);
     const Vector4f clip = oblique.MultiplyVector4(onPlane);
     EXPECT_NEAR(clip.z, -clip.w, 1e-4f);
+    // A plane that gives no finite scale, or a projection without an inverse, leaves the projection as it was.
+    const Matrix4x4f unchanged = CalculateObliqueMatrix(projection, Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(std::memcmp(unchanged.GetPtr(), projection.GetPtr(), sizeof(float) * 16), 0);
+    Matrix4x4f flat;
+    flat.SetScale(Vector3f(1.0f, 1.0f, 0.0f));
+    const Matrix4x4f kept = CalculateObliqueMatrix(flat, plane);
+    EXPECT_EQ(std::memcmp(kept.GetPtr(), flat.GetPtr(), sizeof(float) * 16), 0);
 }
 
 TEST_F(CameraScriptBindingTest, MouseRayCastsAnswerNullWithoutPhysicsOrDistance)
