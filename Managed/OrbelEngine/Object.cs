@@ -82,6 +82,7 @@ namespace OrbelEngine
     public class Texture : Object {}
     public partial class Material : Object {}
     public class RenderTexture : Texture {}
+    public partial class Cubemap : Texture {}
 
     // Called once by the engine after the engine assembly is loaded.
     static class ClassLibraryInitializer

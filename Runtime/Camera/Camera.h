@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CommandBufferLists;
 class RenderingCommandBuffer;
@@ -164,7 +165,29 @@ public:
     float GetStereoConvergence() const { return m_StereoConvergence; }
     void SetStereoConvergence(float convergence) { m_StereoConvergence = convergence; }
     int GetStereoMirrorMode() const { return m_StereoMirrorMode; }
+    void SetStereoMirrorMode(int mode) { m_StereoMirrorMode = mode; }
     int GetCameraType() const { return m_CameraType; }
+    void SetCameraType(int type) { m_CameraType = type; }
+    // Whether the screen shows the two eyes.
+    bool GetStereoEnabled() const;
+    // Explicit per-eye matrices (0 left, 1 right) until reset; implicit ones follow the camera's own.
+    void SetStereoViewMatrices(const Matrix4x4f& left, const Matrix4x4f& right);
+    void ResetStereoViewMatrices();
+    void SetStereoProjectionMatrices(const Matrix4x4f& left, const Matrix4x4f& right);
+    void ResetStereoProjectionMatrices();
+    bool AreStereoViewMatricesImplicit() const { return m_ImplicitStereoView; }
+    bool AreStereoProjectionMatricesImplicit() const { return m_ImplicitStereoProjection; }
+    Matrix4x4f GetStereoViewMatrix(int eye) const;
+    Matrix4x4f GetStereoProjectionMatrix(int eye) const;
+
+    // Whether the camera really renders into HDR buffers: the flag, a supported HDR format, and no anti-aliasing
+    // of the quality level on a path that cannot resolve it with HDR.
+    bool CalculateUsingHDR() const;
+    // The reasons, as texts, that a camera asking for HDR renders without it.
+    void GetHDRWarnings(std::vector<std::string>& warnings) const;
+
+    // Takes over another camera's transform (world position and rotation) and its camera settings.
+    void CopyFrom(const Camera& other);
     const Vector3f& GetVelocity() const { return m_Velocity; }
     float GetDepth() const { return m_Depth; }
     // Re-sorts the camera in the render list when it is in it.
@@ -397,6 +420,10 @@ private:
     // The face of a cube target texture drawn into (-1: not a cube face).
     int m_TargetCubeFace = -1;
     int m_RenderFlags = 0;
+    Matrix4x4f m_StereoView[2];
+    Matrix4x4f m_StereoProjection[2];
+    bool m_ImplicitStereoView = true;
+    bool m_ImplicitStereoProjection = true;
     PPtr<Shader> m_ReplacementShader;
     std::string m_ReplacementTag;
     std::unique_ptr<RenderLoop> m_RenderLoop;

@@ -54,6 +54,15 @@ template <typename T> T& ScriptingThis(MonoObject* self)
     return static_cast<T&>(ScriptingThisObject(self));
 }
 
+// `this` of a handle class (a managed class that owns native data through a pointer field, not an engine object):
+// the native data, or NullReferenceException "GetRef" when it was released or never made.
+template <typename T> T& ScriptingHandleRef(T* native)
+{
+    if (!native)
+        RaiseNullExceptionWithMessage("GetRef");
+    return *native;
+}
+
 // Creates an array of the element class and stores a wrapper per object; the slots after them are null.
 MonoArray* FillScriptingObjectArray(MonoClass* elementClass, Object* const* objects, size_t count);
 

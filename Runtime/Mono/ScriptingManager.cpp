@@ -2,6 +2,7 @@
 
 #include "Runtime/Mono/MonoEntryPoints.h"
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ManagerContext.h"
 
@@ -146,8 +147,22 @@ void ScriptingManager::UnregisterScriptCache(uint32_t hash)
 
 ScriptingManager* GetScriptingManager()
 {
-    // By type, not by registered class: a scripting manager need not be a registered class in every program.
-    return dynamic_cast<ScriptingManager*>(ManagerContext::Get().GetManager(ManagerContext::kMonoManager));
+    // By type, not by registered class: a scripting manager need not be a registered class in every program. Every
+    // cached-pointer read of a binding asks, so the cast is remembered per thread for the object in the slot (by
+    // address and class, so that a different object at a reused address is cast again).
+    struct LastCast
+    {
+        Object* object = nullptr;
+        int classID = -1;
+        ScriptingManager* manager = nullptr;
+    };
+    thread_local LastCast last;
+    Object* object = ManagerContext::Get().GetManager(ManagerContext::kMonoManager);
+    if (!object)
+        return nullptr;
+    if (object != last.object || object->GetClassID() != last.classID)
+        last = LastCast{object, object->GetClassID(), dynamic_cast<ScriptingManager*>(object)};
+    return last.manager;
 }
 
 MonoClass* ScriptingManager::GetScriptClass(const char* className, const char* nameSpace, const char* assemblyName)
@@ -198,6 +213,7 @@ void ScriptingManager::RebuildClassIDToScriptingClass()
             SetScriptingClassTag(own, classID, GetClassScriptingFlag(classID));
         }
     }
+    InvalidateEngineObjectFields();
 
     const auto appendPseudo = [this](MonoClass* klass, int pseudoClassID) {
         if (klass)
@@ -238,6 +254,7 @@ int ScriptingManager::GetClassIDForClass(MonoClass* klass) const
 
 void ScriptingManager::ClearClassMap()
 {
+    InvalidateEngineObjectFields();
     PublishVTables(dynamic_array<MonoVTable*>());
     m_VTables.clear_dealloc();
     m_ClassIDToScriptingClass.clear_dealloc();

@@ -61,6 +61,15 @@ MonoClass* EngineObjectClass()
 
 EngineObjectFields CurrentFields()
 {
+    // Published offsets stand until the class map changes (InvalidateEngineObjectFields): a binding reads them
+    // twice or more per call, and asking the manager each time cost as much as the call's own work.
+    if (MonoClass* published = g_FieldsClass.load(std::memory_order_acquire)) {
+        EngineObjectFields fields;
+        fields.klass = published;
+        fields.instanceIDOffset = g_InstanceIDOffset.load(std::memory_order_relaxed);
+        fields.cachedPtrOffset = g_CachedPtrOffset.load(std::memory_order_relaxed);
+        return fields;
+    }
     MonoClass* klass = EngineObjectClass();
     if (klass != g_FieldsClass.load(std::memory_order_acquire)) {
         std::lock_guard<std::mutex> lock(g_FieldsLock);
@@ -85,6 +94,15 @@ EngineObjectFields CurrentFields()
     return fields;
 }
 
+} // namespace
+
+void InvalidateEngineObjectFields()
+{
+    std::lock_guard<std::mutex> lock(g_FieldsLock);
+    g_FieldsClass.store(nullptr, std::memory_order_release);
+}
+
+namespace {
 char* FieldAddress(MonoObject* object, int offset)
 {
     return offset < 0 ? nullptr : reinterpret_cast<char*>(object) + offset;

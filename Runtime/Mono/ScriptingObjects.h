@@ -17,6 +17,8 @@ void RemoveScriptingObjectServices();
 // both are found through the runtime's field offsets. Null or 0 for a null object or before the engine assembly
 // is loaded.
 Object* ScriptingObjectGetCachedPtr(MonoObject* object);
+// The engine Object class's field offsets are looked up again on next use (the class map changed).
+void InvalidateEngineObjectFields();
 int ScriptingObjectGetInstanceID(MonoObject* object);
 
 // The managed wrapper of an engine object, made on first request (never for script components, whose managed

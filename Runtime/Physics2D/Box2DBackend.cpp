@@ -635,6 +635,74 @@ void* GetFixtureUserData(const b2Fixture& fixture)
     return reinterpret_cast<void*>(const_cast<b2Fixture&>(fixture).GetUserData().pointer);
 }
 
+namespace {
+class ClosestRayCast : public b2RayCastCallback
+{
+public:
+    ClosestRayCast(Physics2DOwnerFilter accept, void* context) : m_Accept(accept), m_Context(context) {}
+    float ReportFixture(b2Fixture* fixture, const b2Vec2&, const b2Vec2&, float fraction) override
+    {
+        void* owner = GetFixtureUserData(*fixture);
+        if (!owner || !m_Accept(owner, m_Context))
+            return -1.0f;
+        closest = owner;
+        // Clip the ray so that only closer fixtures report from here on.
+        return fraction;
+    }
+    void* closest = nullptr;
+
+private:
+    Physics2DOwnerFilter m_Accept;
+    void* m_Context;
+};
+
+class PointQuery : public b2QueryCallback
+{
+public:
+    PointQuery(const b2Vec2& point, Physics2DOwnerFilter accept, void* context)
+        : m_Point(point), m_Accept(accept), m_Context(context)
+    {
+    }
+    bool ReportFixture(b2Fixture* fixture) override
+    {
+        if (fixture->TestPoint(m_Point))
+            if (void* owner = GetFixtureUserData(*fixture))
+                m_Accept(owner, m_Context);
+        return true;
+    }
+
+private:
+    b2Vec2 m_Point;
+    Physics2DOwnerFilter m_Accept;
+    void* m_Context;
+};
+} // namespace
+
+void* RayCastClosest(b2World& world, const Vector2f& from, const Vector2f& to, Physics2DOwnerFilter accept,
+                     void* context)
+{
+    const b2Vec2 start(from.x, from.y);
+    const b2Vec2 end(to.x, to.y);
+    // The library needs a segment of some length and finite ends.
+    if (!start.IsValid() || !end.IsValid() || (end - start).LengthSquared() <= b2_epsilon * b2_epsilon)
+        return nullptr;
+    ClosestRayCast callback(accept, context);
+    world.RayCast(&callback, start, end);
+    return callback.closest;
+}
+
+void QueryPoint(b2World& world, const Vector2f& point, Physics2DOwnerFilter accept, void* context)
+{
+    const b2Vec2 at(point.x, point.y);
+    if (!at.IsValid())
+        return;
+    PointQuery callback(at, accept, context);
+    b2AABB box;
+    box.lowerBound = at - b2Vec2(b2_linearSlop, b2_linearSlop);
+    box.upperBound = at + b2Vec2(b2_linearSlop, b2_linearSlop);
+    world.QueryAABB(&callback, box);
+}
+
 b2Fixture* FirstFixture(b2Body& body)
 {
     return body.GetFixtureList();

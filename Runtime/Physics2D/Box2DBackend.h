@@ -188,6 +188,13 @@ b2Fixture* CreatePolygonFixture(b2Body& body, const Vector2f* points, int count,
 void DestroyFixture(b2Body& body, b2Fixture* fixture);
 b2Body* GetFixtureBody(const b2Fixture& fixture);
 void* GetFixtureUserData(const b2Fixture& fixture);
+// Fixture owners (user data) the query meets; `accept` says whether an owner counts.
+using Physics2DOwnerFilter = bool (*)(void* owner, void* context);
+// The owner of the closest fixture the segment from..to crosses that the filter accepts; null for none.
+void* RayCastClosest(b2World& world, const Vector2f& from, const Vector2f& to, Physics2DOwnerFilter accept,
+                     void* context);
+// Every accepted owner of a fixture that contains the point, in the library's order.
+void QueryPoint(b2World& world, const Vector2f& point, Physics2DOwnerFilter accept, void* context);
 b2Fixture* FirstFixture(b2Body& body);
 b2Fixture* NextFixture(b2Fixture& fixture);
 bool IsSensor(const b2Fixture& fixture);

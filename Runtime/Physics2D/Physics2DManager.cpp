@@ -278,3 +278,61 @@ b2Body* GetPhysics2DGroundBody()
 {
     return g_World ? g_World->groundBody : nullptr;
 }
+
+namespace {
+struct CameraRayQuery
+{
+    uint32_t layerMask;
+    Ray ray;
+    float distance;
+    GameObject* nearest = nullptr;
+    float nearestDepth = 0.0f;
+};
+
+GameObject* OwnerGameObject(void* owner)
+{
+    return static_cast<Collider2D*>(owner)->GetGameObjectPtr();
+}
+
+bool OnMaskLayer(void* owner, void* context)
+{
+    const GameObject* gameObject = OwnerGameObject(owner);
+    return gameObject && (static_cast<CameraRayQuery*>(context)->layerMask & (1u << gameObject->GetLayer())) != 0;
+}
+
+bool NearestInDepth(void* owner, void* context)
+{
+    auto& query = *static_cast<CameraRayQuery*>(context);
+    if (!OnMaskLayer(owner, context))
+        return false;
+    GameObject* gameObject = OwnerGameObject(owner);
+    const Transform* transform = gameObject->QueryTransform();
+    const float z = transform ? transform->GetPosition().z : 0.0f;
+    const float along = query.ray.direction.z != 0.0f ? (z - query.ray.origin.z) / query.ray.direction.z : 0.0f;
+    if (!(along >= 0.0f && along <= query.distance))
+        return false;
+    if (!query.nearest || along < query.nearestDepth) {
+        query.nearest = gameObject;
+        query.nearestDepth = along;
+    }
+    return true;
+}
+} // namespace
+
+GameObject* Physics2DManager::RaycastForCamera(const Ray& ray, float distance, uint32_t layerMask)
+{
+    if (!g_World || !g_World->world)
+        return nullptr;
+    CameraRayQuery query{layerMask, ray, distance};
+    const Vector3f end = ray.GetPoint(distance);
+    const Vector2f from(ray.origin.x, ray.origin.y);
+    const Vector2f to(end.x, end.y);
+    const float dx = to.x - from.x;
+    const float dy = to.y - from.y;
+    if (dx * dx + dy * dy > 1e-8f) {
+        void* owner = Box2DBackend::RayCastClosest(*g_World->world, from, to, &OnMaskLayer, &query);
+        return owner ? OwnerGameObject(owner) : nullptr;
+    }
+    Box2DBackend::QueryPoint(*g_World->world, from, &NearestInDepth, &query);
+    return query.nearest;
+}

@@ -23,6 +23,9 @@ public:
     void FixedStep() override;
     // Nothing to interpolate until bodies exist.
     void Interpolate() override {}
+    // A ray with a 2D extent casts as a segment; one along z (what a 2D camera sends) takes the colliders under
+    // its point, the nearest in depth along the ray first.
+    GameObject* RaycastForCamera(const Ray& ray, float distance, uint32_t layerMask) override;
 
     bool GetTransformMessagesEnabled() const { return m_TransformMessagesEnabled; }
     void SetTransformMessagesEnabled(bool enabled) { m_TransformMessagesEnabled = enabled; }

@@ -2,6 +2,7 @@
 // calls of the same signatures.
 using System.Runtime.CompilerServices;
 using OrbelEngine;
+using OrbelEngine.Rendering;
 
 namespace Bench
 {
@@ -87,6 +88,31 @@ namespace Bench
             float length = (float)System.Math.Sqrt(blend.x * blend.x + blend.y * blend.y + blend.z * blend.z +
                                                    blend.w * blend.w);
             return new Quaternion(blend.x / length, blend.y / length, blend.z / length, blend.w / length);
+        }
+
+        // A material's float and colour set by property ID, as a script animating a material does.
+        public static void MaterialFloatColorSets(Material material, int floatID, int colorID, int count)
+        {
+            Color color = new Color(0.9f, 0.1f, 0.1f, 1f);
+            for (int i = 0; i < count; ++i) {
+                material.SetFloat(floatID, i);
+                color.g = i;
+                material.SetColor(colorID, color);
+            }
+        }
+
+        public static CommandBuffer MakeBuffer() { return new CommandBuffer(); }
+
+        // One buffer emptied and refilled with mesh draws at moving positions.
+        public static void CommandBufferDrawMeshes(CommandBuffer buffer, Mesh mesh, Material material, int count)
+        {
+            buffer.Clear();
+            Matrix4x4 matrix = new Matrix4x4();
+            matrix.m00 = matrix.m11 = matrix.m22 = matrix.m33 = 1f;
+            for (int i = 0; i < count; ++i) {
+                matrix.m03 = i;
+                buffer.DrawMesh(mesh, matrix, material, 0, 0);
+            }
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]

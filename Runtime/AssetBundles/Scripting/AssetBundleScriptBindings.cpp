@@ -143,9 +143,7 @@ template <typename Operation> Operation& WrappedOperation(MonoObject* self, Mono
     Operation* operation = nullptr;
     if (self && field)
         Mono().mono_field_get_value(self, field, &operation);
-    if (!operation)
-        RaiseNullExceptionWithMessage("GetRef");
-    return *operation;
+    return ScriptingHandleRef(operation);
 }
 
 MonoObject* NewCreateRequest(AssetBundleLoadOperation* operation)

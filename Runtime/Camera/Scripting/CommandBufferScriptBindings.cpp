@@ -27,10 +27,7 @@ RenderingCommandBuffer* BufferOf(MonoObject* handle)
 // Every recording call names a live buffer, else NullReferenceException "GetRef".
 RenderingCommandBuffer& BufferRef(MonoObject* self)
 {
-    RenderingCommandBuffer* buffer = BufferOf(self);
-    if (!buffer)
-        RaiseNullExceptionWithMessage("GetRef");
-    return *buffer;
+    return ScriptingHandleRef(BufferOf(self));
 }
 
 // Objects are recorded by instance ID; a null or destroyed one is 0.

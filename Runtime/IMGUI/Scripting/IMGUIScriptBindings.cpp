@@ -37,9 +37,7 @@ void StoreEvent(MonoObject* self, InputEvent* event)
 InputEvent& EventRef(MonoObject* self)
 {
     InputEvent* event = PeekEvent(self);
-    if (!event || !IsLiveScriptEvent(event))
-        RaiseNullExceptionWithMessage("GetRef");
-    return *event;
+    return ScriptingHandleRef(event && IsLiveScriptEvent(event) ? event : nullptr);
 }
 
 GUIDisplayState& StateOfDisplay(int display)
@@ -287,10 +285,8 @@ void GUIStyle_InitCopy(MonoObject* self, MonoObject* other)
 {
     if (!self)
         RaiseNullException();
-    const GUIStyle* source = GetWrappedNative<GUIStyle>(other);
-    if (!source)
-        RaiseNullExceptionWithMessage("GetRef");
-    SetWrappedNativePointer(self, NewWithLabel<GUIStyle>(kMemEditorGui, *source));
+    const GUIStyle& source = ScriptingHandleRef(GetWrappedNative<GUIStyle>(other));
+    SetWrappedNativePointer(self, NewWithLabel<GUIStyle>(kMemEditorGui, source));
 }
 
 void GUIStyle_Cleanup(MonoObject* self)

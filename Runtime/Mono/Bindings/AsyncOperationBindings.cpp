@@ -26,10 +26,7 @@ AsyncOperation* AsyncOperation_Peek(MonoObject* self)
 // A disposed or finished wrapper holds no pointer.
 AsyncOperation& AsyncOperation_Ref(MonoObject* self)
 {
-    AsyncOperation* operation = AsyncOperation_Peek(self);
-    if (!operation)
-        RaiseNullExceptionWithMessage("GetRef");
-    return *operation;
+    return ScriptingHandleRef(AsyncOperation_Peek(self));
 }
 
 void AsyncOperation_InternalDestroy(MonoObject* self)

@@ -18,10 +18,7 @@
 namespace {
 template <typename T> T& WrappedRef(MonoObject* self)
 {
-    T* native = GetWrappedNative<T>(self);
-    if (!native)
-        RaiseNullExceptionWithMessage("GetRef");
-    return *native;
+    return ScriptingHandleRef(GetWrappedNative<T>(self));
 }
 
 template <typename T> void InitWrapped(MonoObject* self)

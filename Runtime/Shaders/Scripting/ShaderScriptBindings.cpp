@@ -2,9 +2,13 @@
 #include "Runtime/Shaders/Scripting/ShaderScriptBindings.h"
 
 #include "Runtime/Foundation/Logging/ReportMessage.h"
+#include "Runtime/Foundation/Math/Matrix4x4f.h"
+#include "Runtime/Foundation/Math/Vector2f.h"
 #include "Runtime/Foundation/Math/Vector4f.h"
 #include "Runtime/Foundation/Strings/FastPropertyName.h"
 #include "Runtime/Foundation/Utilities/StringUtility.h"
+#include "Runtime/Mono/MonoEntryPoints.h"
+#include "Runtime/Mono/ScriptArrayTransfer.h"
 #include "Runtime/Mono/ScriptingBindings.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingObjects.h"
@@ -12,8 +16,14 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/TexturePropertyInfo.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
 
 ImmediateModeState& GetImmediateModeState()
 {
@@ -214,6 +224,196 @@ int32_t Material_IsKeywordEnabled(MonoObject* self, MonoString* keyword)
     return ScriptingBool(material.IsKeywordEnabled(text.c_str()));
 }
 
+// ---- Shader, further members ----
+
+int32_t Shader_get_maximumLOD(MonoObject* self)
+{
+    return ScriptingThis<Shader>(self).GetMaximumLOD();
+}
+
+void Shader_set_maximumLOD(MonoObject* self, int32_t lod)
+{
+    ScriptingThis<Shader>(self).SetMaximumLOD(lod);
+}
+
+int32_t Shader_get_globalMaximumLOD()
+{
+    return Shader::GetGlobalMaximumLOD();
+}
+
+void Shader_set_globalMaximumLOD(int32_t lod)
+{
+    Shader::SetGlobalMaximumLOD(lod);
+}
+
+int32_t Shader_get_renderQueue(MonoObject* self)
+{
+    return ScriptingThis<Shader>(self).GetRenderQueue();
+}
+
+int32_t Shader_get_disableBatching(MonoObject* self)
+{
+    return ScriptingThis<Shader>(self).GetDisableBatching();
+}
+
+MonoObject* Shader_FindBuiltin(MonoString* name)
+{
+    const EngineString text = ScriptingStringArg(name).ToUTF8();
+    return ScriptingWrapperFor(Shader::FindBuiltin(text.c_str()));
+}
+
+void Shader_SetGlobalTexture(int32_t name, MonoObject* texture)
+{
+    ShaderPassContext* context = GetShaderPassContext();
+    if (!context)
+        return;
+    ShaderTextureInfo info;
+    const bool found = GetShaderTextureInfo(InstanceIDOf(texture), info);
+    context->globalProperties.SetTexture(NameOf(name), found ? &info : nullptr);
+}
+
+void Shader_INTERNAL_CALL_SetGlobalMatrix(int32_t name, const Matrix4x4f* matrix)
+{
+    RaiseNullExceptionIfNull(matrix);
+    if (ShaderPassContext* context = GetShaderPassContext())
+        context->globalProperties.SetMatrix(NameOf(name), *matrix);
+}
+
+// Texture coordinate generation and texture matrices are fixed-function state this device does not have.
+void Shader_DoNothing()
+{
+}
+
+// ---- Material, further members ----
+
+void Material_Internal_CreateWithString(MonoObject* self, MonoString* contents)
+{
+    if (!self)
+        RaiseNullException();
+    Material* material = nullptr;
+    {
+        const EngineString text = ScriptingStringArg(contents).ToUTF8();
+        material = Material::CreateMaterialWithShaderText(text.c_str(), 0);
+    }
+    AttachScriptingWrapper(self, material);
+}
+
+void Material_INTERNAL_CALL_SetMatrix(MonoObject* self, int32_t name, const Matrix4x4f* matrix)
+{
+    RaiseNullExceptionIfNull(matrix);
+    ScriptingThis<Material>(self).SetMatrix(NameOf(name), *matrix);
+}
+
+void Material_INTERNAL_CALL_GetMatrix(MonoObject* self, int32_t name, Matrix4x4f* matrix)
+{
+    RaiseNullExceptionIfNull(matrix);
+    *matrix = ScriptingThis<Material>(self).GetMatrix(NameOf(name));
+}
+
+void Material_SetTexture(MonoObject* self, int32_t name, MonoObject* texture)
+{
+    ScriptingThis<Material>(self).SetTexture(NameOf(name), InstanceIDOf(texture));
+}
+
+MonoObject* Material_GetTexture(MonoObject* self, int32_t name)
+{
+    return ScriptingWrapperForInstanceID(ScriptingThis<Material>(self).GetTexture(NameOf(name)));
+}
+
+FastPropertyName NameOfString(MonoString* name)
+{
+    return NameOf(Shader_PropertyToID(name));
+}
+
+void Material_Internal_GetTextureScaleAndOffset(MonoObject* self, MonoString* name, Vector4f* output)
+{
+    RaiseNullExceptionIfNull(output);
+    const FastPropertyName property = NameOfString(name);
+    *output = ScriptingThis<Material>(self).GetTextureScaleAndOffset(property);
+}
+
+// Replaces one pair of the texture's scale and offset and keeps the other.
+void SetTextureScaleOrOffset(MonoObject* self, MonoString* name, const Vector2f* value, bool offset)
+{
+    RaiseNullExceptionIfNull(value);
+    const FastPropertyName property = NameOfString(name);
+    const Vector4f current = ScriptingThis<Material>(self).GetTextureScaleAndOffset(property);
+    Vector2f scale(current.x, current.y);
+    Vector2f translation(current.z, current.w);
+    (offset ? translation : scale) = *value;
+    ScriptingThis<Material>(self).SetTextureScaleAndOffset(property, scale, translation);
+}
+
+void Material_INTERNAL_CALL_SetTextureOffset(MonoObject* self, MonoString* name, const Vector2f* offset)
+{
+    SetTextureScaleOrOffset(self, name, offset, true);
+}
+
+void Material_INTERNAL_CALL_SetTextureScale(MonoObject* self, MonoString* name, const Vector2f* scale)
+{
+    SetTextureScaleOrOffset(self, name, scale, false);
+}
+
+MonoString* Material_GetTag(MonoObject* self, MonoString* tag, int32_t searchFallbacks, MonoString* defaultValue)
+{
+    Material& material = ScriptingThis<Material>(self);
+    const EngineString tagText = ScriptingStringArg(tag).ToUTF8();
+    const EngineString defaultText = ScriptingStringArg(defaultValue).ToUTF8();
+    const std::string value = material.GetTag(tagText.c_str(), !ScriptingBoolArg(searchFallbacks), defaultText.c_str());
+    return ScriptingStringFromUTF8(value.c_str());
+}
+
+void Material_SetOverrideTag(MonoObject* self, MonoString* tag, MonoString* value)
+{
+    Material& material = ScriptingThis<Material>(self);
+    const EngineString tagText = ScriptingStringArg(tag).ToUTF8();
+    const EngineString valueText = ScriptingStringArg(value).ToUTF8();
+    material.SetOverrideTag(tagText.c_str(), valueText.c_str());
+}
+
+// The start and then the end material must live; t is clamped, so 3 acts as 1.
+void Material_Lerp(MonoObject* self, MonoObject* start, MonoObject* end, float t)
+{
+    Material& from = ScriptingThis<Material>(start);
+    Material& to = ScriptingThis<Material>(end);
+    const float amount = std::clamp(t, 0.0f, 1.0f);
+    Material& material = ScriptingThis<Material>(self);
+    ShaderPropertySheet& properties = material.UnshareProperties();
+    properties.Lerp(from.GetProperties(), to.GetProperties(), amount);
+    material.UpdateHashes();
+}
+
+MonoArray* Material_get_shaderKeywords(MonoObject* self)
+{
+    std::vector<EngineString> names;
+    ScriptingThis<Material>(self).GetShaderKeywords(names);
+    ScriptStringVector texts(names.begin(), names.end());
+    ScriptingArraySlot slot;
+    VectorToScriptingArray(texts, slot, Mono().mono_get_string_class());
+    return slot.array;
+}
+
+void Material_set_shaderKeywords(MonoObject* self, MonoArray* keywords)
+{
+    Material& material = ScriptingThis<Material>(self);
+    ScriptStringVector texts;
+    ScriptingArraySlot slot;
+    slot.array = keywords;
+    slot.count = static_cast<int32_t>(ScriptingArrayLength(keywords));
+    ScriptingArrayToVector(slot, texts);
+    material.SetShaderKeywords(std::set<EngineString>(texts.begin(), texts.end()));
+}
+
+int32_t Material_get_globalIlluminationFlags(MonoObject* self)
+{
+    return static_cast<int32_t>(ScriptingThis<Material>(self).GetLightmapFlags());
+}
+
+void Material_set_globalIlluminationFlags(MonoObject* self, int32_t flags)
+{
+    ScriptingThis<Material>(self).SetLightmapFlags(static_cast<uint32_t>(flags));
+}
+
 const char* const kShaderNames[] = {
     "OrbelEngine.Shader::Find",
     "OrbelEngine.Shader::get_isSupported",
@@ -240,6 +440,32 @@ const char* const kShaderNames[] = {
     "OrbelEngine.Material::EnableKeyword",
     "OrbelEngine.Material::DisableKeyword",
     "OrbelEngine.Material::IsKeywordEnabled",
+    "OrbelEngine.Shader::get_maximumLOD",
+    "OrbelEngine.Shader::set_maximumLOD",
+    "OrbelEngine.Shader::get_globalMaximumLOD",
+    "OrbelEngine.Shader::set_globalMaximumLOD",
+    "OrbelEngine.Shader::get_renderQueue",
+    "OrbelEngine.Shader::get_disableBatching",
+    "OrbelEngine.Shader::FindBuiltin",
+    "OrbelEngine.Shader::SetGlobalTexture",
+    "OrbelEngine.Shader::INTERNAL_CALL_SetGlobalMatrix",
+    "OrbelEngine.Shader::SetGlobalTexGenMode",
+    "OrbelEngine.Shader::SetGlobalTextureMatrixName",
+    "OrbelEngine.Material::Internal_CreateWithString",
+    "OrbelEngine.Material::INTERNAL_CALL_SetMatrix",
+    "OrbelEngine.Material::INTERNAL_CALL_GetMatrix",
+    "OrbelEngine.Material::SetTexture",
+    "OrbelEngine.Material::GetTexture",
+    "OrbelEngine.Material::Internal_GetTextureScaleAndOffset",
+    "OrbelEngine.Material::INTERNAL_CALL_SetTextureOffset",
+    "OrbelEngine.Material::INTERNAL_CALL_SetTextureScale",
+    "OrbelEngine.Material::GetTag",
+    "OrbelEngine.Material::SetOverrideTag",
+    "OrbelEngine.Material::Lerp",
+    "OrbelEngine.Material::get_shaderKeywords",
+    "OrbelEngine.Material::set_shaderKeywords",
+    "OrbelEngine.Material::get_globalIlluminationFlags",
+    "OrbelEngine.Material::set_globalIlluminationFlags",
     nullptr,
 };
 
@@ -269,6 +495,32 @@ const void* const kShaderFunctions[] = {
     InternalCallEntry(&Material_EnableKeyword),
     InternalCallEntry(&Material_DisableKeyword),
     InternalCallEntry(&Material_IsKeywordEnabled),
+    InternalCallEntry(&Shader_get_maximumLOD),
+    InternalCallEntry(&Shader_set_maximumLOD),
+    InternalCallEntry(&Shader_get_globalMaximumLOD),
+    InternalCallEntry(&Shader_set_globalMaximumLOD),
+    InternalCallEntry(&Shader_get_renderQueue),
+    InternalCallEntry(&Shader_get_disableBatching),
+    InternalCallEntry(&Shader_FindBuiltin),
+    InternalCallEntry(&Shader_SetGlobalTexture),
+    InternalCallEntry(&Shader_INTERNAL_CALL_SetGlobalMatrix),
+    InternalCallEntry(&Shader_DoNothing),
+    InternalCallEntry(&Shader_DoNothing),
+    InternalCallEntry(&Material_Internal_CreateWithString),
+    InternalCallEntry(&Material_INTERNAL_CALL_SetMatrix),
+    InternalCallEntry(&Material_INTERNAL_CALL_GetMatrix),
+    InternalCallEntry(&Material_SetTexture),
+    InternalCallEntry(&Material_GetTexture),
+    InternalCallEntry(&Material_Internal_GetTextureScaleAndOffset),
+    InternalCallEntry(&Material_INTERNAL_CALL_SetTextureOffset),
+    InternalCallEntry(&Material_INTERNAL_CALL_SetTextureScale),
+    InternalCallEntry(&Material_GetTag),
+    InternalCallEntry(&Material_SetOverrideTag),
+    InternalCallEntry(&Material_Lerp),
+    InternalCallEntry(&Material_get_shaderKeywords),
+    InternalCallEntry(&Material_set_shaderKeywords),
+    InternalCallEntry(&Material_get_globalIlluminationFlags),
+    InternalCallEntry(&Material_set_globalIlluminationFlags),
 };
 static_assert(sizeof(kShaderNames) / sizeof(kShaderNames[0]) ==
                   sizeof(kShaderFunctions) / sizeof(kShaderFunctions[0]) + 1,

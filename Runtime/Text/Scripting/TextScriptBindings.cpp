@@ -30,10 +30,7 @@ void StoreData(MonoObject* self, TextGeneratorData* data)
 // A disposed or never initialised generator holds no record.
 TextGeneratorData& Data(MonoObject* self)
 {
-    TextGeneratorData* data = PeekData(self);
-    if (!data)
-        RaiseNullExceptionWithMessage("GetRef");
-    return *data;
+    return ScriptingHandleRef(PeekData(self));
 }
 
 void Init(MonoObject* self)

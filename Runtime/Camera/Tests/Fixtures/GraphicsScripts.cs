@@ -52,7 +52,7 @@ namespace GraphicsTests
             return targets;
         }
 
-        static string Guard(Func<string> call)
+        internal static string Guard(Func<string> call)
         {
             try {
                 return call();
@@ -61,6 +61,96 @@ namespace GraphicsTests
             }
         }
     }
+
+    // Camera members driven the way scripts drive them; each answers what it reads back, or the exception raised.
+    public static class CameraCalls
+    {
+        static string Guard(Func<string> call) { return BufferCalls.Guard(call); }
+
+        // Sets `length` cull distances (-1 for null), each its index; answers the distance of layer 5 read back.
+        public static string CullDistances(Camera camera, int length)
+        {
+            return Guard(() => {
+                float[] distances = length < 0 ? null : new float[length];
+                for (int i = 0; i < length; ++i)
+                    distances[i] = i;
+                camera.layerCullDistances = distances;
+                return "ok " + (int)camera.layerCullDistances[5] + " of " + camera.layerCullDistances.Length;
+            });
+        }
+
+        public static string Cubemap(Camera camera, bool texture)
+        {
+            return Guard(() => (texture ? camera.RenderToCubemap((Cubemap)null) : camera.RenderToCubemap((RenderTexture)null)) ? "True" : "False");
+        }
+
+        public static string CopyFromNull(Camera camera) { return Guard(() => { camera.CopyFrom(null); return "ok"; }); }
+        public static void Render(Camera camera) { camera.Render(); }
+        public static void RenderWithShader(Camera camera, Shader shader, string tag) { camera.RenderWithShader(shader, tag); }
+        public static void SetReplacement(Camera camera, Shader shader, string tag) { camera.SetReplacementShader(shader, tag); }
+
+        public static string Names()
+        {
+            string names = "";
+            foreach (Camera camera in Camera.allCameras)
+                names += camera.name + " ";
+            return names + Camera.allCamerasCount;
+        }
+
+        // The oblique matrix's 16 values, column by column.
+        public static float[] Oblique(Camera camera, float x, float y, float z, float w)
+        {
+            Vector4 plane;
+            plane.x = x; plane.y = y; plane.z = z; plane.w = w;
+            Matrix4x4 m = camera.CalculateObliqueMatrix(plane);
+            return new float[] { m.m00, m.m10, m.m20, m.m30, m.m01, m.m11, m.m21, m.m31,
+                                 m.m02, m.m12, m.m22, m.m32, m.m03, m.m13, m.m23, m.m33 };
+        }
+
+        public static string Ray(Camera camera, float distance)
+        {
+            return Guard(() => {
+                // The mouse events' cast is internal to the engine assembly.
+                var cast = typeof(Camera).GetMethod("RaycastTry", System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Instance);
+                Ray ray = new Ray(new Vector3(0, 0, 0), new Vector3(0, 0, 1));
+                GameObject hit = (GameObject)cast.Invoke(camera, new object[] { ray, distance, -1, 0 });
+                return hit == null ? "none" : hit.name;
+            });
+        }
+
+        public static string Settings(Camera camera)
+        {
+            return Guard(() => {
+                camera.nearClipPlane = -2.5f;
+                camera.clearFlags = CameraClearFlags.Depth;
+                camera.backgroundColor = new Color(0.25f, 0.5f, 0.75f, 1);
+                camera.depthTextureMode = DepthTextureMode.Depth;
+                camera.useOcclusionCulling = false;
+                // Tenths as whole numbers: the text of a float needs the runtime's culture data.
+                return (int)(camera.nearClipPlane * 10) + " " + (int)camera.clearFlags + " " + (int)(camera.backgroundColor.g * 10) + " " +
+                       (int)camera.depthTextureMode + " " + (camera.useOcclusionCulling ? 1 : 0) + " " +
+                       camera.GetHDRWarnings().Length + " " + (camera.hdr ? 1 : 0);
+            });
+        }
+    }
+
+    // Material and shader members as scripts call them.
+    public static class MaterialCalls
+    {
+        static string Guard(Func<string> call) { return BufferCalls.Guard(call); }
+
+        public static string SetPass(Material material, int pass) { return Guard(() => material.SetPass(pass) ? "True" : "False"); }
+        public static bool KeywordNew() { return Shader.IsKeywordEnabled("NEW"); }
+        public static string CopyNull(Material material) { return Guard(() => { material.CopyPropertiesFromMaterial(null); return "ok"; }); }
+        public static Shader ShaderOf(Material material) { return material.shader; }
+
+        // The receiver's "_Value" after the lerp, in hundredths.
+        public static string Lerp(Material material, Material start, Material end, float t)
+        {
+            return Guard(() => { material.Lerp(start, end, t); return "" + (int)Math.Round(material.GetFloat("_Value") * 100); });
+        }
+    }
+
     // The built-in shader records through Rendering.GraphicsSettings.
     public static class SettingsCalls
     {
