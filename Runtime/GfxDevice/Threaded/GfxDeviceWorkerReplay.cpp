@@ -317,7 +317,7 @@ void GfxDeviceWorker::Replay(const GfxDecodedCommand& command, StreamRingBuffer&
         real.SetGpuProgramName(f.Record<GpuProgram>(0), static_cast<const char*>(command.parts[0]));
         break;
     default:
-        if (command.id >= kGfxCmdSetComputeBufferData && command.id <= kGfxCmdDrawNullGeometryIndirect)
+        if (command.id >= kGfxCmdSetComputeBufferData && command.id <= kGfxCmdSetComputeProgramUniform)
             ReplayCompute(command);
         else
             ReplayDraw(command);
