@@ -96,6 +96,7 @@
 #include "Runtime/Shaders/CompiledSubProgram.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ParsedShader.h"
+#include "Runtime/Shaders/Scripting/ComputeScriptBindings.h"
 #include "Runtime/Shaders/Scripting/ShaderScriptBindings.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
@@ -836,6 +837,8 @@ void InstallPlayerEngineServices()
     AddInternalCallRegistration(&RegisterLightScriptBindings);
     AddInternalCallRegistration(&RegisterCachingScriptBindings);
     AddInternalCallRegistration(&RegisterCursorQualitySystemBindings);
+    AddInternalCallRegistration(&RegisterDebugBindings);
+    AddInternalCallRegistration(&RegisterComputeBindings);
     AddRenderingCommandBindings();
     AddInternalCallRegistration(&RegisterSystemInfoGraphicsBindings);
     EngineEventCallbacks::Get().graphicsInitialized.Unregister(&CreateGraphicsTextures);
