@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -326,4 +328,34 @@ TEST_F(ComputeShaderTest, StoredFormRoundTripsAndDeletionFreesTheDeviceObjects)
     EXPECT_EQ(m_Device.CountCalls("DestroyComputeProgram"), 2);
     EXPECT_EQ(m_Device.CountCalls("DestroyComputeConstantBuffers 2"), 1);
     EXPECT_EQ(shader->GetClassIDVirtual(), 72);
+}
+
+// The fuzz seed is the data writer's "Double": it reads back as the sample's kernel, and every shorter cut of it is
+// refused or read without harm.
+TEST_F(ComputeShaderTest, TheWrittenSampleShaderReadsAndEveryCutOfItIsSafe)
+{
+    std::ifstream file(std::string(ORBEL_COMPUTE_SHADER_CORPUS) + "/written-double", std::ios::binary);
+    const std::vector<uint8_t> seed((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(seed.empty());
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    bytes.assign(seed.data(), seed.data() + seed.size());
+    ComputeShader* shader = Produce<ComputeShader>();
+    ASSERT_TRUE(ReadObjectFromBuffer(*shader, bytes));
+    EXPECT_STREQ(shader->GetName(), "Double");
+    ASSERT_EQ(shader->GetVariants().size(), 1u);
+    const ComputeShaderVariant& variant = shader->GetVariants()[0];
+    EXPECT_EQ(variant.targetRenderer, int(kGfxRendererOpenGLCore));
+    EXPECT_EQ(variant.targetLevel, 11);
+    ASSERT_EQ(variant.kernels.size(), 1u);
+    EXPECT_EQ(variant.kernels[0].name, CSName("CSMain"));
+    EXPECT_EQ(std::string(variant.kernels[0].code.begin(), variant.kernels[0].code.begin() + 12), "#version 430");
+
+    for (size_t cut = 0; cut < seed.size(); cut += 4) {
+        dynamic_array<uint8_t> shorter(kMemTempAlloc);
+        shorter.assign(seed.data(), seed.data() + cut);
+        ComputeShader* read = Produce<ComputeShader>();
+        ReadObjectFromBuffer(*read, shorter);
+        read->AwakeAfterLoad(0);
+        read->Dispatch(0, 1, 1, 1);
+    }
 }
