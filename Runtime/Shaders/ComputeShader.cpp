@@ -99,6 +99,9 @@ ComputeShaderVariant& ComputeShader::FindVariant()
 bool ComputeShader::FitsTables(const ComputeShaderVariant& variant, const char* when)
 {
     bool fits = variant.constantBuffers.size() <= size_t(kMaxConstantBuffers);
+    // Stored sizes make the constant block: each is held to what a device's constant buffer can be.
+    for (const ComputeShaderCB& cb : variant.constantBuffers)
+        fits = fits && cb.byteSize >= 0 && cb.byteSize <= kMaxConstantBufferBytes;
     for (const ComputeShaderKernel& kernel : variant.kernels)
         for (size_t count : {kernel.cbs.size(), kernel.textures.size(), kernel.builtinSamplers.size(),
                              kernel.inBuffers.size(), kernel.outBuffers.size()})
@@ -106,9 +109,9 @@ bool ComputeShader::FitsTables(const ComputeShaderVariant& variant, const char* 
     if (!fits) {
         char message[256];
         std::snprintf(message, sizeof(message),
-                      "ComputeShader '%s': %s a kernel lists more than %d entries of one kind or the shader more "
-                      "than %d constant buffers; no kernels are made",
-                      GetName(), when, kMaxEntries, kMaxConstantBuffers);
+                      "ComputeShader '%s': %s a kernel lists more than %d entries of one kind, or the shader more "
+                      "than %d constant buffers or one larger than %d bytes; no kernels are made",
+                      GetName(), when, kMaxEntries, kMaxConstantBuffers, kMaxConstantBufferBytes);
         ReportShaderError(message, GetInstanceID());
     }
     return fits;
@@ -178,9 +181,7 @@ void ComputeShader::CreateKernels()
     size_t total = 0;
     m_ConstantBufferCount = static_cast<int>(variant.constantBuffers.size());
     for (int i = 0; i < m_ConstantBufferCount; ++i) {
-        // A negative stored size counts as an empty buffer: nothing fits in it.
-        const int size = variant.constantBuffers[i].byteSize;
-        m_ConstantSizes[i] = size > 0 ? static_cast<uint32_t>(size) : 0;
+        m_ConstantSizes[i] = static_cast<uint32_t>(variant.constantBuffers[i].byteSize);
         m_ConstantOffsets[i] = static_cast<uint32_t>(total);
         total += m_ConstantSizes[i];
     }

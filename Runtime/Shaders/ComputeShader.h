@@ -61,6 +61,8 @@ class ComputeShader : public NamedObject
 public:
     static constexpr int kClassID = 72;
     static constexpr int kMaxConstantBuffers = 16;
+    // 4096 vectors of 16 bytes, the most a device constant buffer holds.
+    static constexpr int kMaxConstantBufferBytes = 65536;
 
     ComputeShader(int label, ObjectCreationMode mode) : NamedObject(label, mode) {}
     ~ComputeShader() override;

@@ -550,7 +550,9 @@ void RecordingGfxDevice::WaitOnCPUFence(uint32_t fence)
 void RecordingGfxDevice::CreateComputeBuffer(ComputeBufferID buffer, size_t count, size_t stride, uint32_t flags)
 {
     Log(Text("CreateComputeBuffer", {buffer, (long long)count, (long long)stride, flags}));
-    computeBuffers[buffer].assign(count * stride, 0);
+    // Sizes past 64 MiB keep no bytes (tests of huge sizes look at the calls only).
+    const uint64_t size = uint64_t(count) * stride;
+    computeBuffers[buffer].assign(size <= (uint64_t(1) << 26) ? size_t(size) : 0, 0);
 }
 
 void RecordingGfxDevice::DestroyComputeBuffer(ComputeBufferID buffer)
@@ -591,12 +593,17 @@ void* RecordingGfxDevice::CreateComputeProgram(const uint8_t* code, size_t codeS
     return m_ComputeObjects.back().get();
 }
 
+void RecordingGfxDevice::ForgetComputeObject(const void* object)
+{
+    m_ComputeObjects.erase(std::remove_if(m_ComputeObjects.begin(), m_ComputeObjects.end(),
+                                          [&](const std::unique_ptr<int>& made) { return made.get() == object; }),
+                           m_ComputeObjects.end());
+}
+
 void RecordingGfxDevice::DestroyComputeProgram(void*& program)
 {
     Log(std::string("DestroyComputeProgram") + (program ? "" : " none"));
-    m_ComputeObjects.erase(std::remove_if(m_ComputeObjects.begin(), m_ComputeObjects.end(),
-                                          [&](const std::unique_ptr<int>& object) { return object.get() == program; }),
-                           m_ComputeObjects.end());
+    ForgetComputeObject(program);
     program = nullptr;
 }
 
@@ -623,9 +630,7 @@ void RecordingGfxDevice::DestroyComputeConstantBuffers(int count, void** buffers
 {
     Log(Text("DestroyComputeConstantBuffers", {count}));
     for (int index = 0; index < count; ++index) {
-        void* program = buffers[index];
-        DestroyComputeProgram(program);
-        m_Calls.pop_back();
+        ForgetComputeObject(buffers[index]);
         buffers[index] = nullptr;
     }
 }

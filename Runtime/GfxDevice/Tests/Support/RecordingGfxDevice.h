@@ -242,6 +242,7 @@ public:
 private:
     uint32_t m_LastFence = 0;
     std::vector<std::unique_ptr<int>> m_ComputeObjects;
+    void ForgetComputeObject(const void* object);
     template <typename Device, typename Desc>
     const Device* Intern(std::vector<std::unique_ptr<Device>>& objects, const Desc& desc, const char* name);
     void Log(std::string call);

@@ -277,22 +277,26 @@ TEST_F(ComputeShaderTest, DispatchErrorsAndOversizedListsAreReported)
     }
     GetGpuCaps().hasComputeShader = true;
 
-    // 17 inputs, or 17 constant buffers: refused whole, nothing made.
-    for (int kind = 0; kind < 2; ++kind) {
+    // 17 inputs, 17 constant buffers, or one buffer past 64 KiB: refused whole, nothing made.
+    for (int kind = 0; kind < 3; ++kind) {
         ComputeShaderVariant wide;
         wide.targetRenderer = kGfxRendererD3D11;
         ComputeShaderKernel kernel = CSKernel("Main");
         for (int index = 0; index < 17; ++index) {
             if (kind == 0)
                 kernel.inBuffers.push_back(CSResource("_In", index));
-            else
+            else if (kind == 1)
                 wide.constantBuffers.push_back(ComputeShaderCB());
+        }
+        if (kind == 2) {
+            wide.constantBuffers.resize(2);
+            wide.constantBuffers[1].byteSize = 0x7FFFFFF0;
         }
         wide.kernels = {kernel};
         m_Device.ClearCalls();
         ReportCapture capture;
         ComputeShader* refused = Make({wide});
-        EXPECT_NE(capture.Finish().find("more than 16 entries of one kind or the shader more than 16 constant"),
+        EXPECT_NE(capture.Finish().find("more than 16 entries of one kind, or the shader more than 16 constant"),
                   std::string::npos)
             << capture.Finish();
         EXPECT_EQ(refused->GetKernelCount(), 0);
