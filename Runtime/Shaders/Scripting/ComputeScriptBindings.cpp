@@ -16,6 +16,7 @@
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Textures/Texture.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -82,15 +83,20 @@ int32_t ComputeBuffer_get_stride(MonoObject* self)
     return int32_t(ComputeBuffer_Ref(self).GetStride());
 }
 
-// The array's first element and its byte size (length x the element size the managed side gives).
+// The array's first element and its byte size (length x the element size the managed side gives), never past the
+// array's own bytes: a marshalled size can exceed the managed element's (a bool is 4 bytes marshalled, 1 held).
 void* ArrayBytes(MonoArray* array, int32_t elementSize, size_t& bytes)
 {
     bytes = 0;
     const size_t length = ScriptingArrayLength(array);
     if (!array || length == 0 || elementSize <= 0)
         return nullptr;
-    bytes = length * size_t(elementSize);
-    return Mono().mono_array_addr_with_size(array, elementSize, 0);
+    MonoClass* klass = Mono().mono_object_get_class(reinterpret_cast<MonoObject*>(array));
+    const int32_t held = klass ? Mono().mono_array_element_size(klass) : 0;
+    if (held <= 0)
+        return nullptr;
+    bytes = length * size_t(std::min(elementSize, held));
+    return Mono().mono_array_addr_with_size(array, held, 0);
 }
 
 void ComputeBuffer_InternalSetData(MonoObject* self, MonoArray* data, int32_t elementSize)

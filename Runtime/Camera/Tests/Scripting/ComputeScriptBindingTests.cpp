@@ -95,6 +95,9 @@ TEST_F(ComputeScriptBindingTest, TransfersAreCutToTheBufferAndAReleasedBufferRai
     EXPECT_EQ(m_Device.GetCalls()[0].find("SetComputeBufferData "), 0u);
     EXPECT_NE(m_Device.GetCalls()[0].find(",160"), std::string::npos) << m_Device.GetCalls()[0];
     EXPECT_NE(m_Device.GetCalls()[1].find(",160"), std::string::npos) << m_Device.GetCalls()[1];
+    // 100 bools are marshalled as 4 bytes each but hold 1: 100 bytes, 96 of them whole elements.
+    EXPECT_EQ(Call(buffer, managedShader, "bools"), "ok");
+    EXPECT_NE(m_Device.GetCalls().back().find(",96"), std::string::npos) << m_Device.GetCalls().back();
     EXPECT_EQ(Call(buffer, managedShader, "find"), "kernel -1");
 
     EXPECT_EQ(Call(buffer, managedShader, "release"), "ok");
