@@ -35,5 +35,16 @@ namespace OrbelEngine
         }
 
         static string ToText(object message) { return message == null ? "Null" : message.ToString(); }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void ClearDeveloperConsole();
+        public static extern bool developerConsoleVisible
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public static extern bool isDebugBuild { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void OpenConsoleFile();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void Break();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void DebugBreak();
     }
 }

@@ -893,7 +893,8 @@ void* GfxDevice::CreateComputeProgram(const uint8_t*, size_t)
 void GfxDevice::DestroyComputeProgram(void*&)
 {
 }
-void GfxDevice::ResolveComputeProgramResources(void*, uint32_t, uint32_t, uint32_t, bool)
+void GfxDevice::ResolveComputeProgramResources(void*, ComputeShaderKernel&, std::vector<ComputeShaderCB>&,
+                                               std::vector<ComputeResolvedParam>&, bool)
 {
 }
 void GfxDevice::CreateComputeConstantBuffers(int, const uint32_t*, void**)
@@ -908,7 +909,7 @@ void GfxDevice::CreateComputeBuffer(ComputeBufferID, size_t, size_t, uint32_t)
 void GfxDevice::DestroyComputeBuffer(ComputeBufferID)
 {
 }
-void GfxDevice::SetComputeProgramUniform(void*, uint32_t, size_t, const void*)
+void GfxDevice::SetComputeProgramUniform(void*, const ComputeResolvedParam&, size_t, const void*)
 {
 }
 void GfxDevice::UpdateComputeConstantBuffers(int, void**, uint32_t, size_t, const uint8_t*, const uint32_t*,

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class GpuProgram;
 class GpuProgramInfo;
@@ -24,6 +25,9 @@ class VertexData; // the mesh layer's vertex record, opaque here
 class VertexDeclaration;
 class ImmediateModeBatch;
 struct ComputeProgramHandle;
+struct ComputeResolvedParam;
+struct ComputeShaderCB;
+struct ComputeShaderKernel;
 struct DisplayList;
 struct JobTicket;
 struct ShaderPassPrograms;
@@ -330,13 +334,17 @@ public:
     virtual bool HasRandomWriteTargets() const;
     virtual void* CreateComputeProgram(const uint8_t* code, size_t codeSize);
     virtual void DestroyComputeProgram(void*& program);
-    virtual void ResolveComputeProgramResources(void* program, uint32_t kernel0, uint32_t kernel1, uint32_t kernel2,
-                                                bool flag);
+    // Fills or rebinds the kernel's lists from the program (resourcesResolved: the stored bind points are final
+    // and are updated in place), appends constant buffers the shader lacks and the value parameters set per program.
+    virtual void ResolveComputeProgramResources(void* program, ComputeShaderKernel& kernel,
+                                                std::vector<ComputeShaderCB>& constantBuffers,
+                                                std::vector<ComputeResolvedParam>& params, bool resourcesResolved);
     virtual void CreateComputeConstantBuffers(int count, const uint32_t* sizes, void** buffers);
     virtual void DestroyComputeConstantBuffers(int count, void** buffers);
     virtual void CreateComputeBuffer(ComputeBufferID buffer, size_t count, size_t stride, uint32_t flags);
     virtual void DestroyComputeBuffer(ComputeBufferID buffer);
-    virtual void SetComputeProgramUniform(void* program, uint32_t offset, size_t size, const void* data);
+    virtual void SetComputeProgramUniform(void* program, const ComputeResolvedParam& param, size_t size,
+                                          const void* data);
     virtual void UpdateComputeConstantBuffers(int count, void** buffers, uint32_t dirtyMask, size_t dataSize,
                                               const uint8_t* data, const uint32_t* sizes, const uint32_t* offsets,
                                               const int* bindPoints);

@@ -1,5 +1,7 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 
+#include "Runtime/Shaders/ComputeShader.h"
+
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Shaders/CGProgram.h"
 #include "Runtime/Shaders/Shader.h"
@@ -28,4 +30,5 @@ void RegisterShaderClassCallbacks()
     RegisterClassCallbacks(Shader::kClassID, &Shader::RegisterClass, nullptr, nullptr, &Shader::ReleaseFailedLists);
     RegisterClassCallbacks(ScriptMapper::kClassID, &ScriptMapper::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CGProgram::kClassID, &CGProgram::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterComputeShaderClassCallbacks();
 }

@@ -324,6 +324,14 @@ private:
                     return false;
             return true;
         }
+        // A byte array may be given as text (a compute kernel's GLSL source): its bytes are the elements.
+        if (value->IsString() && std::strcmp(element.Type(), "UInt8") == 0) {
+            for (int32_t index = 0; index < count && fromDefaults; ++index)
+                Skip(element, path);
+            PutValue(static_cast<int32_t>(value->GetStringLength()));
+            Put(value->GetString(), value->GetStringLength());
+            return true;
+        }
         if (!value->IsArray())
             return Fail(path, "expected an array");
         for (int32_t index = 0; index < count && fromDefaults; ++index)

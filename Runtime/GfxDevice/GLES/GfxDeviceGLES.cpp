@@ -139,6 +139,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
         SendGraphicsDeviceEvent(m_Renderer, kGfxDeviceEventShutdown);
     ReleaseCommonResources();
     m_ConstantBuffers.Clear(); // their buffers go back to the pool before it goes
+    ReleaseComputeObjects();
     if (HasMasterGraphicsContext())
         ReleaseTextures();
     if (HasMasterGraphicsContext())

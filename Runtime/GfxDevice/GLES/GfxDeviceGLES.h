@@ -186,6 +186,33 @@ public:
                           const ShaderChannelMap& channels) override;
     void DrawNullGeometry(int topology, int vertexCount, int instanceCount) override;
     void DrawNullGeometryIndirect(int topology, ComputeBufferID buffer, uint32_t byteOffset) override;
+
+    // Compute (ComputeGLES.cpp): GLSL compute programs, compute buffers and their constant buffers, dispatch.
+    void* CreateComputeProgram(const uint8_t* code, size_t codeSize) override;
+    void DestroyComputeProgram(void*& program) override;
+    void ResolveComputeProgramResources(void* program, ComputeShaderKernel& kernel,
+                                        std::vector<ComputeShaderCB>& constantBuffers,
+                                        std::vector<ComputeResolvedParam>& params, bool resourcesResolved) override;
+    void CreateComputeConstantBuffers(int count, const uint32_t* sizes, void** buffers) override;
+    void DestroyComputeConstantBuffers(int count, void** buffers) override;
+    void UpdateComputeConstantBuffers(int count, void** buffers, uint32_t dirtyMask, size_t dataSize,
+                                      const uint8_t* data, const uint32_t* sizes, const uint32_t* offsets,
+                                      const int* bindPoints) override;
+    void CreateComputeBuffer(ComputeBufferID buffer, size_t count, size_t stride, uint32_t flags) override;
+    void DestroyComputeBuffer(ComputeBufferID buffer) override;
+    void SetComputeBufferData(ComputeBufferID buffer, const void* data, size_t size) override;
+    void GetComputeBufferData(ComputeBufferID buffer, void* destination, size_t size) override;
+    void CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t byteOffset) override;
+    void SetComputeProgramUniform(void* program, const ComputeResolvedParam& param, size_t size,
+                                  const void* data) override;
+    void UpdateComputeResources(int textureCount, const uint32_t* textureBindings, const TextureID* textures,
+                                int samplerCount, const uint32_t* samplers, int bufferCount, const int* bufferBindings,
+                                const ComputeBufferID* buffers, int targetCount, const uint32_t* targetBindings,
+                                const int* targets) override;
+    void DispatchComputeProgram(void* program, int threadGroupsX, int threadGroupsY, int threadGroupsZ) override;
+    // The largest compute buffer this device makes, in bytes.
+    uint64_t GetMaxComputeBufferSize();
+
     VertexDeclaration* GetVertexDeclaration(const VertexChannelsLayout& layout) override;
     GfxBuffer* CreateIndexBuffer() override;
     GfxBuffer* CreateVertexBuffer() override;
@@ -301,6 +328,20 @@ private:
     GLConstantBufferList m_ConstantBuffers;
     MemoryBarriersGLES m_Barriers;
     std::map<ComputeBufferID, DataBufferGLES*> m_ComputeBuffers;
+    // One per compute buffer the device made storage for (its data buffer is also in m_ComputeBuffers).
+    struct ComputeBufferGLES
+    {
+        DataBufferGLES* data = nullptr;
+        DataBufferGLES* counter = nullptr;
+        uint64_t size = 0;
+        uint32_t flags = 0;
+        uint64_t lastShaderWrite = 0;
+    };
+    std::map<ComputeBufferID, ComputeBufferGLES> m_ComputeRecords;
+    std::map<ComputeBufferID, DataBufferGLES*> m_ComputeConstantBuffers;
+    uint64_t m_MaxComputeBufferSize = 0;
+    void BindComputeBuffer(ComputeBufferID buffer, int binding, bool write);
+    void ReleaseComputeObjects();
     const DrawProgramInfoGLES* m_DrawProgram = nullptr;
     mutable Matrix4x4f m_ModelView;
     bool m_ReportedBadRange = false;

@@ -349,13 +349,15 @@ public:
     bool HasRandomWriteTargets() const override;
     void* CreateComputeProgram(const uint8_t* code, size_t codeSize) override;
     void DestroyComputeProgram(void*& program) override;
-    void ResolveComputeProgramResources(void* program, uint32_t kernel0, uint32_t kernel1, uint32_t kernel2,
-                                        bool flag) override;
+    void ResolveComputeProgramResources(void* program, ComputeShaderKernel& kernel,
+                                        std::vector<ComputeShaderCB>& constantBuffers,
+                                        std::vector<ComputeResolvedParam>& params, bool resourcesResolved) override;
     void CreateComputeConstantBuffers(int count, const uint32_t* sizes, void** buffers) override;
     void DestroyComputeConstantBuffers(int count, void** buffers) override;
     void CreateComputeBuffer(ComputeBufferID buffer, size_t count, size_t stride, uint32_t flags) override;
     void DestroyComputeBuffer(ComputeBufferID buffer) override;
-    void SetComputeProgramUniform(void*, uint32_t, size_t, const void*) override {}
+    void SetComputeProgramUniform(void* program, const ComputeResolvedParam& param, size_t size,
+                                  const void* data) override;
     void UpdateComputeConstantBuffers(int count, void** buffers, uint32_t dirtyMask, size_t dataSize,
                                       const uint8_t* data, const uint32_t* sizes, const uint32_t* offsets,
                                       const int* bindPoints) override;

@@ -871,15 +871,37 @@ void GfxDeviceClient::DestroyComputeProgram(void*& program)
     program = nullptr;
 }
 
-void GfxDeviceClient::ResolveComputeProgramResources(void* program, uint32_t kernel0, uint32_t kernel1,
-                                                     uint32_t kernel2, bool flag)
+// The worker fills the caller's lists, so the call waits for it (the command's wait flag).
+void GfxDeviceClient::ResolveComputeProgramResources(void* program, ComputeShaderKernel& kernel,
+                                                     std::vector<ComputeShaderCB>& constantBuffers,
+                                                     std::vector<ComputeResolvedParam>& params, bool resourcesResolved)
 {
     if (!Queues<kGfxCmdResolveComputeProgramResources>())
-        return m_RealDevice->ResolveComputeProgramResources(RealComputeProgram(program), kernel0, kernel1, kernel2,
-                                                            flag);
-    Begin<kGfxCmdResolveComputeProgramResources>().Pointer(program).Word(kernel0).Word(kernel1).Word(kernel2).Byte(
-        flag);
+        return m_RealDevice->ResolveComputeProgramResources(RealComputeProgram(program), kernel, constantBuffers,
+                                                            params, resourcesResolved);
+    Begin<kGfxCmdResolveComputeProgramResources>()
+        .Pointer(program)
+        .Pointer(&kernel)
+        .Pointer(&constantBuffers)
+        .Pointer(&params)
+        .Byte(resourcesResolved);
     Finish<kGfxCmdResolveComputeProgramResources>();
+}
+
+// The parameter record and the value are the caller's: the worker copies nothing, so the call waits for it.
+void GfxDeviceClient::SetComputeProgramUniform(void* program, const ComputeResolvedParam& param, size_t size,
+                                               const void* data)
+{
+    if (!Queues<kGfxCmdSetComputeProgramUniform>())
+        return m_RealDevice->SetComputeProgramUniform(RealComputeProgram(program), param, size, data);
+    if (!FitsWordField(size, "SetComputeProgramUniform"))
+        return;
+    Begin<kGfxCmdSetComputeProgramUniform>()
+        .Pointer(program)
+        .Pointer(const_cast<ComputeResolvedParam*>(&param))
+        .Word(static_cast<uint32_t>(size))
+        .Pointer(const_cast<void*>(data));
+    Finish<kGfxCmdSetComputeProgramUniform>();
 }
 
 void GfxDeviceClient::CreateComputeConstantBuffers(int count, const uint32_t* sizes, void** buffers)

@@ -2,6 +2,7 @@
 // they hold, blocks are passed where they lie, and the read position goes back where the table says R.
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/ComputeKernelTypes.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgramParamLayout.h"
@@ -316,7 +317,7 @@ void GfxDeviceWorker::Replay(const GfxDecodedCommand& command, StreamRingBuffer&
         real.SetGpuProgramName(f.Record<GpuProgram>(0), static_cast<const char*>(command.parts[0]));
         break;
     default:
-        if (command.id >= kGfxCmdSetComputeBufferData && command.id <= kGfxCmdDrawNullGeometryIndirect)
+        if (command.id >= kGfxCmdSetComputeBufferData && command.id <= kGfxCmdSetComputeProgramUniform)
             ReplayCompute(command);
         else
             ReplayDraw(command);
@@ -648,7 +649,14 @@ void GfxDeviceWorker::ReplayCompute(const GfxDecodedCommand& command)
         break;
     }
     case kGfxCmdResolveComputeProgramResources:
-        real.ResolveComputeProgramResources(HandleProgram(f.Pointer(0)), f.Word(1), f.Word(2), f.Word(3), f.Flag(4));
+        real.ResolveComputeProgramResources(HandleProgram(f.Pointer(0)),
+                                            *static_cast<ComputeShaderKernel*>(f.Pointer(1)),
+                                            *static_cast<std::vector<ComputeShaderCB>*>(f.Pointer(2)),
+                                            *static_cast<std::vector<ComputeResolvedParam>*>(f.Pointer(3)), f.Flag(4));
+        break;
+    case kGfxCmdSetComputeProgramUniform:
+        real.SetComputeProgramUniform(HandleProgram(f.Pointer(0)),
+                                      *static_cast<const ComputeResolvedParam*>(f.Pointer(1)), f.Word(2), f.Pointer(3));
         break;
     case kGfxCmdCreateComputeConstantBuffers:
     case kGfxCmdDestroyComputeConstantBuffers: {

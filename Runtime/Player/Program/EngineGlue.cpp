@@ -102,6 +102,7 @@
 #include "Runtime/Shaders/CompiledSubProgram.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ParsedShader.h"
+#include "Runtime/Shaders/Scripting/ComputeScriptBindings.h"
 #include "Runtime/Shaders/Scripting/ShaderScriptBindings.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
@@ -851,6 +852,8 @@ void InstallPlayerEngineServices()
     AddInternalCallRegistration(&RegisterCachingScriptBindings);
     AddInternalCallRegistration(&RegisterCursorQualitySystemBindings);
     AddInternalCallRegistration(&RegisterSettingsScriptBindings);
+    AddInternalCallRegistration(&RegisterDebugBindings);
+    AddInternalCallRegistration(&RegisterComputeBindings);
     AddRenderingCommandBindings();
     AddInternalCallRegistration(&RegisterSystemInfoGraphicsBindings);
     EngineEventCallbacks::Get().graphicsInitialized.Unregister(&CreateGraphicsTextures);

@@ -11,3 +11,5 @@ void RegisterScreenBindings();
 void RegisterCursorQualitySystemBindings();
 // Display: the display table, display 0 being the main window.
 void RegisterDisplayBindings();
+// Debug: the developer console, the build's debug flag and the log file.
+void RegisterDebugBindings();

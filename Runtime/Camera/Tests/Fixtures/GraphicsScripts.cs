@@ -169,3 +169,45 @@ namespace GraphicsTests
         }
     }
 }
+
+namespace GraphicsTests
+{
+    // Compute buffers and shaders through their managed members; faults come back as "Type: message".
+    public static class ComputeCalls
+    {
+        public static ComputeBuffer Make(int count, int stride) { return new ComputeBuffer(count, stride); }
+        public static string MakeOrFault(int count, int stride)
+        {
+            return Guard(() => { new ComputeBuffer(count, stride).Release(); return "made"; });
+        }
+
+        public static string Call(ComputeBuffer buffer, ComputeShader shader, string what)
+        {
+            return Guard(() => {
+                switch (what) {
+                case "count": return "count " + buffer.count;
+                case "stride": return "stride " + buffer.stride;
+                case "set": buffer.SetData(new int[100]); break;
+                case "get": buffer.GetData(new int[100]); break;
+                case "bools": buffer.SetData(new bool[100]); break;
+                case "copy": ComputeBuffer.CopyCount(buffer, buffer, 0); break;
+                case "release": buffer.Release(); break;
+                case "shader": shader.SetBuffer(0, "_Values", buffer); break;
+                case "global": Shader.SetGlobalBuffer("_Values", buffer); break;
+                case "find": return "kernel " + shader.FindKernel("");
+                default: return "unknown " + what;
+                }
+                return "ok";
+            });
+        }
+
+        static string Guard(Func<string> call)
+        {
+            try {
+                return call();
+            } catch (Exception e) {
+                return e.GetType().Name + ": " + e.Message;
+            }
+        }
+    }
+}

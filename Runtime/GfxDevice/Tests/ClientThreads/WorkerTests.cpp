@@ -3,6 +3,7 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Foundation/Threads/Semaphore.h"
+#include "Runtime/GfxDevice/ComputeKernelTypes.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GpuProgramParamLayout.h"
@@ -497,4 +498,44 @@ TEST_F(WorkerTest, ALostDeviceReadsAndDropsAChunk)
     const std::vector<std::string> calls = Replayed();
     Real().validState = true;
     EXPECT_EQ(calls, (std::vector<std::string>{"SetViewport 0,0,7,7"}));
+}
+
+// Compute data crosses to the worker and back byte for byte; the worker fills the caller's kernel lists and
+// sets per-program values before the calls return.
+TEST_F(WorkerTest, ComputeBytesRoundTripAndResolvesFillTheCallersLists)
+{
+    const ComputeBufferID id = m_Client->CreateComputeBufferID();
+    m_Client->CreateComputeBuffer(id, 64, 4, 0);
+    std::vector<uint8_t> bytes(256);
+    for (size_t index = 0; index < bytes.size(); ++index)
+        bytes[index] = uint8_t(index * 7 + 3);
+    m_Client->SetComputeBufferData(id, bytes.data(), bytes.size());
+    std::fill(bytes.begin(), bytes.end(), uint8_t(0)); // the client copied them already
+    std::vector<uint8_t> back(256, 0xEE);
+    m_Client->GetComputeBufferData(id, back.data(), back.size());
+    for (size_t index = 0; index < back.size(); ++index)
+        ASSERT_EQ(back[index], uint8_t(index * 7 + 3)) << index;
+
+    ComputeResolvedParam param;
+    param.name = FastPropertyName::FromIndex(5);
+    Real().resolvedParams = {param};
+    const char code[] = "code";
+    void* program = m_Client->CreateComputeProgram(reinterpret_cast<const uint8_t*>(code), 4);
+    ComputeShaderKernel kernel;
+    std::vector<ComputeShaderCB> cbs;
+    std::vector<ComputeResolvedParam> params;
+    m_Client->ResolveComputeProgramResources(program, kernel, cbs, params, false);
+    ASSERT_EQ(params.size(), 1u);
+    const float value = 2.0f;
+    m_Client->SetComputeProgramUniform(program, params[0], sizeof(value), &value);
+    m_Client->DispatchComputeProgram(program, 1, 2, 3);
+    m_Client->DestroyComputeProgram(program);
+    m_Client->DestroyComputeBuffer(id);
+    const std::vector<std::string> calls = Replayed();
+    for (const char* call :
+         {"SetComputeProgramUniform 1,5,4", "DispatchComputeProgram 1,1,2,3", "DestroyComputeBuffer "})
+        EXPECT_NE(
+            std::find_if(calls.begin(), calls.end(), [&](const std::string& made) { return made.rfind(call, 0) == 0; }),
+            calls.end())
+            << call << " among " << testing::PrintToString(calls);
 }

@@ -30,7 +30,7 @@ constexpr uint32_t kAfterBlock = 0xA5A5A5A5u;
 TEST(GfxCommandTable, EveryIdOfTheRangeHasARowExceptTheUnusedOnes)
 {
     const std::set<uint32_t> unused = {10002, 10010, 10071, 10092, 10107, 10108, 10109, 10110, 10111, 10112, 10118,
-                                       10119, 10120, 10121, 10122, 10123, 10124, 10125, 10126, 10148, 10154, 10155};
+                                       10119, 10120, 10121, 10122, 10123, 10124, 10125, 10126, 10154, 10155};
     std::set<std::string> names;
     for (uint32_t id = kGfxCommandFirstId; id <= kGfxCommandLastId; ++id) {
         const GfxCommandInfo* info = FindGfxCommandInfo(id);

@@ -1,9 +1,11 @@
 #include "Runtime/GfxDevice/Tests/Support/RecordingGfxDevice.h"
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/ComputeKernelTypes.h"
 #include "Runtime/GfxDevice/ShaderPassPrograms.h"
 #include "Runtime/GfxDevice/TextureFormats.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -543,4 +545,126 @@ uint32_t RecordingGfxDevice::InsertCPUFence()
 void RecordingGfxDevice::WaitOnCPUFence(uint32_t fence)
 {
     Log("WaitOnCPUFence " + std::to_string(fence));
+}
+
+void RecordingGfxDevice::CreateComputeBuffer(ComputeBufferID buffer, size_t count, size_t stride, uint32_t flags)
+{
+    Log(Text("CreateComputeBuffer", {buffer, (long long)count, (long long)stride, flags}));
+    // Sizes past 64 MiB keep no bytes (tests of huge sizes look at the calls only).
+    const uint64_t size = uint64_t(count) * stride;
+    computeBuffers[buffer].assign(size <= (uint64_t(1) << 26) ? size_t(size) : 0, 0);
+}
+
+void RecordingGfxDevice::DestroyComputeBuffer(ComputeBufferID buffer)
+{
+    Log(Text("DestroyComputeBuffer", {buffer}));
+    computeBuffers.erase(buffer);
+}
+
+void RecordingGfxDevice::SetComputeBufferData(ComputeBufferID buffer, const void* data, size_t size)
+{
+    Log(Text("SetComputeBufferData", {buffer, (long long)size}));
+    auto found = computeBuffers.find(buffer);
+    if (found != computeBuffers.end() && data)
+        std::memcpy(found->second.data(), data, std::min(size, found->second.size()));
+}
+
+void RecordingGfxDevice::GetComputeBufferData(ComputeBufferID buffer, void* destination, size_t size)
+{
+    Log(Text("GetComputeBufferData", {buffer, (long long)size}));
+    auto found = computeBuffers.find(buffer);
+    if (found != computeBuffers.end() && destination)
+        std::memcpy(destination, found->second.data(), std::min(size, found->second.size()));
+}
+
+void RecordingGfxDevice::CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination,
+                                                uint32_t byteOffset)
+{
+    Log(Text("CopyComputeBufferCount", {source, destination, byteOffset}));
+}
+
+void* RecordingGfxDevice::CreateComputeProgram(const uint8_t* code, size_t codeSize)
+{
+    const std::string text(reinterpret_cast<const char*>(code), code ? codeSize : 0);
+    Log("CreateComputeProgram " + text);
+    if (text.empty() || text == "fail")
+        return nullptr;
+    m_ComputeObjects.push_back(std::make_unique<int>(0));
+    return m_ComputeObjects.back().get();
+}
+
+void RecordingGfxDevice::ForgetComputeObject(const void* object)
+{
+    m_ComputeObjects.erase(std::remove_if(m_ComputeObjects.begin(), m_ComputeObjects.end(),
+                                          [&](const std::unique_ptr<int>& made) { return made.get() == object; }),
+                           m_ComputeObjects.end());
+}
+
+void RecordingGfxDevice::DestroyComputeProgram(void*& program)
+{
+    Log(std::string("DestroyComputeProgram") + (program ? "" : " none"));
+    ForgetComputeObject(program);
+    program = nullptr;
+}
+
+void RecordingGfxDevice::ResolveComputeProgramResources(void* program, ComputeShaderKernel&,
+                                                        std::vector<ComputeShaderCB>&,
+                                                        std::vector<ComputeResolvedParam>& params,
+                                                        bool resourcesResolved)
+{
+    Log(Text("ResolveComputeProgramResources", {program != nullptr, resourcesResolved}));
+    if (program)
+        params.insert(params.end(), resolvedParams.begin(), resolvedParams.end());
+}
+
+void RecordingGfxDevice::CreateComputeConstantBuffers(int count, const uint32_t* sizes, void** buffers)
+{
+    Log(Text("CreateComputeConstantBuffers", {count}));
+    for (int index = 0; index < count; ++index) {
+        m_ComputeObjects.push_back(std::make_unique<int>(int(sizes[index])));
+        buffers[index] = m_ComputeObjects.back().get();
+    }
+}
+
+void RecordingGfxDevice::DestroyComputeConstantBuffers(int count, void** buffers)
+{
+    Log(Text("DestroyComputeConstantBuffers", {count}));
+    for (int index = 0; index < count; ++index) {
+        ForgetComputeObject(buffers[index]);
+        buffers[index] = nullptr;
+    }
+}
+
+void RecordingGfxDevice::SetComputeProgramUniform(void* program, const ComputeResolvedParam& param, size_t size,
+                                                  const void*)
+{
+    Log(Text("SetComputeProgramUniform", {program != nullptr, param.name.GetIndex(), (long long)size}));
+}
+
+void RecordingGfxDevice::UpdateComputeConstantBuffers(int count, void**, uint32_t dirtyMask, size_t dataSize,
+                                                      const uint8_t* data, const uint32_t* sizes,
+                                                      const uint32_t* offsets, const int* bindPoints)
+{
+    Log(Text("UpdateComputeConstantBuffers", {count, dirtyMask, (long long)dataSize}));
+    for (int index = 0; index < count; ++index)
+        if (bindPoints[index] >= 0 && (dirtyMask & (1u << index)) && offsets[index] + sizes[index] <= dataSize)
+            constantUploads[bindPoints[index]].assign(data + offsets[index], data + offsets[index] + sizes[index]);
+}
+
+void RecordingGfxDevice::UpdateComputeResources(int textureCount, const uint32_t*, const TextureID*, int samplerCount,
+                                                const uint32_t*, int bufferCount, const int*,
+                                                const ComputeBufferID* buffers, int targetCount,
+                                                const uint32_t* targetBindings, const int* targets)
+{
+    std::string call = Text("UpdateComputeResources", {textureCount, samplerCount, bufferCount, targetCount});
+    for (int index = 0; index < bufferCount; ++index)
+        call += " in" + std::to_string(buffers[index]);
+    for (int index = 0; index < targetCount; ++index)
+        call += ((targetBindings[index] & 0x80000000u) ? " tex" : " out") + std::to_string(targets[index]);
+    Log(call);
+}
+
+void RecordingGfxDevice::DispatchComputeProgram(void* program, int threadGroupsX, int threadGroupsY, int threadGroupsZ)
+{
+    Log(Text("DispatchComputeProgram", {program != nullptr, threadGroupsX, threadGroupsY, threadGroupsZ}));
 }

@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GpuCaps.h"
 #include "Runtime/GfxDevice/Image.h"
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -208,8 +209,40 @@ public:
     GpuProgram* boundPrograms[kShaderStageCount] = {};
     std::vector<uint8_t> boundParameters[kShaderStageCount];
 
+    // Compute: buffers keep their bytes by ID (count x stride, made zeroed); programs are addresses of the
+    // device's, made for any code but "fail" (and no code); constant buffers are addresses too. Every call is logged.
+    void CreateComputeBuffer(ComputeBufferID buffer, size_t count, size_t stride, uint32_t flags) override;
+    void DestroyComputeBuffer(ComputeBufferID buffer) override;
+    void SetComputeBufferData(ComputeBufferID buffer, const void* data, size_t size) override;
+    void GetComputeBufferData(ComputeBufferID buffer, void* destination, size_t size) override;
+    void CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t byteOffset) override;
+    void* CreateComputeProgram(const uint8_t* code, size_t codeSize) override;
+    void DestroyComputeProgram(void*& program) override;
+    void ResolveComputeProgramResources(void* program, ComputeShaderKernel& kernel,
+                                        std::vector<ComputeShaderCB>& constantBuffers,
+                                        std::vector<ComputeResolvedParam>& params, bool resourcesResolved) override;
+    void CreateComputeConstantBuffers(int count, const uint32_t* sizes, void** buffers) override;
+    void DestroyComputeConstantBuffers(int count, void** buffers) override;
+    void SetComputeProgramUniform(void* program, const ComputeResolvedParam& param, size_t size,
+                                  const void* data) override;
+    void UpdateComputeConstantBuffers(int count, void** buffers, uint32_t dirtyMask, size_t dataSize,
+                                      const uint8_t* data, const uint32_t* sizes, const uint32_t* offsets,
+                                      const int* bindPoints) override;
+    void UpdateComputeResources(int textureCount, const uint32_t* textureBindings, const TextureID* textures,
+                                int samplerCount, const uint32_t* samplers, int bufferCount, const int* bufferBindings,
+                                const ComputeBufferID* buffers, int targetCount, const uint32_t* targetBindings,
+                                const int* targets) override;
+    void DispatchComputeProgram(void* program, int threadGroupsX, int threadGroupsY, int threadGroupsZ) override;
+    std::map<ComputeBufferID, std::vector<uint8_t>> computeBuffers;
+    // The resolved parameters a resolve appends to every kernel (stands in for a device's reflection).
+    std::vector<ComputeResolvedParam> resolvedParams;
+    // The bytes of every constant buffer upload, by bind point.
+    std::map<int, std::vector<uint8_t>> constantUploads;
+
 private:
     uint32_t m_LastFence = 0;
+    std::vector<std::unique_ptr<int>> m_ComputeObjects;
+    void ForgetComputeObject(const void* object);
     template <typename Device, typename Desc>
     const Device* Intern(std::vector<std::unique_ptr<Device>>& objects, const Desc& desc, const char* name);
     void Log(std::string call);

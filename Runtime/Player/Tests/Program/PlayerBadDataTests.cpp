@@ -472,6 +472,8 @@ bool HasLineWithAll(const std::string& output, const std::vector<const char*>& w
     return false;
 }
 
+constexpr int64_t kDoubleComputeShader = 180;
+
 const BadDataCase kBadDataCases[] = {
     {"DanglingChild",
      [](const fs::path&, rapidjson::Document& scene) {
@@ -797,6 +799,30 @@ const BadDataCase kBadDataCases[] = {
     // run ends by itself.
     {"FontCutBeforeItsCharacterList",
      [](const fs::path&, rapidjson::Document& sharedAssets) { CutTheFontBeforeItsCharacters(sharedAssets); },
+     "sharedassets0.assets",
+     "-batchmode -nolog",
+     {"sharedassets0", "corrupted"}},
+    // The stored "Double" lists 40 input buffers and ends where its kernel's code would start, so its code length
+    // lies past its end: the reader refuses the file and the run goes on to its end.
+    {"ComputeShaderWithFortyInputsCutBeforeItsCode",
+     [](const fs::path&, rapidjson::Document& sharedAssets) {
+         for (rapidjson::Value& object : sharedAssets["objects"].GetArray()) {
+             if (object["pathID"].GetInt64() != kDoubleComputeShader)
+                 continue;
+             auto& allocator = sharedAssets.GetAllocator();
+             rapidjson::Value& kernel = object["fields"]["variants"][0]["kernels"][0];
+             rapidjson::Value inputs(rapidjson::kArrayType);
+             for (int index = 0; index < 40; ++index) {
+                 rapidjson::Value input(kernel["outBuffers"][0], allocator);
+                 input["bindPoint"].SetInt(index);
+                 inputs.PushBack(input, allocator);
+             }
+             kernel.AddMember("inBuffers", inputs, allocator);
+             object.AddMember("cutAt", "variants[0].kernels[0].code", allocator);
+             return;
+         }
+         ADD_FAILURE() << "no \"Double\" compute shader in the sample's shared assets";
+     },
      "sharedassets0.assets",
      "-batchmode -nolog",
      {"sharedassets0", "corrupted"}},

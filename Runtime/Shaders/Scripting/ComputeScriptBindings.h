@@ -1,0 +1,5 @@
+#pragma once
+
+// The internal calls of OrbelEngine.ComputeBuffer and OrbelEngine.ComputeShader, and the calls of Material,
+// Shader and Graphics that take a compute buffer; added with the modules' internal calls.
+void RegisterComputeBindings();
