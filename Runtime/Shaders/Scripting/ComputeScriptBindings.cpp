@@ -46,10 +46,7 @@ void ComputeBuffer_Store(MonoObject* self, ComputeBuffer* buffer)
 // The handle rule: a null or released buffer raises "GetRef".
 ComputeBuffer& ComputeBuffer_Ref(MonoObject* self)
 {
-    ComputeBuffer* buffer = ComputeBuffer_Peek(self);
-    if (!buffer)
-        RaiseNullExceptionWithMessage("GetRef");
-    return *buffer;
+    return ScriptingHandleRef(ComputeBuffer_Peek(self));
 }
 
 void ComputeBuffer_DestroyBuffer(MonoObject* self)
