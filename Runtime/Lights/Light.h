@@ -127,6 +127,20 @@ private:
 
 void RegisterLightClassCallbacks();
 
+// The flare manager's calls a light makes, installed by the flare classes' start-up; without them a light keeps no
+// flare entry and its flare reference resolves to nothing.
+struct LightFlareHooks
+{
+    // The flare asset of an instance ID, null for none or another class; the ID of an asset.
+    Flare* (*resolve)(int instanceID);
+    int (*instanceID)(const Flare& flare);
+    int (*add)();
+    void (*update)(int handle, Flare& flare, const Vector3f& position, bool directional, float brightness,
+                   const ColorRGBAf& color, float fadeSpeed, uint32_t ignoreLayers);
+    void (*remove)(int handle);
+};
+void SetLightFlareHooks(const LightFlareHooks* hooks);
+
 template <typename Output> void LightRegistry::GetLights(int type, int layer, Output& out)
 {
     ForEach([&](Light& light) {

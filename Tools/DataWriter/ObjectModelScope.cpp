@@ -17,6 +17,7 @@
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Player/PlayerClasses.h"
 #include "Runtime/Renderers/Billboards/BillboardRenderer.h"
+#include "Runtime/Renderers/Flares/FlareManager.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Renderers/Sprites/SpriteRenderer.h"
@@ -56,6 +57,7 @@ ObjectModelScope::ObjectModelScope()
     RegisterSkinnedMeshRendererClassCallbacks();
     RegisterSpriteRendererClassCallbacks();
     RegisterBillboardClassCallbacks();
+    RegisterFlareClassCallbacks();
     RegisterNetworkClassCallbacks();
     RegisterAssetBundleClassCallbacks();
     // The modules' classes come as the player's do, through the module registry.

@@ -84,6 +84,7 @@
 #include "Runtime/Player/TimeManagerScriptSource.h"
 #include "Runtime/Plugins/PluginManager.h"
 #include "Runtime/Renderers/Billboards/BillboardRenderer.h"
+#include "Runtime/Renderers/Flares/FlareManager.h"
 #include "Runtime/Renderers/Lines/LineTrailRenderers.h"
 #include "Runtime/Renderers/MeshFilter.h"
 #include "Runtime/Renderers/MeshRenderer.h"
@@ -708,6 +709,7 @@ void RegisterEngineAreaClassCallbacks()
     RegisterSkinnedMeshRendererClassCallbacks();
     RegisterSpriteRendererClassCallbacks();
     RegisterBillboardClassCallbacks();
+    RegisterFlareClassCallbacks();
     RegisterNetworkClassCallbacks();
     RegisterAssetBundleClassCallbacks();
     // Outside batch mode the audio kit plays on the system's playback devices.
