@@ -1,7 +1,9 @@
 #include "Runtime/Renderers/Tests/Flares/FlareFixture.h"
 
 #include "Runtime/Foundation/Math/GammaConversion.h"
+#include "Runtime/Foundation/Tests/Support/FuzzSeeds.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
+#include "Runtime/Objects/TransferUtility.h"
 
 #include <algorithm>
 
@@ -276,6 +278,41 @@ TEST_F(FlareTest, ALightWithAFlareKeepsAnEntryOfItsColourTimesIntensityWhileEnab
     EXPECT_EQ(light->GetFlareHandle(), -1);
     DestroyObjectWithChecks(&gameObject);
     DestroyLightRegistry();
+}
+
+} // namespace flare_tests
+
+namespace flare_tests {
+
+// The seeds of fuzz/corpus/FlareFuzz: a reset flare, a flare of layout 1 with rotating and zooming elements, a
+// lens flare, and the bad-data row (200 elements, the last with image index 4e9).
+TEST_F(FlareTest, WriteFuzzSeedsWhenAsked)
+{
+    const char* folder = FuzzSeedFolder();
+    if (!folder)
+        GTEST_SKIP() << "ORBEL_WRITE_FUZZ_SEEDS is not set";
+    auto seed = [folder](const char* name, Object& object) {
+        dynamic_array<uint8_t> bytes;
+        ASSERT_TRUE(WriteObjectToBuffer(object, bytes));
+        WriteFuzzSeed(folder, name, bytes);
+    };
+    Flare* flare = NewFlare(NewTexture(), {FlareElement()});
+    flare->Reset();
+    seed("flare_defaults", *flare);
+    FlareElement turned;
+    turned.m_ImageIndex = 7;
+    turned.m_Position = 2.0f;
+    turned.m_Rotate = true;
+    turned.m_UseLightColor = false;
+    flare->m_TextureLayout = 1;
+    flare->m_Elements.push_back(turned);
+    seed("flare_layout1", *flare);
+    LensFlare* lens = NewLensFlare(flare, Vector3f(0, 0, 10), true);
+    lens->m_IgnoreLayers = 0x80000001u;
+    seed("lens_flare", *lens);
+    flare->m_Elements.resize_initialized(200, FlareElement());
+    flare->m_Elements[199].m_ImageIndex = 4000000000u;
+    seed("bad_200_elements", *flare);
 }
 
 } // namespace flare_tests
