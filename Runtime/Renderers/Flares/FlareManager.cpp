@@ -51,9 +51,10 @@ MeshVertexFormat& FlareVertexFormat()
     return *format;
 }
 
+// Stored colours may be no number: those give 0.
 uint8_t FlareColorByte(float value)
 {
-    const float clamped = std::clamp(value, 0.0f, 1.0f);
+    const float clamped = value > 0.0f ? std::min(value, 1.0f) : 0.0f;
     return static_cast<uint8_t>(clamped * 255.0f + 0.5f);
 }
 

@@ -144,6 +144,11 @@ TEST(FlareVertices, ColoursFollowTheLightColourAndFadeFlags)
     quad.element.m_UseLightColor = false;
     WriteFlareQuad(quad, false, true, v, nullptr);
     EXPECT_EQ(v[0].color, byte(g) | byte(g) << 8 | byte(0.5f * g) << 16 | byte(g) << 24);
+    // A colour that is no number gives 0, as the fuzz program found.
+    quad.element.m_Color = ColorRGBAf(std::nanf(""), 1.0f, 1.0f, 1.0f);
+    quad.brightness = 1.0f;
+    WriteFlareQuad(quad, false, false, v, nullptr);
+    EXPECT_EQ(v[0].color & 0xFFu, 0u);
 }
 
 TEST_F(FlareTest, RemovingTheFirstOfTwoSourcesThenAddingReusesItsIndexFadingInFromZero)
