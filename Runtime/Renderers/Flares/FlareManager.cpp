@@ -353,7 +353,9 @@ void FlareManager::UpdateVisibility(Camera& camera)
             continue;
         if (batches.empty() || batches.back().count == kSourcesPerVisibilityJob)
             batches.push_back(prototype);
-        const Vector3f world = entry.directional ? prototype.cameraPosition + entry.position : entry.position;
+        // A directional source lies against its direction, the side its ray and its quads use (the point mirrored
+        // through the camera projects to the same viewport x and y).
+        const Vector3f world = entry.directional ? prototype.cameraPosition - entry.position : entry.position;
         FlareVisibilityBatch& batch = batches.back();
         batch.items[batch.count++] = FlareVisibilityItem{&entry, &fades[index], camera.WorldToViewportPoint(world)};
     }
