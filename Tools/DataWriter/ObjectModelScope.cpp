@@ -18,6 +18,7 @@
 #include "Runtime/Player/PlayerClasses.h"
 #include "Runtime/Renderers/Billboards/BillboardRenderer.h"
 #include "Runtime/Renderers/Flares/FlareManager.h"
+#include "Runtime/Renderers/GUI/GUIElement.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Renderers/Sprites/SpriteRenderer.h"
@@ -58,6 +59,7 @@ ObjectModelScope::ObjectModelScope()
     RegisterSpriteRendererClassCallbacks();
     RegisterBillboardClassCallbacks();
     RegisterFlareClassCallbacks();
+    RegisterGUIElementClassCallbacks();
     RegisterNetworkClassCallbacks();
     RegisterAssetBundleClassCallbacks();
     // The modules' classes come as the player's do, through the module registry.
