@@ -290,6 +290,11 @@ void Light::SetFlare(Flare* flare)
         UpdateFlare();
 }
 
+void Light::SetFlareByInstanceID(int instanceID)
+{
+    SetFlare(g_LightFlareHooks && instanceID != 0 ? g_LightFlareHooks->resolve(instanceID) : nullptr);
+}
+
 void Light::SetShadows(int type)
 {
     GetWritableState().m_Shadows.m_Type = type;

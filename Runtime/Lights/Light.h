@@ -93,6 +93,9 @@ public:
     void SetCookie(Texture* cookie);
     Flare* GetFlare() const;
     void SetFlare(Flare* flare);
+    int GetFlareInstanceID() const { return m_State->m_Flare.GetInstanceID(); }
+    // The flare of the instance ID (none when it is not a flare).
+    void SetFlareByInstanceID(int instanceID);
     int GetShadows() const { return m_State->m_Shadows.m_Type; }
     void SetShadows(int type);
     bool GetActuallyLightmapped() const { return m_State->m_ActuallyLightmapped; }

@@ -279,6 +279,14 @@ TEST_F(FlareTest, ALightWithAFlareKeepsAnEntryOfItsColourTimesIntensityWhileEnab
     EXPECT_FALSE(FlareManager::Get().GetEntries()[0].used);
     light->SetEnabled(true);
     EXPECT_EQ(light->GetFlareHandle(), 0);
+    // Scripts hand an instance ID: one of another class clears the flare.
+    Texture2D* texture = NewTexture();
+    light->SetFlareByInstanceID(texture->GetInstanceID());
+    EXPECT_EQ(light->GetFlare(), nullptr);
+    EXPECT_EQ(light->GetFlareHandle(), -1);
+    light->SetFlareByInstanceID(flare->GetInstanceID());
+    EXPECT_EQ(light->GetFlareInstanceID(), flare->GetInstanceID());
+    EXPECT_EQ(light->GetFlareHandle(), 0);
     light->SetFlare(nullptr);
     EXPECT_EQ(light->GetFlareHandle(), -1);
     DestroyObjectWithChecks(&gameObject);
