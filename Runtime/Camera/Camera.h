@@ -438,6 +438,12 @@ using CameraRenderLoop = void (*)(Camera& camera, CullResults& results);
 void SetCameraRenderLoop(CameraRenderLoop loop);
 
 // Told of every camera event as it fires; the camera's attached commands will run at the same points.
+// Drawn by a camera's render after its loop: the lens flares before the final image filters (not with a
+// replacement shader), the legacy GUI after them. Installed by their classes' start-up; null draws nothing.
+using CameraOverlayHook = void (*)(Camera& camera);
+void SetCameraFlareHook(CameraOverlayHook hook);
+void SetCameraGUIHook(CameraOverlayHook hook);
+
 using CameraEventListener = void (*)(Camera& camera, int event);
 void SetCameraEventListener(CameraEventListener listener);
 

@@ -23,7 +23,19 @@
 
 namespace {
 CameraEventListener g_EventListener = nullptr;
+CameraOverlayHook g_FlareHook = nullptr;
+CameraOverlayHook g_GUIHook = nullptr;
 } // namespace
+
+void SetCameraFlareHook(CameraOverlayHook hook)
+{
+    g_FlareHook = hook;
+}
+
+void SetCameraGUIHook(CameraOverlayHook hook)
+{
+    g_GUIHook = hook;
+}
 
 void SetCameraEventListener(CameraEventListener listener)
 {
@@ -156,7 +168,11 @@ void Camera::RenderWithLoop(CullResults& results)
     DoRenderLoop(loop, results.renderingPath, results, m_ShadowMapCache, false);
     // Scripts draw their own geometry into the camera's image, before the final filters read it.
     GetCameraRenderList().CallRenderObjectBehaviours();
+    if (g_FlareHook && !results.replacementShader)
+        g_FlareHook(*this);
     RenderImageFilters(loop, GetTargetTexture(), false);
+    if (g_GUIHook)
+        g_GUIHook(*this);
     FireEvent(kCameraEventAfterEverything);
     ReleaseCommandBufferTemporaries(results);
     loop.ReleaseBuiltinTextures();

@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Lights/LightAnimationBinding.h"
 #include "Runtime/Lights/LightClamp.h"
+#include "Runtime/Lights/RenderSettings.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ComponentMessage.h"
 #include "Runtime/Objects/GameObject.h"
@@ -20,6 +21,9 @@
 
 namespace {
 LightRegistry* g_LightRegistry = nullptr;
+const LightFlareHooks* g_LightFlareHooks = nullptr;
+// Layers 1 and 2 never hide a light's flare.
+constexpr uint32_t kFlareIgnoreLayers = 6;
 
 // Stored references typed by name: no flare class exists in this player, and the names stay the same whatever
 // classes a program registers.
@@ -128,10 +132,36 @@ void Light::UpdateHalo()
     m_HaloHandle = 0;
 }
 
-// No flare manager exists in this player: the light never holds a flare entry.
+void SetLightFlareHooks(const LightFlareHooks* hooks)
+{
+    g_LightFlareHooks = hooks;
+}
+
 void Light::UpdateFlare()
 {
-    m_FlareHandle = -1;
+    Flare* flare = GetFlare();
+    const GameObject* gameObject = GetGameObjectPtr();
+    if (!flare || !gameObject || !gameObject->IsActive() || !GetEnabled()) {
+        if (m_FlareHandle != -1 && g_LightFlareHooks)
+            g_LightFlareHooks->remove(m_FlareHandle);
+        m_FlareHandle = -1;
+        return;
+    }
+    const LightState& state = GetState();
+    const bool directional = state.m_Type == kLightDirectional;
+    Vector3f position;
+    if (const Transform* transform = FindLightTransform(*this))
+        position = directional ? transform->TransformDirection(Vector3f(0.0f, 0.0f, 1.0f)) : transform->GetPosition();
+    if (m_FlareHandle == -1)
+        m_FlareHandle = g_LightFlareHooks->add();
+    const RenderSettings* settings = RenderSettings::Instance();
+    const float strength = settings ? settings->GetFlareStrength() : 1.0f;
+    const float fadeSpeed = settings ? settings->GetFlareFadeSpeed() : 3.0f;
+    const ColorRGBAf& c = state.m_Color;
+    const float i = state.m_Intensity;
+    // The light's colour times its intensity in all four channels, as stored: no colour-space conversion.
+    g_LightFlareHooks->update(m_FlareHandle, *flare, position, directional, strength,
+                              ColorRGBAf(c.r * i, c.g * i, c.b * i, c.a * i), fadeSpeed, kFlareIgnoreLayers);
 }
 
 void Light::PrepareForDeletion()
@@ -182,8 +212,10 @@ void Light::AddToManager()
 void Light::RemoveFromManager()
 {
     m_RegistryNode.Unlink();
-    // Halo and flare entries do not exist yet (see UpdateHalo and UpdateFlare): only the handles reset.
+    // Halo entries do not exist yet (see UpdateHalo): only that handle resets.
     m_HaloHandle = 0;
+    if (m_FlareHandle != -1 && g_LightFlareHooks)
+        g_LightFlareHooks->remove(m_FlareHandle);
     m_FlareHandle = -1;
 }
 
@@ -242,16 +274,25 @@ void Light::SetCookie(Texture* cookie)
     Precalc();
 }
 
-// No flare class is registered in this player: a flare reference resolves to nothing.
 Flare* Light::GetFlare() const
 {
-    return nullptr;
+    return g_LightFlareHooks ? g_LightFlareHooks->resolve(m_State->m_Flare.GetInstanceID()) : nullptr;
 }
 
-// Every flare reference resolves to nothing and no flare object can exist, so the only flare a caller can pass is
-// none, the one the light already has: nothing changes and nothing is refreshed.
-void Light::SetFlare(Flare*)
+void Light::SetFlare(Flare* flare)
 {
+    if (GetFlare() == flare)
+        return;
+    const int instanceID = flare && g_LightFlareHooks ? g_LightFlareHooks->instanceID(*flare) : 0;
+    GetWritableState().m_Flare.SetInstanceID(instanceID);
+    const GameObject* gameObject = GetGameObjectPtr();
+    if (GetEnabled() && gameObject && gameObject->IsActive())
+        UpdateFlare();
+}
+
+void Light::SetFlareByInstanceID(int instanceID)
+{
+    SetFlare(g_LightFlareHooks && instanceID != 0 ? g_LightFlareHooks->resolve(instanceID) : nullptr);
 }
 
 void Light::SetShadows(int type)

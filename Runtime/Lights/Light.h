@@ -93,6 +93,9 @@ public:
     void SetCookie(Texture* cookie);
     Flare* GetFlare() const;
     void SetFlare(Flare* flare);
+    int GetFlareInstanceID() const { return m_State->m_Flare.GetInstanceID(); }
+    // The flare of the instance ID (none when it is not a flare).
+    void SetFlareByInstanceID(int instanceID);
     int GetShadows() const { return m_State->m_Shadows.m_Type; }
     void SetShadows(int type);
     bool GetActuallyLightmapped() const { return m_State->m_ActuallyLightmapped; }
@@ -126,6 +129,20 @@ private:
 };
 
 void RegisterLightClassCallbacks();
+
+// The flare manager's calls a light makes, installed by the flare classes' start-up; without them a light keeps no
+// flare entry and its flare reference resolves to nothing.
+struct LightFlareHooks
+{
+    // The flare asset of an instance ID, null for none or another class; the ID of an asset.
+    Flare* (*resolve)(int instanceID);
+    int (*instanceID)(const Flare& flare);
+    int (*add)();
+    void (*update)(int handle, Flare& flare, const Vector3f& position, bool directional, float brightness,
+                   const ColorRGBAf& color, float fadeSpeed, uint32_t ignoreLayers);
+    void (*remove)(int handle);
+};
+void SetLightFlareHooks(const LightFlareHooks* hooks);
 
 template <typename Output> void LightRegistry::GetLights(int type, int layer, Output& out)
 {

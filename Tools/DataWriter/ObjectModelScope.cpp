@@ -18,6 +18,8 @@
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Player/PlayerClasses.h"
 #include "Runtime/Renderers/Billboards/BillboardRenderer.h"
+#include "Runtime/Renderers/Flares/FlareManager.h"
+#include "Runtime/Renderers/GUI/GUIElement.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/Projector.h"
 #include "Runtime/Renderers/SkinnedMeshRenderer.h"
@@ -60,6 +62,8 @@ ObjectModelScope::ObjectModelScope()
     RegisterSkinnedMeshRendererClassCallbacks();
     RegisterSpriteRendererClassCallbacks();
     RegisterBillboardClassCallbacks();
+    RegisterFlareClassCallbacks();
+    RegisterGUIElementClassCallbacks();
     RegisterNetworkClassCallbacks();
     RegisterAssetBundleClassCallbacks();
     // The modules' classes come as the player's do, through the module registry.

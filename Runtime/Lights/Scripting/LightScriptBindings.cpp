@@ -172,17 +172,17 @@ void Light_set_cookie(MonoObject* self, MonoObject* cookie)
     light.SetCookie(TextureArgument(cookie));
 }
 
-// No flare class exists in this player: a light's flare reference resolves to nothing.
+// The light's flare asset, null for none (or without the flare classes).
 MonoObject* Light_get_flare(MonoObject* self)
 {
-    ThisLight(self);
-    return nullptr;
+    Light& light = ThisLight(self);
+    return light.GetFlare() ? ScriptingWrapperFor(PPtr<Object>(light.GetFlareInstanceID()).Resolve()) : nullptr;
 }
 
-// Whatever a script passes, the light keeps no flare.
-void Light_set_flare(MonoObject* self, MonoObject*)
+// A managed argument of another class (or a gone asset) clears the flare.
+void Light_set_flare(MonoObject* self, MonoObject* flare)
 {
-    ThisLight(self).SetFlare(nullptr);
+    ThisLight(self).SetFlareByInstanceID(flare ? ScriptingObjectGetInstanceID(flare) : 0);
 }
 
 int32_t Light_get_renderMode(MonoObject* self)

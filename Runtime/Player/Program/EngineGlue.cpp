@@ -89,6 +89,8 @@
 #include "Runtime/Player/TimeManagerScriptSource.h"
 #include "Runtime/Plugins/PluginManager.h"
 #include "Runtime/Renderers/Billboards/BillboardRenderer.h"
+#include "Runtime/Renderers/Flares/FlareManager.h"
+#include "Runtime/Renderers/GUI/GUIElement.h"
 #include "Runtime/Renderers/Lines/LineTrailRenderers.h"
 #include "Runtime/Renderers/MeshFilter.h"
 #include "Runtime/Renderers/MeshRenderer.h"
@@ -721,6 +723,8 @@ void RegisterEngineAreaClassCallbacks()
     RegisterSkinnedMeshRendererClassCallbacks();
     RegisterSpriteRendererClassCallbacks();
     RegisterBillboardClassCallbacks();
+    RegisterFlareClassCallbacks();
+    RegisterGUIElementClassCallbacks();
     RegisterNetworkClassCallbacks();
     RegisterAssetBundleClassCallbacks();
     // Outside batch mode the audio kit plays on the system's playback devices.

@@ -309,6 +309,7 @@ constexpr int kCourtyardFont = 20;
 // The lamp post keeper's cursor image.
 constexpr int kPointerTexture = 90;
 constexpr int kSignSprite = 71;
+constexpr int kLampFlare = 81;
 
 // The stored font ends where its character list would start.
 void CutTheFontBeforeItsCharacters(rapidjson::Document& sharedAssets)
@@ -1002,6 +1003,23 @@ const BadDataCase kBadDataCases[] = {
      {"Sign could not trace its texture: Could not create sprite (0.000000, 0.000000, 64.000000, 32.000000) "
       "from a 0x0 texture."},
      false,
+     true},
+    // The lamp's flare holds 200 elements, the last of an image index far past any layout: the run goes on as a
+    // clean one does.
+    {"LampFlareOf200ElementsPastEveryImage",
+     [](const fs::path&, rapidjson::Document& sharedAssets) {
+         rapidjson::Value elements(rapidjson::kArrayType);
+         for (int index = 0; index < 200; ++index) {
+             rapidjson::Document element(&sharedAssets.GetAllocator());
+             element.Parse(index == 199 ? R"({ "m_ImageIndex": 4000000000, "m_Size": 10 })" : R"({ "m_Size": 10 })");
+             elements.PushBack(rapidjson::Value(element, sharedAssets.GetAllocator()), sharedAssets.GetAllocator());
+         }
+         SetField(sharedAssets, kLampFlare, "m_Elements", std::move(elements));
+     },
+     "sharedassets0.assets",
+     "-batchmode -nolog",
+     {"Keeper quality Simple of 6, cursor Pointer"},
+     true,
      true},
     // An image of more rows than any cursor needs and a width of one texel: scaled into the cursor all the same.
     {"PointerIsOneTexelWide",

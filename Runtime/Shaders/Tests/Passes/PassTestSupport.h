@@ -21,6 +21,36 @@ public:
     void ApplyGpuProgram(const GpuProgramParamLayout&, const uint8_t*, size_t) override {}
 };
 
+// A shader of one sub-shader per entry, each of that many passes whose programs bind nothing on the device but give
+// a channel map, so that draws happen.
+inline std::unique_ptr<ParsedShader> MakeInertPassShader(GfxDevice& device, std::initializer_list<int> passCounts)
+{
+    auto shader = std::make_unique<ParsedShader>();
+    for (int passCount : passCounts) {
+        SubShader* subShader = new SubShader();
+        for (int p = 0; p < passCount; ++p) {
+            ShaderPass* pass = new ShaderPass(ShaderPass::kNormal);
+            for (int stage : {1, 2}) {
+                ShaderProgram* program = new ShaderProgram(device, 1, stage);
+                ShaderProgramVariant* variant = new ShaderProgramVariant();
+                variant->gpuProgram = new InertGpuProgram();
+                variant->gpuProgramValid = true;
+                if (stage == 1)
+                    variant->programInfo.CreateChannelMap();
+                program->AddVariant(variant);
+                pass->SetStageProgram(stage, program, nullptr);
+                program->Release();
+            }
+            pass->UpdateLightMode();
+            subShader->AddPass(pass);
+        }
+        subShader->UpdateFlags();
+        shader->AddSubShader(subShader);
+    }
+    shader->UpdateActiveSubShader();
+    return shader;
+}
+
 // Capabilities under which every blend mode and grab passes are supported.
 inline GpuCaps FullCaps()
 {
