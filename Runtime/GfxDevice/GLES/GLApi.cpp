@@ -497,10 +497,14 @@ void GLApi::ObjectLabel(int objectKind, GLuint name, GLsizei length, const char*
     const std::optional<GLenum> identifier = LabelIdentifier(objectKind);
     if (!identifier)
         return;
-    if (GetGpuCapsGLES().hasKHRDebug)
-        gl.glObjectLabel(*identifier, name, length, text);
-    else
+    // A context may report the extension without the entry point resolving (a compatibility context forced by
+    // option): then nothing is labelled.
+    if (GetGpuCapsGLES().hasKHRDebug) {
+        if (gl.glObjectLabel)
+            gl.glObjectLabel(*identifier, name, length, text);
+    } else if (gl.glLabelObjectEXT) {
         gl.glLabelObjectEXT(*identifier, name, length, text);
+    }
 }
 
 void GLApi::GetObjectLabel(int objectKind, GLuint name, GLsizei bufferSize, GLsizei* length, char* text)
