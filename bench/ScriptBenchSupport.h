@@ -81,9 +81,19 @@ inline MonoBehaviour* MakeScriptedGameObject(MonoScript* script)
     return behaviour;
 }
 
+// Classes of areas above the scripts that a program's scripts wrap: registered with the script classes, before the
+// runtime maps classes to their managed types.
+inline void (*&ExtraScriptClasses())()
+{
+    static void (*s_Extra)() = nullptr;
+    return s_Extra;
+}
+
 inline void RegisterScriptClasses()
 {
     RegisterMonoClassCallbacks();
+    if (ExtraScriptClasses())
+        ExtraScriptClasses()();
 }
 
 // A benchmark program's main: the object model and the runtime in a temporary folder, the program's own set-up

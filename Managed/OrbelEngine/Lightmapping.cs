@@ -2,8 +2,6 @@ using System.Runtime.CompilerServices;
 
 namespace OrbelEngine
 {
-    public class Texture2D : Texture {}
-
     // How baked lightmaps encode direction: none, combined with the colour, or in a separate lightmap.
     public enum LightmapsMode
     {

@@ -79,10 +79,7 @@ namespace OrbelEngine
         static void FireOnPreRender(Camera camera) { if (onPreRender != null) onPreRender(camera); }
         static void FireOnPostRender(Camera camera) { if (onPostRender != null) onPostRender(camera); }
     }
-    public class Texture : Object {}
     public partial class Material : Object {}
-    public class RenderTexture : Texture {}
-    public partial class Cubemap : Texture {}
 
     // Called once by the engine after the engine assembly is loaded.
     static class ClassLibraryInitializer

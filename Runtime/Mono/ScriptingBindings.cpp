@@ -67,8 +67,9 @@ void RegisterInternalCallFamily(const char* const* names, const void* const* fun
 }
 
 namespace {
-// The core families in registration order; each later issue fills in its routine.
-const InternalCallFamilyEntry kCoreFamilies[] = {
+// The core families in registration order; each later issue fills in its routine (an area above this one fills
+// its entry at start-up).
+InternalCallFamilyEntry kCoreFamilies[] = {
     {"SystemInfo, Coroutine, ScriptableObject, Profiler", &RegisterCoroutineBindings},
     {"LayerMask", nullptr},
     {"SortingLayer", nullptr},
@@ -128,6 +129,16 @@ const InternalCallFamilyEntry kCoreFamilies[] = {
     {"SceneManagement.SceneManager", &RegisterSceneManagerBindings},
 };
 } // namespace
+
+bool SetCoreInternalCallFamilyRegistration(const char* family, void (*registration)())
+{
+    for (InternalCallFamilyEntry& entry : kCoreFamilies)
+        if (std::strcmp(entry.family, family) == 0) {
+            entry.registration = registration;
+            return true;
+        }
+    return false;
+}
 
 const InternalCallFamilyEntry* GetCoreInternalCallFamilies(size_t& count)
 {

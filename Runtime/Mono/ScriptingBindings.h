@@ -105,3 +105,6 @@ struct InternalCallFamilyEntry
     void (*registration)();
 };
 const InternalCallFamilyEntry* GetCoreInternalCallFamilies(size_t& count);
+// Fills the entry of a family whose calls live in an area above the scripting runtime; false for a name the table
+// lacks. Takes effect at the next RegisterAllInternalCalls.
+bool SetCoreInternalCallFamilyRegistration(const char* family, void (*registration)());

@@ -357,11 +357,8 @@ bool EncodeImageToPNG(const ImageBuffer& image, dynamic_array<uint8_t>& encoded)
     info.format = format == kTexFormatRGB24 ? PNG_FORMAT_RGB : PNG_FORMAT_RGBA;
     // A negative stride writes the last row first.
     const png_int_32 stride = -png_int_32(PNG_IMAGE_ROW_STRIDE(info));
-    png_alloc_size_t size = 0;
-    if (!png_image_write_get_memory_size(info, size, 0, pixels.data(), stride, nullptr)) {
-        png_image_free(&info);
-        return false;
-    }
+    // One pass into a buffer of the format's worst-case size: asking libpng for the exact size first encodes twice.
+    png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(info);
     encoded.resize_uninitialized(size);
     const bool written = png_image_write_to_memory(&info, encoded.data(), &size, 0, pixels.data(), stride, nullptr);
     png_image_free(&info);

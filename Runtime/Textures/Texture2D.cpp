@@ -451,6 +451,25 @@ bool Texture2D::GetPixels(int x, int y, int width, int height, int mip, ColorRGB
     return true;
 }
 
+namespace {
+// RGBA32 texels are Color32s as stored: a checked block moves row by row without the float round trip.
+void CopyRGBA32Rows(TextureImageData& data, int x, int y, int width, int height, int mip, PackedColor32* colors,
+                    bool intoTexture)
+{
+    const size_t rowBytes = ComputeRowBytes(data.GetLevelWidth(mip), kTexFormatRGBA32);
+    const size_t spanBytes = size_t(width) * sizeof(PackedColor32);
+    uint8_t* level = data.GetLevelData(0, mip);
+    for (int row = 0; row < height; ++row) {
+        uint8_t* texels = level + size_t(y + row) * rowBytes + size_t(x) * sizeof(PackedColor32);
+        PackedColor32* block = colors + size_t(row) * size_t(width);
+        if (intoTexture)
+            std::memcpy(texels, block, spanBytes);
+        else
+            std::memcpy(block, texels, spanBytes);
+    }
+}
+} // namespace
+
 bool Texture2D::GetPixels32Block(int x, int y, int width, int height, int mip, PackedColor32* colors) const
 {
     // The block is checked before its scratch copy is sized by it.
@@ -458,6 +477,10 @@ bool Texture2D::GetPixels32Block(int x, int y, int width, int height, int mip, P
         return true;
     if (!colors || !CheckBlock("GetPixels32", x, y, width, height, mip, 0))
         return false;
+    if (m_TexData->GetFormat() == kTexFormatRGBA32) {
+        CopyRGBA32Rows(*m_TexData, x, y, width, height, mip, colors, false);
+        return true;
+    }
     std::vector<ColorRGBAf> block(size_t(std::max(width, 0)) * size_t(std::max(height, 0)));
     if (!GetPixels(x, y, width, height, mip, block.data(), 0))
         return false;
@@ -490,6 +513,11 @@ bool Texture2D::SetPixels32Block(int x, int y, int width, int height, int mip, c
         return true;
     if (!colors || !CheckBlock("SetPixels32", x, y, width, height, mip, 0))
         return false;
+    if (m_TexData->GetFormat() == kTexFormatRGBA32) {
+        UnshareTextureData();
+        CopyRGBA32Rows(*m_TexData, x, y, width, height, mip, const_cast<PackedColor32*>(colors), true);
+        return true;
+    }
     std::vector<ColorRGBAf> block(size_t(std::max(width, 0)) * size_t(std::max(height, 0)));
     for (size_t i = 0; i < block.size(); ++i)
         block[i] = FromColor32(colors[i]);

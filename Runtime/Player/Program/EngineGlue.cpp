@@ -62,6 +62,7 @@
 #include "Runtime/Mono/MonoClasses.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Mono/ScriptingBindings.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Navigation/NavigationModule.h"
 #include "Runtime/Network/NetworkManager.h"
@@ -117,6 +118,7 @@
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/ImageCodecs.h"
 #include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/Scripting/TextureScriptBindings.h"
 #include "Runtime/Textures/TemporaryRenderTexturePool.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -842,6 +844,7 @@ void InstallPlayerEngineServices()
     SetApplicationQuitRequest(&SetInputManagerShouldQuit);
     AddInternalCallRegistration(&RegisterQualitySettingsColorSpaceBindings);
     AddInternalCallRegistration(&RegisterInputBindings);
+    SetCoreInternalCallFamilyRegistration("Textures", &RegisterTextureBindings);
     AddInternalCallRegistration(&RegisterMeshScriptBindings);
     AddInternalCallRegistration(&RegisterMeshFilterScriptBindings);
     AddInternalCallRegistration(&RegisterReflectionProbeQueryBindings);
