@@ -4,7 +4,6 @@ using OrbelEngine.Rendering;
 namespace OrbelEngine
 {
     public enum ShadowProjection { CloseFit = 0, StableFit = 1 }
-    public enum AnisotropicFiltering { Disable = 0, Enable = 1, ForceEnable = 2 }
     public enum BlendWeights { OneBone = 1, TwoBones = 2, FourBones = 4 }
     public enum FogMode { Linear = 1, Exponential = 2, ExponentialSquared = 3 }
     public enum AmbientMode { Skybox = 0, Trilight = 1, Flat = 3, Custom = 4 }

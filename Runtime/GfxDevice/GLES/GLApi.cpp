@@ -502,7 +502,6 @@ void GLApi::ObjectLabel(int objectKind, GLuint name, GLsizei length, const char*
         gl.glObjectLabel(*identifier, name, length, text);
     else if (gl.glLabelObjectEXT != nullptr)
         gl.glLabelObjectEXT(*identifier, name, length, text);
-    }
 }
 
 void GLApi::GetObjectLabel(int objectKind, GLuint name, GLsizei bufferSize, GLsizei* length, char* text)
