@@ -36,6 +36,8 @@ namespace OrbelEngine
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void Reset();

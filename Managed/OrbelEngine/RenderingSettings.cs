@@ -293,6 +293,11 @@ namespace OrbelEngine
             [MethodImpl(MethodImplOptions.InternalCall)] get;
             [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
+        public static extern Cubemap customReflection
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
         [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void Reset();
         [MethodImpl(MethodImplOptions.InternalCall)] internal static extern Object GetRenderSettings();
     }

@@ -11,6 +11,7 @@
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Textures/Cubemap.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -192,6 +193,15 @@ MonoObject* RenderSettings_get_skybox()
 void RenderSettings_set_skybox(MonoObject* material)
 {
     Change(&RenderSettings::SetSkybox, dynamic_cast<Material*>(ScriptingObjectGetCachedPtr(material)));
+}
+MonoObject* RenderSettings_get_customReflection()
+{
+    const RenderSettings* settings = RenderSettings::Instance();
+    return settings ? ScriptingWrapperFor(settings->GetCustomReflection()) : nullptr;
+}
+void RenderSettings_set_customReflection(MonoObject* cubemap)
+{
+    Change(&RenderSettings::SetCustomReflection, dynamic_cast<Cubemap*>(ScriptingObjectGetCachedPtr(cubemap)));
 }
 void RenderSettings_Reset()
 {
@@ -445,6 +455,8 @@ const SettingsCall kSettingsCalls[] = {
     ORBEL_SETTINGS_CALL(RenderSettings, set_defaultReflectionResolution),
     ORBEL_SETTINGS_CALL(RenderSettings, get_skybox),
     ORBEL_SETTINGS_CALL(RenderSettings, set_skybox),
+    ORBEL_SETTINGS_CALL(RenderSettings, get_customReflection),
+    ORBEL_SETTINGS_CALL(RenderSettings, set_customReflection),
     ORBEL_SETTINGS_CALL(RenderSettings, Reset),
     ORBEL_SETTINGS_CALL(RenderSettings, GetRenderSettings),
     ORBEL_SETTINGS_CALL(QualitySettings, get_shadowProjection),

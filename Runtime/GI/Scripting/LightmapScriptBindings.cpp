@@ -128,6 +128,13 @@ MonoObject* LightmapSettings_get_lightProbes()
     return settings ? ScriptingWrapperFor(settings->GetLightProbes()) : nullptr;
 }
 
+// By native identity: a destroyed or foreign object stores none.
+void LightmapSettings_set_lightProbes(MonoObject* probes)
+{
+    if (LightmapSettings* settings = LightmapSettings::Instance())
+        settings->SetLightProbes(dynamic_cast<const LightProbes*>(ScriptingObjectGetCachedPtr(probes)));
+}
+
 int32_t LightProbes_get_count(MonoObject* self)
 {
     return ScriptingThis<LightProbes>(self).GetPositionCount();
@@ -164,6 +171,7 @@ const char* const kLightmapScriptNames[] = {
     "OrbelEngine.LightmapSettings::get_lightmapsModeLegacy",
     "OrbelEngine.LightmapSettings::set_lightmapsModeLegacy",
     "OrbelEngine.LightmapSettings::get_lightProbes",
+    "OrbelEngine.LightmapSettings::set_lightProbes",
     "OrbelEngine.LightProbes::get_count",
     "OrbelEngine.LightProbes::get_cellCount",
     "OrbelEngine.LightProbes::INTERNAL_CALL_GetInterpolatedProbe",
@@ -181,6 +189,7 @@ const void* const kLightmapScriptFunctions[] = {
     InternalCallEntry(&LightmapSettings_get_lightmapsModeLegacy),
     InternalCallEntry(&LightmapSettings_set_lightmapsModeLegacy),
     InternalCallEntry(&LightmapSettings_get_lightProbes),
+    InternalCallEntry(&LightmapSettings_set_lightProbes),
     InternalCallEntry(&LightProbes_get_count),
     InternalCallEntry(&LightProbes_get_cellCount),
     InternalCallEntry(&LightProbes_INTERNAL_CALL_GetInterpolatedProbe),

@@ -111,6 +111,8 @@ TEST_F(PlayerSeamTest, ScriptsChangeTheSettingsWithinTheirRules)
               "null; 1 lightmaps as before 1")
         << result.output;
     EXPECT_EQ(LineValue(result.output, "Ambient probe: "), "a change of 1e-6 ignored, of 0.5 taken") << result.output;
+    EXPECT_EQ(LineValue(result.output, "Custom reflection kept "), "True, light probes after null none")
+        << result.output;
 }
 
 TEST_F(PlayerSeamTest, ThePersistentDataPathNamesTheCompanyAndProduct)

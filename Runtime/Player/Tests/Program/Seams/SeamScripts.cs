@@ -95,6 +95,12 @@ namespace Seams
             large.shr0 += 0.5f;
             RenderSettings.ambientProbe = large;
             bool largeTaken = RenderSettings.ambientProbe.shr0 == large.shr0;
+            Cubemap cube = new Cubemap(4, TextureFormat.RGBA32, false);
+            RenderSettings.customReflection = cube;
+            bool kept = RenderSettings.customReflection == cube;
+            LightmapSettings.lightProbes = null;
+            Debug.Log("Custom reflection kept " + kept + ", light probes after null " +
+                      (LightmapSettings.lightProbes == null ? "none" : "some"));
             Debug.Log("Ambient probe: a change of 1e-6 " + (tinyIgnored ? "ignored" : "taken") + ", of 0.5 " +
                       (largeTaken ? "taken" : "ignored"));
         }
