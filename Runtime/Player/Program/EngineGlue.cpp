@@ -10,8 +10,8 @@
 #include "Runtime/Camera/CameraConstants.h"
 #include "Runtime/Camera/CameraRenderList.h"
 #include "Runtime/Camera/Scripting/CameraScriptBindings.h"
-#include "Runtime/Camera/Scripting/SettingsScriptBindings.h"
 #include "Runtime/Camera/Scripting/CommandBufferScriptBindings.h"
+#include "Runtime/Camera/Scripting/SettingsScriptBindings.h"
 #include "Runtime/Camera/Scripting/SystemInfoScriptBindings.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/Culling/RendererNodeScene.h"
@@ -89,6 +89,7 @@
 #include "Runtime/Renderers/MeshFilter.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/Renderer.h"
+#include "Runtime/Renderers/Scripting/GraphicsScriptBindings.h"
 #include "Runtime/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Renderers/Sprites/SpriteRenderer.h"
 #include "Runtime/ShaderVariants/Scripting/ShaderVariantScriptBindings.h"
@@ -838,6 +839,7 @@ void InstallPlayerEngineServices()
     AddInternalCallRegistration(&RegisterCachingScriptBindings);
     AddInternalCallRegistration(&RegisterCursorQualitySystemBindings);
     AddInternalCallRegistration(&RegisterSettingsScriptBindings);
+    AddInternalCallRegistration(&RegisterGraphicsScriptBindings);
     AddRenderingCommandBindings();
     AddInternalCallRegistration(&RegisterSystemInfoGraphicsBindings);
     EngineEventCallbacks::Get().graphicsInitialized.Unregister(&CreateGraphicsTextures);
