@@ -27,7 +27,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <vector>
 
 namespace {
 constexpr int kCallCount = 1000000;
@@ -100,6 +99,7 @@ Mesh* g_Mesh = nullptr;
 MonoObject* g_MeshObject = nullptr;
 MonoArray* g_ManagedVertices = nullptr;
 uint32_t g_ManagedVerticesHandle = 0;
+uint32_t g_MeshHandle = 0;
 
 void BM_GLVertex3(benchmark::State& state)
 {
@@ -167,27 +167,27 @@ bool PrepareGraphicsRows()
     g_GraphicsDevice = new RecordingGfxDevice();
     g_GraphicsDevice->logCalls = false;
     SetGfxDevice(g_GraphicsDevice);
-    g_Mesh = static_cast<Mesh*>(ProduceObject(Mesh::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
-    if (!g_Mesh)
+    // Made by the script, as scripts make meshes: the wrapper comes with it.
+    ManagedCall make(GetScriptingMethod(ScriptBench::kScriptAssembly, "Bench", "GraphicsCallLoops", "MakeMesh"));
+    make.AddInt(kMeshVertexCount);
+    g_MeshObject = make.HasMethod() ? make.Invoke(nullptr) : nullptr;
+    g_Mesh = static_cast<Mesh*>(ScriptingObjectGetCachedPtr(g_MeshObject));
+    if (!g_Mesh || g_Mesh->GetVertexCount() != kMeshVertexCount)
         return false;
-    g_Mesh->Reset();
-    g_Mesh->AwakeAfterLoad(kAwakeCreatedByCode);
-    std::vector<Vector3f> positions(kMeshVertexCount);
-    for (int i = 0; i < kMeshVertexCount; ++i)
-        positions[i] = Vector3f(static_cast<float>(i), 0.5f, -1.0f);
-    g_Mesh->SetVertices(positions.data(), positions.size());
-    g_MeshObject = ScriptingWrapperFor(g_Mesh);
     g_ManagedVertices = NewScriptingArray(GetCommonScriptingClasses().vector3, kMeshVertexCount);
-    if (!g_MeshObject || !g_ManagedVertices)
+    if (!g_ManagedVertices)
         return false;
+    // Both stay put while the benchmarks run.
     g_ManagedVerticesHandle = g_MonoEntryPoints.mono_gchandle_new(reinterpret_cast<MonoObject*>(g_ManagedVertices), 1);
+    g_MeshHandle = g_MonoEntryPoints.mono_gchandle_new(g_MeshObject, 1);
     return true;
 }
 
 void ReleaseGraphicsRows()
 {
-    if (g_ManagedVerticesHandle)
-        g_MonoEntryPoints.mono_gchandle_free(g_ManagedVerticesHandle);
+    for (uint32_t handle : {g_ManagedVerticesHandle, g_MeshHandle})
+        if (handle)
+            g_MonoEntryPoints.mono_gchandle_free(handle);
     SetGfxDevice(nullptr);
     delete g_GraphicsDevice;
     g_GraphicsDevice = nullptr;

@@ -14,6 +14,16 @@ namespace Bench
             GL.End();
         }
 
+        public static Mesh MakeMesh(int count)
+        {
+            Vector3[] vertices = new Vector3[count];
+            for (int i = 0; i < count; ++i)
+                vertices[i] = new Vector3(i, 0.5f, -1.0f);
+            Mesh mesh = new Mesh();
+            mesh.vertices = vertices;
+            return mesh;
+        }
+
         public static void MeshVerticesGetSet(Mesh mesh, int count)
         {
             for (int i = 0; i < count; ++i) {
