@@ -153,10 +153,25 @@ void BM_MeshStridedCopy(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kMeshVertexCount);
 }
 
+// The same copies with the new managed array the getter must hand out each time: what the binding adds beyond the
+// runtime's allocation.
+void BM_MeshStridedCopyNewArray(benchmark::State& state)
+{
+    for (auto _ : state) {
+        MonoArray* array = NewScriptingArray(GetCommonScriptingClasses().vector3, kMeshVertexCount);
+        Vector3f* elements = reinterpret_cast<Vector3f*>(ScriptingArrayElements(array));
+        g_Mesh->GetVertices(elements);
+        g_Mesh->SetVertices(elements, kMeshVertexCount);
+        benchmark::DoNotOptimize(array);
+    }
+    state.SetItemsProcessed(state.iterations() * kMeshVertexCount);
+}
+
 BENCHMARK(BM_DeviceImmediateVertex)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GLVertex3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MeshStridedCopy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MeshVerticesGetSet)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MeshStridedCopyNewArray)->Unit(benchmark::kMicrosecond);
 
 // A recording device (its log off) with the engine's own immediate batch, and a readable mesh of 10,000 vertices
 // with its wrapper and a managed array of that length held for the direct copy.
@@ -203,6 +218,8 @@ void PrintGraphicsRatios(const TimingReporter& reporter)
                 kMeshVertexCount, reporter.TimeOf("BM_MeshVerticesGetSet"), reporter.TimeOf("BM_MeshStridedCopy"));
     std::printf("mesh.vertices get and set / strided copy: %.2fx (target at most 1.3x)\n",
                 reporter.Ratio("BM_MeshVerticesGetSet", "BM_MeshStridedCopy"));
+    std::printf("mesh.vertices get and set / strided copy into a new managed array: %.2fx\n",
+                reporter.Ratio("BM_MeshVerticesGetSet", "BM_MeshStridedCopyNewArray"));
 }
 
 // The game's time manager as the scripts' clock, a transform to move and the empty calls.
