@@ -132,6 +132,7 @@ TEST_F(PlayerSeamTest, ScriptsMisusingGraphicsAndGLAreRefusedOrToldOnce)
               "Graphics.SetRenderTarget called with bad color RenderBuffer.; target unchanged; nine with a bad ninth "
               "accepted")
         << result.output;
+    EXPECT_EQ(LineValue(result.output, "Plugin event without a callback: "), "1 error") << result.output;
 }
 
 TEST_F(PlayerSeamTest, ThePersistentDataPathNamesTheCompanyAndProduct)

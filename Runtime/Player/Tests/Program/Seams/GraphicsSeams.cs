@@ -70,6 +70,9 @@ namespace Seams
             Debug.Log("Render targets: " + targets + "target " + (unchanged ? "unchanged" : "changed") +
                       "; nine with a bad ninth " + Refusal(() => Graphics.SetRenderTarget(nine, depth)));
             Graphics.SetRenderTarget((RenderTexture)null);
+            Debug.Log("Plugin event without a callback: " +
+                      Logged(() => GL.IssuePluginEvent(IntPtr.Zero, 7), "GL.IssuePluginEvent called with a null callback") +
+                      " error");
         }
 
         static Matrix4x4 Identity()
