@@ -45,7 +45,7 @@ namespace OrbelEngine
     }
 
     // Drawing outside the camera loop: meshes queued for the next camera render or drawn now, blits and targets.
-    public sealed class Graphics
+    public sealed partial class Graphics
     {
         public static void DrawMesh(Mesh mesh, Vector3 position, Quaternion rotation, Material material, int layer,
                                     Camera camera = null, int submeshIndex = 0, bool castShadows = true,
@@ -137,7 +137,7 @@ namespace OrbelEngine
     }
 
     // Immediate-mode drawing with the pass a material set last, and three matrix stacks of 16 entries.
-    public sealed class GL
+    public sealed partial class GL
     {
         public const int TRIANGLES = 4;
         public const int TRIANGLE_STRIP = 5;
