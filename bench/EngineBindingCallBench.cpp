@@ -4,13 +4,22 @@
 // for the member access, at most 1.5x for the slerp). The graphics rows: 100,000 Material.SetFloat and SetColor
 // pairs and 10,000 CommandBuffer.DrawMesh calls from C#, each against the same native operations called directly
 // on the same objects (target at most 2x).
+// Further graphics rows: 100,000 GL.Vertex3 between Begin and End
+// against GfxDevice::ImmediateVertex called directly (at most 2x), and a mesh's 10,000 vertices read and written
+// through mesh.vertices against the mesh's own strided copy to and from a managed array of that length (at most
+// 1.3x).
 #include "Runtime/Camera/Scripting/CommandBufferScriptBindings.h"
 #include "Runtime/CommandBuffer/RenderingCommandBuffer.h"
 #include "Runtime/Foundation/Strings/FastPropertyName.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Tests/Support/RecordingGfxDevice.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/Scripting/MeshScriptBindings.h"
+#include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/ManagedCall.h"
 #include "Runtime/Mono/MonoClasses.h"
 #include "Runtime/Mono/MonoEntryPoints.h"
+#include "Runtime/Mono/ScriptArrayTransfer.h"
 #include "Runtime/Mono/ScriptTimeSource.h"
 #include "Runtime/Mono/ScriptWrappedTransfer.h"
 #include "Runtime/Mono/ScriptingBindings.h"
@@ -18,6 +27,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Player/TimeManagerScriptSource.h"
+#include "Runtime/Renderers/Scripting/GraphicsScriptBindings.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Scripting/ShaderScriptBindings.h"
 #include "bench/BenchTimings.h"
@@ -192,6 +202,138 @@ bool PrepareGraphics()
     return g_Material && g_Mesh && g_Buffer && GetWrappedNative<RenderingCommandBuffer>(g_Buffer);
 }
 
+// ---- Graphics rows: immediate-mode vertices and a mesh's vertex channel ----
+constexpr int kImmediateVertexCount = 100000;
+constexpr int kMeshVertexCount = 10000;
+
+RecordingGfxDevice* g_GraphicsDevice = nullptr;
+Mesh* g_Mesh = nullptr;
+MonoObject* g_MeshObject = nullptr;
+MonoArray* g_ManagedVertices = nullptr;
+uint32_t g_ManagedVerticesHandle = 0;
+uint32_t g_MeshHandle = 0;
+
+void BM_GLVertex3(benchmark::State& state)
+{
+    ManagedCall call(
+        GetScriptingMethod(ScriptBench::kScriptAssembly, "Bench", "GraphicsCallLoops", "ImmediateVertices"));
+    if (!call.HasMethod() || !g_GraphicsDevice) {
+        state.SkipWithError("bench script method or device missing");
+        return;
+    }
+    call.AddInt(kImmediateVertexCount);
+    for (auto _ : state)
+        call.Invoke(nullptr);
+    state.SetItemsProcessed(state.iterations() * kImmediateVertexCount);
+}
+
+void BM_DeviceImmediateVertex(benchmark::State& state)
+{
+    GfxDevice* device = GetGfxDevice();
+    for (auto _ : state) {
+        device->ImmediateBegin(0, nullptr);
+        for (int i = 0; i < kImmediateVertexCount; ++i)
+            device->ImmediateVertex(static_cast<float>(i), 1.0f, 2.0f);
+        device->ImmediateEnd();
+    }
+    state.SetItemsProcessed(state.iterations() * kImmediateVertexCount);
+}
+
+void BM_MeshVerticesGetSet(benchmark::State& state)
+{
+    ManagedCall call(
+        GetScriptingMethod(ScriptBench::kScriptAssembly, "Bench", "GraphicsCallLoops", "MeshVerticesGetSet"));
+    if (!call.HasMethod() || !g_MeshObject) {
+        state.SkipWithError("bench script method or mesh missing");
+        return;
+    }
+    call.AddObject(g_MeshObject);
+    call.AddInt(1);
+    for (auto _ : state)
+        call.Invoke(nullptr);
+    state.SetItemsProcessed(state.iterations() * kMeshVertexCount);
+}
+
+void BM_MeshStridedCopy(benchmark::State& state)
+{
+    Vector3f* elements = reinterpret_cast<Vector3f*>(ScriptingArrayElements(g_ManagedVertices));
+    for (auto _ : state) {
+        g_Mesh->GetVertices(elements);
+        g_Mesh->SetVertices(elements, kMeshVertexCount);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kMeshVertexCount);
+}
+
+// The same copies with the new managed array the getter must hand out each time: what the binding adds beyond the
+// runtime's allocation.
+void BM_MeshStridedCopyNewArray(benchmark::State& state)
+{
+    for (auto _ : state) {
+        MonoArray* array = NewScriptingArray(GetCommonScriptingClasses().vector3, kMeshVertexCount);
+        Vector3f* elements = reinterpret_cast<Vector3f*>(ScriptingArrayElements(array));
+        g_Mesh->GetVertices(elements);
+        g_Mesh->SetVertices(elements, kMeshVertexCount);
+        benchmark::DoNotOptimize(array);
+    }
+    state.SetItemsProcessed(state.iterations() * kMeshVertexCount);
+}
+
+BENCHMARK(BM_DeviceImmediateVertex)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GLVertex3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MeshStridedCopy)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MeshVerticesGetSet)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MeshStridedCopyNewArray)->Unit(benchmark::kMicrosecond);
+
+// A recording device (its log off) with the engine's own immediate batch, and a readable mesh of 10,000 vertices
+// with its wrapper and a managed array of that length held for the direct copy.
+bool PrepareGraphicsRows()
+{
+    RegisterMeshScriptBindings();
+    RegisterGraphicsScriptBindings();
+    g_GraphicsDevice = new RecordingGfxDevice();
+    g_GraphicsDevice->logCalls = false;
+    SetGfxDevice(g_GraphicsDevice);
+    // Made by the script, as scripts make meshes: the wrapper comes with it.
+    ManagedCall make(GetScriptingMethod(ScriptBench::kScriptAssembly, "Bench", "GraphicsCallLoops", "MakeMesh"));
+    make.AddInt(kMeshVertexCount);
+    g_MeshObject = make.HasMethod() ? make.Invoke(nullptr) : nullptr;
+    g_Mesh = static_cast<Mesh*>(ScriptingObjectGetCachedPtr(g_MeshObject));
+    if (!g_Mesh || g_Mesh->GetVertexCount() != kMeshVertexCount)
+        return false;
+    g_ManagedVertices = NewScriptingArray(GetCommonScriptingClasses().vector3, kMeshVertexCount);
+    if (!g_ManagedVertices)
+        return false;
+    // Both stay put while the benchmarks run.
+    g_ManagedVerticesHandle = g_MonoEntryPoints.mono_gchandle_new(reinterpret_cast<MonoObject*>(g_ManagedVertices), 1);
+    g_MeshHandle = g_MonoEntryPoints.mono_gchandle_new(g_MeshObject, 1);
+    return true;
+}
+
+void ReleaseGraphicsRows()
+{
+    for (uint32_t handle : {g_ManagedVerticesHandle, g_MeshHandle})
+        if (handle)
+            g_MonoEntryPoints.mono_gchandle_free(handle);
+    SetGfxDevice(nullptr);
+    delete g_GraphicsDevice;
+    g_GraphicsDevice = nullptr;
+}
+
+void PrintGraphicsRatios(const TimingReporter& reporter)
+{
+    std::printf("Per %d vertices: GL.Vertex3 %.3f ms, GfxDevice::ImmediateVertex %.3f ms\n", kImmediateVertexCount,
+                reporter.TimeOf("BM_GLVertex3"), reporter.TimeOf("BM_DeviceImmediateVertex"));
+    std::printf("GL.Vertex3 / ImmediateVertex: %.2fx (target at most 2x)\n",
+                reporter.Ratio("BM_GLVertex3", "BM_DeviceImmediateVertex"));
+    std::printf("Per %d vertices: mesh.vertices get and set %.1f us, strided copy to and from an array %.1f us\n",
+                kMeshVertexCount, reporter.TimeOf("BM_MeshVerticesGetSet"), reporter.TimeOf("BM_MeshStridedCopy"));
+    std::printf("mesh.vertices get and set / strided copy: %.2fx (target at most 1.3x)\n",
+                reporter.Ratio("BM_MeshVerticesGetSet", "BM_MeshStridedCopy"));
+    std::printf("mesh.vertices get and set / strided copy into a new managed array: %.2fx\n",
+                reporter.Ratio("BM_MeshVerticesGetSet", "BM_MeshStridedCopyNewArray"));
+}
+
 // The game's time manager as the scripts' clock, a transform to move and the empty calls.
 bool Prepare()
 {
@@ -200,6 +342,7 @@ bool Prepare()
     AddInternalCall("Bench.BindingCallLoops::EmptyFloat", reinterpret_cast<const void*>(&EmptyFloat));
     // The time manager is a player class: registered with the object model already running, as the scope does.
     RegisterClassCallbacks(TimeManager::kClassID, &TimeManager::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterMeshClassCallbacks();
     RegisterAllClasses();
     TimeManager* time =
         static_cast<TimeManager*>(ProduceObject(TimeManager::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
@@ -209,13 +352,14 @@ bool Prepare()
     SetScriptTimeSource(&g_TimeSource);
     MonoBehaviour* behaviour = ScriptBench::MakeScriptedGameObject(ScriptBench::MakeScript("Spinner"));
     g_Transform = ScriptingWrapperFor(behaviour->GetGameObjectPtr()->QueryTransform());
-    return g_Transform != nullptr && PrepareGraphics();
+    return g_Transform != nullptr && PrepareGraphics() && PrepareGraphicsRows();
 }
 
 void Release()
 {
     if (g_BufferHandle)
         Mono().mono_gchandle_free(g_BufferHandle);
+    ReleaseGraphicsRows();
     SetScriptTimeSource(nullptr);
     ManagerContext::Get().SetManager(ManagerContext::kTimeManager, nullptr);
 }
@@ -248,6 +392,7 @@ int main(int argc, char** argv)
                         kDrawMeshCount, reporter.TimeOf("BM_DrawMeshFromScript"), reporter.TimeOf("BM_DrawMeshDirect"));
             std::printf("CommandBuffer.DrawMesh from C# / direct: %.2fx (target at most 2x)\n",
                         reporter.Ratio("BM_DrawMeshFromScript", "BM_DrawMeshDirect"));
+            PrintGraphicsRatios(reporter);
             PrintLoadAverage();
         },
         &Prepare, &Release);

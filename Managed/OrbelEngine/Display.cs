@@ -4,7 +4,7 @@ using System.Runtime.CompilerServices;
 namespace OrbelEngine
 {
     // A colour or depth buffer of a render target; displays hand out none yet.
-    public struct RenderBuffer
+    public partial struct RenderBuffer
     {
         internal int m_RenderTextureInstanceID;
         internal IntPtr m_BufferPtr;

@@ -48,6 +48,16 @@ void LoadOrthoMatrix(float zNear, float zFar, int flags, GfxDevice& device)
     device.SetViewMatrix(identity.GetPtr());
 }
 
+void LoadPixelMatrix(float left, float right, float bottom, float top, GfxDevice& device)
+{
+    Matrix4x4f projection;
+    projection.SetOrtho(left, right, bottom, top, -1.0f, 100.0f);
+    device.SetProjectionMatrix(projection);
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    device.SetViewMatrix(identity.GetPtr());
+}
+
 void ApplyHalfTexelOffset(bool a, Matrix4x4f& projection, bool b)
 {
     if (!GetGpuCaps().usesHalfTexelOffset)
@@ -106,6 +116,11 @@ void PushDeviceMatrices()
     GfxDevice* device = GetGfxDevice();
     if (!device)
         return;
+    // The three stacks move together: a full one is reported once, not once per stack.
+    if (g_ViewStack.GetDepth() >= MatrixStack::kMaxDepth) {
+        ORBEL_ERROR("Matrix stack full depth reached");
+        return;
+    }
     g_ViewStack.Push(device->GetViewMatrix());
     g_WorldStack.Push(device->GetWorldMatrix());
     g_ProjectionStack.Push(device->GetProjectionMatrix());
@@ -116,9 +131,13 @@ void PopDeviceMatrices()
     GfxDevice* device = GetGfxDevice();
     if (!device)
         return;
-    g_WorldStack.Pop();
-    g_ViewStack.Pop();
-    g_ProjectionStack.Pop();
+    if (g_WorldStack.GetDepth() > 1) {
+        g_WorldStack.Pop();
+        g_ViewStack.Pop();
+        g_ProjectionStack.Pop();
+    } else {
+        ORBEL_ERROR("Matrix stack empty");
+    }
     device->SetViewMatrix(g_ViewStack.Top().GetPtr());
     device->SetWorldMatrix(g_WorldStack.Top().GetPtr());
     device->SetProjectionMatrix(g_ProjectionStack.Top());

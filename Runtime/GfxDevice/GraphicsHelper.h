@@ -35,6 +35,9 @@ enum LoadOrthoFlags
 // identity view.
 void LoadOrthoMatrix(float zNear, float zFar, int flags, GfxDevice& device);
 
+// An orthographic projection over left..right and bottom..top in pixels (near -1, far 100) and an identity view.
+void LoadPixelMatrix(float left, float right, float bottom, float top, GfxDevice& device);
+
 // Only on devices that sample at texel corners: moves the projection by half a pixel, x to the left and y by
 // half a pixel whose sign is + when both flags agree and - when they differ (the GUI passes true and whether the
 // active colour surface is the back buffer).

@@ -10,6 +10,8 @@ namespace Sample
         public Mesh cube;
         public Material stone;
         public ShaderVariantCollection variants;
+        // Drawn as a 40 x 40 pixel square 10 pixels in from the lower right corner of the main camera's view.
+        public Material swatch;
 
         // The cube's centre and size: a 0.3 cube resting on the lawn right of the view's centre.
         static readonly Vector3 kSpot = new Vector3(2.5f, 0.15f, -6f);
@@ -19,8 +21,12 @@ namespace Sample
         // The marker's own copy of the stone, so that colouring it leaves the blocks as they are.
         Material paint;
 
+        const float kSwatchSize = 40f;
+        const float kSwatchInset = 10f;
+
         void Start()
         {
+            ReportGraphics();
             if (!cube || !stone || !variants) {
                 Debug.Log("Marker has nothing to draw", this);
                 return;
@@ -47,6 +53,33 @@ namespace Sample
             Debug.Log("Marker: field of view " + (int)view.fieldOfView + ", " + Camera.allCamerasCount + " camera, " +
                       paint.passCount + " passes, " + view.GetCommandBuffers(CameraEvent.AfterForwardOpaque).Length +
                       " buffer(s) after forward opaque", this);
+        }
+    
+        void ReportGraphics()
+        {
+            int level = QualitySettings.GetQualityLevel();
+            string[] names = QualitySettings.names;
+            string cubeText = cube ? cube.vertices.Length + " vertices " + cube.triangles.Length / 3 + " triangles" : "missing";
+            Debug.Log("Graphics: screen " + Screen.width + " x " + Screen.height + ", quality " + level + " " +
+                      (level < names.Length ? names[level] : "?") + " of " + names.Length + ", Cube mesh " + cubeText, this);
+        }
+
+        void OnRenderObject()
+        {
+            // The main camera covers the screen; the pixel matrix is that of the camera rendering.
+            if (!swatch || !Camera.main || !swatch.SetPass(0))
+                return;
+            float right = Screen.width - kSwatchInset, left = right - kSwatchSize;
+            float bottom = kSwatchInset, top = bottom + kSwatchSize;
+            GL.PushMatrix();
+            GL.LoadPixelMatrix();
+            GL.Begin(GL.QUADS);
+            GL.Vertex3(left, bottom, 0f);
+            GL.Vertex3(left, top, 0f);
+            GL.Vertex3(right, top, 0f);
+            GL.Vertex3(right, bottom, 0f);
+            GL.End();
+            GL.PopMatrix();
         }
     }
 }

@@ -12,9 +12,9 @@
 #include "Runtime/Camera/ReflectionProbeCapture.h"
 #include "Runtime/Camera/DeferredShading.h"
 #include "Runtime/Camera/Scripting/CameraScriptBindings.h"
-#include "Runtime/Camera/Scripting/SettingsScriptBindings.h"
 #include "Runtime/Camera/Scripting/CommandBufferScriptBindings.h"
 #include "Runtime/Camera/Scripting/GraphicsSettingsScriptBindings.h"
+#include "Runtime/Camera/Scripting/SettingsScriptBindings.h"
 #include "Runtime/Camera/Scripting/SystemInfoScriptBindings.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/Culling/RendererNodeScene.h"
@@ -97,6 +97,7 @@
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/Projector.h"
 #include "Runtime/Renderers/Renderer.h"
+#include "Runtime/Renderers/Scripting/GraphicsScriptBindings.h"
 #include "Runtime/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Renderers/Sprites/SpriteRenderer.h"
 #include "Runtime/ShaderVariants/Scripting/ShaderVariantScriptBindings.h"
@@ -861,6 +862,7 @@ void InstallPlayerEngineServices()
     AddInternalCallRegistration(&RegisterSettingsScriptBindings);
     AddInternalCallRegistration(&RegisterDebugBindings);
     AddInternalCallRegistration(&RegisterComputeBindings);
+    AddInternalCallRegistration(&RegisterGraphicsScriptBindings);
     AddRenderingCommandBindings();
     AddInternalCallRegistration(&RegisterSystemInfoGraphicsBindings);
     EngineEventCallbacks::Get().graphicsInitialized.Unregister(&CreateGraphicsTextures);

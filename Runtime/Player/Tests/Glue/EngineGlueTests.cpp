@@ -323,9 +323,10 @@ void GlueRecordInternalCall(const char* name, const void*)
     Mono().mono_add_internal_call = &GlueRecordInternalCall;
     RegisterAllInternalCalls();
     std::vector<std::string> names = GlueRecordedInternalCalls();
-    // The graphics families of the camera, shader and command buffer bindings are among them.
+    // The graphics families of the camera, shader, command buffer and Graphics/GL bindings are among them.
     for (const char* expected : {"OrbelEngine.Camera::get_fieldOfView", "OrbelEngine.Material::SetPass",
-                                 "OrbelEngine.Rendering.CommandBuffer::GetTemporaryRT"})
+                                 "OrbelEngine.Rendering.CommandBuffer::GetTemporaryRT", "OrbelEngine.GL::Begin",
+                                 "OrbelEngine.RenderBufferHelper::GetLoadAction"})
         if (std::find(names.begin(), names.end(), expected) == names.end())
             std::_Exit(2);
     std::sort(names.begin(), names.end());

@@ -6,8 +6,9 @@
 // block's shadow, the top of the crate resting on the lawn (both also lit by the keeper's lantern), the gate's banner
 // stretched by its bones and the lawn beside it, the hill behind the courtyard, the fountain's spray and pebble over
 // the lawn, the top of the marker a command buffer draws, the crate's trail midway up its fall, the front of the tent
-// and of its mirrored copy, the projector's stamp on the lawn and the lawn beside it) are checked against colours
-// worked out from the scene's own numbers, so a wrong reference cannot pass.
+// and of its mirrored copy, the projector's stamp on the lawn and the lawn beside it, the centre of the swatch drawn
+// in immediate mode and the pixel left of it) are checked against colours worked out from the scene's own numbers,
+// so a wrong reference cannot pass.
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -476,6 +477,22 @@ int LargestDifference(const uint8_t* pixel, const Rgb& colour)
     for (int c = 0; c < 3; ++c)
         largest = std::max(largest, int(std::labs(pixel[c] - std::lround(colour[c] * 255.0f))));
     return largest;
+}
+
+// The marker's swatch: a 40 x 40 pixel square 10 pixels in from the lower right corner, drawn in immediate mode
+// with its unlit colour; the pixel just left of it is the scene.
+constexpr Rgb kSwatchColour = {0.9f, 0.9f, 0.2f};
+void ExpectTheSwatch(const Picture& picture, const char* what)
+{
+    const int centreColumn = picture.width - 10 - 20, centreRow = 10 + 20;
+    const int leftColumn = picture.width - 10 - 40 - 1;
+    ASSERT_TRUE(leftColumn >= 0 && centreRow < picture.height) << what;
+    const uint8_t* centre = picture.At(centreColumn, centreRow);
+    EXPECT_LE(LargestDifference(centre, kSwatchColour), kKeyTolerance)
+        << what << ": swatch centre at (" << centreColumn << ", " << centreRow << ") is " << Describe(centre);
+    const uint8_t* beside = picture.At(leftColumn, centreRow);
+    EXPECT_GT(LargestDifference(beside, kSwatchColour), 4 * kKeyTolerance)
+        << what << ": left of the swatch at (" << leftColumn << ", " << centreRow << ") is " << Describe(beside);
 }
 
 // Left of the banner's edge the pixel shows what lies behind, not the banner's lit stone.
@@ -1069,6 +1086,7 @@ TEST(PlayerSampleFrame, TheSampleCameraRendersItsLitSceneWithoutAWindow)
     EXPECT_EQ(saved.rgb, FromImage(*frame).rgb);
     ExpectKeyPixels(saved, "frame");
     ExpectBesideTheBanner(saved, "frame");
+    ExpectTheSwatch(saved, "frame");
     ExpectParticlesOverTheLawn(saved, "frame");
     ExpectTheStamp(saved, "frame");
     GameObject* crate = FindNamed<GameObject>("Crate");
@@ -1086,6 +1104,7 @@ TEST(PlayerSampleFrame, TheSampleCameraRendersItsLitSceneWithoutAWindow)
     ASSERT_TRUE(ReadPng(reference, expected)) << reference;
     ExpectKeyPixels(expected, "reference");
     ExpectBesideTheBanner(expected, "reference");
+    ExpectTheSwatch(expected, "reference");
     ExpectParticlesOverTheLawn(expected, "reference");
     ExpectTheStamp(expected, "reference");
     ExpectTheTrailMidwayUpTheFall(expected, "reference", *trail);

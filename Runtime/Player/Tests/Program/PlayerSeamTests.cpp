@@ -115,6 +115,28 @@ TEST_F(PlayerSeamTest, ScriptsChangeTheSettingsWithinTheirRules)
         << result.output;
 }
 
+// Immediate-mode and target misuse: refusals raised before anything changes, errors logged once per cause.
+TEST_F(PlayerSeamTest, ScriptsMisusingGraphicsAndGLAreRefusedOrToldOnce)
+{
+    const RunResult result = RunSeamGame("Linear", "-batchmode -nolog");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(LineValue(result.output, "GL begin: "), "4 accepted; 2 OrbelException Invalid mode for GL.Begin")
+        << result.output;
+    EXPECT_EQ(LineValue(result.output, "GL stacks: "), "1, 1") << result.output;
+    EXPECT_EQ(LineValue(result.output, "Draw mesh now without a pass: "), "1 live, 1 destroyed") << result.output;
+    EXPECT_EQ(LineValue(result.output, "Blits: "),
+              "ArgumentException material is null; ArgumentException material is null; ArgumentException offsets is "
+              "null")
+        << result.output;
+    EXPECT_EQ(LineValue(result.output, "Render targets: "),
+              "ArgumentException Graphics.SetRenderTarget called with empty (or null) color RenderBuffer array.; "
+              "ArgumentException Graphics.SetRenderTarget called with bad depth RenderBuffer.; ArgumentException "
+              "Graphics.SetRenderTarget called with bad color RenderBuffer.; target unchanged; nine with a bad ninth "
+              "accepted")
+        << result.output;
+    EXPECT_EQ(LineValue(result.output, "Plugin event without a callback: "), "1 error") << result.output;
+}
+
 TEST_F(PlayerSeamTest, ThePersistentDataPathNamesTheCompanyAndProduct)
 {
     struct Case

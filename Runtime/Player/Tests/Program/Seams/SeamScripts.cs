@@ -28,6 +28,7 @@ namespace Seams
                     Debug.Log("Built-in object: " + found.name);
             ReportALoggedException();
             ReportSettings();
+            GraphicsSeams.Report();
             m_Doomed = new GameObject("Doomed");
             Object.Destroy(m_Doomed, delay);
             m_Clock = System.Diagnostics.Stopwatch.StartNew();
