@@ -207,7 +207,7 @@ constexpr int kImmediateVertexCount = 100000;
 constexpr int kMeshVertexCount = 10000;
 
 RecordingGfxDevice* g_GraphicsDevice = nullptr;
-Mesh* g_Mesh = nullptr;
+Mesh* g_VertexMesh = nullptr;
 MonoObject* g_MeshObject = nullptr;
 MonoArray* g_ManagedVertices = nullptr;
 uint32_t g_ManagedVerticesHandle = 0;
@@ -258,8 +258,8 @@ void BM_MeshStridedCopy(benchmark::State& state)
 {
     Vector3f* elements = reinterpret_cast<Vector3f*>(ScriptingArrayElements(g_ManagedVertices));
     for (auto _ : state) {
-        g_Mesh->GetVertices(elements);
-        g_Mesh->SetVertices(elements, kMeshVertexCount);
+        g_VertexMesh->GetVertices(elements);
+        g_VertexMesh->SetVertices(elements, kMeshVertexCount);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kMeshVertexCount);
@@ -272,8 +272,8 @@ void BM_MeshStridedCopyNewArray(benchmark::State& state)
     for (auto _ : state) {
         MonoArray* array = NewScriptingArray(GetCommonScriptingClasses().vector3, kMeshVertexCount);
         Vector3f* elements = reinterpret_cast<Vector3f*>(ScriptingArrayElements(array));
-        g_Mesh->GetVertices(elements);
-        g_Mesh->SetVertices(elements, kMeshVertexCount);
+        g_VertexMesh->GetVertices(elements);
+        g_VertexMesh->SetVertices(elements, kMeshVertexCount);
         benchmark::DoNotOptimize(array);
     }
     state.SetItemsProcessed(state.iterations() * kMeshVertexCount);
@@ -298,8 +298,8 @@ bool PrepareGraphicsRows()
     ManagedCall make(GetScriptingMethod(ScriptBench::kScriptAssembly, "Bench", "GraphicsCallLoops", "MakeMesh"));
     make.AddInt(kMeshVertexCount);
     g_MeshObject = make.HasMethod() ? make.Invoke(nullptr) : nullptr;
-    g_Mesh = static_cast<Mesh*>(ScriptingObjectGetCachedPtr(g_MeshObject));
-    if (!g_Mesh || g_Mesh->GetVertexCount() != kMeshVertexCount)
+    g_VertexMesh = static_cast<Mesh*>(ScriptingObjectGetCachedPtr(g_MeshObject));
+    if (!g_VertexMesh || g_VertexMesh->GetVertexCount() != kMeshVertexCount)
         return false;
     g_ManagedVertices = NewScriptingArray(GetCommonScriptingClasses().vector3, kMeshVertexCount);
     if (!g_ManagedVertices)
