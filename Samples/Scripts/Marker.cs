@@ -66,11 +66,13 @@ namespace Sample
 
         void OnRenderObject()
         {
-            // The main camera covers the screen; the pixel matrix is that of the camera rendering.
-            if (!swatch || !Camera.main || !swatch.SetPass(0))
+            // Only the main camera's picture gets it: the probe camera and others render objects too.
+            Camera camera = Camera.current;
+            if (!swatch || camera == null || camera != Camera.main || !swatch.SetPass(0))
                 return;
-            float right = Screen.width - kSwatchInset, left = right - kSwatchSize;
-            float bottom = kSwatchInset, top = bottom + kSwatchSize;
+            Rect view = camera.pixelRect;
+            float right = view.x + view.width - kSwatchInset, left = right - kSwatchSize;
+            float bottom = view.y + kSwatchInset, top = bottom + kSwatchSize;
             GL.PushMatrix();
             GL.LoadPixelMatrix();
             GL.Begin(GL.QUADS);
