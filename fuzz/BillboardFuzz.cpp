@@ -3,6 +3,7 @@
 // bounds and flushes a batch of its instances, with those of a well-formed asset between them, on the recording
 // device. No stored outline may make a draw index past the vertices it wrote.
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/RecordingDeviceFuzzSupport.h"
 
 #include "Runtime/Foundation/Startup/StartupRegistration.h"
 #include "Runtime/Foundation/Strings/FastPropertyName.h"
@@ -25,18 +26,6 @@ void RegisterBillboardClasses()
     RegisterBillboardClassCallbacks();
 }
 
-RecordingGfxDevice& DeviceOnce()
-{
-    static RecordingGfxDevice* device = [] {
-        InitializeFastPropertyNames();
-        auto* made = new RecordingGfxDevice;
-        made->logCalls = false;
-        SetGfxDevice(made);
-        return made;
-    }();
-    return *device;
-}
-
 BillboardAsset& QuadAssetOnce()
 {
     static BillboardAsset* asset = [] {
@@ -57,7 +46,7 @@ BillboardAsset& QuadAssetOnce()
 
 void CheckDraws()
 {
-    RecordingGfxDevice& device = DeviceOnce();
+    RecordingGfxDevice& device = QuietRecordingDeviceOnce();
     for (const RecordingGfxDevice::DrawRecord& draw : device.draws)
         for (uint16_t index : device.DrawnIndices(draw))
             if (draw.ranges.empty() || index >= draw.ranges[0].vertexCount)
@@ -71,7 +60,7 @@ void ExerciseAsset(BillboardAsset& asset)
     asset.GetBounds();
     ShaderPropertySheet sheet(kMemTempAlloc);
     Billboard::SetShaderProperties(sheet, asset.GetData());
-    DeviceOnce().ResetDynamicGeometryForFrame(static_cast<int>(BeginDynamicGeometryFrame() + 1));
+    QuietRecordingDeviceOnce().ResetDynamicGeometryForFrame(static_cast<int>(BeginDynamicGeometryFrame() + 1));
     Billboard::DrawSingle(nullptr, asset.GetData(), 1, 1, 0, 0);
     Billboard::BeginBatch(4);
     for (int i = 0; i < 4; ++i)
@@ -85,7 +74,7 @@ void ExerciseRenderer(BillboardRenderer& renderer)
     renderer.AwakeAfterLoad(kAwakeCreatedByCode);
     renderer.SetBillboard(PPtr<BillboardAsset>(&QuadAssetOnce()));
     renderer.RefreshTransformInfoIfDirty();
-    DeviceOnce().ResetDynamicGeometryForFrame(static_cast<int>(BeginDynamicGeometryFrame() + 1));
+    QuietRecordingDeviceOnce().ResetDynamicGeometryForFrame(static_cast<int>(BeginDynamicGeometryFrame() + 1));
     ShaderPassContext context;
     renderer.Render(0, nullptr, context);
     BatchInstance instances[2];
@@ -107,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!g_ObjectModelStarted)
         RunStartupCreateCallbacks();
     StartObjectModelOnce(RegisterBillboardClasses);
-    DeviceOnce();
+    QuietRecordingDeviceOnce();
     FuzzInput input(data, size);
     if (input.TakeFlag()) {
         ReadObjectInBothByteOrders<BillboardRenderer>(BillboardRenderer::kClassID, input.Rest(), input.RestSize(),

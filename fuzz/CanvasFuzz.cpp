@@ -6,6 +6,7 @@
 // to both renderers and batches the canvases on the recording device: every sub-batch's range stays inside the
 // canvas buffers and every index written stays inside its sub-batch.
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/RecordingDeviceFuzzSupport.h"
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/Support/RecordingGfxDevice.h"
@@ -122,18 +123,6 @@ void ExerciseGroup(CanvasGroup& stored)
     RebuildAndCheck();
 }
 
-RecordingGfxDevice& DeviceOnce()
-{
-    static RecordingGfxDevice* device = [] {
-        InitializeFastPropertyNames();
-        auto* made = new RecordingGfxDevice;
-        made->logCalls = false;
-        SetGfxDevice(made);
-        return made;
-    }();
-    return *device;
-}
-
 Material& MaterialOnce()
 {
     static Material* material =
@@ -167,7 +156,7 @@ void CheckBatches(Canvas& canvas)
 
 void ExerciseMeshBatch(Mesh& mesh)
 {
-    DeviceOnce();
+    QuietRecordingDeviceOnce();
     for (GameObject* rendererObject : {g_Nested, g_Leaf}) {
         CanvasRenderer& renderer = Live<CanvasRenderer>(*rendererObject);
         renderer.SetMaterial(&MaterialOnce(), 0);

@@ -60,27 +60,7 @@ bool ResolveFuzzShader(int instanceID, ResolvedMaterialShader& out)
 // Two passes whose programs bind nothing on the device but give a channel map, so that draws happen.
 ParsedShader* MakeTwoPassShader(GfxDevice& device)
 {
-    auto* shader = new ParsedShader();
-    SubShader* subShader = new SubShader();
-    for (int p = 0; p < 2; ++p) {
-        ShaderPass* pass = new ShaderPass(ShaderPass::kNormal);
-        for (int stage : {1, 2}) {
-            ShaderProgram* program = new ShaderProgram(device, 1, stage);
-            ShaderProgramVariant* variant = new ShaderProgramVariant();
-            variant->gpuProgram = new InertGpuProgram();
-            variant->gpuProgramValid = true;
-            if (stage == 1)
-                variant->programInfo.CreateChannelMap();
-            program->AddVariant(variant);
-            pass->SetStageProgram(stage, program, nullptr);
-            program->Release();
-        }
-        subShader->AddPass(pass);
-    }
-    subShader->UpdateFlags();
-    shader->AddSubShader(subShader);
-    shader->UpdateActiveSubShader();
-    return shader;
+    return MakeInertPassShader(device, {2}).release();
 }
 
 void StartOnce()

@@ -2,6 +2,7 @@
 // check keeps the planes apart and the sizes off zero for finite values, and the projection data is made and a
 // receiver drawn on the recording device without fault.
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/RecordingDeviceFuzzSupport.h"
 
 #include "Runtime/Culling/RenderNodeSource.h"
 #include "Runtime/Foundation/Strings/FastPropertyName.h"
@@ -17,18 +18,6 @@ void Check(bool condition)
 {
     if (!condition)
         __builtin_trap();
-}
-
-RecordingGfxDevice& DeviceOnce()
-{
-    static RecordingGfxDevice* device = [] {
-        InitializeFastPropertyNames();
-        auto* made = new RecordingGfxDevice;
-        made->logCalls = false;
-        SetGfxDevice(made);
-        return made;
-    }();
-    return *device;
 }
 
 class Receiver : public RenderNodeSource
@@ -74,7 +63,7 @@ void Exercise(Projector& projector)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     StartObjectModelOnce(RegisterProjectorClassCallbacks);
-    DeviceOnce();
+    QuietRecordingDeviceOnce();
     ReadObjectInBothByteOrders<Projector>(Projector::kClassID, data, size, Exercise);
     return 0;
 }

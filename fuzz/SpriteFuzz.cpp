@@ -3,6 +3,7 @@
 // coordinates, takes its bounds and draws a batch of renderers showing it on the recording device. No stored mesh
 // may index past its vertices or make a draw read or write outside its buffers.
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/RecordingDeviceFuzzSupport.h"
 
 #include "Runtime/Foundation/Startup/StartupRegistration.h"
 #include "Runtime/Foundation/Strings/FastPropertyName.h"
@@ -27,18 +28,6 @@ void RegisterSpriteClasses()
     RegisterSpriteRendererClassCallbacks();
 }
 
-RecordingGfxDevice& DeviceOnce()
-{
-    static RecordingGfxDevice* device = [] {
-        InitializeFastPropertyNames();
-        auto* made = new RecordingGfxDevice;
-        made->logCalls = false;
-        SetGfxDevice(made);
-        return made;
-    }();
-    return *device;
-}
-
 template <typename T> T& ProduceOnce(int classID)
 {
     static T* object = static_cast<T*>(ProduceObject(classID, 0, kMemBaseObject, ObjectCreationMode::Default));
@@ -58,7 +47,7 @@ Texture2D& TextureOnce()
 // Draws the renderer showing the sprite: alone and as a batch of three, in a fresh geometry frame.
 void DrawWith(SpriteRenderer& renderer, Sprite* sprite)
 {
-    RecordingGfxDevice& device = DeviceOnce();
+    RecordingGfxDevice& device = QuietRecordingDeviceOnce();
     device.ResetDynamicGeometryForFrame(static_cast<int>(BeginDynamicGeometryFrame() + 1));
     renderer.SetSprite(PPtr<Sprite>(sprite));
     renderer.UpdateLocalAABB();
@@ -117,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!g_ObjectModelStarted)
         RunStartupCreateCallbacks();
     StartObjectModelOnce(RegisterSpriteClasses);
-    DeviceOnce();
+    QuietRecordingDeviceOnce();
     FuzzInput input(data, size);
     if (input.TakeFlag()) {
         ReadObjectInBothByteOrders<SpriteRenderer>(SpriteRenderer::kClassID, input.Rest(), input.RestSize(),

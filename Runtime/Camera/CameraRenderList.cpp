@@ -132,7 +132,7 @@ void CameraRenderList::RenderDisplay(int display)
 {
     if (display == 0)
         RenderOffscreenCameras();
-    ForEachCamera(m_OnscreenCameras, [this, display](Camera& camera) {
+    ForEachCamera(m_OnscreenCameras, [display](Camera& camera) {
         // A camera an earlier one's callbacks disabled has left the list.
         if (camera.m_InRenderList && camera.GetTargetDisplay() == display)
             camera.CullAndRender();
@@ -142,7 +142,7 @@ void CameraRenderList::RenderDisplay(int display)
 
 void CameraRenderList::RenderOffscreenCameras()
 {
-    ForEachCamera(m_OffscreenCameras, [this](Camera& camera) {
+    ForEachCamera(m_OffscreenCameras, [](Camera& camera) {
         if (camera.m_InRenderList && camera.GetTargetTexture())
             camera.CullAndRender();
     });

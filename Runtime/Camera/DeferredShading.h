@@ -9,7 +9,7 @@
 
 class Material;
 class RenderLoop;
-class RenderSurface;
+struct RenderSurface;
 class RenderTexture;
 struct ActiveLight;
 struct ActiveLights;
