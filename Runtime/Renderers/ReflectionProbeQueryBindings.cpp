@@ -76,13 +76,22 @@ void Renderer_GetClosestReflectionProbesInternal(MonoObject* self, MonoObject* l
     Mono().mono_field_set_value(list, versionField, &version);
 }
 
+// The first slot's material as the renderer's own instance; null without a slot.
+MonoObject* Renderer_get_material(MonoObject* self)
+{
+    Renderer& renderer = ScriptingThis<Renderer>(self);
+    return ScriptingWrapperFor(renderer.GetMaterialInstance(0));
+}
+
 const char* const kReflectionProbeQueryNames[] = {
     "OrbelEngine.Renderer::GetClosestReflectionProbesInternal",
+    "OrbelEngine.Renderer::get_material",
     nullptr,
 };
 
 const void* const kReflectionProbeQueryFunctions[] = {
     InternalCallEntry(&Renderer_GetClosestReflectionProbesInternal),
+    InternalCallEntry(&Renderer_get_material),
 };
 static_assert(sizeof(kReflectionProbeQueryNames) / sizeof(kReflectionProbeQueryNames[0]) ==
                   sizeof(kReflectionProbeQueryFunctions) / sizeof(kReflectionProbeQueryFunctions[0]) + 1,

@@ -3,7 +3,8 @@ using OrbelEngine;
 namespace Sample
 {
     // Paints the plaque's picture from a script: a 2 x 2 texture of four colours, encoded as PNG and read back into
-    // a new texture, and, where the device renders into textures, a borrowed 64 x 64 render target.
+    // a new texture that the plaque's own material shows, and, where the device renders into textures, a borrowed
+    // 64 x 64 render target.
     public class Plaque : MonoBehaviour
     {
         static Color32 C(byte r, byte g, byte b) { Color32 c = new Color32(); c.r = r; c.g = g; c.b = b; c.a = 255; return c; }
@@ -20,6 +21,9 @@ namespace Sample
             picture = new Texture2D(1, 1);
             picture.filterMode = FilterMode.Point;
             picture.LoadImage(png);
+            Renderer renderer = GetComponent<MeshRenderer>();
+            if (renderer && renderer.material)
+                renderer.material.SetTexture("_MainTex", picture);
             Color32 pixel = picture.GetPixels32()[1];
             string line = "Plaque texture " + source.width + " x " + source.height + " " + source.format + ", PNG " +
                           png.Length + " bytes, reloaded " + picture.width + " x " + picture.height + ", pixel (1, 0) is (" +

@@ -186,8 +186,18 @@ void GfxDeviceGLES::UploadTextureLevels(TextureGLES& record, int dimension, cons
     if (path == kTextureUploadDecompress)
         PrintToLog("WARNING: DXT texture format is not supported, decompressing texture\n");
     int levels = mipCount;
-    if ((desc.flags & kGLFormatStorage) != 0)
+    if ((desc.flags & kGLFormatStorage) != 0) {
+        // Storage once made keeps its size, format and levels: a texture changing them (a 1 x 1 texture loading a
+        // picture) gets a new GL texture, or its levels would go to the old storage and fail.
+        const bool reshaped = record.width != width || record.height != height || record.depth != depth ||
+                              record.mipCount != mipCount || record.format != uploadFormat;
+        if (record.width != 0 && reshaped && !record.native) {
+            m_Api.DeleteTexture(record.texture);
+            record.texture = m_Api.GenTexture(dimension);
+            m_Api.BindTextureToUnit(0, record.texture, dimension);
+        }
         levels = m_Api.CreateTextureStorage(record.texture, dimension, row, mipCount, width, height, depth);
+    }
     record.dimension = dimension;
     record.width = width;
     record.height = height;

@@ -7,8 +7,9 @@
 // stretched by its bones and the lawn beside it, the hill behind the courtyard, the fountain's spray and pebble over
 // the lawn, the top of the marker a command buffer draws, the crate's trail midway up its fall, the front of the tent
 // and of its mirrored copy, the projector's stamp on the lawn and the lawn beside it, the centre of the swatch drawn
-// in immediate mode and the pixel left of it) are checked against colours worked out from the scene's own numbers,
-// so a wrong reference cannot pass.
+// in immediate mode and the pixel left of it, the plaque's four quadrants, the mirror ball showing its probe's
+// background and the lawn) are checked against colours worked out from the scene's own numbers, so a wrong
+// reference cannot pass.
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -749,13 +750,13 @@ constexpr Vec3 kMirrorBallCentre = {2.5, 0.5, -5};
 constexpr double kMirrorBallRadius = 0.5;
 constexpr Rgb kProbeBackground = {204.0f / 255.0f, 179.0f / 255.0f, 77.0f / 255.0f};
 constexpr int kCaptureTolerance = 4;
+// Below and right of the ball's centre on screen, by fractions of its radius across and up the view: the ray
+// there comes back down and towards the camera.
+constexpr double kBallLawnAcross = 0.35, kBallLawnUp = -0.55;
 
-void ExpectTheMirrorBall(const Picture& picture, const char* what)
+// The view ray through the pixel's centre reflected off the ball; false when the ray misses the ball.
+bool ReflectedOffTheBall(const View& view, int column, int row, Vec3& reflected)
 {
-    const View view{picture.width, picture.height};
-    int column = 0, row = 0;
-    view.Project(kMirrorBallCentre, column, row);
-    ASSERT_TRUE(column >= 0 && column < picture.width && row >= 0 && row < picture.height);
     const double aspect = double(view.width) / view.height;
     const double ndcX = (column + 0.5) / view.width * 2.0 - 1.0;
     const double ndcY = (row + 0.5) / view.height * 2.0 - 1.0;
@@ -764,16 +765,87 @@ void ExpectTheMirrorBall(const Picture& picture, const char* what)
     const Vec3 toCentre = kMirrorBallCentre - kCameraPosition;
     const double along = Dot(toCentre, ray);
     const double offAxis = Dot(toCentre, toCentre) - along * along;
-    ASSERT_LT(offAxis, kMirrorBallRadius * kMirrorBallRadius);
+    if (offAxis >= kMirrorBallRadius * kMirrorBallRadius)
+        return false;
     const Vec3 hit = kCameraPosition + ray * (along - std::sqrt(kMirrorBallRadius * kMirrorBallRadius - offAxis));
     const Vec3 normal = Normalized(hit - kMirrorBallCentre);
-    const Vec3 reflected = ray - normal * (2.0 * Dot(ray, normal));
+    reflected = ray - normal * (2.0 * Dot(ray, normal));
+    return true;
+}
+
+// The plaque (unlit, casting no shadow) as a box in the probe's sight.
+constexpr Box kPlaqueBounds = {{-1.5, 0.5, -4}, {0.5, 0.5, 0.025}};
+
+void ExpectTheMirrorBall(const Picture& picture, const char* what)
+{
+    const View view{picture.width, picture.height};
+    int column = 0, row = 0;
+    view.Project(kMirrorBallCentre, column, row);
+    ASSERT_TRUE(column >= 0 && column < picture.width && row >= 0 && row < picture.height);
+    Vec3 reflected{};
+    ASSERT_TRUE(ReflectedOffTheBall(view, column, row, reflected));
     // Up and back over the camera's side of the courtyard, where nothing stands.
     ASSERT_GT(reflected.y, 0.3);
     ASSERT_LT(reflected.z, 0.0);
     const uint8_t* pixel = picture.At(column, row);
     EXPECT_LE(LargestDifference(pixel, kProbeBackground), kCaptureTolerance)
         << what << ": the mirror ball's centre at (" << column << ", " << row << ") is " << Describe(pixel);
+
+    // Lower down the ray, cast from the probe at the ball's centre, meets the lawn in front of the ball: the
+    // capture's face looking back along -z, where the keeper's lantern (behind the probe) does not reach and the
+    // lamp and the sun light the lawn as in the frame.
+    view.Project(kMirrorBallCentre + view.right * (kBallLawnAcross * kMirrorBallRadius) +
+                     view.up * (kBallLawnUp * kMirrorBallRadius),
+                 column, row);
+    ASSERT_TRUE(column >= 0 && column < picture.width && row >= 0 && row < picture.height);
+    ASSERT_TRUE(ReflectedOffTheBall(view, column, row, reflected));
+    ASSERT_LT(reflected.y, 0.0);
+    ASSERT_GT(-reflected.z, std::max(std::fabs(reflected.x), std::fabs(reflected.y))) << "not the capture's -z face";
+    const double toLawn = kMirrorBallCentre.y / -reflected.y;
+    const Vec3 lawn = kMirrorBallCentre + reflected * toLawn;
+    for (const Vec3& block : kBlocks) {
+        ASSERT_FALSE(ShadowedBy(lawn, block, 0.5)) << "the lawn in the ball is in a block's shadow";
+        ASSERT_FALSE(RayMeetsBox(kMirrorBallCentre, reflected, toLawn, block, {0.5, 0.5, 0.5}));
+    }
+    ASSERT_FALSE(RayMeetsBox(kMirrorBallCentre, reflected, toLawn, kPlaqueBounds.centre, kPlaqueBounds.half));
+    const Vec3 fromLantern = lawn - kLanternPosition;
+    ASSERT_GT(Dot(fromLantern, fromLantern), kLanternRange * kLanternRange);
+    ASSERT_FALSE(InTheLanternsRect(view, lawn)) << "the frame's lawn there takes the lantern";
+    ASSERT_GT(std::max(std::fabs(lawn.x - kStampPosition.x), std::fabs(lawn.z - kStampPosition.z)),
+              kStampHalfSize + 0.5)
+        << "the lawn in the ball is under the stamp";
+    const Rgb expected = LitColour(view, kGrass, lawn, {0, 1, 0}, kLawnBounds);
+    pixel = picture.At(column, row);
+    EXPECT_LE(LargestDifference(pixel, expected), kCaptureTolerance)
+        << what << ": the mirror ball at (" << column << ", " << row << "), showing the lawn at (" << lawn.x << ", "
+        << lawn.z << "), is " << Describe(pixel);
+}
+
+// The plaque, the "Cube" scaled (1, 1, 0.05) about (-1.5, 0.5, -4), shows its script's 2 x 2 picture unlit on
+// its front face, point-filtered: texel (0, 0) (red) at the lower left, (1, 0) green, (0, 1) blue, (1, 1) white.
+constexpr Vec3 kPlaqueFront = {-1.5, 0.5, -4.025};
+
+void ExpectThePlaque(const Picture& picture, const char* what)
+{
+    const View view{picture.width, picture.height};
+    const struct
+    {
+        const char* name;
+        double across, up;
+        Rgb expected;
+    } quadrants[] = {{"lower left", -0.25, -0.25, {1, 0, 0}},
+                     {"lower right", 0.25, -0.25, {0, 1, 0}},
+                     {"upper left", -0.25, 0.25, {0, 0, 1}},
+                     {"upper right", 0.25, 0.25, {1, 1, 1}}};
+    for (const auto& quadrant : quadrants) {
+        int column = 0, row = 0;
+        view.Project(kPlaqueFront + Vec3{quadrant.across, quadrant.up, 0}, column, row);
+        ASSERT_TRUE(column >= 0 && column < picture.width && row >= 0 && row < picture.height) << quadrant.name;
+        const uint8_t* pixel = picture.At(column, row);
+        EXPECT_LE(LargestDifference(pixel, quadrant.expected), kKeyTolerance)
+            << what << ": the plaque's " << quadrant.name << " quadrant at (" << column << ", " << row << ") is "
+            << Describe(pixel);
+    }
 }
 
 // Particles going up and coming down overlap the pixel above the emitter; the pebble shows two faces.
@@ -1098,6 +1170,7 @@ TEST(PlayerSampleFrame, TheSampleCameraRendersItsLitSceneWithoutAWindow)
     const Vec3 signCentre = PoseOf("Sign").position;
     ExpectTheSign(saved, signCentre, "frame");
     ExpectTheMirrorBall(saved, "frame");
+    ExpectThePlaque(saved, "frame");
 
     const std::filesystem::path reference = ORBEL_SAMPLE_FRAME_REFERENCE;
     Picture expected;
@@ -1111,6 +1184,7 @@ TEST(PlayerSampleFrame, TheSampleCameraRendersItsLitSceneWithoutAWindow)
     ExpectTheTitle(expected, title, "reference");
     ExpectTheSign(expected, signCentre, "reference");
     ExpectTheMirrorBall(expected, "reference");
+    ExpectThePlaque(expected, "reference");
 
     ASSERT_EQ(saved.width, expected.width);
     ASSERT_EQ(saved.height, expected.height);

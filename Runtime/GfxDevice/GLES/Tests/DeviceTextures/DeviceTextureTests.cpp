@@ -132,6 +132,23 @@ TEST_F(DeviceTextures, DXTWithoutSupportIsDecompressedLevelByLevel)
         << text;
 }
 
+// Storage keeps the shape it was made with: a 1 x 1 texture that loads a 2 x 2 picture with its mip level must
+// get storage of the new shape, or its texels never arrive.
+TEST_F(DeviceTextures, ATextureChangingShapeGetsStorageOfItsNewShape)
+{
+    const std::vector<uint8_t> one = {9, 9, 9, 255};
+    device->UploadTexture2D(3, kTexDim2D, one.data(), one.size(), 1, 1, kTexFormatRGBA32, 1, 0, 0, 0);
+    const std::vector<uint8_t> picture = {255, 0,   0,   255, 0,   255, 0,   255, 0,   0,
+                                          255, 255, 255, 255, 255, 255, 128, 128, 128, 255};
+    device->UploadTexture2D(3, kTexDim2D, picture.data(), picture.size(), 2, 2, kTexFormatRGBA32, 2, 0, 0, 0);
+    EXPECT_EQ(ReadLevel(3, 0, 4), std::vector<uint8_t>(picture.begin(), picture.begin() + 16));
+    EXPECT_EQ(ReadLevel(3, 1, 1), std::vector<uint8_t>(picture.begin() + 16, picture.end()));
+    // The same shape again keeps its texture.
+    const GLuint name = device->FindGLTexture(3)->texture;
+    device->UploadTexture2D(3, kTexDim2D, picture.data(), picture.size(), 2, 2, kTexFormatRGBA32, 2, 0, 0, 0);
+    EXPECT_EQ(device->FindGLTexture(3)->texture, name);
+}
+
 TEST_F(DeviceTextures, CubeUploadWalksSixFacesWithTheirOwnMips)
 {
     // 2 x 2 faces with two levels: 16 + 4 bytes each, every face its own bytes.
