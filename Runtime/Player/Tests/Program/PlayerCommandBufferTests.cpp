@@ -29,10 +29,7 @@ TEST_F(PlayerCommandBufferTest, TheMarkerWarmsItsCollectionAndRecordsItsBuffer)
     EXPECT_EQ(result.output.find("Marker has nothing to draw"), std::string::npos) << result.output;
     // The camera follows the player settings, but the null device renders forward whatever they store; the graphics
     // settings keep the deferred shader built in and the other two records off.
-    EXPECT_NE(result.output.find(
-                  "Main Camera renders Forward, deferred shader mode 1, reflections mode 0, light pre-pass mode 0\n"),
-              std::string::npos)
-        << result.output;
+    EXPECT_NE(result.output.find(std::string(kMarkerPathLine) + "\n"), std::string::npos) << result.output;
 }
 
 // Without its collection the marker records nothing and says so.
