@@ -27,6 +27,12 @@ namespace Sample
         void Start()
         {
             ReportGraphics();
+            // The path the camera takes and the graphics settings' built-in shader records behind it.
+            Debug.Log("Main Camera renders " + GetComponent<Camera>().actualRenderingPath + ", deferred shader mode " +
+                      (int)GraphicsSettings.GetShaderMode(BuiltinShaderType.DeferredShading) + ", reflections mode " +
+                      (int)GraphicsSettings.GetShaderMode(BuiltinShaderType.DeferredReflections) +
+                      ", light pre-pass mode " +
+                      (int)GraphicsSettings.GetShaderMode(BuiltinShaderType.LegacyDeferredLighting), this);
             if (!cube || !stone || !variants) {
                 Debug.Log("Marker has nothing to draw", this);
                 return;

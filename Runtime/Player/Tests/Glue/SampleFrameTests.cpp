@@ -29,6 +29,7 @@
 #include "Runtime/Renderers/Lines/StripGeometry.h"
 #include "Runtime/Renderers/Lines/TrailRenderer.h"
 #include "Runtime/Text/Font.h"
+#include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/ImageCodecs.h"
 #include "Runtime/UI/Canvas.h"
 
@@ -106,6 +107,7 @@ constexpr Rgb kLampColour = {1.0f, 0.6f, 0.2f};
 // No render settings in the scene: the default ambient sky colour, halved for the light model's ambient term.
 constexpr Rgb kAmbient = {0.212f * 0.5f, 0.227f * 0.5f, 0.259f * 0.5f};
 constexpr Vec3 kLampPosition = {2, 2, -2};
+constexpr double kLampRange = 10;
 constexpr Vec3 kCameraPosition = {0, 4, -10};
 constexpr double kCameraRotationX = 0.1890954429898913; // quaternion x about the X axis (w the cosine)
 // 50 degrees down, turned 60 degrees about Y, so that the blocks' shadows fall to their right where the camera
@@ -187,7 +189,7 @@ struct View
 
 // The keeper's lantern: the point light its script makes 2 above the lamp post at (2, 0, 1), colour (0.06, 0.04,
 // 0.02) at the brightest intensity, 8, with a range of 3. Light culling gives it to the objects whose bounds come
-// within its range; the lit material adds it without fall-off, as it adds the lamp.
+// within its range; the lit material adds it with the point lights' fall-off, as it adds the lamp.
 constexpr Vec3 kLanternPosition = {2, 2, 1};
 constexpr Rgb kLanternColour = {0.06f * 8, 0.04f * 8, 0.02f * 8};
 constexpr double kLanternRange = 3;
@@ -240,16 +242,25 @@ Vec3 ToSun()
     return Normalized(Rotate(kSunRotation, {0, 0, 1}) * -1.0);
 }
 
+// A point light's fall-off at the point: the attenuation ramp at the squared distance over the squared range.
+double PointFalloff(Vec3 light, double range, Vec3 point)
+{
+    const Vec3 d = point - light;
+    return CalculateLightFalloff(static_cast<float>(Dot(d, d) / (range * range)));
+}
+
 // The sample's lit material: colour x (sun x cosine x shadow + ambient) in the base pass, plus colour x (lamp x
-// cosine) in an additive pass (no fall-off), and colour x (lantern x cosine) in another where the lantern reaches
-// the object, within the lantern's rectangle. In the sun's shadow it keeps (1 - strength) of its light.
+// cosine x fall-off) in an additive pass, and colour x (lantern x cosine x fall-off) in another where the lantern
+// reaches the object, within the lantern's rectangle. In the sun's shadow it keeps (1 - strength) of its light.
 Rgb LitColour(const View& view, const Rgb& albedo, Vec3 point, Vec3 normal, const Box& object, bool inSunShadow = false)
 {
     const double shadow = inSunShadow ? 1.0 - kSunShadowStrength : 1.0;
     const double sun = std::max(0.0, Dot(normal, ToSun())) * shadow;
-    const double lamp = std::max(0.0, Dot(normal, Normalized(kLampPosition - point)));
+    const double lamp =
+        std::max(0.0, Dot(normal, Normalized(kLampPosition - point))) * PointFalloff(kLampPosition, kLampRange, point);
     const double lantern = WithinTheLanternsRange(object) && InTheLanternsRect(view, point)
-                               ? std::max(0.0, Dot(normal, Normalized(kLanternPosition - point)))
+                               ? std::max(0.0, Dot(normal, Normalized(kLanternPosition - point))) *
+                                     PointFalloff(kLanternPosition, kLanternRange, point)
                                : 0.0;
     Rgb colour;
     for (int c = 0; c < 3; ++c)

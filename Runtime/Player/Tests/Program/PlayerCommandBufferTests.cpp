@@ -27,6 +27,9 @@ TEST_F(PlayerCommandBufferTest, TheMarkerWarmsItsCollectionAndRecordsItsBuffer)
               std::string::npos)
         << result.output;
     EXPECT_EQ(result.output.find("Marker has nothing to draw"), std::string::npos) << result.output;
+    // The camera follows the player settings, but the null device renders forward whatever they store; the graphics
+    // settings keep the deferred shader built in and the other two records off.
+    EXPECT_NE(result.output.find(std::string(kMarkerPathLine) + "\n"), std::string::npos) << result.output;
 }
 
 // Without its collection the marker records nothing and says so.

@@ -79,6 +79,9 @@ constexpr int64_t kCubeMesh = 5102;
 
 // What the sample's gate keeper logs of the camera that sees the gate.
 constexpr const char* kGateKeeperCameraLine = "watched by Main Camera";
+// What the sample's marker logs of the main camera's path and the built-in shader modes in a batch run.
+constexpr const char* kMarkerPathLine =
+    "Main Camera renders Forward, deferred shader mode 1, reflections mode 0, light pre-pass mode 0";
 
 class PlayerSceneTest : public PlayerProgramTest
 {
@@ -170,10 +173,11 @@ protected:
     {
         EXPECT_EQ(result.exitCode, 0) << result.output;
         EXPECT_EQ(result.output.find("Could not produce class"), std::string::npos) << result.output;
-        // The gate's keeper names the main camera; anything else saying "Camera" is a complaint.
+        // The gate's keeper and the marker name the main camera; anything else saying "Camera" is a complaint.
         std::string output = result.output;
-        for (size_t at; (at = output.find(kGateKeeperCameraLine)) != std::string::npos;)
-            output.erase(at, std::strlen(kGateKeeperCameraLine));
+        for (const char* line : {kGateKeeperCameraLine, kMarkerPathLine})
+            for (size_t at; (at = output.find(line)) != std::string::npos;)
+                output.erase(at, std::strlen(line));
         EXPECT_EQ(output.find("Camera"), std::string::npos) << "no camera complaint\n" << result.output;
         for (const char* report : {"ERROR: AddressSanitizer", "runtime error:", "LeakSanitizer", "Invalid SceneHandle"})
             EXPECT_EQ(result.output.find(report), std::string::npos) << result.output;
