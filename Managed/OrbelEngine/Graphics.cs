@@ -86,6 +86,7 @@ namespace OrbelEngine
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void DrawProcedural(MeshTopology topology, int vertexCount, int instanceCount = 1);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void DrawProceduralIndirect(MeshTopology topology, ComputeBuffer bufferWithArgs, int argsOffset = 0);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void Blit(Texture source, RenderTexture dest);
         public static void Blit(Texture source, RenderTexture dest, Material mat, int pass = -1) { Internal_BlitMaterial(source, dest, mat, pass, true); }
         public static void Blit(Texture source, Material mat, int pass = -1) { Internal_BlitMaterial(source, null, mat, pass, false); }
@@ -96,10 +97,11 @@ namespace OrbelEngine
         public static RenderBuffer activeDepthBuffer { get { RenderBuffer b; GetActiveDepthBuffer(out b); return b; } }
 
         public static void SetRenderTarget(RenderTexture rt) { SetRenderTarget(rt, 0); }
-        public static void SetRenderTarget(RenderTexture rt, int mipLevel)
+        public static void SetRenderTarget(RenderTexture rt, int mipLevel) { SetRenderTarget(rt, mipLevel, CubemapFace.Unknown); }
+        public static void SetRenderTarget(RenderTexture rt, int mipLevel, CubemapFace face)
         {
             if (rt == null) { Internal_SetNullRT(); return; }
-            throw new NotSupportedException("render textures are set through their buffers");
+            SetRenderTarget(rt.colorBuffer, rt.depthBuffer, mipLevel, face);
         }
         public static void SetRenderTarget(RenderBuffer colorBuffer, RenderBuffer depthBuffer, int mipLevel = 0, CubemapFace face = CubemapFace.Unknown)
         {
@@ -117,6 +119,7 @@ namespace OrbelEngine
                                      depthLoadAction, depthStoreAction);
         }
         public static void SetRandomWriteTarget(int index, RenderTexture uav) { Internal_SetRandomWriteTargetRT(index, uav); }
+        public static void SetRandomWriteTarget(int index, ComputeBuffer uav) { Internal_SetRandomWriteTargetBuffer(index, uav); }
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void ClearRandomWriteTargets();
 
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_DrawMeshTR(ref Internal_DrawMeshTRArguments arguments, Material material, Mesh mesh, Camera camera);
@@ -134,6 +137,7 @@ namespace OrbelEngine
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void GetActiveColorBuffer(out RenderBuffer res);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void GetActiveDepthBuffer(out RenderBuffer res);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_SetRandomWriteTargetRT(int index, RenderTexture uav);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_SetRandomWriteTargetBuffer(int index, ComputeBuffer uav);
     }
 
     // Immediate-mode drawing with the pass a material set last, and three matrix stacks of 16 entries.

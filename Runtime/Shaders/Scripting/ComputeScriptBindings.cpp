@@ -3,9 +3,12 @@
 // the ones that make, destroy or copy counters between buffers.
 #include "Runtime/Shaders/Scripting/ComputeScriptBindings.h"
 
+#include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Math/Vector4f.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/ComputeBuffer.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Runtime/Mono/MonoEntryPoints.h"
 #include "Runtime/Mono/ScriptingBindings.h"
@@ -214,10 +217,22 @@ void Shader_SetGlobalBuffer(MonoString* name, MonoObject* buffer)
         context->globalProperties.SetComputeBuffer(property, handle);
 }
 
-void Graphics_INTERNAL_CALL_DrawProceduralIndirect(int32_t topology, MonoObject* buffer, int32_t byteOffset)
+// A missing argument buffer is told, not raised: the draw is skipped and the script goes on.
+void Graphics_DrawProceduralIndirect(int32_t topology, MonoObject* buffer, int32_t byteOffset)
 {
-    const ComputeBufferID handle = BufferArgument(buffer);
-    DrawProceduralIndirectNow(topology, handle, uint32_t(byteOffset));
+    ComputeBuffer* native = buffer ? ComputeBuffer_Peek(buffer) : nullptr;
+    if (!native) {
+        ORBEL_ERROR("Graphics.DrawProceduralIndirect with null buffer");
+        return;
+    }
+    DrawProceduralIndirectNow(topology, native->GetBufferHandle(), uint32_t(byteOffset));
+}
+
+void Graphics_Internal_SetRandomWriteTargetBuffer(int32_t index, MonoObject* buffer)
+{
+    const ComputeBufferID handle = ComputeBuffer_Ref(buffer).GetBufferHandle();
+    if (GfxDevice* device = GetGfxDevice())
+        device->SetRandomWriteTargetBuffer(index, handle);
 }
 
 const char* const kComputeNames[] = {
@@ -239,7 +254,8 @@ const char* const kComputeNames[] = {
     "OrbelEngine.ComputeShader::Dispatch",
     "OrbelEngine.Material::SetBuffer",
     "OrbelEngine.Shader::SetGlobalBuffer",
-    "OrbelEngine.Graphics::INTERNAL_CALL_DrawProceduralIndirect",
+    "OrbelEngine.Graphics::DrawProceduralIndirect",
+    "OrbelEngine.Graphics::Internal_SetRandomWriteTargetBuffer",
     nullptr,
 };
 
@@ -262,7 +278,8 @@ const void* const kComputeFunctions[] = {
     InternalCallEntry(&ComputeShader_Dispatch),
     InternalCallEntry(&Material_SetBuffer),
     InternalCallEntry(&Shader_SetGlobalBuffer),
-    InternalCallEntry(&Graphics_INTERNAL_CALL_DrawProceduralIndirect),
+    InternalCallEntry(&Graphics_DrawProceduralIndirect),
+    InternalCallEntry(&Graphics_Internal_SetRandomWriteTargetBuffer),
 };
 static_assert(sizeof(kComputeNames) / sizeof(kComputeNames[0]) ==
                   sizeof(kComputeFunctions) / sizeof(kComputeFunctions[0]) + 1,

@@ -134,6 +134,12 @@ TEST_F(PlayerSeamTest, ScriptsMisusingGraphicsAndGLAreRefusedOrToldOnce)
               "Graphics.SetRenderTarget called with bad color RenderBuffer.; target unchanged; nine with a bad ninth "
               "accepted")
         << result.output;
+    EXPECT_EQ(LineValue(result.output, "Texture target without surfaces: "),
+              "ArgumentException Graphics.SetRenderTarget called with bad depth RenderBuffer.; target unchanged")
+        << result.output;
+    EXPECT_EQ(LineValue(result.output, "Indirect draws without a buffer: "),
+              "2 errors; random-write target accepted live, NullReferenceException GetRef")
+        << result.output;
     EXPECT_EQ(LineValue(result.output, "Plugin event without a callback: "), "1 error") << result.output;
 }
 

@@ -70,6 +70,24 @@ namespace Seams
             Debug.Log("Render targets: " + targets + "target " + (unchanged ? "unchanged" : "changed") +
                       "; nine with a bad ninth " + Refusal(() => Graphics.SetRenderTarget(nine, depth)));
             Graphics.SetRenderTarget((RenderTexture)null);
+
+            // The batch-mode device makes no render textures: their buffers have no surfaces to target.
+            RenderTexture texture = new RenderTexture(16, 16, 24);
+            Debug.Log("Texture target without surfaces: " + Refusal(() => Graphics.SetRenderTarget(texture)) +
+                      "; target " + (Graphics.activeColorBuffer.Equals(color) ? "unchanged" : "changed"));
+            OrbelEngine.Object.DestroyImmediate(texture);
+            ComputeBuffer arguments = new ComputeBuffer(4, 4, ComputeBufferType.IndirectArguments);
+            ComputeBuffer released = new ComputeBuffer(4, 4, ComputeBufferType.IndirectArguments);
+            released.Release();
+            string liveTarget = Refusal(() => Graphics.SetRandomWriteTarget(1, arguments));
+            Graphics.ClearRandomWriteTargets();
+            arguments.Release();
+            Debug.Log("Indirect draws without a buffer: " +
+                      Logged(() => {
+                          Graphics.DrawProceduralIndirect(MeshTopology.Triangles, null);
+                          Graphics.DrawProceduralIndirect(MeshTopology.Triangles, released, 0);
+                      }, "Graphics.DrawProceduralIndirect with null buffer") +
+                      " errors; random-write target " + liveTarget + " live, " + Refusal(() => Graphics.SetRandomWriteTarget(1, released)));
             Debug.Log("Plugin event without a callback: " +
                       Logged(() => GL.IssuePluginEvent(IntPtr.Zero, 7), "GL.IssuePluginEvent called with a null callback") +
                       " error");
