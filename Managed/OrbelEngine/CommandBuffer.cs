@@ -88,6 +88,17 @@ namespace OrbelEngine.Rendering
         {
             DrawProcedural(matrix, material, shaderPass, topology, vertexCount, 1);
         }
+        // The draw's arguments come from the buffer, at the byte offset, when the buffer runs.
+        public void DrawProceduralIndirect(Matrix4x4 matrix, Material material, int shaderPass, MeshTopology topology,
+                                           ComputeBuffer bufferWithArgs, int argsOffset)
+        {
+            INTERNAL_CALL_DrawProceduralIndirect(this, ref matrix, material, shaderPass, topology, bufferWithArgs, argsOffset, null);
+        }
+        public void DrawProceduralIndirect(Matrix4x4 matrix, Material material, int shaderPass, MeshTopology topology,
+                                           ComputeBuffer bufferWithArgs)
+        {
+            DrawProceduralIndirect(matrix, material, shaderPass, topology, bufferWithArgs, 0);
+        }
 
         public void SetRenderTarget(RenderTargetIdentifier rt) { SetRenderTarget_Single(ref rt, 0, -1); }
         public void SetRenderTarget(RenderTargetIdentifier rt, int mipLevel) { SetRenderTarget_Single(ref rt, mipLevel, -1); }
@@ -168,6 +179,10 @@ namespace OrbelEngine.Rendering
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern void INTERNAL_CALL_DrawProcedural(CommandBuffer self, ref Matrix4x4 matrix, Material material, int shaderPass,
                                                         MeshTopology topology, int vertexCount, int instanceCount, object properties);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_DrawProceduralIndirect(CommandBuffer self, ref Matrix4x4 matrix, Material material,
+                                                                int shaderPass, MeshTopology topology,
+                                                                ComputeBuffer bufferWithArgs, int argsOffset, object properties);
         [MethodImpl(MethodImplOptions.InternalCall)] extern void SetRenderTarget_Single(ref RenderTargetIdentifier rt, int mipLevel, int cubeFace);
         [MethodImpl(MethodImplOptions.InternalCall)]
         extern void SetRenderTarget_ColDepth(ref RenderTargetIdentifier color, ref RenderTargetIdentifier depth, int mipLevel, int cubeFace);

@@ -9,12 +9,14 @@
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Math/Matrix4x4f.h"
 #include "Runtime/Foundation/Math/Vector4f.h"
+#include "Runtime/GfxDevice/ComputeBuffer.h"
 #include "Runtime/Mono/ScriptArrayTransfer.h"
 #include "Runtime/Mono/ScriptWrappedTransfer.h"
 #include "Runtime/Mono/ScriptingBindings.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Shaders/Scripting/ComputeScriptBindings.h"
 
 #include <cstring>
 
@@ -126,6 +128,22 @@ void CommandBuffer_INTERNAL_CALL_DrawProcedural(MonoObject* self, const Matrix4x
     RenderingCommandBuffer& buffer = BufferRef(self);
     RaiseNullExceptionIfNull(matrix);
     buffer.DrawProcedural(*matrix, InstanceIDOf(material), shaderPass, topology, vertexCount, instanceCount, nullptr);
+}
+
+// The argument buffer is looked at before the handle: a missing one is reported even on a released command buffer.
+void CommandBuffer_INTERNAL_CALL_DrawProceduralIndirect(MonoObject* self, const Matrix4x4f* matrix,
+                                                        MonoObject* material, int32_t shaderPass, int32_t topology,
+                                                        MonoObject* bufferWithArgs, int32_t argsOffset, MonoObject*)
+{
+    const ComputeBuffer* arguments = ScriptingComputeBufferOf(bufferWithArgs);
+    if (!arguments) {
+        ORBEL_ERROR("CommandBuffer.DrawProceduralIndirect with null buffer");
+        return;
+    }
+    RenderingCommandBuffer& buffer = BufferRef(self);
+    RaiseNullExceptionIfNull(matrix);
+    buffer.DrawProceduralIndirect(*matrix, InstanceIDOf(material), shaderPass, topology,
+                                  static_cast<int32_t>(arguments->GetBufferHandle()), argsOffset, nullptr);
 }
 
 void CommandBuffer_SetRenderTarget_Single(MonoObject* self, const ManagedTargetIdentifier* target, int32_t mipLevel,
@@ -287,6 +305,7 @@ const char* const kCommandBufferNames[] = {
     "OrbelEngine.Rendering.CommandBuffer::INTERNAL_CALL_DrawMesh",
     "OrbelEngine.Rendering.CommandBuffer::DrawRenderer",
     "OrbelEngine.Rendering.CommandBuffer::INTERNAL_CALL_DrawProcedural",
+    "OrbelEngine.Rendering.CommandBuffer::INTERNAL_CALL_DrawProceduralIndirect",
     "OrbelEngine.Rendering.CommandBuffer::SetRenderTarget_Single",
     "OrbelEngine.Rendering.CommandBuffer::SetRenderTarget_ColDepth",
     "OrbelEngine.Rendering.CommandBuffer::SetRenderTarget_Multiple",
@@ -321,6 +340,7 @@ const void* const kCommandBufferFunctions[] = {
     InternalCallEntry(&CommandBuffer_INTERNAL_CALL_DrawMesh),
     InternalCallEntry(&CommandBuffer_DrawRenderer),
     InternalCallEntry(&CommandBuffer_INTERNAL_CALL_DrawProcedural),
+    InternalCallEntry(&CommandBuffer_INTERNAL_CALL_DrawProceduralIndirect),
     InternalCallEntry(&CommandBuffer_SetRenderTarget_Single),
     InternalCallEntry(&CommandBuffer_SetRenderTarget_ColDepth),
     InternalCallEntry(&CommandBuffer_SetRenderTarget_Multiple),

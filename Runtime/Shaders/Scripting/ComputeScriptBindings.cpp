@@ -286,6 +286,11 @@ static_assert(sizeof(kComputeNames) / sizeof(kComputeNames[0]) ==
               "one function per name");
 } // namespace
 
+ComputeBuffer* ScriptingComputeBufferOf(MonoObject* buffer)
+{
+    return buffer ? ComputeBuffer_Peek(buffer) : nullptr;
+}
+
 void RegisterComputeBindings()
 {
     RegisterInternalCallFamily(kComputeNames, kComputeFunctions);

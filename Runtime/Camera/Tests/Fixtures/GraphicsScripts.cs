@@ -22,6 +22,8 @@ namespace GraphicsTests
                 case "nulltargets": buffer.SetRenderTarget((RenderTargetIdentifier[])null, BuiltinRenderTextureType.CameraTarget); break;
                 case "float": buffer.SetGlobalFloat(value, 1.5f); break;
                 case "name": buffer.name = "Named"; break;
+                case "indirect": buffer.DrawProceduralIndirect(new Matrix4x4(), null, 0, MeshTopology.Triangles,
+                                                               value < 0 ? null : new ComputeBuffer(4, 4), value < 0 ? 0 : value); break;
                 default: return "unknown " + what;
                 }
                 return "ok " + buffer.sizeInBytes;

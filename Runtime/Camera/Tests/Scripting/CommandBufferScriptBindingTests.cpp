@@ -19,6 +19,7 @@
 #include "Runtime/Shaders/ImmediateModeState.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ParsedShader.h"
+#include "Runtime/Shaders/Scripting/ComputeScriptBindings.h"
 #include "Runtime/Shaders/Scripting/ShaderScriptBindings.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywordMap.h"
@@ -127,6 +128,29 @@ TEST_F(CommandBufferScriptBindingTest, RecordingCallsConvertTheirArguments)
         Record(managed, "clear", entry.ask);
         EXPECT_EQ(LastRecord<ClearRecord>(*buffer).flags, entry.flags) << entry.ask;
     }
+}
+
+// The indirect draw takes its arguments from a compute buffer: without one it is reported and records nothing.
+TEST_F(CommandBufferScriptBindingTest, AnIndirectDrawWithoutItsArgumentBufferRecordsNothing)
+{
+    REQUIRE_FRESH_RUNTIME();
+    AddInternalCallRegistration(&RegisterComputeBindings);
+    ASSERT_TRUE(StartScripts());
+    MonoObject* managed = Make();
+    ASSERT_NE(managed, nullptr);
+    const RenderingCommandBuffer* buffer = GetWrappedNative<RenderingCommandBuffer>(managed);
+    ASSERT_NE(buffer, nullptr);
+    {
+        ReportCapture capture;
+        EXPECT_EQ(Record(managed, "indirect", -1), "ok 0");
+        EXPECT_TRUE(capture.Contains("CommandBuffer.DrawProceduralIndirect with null buffer")) << capture.Finish();
+    }
+    const std::string recorded = Record(managed, "indirect", 8);
+    ASSERT_EQ(recorded.rfind("ok ", 0), 0u) << recorded;
+    EXPECT_GT(buffer->GetSizeInBytes(), 0u);
+    int32_t code = -1;
+    std::memcpy(&code, buffer->GetStreamData(), sizeof(code));
+    EXPECT_EQ(code, kRenderCommandDrawProceduralIndirect);
 }
 
 TEST_F(CommandBufferScriptBindingTest, AColourTargetCountOutsideOneToEightRecordsNothing)
