@@ -9,8 +9,8 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Camera/CameraConstants.h"
 #include "Runtime/Camera/CameraRenderList.h"
-#include "Runtime/Camera/ReflectionProbeCapture.h"
 #include "Runtime/Camera/DeferredShading.h"
+#include "Runtime/Camera/ReflectionProbeCapture.h"
 #include "Runtime/Camera/Scripting/CameraScriptBindings.h"
 #include "Runtime/Camera/Scripting/CommandBufferScriptBindings.h"
 #include "Runtime/Camera/Scripting/GraphicsSettingsScriptBindings.h"
@@ -43,7 +43,6 @@
 #include "Runtime/GfxDevice/TextureFormats.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDeviceD3D11/GfxDeviceD3D11.h"
-#include "Runtime/IMGUI/GUITexture.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/JSONSerialize/JsonUtility.h"
 #include "Runtime/Lights/Light.h"
@@ -92,6 +91,7 @@
 #include "Runtime/Renderers/Billboards/BillboardRenderer.h"
 #include "Runtime/Renderers/Flares/FlareManager.h"
 #include "Runtime/Renderers/GUI/GUIElement.h"
+#include "Runtime/Renderers/GUI/GUITexture.h"
 #include "Runtime/Renderers/Lines/LineTrailRenderers.h"
 #include "Runtime/Renderers/MeshFilter.h"
 #include "Runtime/Renderers/MeshRenderer.h"
@@ -128,6 +128,8 @@
 #include <string>
 
 namespace {
+// The immediate-mode GUI module enters the program by its registrar alone: this reference keeps its object linked.
+[[gnu::used]] const void* const g_LinkedIMGUIModule = reinterpret_cast<const void*>(&InitializeIMGUIModule);
 const dynamic_array<int32_t>* BuildGraphicsApiList()
 {
     const BuildSettings* build = GetBuildSettings();
@@ -790,13 +792,12 @@ void ReadCursorPixels(int instanceID, int width, int height, uint8_t* rgba)
 void DrawCursorTexture(int instanceID, float x, float y, float width, float height)
 {
     GfxDevice* device = GetGfxDevice();
-    const Texture* texture = ResolveTexture(instanceID);
+    Texture* texture = ResolveTexture(instanceID);
     if (!device || !texture)
         return;
     DeviceMatrixScope matrices(*device);
     LoadScreenPixelMatrix(*device);
-    DrawGUITexture(*device, Rectf(x, y, width, height), texture->GetDeviceTextureId(), Rectf(0.0f, 0.0f, 1.0f, 1.0f),
-                   PackedColor32(128, 128, 128, 128));
+    DrawGUITexture(Rectf(x, y, width, height), texture, PackedColor32(128, 128, 128, 128), nullptr);
 }
 
 bool ShellHasGraphicsDevice()
@@ -846,6 +847,7 @@ void InstallPlayerEngineServices()
     AddInternalCallRegistration(&RegisterQualitySettingsColorSpaceBindings);
     AddInternalCallRegistration(&RegisterInputBindings);
     SetCoreInternalCallFamilyRegistration("Textures", &RegisterTextureBindings);
+    SetCoreInternalCallFamilyRegistration("GUI elements", &RegisterGUIElementBindings);
     AddInternalCallRegistration(&RegisterMeshScriptBindings);
     AddInternalCallRegistration(&RegisterMeshFilterScriptBindings);
     AddInternalCallRegistration(&RegisterReflectionProbeQueryBindings);

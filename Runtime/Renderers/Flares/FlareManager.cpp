@@ -18,6 +18,7 @@
 #include "Runtime/Meshes/MeshDrawing.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/Renderers/ColoredTexturedVertex.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ParsedShader.h"
 #include "Runtime/Shaders/Shader.h"
@@ -33,23 +34,6 @@ FlareManager* g_FlareManager = nullptr;
 constexpr int kFlareHideFlags = 61;
 // Quads of one draw: its indices are 16-bit.
 constexpr uint32_t kMaxQuadsPerFlareDraw = 65536 / 4;
-
-uint32_t FlareChannelMask()
-{
-    return (1u << kShaderChannelVertex) | (1u << kShaderChannelColor) | (1u << kShaderChannelTexCoord0);
-}
-
-MeshVertexFormat& FlareVertexFormat()
-{
-    static MeshVertexFormat* format = [] {
-        VertexChannelsLayout layout{};
-        layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
-        layout.channels[kShaderChannelColor] = ChannelInfo{0, 12, kChannelFormatColor, 4};
-        layout.channels[kShaderChannelTexCoord0] = ChannelInfo{0, 16, kChannelFormatFloat, 2};
-        return GetMeshVertexFormatManager().GetVertexFormat(layout);
-    }();
-    return *format;
-}
 
 // Stored colours may be no number: those give 0.
 uint8_t FlareColorByte(float value)
@@ -179,8 +163,9 @@ void DrawFlareRanges(GfxDevice& device, Material& material, const DynamicGeometr
             continue;
         const DynamicGeometryChunkRange piece = {0, range.firstQuad * 4, range.quadCount * 4,
                                                  range.firstQuad * 6 * uint32_t(sizeof(uint16_t)), range.quadCount * 6};
-        buffer->DrawChunk(chunk, *channels, FlareChannelMask(),
-                          FlareVertexFormat().GetVertexDeclaration(device, channels->sourceMap, nullptr), &piece, 1);
+        buffer->DrawChunk(chunk, *channels, ColoredTexturedChannelMask(),
+                          ColoredTexturedVertexFormat().GetVertexDeclaration(device, channels->sourceMap, nullptr),
+                          &piece, 1);
     }
 }
 } // namespace

@@ -1,5 +1,7 @@
 #include "Runtime/Renderers/GUI/GUIElement.h"
 
+#include "Runtime/Renderers/GUI/GUITexture.h"
+
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Foundation/Containers/BlockPool.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -203,4 +205,5 @@ void RegisterGUIElementClassCallbacks()
     RegisterClassCallbacks(GUIElement::kClassID, &GUIElement::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(GUILayer::kClassID, &GUILayer::RegisterClass, &GUILayer::InitializeClass, nullptr,
                            &GUILayer::CleanupClass);
+    RegisterGUITextureClassCallbacks();
 }

@@ -98,6 +98,8 @@ public:
 
     GUILayer(int label, ObjectCreationMode mode) : Behaviour(label, mode) {}
 
+    int GetClassIDVirtual() const override { return kClassID; }
+
     void AddToManager() override {}
     void RemoveFromManager() override {}
 
@@ -116,3 +118,5 @@ private:
 };
 
 void RegisterGUIElementClassCallbacks();
+// The "GUI elements" family: the rectangle offsets' calls, the elements' screen rectangles and the layers' hit test.
+void RegisterGUIElementBindings();

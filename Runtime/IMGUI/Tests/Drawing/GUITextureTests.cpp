@@ -1,22 +1,8 @@
 #include "Runtime/GfxDevice/GpuCaps.h"
-#include "Runtime/IMGUI/GUITexture.h"
 #include "Runtime/IMGUI/Tests/Support/ImmediateRecordingDevice.h"
+#include "Runtime/Renderers/GUI/GUITexture.h"
 
 #include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
-
-TEST(GUITexture, ADownwardRectangleHangsTheImageFromItsTopEdgeInTheColour)
-{
-    ImmediateRecordingDevice device;
-    DrawGUITexture(device, Rectf(94.0f, 54.0f, 32.0f, -24.0f), 9, Rectf(0.0f, 0.0f, 1.0f, 1.0f),
-                   PackedColor32(128, 128, 128, 128));
-    EXPECT_EQ(device.immediate, (std::vector<std::string>{"begin 2", "color 128 128 128 128", "94,54 uv 0,1",
-                                                          "94,30 uv 0,0", "126,30 uv 1,0", "126,54 uv 1,1", "end"}));
-    ASSERT_FALSE(device.GetCalls().empty());
-    EXPECT_NE(device.GetCalls().front().find("SetTextures"), std::string::npos);
-}
 
 TEST(GUITexture, TheScreenPixelMatrixMapsPixelsOntoTheTarget)
 {

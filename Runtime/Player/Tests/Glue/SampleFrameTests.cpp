@@ -576,6 +576,38 @@ void ExpectTheStamp(const Picture& picture, const char* what)
     }
 }
 
+// The logo: a GUI texture of (0.2, 0.5, 0.9) drawn 64 pixels square around (0.9, 0.9) of the screen (y up, as the
+// picture's rows), the default grey showing its texel as it is. On the reference's 320-pixel width its
+// right edge is the screen's, so the scene is checked just outside its left and bottom edges.
+constexpr Rgb kLogoColour = {0.2f, 0.5f, 0.9f};
+constexpr int kLogoHalfSize = 32;
+
+void ExpectTheLogo(const Picture& picture, const char* what)
+{
+    const int centreX = int(std::floor(0.9 * picture.width + 0.5));
+    const int centreY = int(std::floor(0.9 * picture.height + 0.5));
+    const uint8_t* centre = picture.At(centreX, centreY);
+    EXPECT_LE(LargestDifference(centre, kLogoColour), kKeyTolerance)
+        << what << ": the logo's centre is " << Describe(centre);
+    const int right = centreX + kLogoHalfSize;
+    ASSERT_LE(right, picture.width);
+    struct Outside
+    {
+        const char* name;
+        int x, y;
+    };
+    std::vector<Outside> outside = {{"left of its left edge", centreX - kLogoHalfSize - 1, centreY},
+                                    {"below its bottom edge", centreX, centreY - kLogoHalfSize - 1}};
+    if (right < picture.width)
+        outside.push_back({"right of its right edge", right, centreY});
+    // The sky behind the logo's corner of the view.
+    for (const Outside& point : outside) {
+        const uint8_t* pixel = picture.At(point.x, point.y);
+        EXPECT_LE(LargestDifference(pixel, kBackground), kKeyTolerance)
+            << what << ": " << point.name << " is " << Describe(pixel);
+    }
+}
+
 // The crate's trail: the crate falls from (0, 3, 0) to rest at (0, 0.5, 0), recording its path; the ribbon's colour
 // goes along the five gradient keys by point index (head first), each point's key colour from the fixed-point
 // lookup, times the trail material's tint, added to what lies behind (the lawn beyond the crate).
@@ -1182,6 +1214,7 @@ TEST(PlayerSampleFrame, TheSampleCameraRendersItsLitSceneWithoutAWindow)
     ExpectTheSign(saved, signCentre, "frame");
     ExpectTheMirrorBall(saved, "frame");
     ExpectThePlaque(saved, "frame");
+    ExpectTheLogo(saved, "frame");
 
     const std::filesystem::path reference = ORBEL_SAMPLE_FRAME_REFERENCE;
     Picture expected;
@@ -1196,6 +1229,7 @@ TEST(PlayerSampleFrame, TheSampleCameraRendersItsLitSceneWithoutAWindow)
     ExpectTheSign(expected, signCentre, "reference");
     ExpectTheMirrorBall(expected, "reference");
     ExpectThePlaque(expected, "reference");
+    ExpectTheLogo(expected, "reference");
 
     ASSERT_EQ(saved.width, expected.width);
     ASSERT_EQ(saved.height, expected.height);

@@ -310,6 +310,7 @@ constexpr int kCourtyardFont = 20;
 constexpr int kPointerTexture = 90;
 constexpr int kSignSprite = 71;
 constexpr int kLampFlare = 81;
+constexpr int kLogoGUITexture = 19102;
 
 // The stored font ends where its character list would start.
 void CutTheFontBeforeItsCharacters(rapidjson::Document& sharedAssets)
@@ -1019,6 +1020,20 @@ const BadDataCase kBadDataCases[] = {
      "sharedassets0.assets",
      "-batchmode -nolog",
      {"Keeper quality Simple of 6, cursor Pointer"},
+     true,
+     true},
+    // The logo's borders are -5 and 70000 pixels, wider than any screen: the logo measures as before and the run
+    // goes on as a clean one does.
+    {"LogoBordersOfMinusFiveAndSeventyThousand",
+     [](const fs::path&, rapidjson::Document& scene) {
+         SetField(scene, kLogoGUITexture, "m_LeftBorder", rapidjson::Value(-5));
+         SetField(scene, kLogoGUITexture, "m_RightBorder", rapidjson::Value(70000));
+         SetField(scene, kLogoGUITexture, "m_TopBorder", rapidjson::Value(70000));
+         SetField(scene, kLogoGUITexture, "m_BottomBorder", rapidjson::Value(-5));
+     },
+     "level0",
+     "-batchmode -nolog",
+     {"Logo 64 x 64 at ("},
      true,
      true},
     // An image of more rows than any cursor needs and a width of one texel: scaled into the cursor all the same.

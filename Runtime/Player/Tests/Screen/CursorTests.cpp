@@ -1,5 +1,8 @@
 #include "Platform/Input/InputMessages.h"
 #include "Platform/Win32/Cursor.h"
+#include "Runtime/Foundation/Startup/StartupRegistration.h"
+#include "Runtime/Foundation/Strings/FastPropertyName.h"
+#include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/IMGUI/Tests/Support/ImmediateRecordingDevice.h"
 #include "Runtime/Objects/ObjectRegistry.h"
@@ -8,7 +11,17 @@
 #include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Player/Settings/InputManager.h"
 #include "Runtime/Player/Tests/Support/PlayerObjectFixture.h"
+#include "Runtime/Renderers/GUI/GUITexture.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ParsedShader.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/Shaders/Tests/Passes/PassTestSupport.h"
 #include "Runtime/Textures/Texture2D.h"
+
+#include <cstring>
+#include <memory>
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -192,22 +205,89 @@ TEST_F(CursorTest, AHotSpotOutsideTheImageComesToItsNearestPixel)
 class CursorDrawTest : public CursorTest
 {
 protected:
-    void RegisterMoreClassCallbacks() override { RegisterTextureClassCallbacks(); }
+    // Shaders of "d3d11" programs build on the recording device.
+    CursorDrawTest() : device(&Caps()) { device.SetRendererKind(kGfxRendererD3D11); }
+    static GpuCaps& Caps()
+    {
+        static GpuCaps caps;
+        caps.d3d11FeatureLevelClass = 3;
+        return caps;
+    }
+
+    void RegisterMoreClassCallbacks() override
+    {
+        RegisterTextureClassCallbacks();
+        RegisterShaderClassCallbacks();
+        RegisterMaterialClassCallbacks();
+    }
 
     void SetUp() override
     {
+        if (!GetShaderPassContext())
+            RunStartupCreateCallbacks();
         CursorTest::SetUp();
+        ShaderTag::Initialize();
         SetGfxDevice(&device);
+        device.ResetDynamicGeometryForFrame(static_cast<int>(BeginDynamicGeometryFrame() + 1));
         InstallTextureDeviceExternals();
         InstallPlayerEngineServices();
+        // The cursor draws with the GUI texture material: here one of an inert one-pass shader.
+        Material::InitializeClass();
+        SetMaterialShaderResolver(&ResolveShader);
+        Shader() = MakeInertPassShader(device, {1});
+        material = Produce<Material>();
+        material->SetShader(kShaderID);
+        SetGUITextureMaterial(material);
     }
 
     void TearDown() override
     {
+        SetGUITextureMaterial(nullptr);
+        SetMaterialShaderResolver(nullptr);
         CursorTest::TearDown();
+        Shader().reset();
         RemoveTextureDeviceExternals();
         SetGfxDevice(nullptr);
     }
+
+    static constexpr int kShaderID = 300002;
+    static std::unique_ptr<ParsedShader>& Shader()
+    {
+        static std::unique_ptr<ParsedShader> shader;
+        return shader;
+    }
+    static bool ResolveShader(int instanceID, ResolvedMaterialShader& out)
+    {
+        if (instanceID != kShaderID || !Shader())
+            return false;
+        out.parsed = Shader().get();
+        out.instanceID = instanceID;
+        return true;
+    }
+
+    // The (x, y, u, v) of the four vertices of the one draw.
+    std::vector<std::string> DrawnQuad() const
+    {
+        std::vector<std::string> quad;
+        if (device.draws.size() != 1)
+            return quad;
+        const auto& draw = device.draws[0];
+        const auto& bytes = static_cast<RecordingGfxBuffer*>(draw.streams[0].buffer)->bytes;
+        for (uint32_t v = 0; v < draw.ranges[0].vertexCount; ++v) {
+            GUIVertex vertex;
+            const size_t at = (draw.ranges[0].baseVertex + draw.ranges[0].firstVertex + v) * sizeof(GUIVertex);
+            if (at + sizeof(vertex) > bytes.size())
+                break;
+            std::memcpy(&vertex, bytes.data() + at, sizeof(vertex));
+            const PackedColor32 c = PackedColor32::FromWord(vertex.color);
+            quad.push_back(std::to_string(int(vertex.x)) + "," + std::to_string(int(vertex.y)) + " uv " +
+                           std::to_string(int(vertex.u)) + "," + std::to_string(int(vertex.v)) + " colour " +
+                           std::to_string(c.r) + " " + std::to_string(c.a));
+        }
+        return quad;
+    }
+
+    Material* material = nullptr;
 
     int MakeRealTexture(int width, int height)
     {
@@ -239,20 +319,19 @@ TEST_F(CursorDrawTest, ASoftwareCursorReplacesTheEntryHidesTheSystemCursorAndDra
     input->SetMousePosition(Vector2f(100.5f, 50.0f));
     GetScreenManager()->SetShowCursor(false);
     DrawSoftwareCursor();
-    EXPECT_TRUE(device.immediate.empty());
-    EXPECT_EQ(device.CountCalls("SetTextures"), 0);
+    EXPECT_TRUE(device.draws.empty());
 
-    // The texture hangs from the mouse less the hot spot (y up), at half intensity on every channel.
+    // The texture hangs from the mouse less the hot spot (y up), at half intensity on every channel: its top row
+    // at the upper edge.
     GetScreenManager()->SetShowCursor(true);
     DrawSoftwareCursor();
-    EXPECT_EQ(device.immediate, (std::vector<std::string>{"begin 2", "color 128 128 128 128", "94,54 uv 0,1",
-                                                          "94,30 uv 0,0", "126,30 uv 1,0", "126,54 uv 1,1", "end"}));
-    const int32_t textureID = static_cast<Texture*>(GetCurrentCursorTexture())->GetDeviceTextureId();
-    bool bound = false;
-    for (const std::string& call : device.GetCalls())
-        bound =
-            bound || (call.rfind("SetTextures", 0) == 0 && call.find(std::to_string(textureID)) != std::string::npos);
-    EXPECT_TRUE(bound) << textureID;
+    EXPECT_EQ(DrawnQuad(), (std::vector<std::string>{"94,30 uv 0,0 colour 128 128", "126,30 uv 1,0 colour 128 128",
+                                                     "94,54 uv 0,1 colour 128 128", "126,54 uv 1,1 colour 128 128"}));
+    const ShaderPropertySheet& properties = material->GetProperties();
+    const int index = properties.FindProperty(FastPropertyName("_MainTex"), kShaderPropTexture);
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(properties.GetTextureAt(index).texture,
+              static_cast<Texture*>(GetCurrentCursorTexture())->GetDeviceTextureId());
     ManagerContext::Get().SetManager(ManagerContext::kInputManager, nullptr);
 }
 

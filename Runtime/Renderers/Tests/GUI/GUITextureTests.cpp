@@ -1,0 +1,254 @@
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraRenderList.h"
+#include "Runtime/Foundation/Startup/StartupRegistration.h"
+#include "Runtime/Foundation/Strings/FastPropertyName.h"
+#include "Runtime/Foundation/Tests/Support/ReportCapture.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Tests/Support/RecordingGfxDevice.h"
+#include "Runtime/Objects/AddRemoveComponent.h"
+#include "Runtime/Objects/GameObjectCreation.h"
+#include "Runtime/Objects/Tests/Support/PlacedGameObject.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Player/Tests/Support/PlayerObjectFixture.h"
+#include "Runtime/Renderers/GUI/GUITexture.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ParsedShader.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/Shaders/Tests/Passes/PassTestSupport.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/Texture2D.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace gui_texture_tests {
+
+// A 2D texture the device holds at a padded size and cannot use at its own.
+class PaddedTexture : public Texture2D
+{
+public:
+    static constexpr int kClassID = 324; // unused by the engine
+    PaddedTexture(int label, ObjectCreationMode mode) : Texture2D(label, mode) {}
+    int GetClassIDVirtual() const override { return kClassID; }
+    static void RegisterClass() { RegisterDerivedClass<PaddedTexture, Texture2D>("PaddedTestTexture", false); }
+    bool CanUseAtOwnSize() const override { return !padded; }
+    int GetStoredWidth() const override { return padded ? storedWidth : GetWidth(); }
+    int GetStoredHeight() const override { return padded ? storedHeight : GetHeight(); }
+
+    bool padded = false;
+    int storedWidth = 0, storedHeight = 0;
+};
+
+// A camera over a 200 x 100 target with a GUI layer, the recording device and a GUI material of a test shader.
+class GUITextureTest : public PlayerObjectTest
+{
+protected:
+    GUITextureTest() : m_Device(&Caps()) { m_Device.SetRendererKind(kGfxRendererD3D11); }
+    static GpuCaps& Caps()
+    {
+        static GpuCaps caps;
+        caps.d3d11FeatureLevelClass = 3;
+        return caps;
+    }
+
+    void RegisterMoreClassCallbacks() override
+    {
+        RegisterTextureClassCallbacks();
+        RegisterShaderClassCallbacks();
+        RegisterMaterialClassCallbacks();
+        RegisterCameraClassCallbacks();
+        RegisterGUIElementClassCallbacks();
+        RegisterClassCallbacks(PaddedTexture::kClassID, &PaddedTexture::RegisterClass, nullptr, nullptr, nullptr);
+    }
+
+    void SetUp() override
+    {
+        if (!GetShaderPassContext())
+            RunStartupCreateCallbacks();
+        PlayerObjectTest::SetUp();
+        InitializeAllClasses();
+        ShaderTag::Initialize();
+        SetGfxDevice(&m_Device);
+        SetRealGfxDevice(&m_Device);
+        m_Device.ResetDynamicGeometryForFrame(static_cast<int>(BeginDynamicGeometryFrame() + 1));
+        GameObject* gameObject = CreateGameObjectWithComponents("Camera", "Transform", "Camera", nullptr);
+        m_Camera = FindComponentOf<Camera>(*gameObject);
+        auto* target = Produce<RenderTexture>();
+        target->SetWidth(200);
+        target->SetHeight(100);
+        m_Camera->SetTargetTexture(target);
+        m_Layer = static_cast<GUILayer*>(AddComponentByName(*gameObject, "GUILayer"));
+        GetCameraRenderList().SetCurrentCamera(m_Camera);
+        Material::InitializeClass();
+        SetMaterialShaderResolver(&ResolveTestShader);
+        UseShader({1});
+    }
+
+    void TearDown() override
+    {
+        SetGUITextureMaterial(nullptr);
+        GetCameraRenderList().SetCurrentCamera(nullptr);
+        SetRealGfxDevice(nullptr);
+        SetGfxDevice(nullptr);
+        SetMaterialShaderResolver(nullptr);
+        Shader::ReleaseFailedLists();
+        PlayerObjectTest::TearDown();
+        Shader::ReleaseErrorParsedShader();
+        TestShader().reset();
+    }
+
+    // A shared GUI material of a shader with sub-shaders of these pass counts.
+    void UseShader(std::initializer_list<int> passCounts)
+    {
+        TestShader() = MakeInertPassShader(m_Device, passCounts);
+        Material* material = Produce<Material>();
+        material->SetShader(kTestShaderID);
+        SetGUITextureMaterial(material);
+    }
+
+    static constexpr int kTestShaderID = 300001;
+    static std::unique_ptr<ParsedShader>& TestShader()
+    {
+        static std::unique_ptr<ParsedShader> shader;
+        return shader;
+    }
+    static bool ResolveTestShader(int instanceID, ResolvedMaterialShader& out)
+    {
+        if (instanceID != kTestShaderID || !TestShader())
+            return false;
+        out.parsed = TestShader().get();
+        out.instanceID = instanceID;
+        return true;
+    }
+
+    template <typename T = Texture2D> T* NewTexture(int width, int height)
+    {
+        auto* texture = Produce<T>();
+        texture->Reset();
+        EXPECT_TRUE(texture->InitTexture(width, height, kTexFormatRGBA32, 0));
+        return texture;
+    }
+
+    GUITexture* NewGUITexture(const Vector3f& position, const Rectf& inset)
+    {
+        GameObject& gameObject = MakePlacedGameObject("Element", position, "GUITexture");
+        gameObject.QueryTransform()->SetLocalScale(Vector3f(0.0f, 0.0f, 1.0f));
+        auto* element = FindComponentOf<GUITexture>(gameObject);
+        element->Reset();
+        element->m_PixelInset = inset;
+        return element;
+    }
+
+    std::vector<GUIVertex> DrawnVertices(const RecordingGfxDevice::DrawRecord& draw) const
+    {
+        const auto& bytes = static_cast<RecordingGfxBuffer*>(draw.streams[0].buffer)->bytes;
+        const size_t first = (draw.ranges[0].baseVertex + draw.ranges[0].firstVertex) * sizeof(GUIVertex);
+        std::vector<GUIVertex> vertices(draw.ranges[0].vertexCount);
+        if (first + vertices.size() * sizeof(GUIVertex) <= bytes.size())
+            std::memcpy(vertices.data(), bytes.data() + first, vertices.size() * sizeof(GUIVertex));
+        return vertices;
+    }
+
+    static Vector4f MainTexScaleOffset(const ShaderPropertySheet& sheet)
+    {
+        const int index = sheet.FindProperty(FastPropertyName("_MainTex_ST"), kShaderPropVector);
+        return index >= 0 ? sheet.GetVectorAt(index) : Vector4f(-1, -1, -1, -1);
+    }
+
+    RecordingGfxDevice m_Device;
+    Camera* m_Camera = nullptr;
+    GUILayer* m_Layer = nullptr;
+};
+
+TEST_F(GUITextureTest, ACentredInsetCoversASixtyFourSquareDrawnByTheLayerInItsColour)
+{
+    GUITexture* element = NewGUITexture(Vector3f(0.5f, 0.5f, 0.0f), Rectf(-32, -32, 64, 64));
+    const Rectf rect = element->GetScreenRect(Rectf(0, 0, 200, 100));
+    EXPECT_EQ(rect, Rectf(68, 18, 64, 64));
+    // Without a texture the element draws nothing.
+    m_Layer->Render();
+    EXPECT_TRUE(m_Device.draws.empty());
+    element->SetTexture(NewTexture(8, 8));
+    m_Layer->Render();
+    ASSERT_EQ(m_Device.draws.size(), 1u);
+    EXPECT_EQ(m_Device.draws[0].ranges[0].indexCount, uint32_t(kGUIBorderedQuadIndices));
+    const std::vector<GUIVertex> vertices = DrawnVertices(m_Device.draws[0]);
+    ASSERT_EQ(vertices.size(), size_t(kGUIBorderedQuadVertices));
+    EXPECT_EQ(Vector2f(vertices[0].x, vertices[0].y), Vector2f(68, 18));
+    EXPECT_EQ(Vector2f(vertices[15].x, vertices[15].y), Vector2f(132, 82));
+    // The default grey, each byte 0.5 x 255 + 0.5.
+    EXPECT_EQ(vertices[5].color, PackedColor32(128, 128, 128, 128).ToWord());
+    ASSERT_NE(element->GetPropertySheet(), nullptr);
+    EXPECT_EQ(MainTexScaleOffset(*element->GetPropertySheet()), Vector4f(1, 1, 0, 0));
+}
+
+TEST_F(GUITextureTest, APaddedTextureScalesToItsUsedPartUnlessItIsAnUnpaddedLightmap)
+{
+    struct Case
+    {
+        int width, height;
+        bool padded;
+        int usage;
+        Vector4f scaleOffset;
+    };
+    const Case cases[] = {
+        {100, 60, true, 0, Vector4f(0.78125f, 0.9375f, 0, 0)},
+        {128, 64, false, 0, Vector4f(1, 1, 0, 0)},
+        {100, 60, true, 6, Vector4f(1, 1, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        auto* texture = NewTexture<PaddedTexture>(c.width, c.height);
+        texture->padded = c.padded;
+        texture->storedWidth = 128, texture->storedHeight = 64;
+        texture->SetUsageMode(c.usage);
+        GUITexture* element = NewGUITexture(Vector3f(0.5f, 0.5f, 0.0f), Rectf(0, 0, 10, 10));
+        element->SetTexture(texture);
+        ASSERT_NE(element->GetPropertySheet(), nullptr);
+        EXPECT_EQ(MainTexScaleOffset(*element->GetPropertySheet()), c.scaleOffset) << c.width << " " << c.usage;
+        // The draw tests the texture's current size and writes into the material.
+        Material* material = EnsureGUITextureMaterial();
+        DrawGUITexture(Rectf(0, 0, 10, 10), texture, PackedColor32(), material);
+        EXPECT_EQ(MainTexScaleOffset(material->GetProperties()), c.scaleOffset) << c.width << " " << c.usage;
+    }
+}
+
+TEST_F(GUITextureTest, DrawGUITextureWritesAPlainOrBorderedQuadAndRefusesANullTexture)
+{
+    Texture2D* texture = NewTexture(16, 16);
+    struct Case
+    {
+        int left;
+        uint32_t vertices, indices;
+    };
+    for (const Case& c : {Case{0, 4, 6}, Case{1, 16, 54}}) {
+        m_Device.draws.clear();
+        DrawGUITexture(Rectf(10, 10, 40, 20), texture, c.left, 0, 0, 0, PackedColor32(10, 20, 30, 40), nullptr);
+        ASSERT_EQ(m_Device.draws.size(), 1u) << c.left;
+        EXPECT_EQ(m_Device.draws[0].ranges[0].vertexCount, c.vertices);
+        EXPECT_EQ(m_Device.draws[0].ranges[0].indexCount, c.indices);
+        EXPECT_EQ(DrawnVertices(m_Device.draws[0])[0].color, PackedColor32(10, 20, 30, 40).ToWord());
+    }
+    m_Device.draws.clear();
+    ReportCapture capture;
+    DrawGUITexture(Rectf(10, 10, 40, 20), nullptr, PackedColor32(), nullptr);
+    EXPECT_TRUE(capture.Contains("DrawGUITexture: texture is null"));
+    EXPECT_TRUE(m_Device.draws.empty());
+}
+
+TEST_F(GUITextureTest, DrawGUITextureAppliesOnlyThePassIndicesSubShaderZeroHas)
+{
+    // Sub-shader 0 of two passes is above the level of detail: the active one has three.
+    UseShader({2, 3});
+    TestShader()->GetSubShader(0).lod = 200;
+    TestShader()->SetMaximumLOD(100);
+    ASSERT_EQ(TestShader()->GetActiveSubShaderIndex(), 1);
+    DrawGUITexture(Rectf(0, 0, 8, 8), NewTexture(4, 4), PackedColor32(), nullptr);
+    EXPECT_EQ(m_Device.draws.size(), 2u);
+}
+
+} // namespace gui_texture_tests
