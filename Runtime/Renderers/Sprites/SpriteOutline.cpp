@@ -16,10 +16,11 @@ namespace sprite_outline_detail {
 constexpr char kUnreadablePixels[] = "Sprite outline generation failed - could not read texture pixel data. Did you "
                                      "forget to make the texture readable?";
 
+// Default values matter: the hash set copies its default-made keys before they are set.
 struct MeshEdge
 {
-    int a, b;
-    mutable int uses;
+    int a = 0, b = 0;
+    mutable int uses = 0;
 };
 
 struct MeshEdgeHash
