@@ -21,16 +21,13 @@ namespace {
     __builtin_unreachable();
 }
 
+// Raising leaves the raiser's frame without running destructors: the message is copied out of its string first.
+void FormatIntoBuffer(char (&text)[kScriptingExceptionMessageSize], const char* format, va_list args);
+
 [[noreturn]] void RaiseCorlibV(const char* nameSpace, const char* className, const char* format, va_list args)
 {
-    // Raising leaves this frame without running destructors: the message is copied out of its string first.
     char text[kScriptingExceptionMessageSize];
-    {
-        const EngineString message = FormatScriptingExceptionMessage(format, args);
-        const size_t length = std::min(message.size(), sizeof(text) - 1);
-        std::memcpy(text, message.data(), length);
-        text[length] = '\0';
-    }
+    FormatIntoBuffer(text, format, args);
     RaiseFromImage(Mono().mono_get_corlib(), nameSpace, className, text);
 }
 
@@ -99,14 +96,26 @@ void RaiseSecurityException(const char* format, ...)
 
 #undef ORBEL_RAISE_CORLIB
 
+namespace {
+void FormatIntoBuffer(char (&text)[kScriptingExceptionMessageSize], const char* format, va_list args)
+{
+    const EngineString message = FormatScriptingExceptionMessage(format, args);
+    const size_t length = std::min(message.size(), sizeof(text) - 1);
+    std::memcpy(text, message.data(), length);
+    text[length] = '\0';
+}
+} // namespace
+
+// The message is held in a local buffer, not a string: the raise would leave a string's storage behind.
 void RaiseEngineException(const char* format, ...)
 {
+    char text[kScriptingExceptionMessageSize];
     va_list args;
     va_start(args, format);
-    const EngineString message = FormatScriptingExceptionMessage(format, args);
+    FormatIntoBuffer(text, format, args);
     va_end(args);
     MonoManager* manager = GetMonoManager();
-    RaiseFromImage(manager ? manager->GetEngineImage() : nullptr, "OrbelEngine", "OrbelException", message.c_str());
+    RaiseFromImage(manager ? manager->GetEngineImage() : nullptr, "OrbelEngine", "OrbelException", text);
 }
 
 void RaiseNullException()
