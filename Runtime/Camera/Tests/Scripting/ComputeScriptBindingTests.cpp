@@ -76,7 +76,6 @@ TEST_F(ComputeScriptBindingTest, TransfersAreCutToTheBufferAndAReleasedBufferRai
     ComputeShader* shader = static_cast<ComputeShader*>(
         ProduceObject(ComputeShader::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
     ASSERT_NE(shader, nullptr);
-    ASSERT_TRUE(Object::IssueInstanceID(shader));
     MonoObject* managedShader = ScriptingWrapperFor(shader);
     ASSERT_NE(managedShader, nullptr);
 

@@ -565,16 +565,19 @@ void RecordingGfxDevice::SetComputeBufferData(ComputeBufferID buffer, const void
 {
     Log(Text("SetComputeBufferData", {buffer, (long long)size}));
     auto found = computeBuffers.find(buffer);
-    if (found != computeBuffers.end() && data)
-        std::memcpy(found->second.data(), data, std::min(size, found->second.size()));
+    // A buffer without storage has no data pointer, which memcpy may not take even for no bytes.
+    const size_t length = found != computeBuffers.end() ? std::min(size, found->second.size()) : 0;
+    if (data && length != 0)
+        std::memcpy(found->second.data(), data, length);
 }
 
 void RecordingGfxDevice::GetComputeBufferData(ComputeBufferID buffer, void* destination, size_t size)
 {
     Log(Text("GetComputeBufferData", {buffer, (long long)size}));
     auto found = computeBuffers.find(buffer);
-    if (found != computeBuffers.end() && destination)
-        std::memcpy(destination, found->second.data(), std::min(size, found->second.size()));
+    const size_t length = found != computeBuffers.end() ? std::min(size, found->second.size()) : 0;
+    if (destination && length != 0)
+        std::memcpy(destination, found->second.data(), length);
 }
 
 void RecordingGfxDevice::CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination,
