@@ -1446,7 +1446,10 @@ TEST(PlayerSampleFrame, TheDeferredSampleMatchesItsForwardFrame)
     REQUIRE_FRESH_RUNTIME();
     ReportCapture log;
     SampleOnGLCore sample;
-    ASSERT_TRUE(sample.Start(ORBEL_DEFERRED_SAMPLE_DATA, "-force-glcore", kGfxRendererOpenGLCore)) << sample.failure;
+    // Like the forward frame's run, it may be told how the device runs.
+    ASSERT_TRUE(sample.Start(ORBEL_DEFERRED_SAMPLE_DATA, "-force-glcore", kGfxRendererOpenGLCore,
+                             std::getenv("ORBEL_SAMPLE_FRAME_THREADING")))
+        << sample.failure;
     std::unique_ptr<Image> frame = RenderTheFrame();
     ASSERT_NE(frame, nullptr);
     // ORBEL_DEFERRED_FRAME_OUTPUT keeps the frame, to make a new reference when the scene changes.
