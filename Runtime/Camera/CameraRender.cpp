@@ -97,21 +97,23 @@ void Camera::SetCameraMatrixParams(GfxDevice& device) const
 }
 
 namespace {
-constexpr int kIntermediateDepthWithStencil = 2;
 constexpr int kIntermediateFormat = 7;
 constexpr int kIntermediateHDRFormat = 9;
 
 // The deferred paths share the camera target's depth and stencil with their G-buffer, which a window's back buffer
-// cannot be bound with: a camera without a target texture draws into a texture of its own, copied into its pixel
-// rectangle afterwards. Null (the camera then draws as before) when the pool cannot give one.
+// cannot be bound with, and a target texture without stencil cannot give: such a camera draws into a texture of its
+// own, copied into its pixel rectangle afterwards. Null (the camera then draws as before) when it needs none or the
+// pool cannot give one; a cube face keeps its own target.
 RenderTexture* GetIntermediateTarget(const Camera& camera)
 {
     TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool();
-    if (!pool || camera.GetTargetTexture())
+    const RenderTexture* target = camera.GetTargetTexture();
+    if (!pool || camera.GetCurrentTargetCubeFace() >= 0 ||
+        (target && target->GetDepthFormat() >= kDepthFormat24Stencil))
         return nullptr;
     const Rectf pixels = camera.GetPixelRect();
     RenderTexture* texture =
-        pool->Get(std::max(1, int(pixels.width)), std::max(1, int(pixels.height)), kIntermediateDepthWithStencil,
+        pool->Get(std::max(1, int(pixels.width)), std::max(1, int(pixels.height)), kDepthFormat24Stencil,
                   camera.GetHDR() ? kIntermediateHDRFormat : kIntermediateFormat, 0, 0, 1);
     if (texture && !texture->Create()) {
         pool->Release(texture);
