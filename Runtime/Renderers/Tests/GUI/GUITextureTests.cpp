@@ -16,7 +16,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderTags.h"
-#include "Runtime/Shaders/Tests/Passes/PassTestSupport.h"
+#include "Runtime/Shaders/Tests/Support/InertShaderMaterial.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture2D.h"
 
@@ -48,14 +48,6 @@ public:
 class GUITextureTest : public PlayerObjectTest
 {
 protected:
-    GUITextureTest() : m_Device(&Caps()) { m_Device.SetRendererKind(kGfxRendererD3D11); }
-    static GpuCaps& Caps()
-    {
-        static GpuCaps caps;
-        caps.d3d11FeatureLevelClass = 3;
-        return caps;
-    }
-
     void RegisterMoreClassCallbacks() override
     {
         RegisterTextureClassCallbacks();
@@ -85,7 +77,6 @@ protected:
         m_Layer = static_cast<GUILayer*>(AddComponentByName(*gameObject, "GUILayer"));
         GetCameraRenderList().SetCurrentCamera(m_Camera);
         Material::InitializeClass();
-        SetMaterialShaderResolver(&ResolveTestShader);
         UseShader({1});
     }
 
@@ -95,35 +86,15 @@ protected:
         GetCameraRenderList().SetCurrentCamera(nullptr);
         SetRealGfxDevice(nullptr);
         SetGfxDevice(nullptr);
-        SetMaterialShaderResolver(nullptr);
         Shader::ReleaseFailedLists();
         PlayerObjectTest::TearDown();
         Shader::ReleaseErrorParsedShader();
-        TestShader().reset();
     }
 
     // A shared GUI material of a shader with sub-shaders of these pass counts.
     void UseShader(std::initializer_list<int> passCounts)
     {
-        TestShader() = MakeInertPassShader(m_Device, passCounts);
-        Material* material = Produce<Material>();
-        material->SetShader(kTestShaderID);
-        SetGUITextureMaterial(material);
-    }
-
-    static constexpr int kTestShaderID = 300001;
-    static std::unique_ptr<ParsedShader>& TestShader()
-    {
-        static std::unique_ptr<ParsedShader> shader;
-        return shader;
-    }
-    static bool ResolveTestShader(int instanceID, ResolvedMaterialShader& out)
-    {
-        if (instanceID != kTestShaderID || !TestShader())
-            return false;
-        out.parsed = TestShader().get();
-        out.instanceID = instanceID;
-        return true;
+        SetGUITextureMaterial(m_Shader.Make(m_Device, passCounts));
     }
 
     template <typename T = Texture2D> T* NewTexture(int width, int height)
@@ -160,7 +131,8 @@ protected:
         return index >= 0 ? sheet.GetVectorAt(index) : Vector4f(-1, -1, -1, -1);
     }
 
-    RecordingGfxDevice m_Device;
+    D3D11TestDevice<> m_Device;
+    InertShaderMaterial m_Shader;
     Camera* m_Camera = nullptr;
     GUILayer* m_Layer = nullptr;
 };
@@ -244,9 +216,9 @@ TEST_F(GUITextureTest, DrawGUITextureAppliesOnlyThePassIndicesSubShaderZeroHas)
 {
     // Sub-shader 0 of two passes is above the level of detail: the active one has three.
     UseShader({2, 3});
-    TestShader()->GetSubShader(0).lod = 200;
-    TestShader()->SetMaximumLOD(100);
-    ASSERT_EQ(TestShader()->GetActiveSubShaderIndex(), 1);
+    m_Shader.GetShader()->GetSubShader(0).lod = 200;
+    m_Shader.GetShader()->SetMaximumLOD(100);
+    ASSERT_EQ(m_Shader.GetShader()->GetActiveSubShaderIndex(), 1);
     DrawGUITexture(Rectf(0, 0, 8, 8), NewTexture(4, 4), PackedColor32(), nullptr);
     EXPECT_EQ(m_Device.draws.size(), 2u);
 }
