@@ -2,12 +2,14 @@
 #include "Runtime/Camera/CameraRenderList.h"
 #include "Runtime/Foundation/Startup/StartupRegistration.h"
 #include "Runtime/Foundation/Strings/FastPropertyName.h"
+#include "Runtime/Foundation/Tests/Support/FuzzSeeds.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/Support/RecordingGfxDevice.h"
 #include "Runtime/Objects/AddRemoveComponent.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/Tests/Support/PlacedGameObject.h"
+#include "Runtime/Objects/TransferUtility.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/Tests/Support/PlayerObjectFixture.h"
 #include "Runtime/Renderers/GUI/GUITexture.h"
@@ -221,6 +223,30 @@ TEST_F(GUITextureTest, DrawGUITextureAppliesOnlyThePassIndicesSubShaderZeroHas)
     ASSERT_EQ(m_Shader.GetShader()->GetActiveSubShaderIndex(), 1);
     DrawGUITexture(Rectf(0, 0, 8, 8), NewTexture(4, 4), PackedColor32(), nullptr);
     EXPECT_EQ(m_Device.draws.size(), 2u);
+}
+
+// The seeds of fuzz/corpus/GUITextureFuzz: a reset element, the sample's logo (centred inset, its texture, a colour),
+// the bad-data row (borders -5 and 70000) and a GUI layer.
+TEST_F(GUITextureTest, WriteFuzzSeedsWhenAsked)
+{
+    const char* folder = FuzzSeedFolder();
+    if (!folder)
+        GTEST_SKIP() << "ORBEL_WRITE_FUZZ_SEEDS is not set";
+    auto seed = [folder](const char* name, Object& object) {
+        dynamic_array<uint8_t> bytes;
+        ASSERT_TRUE(WriteObjectToBuffer(object, bytes));
+        WriteFuzzSeed(folder, name, bytes);
+    };
+    GUITexture* element = NewGUITexture(Vector3f(0.9f, 0.9f, 0.0f), Rectf(0, 0, 0, 0));
+    seed("gui_texture_defaults", *element);
+    element->m_PixelInset = Rectf(-32, -32, 64, 64);
+    element->SetTexture(NewTexture(8, 8));
+    element->SetColor(ColorRGBAf(0.2f, 0.5f, 0.9f, 1.0f));
+    seed("logo", *element);
+    element->m_LeftBorder = element->m_BottomBorder = -5;
+    element->m_RightBorder = element->m_TopBorder = 70000;
+    seed("bad_borders", *element);
+    seed("gui_layer", *m_Layer);
 }
 
 } // namespace gui_texture_tests
