@@ -13,6 +13,7 @@
 #include "Runtime/Renderers/GUI/GUIElement.h"
 #include "Runtime/Renderers/GUI/GUITexture.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Shaders/Tests/Support/InertShaderMaterial.h"
