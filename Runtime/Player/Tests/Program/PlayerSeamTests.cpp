@@ -171,6 +171,9 @@ TEST_F(PlayerSeamTest, ScriptsDrawIntoRenderTexturesOnTheGLDevice)
     EXPECT_EQ(LineValue(result.output, "Drawn texture: "),
               "left (255, 255, 255), right (0, 0, 0); without a texture 1 error")
         << result.output;
+    // The block as it was when the mesh was queued (green; blue came after), and the material's own white without.
+    EXPECT_EQ(LineValue(result.output, "Queued mesh: "), "with a block (0, 255, 0), without (255, 255, 255)")
+        << result.output;
 }
 
 TEST_F(PlayerSeamTest, ThePersistentDataPathNamesTheCompanyAndProduct)

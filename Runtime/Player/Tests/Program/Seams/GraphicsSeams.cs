@@ -145,6 +145,29 @@ namespace Seams
             Debug.Log("Drawn texture: left " + Pixel(texture, 1, 4) + ", right " + Pixel(texture, 6, 4) + "; without a texture " +
                       missing + " error");
 
+            // A mesh queued for the camera's next render with a block: the block's colour, not the material's white.
+            Material tinted = null;
+            foreach (OrbelEngine.Object found in OrbelEngine.Object.FindObjectsOfTypeIncludingAssets(typeof(Material)))
+                if (found.name == "Seam Tint")
+                    tinted = (Material)found;
+            Mesh quad = new Mesh();
+            quad.vertices = new Vector3[] { new Vector3(-50f, -50f, 10f), new Vector3(50f, -50f, 10f),
+                                            new Vector3(50f, 50f, 10f), new Vector3(-50f, 50f, 10f) };
+            quad.triangles = new int[] { 0, 1, 2, 0, 2, 3 };
+            camera.clearFlags = CameraClearFlags.SolidColor;
+            camera.targetTexture = texture;
+            MaterialPropertyBlock block = new MaterialPropertyBlock();
+            block.SetColor("_Color", new Color(0f, 1f, 0f, 1f));
+            Graphics.DrawMesh(quad, Identity(), tinted, 0, camera, 0, block);
+            block.SetColor("_Color", new Color(0f, 0f, 1f, 1f));
+            camera.Render();
+            string withBlock = Centre(texture);
+            Graphics.DrawMesh(quad, Identity(), tinted, 0, camera, 0, null);
+            camera.Render();
+            Debug.Log("Queued mesh: with a block " + withBlock + ", without " + Centre(texture));
+            camera.targetTexture = null;
+            OrbelEngine.Object.DestroyImmediate(quad);
+
             RenderTexture.active = null;
             OrbelEngine.Object.DestroyImmediate(holder);
             OrbelEngine.Object.DestroyImmediate(texture);
