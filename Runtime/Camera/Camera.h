@@ -325,6 +325,9 @@ public:
     // nothing, any other value all three; colourOnly leaves depth and stencil out. The colour is linear in linear
     // colour space.
     void ClearTarget(bool colorOnly = false);
+    // A script's clear of the current target: colour (the background colour), depth and stencil with the flag,
+    // then the camera's sky box drawn from its eye, when it has one. Nothing without a camera.
+    static void ClearWithSkybox(bool clearDepth, Camera* camera);
     // Events 14 and 15 around the sky box, drawn when the clear flags are 1 and the camera has a sky material.
     void RenderSkybox();
     // Whether image filters must copy the rendered image: not with the flag, a target texture or an explicit
@@ -351,6 +354,8 @@ public:
     int GetAntiAliasing() const;
 
 private:
+    // Clears the current target with the flags, the colour being the background colour in the active space.
+    void ClearWithBackground(uint32_t flags) const;
     friend class CameraRenderList;
 
     void MarkProjectionDirty();

@@ -96,13 +96,8 @@ void Camera::SetupRender()
     }
 }
 
-void Camera::ClearTarget(bool colorOnly)
+void Camera::ClearWithBackground(uint32_t flags) const
 {
-    uint32_t flags = m_ClearFlags == kCameraClearDepthOnly ? (kClearDepth | kClearStencil)
-                     : m_ClearFlags == kCameraClearNothing ? 0u
-                                                           : (kClearColor | kClearDepth | kClearStencil);
-    if (colorOnly)
-        flags &= kClearColor;
     if (flags == 0)
         return;
     float color[4] = {m_BackGroundColor.r, m_BackGroundColor.g, m_BackGroundColor.b, m_BackGroundColor.a};
@@ -110,6 +105,33 @@ void Camera::ClearTarget(bool colorOnly)
         for (int channel = 0; channel < 3; ++channel)
             color[channel] = GammaToLinearSpace(color[channel]);
     GraphicsHelper::Clear(flags, color, 1.0f, 0, nullptr);
+}
+
+void Camera::ClearTarget(bool colorOnly)
+{
+    uint32_t flags = m_ClearFlags == kCameraClearDepthOnly ? (kClearDepth | kClearStencil)
+                     : m_ClearFlags == kCameraClearNothing ? 0u
+                                                           : (kClearColor | kClearDepth | kClearStencil);
+    if (colorOnly)
+        flags &= kClearColor;
+    ClearWithBackground(flags);
+}
+
+void Camera::ClearWithSkybox(bool clearDepth, Camera* camera)
+{
+    if (!camera)
+        return;
+    camera->ClearWithBackground(clearDepth ? (kClearColor | kClearDepth | kClearStencil) : kClearColor);
+    GfxDevice* device = GetGfxDevice();
+    ShaderPassContext* context = GetShaderPassContext();
+    Material* material = GetCameraSkyboxMaterial(*camera);
+    if (!material || !device || !context)
+        return;
+    // A script draws this between its own draws: the sky takes the camera's eye, the script keeps its matrices.
+    DeviceMatrixScope matrices(*device);
+    device->SetProjectionMatrix(camera->GetProjectionMatrix());
+    device->SetViewMatrix(camera->GetWorldToCameraMatrix().GetPtr());
+    DrawSkybox(*material, *context);
 }
 
 void Camera::RenderSkybox()

@@ -25,7 +25,9 @@ foreach(entry ${seam_variants})
         FILES "globalgamemanagers=${settings}"
             "level0=${seam_source}/level0.json"
             "globalgamemanagers.assets=${PROJECT_SOURCE_DIR}/Samples/Courtyard/globalgamemanagers.assets.json"
-            "sharedassets0.assets=${PROJECT_SOURCE_DIR}/Samples/Courtyard/sharedassets0.assets.json")
+            "sharedassets0.assets=${PROJECT_SOURCE_DIR}/Samples/Courtyard/sharedassets0.assets.json"
+            # The engine's built-in shaders (clears, GUI textures) as the sample ships them.
+            "Resources/orbel default resources=${PROJECT_SOURCE_DIR}/Samples/Courtyard/Resources/orbel default resources.json")
     add_dependencies(SeamGame SeamGame${variant})
 endforeach()
 add_dependencies(PlayerTests SeamGame)
