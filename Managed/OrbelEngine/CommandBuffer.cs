@@ -64,6 +64,8 @@ namespace OrbelEngine.Rendering
         public extern int sizeInBytes { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         [MethodImpl(MethodImplOptions.InternalCall)] public extern void Clear();
 
+        // Inlined, so the caller's matrix goes to the native side by reference without a second 64-byte copy.
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public void DrawMesh(Mesh mesh, Matrix4x4 matrix, Material material, int submeshIndex, int shaderPass)
         {
             INTERNAL_CALL_DrawMesh(this, mesh, ref matrix, material, submeshIndex, shaderPass, null);
