@@ -64,7 +64,7 @@ namespace OrbelEngine.Rendering
         public extern int sizeInBytes { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         [MethodImpl(MethodImplOptions.InternalCall)] public extern void Clear();
 
-        // Inlined, so the caller's matrix goes to the native side by reference without a second 64-byte copy.
+        // Inlined into the caller: one managed frame less per recorded draw.
         [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public void DrawMesh(Mesh mesh, Matrix4x4 matrix, Material material, int submeshIndex, int shaderPass)
         {
