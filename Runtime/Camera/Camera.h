@@ -319,6 +319,9 @@ public:
     void SetCurrentTargetTexture(RenderTexture* texture) { m_CurrentTargetTexture = texture; }
     // The cube face of the current target (-1 unless a cube render draws straight into its target texture).
     int GetCurrentTargetCubeFace() const { return m_CurrentTargetTexture ? -1 : m_TargetCubeFace; }
+    // Makes the current target active: the current target texture, else the buffers of SetTargetBuffers, else
+    // the back buffer.
+    void ActivateCurrentTarget() const;
     // Makes the current target, the pixel viewport and the camera's matrices current.
     void SetupRender();
     // Clears the current target within the pixel viewport as the clear flags say: 3 depth and stencil, 4

@@ -79,12 +79,21 @@ Rectf Camera::GetTargetPixelViewport() const
     return pixels;
 }
 
+void Camera::ActivateCurrentTarget() const
+{
+    RenderTexture* texture = GetCurrentTargetTexture();
+    if (!texture && m_TargetColorBuffers[0] && m_TargetDepthBuffer)
+        RenderTexture::SetActiveSurfaces(m_TargetColorBufferCount, m_TargetColorBuffers, m_TargetDepthBuffer, 0, -1, 0);
+    else
+        RenderTexture::SetActive(texture, 0, GetCurrentTargetCubeFace());
+}
+
 void Camera::SetupRender()
 {
     GfxDevice* device = GetGfxDevice();
     if (!device)
         return;
-    RenderTexture::SetActive(GetCurrentTargetTexture(), 0, GetCurrentTargetCubeFace());
+    ActivateCurrentTarget();
     const RectInt viewport = RectfToRectInt(GetTargetPixelViewport());
     device->SetViewport(viewport);
     device->SetProjectionMatrix(GetProjectionMatrix());

@@ -34,6 +34,7 @@
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/Scripting/ScriptingRenderBuffer.h"
 #include "Runtime/Textures/Texture.h"
 
 #include <algorithm>
@@ -44,14 +45,6 @@
 
 namespace {
 constexpr int kMaxColorBuffers = 8;
-
-// A managed RenderBuffer: the render texture's instance ID (0 for the back buffer) and its surface, the pointer
-// widened to its full size.
-struct ScriptingRenderBuffer
-{
-    int32_t renderTextureInstanceID;
-    RenderSurface* surface;
-};
 
 // The records behind Graphics.DrawMesh, as the managed side lays them out.
 struct DrawMeshTRArguments

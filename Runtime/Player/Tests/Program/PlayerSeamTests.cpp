@@ -176,6 +176,27 @@ TEST_F(PlayerSeamTest, ScriptsDrawIntoRenderTexturesOnTheGLDevice)
         << result.output;
 }
 
+// A script's own camera: the colour count of its target buffers is checked before the camera (told, never
+// raised), a destroyed camera then raises; the batch device has no HDR targets and no deferred path; the shader
+// warm-up is bound and draws nothing there. The seam game's quality level (the highest) anti-aliases.
+TEST_F(PlayerSeamTest, ScriptsGiveCamerasTargetBuffersAndReadTheirHDRWarnings)
+{
+    const RunResult result = RunSeamGame("Linear", "-batchmode -nolog");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(LineValue(result.output, "Camera target buffers: "),
+              "nine accepted 1; one accepted 0; two accepted 0; destroyed with null accepted 1; destroyed with one "
+              "NullReferenceException 0")
+        << result.output;
+    EXPECT_EQ(LineValue(result.output, "Camera HDR: "),
+              "2 warning(s) on the Forward path, hdr False: HDR and MultisampleAntiAliasing (in Forward Rendering "
+              "Path) is not supported. This camera will render without HDR buffers. Disable Antialiasing in the "
+              "Quality settings if you want to use HDR. / HDR RenderTexture format is not supported on this platform. "
+              "This camera will render without HDR buffers.")
+        << result.output;
+    EXPECT_EQ(LineValue(result.output, "Shader warmup on the batch device: "), "accepted") << result.output;
+    EXPECT_EQ(result.output.find("Shader warmup: "), std::string::npos) << result.output;
+}
+
 TEST_F(PlayerSeamTest, ThePersistentDataPathNamesTheCompanyAndProduct)
 {
     struct Case

@@ -4,7 +4,7 @@
 set(seam_source "${CMAKE_CURRENT_LIST_DIR}")
 set(seam_root "${CMAKE_CURRENT_BINARY_DIR}/SeamGame")
 set(seam_scripts "${seam_root}/SeamScripts.dll")
-orbel_csharp_library(SeamScriptsAssembly OUTPUT "${seam_scripts}" SOURCES "${seam_source}/SeamScripts.cs" "${seam_source}/GraphicsSeams.cs"
+orbel_csharp_library(SeamScriptsAssembly OUTPUT "${seam_scripts}" SOURCES "${seam_source}/SeamScripts.cs" "${seam_source}/GraphicsSeams.cs" "${seam_source}/CameraSeams.cs"
     REFERENCES "${ORBEL_ENGINE_ASSEMBLY}")
 add_dependencies(SeamScriptsAssembly OrbelEngineAssembly)
 
