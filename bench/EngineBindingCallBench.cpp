@@ -11,6 +11,7 @@
 #include "Runtime/Camera/Scripting/CommandBufferScriptBindings.h"
 #include "Runtime/CommandBuffer/RenderingCommandBuffer.h"
 #include "Runtime/Foundation/Strings/FastPropertyName.h"
+#include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/Support/RecordingGfxDevice.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -213,6 +214,17 @@ MonoArray* g_ManagedVertices = nullptr;
 uint32_t g_ManagedVerticesHandle = 0;
 uint32_t g_MeshHandle = 0;
 
+// One iteration is one frame's worth of vertices: the frame ends as the player loop ends it, so the device's
+// dynamic geometry is reused instead of a fresh buffer taken (and cleared) for every batch, and the recording
+// device forgets the frame's draws. Without it every batch took a new buffer and a chunk record past all earlier
+// ones, so each run grew the heap and the records and slowed every row after it.
+void EndBenchFrame()
+{
+    BeginDynamicGeometryFrame();
+    g_GraphicsDevice->ResetDynamicGeometryForFrame(static_cast<int>(GetDynamicGeometryFrame()));
+    g_GraphicsDevice->draws.clear();
+}
+
 void BM_GLVertex3(benchmark::State& state)
 {
     ManagedCall call(
@@ -222,8 +234,10 @@ void BM_GLVertex3(benchmark::State& state)
         return;
     }
     call.AddInt(kImmediateVertexCount);
-    for (auto _ : state)
+    for (auto _ : state) {
         call.Invoke(nullptr);
+        EndBenchFrame();
+    }
     state.SetItemsProcessed(state.iterations() * kImmediateVertexCount);
 }
 
@@ -235,6 +249,7 @@ void BM_DeviceImmediateVertex(benchmark::State& state)
         for (int i = 0; i < kImmediateVertexCount; ++i)
             device->ImmediateVertex(static_cast<float>(i), 1.0f, 2.0f);
         device->ImmediateEnd();
+        EndBenchFrame();
     }
     state.SetItemsProcessed(state.iterations() * kImmediateVertexCount);
 }

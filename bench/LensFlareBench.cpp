@@ -1,11 +1,13 @@
 // Lens flares. 200 sources of 4 elements drawn through RenderFlares for one camera on the recording device (the
 // visibility jobs, the vertex fill jobs and the draw) against the same visibility test, fade and 24-byte vertex
-// writes done plainly in one loop on the main thread.
+// writes done plainly in one loop on the main thread. Legacy GUI textures: 100 of them drawn by the camera's GUI
+// layer against 100 immediate texture draws of the same rectangles and borders.
 #include "bench/BenchTimings.h"
 #include "bench/ObjectModelBenchScope.h"
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRenderList.h"
+#include "Runtime/Foundation/Startup/StartupRegistration.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/Support/RecordingGfxDevice.h"
 #include "Runtime/Objects/AddRemoveComponent.h"
@@ -18,8 +20,11 @@
 #include "Runtime/Renderers/Flares/Flare.h"
 #include "Runtime/Renderers/Flares/FlareManager.h"
 #include "Runtime/Renderers/Flares/LensFlare.h"
+#include "Runtime/Renderers/GUI/GUIElement.h"
+#include "Runtime/Renderers/GUI/GUITexture.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/Tests/Passes/PassTestSupport.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -53,11 +58,31 @@ void RegisterBenchClasses()
     RegisterMaterialClassCallbacks();
     RegisterCameraClassCallbacks();
     RegisterFlareClassCallbacks();
+    RegisterGUIElementClassCallbacks();
 }
 
 template <typename T> T* Produce()
 {
     return static_cast<T*>(ProduceObject(T::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+}
+
+// The draws the device recorded since the last call (the record is emptied, so that it does not grow).
+size_t TakeDraws(RecordingGfxDevice& device)
+{
+    const size_t draws = device.draws.size();
+    device.draws.clear();
+    return draws;
+}
+
+// Draws one frame per iteration; the draws of the last.
+template <typename Frame> size_t DrawsOfLastFrame(benchmark::State& state, Frame frame)
+{
+    size_t draws = 0;
+    for (auto _ : state) {
+        draws = frame();
+        benchmark::ClobberMemory();
+    }
+    return draws;
 }
 
 // The object model, the recording device, a camera with its flare layer and 200 lens flares spread over its view,
@@ -123,11 +148,13 @@ public:
         SetGfxDevice(nullptr);
     }
 
-    void Render()
+    // The number of draws the frame made.
+    size_t Render()
     {
         m_Time->Update();
         m_Device.ResetDynamicGeometryForFrame(static_cast<int>(BeginDynamicGeometryFrame() + 1));
         FlareManager::Get().RenderFlares();
+        return TakeDraws(m_Device);
     }
 
     Camera* camera = nullptr;
@@ -142,13 +169,12 @@ private:
 void BM_RenderFlares(benchmark::State& state)
 {
     FlareScene scene;
-    for (auto _ : state) {
-        scene.Render();
-        benchmark::ClobberMemory();
-    }
+    const size_t draws = DrawsOfLastFrame(state, [&] { return scene.Render(); });
     const dynamic_array<float>* fades = FlareManager::Get().GetFades(*scene.camera);
     if (!fades || (*fades)[0] != 1.0f)
         state.SkipWithError("the first flare is not faded in");
+    else if (draws == 0)
+        state.SkipWithError("the flares were not drawn");
 }
 
 // The same steps for the same sources in one loop: viewport point, screen test, fade, four quads of 24-byte
@@ -183,18 +209,119 @@ void BM_PlainFlareLoop(benchmark::State& state)
         benchmark::ClobberMemory();
     }
 }
+
+constexpr int kGUITextures = 100;
+constexpr int kGUIBorder = 4;
+constexpr float kGUIWidth = 640.0f, kGUIHeight = 360.0f;
+
+// The object model, the recording device and a camera with its GUI layer over 100 bordered GUI textures of one
+// texture spread over its view at several depths, registered by a first draw.
+class GUIScene
+{
+public:
+    GUIScene() : m_Objects(&RegisterBenchClasses)
+    {
+        m_Device.logCalls = false;
+        SetGfxDevice(&m_Device);
+        GameObject* cameraObject = CreateGameObjectWithComponents("Camera", "Transform", "Camera", nullptr);
+        auto* camera = static_cast<Camera*>(cameraObject->FindComponentExactClass(Camera::kClassID));
+        auto* target = Produce<RenderTexture>();
+        target->SetWidth(int(kGUIWidth));
+        target->SetHeight(int(kGUIHeight));
+        camera->SetTargetTexture(target);
+        layer = static_cast<GUILayer*>(AddComponentByName(*cameraObject, "GUILayer"));
+        g_Shader = MakeInertPassShader(m_Device, {1});
+        SetMaterialShaderResolver(&ResolveBenchShader);
+        auto* material = Produce<Material>();
+        material->SetShader(kShaderID);
+        SetGUITextureMaterial(material);
+        texture = Produce<Texture2D>();
+        texture->Reset();
+        texture->InitTexture(16, 16, kTexFormatRGBA32, 0);
+        for (int index = 0; index < kGUITextures; ++index) {
+            GameObject* gameObject = CreateGameObjectWithComponents("Element", "Transform", "GUITexture", nullptr);
+            Transform* transform = gameObject->QueryTransform();
+            transform->SetPosition(
+                Vector3f(0.05f + 0.09f * float(index % 10), 0.05f + 0.09f * float(index / 10), float(index % 7)));
+            transform->SetLocalScale(Vector3f(0.0f, 0.0f, 1.0f));
+            auto* element = static_cast<GUITexture*>(gameObject->FindComponentExactClass(GUITexture::kClassID));
+            element->m_PixelInset = Rectf(-20.0f, -12.0f, 40.0f, 24.0f);
+            element->m_LeftBorder = element->m_RightBorder = element->m_TopBorder = element->m_BottomBorder =
+                kGUIBorder;
+            element->SetTexture(texture);
+            // The immediate draw's rectangles grow downwards.
+            const Rectf rect = element->GetScreenRect(Rectf(0.0f, 0.0f, kGUIWidth, kGUIHeight));
+            rects.push_back(Rectf(rect.x, kGUIHeight - rect.y - rect.height, rect.width, rect.height));
+        }
+        Render();
+    }
+    ~GUIScene()
+    {
+        SetGUITextureMaterial(nullptr);
+        SetMaterialShaderResolver(nullptr);
+        ObjectModelBenchScope::DeleteAll();
+        g_Shader.reset();
+        SetGfxDevice(nullptr);
+    }
+
+    // The number of draws the frame made.
+    size_t Render()
+    {
+        m_Device.ResetDynamicGeometryForFrame(static_cast<int>(BeginDynamicGeometryFrame() + 1));
+        layer->Render();
+        return TakeDraws(m_Device);
+    }
+
+    size_t DrawImmediately()
+    {
+        m_Device.ResetDynamicGeometryForFrame(static_cast<int>(BeginDynamicGeometryFrame() + 1));
+        LoadPixelMatrix(m_Device, Rectf(0.0f, 0.0f, kGUIWidth, kGUIHeight));
+        const PackedColor32 grey(128, 128, 128, 128);
+        for (const Rectf& rect : rects)
+            DrawGUITexture(rect, texture, kGUIBorder, kGUIBorder, kGUIBorder, kGUIBorder, grey, nullptr);
+        return TakeDraws(m_Device);
+    }
+
+    GUILayer* layer = nullptr;
+    Texture2D* texture = nullptr;
+    std::vector<Rectf> rects;
+
+private:
+    ObjectModelBenchScope m_Objects;
+    RecordingGfxDevice m_Device;
+};
+
+void BM_GUILayerRender(benchmark::State& state)
+{
+    GUIScene scene;
+    if (DrawsOfLastFrame(state, [&] { return scene.Render(); }) != size_t(kGUITextures))
+        state.SkipWithError("the layer did not draw every element");
+}
+
+void BM_DrawGUITexture(benchmark::State& state)
+{
+    GUIScene scene;
+    if (DrawsOfLastFrame(state, [&] { return scene.DrawImmediately(); }) != size_t(kGUITextures))
+        state.SkipWithError("not every texture was drawn");
+}
 } // namespace
 
 BENCHMARK(BM_RenderFlares)->Name("LensFlares/RenderFlares200x4")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainFlareLoop)->Name("LensFlares/PlainLoop200x4")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GUILayerRender)->Name("GUITextures/GUILayerRender100")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawGUITexture)->Name("GUITextures/DrawGUITexture100")->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
+    // The start-up table makes the global pass context the draws apply their passes with.
+    RunStartupCreateCallbacks();
     TimingReporter reporter;
     if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
         return 1;
     std::printf("\nratio RenderFlares / plain loop, 200 sources of 4 elements = %.2f (target at most 1.5)\n",
                 reporter.Ratio("LensFlares/RenderFlares200x4", "LensFlares/PlainLoop200x4"));
+    std::printf("ratio GUILayer::Render / DrawGUITexture, 100 bordered textures = %.2f (target at most 1.3)\n",
+                reporter.Ratio("GUITextures/GUILayerRender100", "GUITextures/DrawGUITexture100"));
     PrintLoadAverage();
     return 0;
 }

@@ -64,6 +64,8 @@ namespace OrbelEngine.Rendering
         public extern int sizeInBytes { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         [MethodImpl(MethodImplOptions.InternalCall)] public extern void Clear();
 
+        // Inlined into the caller: one managed frame less per recorded draw.
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public void DrawMesh(Mesh mesh, Matrix4x4 matrix, Material material, int submeshIndex, int shaderPass)
         {
             INTERNAL_CALL_DrawMesh(this, mesh, ref matrix, material, submeshIndex, shaderPass, null);

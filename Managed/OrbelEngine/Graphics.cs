@@ -1,5 +1,6 @@
 using System;
 using System.Runtime.CompilerServices;
+using System.Runtime.InteropServices;
 
 namespace OrbelEngine
 {
@@ -29,6 +30,50 @@ namespace OrbelEngine
         }
     }
 
+    // Per-draw shader values handed to Graphics.DrawMesh: the native sheet is shared by count, and each draw takes
+    // a copy of it as it stands.
+    [StructLayout(LayoutKind.Sequential)]
+    public sealed partial class MaterialPropertyBlock
+    {
+        internal IntPtr m_Ptr;
+
+        public MaterialPropertyBlock() { InitBlock(); }
+        ~MaterialPropertyBlock() { DestroyBlock(); }
+
+        public extern bool isEmpty { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public void SetFloat(string name, float value) { SetFloat(Shader.PropertyToID(name), value); }
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void SetFloat(int nameID, float value);
+        public void SetVector(string name, Vector4 value) { SetVector(Shader.PropertyToID(name), value); }
+        public void SetVector(int nameID, Vector4 value) { INTERNAL_CALL_SetVector(this, nameID, ref value); }
+        public void SetColor(string name, Color value) { SetColor(Shader.PropertyToID(name), value); }
+        public void SetColor(int nameID, Color value) { INTERNAL_CALL_SetColor(this, nameID, ref value); }
+        public void SetMatrix(string name, Matrix4x4 value) { SetMatrix(Shader.PropertyToID(name), value); }
+        public void SetMatrix(int nameID, Matrix4x4 value) { INTERNAL_CALL_SetMatrix(this, nameID, ref value); }
+        public float GetFloat(string name) { return GetFloat(Shader.PropertyToID(name)); }
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern float GetFloat(int nameID);
+        public Vector4 GetVector(string name) { return GetVector(Shader.PropertyToID(name)); }
+        public Vector4 GetVector(int nameID) { Vector4 v; INTERNAL_CALL_GetVector(this, nameID, out v); return v; }
+        public Matrix4x4 GetMatrix(string name) { return GetMatrix(Shader.PropertyToID(name)); }
+        public Matrix4x4 GetMatrix(int nameID) { Matrix4x4 m; INTERNAL_CALL_GetMatrix(this, nameID, out m); return m; }
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void Clear();
+
+        [MethodImpl(MethodImplOptions.InternalCall)] internal extern void InitBlock();
+        [MethodImpl(MethodImplOptions.InternalCall)] internal extern void DestroyBlock();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_SetVector(MaterialPropertyBlock self, int nameID, ref Vector4 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_SetColor(MaterialPropertyBlock self, int nameID, ref Color value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_SetMatrix(MaterialPropertyBlock self, int nameID, ref Matrix4x4 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_GetVector(MaterialPropertyBlock self, int nameID, out Vector4 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_GetMatrix(MaterialPropertyBlock self, int nameID, out Matrix4x4 value);
+    }
+
+    // The values of Graphics.DrawTexture; the texture and material go beside them.
+    internal struct Internal_DrawTextureArguments
+    {
+        public Rect screenRect, sourceRect;
+        public int leftBorder, rightBorder, topBorder, bottomBorder;
+        public Color32 color;
+    }
+
     internal struct Internal_DrawMeshTRArguments
     {
         public int layer, submeshIndex;
@@ -51,6 +96,14 @@ namespace OrbelEngine
                                     Camera camera = null, int submeshIndex = 0, bool castShadows = true,
                                     bool receiveShadows = true, Transform probeAnchor = null)
         {
+            DrawMesh(mesh, position, rotation, material, layer, camera, submeshIndex, null, castShadows, receiveShadows,
+                     probeAnchor);
+        }
+
+        public static void DrawMesh(Mesh mesh, Vector3 position, Quaternion rotation, Material material, int layer,
+                                    Camera camera, int submeshIndex, MaterialPropertyBlock properties,
+                                    bool castShadows = true, bool receiveShadows = true, Transform probeAnchor = null)
+        {
             Internal_DrawMeshTRArguments arguments = new Internal_DrawMeshTRArguments();
             arguments.layer = layer;
             arguments.submeshIndex = submeshIndex;
@@ -59,12 +112,19 @@ namespace OrbelEngine
             arguments.castShadows = castShadows ? 1 : 0;
             arguments.receiveShadows = receiveShadows ? 1 : 0;
             arguments.reflectionProbeAnchorInstanceID = probeAnchor != null ? probeAnchor.GetInstanceID() : 0;
-            Internal_DrawMeshTR(ref arguments, material, mesh, camera);
+            Internal_DrawMeshTR(ref arguments, properties, material, mesh, camera);
         }
 
         public static void DrawMesh(Mesh mesh, Matrix4x4 matrix, Material material, int layer, Camera camera = null,
                                     int submeshIndex = 0, bool castShadows = true, bool receiveShadows = true,
                                     Transform probeAnchor = null)
+        {
+            DrawMesh(mesh, matrix, material, layer, camera, submeshIndex, null, castShadows, receiveShadows, probeAnchor);
+        }
+
+        public static void DrawMesh(Mesh mesh, Matrix4x4 matrix, Material material, int layer, Camera camera,
+                                    int submeshIndex, MaterialPropertyBlock properties, bool castShadows = true,
+                                    bool receiveShadows = true, Transform probeAnchor = null)
         {
             Internal_DrawMeshMatrixArguments arguments = new Internal_DrawMeshMatrixArguments();
             arguments.layer = layer;
@@ -73,7 +133,7 @@ namespace OrbelEngine
             arguments.castShadows = castShadows ? 1 : 0;
             arguments.receiveShadows = receiveShadows ? 1 : 0;
             arguments.reflectionProbeAnchorInstanceID = probeAnchor != null ? probeAnchor.GetInstanceID() : 0;
-            Internal_DrawMeshMatrix(ref arguments, material, mesh, camera);
+            Internal_DrawMeshMatrix(ref arguments, properties, material, mesh, camera);
         }
 
         public static void DrawMeshNow(Mesh mesh, Vector3 position, Quaternion rotation, int materialIndex = -1)
@@ -92,6 +152,39 @@ namespace OrbelEngine
         public static void Blit(Texture source, Material mat, int pass = -1) { Internal_BlitMaterial(source, null, mat, pass, false); }
         public static void BlitMultiTap(Texture source, RenderTexture dest, Material mat, params Vector2[] offsets) { Internal_BlitMultiTap(source, dest, mat, offsets); }
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetupVertexLights(Light[] lights);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void ExecuteCommandBuffer(OrbelEngine.Rendering.CommandBuffer buffer);
+
+        // Draws in pixels, y downwards, with the matrices the caller set (GL.LoadPixelMatrix). The default colour
+        // is the GUI's half grey, which its shader doubles to the texture's own colour.
+        public static void DrawTexture(Rect screenRect, Texture texture, Material mat = null)
+        {
+            DrawTexture(screenRect, texture, 0, 0, 0, 0, mat);
+        }
+        public static void DrawTexture(Rect screenRect, Texture texture, int leftBorder, int rightBorder, int topBorder,
+                                       int bottomBorder, Material mat = null)
+        {
+            DrawTexture(screenRect, texture, new Rect { x = 0f, y = 0f, width = 1f, height = 1f }, leftBorder,
+                        rightBorder, topBorder, bottomBorder, mat);
+        }
+        public static void DrawTexture(Rect screenRect, Texture texture, Rect sourceRect, int leftBorder, int rightBorder,
+                                       int topBorder, int bottomBorder, Material mat = null)
+        {
+            Color32 half = new Color32 { r = 128, g = 128, b = 128, a = 128 };
+            DrawTexture(screenRect, texture, sourceRect, leftBorder, rightBorder, topBorder, bottomBorder, half, mat);
+        }
+        public static void DrawTexture(Rect screenRect, Texture texture, Rect sourceRect, int leftBorder, int rightBorder,
+                                       int topBorder, int bottomBorder, Color32 color, Material mat = null)
+        {
+            Internal_DrawTextureArguments arguments = new Internal_DrawTextureArguments();
+            arguments.screenRect = screenRect;
+            arguments.sourceRect = sourceRect;
+            arguments.leftBorder = leftBorder;
+            arguments.rightBorder = rightBorder;
+            arguments.topBorder = topBorder;
+            arguments.bottomBorder = bottomBorder;
+            arguments.color = color;
+            DrawTexture(ref arguments, texture, mat);
+        }
 
         public static RenderBuffer activeColorBuffer { get { RenderBuffer b; GetActiveColorBuffer(out b); return b; } }
         public static RenderBuffer activeDepthBuffer { get { RenderBuffer b; GetActiveDepthBuffer(out b); return b; } }
@@ -122,8 +215,9 @@ namespace OrbelEngine
         public static void SetRandomWriteTarget(int index, ComputeBuffer uav) { Internal_SetRandomWriteTargetBuffer(index, uav); }
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void ClearRandomWriteTargets();
 
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_DrawMeshTR(ref Internal_DrawMeshTRArguments arguments, Material material, Mesh mesh, Camera camera);
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_DrawMeshMatrix(ref Internal_DrawMeshMatrixArguments arguments, Material material, Mesh mesh, Camera camera);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_DrawMeshTR(ref Internal_DrawMeshTRArguments arguments, MaterialPropertyBlock properties, Material material, Mesh mesh, Camera camera);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_DrawMeshMatrix(ref Internal_DrawMeshMatrixArguments arguments, MaterialPropertyBlock properties, Material material, Mesh mesh, Camera camera);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void DrawTexture(ref Internal_DrawTextureArguments arguments, Texture texture, Material mat);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Internal_DrawMeshNow1(Mesh mesh, int materialIndex, ref Vector3 position, ref Quaternion rotation);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Internal_DrawMeshNow2(Mesh mesh, int materialIndex, ref Matrix4x4 matrix);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_BlitMaterial(Texture source, RenderTexture dest, Material mat, int pass, bool setRT);
@@ -189,6 +283,8 @@ namespace OrbelEngine
         {
             INTERNAL_CALL_Internal_Clear(clearDepth, clearColor, ref backgroundColor, depth);
         }
+        // Clears the current target with the camera's background colour (and depth with the flag) and draws its sky.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void ClearWithSkybox(bool clearDepth, Camera camera);
 
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Vertex(ref Vector3 v);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Color(ref Color c);

@@ -48,6 +48,7 @@ namespace OrbelEngine
         }
         public Color color { get { return GetColor("_Color"); } set { SetColor("_Color", value); } }
         public void SetColor(string propertyName, Color color) { SetColor(Shader.PropertyToID(propertyName), color); }
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public void SetColor(int nameID, Color color) { INTERNAL_CALL_SetColor(this, nameID, ref color); }
         public Color GetColor(string propertyName) { return GetColor(Shader.PropertyToID(propertyName)); }
         public Color GetColor(int nameID) { Color value; INTERNAL_CALL_GetColor(this, nameID, out value); return value; }

@@ -48,6 +48,15 @@ namespace OrbelEngine
         public extern string url { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         extern string responseHeadersString { [MethodImpl(MethodImplOptions.InternalCall)] get; }
 
+        // A new texture of the downloaded PNG or JPEG image (the 8 x 8 placeholder when the download failed).
+        public Texture2D texture { get { return GetTexture(false); } }
+        public Texture2D textureNonReadable { get { return GetTexture(true); } }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern Texture2D GetTexture(bool markNonReadable);
+        // Replaces the texture's image with the downloaded one; nothing happens before the download succeeded.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void LoadImageIntoTexture(Texture2D tex);
+
         public string text
         {
             get {

@@ -318,6 +318,10 @@ Rectf Camera::GetTargetRect() const
 {
     if (const RenderTexture* texture = GetTargetTexture())
         return Rectf(0.0f, 0.0f, float(texture->GetWidth()), float(texture->GetHeight()));
+    // Buffers of a render texture given with SetTargetBuffers (all of one size) bound the camera as its texture
+    // would.
+    if (const RenderSurface* color = m_TargetColorBuffers[0]; color && !color->backBuffer)
+        return Rectf(0.0f, 0.0f, float(color->width), float(color->height));
     return ScreenRect();
 }
 
@@ -620,6 +624,7 @@ bool Camera::SetTargetBuffers(int colorCount, RenderSurface* const* colors, Rend
     std::copy(colors, colors + colorCount, m_TargetColorBuffers);
     m_TargetColorBufferCount = colorCount;
     m_TargetDepthBuffer = depth;
+    GetCameraRenderList().AddTargetBufferCamera(*this);
     return true;
 }
 

@@ -320,6 +320,9 @@ public:
     void SetCurrentTargetTexture(RenderTexture* texture) { m_CurrentTargetTexture = texture; }
     // The cube face of the current target (-1 unless a cube render draws straight into its target texture).
     int GetCurrentTargetCubeFace() const { return m_CurrentTargetTexture ? -1 : m_TargetCubeFace; }
+    // Makes the current target active: the current target texture, else the buffers of SetTargetBuffers, else
+    // the back buffer.
+    void ActivateCurrentTarget() const;
     // Makes the current target, the pixel viewport and the camera's matrices current.
     void SetupRender();
     // The camera's projection, inverse projection and camera-to-world matrix into the device's built-in values.
@@ -328,6 +331,9 @@ public:
     // nothing, any other value all three; colourOnly leaves depth and stencil out. The colour is linear in linear
     // colour space.
     void ClearTarget(bool colorOnly = false);
+    // A script's clear of the current target: colour (the background colour), depth and stencil with the flag,
+    // then the camera's sky box drawn from its eye, when it has one. Nothing without a camera.
+    static void ClearWithSkybox(bool clearDepth, Camera* camera);
     // Events 14 and 15 around the sky box, drawn when the clear flags are 1 and the camera has a sky material.
     void RenderSkybox();
     // Whether image filters must copy the rendered image: not with the flag, a target texture or an explicit
@@ -354,6 +360,8 @@ public:
     int GetAntiAliasing() const;
 
 private:
+    // Clears the current target with the flags, the colour being the background colour in the active space.
+    void ClearWithBackground(uint32_t flags) const;
     friend class CameraRenderList;
 
     void MarkProjectionDirty();

@@ -29,6 +29,15 @@ const char* const kMultisampleWarning =
     "HDR buffers. Disable Antialiasing in the Quality settings if you want to use HDR.";
 const char* const kFormatWarning =
     "HDR RenderTexture format is not supported on this platform. This camera will render without HDR buffers.";
+const char* const kMixedDepthWarning =
+    "HDR in combination with Deferred Shading Rendering Path requires mixed bit depth MRTs, which are not available "
+    "on this platform. This camera will render without HDR buffers.";
+
+// The deferred G-buffer keeps 8-bit targets beside the HDR light target, which needs targets of mixed bit depths.
+bool LacksMixedDepthTargets(int path)
+{
+    return path == kRenderPathDeferred && !GetGpuCaps().hasIndependentMRTBitDepths;
+}
 } // namespace
 
 // Multisampled targets only resolve with HDR on the deferred paths.
@@ -37,6 +46,8 @@ bool Camera::CalculateUsingHDR() const
     if (!m_HDR || !IsCameraHDRFormatSupported())
         return false;
     const int path = CalculateRenderingPath();
+    if (LacksMixedDepthTargets(path))
+        return false;
     return !(GetAntiAliasing() > 1 && path != kRenderPathPrePass && path != kRenderPathDeferred);
 }
 
@@ -50,6 +61,8 @@ void Camera::GetHDRWarnings(std::vector<std::string>& warnings) const
         warnings.emplace_back(kMultisampleWarning);
     if (!IsCameraHDRFormatSupported())
         warnings.emplace_back(kFormatWarning);
+    if (LacksMixedDepthTargets(path))
+        warnings.emplace_back(kMixedDepthWarning);
 }
 
 bool Camera::GetStereoEnabled() const

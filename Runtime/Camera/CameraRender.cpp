@@ -135,12 +135,21 @@ void CopyIntermediateToTarget(const Camera& camera, RenderTexture& intermediate)
 }
 } // namespace
 
+void Camera::ActivateCurrentTarget() const
+{
+    RenderTexture* texture = GetCurrentTargetTexture();
+    if (!texture && m_TargetColorBuffers[0] && m_TargetDepthBuffer)
+        RenderTexture::SetActiveSurfaces(m_TargetColorBufferCount, m_TargetColorBuffers, m_TargetDepthBuffer, 0, -1, 0);
+    else
+        RenderTexture::SetActive(texture, 0, GetCurrentTargetCubeFace());
+}
+
 void Camera::SetupRender()
 {
     GfxDevice* device = GetGfxDevice();
     if (!device)
         return;
-    RenderTexture::SetActive(GetCurrentTargetTexture(), 0, GetCurrentTargetCubeFace());
+    ActivateCurrentTarget();
     const RectInt viewport = RectfToRectInt(GetTargetPixelViewport());
     device->SetViewport(viewport);
     device->SetProjectionMatrix(GetProjectionMatrix());
@@ -153,13 +162,8 @@ void Camera::SetupRender()
     }
 }
 
-void Camera::ClearTarget(bool colorOnly)
+void Camera::ClearWithBackground(uint32_t flags) const
 {
-    uint32_t flags = m_ClearFlags == kCameraClearDepthOnly ? (kClearDepth | kClearStencil)
-                     : m_ClearFlags == kCameraClearNothing ? 0u
-                                                           : (kClearColor | kClearDepth | kClearStencil);
-    if (colorOnly)
-        flags &= kClearColor;
     if (flags == 0)
         return;
     float color[4] = {m_BackGroundColor.r, m_BackGroundColor.g, m_BackGroundColor.b, m_BackGroundColor.a};
@@ -167,6 +171,33 @@ void Camera::ClearTarget(bool colorOnly)
         for (int channel = 0; channel < 3; ++channel)
             color[channel] = GammaToLinearSpace(color[channel]);
     GraphicsHelper::Clear(flags, color, 1.0f, 0, nullptr);
+}
+
+void Camera::ClearTarget(bool colorOnly)
+{
+    uint32_t flags = m_ClearFlags == kCameraClearDepthOnly ? (kClearDepth | kClearStencil)
+                     : m_ClearFlags == kCameraClearNothing ? 0u
+                                                           : (kClearColor | kClearDepth | kClearStencil);
+    if (colorOnly)
+        flags &= kClearColor;
+    ClearWithBackground(flags);
+}
+
+void Camera::ClearWithSkybox(bool clearDepth, Camera* camera)
+{
+    if (!camera)
+        return;
+    camera->ClearWithBackground(clearDepth ? (kClearColor | kClearDepth | kClearStencil) : kClearColor);
+    GfxDevice* device = GetGfxDevice();
+    ShaderPassContext* context = GetShaderPassContext();
+    Material* material = GetCameraSkyboxMaterial(*camera);
+    if (!material || !device || !context)
+        return;
+    // A script draws this between its own draws: the sky takes the camera's eye, the script keeps its matrices.
+    DeviceMatrixScope matrices(*device);
+    device->SetProjectionMatrix(camera->GetProjectionMatrix());
+    device->SetViewMatrix(camera->GetWorldToCameraMatrix().GetPtr());
+    DrawSkybox(*material, *context);
 }
 
 void Camera::RenderSkybox()
@@ -222,7 +253,9 @@ void Camera::RenderWithLoop(CullResults& results)
     if (!filters.IsEmpty() && filters.GetFirstTemporary() && !NeedsImageFilterGrab())
         m_CurrentTargetTexture = filters.GetTargetTexture(UsesIntermediateTarget(), false);
     RenderTexture* ownTarget = nullptr;
-    if (!m_CurrentTargetTexture && filters.IsEmpty() && UsesIntermediateTarget())
+    // Explicit target buffers keep theirs: the copy would not know where they are.
+    const bool explicitBuffers = m_TargetColorBuffers[0] && m_TargetDepthBuffer;
+    if (!m_CurrentTargetTexture && filters.IsEmpty() && !explicitBuffers && UsesIntermediateTarget())
         m_CurrentTargetTexture = ownTarget = GetIntermediateTarget(*this);
     SetupRender();
     DoRenderLoop(loop, results.renderingPath, results, m_ShadowMapCache, false);

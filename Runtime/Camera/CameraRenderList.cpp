@@ -121,6 +121,19 @@ void CameraRenderList::OnRenderSurfaceDestroyed(RenderSurface* surface, RenderTe
     const auto notify = [surface, texture](Camera& camera) { camera.OnRenderSurfaceDestroyed(surface, texture); };
     ForEachCamera(m_OnscreenCameras, notify);
     ForEachCamera(m_OffscreenCameras, notify);
+    // A camera already reset above hears it again and finds nothing of its own.
+    ForEachCamera(m_TargetBufferCameras, notify);
+    std::erase_if(m_TargetBufferCameras, [](const PPtr<Camera>& entry) {
+        const Camera* camera = entry;
+        return !camera || !camera->GetTargetDepthBuffer();
+    });
+}
+
+void CameraRenderList::AddTargetBufferCamera(Camera& camera)
+{
+    const PPtr<Camera> entry(&camera);
+    if (std::find(m_TargetBufferCameras.begin(), m_TargetBufferCameras.end(), entry) == m_TargetBufferCameras.end())
+        m_TargetBufferCameras.push_back(entry);
 }
 
 void CameraRenderList::UpdateImplicitAspects()
@@ -192,6 +205,7 @@ void CameraRenderList::Clear()
     m_RenderQueueHooks.clear();
     m_RenderObjectBehaviours.clear();
     m_FrameEndCameras.clear();
+    m_TargetBufferCameras.clear();
 }
 
 void CameraRenderList::AddRenderObjectBehaviour(MonoBehaviour& behaviour)

@@ -54,7 +54,11 @@ public:
     // A behaviour may leave or join the list (or destroy others) from its OnRenderObject.
     void CallRenderObjectBehaviours() const;
 
+    // Every camera of both lists, and every camera that holds buffers of SetTargetBuffers (in the lists or not:
+    // a disabled one must not keep a destroyed surface), hears of the surface.
     void OnRenderSurfaceDestroyed(RenderSurface* surface, RenderTexture* texture);
+    // A camera that took explicit target buffers; kept by reference, so a destroyed camera drops out.
+    void AddTargetBufferCamera(Camera& camera);
     // Every on-screen camera with an implicit aspect recomputes it (the screen may have changed size).
     void UpdateImplicitAspects();
 
@@ -84,6 +88,7 @@ private:
     RenderQueueHooks m_RenderQueueHooks;
     std::vector<PPtr<MonoBehaviour>> m_RenderObjectBehaviours;
     std::vector<PPtr<Camera>> m_FrameEndCameras;
+    std::vector<PPtr<Camera>> m_TargetBufferCameras;
 };
 
 CameraRenderList& GetCameraRenderList();

@@ -98,7 +98,7 @@ bool CastsShadows(const ActiveLight& light)
 void SetupCameraRender(RenderLoop& loop, GfxDevice& device)
 {
     Camera& camera = loop.GetCamera();
-    RenderTexture::SetActive(camera.GetCurrentTargetTexture(), 0, camera.GetCurrentTargetCubeFace());
+    camera.ActivateCurrentTarget();
     const Rectf& viewport = loop.GetPixelViewport();
     device.SetViewport(RectInt{static_cast<int32_t>(viewport.x), static_cast<int32_t>(viewport.y),
                                static_cast<int32_t>(viewport.width), static_cast<int32_t>(viewport.height)});

@@ -87,6 +87,7 @@ void FillNullGpuCaps(GpuCaps& caps)
     caps.hasStencilInDepthTexture = false;
     caps.hasNativeShadowMap = false;
     caps.hasTwoSidedStencil = false;
+    caps.hasIndependentMRTBitDepths = false; // no multiple targets at all
     caps.needsBGRAVertexColors = false;
     caps.npot = 0;
     caps.npotRT = 0;

@@ -31,6 +31,9 @@
 #include <string>
 #include <vector>
 
+std::atomic<MonoClass*> scripting_object_fields::g_FieldsClass{nullptr};
+std::atomic<int> scripting_object_fields::g_CachedPtrOffset{-1};
+
 namespace {
 constexpr int kHideFlagDontShow = 4;
 // A managed string: the object header, the length in UTF-16 units, then the characters.
@@ -49,9 +52,9 @@ struct EngineObjectFields
 // Read on every liveness test, so the common case (the class seen last time) takes no lock: the offsets are
 // published before the class that names them.
 std::mutex g_FieldsLock;
-std::atomic<MonoClass*> g_FieldsClass{nullptr};
+using scripting_object_fields::g_CachedPtrOffset;
+using scripting_object_fields::g_FieldsClass;
 std::atomic<int> g_InstanceIDOffset{-1};
-std::atomic<int> g_CachedPtrOffset{-1};
 
 MonoClass* EngineObjectClass()
 {
@@ -59,17 +62,10 @@ MonoClass* EngineObjectClass()
     return manager ? manager->GetClassForClassID(0) : nullptr;
 }
 
-EngineObjectFields CurrentFields()
+// The offsets looked up (and published) once the class map is new; kept out of line, so that the published case
+// below inlines into every liveness test.
+[[gnu::noinline]] EngineObjectFields LookUpFields()
 {
-    // Published offsets stand until the class map changes (InvalidateEngineObjectFields): a binding reads them
-    // twice or more per call, and asking the manager each time cost as much as the call's own work.
-    if (MonoClass* published = g_FieldsClass.load(std::memory_order_acquire)) {
-        EngineObjectFields fields;
-        fields.klass = published;
-        fields.instanceIDOffset = g_InstanceIDOffset.load(std::memory_order_relaxed);
-        fields.cachedPtrOffset = g_CachedPtrOffset.load(std::memory_order_relaxed);
-        return fields;
-    }
     MonoClass* klass = EngineObjectClass();
     if (klass != g_FieldsClass.load(std::memory_order_acquire)) {
         std::lock_guard<std::mutex> lock(g_FieldsLock);
@@ -92,6 +88,20 @@ EngineObjectFields CurrentFields()
     fields.instanceIDOffset = g_InstanceIDOffset.load(std::memory_order_relaxed);
     fields.cachedPtrOffset = g_CachedPtrOffset.load(std::memory_order_relaxed);
     return fields;
+}
+
+inline EngineObjectFields CurrentFields()
+{
+    // Published offsets stand until the class map changes (InvalidateEngineObjectFields): a binding reads them
+    // twice or more per call, and asking the manager each time cost as much as the call's own work.
+    if (MonoClass* published = g_FieldsClass.load(std::memory_order_acquire)) {
+        EngineObjectFields fields;
+        fields.klass = published;
+        fields.instanceIDOffset = g_InstanceIDOffset.load(std::memory_order_relaxed);
+        fields.cachedPtrOffset = g_CachedPtrOffset.load(std::memory_order_relaxed);
+        return fields;
+    }
+    return LookUpFields();
 }
 
 } // namespace
@@ -214,7 +224,7 @@ void RemoveScriptingObjectServices()
         SetManagedWrapperCallbacks(nullptr);
 }
 
-Object* ScriptingObjectGetCachedPtr(MonoObject* object)
+Object* scripting_object_fields::LookUpCachedPtr(MonoObject* object)
 {
     char* field = object ? FieldAddress(object, CurrentFields().cachedPtrOffset) : nullptr;
     Object* pointer = nullptr;

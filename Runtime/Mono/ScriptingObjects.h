@@ -5,6 +5,9 @@
 #include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/Serialize/TransferFlags.h"
 
+#include <atomic>
+#include <cstring>
+
 class GameObject;
 class Object;
 
@@ -13,10 +16,31 @@ class Object;
 void InstallScriptingObjectServices();
 void RemoveScriptingObjectServices();
 
+namespace scripting_object_fields {
+// The native-pointer field's offset, published with the engine Object class that names it (null until looked up
+// or after the class map changed); read inline by every liveness test.
+extern std::atomic<MonoClass*> g_FieldsClass;
+extern std::atomic<int> g_CachedPtrOffset;
+Object* LookUpCachedPtr(MonoObject* object);
+} // namespace scripting_object_fields
+
 // Managed engine objects keep the instance ID and the native pointer in two fields of the engine's Object class;
 // both are found through the runtime's field offsets. Null or 0 for a null object or before the engine assembly
 // is loaded.
-Object* ScriptingObjectGetCachedPtr(MonoObject* object);
+inline Object* ScriptingObjectGetCachedPtr(MonoObject* object)
+{
+    using namespace scripting_object_fields;
+    if (!object)
+        return nullptr;
+    if (!g_FieldsClass.load(std::memory_order_acquire))
+        return LookUpCachedPtr(object);
+    const int offset = g_CachedPtrOffset.load(std::memory_order_relaxed);
+    if (offset < 0)
+        return nullptr;
+    Object* pointer;
+    std::memcpy(&pointer, reinterpret_cast<const char*>(object) + offset, sizeof(pointer));
+    return pointer;
+}
 // The engine Object class's field offsets are looked up again on next use (the class map changed).
 void InvalidateEngineObjectFields();
 int ScriptingObjectGetInstanceID(MonoObject* object);

@@ -35,9 +35,10 @@ public:
     Type GetType() const override { return kTypeMemory; }
     bool IsDoneLocally() const override { return GetProgress() >= 1.0f; }
 
-private:
+protected:
     ~WWWMemory() override = default;
 
+private:
     std::string m_Url;
     std::atomic<float> m_Progress{0};
     mutable Mutex m_Lock;

@@ -199,8 +199,22 @@ void ShaderVariantCollection::WarmUp()
                    &scope);
 }
 
+namespace {
+// Shader.WarmupAllShaders reaches the warm-up here through the shaders' hook, from the moment the class is known.
+void RegisterClassWithShaderWarmup()
+{
+    ShaderVariantCollection::RegisterClass();
+    SetShaderWarmupHook(&WarmupAllShaders);
+}
+
+void RemoveShaderWarmup()
+{
+    SetShaderWarmupHook(nullptr);
+}
+} // namespace
+
 void RegisterShaderVariantCollectionClassCallbacks()
 {
-    RegisterClassCallbacks(ShaderVariantCollection::kClassID, &ShaderVariantCollection::RegisterClass, nullptr, nullptr,
-                           nullptr);
+    RegisterClassCallbacks(ShaderVariantCollection::kClassID, &RegisterClassWithShaderWarmup, nullptr, nullptr,
+                           &RemoveShaderWarmup);
 }

@@ -26,6 +26,7 @@ ParsedShader* g_ErrorParsedShader = nullptr;
 bool g_GlobalMaximumLODInitialized = false;
 BuiltinShaderSource g_BuiltinShaderSource = nullptr;
 ClearPassCachesFunc g_ClearPassCaches = nullptr;
+ShaderWarmupFunc g_ShaderWarmup = nullptr;
 dynamic_array<int> g_FallbackShaders{kMemShader};
 dynamic_array<int> g_RecheckShaders{kMemShader};
 
@@ -463,6 +464,17 @@ void Shader::ReleaseFailedLists()
 void SetClearPassCachesHook(ClearPassCachesFunc clear)
 {
     g_ClearPassCaches = clear;
+}
+
+void SetShaderWarmupHook(ShaderWarmupFunc warmup)
+{
+    g_ShaderWarmup = warmup;
+}
+
+void Shader::WarmupAllShaders()
+{
+    if (g_ShaderWarmup)
+        g_ShaderWarmup();
 }
 
 void SetBuiltinShaderSource(BuiltinShaderSource source)

@@ -77,6 +77,8 @@ public:
     static int GetGlobalMaximumLOD();
     // A new value recomputes the active sub-shader of every loaded shader.
     static void SetGlobalMaximumLOD(int lod);
+    // Draws every variant of every loaded shader once, through the warm-up hook; nothing without one.
+    static void WarmupAllShaders();
 
     // The built-in error and clear shaders, from the built-in shader source; null without one.
     static Shader* GetErrorShader();
@@ -115,6 +117,11 @@ private:
 // the material module, null for none.
 using ClearPassCachesFunc = void (*)();
 void SetClearPassCachesHook(ClearPassCachesFunc clear);
+
+// The warm-up of every loaded shader: it draws through meshes' vertex formats, above this area, so the variant
+// collections install it; null for none.
+using ShaderWarmupFunc = void (*)();
+void SetShaderWarmupHook(ShaderWarmupFunc warmup);
 
 // Where the built-in shaders come from (the built-in resources); null answers "none".
 using BuiltinShaderSource = Shader* (*)(const char* name);

@@ -620,10 +620,10 @@ bool CreateObjects(const JsonValue& objects, std::vector<DescribedObject>& creat
         const std::string path = "objects[" + std::to_string(index) + "].";
         std::string className;
         int64_t pathID = 0;
-        if (!CheckMembers(entry,
-                          {"pathID", "class", "scriptType", "stripped", "fields", "audio", "animation", "controller",
-                           "avatar", "animator", "particleSystem", "font", "navMesh", "terrain", "image", "sprite",
-                           "sphere", "shape", "cutAt", "tableClassID", "firstLayout"},
+        if (!CheckMembers(entry, {"pathID",         "class",     "scriptType", "stripped",     "fields",
+                                  "audio",          "animation", "controller", "avatar",       "animator",
+                                  "particleSystem", "font",      "navMesh",    "terrain",      "image",
+                                  "sprite",         "shape",     "cutAt",      "tableClassID", "firstLayout"},
                           path, error) ||
             !OptionalText(entry, "class", className, path, error) ||
             !OptionalInteger(entry, "pathID", pathID, path, error))
@@ -823,7 +823,7 @@ bool DescribeNavMeshMember(const DescribedObject& described, const std::string& 
     return DescribeNavMesh(navMesh->value, static_cast<NavMeshData&>(*described.object), path + "navMesh.", error);
 }
 
-// A mesh's "shape" member builds one of the built-in meshes before its "fields" are laid over it.
+// A mesh's "shape" member builds one of the writer's meshes before its "fields" are laid over it.
 bool DescribeMeshShapeMember(const DescribedObject& described, const std::string& path, std::string& error)
 {
     auto shape = described.description->FindMember("shape");
@@ -875,65 +875,9 @@ bool DescribeSpriteMembers(const DescribedObject& described, const DescribedReso
     return DescribeSprite(sprite->value, static_cast<Sprite&>(*described.object), objectAt, path + "sprite.", error);
 }
 
-// A mesh's "sphere" member ({"radius", "rings", "segments"}) makes a UV sphere about the origin with normals, one
-// sub-mesh of triangles, before its "fields" are laid over it.
-bool DescribeSphereMember(const DescribedObject& described, const std::string& path, std::string& error)
-{
-    const auto sphere = described.description->FindMember("sphere");
-    if (sphere == described.description->MemberEnd())
-        return true;
-    const std::string at = path + "sphere.";
-    if (described.object->GetClassID() != Mesh::kClassID)
-        return DescriptionError(error, path, "sphere: only a \"Mesh\" has one");
-    const JsonValue& value = sphere->value;
-    if (!CheckDescriptionMembers(value, {"radius", "rings", "segments"}, at, error))
-        return false;
-    float radius = 0.5f;
-    int rings = 16, segments = 24;
-    if (value.HasMember("radius") && (!ReadFiniteFloat(value["radius"], radius) || radius <= 0.0f))
-        return DescriptionError(error, at, "radius: expected a positive number");
-    // Capped so that 16-bit indices reach every vertex.
-    constexpr int kMaxDivisions = 128;
-    for (const auto& [name, out] : {std::pair<const char*, int*>{"rings", &rings}, {"segments", &segments}})
-        if (value.HasMember(name)) {
-            const JsonValue& count = value[name];
-            if (!count.IsInt() || count.GetInt() < 3 || count.GetInt() > kMaxDivisions)
-                return DescriptionError(error, at, std::string(name) + ": expected a whole number from 3 to 128");
-            *out = count.GetInt();
-        }
-    std::vector<Vector3f> positions, normals;
-    for (int ring = 0; ring <= rings; ++ring) {
-        const float polar = float(M_PI) * float(ring) / float(rings);
-        for (int segment = 0; segment <= segments; ++segment) {
-            const float azimuth = 2.0f * float(M_PI) * float(segment) / float(segments);
-            const Vector3f normal(std::sin(polar) * std::cos(azimuth), std::cos(polar),
-                                  std::sin(polar) * std::sin(azimuth));
-            normals.push_back(normal);
-            positions.push_back(normal * radius);
-        }
-    }
-    std::vector<uint16_t> indices;
-    const int row = segments + 1;
-    for (int ring = 0; ring < rings; ++ring)
-        for (int segment = 0; segment < segments; ++segment) {
-            const auto a = uint16_t(ring * row + segment), b = uint16_t(a + row);
-            // Clockwise seen from outside, as the engine's front faces are.
-            for (uint16_t index : {a, uint16_t(a + 1), b, uint16_t(a + 1), uint16_t(b + 1), b})
-                indices.push_back(index);
-        }
-    auto& mesh = static_cast<Mesh&>(*described.object);
-    mesh.SetVertices(positions.data(), positions.size());
-    mesh.SetNormals(normals.data(), normals.size());
-    if (!mesh.SetIndices16(indices.data(), indices.size(), 0, 0))
-        return DescriptionError(error, at, "the sphere's triangles could not be set");
-    mesh.RecalculateBounds();
-    return true;
-}
-
 bool FillFields(DescribedObject& described, DescribedResources* resources, const std::string& path, std::string& error)
 {
-    if (!DescribeSphereMember(described, path, error) || !DescribeAnimation(described, path, error) ||
-        !DescribeFontMember(described, path, error) ||
+    if (!DescribeAnimation(described, path, error) || !DescribeFontMember(described, path, error) ||
         !DescribeNavMeshMember(described, path, error) || !DescribeTerrainMember(described, path, error) ||
         !DescribeMeshShapeMember(described, path, error) || !DescribeSpriteMembers(described, resources, path, error))
         return false;

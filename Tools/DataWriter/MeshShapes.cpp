@@ -2,6 +2,7 @@
 
 #include "Runtime/Foundation/Math/Vector3f.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Tools/DataWriter/DescriptionMembers.h"
 
 #include <algorithm>
 #include <array>
@@ -17,6 +18,9 @@ struct Shape
     std::vector<Vector3f> positions;
     std::vector<Vector3f> normals;
     std::vector<int32_t> indices;
+    // Built with its front faces outward already: the sphere's slivers at the poles give the turning test no
+    // reliable direction.
+    bool woundOutward = false;
 };
 
 // Every triangle turned so that (b - a) x (c - a) points away from a point inside the shape, as the engine's
@@ -125,14 +129,73 @@ Shape Cube()
     }
     return shape;
 }
+
+// Rings from pole to pole, segments around; the seam's vertices are doubled, so every quad has its own corners.
+// Clockwise seen from outside, as the engine's front faces are.
+Shape UVSphere(float radius, int rings, int segments)
+{
+    Shape shape;
+    for (int ring = 0; ring <= rings; ++ring) {
+        const float polar = float(M_PI) * float(ring) / float(rings);
+        for (int segment = 0; segment <= segments; ++segment) {
+            const float azimuth = 2.0f * float(M_PI) * float(segment) / float(segments);
+            const Vector3f normal(std::sin(polar) * std::cos(azimuth), std::cos(polar),
+                                  std::sin(polar) * std::sin(azimuth));
+            shape.normals.push_back(normal);
+            shape.positions.push_back(normal * radius);
+        }
+    }
+    const int32_t row = segments + 1;
+    for (int32_t ring = 0; ring < rings; ++ring)
+        for (int32_t segment = 0; segment < segments; ++segment) {
+            const int32_t a = ring * row + segment, b = a + row;
+            shape.indices.insert(shape.indices.end(), {a, a + 1, b, a + 1, b + 1, b});
+        }
+    shape.woundOutward = true;
+    return shape;
+}
+
+// The sphere's settings, checked: positive radius, 3 to 128 rings and segments.
+bool ReadSphereSettings(const rapidjson::Value& settings, float& radius, int& rings, int& segments,
+                        const std::string& at, std::string& error)
+{
+    if (settings.HasMember("radius") && (!ReadFiniteFloat(settings["radius"], radius) || radius <= 0.0f))
+        return DescriptionError(error, at, "radius: expected a positive number");
+    constexpr int kMaxDivisions = 128;
+    for (const auto& [name, out] : {std::pair<const char*, int*>{"rings", &rings}, {"segments", &segments}})
+        if (settings.HasMember(name)) {
+            const rapidjson::Value& count = settings[name];
+            if (!count.IsInt() || count.GetInt() < 3 || count.GetInt() > kMaxDivisions)
+                return DescriptionError(error, at, std::string(name) + ": expected a whole number from 3 to 128");
+            *out = count.GetInt();
+        }
+    return true;
+}
 } // namespace
 
 bool DescribeMeshShape(const rapidjson::Value& description, Mesh& mesh, const std::string& path, std::string& error)
 {
-    const std::string name = description.IsString() ? description.GetString() : "";
+    const std::string at = path + "shape.";
+    const rapidjson::Value* settings = nullptr;
+    std::string name;
+    if (description.IsString()) {
+        name = description.GetString();
+    } else if (description.IsObject()) {
+        settings = &description;
+        if (!ReadDescriptionText(description, "name", name, at, error))
+            return false;
+    }
     Shape shape;
     Vector3f inside(0.0f, 0.0f, 0.0f);
-    if (name == "icosahedron") {
+    if (name == "sphere") {
+        if (settings && !CheckDescriptionMembers(*settings, {"name", "radius", "rings", "segments"}, at, error))
+            return false;
+        float radius = 0.5f;
+        int rings = 16, segments = 24;
+        if (settings && !ReadSphereSettings(*settings, radius, rings, segments, at, error))
+            return false;
+        shape = UVSphere(radius, rings, segments);
+    } else if (name == "icosahedron") {
         shape = Icosahedron();
         EncloseUnitSphere(shape);
     } else if (name == "icosphere") {
@@ -146,17 +209,19 @@ bool DescribeMeshShape(const rapidjson::Value& description, Mesh& mesh, const st
     } else if (name == "cube") {
         shape = Cube();
     } else {
-        error = path + "shape: expected \"icosahedron\", \"icosphere\", \"pyramid\" or \"cube\"";
-        return false;
+        return DescriptionError(error, path,
+                                "shape: expected \"icosahedron\", \"icosphere\", \"pyramid\", \"cube\" or \"sphere\"");
     }
-    OrientOutward(shape, inside);
+    // Only the sphere takes settings.
+    if (name != "sphere" && settings && !CheckDescriptionMembers(*settings, {"name"}, at, error))
+        return false;
+    if (!shape.woundOutward)
+        OrientOutward(shape, inside);
     mesh.SetVertices(shape.positions.data(), shape.positions.size());
     if (!shape.normals.empty())
         mesh.SetNormals(shape.normals.data(), shape.normals.size());
-    if (!mesh.SetIndices(shape.indices.data(), shape.indices.size(), 0, 0)) {
-        error = path + "shape: the mesh refused its indices";
-        return false;
-    }
+    if (!mesh.SetIndices(shape.indices.data(), shape.indices.size(), 0, 0))
+        return DescriptionError(error, path, "shape: the mesh refused its indices");
     mesh.RecalculateBounds();
     return true;
 }

@@ -20,6 +20,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/Scripting/ScriptingRenderBuffer.h"
 
 #include <cmath>
 #include <cstdint>
@@ -225,6 +226,34 @@ void Camera_set_targetTexture(MonoObject* self, MonoObject* texture)
     RenderTexture* target =
         native && IsDerivedFrom(*native, RenderTexture::kClassID) ? static_cast<RenderTexture*>(native) : nullptr;
     ScriptingThis<Camera>(self).SetTargetTexture(target);
+}
+
+// The buffers' surfaces to the camera, which refuses (logged) buffers that mix the screen and render textures or
+// differ in size, and keeps its targets then.
+void SetTargetBuffers(MonoObject* self, const ScriptingRenderBuffer* colors, int count,
+                      const ScriptingRenderBuffer& depth)
+{
+    RenderSurface* surfaces[kMaxColorRenderTargets] = {};
+    for (int index = 0; index < count; ++index)
+        surfaces[index] = colors[index].surface;
+    ScriptingThis<Camera>(self).SetTargetBuffers(count, surfaces, depth.surface);
+}
+
+void Camera_SetTargetBuffersImpl(MonoObject* self, const ScriptingRenderBuffer* color,
+                                 const ScriptingRenderBuffer* depth)
+{
+    SetTargetBuffers(self, color, 1, *depth);
+}
+
+void Camera_SetTargetBuffersMRTImpl(MonoObject* self, MonoArray* colors, const ScriptingRenderBuffer* depth)
+{
+    const size_t count = ScriptingArrayLength(colors);
+    if (count < 1 || count > static_cast<size_t>(kMaxColorRenderTargets)) {
+        ReportMessage("Invalid color buffer count for SetTargetBuffers", 0, "", __LINE__, kReportError, 0);
+        return;
+    }
+    SetTargetBuffers(self, reinterpret_cast<const ScriptingRenderBuffer*>(ScriptingArrayElements(colors)),
+                     static_cast<int>(count), *depth);
 }
 
 void Camera_INTERNAL_get_cameraToWorldMatrix(MonoObject* self, Matrix4x4f* matrix)
@@ -538,6 +567,8 @@ int32_t Camera_IsFiltered(MonoObject* /*self*/, MonoObject* /*gameObject*/)
     X(set_clearStencilAfterLightingPass)                                                                               \
     X(get_targetTexture)                                                                                               \
     X(set_targetTexture)                                                                                               \
+    X(SetTargetBuffersImpl)                                                                                            \
+    X(SetTargetBuffersMRTImpl)                                                                                         \
     X(INTERNAL_get_cameraToWorldMatrix)                                                                                \
     X(INTERNAL_get_worldToCameraMatrix)                                                                                \
     X(INTERNAL_set_worldToCameraMatrix)                                                                                \

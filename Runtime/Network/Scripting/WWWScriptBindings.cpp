@@ -31,7 +31,9 @@ WWW* WWW_Peek(MonoObject* self)
     return download;
 }
 
-WWW& WWW_Ref(MonoObject* self)
+} // namespace
+
+WWW& ScriptingDownload(MonoObject* self)
 {
     WWW* download = WWW_Peek(self);
     if (!download)
@@ -39,6 +41,7 @@ WWW& WWW_Ref(MonoObject* self)
     return *download;
 }
 
+namespace {
 void WWW_Store(MonoObject* self, WWW* download)
 {
     if (MonoClassField* field = WWW_PointerField())
@@ -87,18 +90,18 @@ void WWW_DestroyWWW(MonoObject* self, int32_t cancel)
 
 int32_t WWW_get_isDone(MonoObject* self)
 {
-    return ScriptingBool(WWW_Ref(self).IsDone());
+    return ScriptingBool(ScriptingDownload(self).IsDone());
 }
 
 MonoString* WWW_get_error(MonoObject* self)
 {
-    const std::string error = WWW_Ref(self).GetError();
+    const std::string error = ScriptingDownload(self).GetError();
     return error.empty() ? nullptr : NewWebText(error);
 }
 
 MonoArray* WWW_get_bytes(MonoObject* self)
 {
-    WWW& download = WWW_Ref(self);
+    WWW& download = ScriptingDownload(self);
     if (download.GetType() == WWW::kTypeCached) {
         ORBEL_ERROR("WWWCached data can only be accessed using the assetBundle property!");
         return nullptr;
@@ -114,23 +117,23 @@ MonoArray* WWW_get_bytes(MonoObject* self)
 
 int32_t WWW_get_size(MonoObject* self)
 {
-    WWW& download = WWW_Ref(self);
+    WWW& download = ScriptingDownload(self);
     return download.HasDownloadedOK() ? static_cast<int32_t>(download.GetSize()) : 0;
 }
 
 float WWW_get_progress(MonoObject* self)
 {
-    return WWW_Ref(self).GetProgress();
+    return ScriptingDownload(self).GetProgress();
 }
 
 MonoString* WWW_get_url(MonoObject* self)
 {
-    return ScriptingStringFromUTF8(WWW_Ref(self).GetUrl());
+    return ScriptingStringFromUTF8(ScriptingDownload(self).GetUrl());
 }
 
 MonoString* WWW_get_responseHeadersString(MonoObject* self)
 {
-    return NewWebText(WWW_Ref(self).GetResponseHeaders());
+    return NewWebText(ScriptingDownload(self).GetResponseHeaders());
 }
 
 const char* const kWWWScriptNames[] = {

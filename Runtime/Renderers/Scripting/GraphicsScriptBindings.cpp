@@ -3,12 +3,17 @@
 #include "Runtime/Camera/Blitter.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRenderList.h"
+#include "Runtime/CommandBuffer/CommandBufferHandles.h"
+#include "Runtime/CommandBuffer/RenderingCommandBuffer.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Math/Matrix4x4f.h"
+#include "Runtime/Foundation/Math/PackedColor32.h"
 #include "Runtime/Foundation/Math/Quaternionf.h"
 #include "Runtime/Foundation/Math/Rectf.h"
 #include "Runtime/Foundation/Math/Vector2f.h"
 #include "Runtime/Foundation/Math/Vector3f.h"
+#include "Runtime/Foundation/Memory/MemoryLabels.h"
+#include "Runtime/Foundation/Strings/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuCaps.h"
@@ -17,15 +22,19 @@
 #include "Runtime/Lights/LightShaderParams.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Mono/ScriptArrayTransfer.h"
+#include "Runtime/Mono/ScriptWrappedTransfer.h"
 #include "Runtime/Mono/ScriptingBindings.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Renderers/GUI/GUITexture.h"
 #include "Runtime/Renderers/MeshIntermediateRenderer.h"
 #include "Runtime/Shaders/ImmediateModeState.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/Scripting/ScriptingRenderBuffer.h"
 #include "Runtime/Textures/Texture.h"
 
 #include <algorithm>
@@ -36,14 +45,6 @@
 
 namespace {
 constexpr int kMaxColorBuffers = 8;
-
-// A managed RenderBuffer: the render texture's instance ID (0 for the back buffer) and its surface, the pointer
-// widened to its full size.
-struct ScriptingRenderBuffer
-{
-    int32_t renderTextureInstanceID;
-    RenderSurface* surface;
-};
 
 // The records behind Graphics.DrawMesh, as the managed side lays them out.
 struct DrawMeshTRArguments
@@ -66,6 +67,18 @@ struct DrawMeshMatrixArguments
     int32_t reflectionProbeAnchorInstanceID;
 };
 
+// The value part of Graphics.DrawTexture's arguments; the texture and the material travel beside it.
+struct DrawTextureArguments
+{
+    Rectf screenRect;
+    Rectf sourceRect;
+    int32_t leftBorder;
+    int32_t rightBorder;
+    int32_t topBorder;
+    int32_t bottomBorder;
+    PackedColor32 color;
+};
+
 template <typename T> T* CachedPtr(MonoObject* object)
 {
     return static_cast<T*>(object ? ScriptingObjectGetCachedPtr(object) : nullptr);
@@ -76,23 +89,118 @@ template <typename T> const T* ArrayElements(MonoArray* array)
     return reinterpret_cast<const T*>(ScriptingArrayElements(array));
 }
 
+// ---- MaterialPropertyBlock: a counted sheet behind the handle's first field ----
+
+ShaderPropertySheet* BlockOf(MonoObject* self)
+{
+    return self ? GetWrappedNative<ShaderPropertySheet>(self) : nullptr;
+}
+
+ShaderPropertySheet& BlockRef(MonoObject* self)
+{
+    return ScriptingHandleRef(BlockOf(self));
+}
+
+void MaterialPropertyBlock_InitBlock(MonoObject* self)
+{
+    if (!self)
+        RaiseNullException();
+    ShaderPropertySheet* previous = BlockOf(self);
+    SetWrappedNativePointer(self, ShaderPropertySheet::Create(kMemShader));
+    if (previous)
+        previous->Release();
+}
+
+// The handle forgets the sheet before its reference goes: a second call (finaliser after a dispose) drops nothing.
+void MaterialPropertyBlock_DestroyBlock(MonoObject* self)
+{
+    ShaderPropertySheet* sheet = BlockOf(self);
+    if (!sheet)
+        return;
+    SetWrappedNativePointer(self, nullptr);
+    sheet->Release();
+}
+
+int32_t MaterialPropertyBlock_get_isEmpty(MonoObject* self)
+{
+    return ScriptingBool(BlockRef(self).GetPropertyCount() == 0);
+}
+
+void MaterialPropertyBlock_SetFloat(MonoObject* self, int32_t nameID, float value)
+{
+    BlockRef(self).SetFloat(FastPropertyName::FromIndex(nameID), value);
+}
+
+void MaterialPropertyBlock_INTERNAL_CALL_SetVector(MonoObject* self, int32_t nameID, const Vector4f* value)
+{
+    BlockRef(self).SetVector(FastPropertyName::FromIndex(nameID), *value);
+}
+
+void MaterialPropertyBlock_INTERNAL_CALL_SetColor(MonoObject* self, int32_t nameID, const Vector4f* value)
+{
+    BlockRef(self).SetVector(FastPropertyName::FromIndex(nameID), *value, true);
+}
+
+void MaterialPropertyBlock_INTERNAL_CALL_SetMatrix(MonoObject* self, int32_t nameID, const Matrix4x4f* value)
+{
+    BlockRef(self).SetMatrix(FastPropertyName::FromIndex(nameID), *value);
+}
+
+float MaterialPropertyBlock_GetFloat(MonoObject* self, int32_t nameID)
+{
+    const ShaderPropertySheet& sheet = BlockRef(self);
+    const int index = sheet.FindProperty(FastPropertyName::FromIndex(nameID), kShaderPropFloat);
+    return index < 0 ? 0.0f : sheet.GetFloatAt(index);
+}
+
+void MaterialPropertyBlock_INTERNAL_CALL_GetVector(MonoObject* self, int32_t nameID, Vector4f* result)
+{
+    const ShaderPropertySheet& sheet = BlockRef(self);
+    const int index = sheet.FindProperty(FastPropertyName::FromIndex(nameID), kShaderPropVector);
+    *result = index < 0 ? Vector4f(0.0f, 0.0f, 0.0f, 0.0f) : sheet.GetVectorAt(index);
+}
+
+void MaterialPropertyBlock_INTERNAL_CALL_GetMatrix(MonoObject* self, int32_t nameID, Matrix4x4f* result)
+{
+    const ShaderPropertySheet& sheet = BlockRef(self);
+    const int index = sheet.FindProperty(FastPropertyName::FromIndex(nameID), kShaderPropMatrix);
+    if (index < 0)
+        result->SetIdentity();
+    else
+        *result = sheet.GetMatrixAt(index);
+}
+
+void MaterialPropertyBlock_Clear(MonoObject* self)
+{
+    BlockRef(self).Clear(true);
+}
+
 // ---- Graphics ----
 
 void DrawMeshWithMatrix(const DrawMeshMatrixArguments& arguments, MonoObject* material, MonoObject* mesh,
-                        MonoObject* camera)
+                        MonoObject* camera, MonoObject* properties)
 {
     MeshIntermediateRenderer* renderer = AddMeshIntermediateRenderer(
         arguments.matrix, CachedPtr<Mesh>(mesh), PPtr<Material>(ScriptingObjectGetInstanceID(material)),
         arguments.layer, arguments.castShadows, ScriptingBoolArg(arguments.receiveShadows), arguments.subMeshIndex,
         CachedPtr<Camera>(camera));
-    if (renderer && arguments.reflectionProbeAnchorInstanceID != 0) {
+    if (!renderer)
+        return;
+    if (arguments.reflectionProbeAnchorInstanceID != 0) {
         renderer->m_ReflectionProbeUsage = 3;
         renderer->m_ProbeAnchor = arguments.reflectionProbeAnchorInstanceID;
     }
+    // The renderer draws the block as it is now: later changes by the script stay out of this draw.
+    if (ShaderPropertySheet* block = BlockOf(properties)) {
+        block->ComputeHash();
+        ShaderPropertySheet* copy = NewWithLabel<ShaderPropertySheet>(kMemRenderer, kMemRenderer, *block);
+        renderer->SetPropertyBlock(copy);
+        copy->Release();
+    }
 }
 
-void Graphics_Internal_DrawMeshTR(const DrawMeshTRArguments* arguments, MonoObject* material, MonoObject* mesh,
-                                  MonoObject* camera)
+void Graphics_Internal_DrawMeshTR(const DrawMeshTRArguments* arguments, MonoObject* properties, MonoObject* material,
+                                  MonoObject* mesh, MonoObject* camera)
 {
     DrawMeshMatrixArguments withMatrix;
     withMatrix.layer = arguments->layer;
@@ -101,13 +209,13 @@ void Graphics_Internal_DrawMeshTR(const DrawMeshTRArguments* arguments, MonoObje
     withMatrix.castShadows = arguments->castShadows;
     withMatrix.receiveShadows = arguments->receiveShadows;
     withMatrix.reflectionProbeAnchorInstanceID = arguments->reflectionProbeAnchorInstanceID;
-    DrawMeshWithMatrix(withMatrix, material, mesh, camera);
+    DrawMeshWithMatrix(withMatrix, material, mesh, camera, properties);
 }
 
-void Graphics_Internal_DrawMeshMatrix(const DrawMeshMatrixArguments* arguments, MonoObject* material, MonoObject* mesh,
-                                      MonoObject* camera)
+void Graphics_Internal_DrawMeshMatrix(const DrawMeshMatrixArguments* arguments, MonoObject* properties,
+                                      MonoObject* material, MonoObject* mesh, MonoObject* camera)
 {
-    DrawMeshWithMatrix(*arguments, material, mesh, camera);
+    DrawMeshWithMatrix(*arguments, material, mesh, camera, properties);
 }
 
 void Graphics_DrawProcedural(int32_t topology, int32_t vertexCount, int32_t instanceCount)
@@ -140,6 +248,13 @@ void Graphics_INTERNAL_CALL_Internal_DrawMeshNow1(MonoObject* mesh, int32_t subM
 void Graphics_INTERNAL_CALL_Internal_DrawMeshNow2(MonoObject* mesh, int32_t subMeshIndex, const Matrix4x4f* matrix)
 {
     DrawMeshNowWithMatrix(mesh, subMeshIndex, *matrix);
+}
+
+void Graphics_DrawTexture(const DrawTextureArguments* arguments, MonoObject* texture, MonoObject* material)
+{
+    DrawGUITexture(arguments->screenRect, CachedPtr<Texture>(texture), arguments->sourceRect, arguments->leftBorder,
+                   arguments->rightBorder, arguments->topBorder, arguments->bottomBorder, arguments->color,
+                   CachedPtr<Material>(material));
 }
 
 void Graphics_Blit(MonoObject* source, MonoObject* destination)
@@ -264,6 +379,15 @@ void Graphics_ClearRandomWriteTargets()
 {
     if (GfxDevice* device = GetGfxDevice())
         device->ClearRandomWriteTargets();
+}
+
+// Runs the buffer now, then gives its temporaries back, as a camera does at the end of its render.
+void Graphics_ExecuteCommandBuffer(MonoObject* buffer)
+{
+    RenderingCommandBuffer& native = ScriptingHandleRef(CommandBufferOfHandle(buffer));
+    if (ShaderPassContext* context = GetShaderPassContext())
+        native.Execute(*context);
+    native.ReleaseTemporaryTextures();
 }
 
 void Graphics_SetupVertexLights(MonoArray* lights)
@@ -522,6 +646,11 @@ void GL_INTERNAL_CALL_Internal_Clear(int32_t clearDepth, int32_t clearColor, con
     GraphicsHelper::Clear(flags, color, depth, 0, context ? &context->globalProperties : nullptr);
 }
 
+void GL_ClearWithSkybox(int32_t clearDepth, MonoObject* camera)
+{
+    Camera::ClearWithSkybox(ScriptingBoolArg(clearDepth), CachedPtr<Camera>(camera));
+}
+
 // ---- RenderBufferHelper: a buffer without a surface reads 0 and takes nothing ----
 
 int32_t RenderBufferHelper_GetLoadAction(const ScriptingRenderBuffer* buffer)
@@ -574,6 +703,8 @@ const GraphicsCall kGraphicsCalls[] = {
     ORBEL_GRAPHICS_CALL(Graphics, Internal_SetRandomWriteTargetRT),
     ORBEL_GRAPHICS_CALL(Graphics, ClearRandomWriteTargets),
     ORBEL_GRAPHICS_CALL(Graphics, SetupVertexLights),
+    ORBEL_GRAPHICS_CALL(Graphics, DrawTexture),
+    ORBEL_GRAPHICS_CALL(Graphics, ExecuteCommandBuffer),
     ORBEL_GRAPHICS_CALL(GL, Begin),
     ORBEL_GRAPHICS_CALL(GL, End),
     ORBEL_GRAPHICS_CALL(GL, Vertex3),
@@ -609,10 +740,22 @@ const GraphicsCall kGraphicsCalls[] = {
     ORBEL_GRAPHICS_CALL(GL, IssuePluginEventInternal),
     ORBEL_GRAPHICS_CALL(GL, RenderTargetBarrier),
     ORBEL_GRAPHICS_CALL(GL, INTERNAL_CALL_Internal_Clear),
+    ORBEL_GRAPHICS_CALL(GL, ClearWithSkybox),
     ORBEL_GRAPHICS_CALL(RenderBufferHelper, GetLoadAction),
     ORBEL_GRAPHICS_CALL(RenderBufferHelper, SetLoadAction),
     ORBEL_GRAPHICS_CALL(RenderBufferHelper, GetStoreAction),
     ORBEL_GRAPHICS_CALL(RenderBufferHelper, SetStoreAction),
+    ORBEL_GRAPHICS_CALL(MaterialPropertyBlock, InitBlock),
+    ORBEL_GRAPHICS_CALL(MaterialPropertyBlock, DestroyBlock),
+    ORBEL_GRAPHICS_CALL(MaterialPropertyBlock, get_isEmpty),
+    ORBEL_GRAPHICS_CALL(MaterialPropertyBlock, SetFloat),
+    ORBEL_GRAPHICS_CALL(MaterialPropertyBlock, INTERNAL_CALL_SetVector),
+    ORBEL_GRAPHICS_CALL(MaterialPropertyBlock, INTERNAL_CALL_SetColor),
+    ORBEL_GRAPHICS_CALL(MaterialPropertyBlock, INTERNAL_CALL_SetMatrix),
+    ORBEL_GRAPHICS_CALL(MaterialPropertyBlock, GetFloat),
+    ORBEL_GRAPHICS_CALL(MaterialPropertyBlock, INTERNAL_CALL_GetVector),
+    ORBEL_GRAPHICS_CALL(MaterialPropertyBlock, INTERNAL_CALL_GetMatrix),
+    ORBEL_GRAPHICS_CALL(MaterialPropertyBlock, Clear),
 };
 #undef ORBEL_GRAPHICS_CALL
 } // namespace

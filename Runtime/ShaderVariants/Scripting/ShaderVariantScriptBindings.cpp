@@ -1,4 +1,4 @@
-// The internal calls of OrbelEngine.ShaderVariantCollection and the shader warm-up of OrbelEngine.Shader.
+// The internal calls of OrbelEngine.ShaderVariantCollection.
 #include "Runtime/ShaderVariants/Scripting/ShaderVariantScriptBindings.h"
 
 #include "Runtime/Mono/ScriptArrayTransfer.h"
@@ -90,11 +90,6 @@ void ShaderVariantCollection_WarmUp(MonoObject* self)
     ScriptingThis<ShaderVariantCollection>(self).WarmUp();
 }
 
-void Shader_WarmupAllShaders()
-{
-    WarmupAllShaders();
-}
-
 void DoNothing()
 {
 }
@@ -110,7 +105,6 @@ const char* const kShaderVariantNames[] = {
     "OrbelEngine.ShaderVariantCollection::get_isWarmedUp",
     "OrbelEngine.ShaderVariantCollection::WarmUp",
     "OrbelEngine.ShaderVariantCollection/ShaderVariant::Internal_CheckVariant",
-    "OrbelEngine.Shader::WarmupAllShaders",
     nullptr,
 };
 
@@ -125,7 +119,6 @@ const void* const kShaderVariantFunctions[] = {
     InternalCallEntry(&ShaderVariantCollection_get_isWarmedUp),
     InternalCallEntry(&ShaderVariantCollection_WarmUp),
     InternalCallEntry(&DoNothing),
-    InternalCallEntry(&Shader_WarmupAllShaders),
 };
 static_assert(sizeof(kShaderVariantNames) / sizeof(kShaderVariantNames[0]) ==
                   sizeof(kShaderVariantFunctions) / sizeof(kShaderVariantFunctions[0]) + 1,

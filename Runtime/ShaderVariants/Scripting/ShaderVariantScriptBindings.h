@@ -1,4 +1,4 @@
 #pragma once
 
-// The variant collection family and Shader.WarmupAllShaders; added with the modules' internal calls.
+// The variant collection family; added with the modules' internal calls.
 void RegisterShaderVariantBindings();

@@ -9,6 +9,7 @@
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/Scripting/ScriptingRenderBuffer.h"
 #include "Runtime/Textures/Scripting/TextureScriptBindingSupport.h"
 #include "Runtime/Textures/TemporaryRenderTexturePool.h"
 
@@ -36,13 +37,6 @@ RenderTexture* RenderTextureArg(MonoObject* texture)
     Object* native = texture ? ScriptingObjectGetCachedPtr(texture) : nullptr;
     return native && IsDerivedFrom(*native, RenderTexture::kClassID) ? static_cast<RenderTexture*>(native) : nullptr;
 }
-
-// The managed RenderBuffer: the instance ID, then the pointer-sized surface.
-struct ScriptingRenderBuffer
-{
-    int32_t instanceID;
-    RenderSurface* surface;
-};
 
 void RenderTexture_Internal_CreateRenderTexture(MonoObject* self)
 {
@@ -214,7 +208,7 @@ void WriteRenderBuffer(MonoObject* texture, ScriptingRenderBuffer* result, bool 
     ScriptingRenderBuffer buffer{0, nullptr};
     if (RenderTexture* native = RenderTextureArg(texture)) {
         native->Create();
-        buffer.instanceID = native->GetInstanceID();
+        buffer.renderTextureInstanceID = native->GetInstanceID();
         buffer.surface = depth ? native->GetDepthSurface() : native->GetColorSurface();
     }
     std::memcpy(result, &buffer, sizeof(buffer));

@@ -296,11 +296,9 @@ int32_t Texture2D_LoadImage(MonoObject* self, MonoArray* data, int32_t markNonRe
 {
     Texture2D& texture = ScriptingThis<Texture2D>(self);
     const ArrayElements<const uint8_t> bytes = ReadArray<const uint8_t>(data);
-    const int format = texture.GetTextureFormat();
-    const int compression =
-        format >= kTexFormatDXT1 && format <= kTexFormatDXT5 ? kImageCompressionHighQuality : kImageCompressionNone;
-    return ScriptingBool(
-        LoadMemoryBufferIntoTexture(texture, bytes.data, bytes.count, compression, ScriptingBoolArg(markNonReadable)));
+    return ScriptingBool(LoadMemoryBufferIntoTexture(texture, bytes.data, bytes.count,
+                                                     ScriptImageCompression(texture.GetTextureFormat()),
+                                                     ScriptingBoolArg(markNonReadable)));
 }
 
 void LoadRawTextureDataChecked(Texture2D& texture, const uint8_t* data, int64_t count)
@@ -778,6 +776,16 @@ static_assert(sizeof(kTextureCallNames) / sizeof(kTextureCallNames[0]) ==
 static_assert(sizeof(kTextureCallFunctions) / sizeof(kTextureCallFunctions[0]) == 68);
 } // namespace
 
+Texture2D& ProduceScriptTexture2D()
+{
+    return *ProduceTexture<Texture2D>();
+}
+
+int ScriptImageCompression(int format)
+{
+    return format >= kTexFormatDXT1 && format <= kTexFormatDXT5 ? kImageCompressionHighQuality : kImageCompressionNone;
+}
+
 void RefuseUnauthorisedDownloadReads(Texture2D& texture)
 {
     texture.SetIsReadable(false);
@@ -788,4 +796,5 @@ void RegisterTextureBindings()
 {
     RegisterInternalCallFamily(kTextureCallNames, kTextureCallFunctions);
     RegisterRenderTextureBindings();
+    RegisterDownloadTextureBindings();
 }

@@ -281,6 +281,41 @@ TEST_F(CameraTest, DestroyedTargetBufferResetsTheTargetsAndReportsWithoutATarget
     EXPECT_EQ(quiet.Finish(), "");
 }
 
+// Buffers of a render texture given with SetTargetBuffers are what the camera draws into (a target texture comes
+// first) and what its pixel rectangle spans; a camera out of the render list still drops them when a surface goes.
+TEST_F(CameraTest, ExplicitTargetBuffersAreDrawnIntoAndDroppedWhenTheirSurfaceGoes)
+{
+    RenderSurface color0{}, color1{}, depth{};
+    for (RenderSurface* surface : {&color0, &color1, &depth}) {
+        surface->width = 64;
+        surface->height = 32;
+    }
+    Camera* camera = MakeCamera("Buffers", false);
+    RenderSurface* colors[] = {&color0, &color1};
+    ASSERT_TRUE(camera->SetTargetBuffers(2, colors, &depth));
+    EXPECT_EQ(camera->GetPixelRect(), Rectf(0.0f, 0.0f, 64.0f, 32.0f));
+    camera->SetupRender();
+    EXPECT_EQ(m_Device.GetActiveRenderColorSurface(0), &color0);
+    EXPECT_EQ(m_Device.GetActiveRenderColorSurface(1), &color1);
+    EXPECT_EQ(m_Device.GetActiveRenderDepthSurface(), &depth);
+
+    camera->SetTargetTexture(m_Target);
+    camera->SetupRender();
+    EXPECT_NE(m_Device.GetActiveRenderColorSurface(0), &color0);
+    EXPECT_EQ(m_Device.GetActiveRenderColorSurface(0), m_Target->GetColorSurface());
+    camera->SetTargetTexture(nullptr);
+
+    camera->SetEnabled(false);
+    ASSERT_TRUE(GetCameraRenderList().GetOnscreenCameras().empty());
+    ReportCapture capture;
+    GetCameraRenderList().OnRenderSurfaceDestroyed(&color1, nullptr);
+    EXPECT_EQ(camera->GetTargetDepthBuffer(), nullptr);
+    EXPECT_EQ(camera->GetTargetColorBuffer(0), nullptr);
+    EXPECT_NE(capture.Finish().find("Camera.SetTargetBuffers!"), std::string::npos);
+    camera->SetupRender();
+    EXPECT_EQ(m_Device.GetActiveRenderDepthSurface(), m_Device.GetBackBufferDepthSurface());
+}
+
 TEST_F(CameraTest, StoredFormReadsBackInBothByteOrders)
 {
     Camera* original = MakeCamera();

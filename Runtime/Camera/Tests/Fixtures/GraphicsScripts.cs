@@ -86,6 +86,21 @@ namespace GraphicsTests
             return Guard(() => (texture ? camera.RenderToCubemap((Cubemap)null) : camera.RenderToCubemap((RenderTexture)null)) ? "True" : "False");
         }
 
+        // One colour buffer by the single form (count 0), else `count` of them (-1 for null), each `color`.
+        public static string TargetBuffers(Camera camera, int count, RenderBuffer color, RenderBuffer depth)
+        {
+            return Guard(() => {
+                if (count == 0) {
+                    camera.SetTargetBuffers(color, depth);
+                    return "ok";
+                }
+                RenderBuffer[] colors = count < 0 ? null : new RenderBuffer[count];
+                for (int i = 0; i < count; ++i)
+                    colors[i] = color;
+                camera.SetTargetBuffers(colors, depth);
+                return "ok";
+            });
+        }
         public static string CopyFromNull(Camera camera) { return Guard(() => { camera.CopyFrom(null); return "ok"; }); }
         public static void Render(Camera camera) { camera.Render(); }
         public static void RenderWithShader(Camera camera, Shader shader, string tag) { camera.RenderWithShader(shader, tag); }

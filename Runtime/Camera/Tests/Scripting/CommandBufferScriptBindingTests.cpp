@@ -24,6 +24,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywordMap.h"
 #include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/Scripting/ScriptingRenderBuffer.h"
 #include "Runtime/Textures/Texture.h"
 
 #include <cstring>
@@ -360,6 +361,63 @@ TEST_F(CameraScriptBindingTest, NullCubemapOrSourceIsLoggedBeforeTheReceiverAndR
     ReportCapture capture;
     EXPECT_EQ(Text(copy.Invoke(nullptr)), "ok");
     EXPECT_TRUE(capture.Contains("Camera to copy from must not be null")) << capture.Finish();
+}
+
+// The array's count is checked before the receiver (logged, nothing raised); then a dead camera raises, and a
+// live one takes the surfaces unless the camera's own checks refuse them.
+TEST_F(CameraScriptBindingTest, TargetBuffersCheckTheCountFirstThenTheReceiverThenTheBuffers)
+{
+    REQUIRE_FRESH_RUNTIME();
+    ASSERT_TRUE(StartScripts());
+    RenderSurface color{}, depth{}, small{};
+    color.width = depth.width = 64;
+    color.height = depth.height = 32;
+    small.width = small.height = 16;
+    ScriptingRenderBuffer colorBuffer{1, &color}, depthBuffer{1, &depth}, smallBuffer{2, &small};
+    Camera* camera = MakeCamera();
+    ASSERT_NE(camera, nullptr);
+    MonoObject* live = ScriptingWrapperFor(camera);
+    MonoObject* dead = DestroyedCamera();
+    const char* const kCountError = "Invalid color buffer count for SetTargetBuffers";
+    const struct
+    {
+        MonoObject* camera;
+        int count;
+        ScriptingRenderBuffer* depth;
+        const char* answer;
+        const char* logged;
+        int colorCount; // the camera's colour buffers afterwards, 0 for none set
+    } cases[] = {
+        {dead, 9, &depthBuffer, "ok", kCountError, 0},
+        {dead, -1, &depthBuffer, "ok", kCountError, 0},
+        {live, 0, &smallBuffer, "ok", "Camera.SetTargetBuffers can only accept RenderBuffers with same size.", 0},
+        {dead, 0, &depthBuffer, "NullReferenceException: ", "", 0},
+        {dead, 2, &depthBuffer, "NullReferenceException: ", "", 0},
+        {live, 9, &depthBuffer, "ok", kCountError, 0},
+        {live, 0, &depthBuffer, "ok", "", 1},
+        {live, 8, &depthBuffer, "ok", "", 8},
+    };
+    for (const auto& test : cases) {
+        ManagedCall call = PrepareCamera("TargetBuffers");
+        call.AddObject(test.camera);
+        call.AddInt(test.count);
+        call.AddStruct(&colorBuffer);
+        call.AddStruct(test.depth);
+        ReportCapture capture;
+        EXPECT_EQ(Text(call.Invoke(nullptr)), test.answer) << test.count;
+        const std::string log = capture.Finish();
+        if (*test.logged)
+            EXPECT_NE(log.find(test.logged), std::string::npos) << test.count << log;
+        else
+            EXPECT_EQ(log, "") << test.count;
+        if (test.colorCount == 0) {
+            EXPECT_EQ(camera->GetTargetDepthBuffer(), nullptr) << test.count;
+            continue;
+        }
+        EXPECT_EQ(camera->GetTargetColorBufferCount(), test.colorCount);
+        EXPECT_EQ(camera->GetTargetColorBuffer(test.colorCount - 1), &color);
+        EXPECT_EQ(camera->GetTargetDepthBuffer(), &depth);
+    }
 }
 
 TEST_F(CameraScriptBindingTest, RenderPassesFlagsThreeAndWithAShaderThirtyFive)

@@ -25,6 +25,8 @@ protected:
     {
         m_SavedCaps = GetGpuCaps();
         GetGpuCaps().Initialize();
+        // Left by an earlier device: the null device states what it has.
+        GetGpuCaps().hasIndependentMRTBitDepths = true;
         ReportCapture capture;
         m_Device.reset(CreateNullGfxDevice());
         m_Log = capture.Finish();
@@ -58,6 +60,7 @@ TEST_F(NullDeviceTest, PrintsItsTextsAndReportsNeutralCapabilities)
     EXPECT_EQ(caps.maxTextureSize, 4096);
     EXPECT_EQ(caps.maxTexUnits, 4);
     EXPECT_FALSE(caps.hasRenderToTexture);
+    EXPECT_FALSE(caps.hasIndependentMRTBitDepths);
     EXPECT_FALSE(caps.SupportsRenderTextureFormat(kRTFormatARGB32));
     EXPECT_TRUE(caps.CheckMinimumSpec(kGfxRendererNull).empty());
     EXPECT_EQ(Device().GetRenderer(), kGfxRendererNull);

@@ -11,6 +11,7 @@
 // the mirror ball showing its probe's
 // background and the lawn) are checked against colours worked out from the scene's own numbers, so a wrong
 // reference cannot pass.
+#include "Runtime/Foundation/Math/GammaConversion.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -27,6 +28,7 @@
 #include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Player/Tests/Support/SampleOnGLCore.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/Renderers/Flares/LensFlare.h"
 #include "Runtime/Renderers/Lines/StripGeometry.h"
 #include "Runtime/Renderers/Lines/TrailRenderer.h"
 #include "Runtime/Text/Font.h"
@@ -51,6 +53,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -1284,6 +1287,22 @@ TEST(PlayerSampleFrame, TheSampleCameraRendersItsLitSceneWithoutAWindow)
 }
 
 namespace {
+// Runs a test of this suite alone in a process of its own, with the variables assigned (shell words) in front, and
+// keeps what it printed; its exit status.
+int RunFrameTestAlone(const std::string& assignments, const char* test, std::string& output)
+{
+    const std::filesystem::path printedPath =
+        std::filesystem::temp_directory_path() / ("orbel-courtyard-run-" + std::to_string(getpid()) + ".log");
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe");
+    const std::string command = assignments + " '" + program.string() + "' --gtest_filter=PlayerSampleFrame." + test +
+                                " > '" + printedPath.string() + "' 2>&1";
+    const int status = std::system(command.c_str());
+    std::ifstream printed(printedPath);
+    output.assign((std::istreambuf_iterator<char>(printed)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(printedPath);
+    return status;
+}
+
 // The frame through a device client (made as `option` asks) equals the direct device's frame byte for byte. The
 // direct frame comes from the test above, run alone in a process of its own with the back-end made directly
 // ("-force-gfx-direct": on one processor the default would be the client too).
@@ -1291,17 +1310,10 @@ void ExpectTheClientFrameToBeTheDirectFrame(const char* option, GfxThreadingMode
 {
     const std::filesystem::path direct =
         std::filesystem::temp_directory_path() / ("orbel-courtyard-direct-" + std::to_string(getpid()) + ".png");
-    const std::filesystem::path directLog = direct.string() + ".log";
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe");
-    const std::string command = "ORBEL_SAMPLE_FRAME_THREADING=-force-gfx-direct ORBEL_SAMPLE_FRAME_OUTPUT='" +
-                                direct.string() + "' '" + program.string() +
-                                "' --gtest_filter=PlayerSampleFrame."
-                                "TheSampleCameraRendersItsLitSceneWithoutAWindow > '" +
-                                directLog.string() + "' 2>&1";
-    const int status = std::system(command.c_str());
-    std::ifstream printed(directLog);
-    const std::string directOutput((std::istreambuf_iterator<char>(printed)), std::istreambuf_iterator<char>());
-    std::filesystem::remove(directLog);
+    std::string directOutput;
+    const int status = RunFrameTestAlone("ORBEL_SAMPLE_FRAME_THREADING=-force-gfx-direct ORBEL_SAMPLE_FRAME_OUTPUT='" +
+                                             direct.string() + "'",
+                                         "TheSampleCameraRendersItsLitSceneWithoutAWindow", directOutput);
     ASSERT_EQ(status, 0) << directOutput;
     ASSERT_NE(directOutput.find("sample frame run: threading mode 0, device client 0\n"), std::string::npos)
         << directOutput;
@@ -1473,4 +1485,92 @@ TEST(PlayerSampleFrame, TheDeferredSampleMatchesItsForwardFrame)
     const std::string& printed = log.Finish();
     if (testing::Test::HasFailure())
         std::cout << printed;
+}
+
+namespace {
+// The lamp's flare: one element of size 10 at the lamp (position 0) in the light's colour x (0.5, 0.5, 0.5), faded
+// in and at the render settings' strength 1, over a 4 x 4 white texture added to what lies behind it. Its quad's
+// half size is a tenth of the depth, some 20 pixels on this screen.
+constexpr Rgb kLampFlareElementColour = {0.5f, 0.5f, 0.5f};
+constexpr int kLampFlareInnerPixels = 12;
+constexpr int kLampFlareOuterPixels = 32;
+
+// Asked by the test below in a process of its own: the frame with the main camera's flare layer off, written to
+// the file the variable names.
+constexpr const char* kWithoutFlaresVariable = "ORBEL_SAMPLE_FRAME_WITHOUT_FLARES";
+
+std::unique_ptr<Image> RenderTheFrameWithFlares(bool flares)
+{
+    if (!flares) {
+        GameObject* camera = FindNamed<GameObject>("Main Camera");
+        auto* layer = camera ? static_cast<Behaviour*>(camera->FindComponentExactClass(FlareLayer::kClassID)) : nullptr;
+        EXPECT_NE(layer, nullptr);
+        if (layer)
+            layer->SetEnabled(false);
+    }
+    return RenderTheFrame();
+}
+
+Picture FrameWithoutFlares()
+{
+    const std::filesystem::path written =
+        std::filesystem::temp_directory_path() / ("orbel-courtyard-no-flares-" + std::to_string(getpid()) + ".png");
+    std::string output;
+    const int status = RunFrameTestAlone(std::string(kWithoutFlaresVariable) + "='" + written.string() + "'",
+                                         "TheLampsFlareAddsItsColourToTheFrameWithoutIt", output);
+    Picture picture;
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_TRUE(ReadPng(written, picture)) << output;
+    std::filesystem::remove(written);
+    return picture;
+}
+} // namespace
+
+// The frame rendered again with the flare layer off (in a process of its own, the same frame on the test clock):
+// around the lamp the flare adds its colour, clamped; away from it the two frames are the same.
+TEST(PlayerSampleFrame, TheLampsFlareAddsItsColourToTheFrameWithoutIt)
+{
+    REQUIRE_FRESH_RUNTIME();
+    const char* withoutFlares = std::getenv(kWithoutFlaresVariable);
+    const Picture without = withoutFlares ? Picture() : FrameWithoutFlares();
+    ReportCapture log;
+    SampleOnGLCore sample;
+    ASSERT_TRUE(sample.Start(ORBEL_SAMPLE_DATA, "-force-glcore", kGfxRendererOpenGLCore, nullptr)) << sample.failure;
+    std::unique_ptr<Image> frame = RenderTheFrameWithFlares(!withoutFlares);
+    ASSERT_NE(frame, nullptr);
+    if (withoutFlares) {
+        EXPECT_TRUE(SaveImageToPNGFile(*frame, withoutFlares));
+    }
+    sample.Stop();
+    const std::string& printed = log.Finish();
+    if (testing::Test::HasFailure())
+        std::cout << printed;
+    if (withoutFlares || testing::Test::HasFailure())
+        return;
+
+    const Picture with = FromImage(*frame);
+    ASSERT_EQ(with.width, without.width);
+    ASSERT_EQ(with.height, without.height);
+    int lampColumn = 0, lampRow = 0;
+    View{with.width, with.height}.Project(kLampPosition, lampColumn, lampRow);
+    const float gain = LinearToGammaSpace(1.0f);
+    const int inner = kLampFlareInnerPixels;
+    for (auto [dx, dy] : {std::pair{0, 0}, {-inner, 0}, {inner, 0}, {0, -inner}, {0, inner}}) {
+        const int column = lampColumn + dx, row = lampRow + dy;
+        ASSERT_TRUE(column >= 0 && column < with.width && row >= 0 && row < with.height);
+        const uint8_t* behind = without.At(column, row);
+        Rgb expected;
+        for (int c = 0; c < 3; ++c)
+            expected[c] = std::min(1.0f, behind[c] / 255.0f + kLampColour[c] * kLampFlareElementColour[c] * gain);
+        EXPECT_LE(LargestDifference(with.At(column, row), expected), kKeyTolerance)
+            << "at (" << column << ", " << row << ") the frame is " << Describe(with.At(column, row))
+            << ", without the flare " << Describe(behind);
+    }
+    int differing = 0;
+    for (int row = 0; row < with.height; ++row)
+        for (int column = 0; column < with.width; ++column)
+            if (std::max(std::abs(column - lampColumn), std::abs(row - lampRow)) > kLampFlareOuterPixels &&
+                std::memcmp(with.At(column, row), without.At(column, row), 3) != 0)
+                ++differing;
+    EXPECT_EQ(differing, 0) << "pixels away from the lamp differ";
 }

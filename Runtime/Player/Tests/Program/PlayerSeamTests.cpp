@@ -143,6 +143,60 @@ TEST_F(PlayerSeamTest, ScriptsMisusingGraphicsAndGLAreRefusedOrToldOnce)
     EXPECT_EQ(LineValue(result.output, "Plugin event without a callback: "), "1 error") << result.output;
 }
 
+// Render textures exist on the GL core device: a script mixing screen and texture buffers is refused with each text
+// before the target changes, and what it clears, runs and draws into a texture reads back. Batch mode makes none.
+TEST_F(PlayerSeamTest, ScriptsDrawIntoRenderTexturesOnTheGLDevice)
+{
+    const RunResult batch = RunSeamGame("Gamma", "-batchmode -nolog");
+    EXPECT_EQ(batch.exitCode, 0) << batch.output;
+    EXPECT_EQ(LineValue(batch.output, "Texture targets: "), "none on this device") << batch.output;
+
+    const RunResult result =
+        RunSeamGame("Gamma", "-nolog -force-glcore -screen-fullscreen 0 -screen-width 640 -screen-height 480");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(LineValue(result.output, "Mixed targets: "),
+              "ArgumentException Graphics.SetRenderTarget called with the color RenderBuffer array having both "
+              "from-RT and from-Screen RenderBuffers.; ArgumentException Graphics.SetRenderTarget called with color "
+              "RenderBuffer from screen and depth RenderBuffer from RenderTexture; ArgumentException "
+              "Graphics.SetRenderTarget called with depth RenderBuffer from screen and color RenderBuffer from "
+              "RenderTexture; target unchanged")
+        << result.output;
+    // The background is red and the clear before blue; the seam's plain material draws white.
+    EXPECT_EQ(LineValue(result.output, "Clear with sky box: "),
+              "no camera (0, 0, 255), no sky (255, 0, 0), a white sky (255, 255, 255)")
+        << result.output;
+    EXPECT_EQ(LineValue(result.output, "Executed buffer: "), "(0, 255, 0); released NullReferenceException GetRef")
+        << result.output;
+    // The GUI's default half grey doubled: the white texture as it is, over the left half only.
+    EXPECT_EQ(LineValue(result.output, "Drawn texture: "),
+              "left (255, 255, 255), right (0, 0, 0); without a texture 1 error")
+        << result.output;
+    // The block as it was when the mesh was queued (green; blue came after), and the material's own white without.
+    EXPECT_EQ(LineValue(result.output, "Queued mesh: "), "with a block (0, 255, 0), without (255, 255, 255)")
+        << result.output;
+}
+
+// A script's own camera: the colour count of its target buffers is checked before the camera (told, never
+// raised), a destroyed camera then raises; the batch device has no HDR targets and no deferred path; the shader
+// warm-up is bound and draws nothing there. The seam game's quality level (the highest) anti-aliases.
+TEST_F(PlayerSeamTest, ScriptsGiveCamerasTargetBuffersAndReadTheirHDRWarnings)
+{
+    const RunResult result = RunSeamGame("Linear", "-batchmode -nolog");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(LineValue(result.output, "Camera target buffers: "),
+              "nine accepted 1; one accepted 0; two accepted 0; destroyed with null accepted 1; destroyed with one "
+              "NullReferenceException 0")
+        << result.output;
+    EXPECT_EQ(LineValue(result.output, "Camera HDR: "),
+              "2 warning(s) on the Forward path, hdr False: HDR and MultisampleAntiAliasing (in Forward Rendering "
+              "Path) is not supported. This camera will render without HDR buffers. Disable Antialiasing in the "
+              "Quality settings if you want to use HDR. / HDR RenderTexture format is not supported on this platform. "
+              "This camera will render without HDR buffers.")
+        << result.output;
+    EXPECT_EQ(LineValue(result.output, "Shader warmup on the batch device: "), "accepted") << result.output;
+    EXPECT_EQ(result.output.find("Shader warmup: "), std::string::npos) << result.output;
+}
+
 TEST_F(PlayerSeamTest, ThePersistentDataPathNamesTheCompanyAndProduct)
 {
     struct Case

@@ -61,6 +61,18 @@ protected:
     std::string Log() const { return ReadFile(m_Folder / "orbel-player_Data" / "output_log.txt"); }
     std::string Printed() const { return ReadFile(m_Folder / "run.txt"); }
 
+    // Whether what the run printed holds the text within the seconds.
+    bool WaitForPrinted(const std::string& text, int seconds) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (Printed().find(text) == std::string::npos) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return true;
+    }
+
     VirtualDisplay m_Display;
 };
 
@@ -95,6 +107,29 @@ TEST_F(PlayerWindowTest, TheWindowedSampleRunsUnderItsProductNameUntilItsWindowI
     EXPECT_NE(log.find("Mover heard the quit in frame ", log.find(rests)), std::string::npos) << log;
     EXPECT_EQ(log.find("Mover quits after"), std::string::npos) << log;
     EXPECT_NE(Printed().find("The player ended with exit code 0.\n"), std::string::npos) << Printed();
+}
+
+// The README's OpenGL core command through the run script: the workbench reads back and doubles on the device, and
+// a close of the window ends the run through the quit sequence with exit code 0, as the run script reports.
+TEST_F(PlayerWindowTest, TheOpenGLCoreWindowDoublesOnTheDeviceAndEndsWithZeroWhenClosed)
+{
+    ChildProcess run;
+    ASSERT_TRUE(
+        run.Start(OnDisplay(Quoted(ORBEL_RUN_GAME_SCRIPT) + " ./orbel-player -nolog -force-glcore > run.txt 2>&1")));
+    // The keeper's switch to 800 x 600 in the first frame makes the window's drawable again: the window to close
+    // is the one shown once the bench rests.
+    ASSERT_TRUE(WaitForPrinted(kRestsInWindow, 60)) << Printed();
+    const Window window = m_Display.WaitForShownWindow("Courtyard", 60);
+    ASSERT_NE(window, 0u) << Printed();
+    ASSERT_TRUE(m_Display.RequestClose(window));
+    EXPECT_EQ(run.Wait(60), 0) << Printed();
+
+    const std::string printed = Printed();
+    for (const char* line : {"OPENGL LOG: Creating OpenGL 4.5 graphics device\n",
+                             "ComputeBuffer 16 x 4: read back 16 of 16\n", "Compute doubled 16 values, last 30\n",
+                             "Mover heard the quit in frame ", "The player ended with exit code 0.\n"})
+        EXPECT_NE(printed.find(line), std::string::npos) << line << "\n" << printed;
+    EXPECT_EQ(printed.find("Unable to link compute shader"), std::string::npos) << printed;
 }
 
 // SDL2's disk driver writes what the default device plays to a file: the fountain's chime, at 440 Hz.

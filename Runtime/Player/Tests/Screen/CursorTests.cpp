@@ -17,7 +17,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderTags.h"
-#include "Runtime/Shaders/Tests/Passes/PassTestSupport.h"
+#include "Runtime/Shaders/Tests/Support/InertShaderMaterial.h"
 #include "Runtime/Textures/Texture2D.h"
 
 #include <cstring>
@@ -205,15 +205,6 @@ TEST_F(CursorTest, AHotSpotOutsideTheImageComesToItsNearestPixel)
 class CursorDrawTest : public CursorTest
 {
 protected:
-    // Shaders of "d3d11" programs build on the recording device.
-    CursorDrawTest() : device(&Caps()) { device.SetRendererKind(kGfxRendererD3D11); }
-    static GpuCaps& Caps()
-    {
-        static GpuCaps caps;
-        caps.d3d11FeatureLevelClass = 3;
-        return caps;
-    }
-
     void RegisterMoreClassCallbacks() override
     {
         RegisterTextureClassCallbacks();
@@ -233,36 +224,16 @@ protected:
         InstallPlayerEngineServices();
         // The cursor draws with the GUI texture material: here one of an inert one-pass shader.
         Material::InitializeClass();
-        SetMaterialShaderResolver(&ResolveShader);
-        Shader() = MakeInertPassShader(device, {1});
-        material = Produce<Material>();
-        material->SetShader(kShaderID);
+        material = shader.Make(device, {1});
         SetGUITextureMaterial(material);
     }
 
     void TearDown() override
     {
         SetGUITextureMaterial(nullptr);
-        SetMaterialShaderResolver(nullptr);
         CursorTest::TearDown();
-        Shader().reset();
         RemoveTextureDeviceExternals();
         SetGfxDevice(nullptr);
-    }
-
-    static constexpr int kShaderID = 300002;
-    static std::unique_ptr<ParsedShader>& Shader()
-    {
-        static std::unique_ptr<ParsedShader> shader;
-        return shader;
-    }
-    static bool ResolveShader(int instanceID, ResolvedMaterialShader& out)
-    {
-        if (instanceID != kShaderID || !Shader())
-            return false;
-        out.parsed = Shader().get();
-        out.instanceID = instanceID;
-        return true;
     }
 
     // The (x, y, u, v) of the four vertices of the one draw.
@@ -296,7 +267,8 @@ protected:
         return texture->GetInstanceID();
     }
 
-    ImmediateRecordingDevice device;
+    D3D11TestDevice<ImmediateRecordingDevice> device;
+    InertShaderMaterial shader;
 };
 
 TEST_F(CursorDrawTest, ASoftwareCursorReplacesTheEntryHidesTheSystemCursorAndDrawsAtTheMouseInTheGUIColour)

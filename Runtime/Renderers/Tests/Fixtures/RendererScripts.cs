@@ -15,5 +15,63 @@ namespace RendererTests
                               true, anchor);
             Graphics.DrawMesh(null, identity, null, 0, null, 0, true, true, anchor);
         }
+
+        static string Refusal(System.Action action)
+        {
+            try { action(); return "accepted"; }
+            catch (System.Exception e) { return e.GetType().Name + " " + e.Message; }
+        }
+
+        static void DestroyBlock(MaterialPropertyBlock block)
+        {
+            typeof(MaterialPropertyBlock)
+                .GetMethod("DestroyBlock", System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Instance)
+                .Invoke(block, null);
+        }
+
+        // Four queued meshes: "_Glow" 2 (then changed to 5 on the block), "_Glow" 5 with a colour, a block whose
+        // native sheet is gone, no block. Reports what the block reads and how its released form refuses.
+        public static string DrawWithBlocks()
+        {
+            Matrix4x4 identity = new Matrix4x4();
+            identity.m00 = identity.m11 = identity.m22 = identity.m33 = 1f;
+            MaterialPropertyBlock block = new MaterialPropertyBlock();
+            string empty = block.isEmpty.ToString();
+            block.SetFloat("_Glow", 2f);
+            Graphics.DrawMesh(null, identity, null, 0, null, 0, block);
+            block.SetFloat("_Glow", 5f);
+            block.SetColor("_Tint", new Color(1f, 0.5f, 0.25f, 1f));
+            Graphics.DrawMesh(null, new Vector3(0f, 0f, 0f), new Quaternion(0f, 0f, 0f, 1f), null, 0, null, 0, block);
+            // Hundredths as whole numbers: the test runtime formats no floats.
+            string read = (int)(block.GetFloat("_Glow") * 100f) + " " + (int)(block.GetVector("_Tint").y * 100f) + " " +
+                          (int)(block.GetFloat("_Absent") * 100f);
+            MaterialPropertyBlock gone = new MaterialPropertyBlock();
+            gone.SetFloat("_Glow", 7f);
+            DestroyBlock(gone);
+            DestroyBlock(gone);
+            Graphics.DrawMesh(null, identity, null, 0, null, 0, gone);
+            Graphics.DrawMesh(null, identity, null, 0, null, 0, null);
+            block.Clear();
+            return "empty " + empty + ", then " + block.isEmpty + "; read " + read + "; released " +
+                   Refusal(() => gone.SetFloat("_Glow", 1f)) + ", " + Refusal(() => gone.GetFloat("_Glow"));
+        }
+
+        // A buffer that sets a global value and takes a temporary texture, run twice; the refusals of a null and a
+        // released buffer. The buffer is kept for the caller to inspect.
+        public static OrbelEngine.Rendering.CommandBuffer executed;
+        public static string ExecuteBuffers()
+        {
+            OrbelEngine.Rendering.CommandBuffer released = new OrbelEngine.Rendering.CommandBuffer();
+            released.Release();
+            string refusals = Refusal(() => Graphics.ExecuteCommandBuffer(null)) + "; " +
+                              Refusal(() => Graphics.ExecuteCommandBuffer(released));
+            executed = new OrbelEngine.Rendering.CommandBuffer();
+            executed.SetGlobalFloat("_Executed", 3f);
+            executed.GetTemporaryRT(Shader.PropertyToID("_Scratch"), 8, 8);
+            Graphics.ExecuteCommandBuffer(executed);
+            Graphics.ExecuteCommandBuffer(executed);
+            return refusals;
+        }
+        public static OrbelEngine.Rendering.CommandBuffer Executed() { return executed; }
     }
 }

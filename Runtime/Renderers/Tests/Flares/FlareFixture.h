@@ -24,7 +24,7 @@
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderProgram.h"
 #include "Runtime/Shaders/ShaderTags.h"
-#include "Runtime/Shaders/Tests/Passes/PassTestSupport.h"
+#include "Runtime/Shaders/Tests/Support/InertShaderMaterial.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture2D.h"
 
@@ -60,15 +60,6 @@ class FlareTest : public PlayerObjectTest
 {
 protected:
     static constexpr int kFrameRate = 60;
-
-    // Shaders of "d3d11" programs build on the recording device.
-    FlareTest() : m_Device(&Caps()) { m_Device.SetRendererKind(kGfxRendererD3D11); }
-    static GpuCaps& Caps()
-    {
-        static GpuCaps caps;
-        caps.d3d11FeatureLevelClass = 3;
-        return caps;
-    }
 
     void RegisterMoreClassCallbacks() override
     {
@@ -106,11 +97,7 @@ protected:
         m_Layer = static_cast<FlareLayer*>(AddComponentByName(*gameObject, "FlareLayer"));
         GetCameraRenderList().SetCurrentCamera(m_Camera);
         Material::InitializeClass();
-        SetMaterialShaderResolver(&ResolveFlareTestShader);
-        FlareTestShader() = MakeInertPassShader(m_Device, {1});
-        Material* material = Produce<Material>();
-        material->SetShader(kFlareTestShaderID);
-        FlareManager::Get().SetMaterial(material);
+        FlareManager::Get().SetMaterial(m_Shader.Make(m_Device, {1}));
     }
 
     void TearDown() override
@@ -121,28 +108,11 @@ protected:
         SetGfxDevice(nullptr);
         ManagerContext::Get().SetManager(ManagerContext::kTimeManager, nullptr);
         FlareManager::Destroy();
-        SetMaterialShaderResolver(nullptr);
         Shader::ReleaseFailedLists();
         PlayerObjectTest::TearDown();
         Shader::ReleaseErrorParsedShader();
-        FlareTestShader().reset();
         if (IsJobSystemCreated())
             DestroyJobSystem();
-    }
-
-    static constexpr int kFlareTestShaderID = 300000;
-    static std::unique_ptr<ParsedShader>& FlareTestShader()
-    {
-        static std::unique_ptr<ParsedShader> shader;
-        return shader;
-    }
-    static bool ResolveFlareTestShader(int instanceID, ResolvedMaterialShader& out)
-    {
-        if (instanceID != kFlareTestShaderID || !FlareTestShader())
-            return false;
-        out.parsed = FlareTestShader().get();
-        out.instanceID = instanceID;
-        return true;
     }
 
     Texture2D* NewTexture(int size = 4)
@@ -186,7 +156,8 @@ protected:
         FlareManager::Get().RenderFlares();
     }
 
-    RecordingGfxDevice m_Device;
+    D3D11TestDevice<> m_Device;
+    InertShaderMaterial m_Shader;
     TimeManager* m_Time = nullptr;
     Camera* m_Camera = nullptr;
     FlareLayer* m_Layer = nullptr;

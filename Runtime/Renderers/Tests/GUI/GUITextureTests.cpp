@@ -2,12 +2,14 @@
 #include "Runtime/Camera/CameraRenderList.h"
 #include "Runtime/Foundation/Startup/StartupRegistration.h"
 #include "Runtime/Foundation/Strings/FastPropertyName.h"
+#include "Runtime/Foundation/Tests/Support/FuzzSeeds.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/Support/RecordingGfxDevice.h"
 #include "Runtime/Objects/AddRemoveComponent.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/Tests/Support/PlacedGameObject.h"
+#include "Runtime/Objects/TransferUtility.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/Tests/Support/PlayerObjectFixture.h"
 #include "Runtime/Renderers/GUI/GUITexture.h"
@@ -16,7 +18,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderTags.h"
-#include "Runtime/Shaders/Tests/Passes/PassTestSupport.h"
+#include "Runtime/Shaders/Tests/Support/InertShaderMaterial.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture2D.h"
 
@@ -48,14 +50,6 @@ public:
 class GUITextureTest : public PlayerObjectTest
 {
 protected:
-    GUITextureTest() : m_Device(&Caps()) { m_Device.SetRendererKind(kGfxRendererD3D11); }
-    static GpuCaps& Caps()
-    {
-        static GpuCaps caps;
-        caps.d3d11FeatureLevelClass = 3;
-        return caps;
-    }
-
     void RegisterMoreClassCallbacks() override
     {
         RegisterTextureClassCallbacks();
@@ -85,7 +79,6 @@ protected:
         m_Layer = static_cast<GUILayer*>(AddComponentByName(*gameObject, "GUILayer"));
         GetCameraRenderList().SetCurrentCamera(m_Camera);
         Material::InitializeClass();
-        SetMaterialShaderResolver(&ResolveTestShader);
         UseShader({1});
     }
 
@@ -95,35 +88,15 @@ protected:
         GetCameraRenderList().SetCurrentCamera(nullptr);
         SetRealGfxDevice(nullptr);
         SetGfxDevice(nullptr);
-        SetMaterialShaderResolver(nullptr);
         Shader::ReleaseFailedLists();
         PlayerObjectTest::TearDown();
         Shader::ReleaseErrorParsedShader();
-        TestShader().reset();
     }
 
     // A shared GUI material of a shader with sub-shaders of these pass counts.
     void UseShader(std::initializer_list<int> passCounts)
     {
-        TestShader() = MakeInertPassShader(m_Device, passCounts);
-        Material* material = Produce<Material>();
-        material->SetShader(kTestShaderID);
-        SetGUITextureMaterial(material);
-    }
-
-    static constexpr int kTestShaderID = 300001;
-    static std::unique_ptr<ParsedShader>& TestShader()
-    {
-        static std::unique_ptr<ParsedShader> shader;
-        return shader;
-    }
-    static bool ResolveTestShader(int instanceID, ResolvedMaterialShader& out)
-    {
-        if (instanceID != kTestShaderID || !TestShader())
-            return false;
-        out.parsed = TestShader().get();
-        out.instanceID = instanceID;
-        return true;
+        SetGUITextureMaterial(m_Shader.Make(m_Device, passCounts));
     }
 
     template <typename T = Texture2D> T* NewTexture(int width, int height)
@@ -160,7 +133,8 @@ protected:
         return index >= 0 ? sheet.GetVectorAt(index) : Vector4f(-1, -1, -1, -1);
     }
 
-    RecordingGfxDevice m_Device;
+    D3D11TestDevice<> m_Device;
+    InertShaderMaterial m_Shader;
     Camera* m_Camera = nullptr;
     GUILayer* m_Layer = nullptr;
 };
@@ -244,11 +218,35 @@ TEST_F(GUITextureTest, DrawGUITextureAppliesOnlyThePassIndicesSubShaderZeroHas)
 {
     // Sub-shader 0 of two passes is above the level of detail: the active one has three.
     UseShader({2, 3});
-    TestShader()->GetSubShader(0).lod = 200;
-    TestShader()->SetMaximumLOD(100);
-    ASSERT_EQ(TestShader()->GetActiveSubShaderIndex(), 1);
+    m_Shader.GetShader()->GetSubShader(0).lod = 200;
+    m_Shader.GetShader()->SetMaximumLOD(100);
+    ASSERT_EQ(m_Shader.GetShader()->GetActiveSubShaderIndex(), 1);
     DrawGUITexture(Rectf(0, 0, 8, 8), NewTexture(4, 4), PackedColor32(), nullptr);
     EXPECT_EQ(m_Device.draws.size(), 2u);
+}
+
+// The seeds of fuzz/corpus/GUITextureFuzz: a reset element, the sample's logo (centred inset, its texture, a colour),
+// the bad-data row (borders -5 and 70000) and a GUI layer.
+TEST_F(GUITextureTest, WriteFuzzSeedsWhenAsked)
+{
+    const char* folder = FuzzSeedFolder();
+    if (!folder)
+        GTEST_SKIP() << "ORBEL_WRITE_FUZZ_SEEDS is not set";
+    auto seed = [folder](const char* name, Object& object) {
+        dynamic_array<uint8_t> bytes;
+        ASSERT_TRUE(WriteObjectToBuffer(object, bytes));
+        WriteFuzzSeed(folder, name, bytes);
+    };
+    GUITexture* element = NewGUITexture(Vector3f(0.9f, 0.9f, 0.0f), Rectf(0, 0, 0, 0));
+    seed("gui_texture_defaults", *element);
+    element->m_PixelInset = Rectf(-32, -32, 64, 64);
+    element->SetTexture(NewTexture(8, 8));
+    element->SetColor(ColorRGBAf(0.2f, 0.5f, 0.9f, 1.0f));
+    seed("logo", *element);
+    element->m_LeftBorder = element->m_BottomBorder = -5;
+    element->m_RightBorder = element->m_TopBorder = 70000;
+    seed("bad_borders", *element);
+    seed("gui_layer", *m_Layer);
 }
 
 } // namespace gui_texture_tests

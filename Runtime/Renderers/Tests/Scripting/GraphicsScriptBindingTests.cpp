@@ -1,13 +1,23 @@
-// Meshes scripts queue through Graphics.DrawMesh, seen in the renderer scene's list for the next camera render.
+// Meshes scripts queue through Graphics.DrawMesh, seen in the renderer scene's list for the next camera render, and
+// command buffers a script runs at once.
+#include "Runtime/Camera/Scripting/CommandBufferScriptBindings.h"
+#include "Runtime/CommandBuffer/CommandBufferHandles.h"
+#include "Runtime/CommandBuffer/RenderingCommandBuffer.h"
 #include "Runtime/Culling/RenderNodeSource.h"
 #include "Runtime/Culling/RendererNodeScene.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Tests/Support/RecordingGfxDevice.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Mono/ManagedCall.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/Tests/Support/BehaviourTestSupport.h"
 #include "Runtime/Objects/GameObjectCreation.h"
+#include "Runtime/Renderers/IntermediateRenderer.h"
 #include "Runtime/Renderers/Scripting/GraphicsScriptBindings.h"
+#include "Runtime/Shaders/Scripting/ShaderScriptBindings.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 
 namespace {
 class GraphicsScriptBindingTest : public ScriptBehaviourTest
@@ -55,4 +65,76 @@ TEST_F(GraphicsScriptBindingTest, AProbeAnchorMakesTheQueuedMeshBlendProbesAroun
         EXPECT_EQ(anchored.m_ReflectionProbeUsage, 3) << index;
         EXPECT_EQ(anchored.m_ProbeAnchor, transform->GetInstanceID()) << index;
     }
+}
+
+namespace {
+float SheetFloat(const ShaderPropertySheet& sheet, const char* name)
+{
+    const int index = sheet.FindProperty(FastPropertyName(name), kShaderPropFloat);
+    return index < 0 ? -1.0f : sheet.GetFloatAt(index);
+}
+} // namespace
+
+// Each draw keeps the block as it was when queued; a released block or none queues the mesh without values.
+TEST_F(GraphicsScriptBindingTest, AQueuedMeshKeepsTheBlockAsItWasWhenDrawn)
+{
+    REQUIRE_FRESH_RUNTIME();
+    AddInternalCallRegistration(&RegisterGraphicsScriptBindings);
+    AddInternalCallRegistration(&RegisterShaderBindings);
+    Start(ORBEL_RENDERER_SCRIPTS, "RendererScripts.dll");
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(CallStaticString("RendererTests", "RendererCalls", "DrawWithBlocks"),
+              "empty True, then True; read 500 50 0; released NullReferenceException GetRef, NullReferenceException "
+              "GetRef");
+
+    const IntermediateRendererList& queued = GetRendererNodeScene()->GetIntermediateRenderers();
+    ASSERT_EQ(queued.GetCount(), 4);
+    const auto sheetOf = [&](int index) {
+        return static_cast<const IntermediateRenderer*>(queued.nodes[index].source)->GetPropertyBlock();
+    };
+    ASSERT_NE(sheetOf(0), nullptr);
+    ASSERT_NE(sheetOf(1), nullptr);
+    EXPECT_EQ(SheetFloat(*sheetOf(0), "_Glow"), 2.0f);
+    EXPECT_EQ(sheetOf(0)->GetPropertyCount(), 1);
+    EXPECT_EQ(SheetFloat(*sheetOf(1), "_Glow"), 5.0f);
+    EXPECT_EQ(sheetOf(1)->GetPropertyCount(), 2);
+    // Copies of their own: the script's later Clear reached neither.
+    EXPECT_EQ(sheetOf(0)->GetRefCount(), 1);
+    EXPECT_NE(sheetOf(0)->GetHash(), sheetOf(1)->GetHash());
+    EXPECT_EQ(sheetOf(2), nullptr);
+    EXPECT_EQ(sheetOf(3), nullptr);
+}
+
+// The buffer runs against the global pass context and gives back the temporaries it took; null and released
+// buffers are refused before anything runs.
+TEST_F(GraphicsScriptBindingTest, AnExecutedBufferRunsAtOnceAndReturnsItsTemporaries)
+{
+    REQUIRE_FRESH_RUNTIME();
+    AddInternalCallRegistration(&RegisterGraphicsScriptBindings);
+    AddInternalCallRegistration(&RegisterShaderBindings);
+    AddInternalCallRegistration(&RegisterCommandBufferBindings);
+    Start(ORBEL_RENDERER_SCRIPTS, "RendererScripts.dll");
+    if (HasFatalFailure())
+        return;
+    ShaderPassContext* context = GetShaderPassContext();
+    ASSERT_NE(context, nullptr);
+    RecordingGfxDevice device;
+    SetGfxDevice(&device);
+    struct DeviceReset
+    {
+        ~DeviceReset() { SetGfxDevice(nullptr); }
+    } reset;
+    EXPECT_EQ(CallStaticString("RendererTests", "RendererCalls", "ExecuteBuffers"),
+              "NullReferenceException GetRef; NullReferenceException GetRef");
+    EXPECT_EQ(SheetFloat(context->globalProperties, "_Executed"), 3.0f);
+
+    ManagedCall call(GetScriptingMethod("RendererScripts.dll", "RendererTests", "RendererCalls", "Executed"));
+    RenderingCommandBuffer* buffer = CommandBufferOfHandle(call.Invoke(nullptr));
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(buffer->GetTemporaryTextureCount(), 0u);
+    // Run as a camera runs it, the temporary stays until released: the script's call released it.
+    buffer->Execute(*context);
+    EXPECT_EQ(buffer->GetTemporaryTextureCount(), 1u);
+    buffer->ReleaseTemporaryTextures();
 }

@@ -166,6 +166,21 @@ TEST_F(ShaderVariantCollectionTest, WarmupAllShadersCountsTheRicherStageOncePerP
     EXPECT_EQ(Draws(), 0);
 }
 
+// Shader.WarmupAllShaders lives with the shaders, below this area: it reaches the warm-up through the hook that
+// the collections' class set-up installs, and does nothing without it.
+TEST_F(ShaderVariantCollectionTest, ShaderWarmupGoesThroughTheHookTheCollectionsInstall)
+{
+    MakeShaderObject(
+        {MakeVariantPass(kLightModeForwardBase, {KeywordMask()}, {Keywords({"CV_HOOK_A"}), Keywords({"CV_HOOK_B"})})});
+    Shader::WarmupAllShaders();
+    EXPECT_EQ(Draws(), 2);
+    SetShaderWarmupHook(nullptr);
+    m_Device.ClearCalls();
+    Shader::WarmupAllShaders();
+    EXPECT_EQ(Draws(), 0);
+    SetShaderWarmupHook(&WarmupAllShaders);
+}
+
 TEST_F(ShaderVariantCollectionTest, StoredCollectionsKeepTheirOrderAndDropWhatIsNotAVariant)
 {
     Shader* shader = MakeShaderObject({MakeVariantPass(kLightModeForwardBase, {KeywordMask()}, {KeywordMask()})});

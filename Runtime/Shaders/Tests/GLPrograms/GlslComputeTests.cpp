@@ -2,14 +2,14 @@
 #include "Runtime/GfxDevice/ComputeBuffer.h"
 #include "Runtime/GfxDevice/GLES/Tests/Support/GLShaderLayerFixture.h"
 #include "Runtime/GfxDevice/GpuCaps.h"
-#include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Shaders/ComputeShader.h"
+#include "Runtime/Shaders/Tests/Support/GLComputeShaders.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,39 +41,16 @@ protected:
         GLShaderLayerFixture::SetUp();
         if (!GetGpuCaps().hasComputeShader)
             GTEST_SKIP() << "no compute on this context";
-        InitializeObjectRegistry();
-        RegisterAllClassCallbacks();
-        RegisterComputeShaderClassCallbacks();
-        RegisterAllClasses();
+        m_Shaders.emplace();
     }
     void TearDown() override
     {
-        for (ComputeShader* shader : m_Shaders) {
-            shader->PrepareForDeletion();
-            DeleteObject(shader);
-        }
-        CleanupAllClasses();
-        CleanupObjectRegistry();
+        m_Shaders.reset();
         GLShaderLayerFixture::TearDown();
     }
 
-    ComputeShader* Make(const char* code)
-    {
-        ComputeShaderVariant variant;
-        variant.targetRenderer = kGfxRendererOpenGLCore;
-        variant.targetLevel = 11;
-        ComputeShaderKernel kernel;
-        kernel.name.Init("CSMain");
-        kernel.code.assign(code, code + std::strlen(code));
-        variant.kernels = {kernel};
-        auto* shader = static_cast<ComputeShader*>(
-            ProduceObject(ComputeShader::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
-        shader->GetVariants() = {variant};
-        shader->AwakeAfterLoad(0);
-        m_Shaders.push_back(shader);
-        return shader;
-    }
-    std::vector<ComputeShader*> m_Shaders;
+    ComputeShader* Make(const char* code) { return m_Shaders->Make(code); }
+    std::optional<GLComputeShaders> m_Shaders;
 };
 
 FastPropertyName Named(const char* text)

@@ -103,6 +103,38 @@ namespace TextureTests
             return Try(() => { texture.ReadPixels(new Rect(), 0, 0); return "ok"; });
         }
 
+        // The 2 x 2 picture of Images as PNG: red, green, blue, white.
+        public static byte[] Png()
+        {
+            Texture2D source = new Texture2D(2, 2, TextureFormat.RGBA32, false);
+            source.SetPixels32(new Color32[] { C(255, 0, 0, 255), C(0, 255, 0, 255), C(0, 0, 255, 255), C(255, 255, 255, 255) });
+            return source.EncodeToPNG();
+        }
+
+        // A texture from the download: its size, its second pixel (or why not), then whether a fresh texture may
+        // still read the screen.
+        public static string FromDownload(WWW www, bool nonReadable)
+        {
+            return Try(() => {
+                Texture2D texture = nonReadable ? www.textureNonReadable : www.texture;
+                if (texture == null) return "null";
+                return texture.width + "x" + texture.height + " " + SecondPixel(texture) + " " + ReadScreen(new Texture2D(2, 2));
+            });
+        }
+        // The download loaded into a readable 1 x 1 texture, then the same report.
+        public static string IntoTexture(WWW www)
+        {
+            return Try(() => {
+                Texture2D texture = new Texture2D(1, 1, TextureFormat.RGBA32, false);
+                www.LoadImageIntoTexture(texture);
+                return texture.width + "x" + texture.height + " " + SecondPixel(texture) + " " + ReadScreen(new Texture2D(2, 2));
+            });
+        }
+        static string SecondPixel(Texture2D texture)
+        {
+            return Try(() => { Color32 p = texture.GetPixels32()[1]; return "(" + p.r + "," + p.g + "," + p.b + ")"; });
+        }
+
         public static string Creations()
         {
             return Try(() => { new Texture2D(-1, 4); return "made"; }) + "|" +

@@ -4,10 +4,16 @@
 #include "Runtime/GfxDevice/GpuCaps.h"
 #include "Runtime/GfxDevice/Tests/Support/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/TextureFormats.h"
+#include "Runtime/Mono/CommonScriptingClasses.h"
+#include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Mono/ManagedCall.h"
+#include "Runtime/Mono/MonoEntryPoints.h"
+#include "Runtime/Mono/ScriptArrayTransfer.h"
 #include "Runtime/Mono/ScriptingBindings.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/Tests/Support/BehaviourTestSupport.h"
+#include "Runtime/Network/Scripting/WWWScriptBindings.h"
+#include "Runtime/Network/WWWMemory.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/ScreenReadPermission.h"
 #include "Runtime/Textures/Scripting/TextureScriptBindings.h"
@@ -45,6 +51,9 @@ protected:
         InstallTextureDeviceExternals();
         CreateTemporaryRenderTexturePool();
         SetCoreInternalCallFamilyRegistration("Textures", &RegisterTextureBindings);
+        // The managed downloads' own calls (their disposal above all) for the textures made from downloads.
+        static const bool downloads = (AddInternalCallRegistration(&RegisterWWWScriptBindings), true);
+        (void)downloads;
         Start(ORBEL_TEXTURE_SCRIPTS, "TextureScripts.dll");
     }
 
@@ -106,6 +115,34 @@ protected:
     GpuCaps m_SavedCaps;
     std::unique_ptr<RecordingGfxDevice> m_Device;
 };
+
+// A finished download of the given bytes whose security policy and kind the test chooses.
+class ChosenDownload final : public WWWMemory
+{
+public:
+    ChosenDownload(const std::string& bytes, int policy, Type type = kTypeMemory)
+        : WWWMemory("http://elsewhere.invalid/picture.png"), m_Policy(policy), m_Type(type)
+    {
+        AppendPartialData(bytes.data(), bytes.size());
+        Finish();
+    }
+    int GetSecurityPolicy() const override { return m_Policy; }
+    Type GetType() const override { return m_Type; }
+
+private:
+    ~ChosenDownload() override = default;
+    int m_Policy;
+    Type m_Type;
+};
+
+// A managed WWW holding the download's one reference (its finalizer gives it back).
+MonoObject* ManagedDownload(WWW* download)
+{
+    MonoClass* klass = GetCommonScriptingClasses().www;
+    MonoObject* managed = Mono().mono_object_new(Mono().mono_domain_get(), klass);
+    Mono().mono_field_set_value(managed, Mono().mono_class_get_field_from_name(klass, "m_Ptr"), &download);
+    return managed;
+}
 
 constexpr const char kNotReadable[] = "OrbelException:Texture 'Locked' is not readable, the texture memory can not be "
                                       "accessed from scripts. You can make the texture readable in the Texture Import "
@@ -209,6 +246,80 @@ TEST_F(TextureScriptTest, LoadingEncodingPackingAndReadingTheScreen)
     EXPECT_EQ(Text("ReadScreen", {ScriptingWrapperFor(texture)}), denied);
     Texture2D* later = Make(2, 2, kTexFormatRGBA32, false);
     EXPECT_EQ(Text("ReadScreen", {ScriptingWrapperFor(later)}), denied);
+}
+
+// Textures from downloads: readable as asked while the download's policy allows it; a download the policy refuses
+// closes its texture's pixels and, for the rest of the process, the screen to every texture.
+TEST_F(TextureScriptTest, DownloadedTexturesKeepToTheDownloadsPolicy)
+{
+    REQUIRE_FRESH_RUNTIME();
+    StartTextureScripts();
+    if (HasFatalFailure())
+        return;
+    MonoArray* png = reinterpret_cast<MonoArray*>(Invoke("Png"));
+    ASSERT_NE(png, nullptr);
+    const std::string picture(reinterpret_cast<const char*>(ScriptingArrayElements(png)), ScriptingArrayLength(png));
+    const std::string unreadable = "OrbelException:Texture '' is not readable, the texture memory can not be accessed "
+                                   "from scripts. You can make the texture readable in the Texture Import Settings.";
+    const std::string refused = std::string("SecurityException:") + ScreenReadPermission::kDeniedMessage;
+
+    const auto fromDownload = [&](WWW* download, bool nonReadable) {
+        ManagedCall call(GetScriptingMethod("TextureScripts.dll", "TextureTests", "TextureCalls", "FromDownload"));
+        call.AddObject(ManagedDownload(download));
+        call.AddBoolean(nonReadable);
+        ReportCapture capture;
+        const std::string answer =
+            ScriptingStringToStdString(reinterpret_cast<MonoString*>(call.Invoke(nullptr))).c_str();
+        return std::make_pair(answer, capture.Finish());
+    };
+    const auto intoTexture = [&](WWW* download) {
+        ManagedCall call(GetScriptingMethod("TextureScripts.dll", "TextureTests", "TextureCalls", "IntoTexture"));
+        call.AddObject(ManagedDownload(download));
+        return std::string(ScriptingStringToStdString(reinterpret_cast<MonoString*>(call.Invoke(nullptr))).c_str());
+    };
+
+    // Authorised: the picture, readable unless asked otherwise; the screen stays open.
+    EXPECT_EQ(fromDownload(new ChosenDownload(picture, 1), false).first, "2x2 (0,255,0) ok");
+    EXPECT_EQ(fromDownload(new ChosenDownload(picture, 1), true).first, "2x2 " + unreadable + " ok");
+    EXPECT_EQ(intoTexture(new ChosenDownload(picture, 1)), "2x2 (0,255,0) ok");
+    {
+        // Bytes that are no picture give the placeholder and say why.
+        const auto [answer, log] = fromDownload(new ChosenDownload("not a picture", 1), false);
+        EXPECT_EQ(answer.substr(0, 4), "8x8 ") << answer;
+        EXPECT_TRUE(Contains(log, "Could not load image (13 bytes)")) << log;
+    }
+    {
+        // A failed download gives the placeholder whatever its policy: nothing of it was used.
+        ChosenDownload* failed = new ChosenDownload(picture, 0);
+        failed->SetError("404 Not Found");
+        const auto [answer, log] = fromDownload(failed, false);
+        EXPECT_EQ(answer.substr(0, 4), "8x8 ") << answer;
+        EXPECT_EQ(answer.substr(answer.size() - 3), " ok") << answer;
+        EXPECT_TRUE(Contains(log, "404 Not Found")) << log;
+        EXPECT_TRUE(ScreenReadPermission::IsGranted());
+    }
+    {
+        // Cached downloads are read as bundles only; no texture is made.
+        const int textures = CountOf(Texture2D::kClassID);
+        const auto [answer, log] = fromDownload(new ChosenDownload(picture, 1, WWW::kTypeCached), false);
+        EXPECT_EQ(answer, "null");
+        EXPECT_TRUE(Contains(log, "WWWCached data can only be accessed using the assetBundle property!")) << log;
+        EXPECT_EQ(CountOf(Texture2D::kClassID), textures);
+    }
+    {
+        // A disposed download raises before any texture is made.
+        const int textures = CountOf(Texture2D::kClassID);
+        EXPECT_EQ(fromDownload(nullptr, false).first, "NullReferenceException:WWW class has already been disposed.");
+        EXPECT_EQ(CountOf(Texture2D::kClassID), textures);
+    }
+    ASSERT_TRUE(ScreenReadPermission::IsGranted());
+
+    // Unauthorised: the texture's pixels close and no texture may read the screen any more, also one made later
+    // from an authorised download.
+    EXPECT_EQ(fromDownload(new ChosenDownload(picture, 0), false).first, "2x2 " + unreadable + " " + refused);
+    EXPECT_FALSE(ScreenReadPermission::IsGranted());
+    EXPECT_EQ(fromDownload(new ChosenDownload(picture, 1), false).first, "2x2 (0,255,0) " + refused);
+    EXPECT_EQ(intoTexture(new ChosenDownload(picture, 0)), "2x2 " + unreadable + " " + refused);
 }
 
 TEST_F(TextureScriptTest, FailedCreationsRaiseAndLeaveNoObject)

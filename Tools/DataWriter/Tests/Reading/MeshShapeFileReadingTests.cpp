@@ -91,7 +91,7 @@ TEST_F(MeshShapeFileReading, ShapesLoadWithTheirSizeAndOutwardFaces)
 
     std::vector<uint8_t> refused;
     EXPECT_FALSE(Write(R"({ "objects": [ { "pathID": 1, "class": "Mesh", "shape": "torus" } ] })", refused, error));
-    EXPECT_EQ(error, "objects[0].shape: expected \"icosahedron\", \"icosphere\", \"pyramid\" or \"cube\"");
+    EXPECT_EQ(error, "objects[0].shape: expected \"icosahedron\", \"icosphere\", \"pyramid\", \"cube\" or \"sphere\"");
     EXPECT_FALSE(
         Write(R"({ "objects": [ { "pathID": 1, "class": "GameObject", "shape": "cube" } ] })", refused, error));
     EXPECT_EQ(error, "objects[0].shape: only a \"Mesh\" has one");

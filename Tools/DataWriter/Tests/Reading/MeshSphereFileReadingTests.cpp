@@ -1,4 +1,4 @@
-// A mesh's "sphere" member: the data writer makes a UV sphere, which loads back with every vertex on the sphere and
+// A mesh's sphere shape: the data writer makes a UV sphere, which loads back with every vertex on the sphere and
 // its normal pointing out; descriptions it cannot make are refused with the member at fault.
 #include "Runtime/Meshes/Mesh.h"
 #include "Tools/DataWriter/Tests/Support/WriterFileFixture.h"
@@ -13,7 +13,7 @@ namespace {
 std::string SphereDescription(const std::string& sphere, const char* className = "Mesh")
 {
     return std::string(R"({ "objects": [ { "pathID": 2, "class": ")") + className +
-           R"(", "fields": { "m_Name": "Ball" }, "sphere": )" + sphere + " } ] }";
+           R"(", "fields": { "m_Name": "Ball" }, "shape": )" + sphere + " } ] }";
 }
 
 class MeshSphereFileReading : public WriterFileTest
@@ -26,7 +26,9 @@ TEST_F(MeshSphereFileReading, TheSphereLoadsWithItsVerticesOnTheSurface)
 {
     std::vector<uint8_t> bytes;
     std::string error;
-    ASSERT_TRUE(Write(SphereDescription(R"({ "radius": 0.5, "rings": 4, "segments": 6 })"), bytes, error)) << error;
+    ASSERT_TRUE(
+        Write(SphereDescription(R"({ "name": "sphere", "radius": 0.5, "rings": 4, "segments": 6 })"), bytes, error))
+        << error;
     ASSERT_TRUE(WriteBytesToFile(bytes, (m_Folder / "ball.assets").c_str(), error)) << error;
     ASSERT_EQ(m_Manager->LoadWholeFileAndIntegrate(EngineString("ball.assets")), 0);
     Mesh* mesh = Load<Mesh>("ball.assets", 2);
@@ -45,6 +47,21 @@ TEST_F(MeshSphereFileReading, TheSphereLoadsWithItsVerticesOnTheSurface)
     }
 }
 
+// The name alone gives the default sphere: radius 0.5, 16 rings, 24 segments.
+TEST_F(MeshSphereFileReading, TheNameAloneGivesTheDefaultSphere)
+{
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(Write(SphereDescription(R"("sphere")"), bytes, error)) << error;
+    ASSERT_TRUE(WriteBytesToFile(bytes, (m_Folder / "ball.assets").c_str(), error)) << error;
+    ASSERT_EQ(m_Manager->LoadWholeFileAndIntegrate(EngineString("ball.assets")), 0);
+    Mesh* mesh = Load<Mesh>("ball.assets", 2);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->GetVertexCount(), 17u * 25u);
+    EXPECT_EQ(mesh->GetSubMesh(0).indexCount, 16u * 24u * 6u);
+    EXPECT_NEAR(mesh->GetBounds().m_Extent.x, 0.5f, 1e-5f);
+}
+
 TEST_F(MeshSphereFileReading, RefusesSpheresItCannotMake)
 {
     struct Case
@@ -54,11 +71,17 @@ TEST_F(MeshSphereFileReading, RefusesSpheresItCannotMake)
         const char* error;
     };
     const Case cases[] = {
-        {R"({ "radius": 0 })", "Mesh", "sphere.radius: expected a positive number"},
-        {R"({ "rings": 2 })", "Mesh", "sphere.rings: expected a whole number from 3 to 128"},
-        {R"({ "segments": 129 })", "Mesh", "sphere.segments: expected a whole number from 3 to 128"},
-        {R"({ "size": 1 })", "Mesh", "size"},
-        {R"({})", "Material", "sphere: only a \"Mesh\" has one"},
+        {R"({ "name": "sphere", "radius": 0 })", "Mesh", "objects[0].shape.radius: expected a positive number"},
+        {R"({ "name": "sphere", "rings": 2 })", "Mesh",
+         "objects[0].shape.rings: expected a whole number from 3 to 128"},
+        {R"({ "name": "sphere", "segments": 129 })", "Mesh",
+         "objects[0].shape.segments: expected a whole number from 3 to 128"},
+        {R"({ "name": "sphere", "size": 1 })", "Mesh", "size"},
+        // The other shapes take no settings.
+        {R"({ "name": "cube", "radius": 1 })", "Mesh", "radius"},
+        {R"({ "radius": 1 })", "Mesh", "objects[0].shape: expected \"icosahedron\""},
+        {R"({ "name": 3 })", "Mesh", "objects[0].shape.name: expected text"},
+        {R"("sphere")", "Material", "objects[0].shape: only a \"Mesh\" has one"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.error);

@@ -214,6 +214,13 @@ TEST_F(GpuCapsGLESTest, VendorWorkaroundsAndLimits)
     g_Driver.integers[GL_MAX_COLOR_ATTACHMENTS] = 0;
     Fill(13);
     EXPECT_EQ(GetGpuCaps().maxMRTs, 1);
+
+    // Targets of mixed bit depths (deferred HDR keeps 8-bit targets beside its light target): all but ES 2.
+    for (int level : {1, 2, 6, 13}) {
+        g_Driver = FakeDriver();
+        Fill(level);
+        EXPECT_EQ(GetGpuCaps().hasIndependentMRTBitDepths, level != 1) << level;
+    }
 }
 
 TEST_F(GpuCapsGLESTest, ProgramBinaryCacheIsOpenedOnlyWhereTheRulesAllow)

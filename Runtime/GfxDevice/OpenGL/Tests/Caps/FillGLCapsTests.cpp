@@ -351,6 +351,7 @@ TEST_F(FillGLCapsTest, ExtensionsDecideTheFlags)
     EXPECT_EQ(gl.maxSamples, 1);
     EXPECT_FALSE(caps.has3DTexture);
     EXPECT_FALSE(caps.hasMipLevelBias);
+    EXPECT_TRUE(caps.hasIndependentMRTBitDepths); // fixed: targets of mixed bit depths need no extension
 }
 
 TEST_F(FillGLCapsTest, S3TCNeedsEveryFormatListed)

@@ -4,7 +4,7 @@
 set(seam_source "${CMAKE_CURRENT_LIST_DIR}")
 set(seam_root "${CMAKE_CURRENT_BINARY_DIR}/SeamGame")
 set(seam_scripts "${seam_root}/SeamScripts.dll")
-orbel_csharp_library(SeamScriptsAssembly OUTPUT "${seam_scripts}" SOURCES "${seam_source}/SeamScripts.cs" "${seam_source}/GraphicsSeams.cs"
+orbel_csharp_library(SeamScriptsAssembly OUTPUT "${seam_scripts}" SOURCES "${seam_source}/SeamScripts.cs" "${seam_source}/GraphicsSeams.cs" "${seam_source}/CameraSeams.cs"
     REFERENCES "${ORBEL_ENGINE_ASSEMBLY}")
 add_dependencies(SeamScriptsAssembly OrbelEngineAssembly)
 
@@ -25,7 +25,9 @@ foreach(entry ${seam_variants})
         FILES "globalgamemanagers=${settings}"
             "level0=${seam_source}/level0.json"
             "globalgamemanagers.assets=${PROJECT_SOURCE_DIR}/Samples/Courtyard/globalgamemanagers.assets.json"
-            "sharedassets0.assets=${PROJECT_SOURCE_DIR}/Samples/Courtyard/sharedassets0.assets.json")
+            "sharedassets0.assets=${PROJECT_SOURCE_DIR}/Samples/Courtyard/sharedassets0.assets.json"
+            # The engine's built-in shaders (clears, GUI textures) as the sample ships them.
+            "Resources/orbel default resources=${PROJECT_SOURCE_DIR}/Samples/Courtyard/Resources/orbel default resources.json")
     add_dependencies(SeamGame SeamGame${variant})
 endforeach()
 add_dependencies(PlayerTests SeamGame)

@@ -29,6 +29,7 @@ namespace Seams
             ReportALoggedException();
             ReportSettings();
             GraphicsSeams.Report();
+            CameraSeams.Report();
             m_Doomed = new GameObject("Doomed");
             Object.Destroy(m_Doomed, delay);
             m_Clock = System.Diagnostics.Stopwatch.StartNew();
