@@ -231,6 +231,67 @@ TEST_F(RenderPathTest, DeferredLeftoversDrawForwardWithFogOffAndFogComesBack)
     ManagerContext::Get().SetManager(ManagerContext::kRenderSettings, nullptr);
 }
 
+// What a deferred loop draws into, and the depth it has there.
+struct DeferredTarget
+{
+    RenderTexture* texture = nullptr;
+    int depthFormat = -1;
+};
+DeferredTarget g_DeferredTarget;
+void NoteTheTargetLeaveEverything(RenderLoop& loop, dynamic_array<RenderObjectData>& opaque,
+                                  dynamic_array<RenderObjectData>& leftovers, RenderTexture*& first,
+                                  RenderTexture*& depthNormals, const ActiveLights&, bool& depthCopied)
+{
+    first = depthNormals = nullptr;
+    depthCopied = false;
+    g_DeferredTarget.texture = loop.GetCamera().GetCurrentTargetTexture();
+    g_DeferredTarget.depthFormat = g_DeferredTarget.texture ? g_DeferredTarget.texture->GetDepthFormat() : -1;
+    leftovers.assign(opaque.begin(), opaque.end());
+}
+
+// The deferred loop shares the target's depth and stencil with its G-buffer: a camera drawing to the screen, or into
+// a texture without stencil, gets a texture of its own with both for the render; one with stencil keeps its target.
+// What the loop leaves draws forward between events 10 and 11.
+TEST_F(RenderPathTest, ADeferredCameraDrawsWhereItHasDepthWithStencil)
+{
+    GetGpuCaps().hasDeferredRenderLoop = true;
+    SetDeferredShadingRenderLoop(&NoteTheTargetLeaveEverything);
+    MakeObject("wall", m_Opaque, Vector3f(0, 0, -5));
+    RenderTexture* noStencil = Produce<RenderTexture>();
+    noStencil->SetWidth(200);
+    noStencil->SetHeight(100);
+    noStencil->SetDepthFormat(1);
+    const struct
+    {
+        const char* name;
+        RenderTexture* target;
+        bool own;
+    } cases[] = {{"the screen", nullptr, true},
+                 {"a texture with stencil", m_Target, false},
+                 {"a texture without stencil", noStencil, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_Camera->SetTargetTexture(c.target);
+        m_Camera->SetRenderingPath(kRenderPathDeferred);
+        m_Results->renderingPath = kRenderPathDeferred;
+        g_DeferredTarget = DeferredTarget();
+        m_Events.clear();
+        m_Device.ClearCalls();
+        m_Camera->Render(*m_Results);
+        ASSERT_NE(g_DeferredTarget.texture, nullptr);
+        if (c.own)
+            EXPECT_NE(g_DeferredTarget.texture, c.target);
+        else
+            EXPECT_EQ(g_DeferredTarget.texture, c.target);
+        EXPECT_EQ(g_DeferredTarget.depthFormat, kDepthFormat24Stencil);
+        EXPECT_EQ(DrawNotes(), (std::vector<std::string>{"Draw wall FORWARDBASE"}));
+        ASSERT_GE(m_Events.size(), 2u);
+        EXPECT_EQ(m_Events[0].substr(0, 2), "10");
+        EXPECT_EQ(m_Events[1].substr(0, 2), "11");
+        EXPECT_EQ(m_Camera->GetCurrentTargetTexture(), c.target) << "the render is over";
+    }
+}
+
 TEST_F(RenderPathTest, UntilTheDeferredLoopsExistTheirPathsDrawEveryOpaqueObjectForward)
 {
     for (int path : {kRenderPathPrePass, kRenderPathDeferred}) {
