@@ -275,10 +275,10 @@ void DrawDeferredObjects(RenderLoop& loop, dynamic_array<RenderObjectData>& reco
             SetLODFadeState(device, context, visible.lodFade);
             SetOddNegativeScaleSign(device, (record.subShaderIndex & kSubShaderOddNegativeScale) != 0);
         }
-        if (pass.objectConstants) {
-            lightmapCache.Set(source, record.staticBatchIndex != 0);
-            shCache.SetIfChanged(usesProbes ? sample.values : &ambient[0]);
-        }
+        // Also where nothing reads them: the light pre-pass's final pass breaks its batches at their changes, and
+        // both passes must batch alike to give the same depth.
+        lightmapCache.Set(source, record.staticBatchIndex != 0);
+        shCache.SetIfChanged(usesProbes ? sample.values : &ambient[0]);
         if (!pass.deferredReflections)
             GetRendererReflectionProbeData(source, visible.worldAABB, defaultProbes, probes);
         probeCache.SetIfChanged(probes);
@@ -293,7 +293,7 @@ void DrawDeferredObjects(RenderLoop& loop, dynamic_array<RenderObjectData>& reco
                 continue;
             if (p != lastPassIndex || reference != lastReference) {
                 batcher.Flush();
-                if (pass.objectConstants) {
+                if (pass.objectLightmaps) {
                     const uint16_t baked = static_cast<uint16_t>(record.lightmapIndex & 0xFFFFu);
                     SetupObjectLightmaps(baked, static_cast<uint16_t>(record.lightmapIndex >> 16), context);
                 }

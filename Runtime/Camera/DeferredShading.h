@@ -61,8 +61,8 @@ struct DeferredObjectPass
 {
     int shaderPath = kShaderPathDeferred;
     int lightMode = kLightModeDeferred;
-    // Ambient spherical harmonics and lightmaps per object (the G-buffer's).
-    bool objectConstants = true;
+    // Lightmap keywords and textures per object (the G-buffer's).
+    bool objectLightmaps = true;
     // Drawn objects that receive shadows grow the receiver bounds too (the pre-pass's).
     bool growForDrawn = false;
     bool deferredReflections = false;

@@ -83,6 +83,15 @@ RenderTexture* GetCameraSizedTemporary(Camera& camera, int width, int height, in
     return texture;
 }
 
+// The low-dynamic-range buffer holds exp2(-light): 10 bits a channel where the device has them keep one step of it
+// within one 8-bit step of light (8 bits would lose up to three).
+int LightBufferFormat(bool hdr)
+{
+    if (hdr)
+        return kRTFormatDefaultHDR;
+    return GetGpuCaps().SupportsRenderTextureFormat(kRTFormatARGB2101010) ? kRTFormatARGB2101010 : kRTFormatDefault;
+}
+
 void MakeActiveWithDepth(RenderTexture& color, RenderSurface* depth)
 {
     RenderSurface* surface = color.GetColorSurface();
@@ -119,7 +128,7 @@ RenderTexture* RenderBase(RenderLoop& loop, dynamic_array<RenderObjectData>& rec
     DeferredObjectPass pass;
     pass.shaderPath = kShaderPathPrePass;
     pass.lightMode = kLightModePrePassBase;
-    pass.objectConstants = false;
+    pass.objectLightmaps = false;
     pass.growForDrawn = true;
     DrawDeferredObjects(loop, records, stencilTable, pass, leftovers, forwardShadowReceiver, receiverBounds);
     camera.FireEvent(kCameraEventAfterGBuffer);
@@ -159,8 +168,7 @@ void RenderLight(RenderLoop& loop, Material& material, const ActiveLight& light,
     const LightState& state = *light.state;
     const int mode = light.bakeKind;
     if (!targets.lightBuffer) {
-        targets.lightBuffer =
-            GetCameraSizedTemporary(camera, 0, 0, targets.hdr ? kRTFormatDefaultHDR : kRTFormatDefault, "Light Buffer");
+        targets.lightBuffer = GetCameraSizedTemporary(camera, 0, 0, LightBufferFormat(targets.hdr), "Light Buffer");
         if (!targets.lightBuffer)
             return;
         MakeActiveWithDepth(*targets.lightBuffer, targets.depth);
@@ -281,7 +289,7 @@ RenderTexture* RenderLighting(RenderLoop& loop, RenderTexture* normals, RenderTe
 }
 
 void RenderFinal(RenderLoop& loop, dynamic_array<RenderObjectData>& records, RenderTexture* target,
-                 RenderTexture* lightBuffer, bool hdr)
+                 RenderTexture* lightBuffer, bool hdr, const LightLayerStencilTable& stencilTable)
 {
     GfxDevice& device = *GetGfxDevice();
     ShaderPassContext& global = *GetShaderPassContext();
@@ -304,6 +312,16 @@ void RenderFinal(RenderLoop& loop, dynamic_array<RenderObjectData>& records, Ren
     SphericalHarmonicsL2 ambient;
     if (const RenderSettings* settings = RenderSettings::Instance())
         ambient = settings->GetAmbientProbe();
+    // The base pass's batch breaks (probe blocks, stencil references) break these batches too: vertices batched
+    // differently land at a slightly different depth and fail the depth test against the base pass's.
+    ReflectionProbeCache probeCache(batcher, &loop);
+    const ReflectionProbeRegistry* registry = GetReflectionProbeRegistry();
+    const ReflectionProbeBlendData defaultProbes =
+        registry ? registry->GetDefaultBlendData() : ReflectionProbeBlendData{};
+    ReflectionProbeBlendData probes;
+    const QualitySetting* level = GetCurrentQualityLevel();
+    const float shadowDistance = level ? level->shadowDistance : 0.0f;
+    int lastReference = -1;
 
     const Material* lastMaterial = nullptr;
     uint32_t lastLightmap = 0xFFFFFFFFu;
@@ -330,6 +348,14 @@ void RenderFinal(RenderLoop& loop, dynamic_array<RenderObjectData>& records, Ren
         const bool usesProbes = !lightmapped && source.m_UseLightProbes != 0 &&
                                 SampleLightProbesForRenderer(source, visible.worldAABB.m_Center, sample);
         shCache.SetIfChanged(usesProbes ? sample.values : &ambient[0]);
+        GetRendererReflectionProbeData(source, visible.worldAABB, defaultProbes, probes);
+        probeCache.SetIfChanged(probes);
+        const int layer = source.GetLayer();
+        const int reference = DeferredObjectStencilReference(
+            lightmapped || usesProbes, WithinShadowDistance(loop, record, shadowDistance),
+            layer >= 0 && layer < 32 ? stencilTable.layerBit[layer] : -1);
+        changed = changed || reference != lastReference;
+        lastReference = reference;
         const SubShader& subShader = record.material->GetShader().parsed->GetSubShader(subShaderIndex);
         for (int p = 0; p < subShader.GetPassCount(); ++p) {
             ShaderPass* pass = subShader.GetPass(p);
@@ -445,7 +471,7 @@ void RenderPrePass(RenderLoop& loop, dynamic_array<RenderObjectData>& opaque,
         const float none[4] = {0.0f, 0.0f, 0.0f, 0.0f};
         GraphicsHelper::Clear(kClearStencil, none, 1.0f, 0, nullptr);
     }
-    RenderFinal(loop, opaque, target, lightBuffer, camera.GetHDR());
+    RenderFinal(loop, opaque, target, lightBuffer, camera.GetHDR(), stencilTable);
     if (lightBuffer) {
         device->SetRenderSurfaceHints(lightBuffer->GetColorSurface(), kLightBufferSurfaceHint, 0);
         device->SetRenderSurfaceHints(lightBuffer->GetDepthSurface(), kLightBufferSurfaceHint, 0);

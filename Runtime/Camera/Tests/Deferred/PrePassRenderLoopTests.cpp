@@ -258,3 +258,27 @@ TEST_F(PrePassTest, OnlyLegacyOpenGLThatAsksForItAndOpenGLES2DrawABasePassDepthT
     GetGpuCaps().needsBasePassDepthTexture = false;
 }
 } // namespace
+
+namespace {
+// Both passes draw each object's depth: they must batch alike, since vertices batched differently land at a
+// slightly different depth and the final pass's test against the base pass's fails there.
+TEST_F(PrePassTest, TheFinalPassBatchesAsTheBasePassDoes)
+{
+    // Layer 4 owns a stencil bit, so "b" draws with another reference than "a" and "c".
+    AddSceneLight(kLightPoint, Vector3f(0, 0, -3), 0)->SetCullingMask(~(1u << 4));
+    Add("a", m_PrePass, Vector3f(0, 0, 5)).batchable = true;
+    Add("b", m_PrePass, Vector3f(0, 0, 6), 4).batchable = true;
+    Add("c", m_PrePass, Vector3f(0, 0, 7)).batchable = true;
+    const std::vector<std::string> notes = RenderPrePassNotes();
+    std::vector<std::string> base, final;
+    for (const std::string& note : notes) {
+        if (note.rfind("Draw ", 0) != 0 && note.rfind("Batch ", 0) != 0)
+            continue;
+        const size_t space = note.rfind(' ');
+        const std::string objects = note.substr(note.find(' ') + 1, space - note.find(' ') - 1);
+        (note.compare(space + 1, std::string::npos, "PREPASSBASE") == 0 ? base : final).push_back(objects);
+    }
+    EXPECT_EQ(base.size(), 3u) << ::testing::PrintToString(notes);
+    EXPECT_EQ(final, base) << ::testing::PrintToString(notes);
+}
+} // namespace

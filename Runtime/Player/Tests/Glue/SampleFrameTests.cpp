@@ -11,6 +11,7 @@
 // the mirror ball showing its probe's
 // background and the lawn) are checked against colours worked out from the scene's own numbers, so a wrong
 // reference cannot pass.
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -25,6 +26,7 @@
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Player/ScreenManager.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Tests/Support/SampleOnGLCore.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Renderers/Lines/StripGeometry.h"
@@ -270,14 +272,22 @@ Rgb LitColour(const View& view, const Rgb& albedo, Vec3 point, Vec3 normal, cons
     return colour;
 }
 
-// How the main camera renders: forward, or deferred (the second data folder's player settings).
+// How the main camera renders: forward, deferred (the second data folder's player settings) or with the light
+// pre-pass.
 enum class Path
 {
     kForward,
     kDeferred,
+    kPrePass,
 };
 // Deferred lights take no shadows yet: on that path the sun lights the lawn behind the block. Set when they do.
 constexpr bool kDeferredLightsCastShadows = false;
+// Nor do the light pre-pass's.
+constexpr bool kPrePassLightsCastShadows = false;
+bool LightsCastShadows(Path path)
+{
+    return path == Path::kForward || (path == Path::kDeferred ? kDeferredLightsCastShadows : kPrePassLightsCastShadows);
+}
 
 // A draw after the forward run with the stone's base pass alone sees the light values the run's last additive pass
 // left (the lamp's, on the tent drawn last), with the base pass's ambient and no sun.
@@ -414,14 +424,14 @@ std::vector<KeyPixel> KeyPixels(const View& view, Path path)
     for (const Face& face : faces) {
         // After the deferred path the forward run draws only unlit objects: the light values such a draw sees are
         // whatever camera drew lit objects forward last left.
-        if (face.leftOver && path == Path::kDeferred)
+        if (face.leftOver && path != Path::kForward)
             continue;
         KeyPixel pixel{face.name, 0, 0, {}};
         view.Project(face.point, pixel.column, pixel.row);
         const Vec3 seen = view.Unproject(pixel.column, pixel.row, face.normal, face.point);
         // The scene's own geometry says which points the block shades.
         EXPECT_EQ(ShadowedBy(seen, {0, 0.5, -3}, 0.5), face.inSunShadow) << face.name;
-        const bool shadowed = face.inSunShadow && (path == Path::kForward || kDeferredLightsCastShadows);
+        const bool shadowed = face.inSunShadow && LightsCastShadows(path);
         pixel.expected = face.leftOver ? LeftOverLitColour(face.albedo, seen, face.normal)
                                        : LitColour(view, face.albedo, seen, face.normal, face.object, shadowed);
         pixels.push_back(pixel);
@@ -1454,7 +1464,7 @@ void ExpectTheMirrorBallAsForward(const Picture& deferred, const Picture& forwar
 // The deferred frame against the forward one: within the key tolerance and the light buffer's encoding step, but on
 // the marker and the plaque's seams. Until deferred lights take shadows, a pixel beyond that must be one the forward
 // frame shades: darker there in every channel.
-void ExpectTheForwardFrame(const Picture& deferred, const Picture& forward)
+void ExpectTheForwardFrame(const Picture& deferred, const Picture& forward, Path path = Path::kDeferred)
 {
     ASSERT_EQ(deferred.width, forward.width);
     ASSERT_EQ(deferred.height, forward.height);
@@ -1476,7 +1486,7 @@ void ExpectTheForwardFrame(const Picture& deferred, const Picture& forward)
                 over = over || std::abs(int(a[c]) - int(b[c])) > tolerance;
                 darkerForward = darkerForward && b[c] <= a[c];
             }
-            if (over && (kDeferredLightsCastShadows || !darkerForward) && unshaded++ == 0)
+            if (over && (LightsCastShadows(path) || !darkerForward) && unshaded++ == 0)
                 first = "(" + std::to_string(column) + ", " + std::to_string(row) + "): deferred " + Describe(a) +
                         ", forward " + Describe(b);
         }
@@ -1517,6 +1527,44 @@ TEST(PlayerSampleFrame, TheDeferredSampleMatchesItsForwardFrame)
     ASSERT_TRUE(ReadPng(ORBEL_SAMPLE_FRAME_REFERENCE, forward));
     ExpectTheForwardFrame(picture, forward);
     ExpectTheMirrorBallAsForward(picture, forward);
+    sample.Stop();
+    const std::string& printed = log.Finish();
+    if (testing::Test::HasFailure())
+        std::cout << printed;
+}
+
+// The sample with its player settings asking for the light pre-pass (path 2): the lit objects draw their pre-pass
+// base and final passes around the lights gathered in the light buffer, the others (the mirror ball, the unlit
+// ones) forward after them. The frame matches the colours worked out from the scene and the forward frame's
+// reference as the deferred one does: the light buffer holds exp2(-light) in 10 bits as target 3 does.
+TEST(PlayerSampleFrame, TheLightPrePassSampleMatchesItsForwardFrame)
+{
+    REQUIRE_FRESH_RUNTIME();
+    ReportCapture log;
+    SampleOnGLCore sample;
+    ASSERT_TRUE(sample.Start(ORBEL_SAMPLE_DATA, "-force-glcore", kGfxRendererOpenGLCore,
+                             std::getenv("ORBEL_SAMPLE_FRAME_THREADING")))
+        << sample.failure;
+    PlayerSettings* settings = GetPlayerSettings();
+    ASSERT_NE(settings, nullptr);
+    settings->m_RenderingPath = kRenderPathPrePass;
+    std::unique_ptr<Image> frame = RenderTheFrame();
+    ASSERT_NE(frame, nullptr);
+    GameObject* cameraObject = FindNamed<GameObject>("Main Camera");
+    ASSERT_NE(cameraObject, nullptr);
+    const auto* camera = static_cast<const Camera*>(cameraObject->FindComponentExactClass(Camera::kClassID));
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(camera->CalculateRenderingPath(), kRenderPathPrePass);
+    if (const char* keep = std::getenv("ORBEL_PREPASS_FRAME_OUTPUT")) {
+        ASSERT_TRUE(SaveImageToPNGFile(*frame, keep));
+    }
+    const Picture picture = FromImage(*frame);
+    const SceneObjects scene = FindSceneObjects(LabelQuads());
+    ASSERT_TRUE(scene.trail);
+    ExpectTheScene(picture, "light pre-pass frame", scene, Path::kPrePass);
+    Picture forward;
+    ASSERT_TRUE(ReadPng(ORBEL_SAMPLE_FRAME_REFERENCE, forward));
+    ExpectTheForwardFrame(picture, forward, Path::kPrePass);
     sample.Stop();
     const std::string& printed = log.Finish();
     if (testing::Test::HasFailure())
