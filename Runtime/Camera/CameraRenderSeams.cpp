@@ -4,6 +4,7 @@
 #include "Runtime/Camera/CubemapFilters.h"
 #include "Runtime/Camera/DeferredShading.h"
 #include "Runtime/Camera/DepthRendering.h"
+#include "Runtime/Camera/PrePassRenderLoop.h"
 #include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Runtime/Shaders/GrabPassTextureServices.h"
 #include "Runtime/Shaders/ParsedShader.h"
@@ -56,4 +57,5 @@ void RemoveCameraRenderSeams()
     ReleaseDepthRenderingMaterials();
     ReleaseCubemapFilterMaterials();
     ReleaseDeferredShadingResources();
+    ReleasePrePassResources();
 }

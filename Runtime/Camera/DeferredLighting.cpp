@@ -100,41 +100,14 @@ void SetLightBuiltinVector(GfxDevice& device, const char* name, const Vector4f& 
         device.GetBuiltinParamValues().SetVectorParam(index, value);
 }
 
-// The light's cookie, else the render settings' spot cookie, whatever the light's type.
-void SetDeferredLightCookie(const LightState& state, Material& material)
-{
-    Texture* cookie = state.m_Cookie.Resolve();
-    if (!cookie)
-        if (const RenderSettings* settings = RenderSettings::Instance())
-            cookie = settings->GetSpotCookie();
-    material.SetTexture(FastPropertyName("_LightTexture0"), cookie ? cookie->GetInstanceID() : 0);
-}
-
 void RenderDeferredLight(RenderLoop& loop, Material& material, const ActiveLight& light,
                          const LightLayerStencilTable& stencilTable, const Vector4f& fade, bool hdr,
                          ShaderPassContext& context, GfxDevice& device)
 {
     const LightState& state = *light.state;
     const bool mixed = light.bakeKind == kLightBakeMixed;
-    SetLightKeywords(state, context);
-    if (light.type != kLightArea)
-        SetLightBuiltinMatrix(device, "_LightMatrix0", DeferredLightMatrix(light));
-    SetDeferredLightCookie(state, material);
-
     const bool local = light.type == kLightSpot || light.type == kLightPoint;
-    const bool asQuad = !local || (light.crossesNearPlane && light.crossesFarPlane);
-    ShaderPropertySheet& properties = context.globalProperties;
-    properties.SetFloat(FastPropertyName("_LightAsQuad"), asQuad ? 1.0f : 0.0f);
-    const float range = state.m_Range;
-    properties.SetVector(FastPropertyName("_LightPos"),
-                         Vector4f(light.worldPosition.x, light.worldPosition.y, light.worldPosition.z,
-                                  range > 0.0f ? 1.0f / (range * range) : 0.0f));
-    const Vector3f forward = state.localToWorld.MultiplyVector3(Vector3f(0.0f, 0.0f, 1.0f));
-    properties.SetVector(FastPropertyName("_LightDir"), Vector4f(forward.x, forward.y, forward.z, 0.0f));
-    const float* color = state.shaderData.color;
-    properties.SetVector(FastPropertyName("_LightColor"), Vector4f(color[0], color[1], color[2], color[3]));
-    Texture2D* attenuation = GetAttenuationTexture();
-    material.SetTexture(FastPropertyName("_LightTextureB0"), attenuation ? attenuation->GetInstanceID() : 0);
+    const bool asQuad = SetDeferredLightProperties(light, material, context);
     // Deferred shadows come with the shadow step of this path: until then every light draws unshadowed.
     ClearShadowKeywords(context);
 
@@ -195,6 +168,52 @@ void ForgetLightVolumeMeshes()
     for (PPtr<Mesh>& mesh : g_LightVolumes)
         mesh = PPtr<Mesh>();
     g_MarkingMaterial = PPtr<Material>();
+}
+
+void SetDeferredLightCookie(const LightState& state, Material& material)
+{
+    Texture* cookie = state.m_Cookie.Resolve();
+    if (!cookie)
+        if (const RenderSettings* settings = RenderSettings::Instance())
+            cookie = settings->GetSpotCookie();
+    material.SetTexture(FastPropertyName("_LightTexture0"), cookie ? cookie->GetInstanceID() : 0);
+}
+
+bool SetDeferredLightProperties(const ActiveLight& light, Material& material, ShaderPassContext& context)
+{
+    GfxDevice* device = GetGfxDevice();
+    const LightState& state = *light.state;
+    SetLightKeywords(state, context);
+    if (device && light.type != kLightArea)
+        SetLightBuiltinMatrix(*device, "_LightMatrix0", DeferredLightMatrix(light));
+    SetDeferredLightCookie(state, material);
+
+    const bool local = light.type == kLightSpot || light.type == kLightPoint;
+    const bool asQuad = !local || (light.crossesNearPlane && light.crossesFarPlane);
+    ShaderPropertySheet& properties = context.globalProperties;
+    properties.SetFloat(FastPropertyName("_LightAsQuad"), asQuad ? 1.0f : 0.0f);
+    const float range = state.m_Range;
+    properties.SetVector(FastPropertyName("_LightPos"),
+                         Vector4f(light.worldPosition.x, light.worldPosition.y, light.worldPosition.z,
+                                  range > 0.0f ? 1.0f / (range * range) : 0.0f));
+    const Vector3f forward = state.localToWorld.MultiplyVector3(Vector3f(0.0f, 0.0f, 1.0f));
+    properties.SetVector(FastPropertyName("_LightDir"), Vector4f(forward.x, forward.y, forward.z, 0.0f));
+    const float* color = state.shaderData.color;
+    properties.SetVector(FastPropertyName("_LightColor"), Vector4f(color[0], color[1], color[2], color[3]));
+    Texture2D* attenuation = GetAttenuationTexture();
+    material.SetTexture(FastPropertyName("_LightTextureB0"), attenuation ? attenuation->GetInstanceID() : 0);
+    return asQuad;
+}
+
+DeferredLightList BuildDeferredLightList(const ActiveLights& lights)
+{
+    DeferredLightList list;
+    const ActiveLight* mainLight = lights.hasMainLight && !lights.lights.empty() ? &lights.lights[0] : nullptr;
+    for (const ActiveLight& light : lights.lights)
+        if (&light != mainLight && light.state)
+            list.lights.push_back(&light);
+    list.mainLight = mainLight && mainLight->state ? mainLight : nullptr;
+    return list;
 }
 
 Matrix4x4f DeferredLightMatrix(const ActiveLight& light)

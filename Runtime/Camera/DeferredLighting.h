@@ -13,10 +13,12 @@ class RenderTexture;
 struct ShaderChannelMap;
 class ShaderPass;
 struct ActiveLight;
+struct ActiveLights;
+class LightState;
 struct LightLayerStencilTable;
 struct ShaderPassContext;
 
-// The shapes lights are drawn as; shared by the deferred lights and, later, the light pre-pass and reflections.
+// The shapes lights are drawn as; shared by the deferred lights, the light pre-pass and the reflections.
 enum LightVolumeMesh
 {
     kLightVolumeCoarseSphere = 0, // "icosahedron.fbx"
@@ -29,6 +31,21 @@ enum LightVolumeMesh
 void LoadLightVolumeMeshes();
 Mesh* GetLightVolumeMesh(int which);
 void ForgetLightVolumeMeshes();
+
+// The lights of a deferred path: every active light with a state but the main one, in order, and the main light
+// (drawn last) apart.
+struct DeferredLightList
+{
+    std::vector<const ActiveLight*> lights;
+    const ActiveLight* mainLight = nullptr;
+};
+DeferredLightList BuildDeferredLightList(const ActiveLights& lights);
+
+// The light's cookie, else the render settings' spot cookie, whatever the light's type, as "_LightTexture0".
+void SetDeferredLightCookie(const LightState& state, Material& material);
+// What every deferred light pass reads of its light: keywords, _LightMatrix0, cookie, _LightAsQuad, _LightPos,
+// _LightDir, _LightColor and the attenuation texture. Returns whether the light is drawn as a quad.
+bool SetDeferredLightProperties(const ActiveLight& light, Material& material, ShaderPassContext& context);
 
 // _LightMatrix0 of a spot light: the cone mapped to 0..1 with its axis at (0.5, 0.5); of a point light the
 // world-to-light matrix; of a directional light the cookie's tiling.

@@ -6,6 +6,7 @@
 #include "Runtime/Camera/CameraConstants.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/DeferredLighting.h"
+#include "Runtime/Camera/DeferredReflections.h"
 #include "Runtime/Camera/DepthRendering.h"
 #include "Runtime/Camera/ForwardRenderLoop.h"
 #include "Runtime/Camera/RenderLoop.h"
@@ -25,6 +26,7 @@
 #include "Runtime/Lights/Light.h"
 #include "Runtime/Lights/LightState.h"
 #include "Runtime/Lights/LightmapBindings.h"
+#include "Runtime/Lights/ReflectionProbeRegistry.h"
 #include "Runtime/Lights/RenderSettings.h"
 #include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
@@ -39,28 +41,12 @@
 #include <vector>
 
 namespace {
-constexpr int kRenderPathIndexDeferred = 4;
 constexpr int kGBufferTargetCount = 4;
 constexpr int kDepthBufferWithStencil = 2;
 // Pixels of the background keep stencil 0; the final pass resolves only deferred pixels.
 constexpr float kStencilNonBackground = 128.0f;
 
 PPtr<Material> g_DeferredMaterial;
-
-int GBufferVectorParam(const char* name)
-{
-    int index = -1;
-    FindBuiltinVectorParam(name, index);
-    return index;
-}
-
-void SetGBufferBuiltinVector(const char* name, const Vector4f& value)
-{
-    GfxDevice* device = GetGfxDevice();
-    const int index = GBufferVectorParam(name);
-    if (device && index >= 0)
-        device->GetBuiltinParamValues().SetVectorParam(index, value);
-}
 
 ColorRGBAf ToActiveColorSpace(ColorRGBAf color)
 {
@@ -70,28 +56,6 @@ ColorRGBAf ToActiveColorSpace(ColorRGBAf color)
         color.b = GammaToLinearSpace(color.b);
     }
     return color;
-}
-
-void SetGBufferStencil(GfxDevice& device, int reference)
-{
-    StencilStateDesc desc;
-    desc.stencilEnable = 1;
-    desc.readMask = 0xFF;
-    desc.writeMask = kStencilGBufferWriteMask;
-    desc.stencilFuncFront = desc.stencilFuncBack = kFuncAlways;
-    desc.stencilPassOpFront = desc.stencilPassOpBack = kStencilOpReplace;
-    device.SetStencilState(device.CreateStencilState(desc), reference);
-}
-
-// The object lies within the shadow distance unless both its depth and its nearest reach lie beyond it.
-bool WithinShadowDistance(const RenderLoop& loop, const RenderObjectData& record, float shadowDistance)
-{
-    const Matrix4x4f& view = loop.GetWorldToCamera();
-    const Vector3f& e = record.visibleNode->worldAABB.m_Extent;
-    const float depth = record.distanceAlongView;
-    const float reach =
-        std::fabs(view.m_Data[2]) * e.x + std::fabs(view.m_Data[6]) * e.y + std::fabs(view.m_Data[10]) * e.z;
-    return !(depth > shadowDistance && shadowDistance < depth - reach);
 }
 
 void MakeActive(const GBufferTargets& targets, int count)
@@ -163,6 +127,53 @@ RenderTexture* CopyDeferredDepth(RenderLoop& loop, dynamic_array<RenderObjectDat
 }
 } // namespace
 
+void SetDeferredObjectStencil(GfxDevice& device, int reference)
+{
+    StencilStateDesc desc;
+    desc.stencilEnable = 1;
+    desc.readMask = 0xFF;
+    desc.writeMask = kStencilGBufferWriteMask;
+    desc.stencilFuncFront = desc.stencilFuncBack = kFuncAlways;
+    desc.stencilPassOpFront = desc.stencilPassOpBack = kStencilOpReplace;
+    device.SetStencilState(device.CreateStencilState(desc), reference);
+}
+
+void SetDeferredBuiltinVector(const char* name, const Vector4f& value)
+{
+    GfxDevice* device = GetGfxDevice();
+    int index = -1;
+    if (device && FindBuiltinVectorParam(name, index))
+        device->GetBuiltinParamValues().SetVectorParam(index, value);
+}
+
+void SetDeferredAmbient()
+{
+    const RenderSettings* settings = RenderSettings::Instance();
+    if (!settings)
+        return;
+    ColorRGBAf ambient = settings->GetAmbientSkyColor();
+    const float intensity = settings->GetAmbientIntensity();
+    ambient =
+        ToActiveColorSpace(ColorRGBAf(ambient.r * intensity, ambient.g * intensity, ambient.b * intensity, ambient.a));
+    SetDeferredBuiltinVector("orbel_Ambient", Vector4f(ambient.r, ambient.g, ambient.b, ambient.a));
+}
+
+bool WithinShadowDistance(const RenderLoop& loop, const RenderObjectData& record, float shadowDistance)
+{
+    const Matrix4x4f& view = loop.GetWorldToCamera();
+    const Vector3f& e = record.visibleNode->worldAABB.m_Extent;
+    const float depth = record.distanceAlongView;
+    const float reach =
+        std::fabs(view.m_Data[2]) * e.x + std::fabs(view.m_Data[6]) * e.y + std::fabs(view.m_Data[10]) * e.z;
+    return !(depth > shadowDistance && shadowDistance < depth - reach);
+}
+
+int DeferredObjectStencilReference(bool lightmappedOrProbeLit, bool withinShadowDistance, int layerBit)
+{
+    return (lightmappedOrProbeLit ? kStencilDeferredObject : kStencilDeferredObject | kStencilNotLightmapped) |
+           (withinShadowDistance ? 0 : kStencilBeyondShadowDistance) | (layerBit >= 0 ? 1 << layerBit : 0);
+}
+
 uint32_t GetLayersExcludedByLights()
 {
     uint32_t all = 0xFFFFFFFFu;
@@ -201,37 +212,13 @@ int LightLayerStencilBits(uint32_t cullingMask, const LightLayerStencilTable& ta
     return bits;
 }
 
-int RenderGBuffer(RenderLoop& loop, dynamic_array<RenderObjectData>& records, const GBufferTargets& targets,
-                  const LightLayerStencilTable& stencilTable, dynamic_array<RenderObjectData>& forwardObjects,
-                  bool& forwardShadowReceiver, MinMaxBounds& receiverBounds)
+void DrawDeferredObjects(RenderLoop& loop, dynamic_array<RenderObjectData>& records,
+                         const LightLayerStencilTable& stencilTable, const DeferredObjectPass& pass,
+                         dynamic_array<RenderObjectData>& forwardObjects, bool& forwardShadowReceiver,
+                         MinMaxBounds& receiverBounds)
 {
-    GfxDevice* devicePointer = GetGfxDevice();
-    ShaderPassContext* globalContext = GetShaderPassContext();
-    if (!devicePointer || !globalContext)
-        return kGBufferTargetCount;
-    GfxDevice& device = *devicePointer;
+    GfxDevice& device = *GetGfxDevice();
     Camera& camera = loop.GetCamera();
-    SetOddNegativeScaleSign(device, false);
-    SetGBufferStencil(device, kStencilDeferredObject);
-
-    forwardShadowReceiver = false;
-    const int clearFlags = camera.GetClearFlags();
-    if (targets.hdr && clearFlags != 3 && clearFlags != 4) {
-        RenderTexture::SetActive(camera.GetCurrentTargetTexture());
-        const ColorRGBAf background = ToActiveColorSpace(camera.GetBackgroundColor());
-        const float color[4] = {background.r, background.g, background.b, background.a};
-        GraphicsHelper::Clear(kClearColor, color, 1.0f, 0, nullptr);
-    }
-    MakeActive(targets, targets.hdr ? 3 : 4);
-    const float black[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    GraphicsHelper::Clear(clearFlags == 4 ? kClearColor : kClearColor | kClearDepth | kClearStencil, black, 1.0f, 0,
-                          nullptr);
-    if (targets.hdr)
-        MakeActive(targets, 4);
-
-    device.SetViewMatrix(loop.GetWorldToCamera().GetPtr());
-    camera.FireEvent(kCameraEventBeforeGBuffer);
-
     const QualitySetting* level = GetCurrentQualityLevel();
     const float shadowDistance = level ? level->shadowDistance : 0.0f;
     const bool canReceive = camera.CanReceiveShadows();
@@ -240,12 +227,17 @@ int RenderGBuffer(RenderLoop& loop, dynamic_array<RenderObjectData>& records, co
         ambient = settings->GetAmbientProbe();
 
     ShaderPassContext context;
-    context.CopyFrom(*globalContext);
+    context.CopyFrom(*GetShaderPassContext());
     BatchRenderer batcher(context, &loop);
     SHConstantCache shCache(batcher, &loop);
     LightmapScaleOffsetCache lightmapCache(batcher, &loop);
     ReflectionProbeCache probeCache(batcher, &loop);
-    ReflectionProbeBlendData probes;
+    // With deferred reflections the probes come from the reflections buffer instead.
+    ReflectionProbeBlendData probes =
+        pass.deferredReflections ? DeferredReflectionsObjectProbes() : ReflectionProbeBlendData{};
+    const ReflectionProbeRegistry* probeRegistry = pass.deferredReflections ? nullptr : GetReflectionProbeRegistry();
+    const ReflectionProbeBlendData defaultProbes =
+        probeRegistry ? probeRegistry->GetDefaultBlendData() : ReflectionProbeBlendData{};
 
     const Material* lastMaterial = nullptr;
     int lastPassIndex = -1;
@@ -258,7 +250,7 @@ int RenderGBuffer(RenderLoop& loop, dynamic_array<RenderObjectData>& records, co
         const bool within = WithinShadowDistance(loop, record, shadowDistance);
         const bool receives = canReceive && within && source.m_ReceiveShadows;
         const ParsedShader* shader = record.material ? record.material->GetShader().parsed : nullptr;
-        const int subShaderIndex = shader ? shader->GetPathSubShader(kRenderPathIndexDeferred) : -1;
+        const int subShaderIndex = shader ? shader->GetPathSubShader(pass.shaderPath) : -1;
         if (subShaderIndex < 0) {
             if (receives) {
                 const MinMaxBounds box(visible.worldAABB);
@@ -283,34 +275,79 @@ int RenderGBuffer(RenderLoop& loop, dynamic_array<RenderObjectData>& records, co
             SetLODFadeState(device, context, visible.lodFade);
             SetOddNegativeScaleSign(device, (record.subShaderIndex & kSubShaderOddNegativeScale) != 0);
         }
+        // Also where nothing reads them: the light pre-pass's final pass breaks its batches at their changes, and
+        // both passes must batch alike to give the same depth.
         lightmapCache.Set(source, record.staticBatchIndex != 0);
         shCache.SetIfChanged(usesProbes ? sample.values : &ambient[0]);
+        if (!pass.deferredReflections)
+            GetRendererReflectionProbeData(source, visible.worldAABB, defaultProbes, probes);
         probeCache.SetIfChanged(probes);
 
         const int layer = source.GetLayer();
         const int layerBit = layer >= 0 && layer < 32 ? stencilTable.layerBit[layer] : -1;
-        const int reference =
-            ((lightmapped || usesProbes) ? kStencilDeferredObject : kStencilDeferredObject | kStencilNotLightmapped) |
-            (within ? 0 : kStencilBeyondShadowDistance) | (layerBit >= 0 ? 1 << layerBit : 0);
+        const int reference = DeferredObjectStencilReference(lightmapped || usesProbes, within, layerBit);
         const SubShader& subShader = shader->GetSubShader(subShaderIndex);
         for (int p = 0; p < subShader.GetPassCount(); ++p) {
-            ShaderPass* pass = subShader.GetPass(p);
-            if (pass->lightMode != kLightModeDeferred)
+            ShaderPass* shaderPass = subShader.GetPass(p);
+            if (shaderPass->lightMode != pass.lightMode)
                 continue;
             if (p != lastPassIndex || reference != lastReference) {
                 batcher.Flush();
-                const uint16_t baked = static_cast<uint16_t>(record.lightmapIndex & 0xFFFFu);
-                SetupObjectLightmaps(baked, static_cast<uint16_t>(record.lightmapIndex >> 16), context);
-                channels = record.material->ApplyPass(*pass, context, record.shader, p, true);
-                SetGBufferStencil(device, reference | device.GetStencilRef());
+                if (pass.objectLightmaps) {
+                    const uint16_t baked = static_cast<uint16_t>(record.lightmapIndex & 0xFFFFu);
+                    SetupObjectLightmaps(baked, static_cast<uint16_t>(record.lightmapIndex >> 16), context);
+                }
+                channels = record.material->ApplyPass(*shaderPass, context, record.shader, p, true);
+                SetDeferredObjectStencil(device, reference | device.GetStencilRef());
                 lastPassIndex = p;
                 lastReference = reference;
+            }
+            if (receives && pass.growForDrawn) {
+                const MinMaxBounds box(visible.worldAABB);
+                receiverBounds.Encapsulate(box.m_Min);
+                receiverBounds.Encapsulate(box.m_Max);
             }
             if (channels)
                 batcher.AddSource(source, visible, record.subsetIndex, channels);
         }
     }
     batcher.Flush();
+}
+
+int RenderGBuffer(RenderLoop& loop, dynamic_array<RenderObjectData>& records, const GBufferTargets& targets,
+                  const LightLayerStencilTable& stencilTable, dynamic_array<RenderObjectData>& forwardObjects,
+                  bool& forwardShadowReceiver, MinMaxBounds& receiverBounds, bool deferredReflections)
+{
+    GfxDevice* devicePointer = GetGfxDevice();
+    ShaderPassContext* globalContext = GetShaderPassContext();
+    if (!devicePointer || !globalContext)
+        return kGBufferTargetCount;
+    GfxDevice& device = *devicePointer;
+    Camera& camera = loop.GetCamera();
+    SetOddNegativeScaleSign(device, false);
+    SetDeferredObjectStencil(device, kStencilDeferredObject);
+
+    forwardShadowReceiver = false;
+    const int clearFlags = camera.GetClearFlags();
+    if (targets.hdr && clearFlags != 3 && clearFlags != 4) {
+        RenderTexture::SetActive(camera.GetCurrentTargetTexture());
+        const ColorRGBAf background = ToActiveColorSpace(camera.GetBackgroundColor());
+        const float color[4] = {background.r, background.g, background.b, background.a};
+        GraphicsHelper::Clear(kClearColor, color, 1.0f, 0, nullptr);
+    }
+    MakeActive(targets, targets.hdr ? 3 : 4);
+    const float black[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    GraphicsHelper::Clear(clearFlags == 4 ? kClearColor : kClearColor | kClearDepth | kClearStencil, black, 1.0f, 0,
+                          nullptr);
+    if (targets.hdr)
+        MakeActive(targets, 4);
+
+    device.SetViewMatrix(loop.GetWorldToCamera().GetPtr());
+    camera.FireEvent(kCameraEventBeforeGBuffer);
+
+    DeferredObjectPass pass;
+    pass.deferredReflections = deferredReflections;
+    DrawDeferredObjects(loop, records, stencilTable, pass, forwardObjects, forwardShadowReceiver, receiverBounds);
     camera.FireEvent(kCameraEventAfterGBuffer);
     return kGBufferTargetCount;
 }
@@ -367,20 +404,15 @@ void RenderDeferredShading(RenderLoop& loop, dynamic_array<RenderObjectData>& op
                GBufferOrderLess{UseCoarseDistanceSort(camera.GetOpaqueSortMode())});
 
     float fadeStart = 0.0f, fadeEnd = 0.0f;
-    SetGBufferBuiltinVector("orbel_ShadowFadeCenterAndType", GetShadowFadeCenterAndType(camera, fadeStart, fadeEnd));
+    SetDeferredBuiltinVector("orbel_ShadowFadeCenterAndType", GetShadowFadeCenterAndType(camera, fadeStart, fadeEnd));
     const Vector4f fade = GetLightShadowData(camera, 1.0f);
-    if (const RenderSettings* settings = RenderSettings::Instance()) {
-        ColorRGBAf ambient = settings->GetAmbientSkyColor();
-        const float intensity = settings->GetAmbientIntensity();
-        ambient = ToActiveColorSpace(
-            ColorRGBAf(ambient.r * intensity, ambient.g * intensity, ambient.b * intensity, ambient.a));
-        SetGBufferBuiltinVector("orbel_Ambient", Vector4f(ambient.r, ambient.g, ambient.b, ambient.a));
-    }
+    SetDeferredAmbient();
     if (RenderTexture* target = camera.GetCurrentTargetTexture())
         target->Create();
     const LightLayerStencilTable stencilTable = BuildLightLayerStencilTable(GetLayersExcludedByLights());
 
-    SetGBufferBuiltinVector("orbel_LightmapFade", Vector4f(fade.x, fade.y, 1.0f, 1.0f));
+    Material* reflections = GetDeferredReflectionsMaterial();
+    SetDeferredBuiltinVector("orbel_LightmapFade", Vector4f(fade.x, fade.y, 1.0f, 1.0f));
     GBufferTargets targets;
     targets.hdr = camera.GetHDR();
     WaitForJobTicket(sort);
@@ -390,7 +422,8 @@ void RenderDeferredShading(RenderLoop& loop, dynamic_array<RenderObjectData>& op
     }
     bool forwardReceiver = false;
     MinMaxBounds receiverBounds;
-    RenderGBuffer(loop, opaque, targets, stencilTable, leftovers, forwardReceiver, receiverBounds);
+    RenderGBuffer(loop, opaque, targets, stencilTable, leftovers, forwardReceiver, receiverBounds,
+                  reflections != nullptr);
     firstOutput = targets.targets[0];
 
     static const char* const kGBufferNames[kGBufferTargetCount] = {"_CameraGBufferTexture0", "_CameraGBufferTexture1",
@@ -399,23 +432,22 @@ void RenderDeferredShading(RenderLoop& loop, dynamic_array<RenderObjectData>& op
         if (targets.targets[i])
             targets.targets[i]->SetGlobalShaderProperty(FastPropertyName(kGBufferNames[i]), *global);
 
-    std::vector<const ActiveLight*> lightList;
-    const ActiveLight* mainLight = lights.hasMainLight && !lights.lights.empty() ? &lights.lights[0] : nullptr;
-    for (const ActiveLight& light : lights.lights)
-        if (&light != mainLight && light.state)
-            lightList.push_back(&light);
-    if (mainLight && !mainLight->state)
-        mainLight = nullptr;
+    const DeferredLightList lightList = BuildDeferredLightList(lights);
 
     if (GetGpuCaps().hasNativeDepthTexture)
-        if (RenderTexture* depth = CopyDeferredDepth(loop, leftovers, targets, mainLight, *global)) {
+        if (RenderTexture* depth = CopyDeferredDepth(loop, leftovers, targets, lightList.mainLight, *global)) {
             firstOutput = depth;
             depthCopied = true;
         }
 
-    SetGBufferBuiltinVector("orbel_LightmapFade", fade);
+    RenderTexture* reflectionsBuffer = nullptr;
+    if (reflections)
+        RenderDeferredReflections(loop, *reflections, camera.GetCurrentTargetTexture(), reflectionsBuffer);
+    SetDeferredBuiltinVector("orbel_LightmapFade", fade);
     MakeActive(GBufferTargets{{targets.targets[3]}, targets.depth, false}, 1);
-    RenderDeferredLights(loop, *material, lightList, mainLight, stencilTable, fade, targets.hdr);
+    if (reflections)
+        CompositeDeferredReflections(loop, *reflections, reflectionsBuffer, targets.hdr);
+    RenderDeferredLights(loop, *material, lightList.lights, lightList.mainLight, stencilTable, fade, targets.hdr);
     if (targets.hdr) {
         camera.FireEvent(kCameraEventBeforeFinalPass);
         camera.FireEvent(kCameraEventAfterFinalPass);
@@ -444,6 +476,7 @@ void DeferredShadingLoop(RenderLoop& loop, dynamic_array<RenderObjectData>& opaq
 void ReleaseDeferredShadingResources()
 {
     g_DeferredMaterial = PPtr<Material>();
+    ReleaseDeferredReflectionsResources();
     ForgetLightVolumeMeshes();
 }
 

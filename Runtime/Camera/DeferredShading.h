@@ -4,9 +4,11 @@
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Math/AABB.h"
 #include "Runtime/Foundation/Math/Vector4f.h"
+#include "Runtime/Shaders/ParsedShader.h"
 
 #include <cstdint>
 
+class GfxDevice;
 class Material;
 class RenderLoop;
 struct RenderSurface;
@@ -26,6 +28,15 @@ enum DeferredStencilBits : int
     kStencilGBufferWriteMask = 0xEF,
 };
 
+// A built-in vector of the device by name (nothing for an unknown name).
+void SetDeferredBuiltinVector(const char* name, const Vector4f& value);
+// orbel_Ambient: the render settings' sky ambient times its intensity, in the active colour space.
+void SetDeferredAmbient();
+// The object lies within the shadow distance unless both its depth and its nearest reach lie beyond it.
+bool WithinShadowDistance(const RenderLoop& loop, const RenderObjectData& record, float shadowDistance);
+// The stencil value a deferred object draws with (layerBit -1: none).
+int DeferredObjectStencilReference(bool lightmappedOrProbeLit, bool withinShadowDistance, int layerBit);
+
 // The layers that some registered light leaves out, and the stencil bit each of the first four owns.
 struct LightLayerStencilTable
 {
@@ -42,6 +53,28 @@ LightLayerStencilTable BuildLightLayerStencilTable(uint32_t excludedLayers);
 // The bits of the layers outside the light's culling mask that own one; 0 for a light of every layer.
 int LightLayerStencilBits(uint32_t cullingMask, const LightLayerStencilTable& table);
 
+// The stencil state objects of the deferred paths draw with: always replace with the reference, every bit but 4.
+void SetDeferredObjectStencil(GfxDevice& device, int reference);
+
+// What differs between the G-buffer and the light pre-pass base pass in their walk over the sorted records.
+struct DeferredObjectPass
+{
+    int shaderPath = kShaderPathDeferred;
+    int lightMode = kLightModeDeferred;
+    // Lightmap keywords and textures per object (the G-buffer's).
+    bool objectLightmaps = true;
+    // Drawn objects that receive shadows grow the receiver bounds too (the pre-pass's).
+    bool growForDrawn = false;
+    bool deferredReflections = false;
+};
+// Draws the passes of the path's sub-shader of every record with its stencil reference, into the bound targets;
+// records without that sub-shader go to forwardObjects (in order), growing the receiver bounds and setting the
+// flag when they receive shadows.
+void DrawDeferredObjects(RenderLoop& loop, dynamic_array<RenderObjectData>& records,
+                         const LightLayerStencilTable& stencilTable, const DeferredObjectPass& pass,
+                         dynamic_array<RenderObjectData>& forwardObjects, bool& forwardShadowReceiver,
+                         MinMaxBounds& receiverBounds);
+
 // The G-buffer targets; target 3 is the camera's own target for a high-dynamic-range camera.
 struct GBufferTargets
 {
@@ -52,10 +85,11 @@ struct GBufferTargets
 
 // Draws the deferred passes of the sorted records into the bound G-buffer with their stencil references; records
 // without a deferred sub-shader go to forwardObjects (in order), growing the receiver bounds and setting the flag
-// when they receive shadows. Returns the number of targets (4).
+// when they receive shadows. With deferred reflections objects get no probes of their own. Returns the number of
+// targets (4).
 int RenderGBuffer(RenderLoop& loop, dynamic_array<RenderObjectData>& records, const GBufferTargets& targets,
                   const LightLayerStencilTable& stencilTable, dynamic_array<RenderObjectData>& forwardObjects,
-                  bool& forwardShadowReceiver, MinMaxBounds& receiverBounds);
+                  bool& forwardShadowReceiver, MinMaxBounds& receiverBounds, bool deferredReflections = false);
 
 // The deferred shading material of the graphics settings' record (at least two passes), null without one.
 Material* GetDeferredShadingMaterial();

@@ -532,6 +532,53 @@ void PublishCameraTexture(RenderTexture& texture, const char* name, const char* 
 }
 } // namespace
 
+RenderTexture* RenderBasePassDepth(RenderLoop& loop, dynamic_array<RenderObjectData>& records,
+                                   ShaderPassContext& context)
+{
+    TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool();
+    GfxDevice* device = GetGfxDevice();
+    if (!pool || !device)
+        return nullptr;
+    const Rectf pixels = loop.GetCamera().GetPixelRect();
+    RenderTexture* texture =
+        pool->Get(std::max(1, static_cast<int>(pixels.width)), std::max(1, static_cast<int>(pixels.height)),
+                  kDepthFormat24Stencil, kRTFormatDepth, 0, 1, 1);
+    if (!texture)
+        return nullptr;
+    texture->SetName("Deferred BasePassDepth");
+    texture->SetFilterMode(0);
+    if (!texture->Create()) {
+        pool->Release(texture);
+        return nullptr;
+    }
+    RenderTexture::SetActive(texture);
+    loop.SetBuiltinTexture(kBuiltinTextureDeferredDepthAlt, texture);
+    const float black[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    GraphicsHelper::Clear(kClearColor | kClearDepth | kClearStencil, black, 1.0f, 0, nullptr);
+    device->SetViewMatrix(loop.GetWorldToCamera().GetPtr());
+    for (RenderObjectData& record : records) {
+        const ParsedShader* shader = record.material ? record.material->GetShader().parsed : nullptr;
+        const int subShaderIndex = shader ? shader->GetPathSubShader(kShaderPathPrePass) : -1;
+        if (subShaderIndex < 0)
+            continue;
+        const VisibleObject& visible = *record.visibleNode;
+        SetLODFadeState(*device, context, visible.lodFade);
+        SetOddNegativeScaleSign(*device, (record.subShaderIndex & kSubShaderOddNegativeScale) != 0);
+        const SubShader& subShader = shader->GetSubShader(subShaderIndex);
+        for (int p = 0; p < subShader.GetPassCount(); ++p) {
+            ShaderPass* pass = subShader.GetPass(p);
+            if (pass->lightMode != kLightModePrePassBase)
+                continue;
+            const ShaderChannelMap* channels = record.material->ApplyPass(*pass, context, record.shader, p, true);
+            if (!channels)
+                continue;
+            SetDeviceWorldMatrix(visible.worldMatrix, visible.transformType);
+            visible.source->Render(record.subsetIndex, channels, context);
+        }
+    }
+    return texture;
+}
+
 RenderTexture* BuildDepthNormalsTexture(RenderLoop& loop)
 {
     Material* material = g_DepthNormalsMaterial;

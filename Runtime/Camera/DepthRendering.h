@@ -56,6 +56,10 @@ bool CopyDepthToTexture(GfxDevice& device, RenderLoop& loop, int depthFormat, Re
 // camera wants a depth texture).
 void RenderForwardObjectsDepth(RenderLoop& loop, dynamic_array<RenderObjectData>& forwardObjects,
                                RenderSurface* color, RenderSurface* depth, bool wantsDepthTexture);
+// "Deferred BasePassDepth" (slot 7's stand-in for the light pre-pass where the device asks for it): the depth of
+// the records' pre-pass base passes, drawn in the given order; null when it cannot be made.
+RenderTexture* RenderBasePassDepth(RenderLoop& loop, dynamic_array<RenderObjectData>& records,
+                                   ShaderPassContext& context);
 // "Camera DepthNormals" cleared to (0.5, 0.5, 1, 1) and drawn from the depth with the combine shader; null without
 // that shader.
 RenderTexture* BuildDepthNormalsTexture(RenderLoop& loop);

@@ -665,7 +665,7 @@ void ForwardLoopRun::Draw(bool clearTarget, int cameraSetupFlags)
     Camera& camera = m_Loop.GetCamera();
 
     ClearShadowKeywords(global);
-    PublishLightmapDecodeValues(global);
+    SetLightmapShaderGlobals(global);
     const bool scissorWasOn = device.IsScissorEnabled();
     RectInt savedScissor;
     device.GetScissorRect(&savedScissor);

@@ -11,6 +11,10 @@ constexpr uint16_t kSubShaderNotChosen = 0x7FFF;
 constexpr uint16_t kSubShaderIndexMask = 0x7FFF;
 constexpr uint16_t kSubShaderOddNegativeScale = 0x8000;
 
+// The shader's sub-shader table index of the two deferred paths (ParsedShader::GetPathSubShader).
+constexpr int kShaderPathPrePass = 3;
+constexpr int kShaderPathDeferred = 4;
+
 // The queue that splits the opaque list (at or below) from the transparent one.
 constexpr int kLastOpaqueRenderQueue = 2500;
 

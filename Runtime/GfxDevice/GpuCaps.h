@@ -101,6 +101,8 @@ struct GpuCaps
     bool useDynamicGeometryForImmediateMode = true;
     bool hasNumberedVertexInputs = false;
     bool hasPrePassRenderLoop = false;  // deferred lighting (derived)
+    // Legacy OpenGL: the light pre-pass draws a separate base-pass depth texture.
+    bool needsBasePassDepthTexture = false;
     bool hasDeferredRenderLoop = false; // deferred shading (derived)
     int hasSparseTextures = 0;
     bool hasLowFeatureLevelWorkaroundA = false;

@@ -1,6 +1,8 @@
 #include "Runtime/GfxDevice/GraphicsHelper.h"
 
 #include "Runtime/Foundation/Logging/ReportMessage.h"
+#include "Runtime/Foundation/Math/FrustumGeometry.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuCaps.h"
@@ -29,6 +31,23 @@ DeviceMatrixScope::~DeviceMatrixScope()
     m_Device.SetViewMatrix(m_View.GetPtr());
     m_Device.SetWorldMatrix(m_World.GetPtr());
     m_Device.SetProjectionMatrix(m_Projection);
+}
+
+void UpdateDeviceFrustumPlanes(GfxDevice& device)
+{
+    Matrix4x4f worldToClip;
+    MultiplyMatrices4x4(&device.GetProjectionMatrix(), &device.GetViewMatrix(), &worldToClip);
+    Plane planes[6];
+    ExtractProjectionPlanes(worldToClip, planes);
+    static const char* const kNames[6] = {"orbel_CameraWorldClipPlanes0", "orbel_CameraWorldClipPlanes1",
+                                          "orbel_CameraWorldClipPlanes2", "orbel_CameraWorldClipPlanes3",
+                                          "orbel_CameraWorldClipPlanes4", "orbel_CameraWorldClipPlanes5"};
+    for (int i = 0; i < 6; ++i) {
+        int index = -1;
+        if (FindBuiltinVectorParam(kNames[i], index))
+            device.GetBuiltinParamValues().SetVectorParam(
+                index, Vector4f(planes[i].normal.x, planes[i].normal.y, planes[i].normal.z, planes[i].distance));
+    }
 }
 
 void LoadOrthoMatrix(float zNear, float zFar, int flags, GfxDevice& device)

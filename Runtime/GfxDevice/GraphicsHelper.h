@@ -43,6 +43,9 @@ void LoadPixelMatrix(float left, float right, float bottom, float top, GfxDevice
 // active colour surface is the back buffer).
 void ApplyHalfTexelOffset(bool a, Matrix4x4f& projection, bool b);
 
+// The six planes of the device's current projection times view, as orbel_CameraWorldClipPlanes0..5.
+void UpdateDeviceFrustumPlanes(GfxDevice& device);
+
 // A stack of matrices behind the scripting API's push and pop: 16 entries, depth 1 with the identity at first.
 class MatrixStack
 {

@@ -125,7 +125,7 @@ void SetupObjectLightmaps(uint16_t bakedIndex, uint16_t realtimeIndex, ShaderPas
                          GetGfxDevice()->GetBuiltinParamValues());
 }
 
-void PublishLightmapDecodeValues(ShaderPassContext& context)
+void SetLightmapShaderGlobals(ShaderPassContext& context)
 {
     const LightmapBindingSource* source = GetLightmapBindingSource();
     if (!source)

@@ -61,4 +61,4 @@ void SetupObjectLightmaps(const LightmapBindingSource* source, uint16_t bakedInd
 void SetupObjectLightmaps(uint16_t bakedIndex, uint16_t realtimeIndex, ShaderPassContext& context);
 // The installed source's decode constants as the global vectors "orbel_Lightmap_HDR" and
 // "orbel_DynamicLightmap_HDR" of the pass context; nothing without a source.
-void PublishLightmapDecodeValues(ShaderPassContext& context);
+void SetLightmapShaderGlobals(ShaderPassContext& context);

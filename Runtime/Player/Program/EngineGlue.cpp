@@ -10,6 +10,7 @@
 #include "Runtime/Camera/CameraConstants.h"
 #include "Runtime/Camera/CameraRenderList.h"
 #include "Runtime/Camera/DeferredShading.h"
+#include "Runtime/Camera/PrePassRenderLoop.h"
 #include "Runtime/Camera/ReflectionProbeCapture.h"
 #include "Runtime/Camera/Scripting/CameraScriptBindings.h"
 #include "Runtime/Camera/Scripting/CommandBufferScriptBindings.h"
@@ -280,6 +281,7 @@ void InstallDeviceSeams()
     // Real-time reflection probes capture through the hidden probe camera.
     InstallReflectionProbeCaptures();
     InstallDeferredShadingLoop();
+    InstallPrePassRenderLoop();
 }
 
 void RemoveDeviceSeams()

@@ -1,4 +1,5 @@
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Runtime/GfxDevice/ImmediateMode.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -399,3 +401,31 @@ TEST_F(CurrentDeviceTest, DrawMeshNowUsesTheCameraAndPutsTheMatricesBack)
     SetCurrentCameraViewQuery(nullptr);
 }
 } // namespace
+
+TEST_F(CurrentDeviceTest, FrustumPlanesFollowTheDevicesProjectionAndView)
+{
+    Matrix4x4f projection, view;
+    projection.SetOrtho(-1.0f, 1.0f, -2.0f, 2.0f, 0.5f, 10.0f);
+    view.SetIdentity();
+    view.Get(0, 3) = -5.0f; // the view is centred on x = 5
+    m_Device->SetProjectionMatrix(projection);
+    m_Device->SetViewMatrix(view.GetPtr());
+    UpdateDeviceFrustumPlanes(*m_Device);
+    auto distances = [&](const Vector3f& p) {
+        std::vector<float> out;
+        for (int i = 0; i < 6; ++i) {
+            int index = -1;
+            FindBuiltinVectorParam(("orbel_CameraWorldClipPlanes" + std::to_string(i)).c_str(), index);
+            const Vector4f plane = m_Device->GetBuiltinParamValues().GetVectorParam(index);
+            out.push_back(plane.x * p.x + plane.y * p.y + plane.z * p.z + plane.w);
+        }
+        return out;
+    };
+    for (float d : distances(Vector3f(5.0f, 0.0f, -3.0f)))
+        EXPECT_GT(d, 0.0f);
+    // Left, right, bottom, top, near, far: 0.5 beyond the right edge, 1 beyond the top, 1 beyond the far plane.
+    const std::vector<float> right = distances(Vector3f(6.5f, 0.0f, -3.0f));
+    EXPECT_NEAR(right[1], -0.5f, 1e-5f);
+    EXPECT_NEAR(distances(Vector3f(5.0f, 3.0f, -3.0f))[3], -1.0f, 1e-5f);
+    EXPECT_NEAR(distances(Vector3f(5.0f, 0.0f, -11.0f))[5], -1.0f, 1e-5f);
+}

@@ -11,6 +11,7 @@
 // the mirror ball showing its probe's
 // background and the lawn) are checked against colours worked out from the scene's own numbers, so a wrong
 // reference cannot pass.
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Foundation/Math/GammaConversion.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
@@ -26,6 +27,7 @@
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Player/ScreenManager.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Tests/Support/SampleOnGLCore.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Renderers/Flares/LensFlare.h"
@@ -273,14 +275,22 @@ Rgb LitColour(const View& view, const Rgb& albedo, Vec3 point, Vec3 normal, cons
     return colour;
 }
 
-// How the main camera renders: forward, or deferred (the second data folder's player settings).
+// How the main camera renders: forward, deferred (the second data folder's player settings) or with the light
+// pre-pass.
 enum class Path
 {
     kForward,
     kDeferred,
+    kPrePass,
 };
 // Deferred lights take no shadows yet: on that path the sun lights the lawn behind the block. Set when they do.
 constexpr bool kDeferredLightsCastShadows = false;
+// Nor do the light pre-pass's.
+constexpr bool kPrePassLightsCastShadows = false;
+bool LightsCastShadows(Path path)
+{
+    return path == Path::kForward || (path == Path::kDeferred ? kDeferredLightsCastShadows : kPrePassLightsCastShadows);
+}
 
 // A draw after the forward run with the stone's base pass alone sees the light values the run's last additive pass
 // left (the lamp's, on the tent drawn last), with the base pass's ambient and no sun.
@@ -417,14 +427,14 @@ std::vector<KeyPixel> KeyPixels(const View& view, Path path)
     for (const Face& face : faces) {
         // After the deferred path the forward run draws only unlit objects: the light values such a draw sees are
         // whatever camera drew lit objects forward last left.
-        if (face.leftOver && path == Path::kDeferred)
+        if (face.leftOver && path != Path::kForward)
             continue;
         KeyPixel pixel{face.name, 0, 0, {}};
         view.Project(face.point, pixel.column, pixel.row);
         const Vec3 seen = view.Unproject(pixel.column, pixel.row, face.normal, face.point);
         // The scene's own geometry says which points the block shades.
         EXPECT_EQ(ShadowedBy(seen, {0, 0.5, -3}, 0.5), face.inSunShadow) << face.name;
-        const bool shadowed = face.inSunShadow && (path == Path::kForward || kDeferredLightsCastShadows);
+        const bool shadowed = face.inSunShadow && LightsCastShadows(path);
         pixel.expected = face.leftOver ? LeftOverLitColour(face.albedo, seen, face.normal)
                                        : LitColour(view, face.albedo, seen, face.normal, face.object, shadowed);
         pixels.push_back(pixel);
@@ -837,11 +847,22 @@ bool ReflectedOffTheBall(const View& view, int column, int row, Vec3& reflected)
 // The plaque (unlit, casting no shadow) as a box in the probe's sight.
 constexpr Box kPlaqueBounds = {{-1.5, 0.5, -4}, {0.5, 0.5, 0.025}};
 
+// The ball's two key pixels: its centre, and the pixel lower down that shows the lawn.
+std::array<std::array<int, 2>, 2> MirrorBallKeyPixels(const View& view)
+{
+    std::array<std::array<int, 2>, 2> pixels{};
+    view.Project(kMirrorBallCentre, pixels[0][0], pixels[0][1]);
+    view.Project(kMirrorBallCentre + view.right * (kBallLawnAcross * kMirrorBallRadius) +
+                     view.up * (kBallLawnUp * kMirrorBallRadius),
+                 pixels[1][0], pixels[1][1]);
+    return pixels;
+}
+
 void ExpectTheMirrorBall(const Picture& picture, const char* what)
 {
     const View view{picture.width, picture.height};
-    int column = 0, row = 0;
-    view.Project(kMirrorBallCentre, column, row);
+    const auto keys = MirrorBallKeyPixels(view);
+    int column = keys[0][0], row = keys[0][1];
     ASSERT_TRUE(column >= 0 && column < picture.width && row >= 0 && row < picture.height);
     Vec3 reflected{};
     ASSERT_TRUE(ReflectedOffTheBall(view, column, row, reflected));
@@ -855,9 +876,8 @@ void ExpectTheMirrorBall(const Picture& picture, const char* what)
     // Lower down the ray, cast from the probe at the ball's centre, meets the lawn in front of the ball: the
     // capture's face looking back along -z, where the keeper's lantern (behind the probe) does not reach and the
     // lamp and the sun light the lawn as in the frame.
-    view.Project(kMirrorBallCentre + view.right * (kBallLawnAcross * kMirrorBallRadius) +
-                     view.up * (kBallLawnUp * kMirrorBallRadius),
-                 column, row);
+    column = keys[1][0];
+    row = keys[1][1];
     ASSERT_TRUE(column >= 0 && column < picture.width && row >= 0 && row < picture.height);
     ASSERT_TRUE(ReflectedOffTheBall(view, column, row, reflected));
     ASSERT_LT(reflected.y, 0.0);
@@ -1417,10 +1437,46 @@ bool OnAPlaqueSeam(const View& view, int column, int row)
     return false;
 }
 
+// On the mirror ball, an edge of the reflected picture (a neighbour in the forward frame differs by more than the
+// tolerance): deferred reflections read the ball's normal back from the G-buffer's 10-bit target, whose rounding
+// turns the reflected ray enough to move such an edge by a pixel. The ball's key pixels are compared on their own.
+bool OnAReflectedEdge(const View& view, const Picture& forward, int column, int row)
+{
+    Vec3 reflected{};
+    if (!ReflectedOffTheBall(view, column, row, reflected))
+        return false;
+    const uint8_t* here = forward.At(column, row);
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            const int x = column + dx, y = row + dy;
+            if (x < 0 || x >= forward.width || y < 0 || y >= forward.height)
+                continue;
+            const uint8_t* near = forward.At(x, y);
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(int(near[c]) - int(here[c])) > kKeyTolerance + 1)
+                    return true;
+        }
+    return false;
+}
+
+// With reflections from the buffer, the ball's two key pixels are its forward ones within 4.
+void ExpectTheMirrorBallAsForward(const Picture& deferred, const Picture& forward)
+{
+    const View view{deferred.width, deferred.height};
+    for (const auto& key : MirrorBallKeyPixels(view)) {
+        const uint8_t* a = deferred.At(key[0], key[1]);
+        const uint8_t* b = forward.At(key[0], key[1]);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(int(a[c]), int(b[c]), kCaptureTolerance)
+                << "the mirror ball at (" << key[0] << ", " << key[1] << "): deferred " << Describe(a) << ", forward "
+                << Describe(b);
+    }
+}
+
 // The deferred frame against the forward one: within the key tolerance and the light buffer's encoding step, but on
 // the marker and the plaque's seams. Until deferred lights take shadows, a pixel beyond that must be one the forward
 // frame shades: darker there in every channel.
-void ExpectTheForwardFrame(const Picture& deferred, const Picture& forward)
+void ExpectTheForwardFrame(const Picture& deferred, const Picture& forward, Path path = Path::kDeferred)
 {
     ASSERT_EQ(deferred.width, forward.width);
     ASSERT_EQ(deferred.height, forward.height);
@@ -1431,7 +1487,8 @@ void ExpectTheForwardFrame(const Picture& deferred, const Picture& forward)
     std::string first;
     for (int row = 0; row < deferred.height; ++row)
         for (int column = 0; column < deferred.width; ++column) {
-            if (OnTheMarker(view, column, row) || OnAPlaqueSeam(view, column, row))
+            if (OnTheMarker(view, column, row) || OnAPlaqueSeam(view, column, row) ||
+                OnAReflectedEdge(view, forward, column, row))
                 continue;
             ++compared;
             const uint8_t* a = deferred.At(column, row);
@@ -1441,7 +1498,7 @@ void ExpectTheForwardFrame(const Picture& deferred, const Picture& forward)
                 over = over || std::abs(int(a[c]) - int(b[c])) > tolerance;
                 darkerForward = darkerForward && b[c] <= a[c];
             }
-            if (over && (kDeferredLightsCastShadows || !darkerForward) && unshaded++ == 0)
+            if (over && (LightsCastShadows(path) || !darkerForward) && unshaded++ == 0)
                 first = "(" + std::to_string(column) + ", " + std::to_string(row) + "): deferred " + Describe(a) +
                         ", forward " + Describe(b);
         }
@@ -1481,6 +1538,45 @@ TEST(PlayerSampleFrame, TheDeferredSampleMatchesItsForwardFrame)
     Picture forward;
     ASSERT_TRUE(ReadPng(ORBEL_SAMPLE_FRAME_REFERENCE, forward));
     ExpectTheForwardFrame(picture, forward);
+    ExpectTheMirrorBallAsForward(picture, forward);
+    sample.Stop();
+    const std::string& printed = log.Finish();
+    if (testing::Test::HasFailure())
+        std::cout << printed;
+}
+
+// The sample with its player settings asking for the light pre-pass (path 2): the lit objects draw their pre-pass
+// base and final passes around the lights gathered in the light buffer, the others (the mirror ball, the unlit
+// ones) forward after them. The frame matches the colours worked out from the scene and the forward frame's
+// reference as the deferred one does: the light buffer holds exp2(-light) in 10 bits as target 3 does.
+TEST(PlayerSampleFrame, TheLightPrePassSampleMatchesItsForwardFrame)
+{
+    REQUIRE_FRESH_RUNTIME();
+    ReportCapture log;
+    SampleOnGLCore sample;
+    ASSERT_TRUE(sample.Start(ORBEL_SAMPLE_DATA, "-force-glcore", kGfxRendererOpenGLCore,
+                             std::getenv("ORBEL_SAMPLE_FRAME_THREADING")))
+        << sample.failure;
+    PlayerSettings* settings = GetPlayerSettings();
+    ASSERT_NE(settings, nullptr);
+    settings->m_RenderingPath = kRenderPathPrePass;
+    std::unique_ptr<Image> frame = RenderTheFrame();
+    ASSERT_NE(frame, nullptr);
+    GameObject* cameraObject = FindNamed<GameObject>("Main Camera");
+    ASSERT_NE(cameraObject, nullptr);
+    const auto* camera = static_cast<const Camera*>(cameraObject->FindComponentExactClass(Camera::kClassID));
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(camera->CalculateRenderingPath(), kRenderPathPrePass);
+    if (const char* keep = std::getenv("ORBEL_PREPASS_FRAME_OUTPUT")) {
+        ASSERT_TRUE(SaveImageToPNGFile(*frame, keep));
+    }
+    const Picture picture = FromImage(*frame);
+    const SceneObjects scene = FindSceneObjects(LabelQuads());
+    ASSERT_TRUE(scene.trail);
+    ExpectTheScene(picture, "light pre-pass frame", scene, Path::kPrePass);
+    Picture forward;
+    ASSERT_TRUE(ReadPng(ORBEL_SAMPLE_FRAME_REFERENCE, forward));
+    ExpectTheForwardFrame(picture, forward, Path::kPrePass);
     sample.Stop();
     const std::string& printed = log.Finish();
     if (testing::Test::HasFailure())

@@ -22,8 +22,9 @@ TEST_F(PlayerCommandBufferTest, TheMarkerWarmsItsCollectionAndRecordsItsBuffer)
     // holds one mesh draw: its code word and 80 bytes of record, no property sheet.
     EXPECT_NE(result.output.find("Marker: 1 variant warmed True, buffer Marker 84 bytes\n"), std::string::npos)
         << result.output;
-    // Its own copy of the stone keeps the stone's three passes; the camera hands back the one buffer.
-    EXPECT_NE(result.output.find("Marker: field of view 60, 1 camera, 3 passes, 1 buffer(s) after forward opaque\n"),
+    // Its own copy of the stone keeps the stone's passes (forward base and add, shadow caster, light pre-pass base and
+    // final; the null device keeps no deferred pass); the camera hands back the one buffer.
+    EXPECT_NE(result.output.find("Marker: field of view 60, 1 camera, 5 passes, 1 buffer(s) after forward opaque\n"),
               std::string::npos)
         << result.output;
     EXPECT_EQ(result.output.find("Marker has nothing to draw"), std::string::npos) << result.output;

@@ -40,8 +40,8 @@ TEST_F(PlayerDeferredTest, ADeferredRecordNamingAMissingShaderIsReportedOnceAndT
 
     const RunResult result = RunUntilLine("-nolog -force-glcore", kRestsInWindow);
     EXPECT_EQ(result.exitCode, 0) << result.output;
-    EXPECT_NE(result.output.find("Main Camera renders DeferredShading, deferred shader mode 9, reflections mode 0, "
-                                 "light pre-pass mode 0\n"),
+    EXPECT_NE(result.output.find("Main Camera renders DeferredShading, deferred shader mode 9, reflections mode 1, "
+                                 "light pre-pass mode 1\n"),
               std::string::npos)
         << result.output;
     EXPECT_EQ(CountOf(result.output, kTooFewPasses), 1u) << result.output;
@@ -71,7 +71,7 @@ TEST_F(PlayerDeferredTest, TheDeferredSampleRendersDeferredOnGLCoreAndForwardInB
             run.path == std::string("Forward") ? RunToItsEnd(run.options) : RunUntilLine(run.options, run.until);
         EXPECT_EQ(result.exitCode, 0) << result.output;
         EXPECT_NE(result.output.find(std::string("Main Camera renders ") + run.path +
-                                     ", deferred shader mode 1, reflections mode 0, light pre-pass mode 0\n"),
+                                     ", deferred shader mode 1, reflections mode 1, light pre-pass mode 1\n"),
                   std::string::npos)
             << result.output;
         EXPECT_EQ(result.output.find("This custom render path shader"), std::string::npos) << result.output;

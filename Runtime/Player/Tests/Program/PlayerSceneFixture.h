@@ -81,7 +81,7 @@ constexpr int64_t kCubeMesh = 5102;
 constexpr const char* kGateKeeperCameraLine = "watched by Main Camera";
 // What the sample's marker logs of the main camera's path and the built-in shader modes in a batch run.
 constexpr const char* kMarkerPathLine =
-    "Main Camera renders Forward, deferred shader mode 1, reflections mode 0, light pre-pass mode 0";
+    "Main Camera renders Forward, deferred shader mode 1, reflections mode 1, light pre-pass mode 1";
 
 class PlayerSceneTest : public PlayerProgramTest
 {
