@@ -174,7 +174,7 @@ int LightLayerStencilBits(uint32_t cullingMask, const LightLayerStencilTable& ta
 
 int RenderGBuffer(RenderLoop& loop, dynamic_array<RenderObjectData>& records, const GBufferTargets& targets,
                   const LightLayerStencilTable& stencilTable, dynamic_array<RenderObjectData>& forwardObjects,
-                  bool& forwardShadowReceiver, MinMaxBounds& receiverBounds)
+                  bool& forwardShadowReceiver, MinMaxBounds& receiverBounds, MinMaxBounds* allReceivers)
 {
     GfxDevice* devicePointer = GetGfxDevice();
     ShaderPassContext* globalContext = GetShaderPassContext();
@@ -230,6 +230,11 @@ int RenderGBuffer(RenderLoop& loop, dynamic_array<RenderObjectData>& records, co
         const bool receives = canReceive && within && source.m_ReceiveShadows;
         const ParsedShader* shader = record.material ? record.material->GetShader().parsed : nullptr;
         const int subShaderIndex = shader ? shader->GetPathSubShader(kRenderPathIndexDeferred) : -1;
+        if (receives && allReceivers) {
+            const MinMaxBounds box(visible.worldAABB);
+            allReceivers->Encapsulate(box.m_Min);
+            allReceivers->Encapsulate(box.m_Max);
+        }
         if (subShaderIndex < 0) {
             if (receives) {
                 const MinMaxBounds box(visible.worldAABB);
@@ -356,7 +361,8 @@ void RenderDeferredShading(RenderLoop& loop, dynamic_array<RenderObjectData>& op
     }
     bool forwardReceiver = false;
     MinMaxBounds receiverBounds;
-    RenderGBuffer(loop, opaque, targets, stencilTable, leftovers, forwardReceiver, receiverBounds);
+    MinMaxBounds allReceivers;
+    RenderGBuffer(loop, opaque, targets, stencilTable, leftovers, forwardReceiver, receiverBounds, &allReceivers);
     firstOutput = targets.targets[0];
 
     static const char* const kGBufferNames[kGBufferTargetCount] = {"_CameraGBufferTexture0", "_CameraGBufferTexture1",
@@ -365,17 +371,20 @@ void RenderDeferredShading(RenderLoop& loop, dynamic_array<RenderObjectData>& op
         if (targets.targets[i])
             targets.targets[i]->SetGlobalShaderProperty(FastPropertyName(kGBufferNames[i]), *global);
 
-    std::vector<const ActiveLight*> lightList;
-    const ActiveLight* mainLight = lights.hasMainLight && !lights.lights.empty() ? &lights.lights[0] : nullptr;
-    for (const ActiveLight& light : lights.lights)
-        if (&light != mainLight && light.state)
-            lightList.push_back(&light);
-    if (mainLight && !mainLight->state)
-        mainLight = nullptr;
+    // Casters are culled for every receiver in view, whichever pass draws it.
+    const DeferredLightList lightList = BuildDeferredLightList(loop, lights, allReceivers);
 
     SetGBufferBuiltinVector("orbel_LightmapFade", fade);
     MakeActive(GBufferTargets{{targets.targets[3]}, targets.depth, false}, 1);
-    RenderDeferredLights(loop, *material, lightList, mainLight, stencilTable, fade, targets.hdr);
+    DeferredLightPass pass;
+    pass.material = material;
+    pass.stencilTable = &stencilTable;
+    pass.shadowFade = fade;
+    pass.hdr = targets.hdr;
+    pass.lightTarget = targets.targets[3];
+    pass.depth = targets.depth;
+    pass.keepShadowMaps = forwardReceiver;
+    RenderDeferredLights(loop, lightList, pass);
     if (targets.hdr) {
         camera.FireEvent(kCameraEventBeforeFinalPass);
         camera.FireEvent(kCameraEventAfterFinalPass);

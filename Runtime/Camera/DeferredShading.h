@@ -52,10 +52,11 @@ struct GBufferTargets
 
 // Draws the deferred passes of the sorted records into the bound G-buffer with their stencil references; records
 // without a deferred sub-shader go to forwardObjects (in order), growing the receiver bounds and setting the flag
-// when they receive shadows. Returns the number of targets (4).
+// when they receive shadows; allReceivers (when given) grows by every record that receives shadows. Returns the
+// number of targets (4).
 int RenderGBuffer(RenderLoop& loop, dynamic_array<RenderObjectData>& records, const GBufferTargets& targets,
                   const LightLayerStencilTable& stencilTable, dynamic_array<RenderObjectData>& forwardObjects,
-                  bool& forwardShadowReceiver, MinMaxBounds& receiverBounds);
+                  bool& forwardShadowReceiver, MinMaxBounds& receiverBounds, MinMaxBounds* allReceivers = nullptr);
 
 // The deferred shading material of the graphics settings' record (at least two passes), null without one.
 Material* GetDeferredShadingMaterial();
