@@ -455,6 +455,10 @@ void RenderDeferredLights(RenderLoop& loop, const DeferredLightList& lights, con
     const QualitySetting* level = GetCurrentQualityLevel();
     const int qualityShadows = level ? level->shadows : 0;
     LoadLightVolumeMeshes();
+    if (pass.normals) {
+        pass.normals->SetGlobalShaderProperty(FastPropertyName("_CameraNormalsTexture"), *global);
+        pass.normals->SetGlobalShaderProperty(FastPropertyName("_LastCameraNormalsTexture"), *global);
+    }
     const bool wireframe = device->GetWireframe();
     device->SetWireframe(false);
     SetOddNegativeScaleSign(*device, false);

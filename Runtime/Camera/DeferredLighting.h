@@ -79,6 +79,8 @@ struct DeferredLightPass
     // Target 3 and the camera target's depth, bound again after a light's shadow map drew elsewhere.
     RenderTexture* lightTarget = nullptr;
     RenderSurface* depth = nullptr;
+    // G-buffer target 2, the normals the lighting shaders read (none for a pass without one).
+    RenderTexture* normals = nullptr;
     // An object left for the forward run receives shadows: the maps made here go to the camera's cache.
     bool keepShadowMaps = false;
 };

@@ -383,6 +383,7 @@ void RenderDeferredShading(RenderLoop& loop, dynamic_array<RenderObjectData>& op
     pass.hdr = targets.hdr;
     pass.lightTarget = targets.targets[3];
     pass.depth = targets.depth;
+    pass.normals = targets.targets[2];
     pass.keepShadowMaps = forwardReceiver;
     RenderDeferredLights(loop, lightList, pass);
     if (targets.hdr) {

@@ -471,6 +471,13 @@ protected:
         return m_States->GetBuiltinParamValues().GetVectorParam(index);
     }
 
+    int GlobalTexture(const char* name)
+    {
+        const ShaderPropertySheet& sheet = GetShaderPassContext()->globalProperties;
+        const int index = sheet.FindProperty(FastPropertyName(name), kShaderPropTexture);
+        return index >= 0 ? sheet.GetTextureAt(index).texture : 0;
+    }
+
     Material* m_Casting = nullptr;
     std::unique_ptr<LightShadowRecord> m_Record;
 };
@@ -492,7 +499,12 @@ TEST_F(DeferredShadowTest, TheQualityLevelsShadowSettingChoosesTheLightsShadowKe
         {"all: a hard light stays hard", 2, kLightSpot, kShadowsHard, "SHADOWS_DEPTH", true},
         {"hard only: a soft point light samples its cube hard", 1, kLightPoint, kShadowsSoft, "SHADOWS_CUBE", true},
         {"none: no map and shadows off", 0, kLightSpot, kShadowsSoft, "SHADOWS_OFF", false},
+        // Without the screen-space collector the main light samples its map as it is (the level's spherical
+        // projection picks cascades by sphere).
+        {"hard only: the sun without its collector", 1, kLightDirectional, kShadowsSoft,
+         "SHADOWS_DEPTH SHADOWS_SPLIT_SPHERES", true},
     };
+    ReportCapture capture;
     for (const Case& test : cases) {
         m_Sources.clear();
         m_Results->visibleObjects.clear();
@@ -515,6 +527,7 @@ TEST_F(DeferredShadowTest, TheQualityLevelsShadowSettingChoosesTheLightsShadowKe
         EXPECT_EQ(seen, expected) << test.name;
         m_Camera->EndRendering();
     }
+    EXPECT_NE(capture.Finish().find("Hidden/ScreenSpaceShadows"), std::string::npos);
 }
 
 TEST_F(DeferredShadowTest, AMapIsKeptForForwardReceiversAndOtherwiseGivenBackOnceTheLightIsDrawn)
@@ -534,7 +547,16 @@ TEST_F(DeferredShadowTest, AMapIsKeptForForwardReceiversAndOtherwiseGivenBackOnc
         if (kept) {
             ASSERT_NE(kept->shadowMap, nullptr);
             EXPECT_EQ(kept->shadowMap->GetWidth(), 64);
+            int index = -1;
+            ASSERT_TRUE(FindBuiltinMatrixParam("_World2Shadow", index));
+            const Matrix4x4f& set = m_States->GetBuiltinParamValues().GetMatrixParam(index);
+            for (int i = 0; i < 16; ++i)
+                EXPECT_EQ(set.m_Data[i], kept->worldToShadow[0].m_Data[i]) << i;
         }
+        // The lighting shaders read the normals as the G-buffer's target 2.
+        EXPECT_NE(GlobalTexture("_CameraGBufferTexture2"), 0);
+        for (const char* name : {"_CameraNormalsTexture", "_LastCameraNormalsTexture"})
+            EXPECT_EQ(GlobalTexture(name), GlobalTexture("_CameraGBufferTexture2")) << name;
         // Half a texel of the 64-texel map each way.
         const Vector4f offset = BuiltinVector("_ShadowOffsets3");
         EXPECT_FLOAT_EQ(offset.x, 0.5f / 64.0f) << forwardReceiver;
