@@ -54,6 +54,12 @@ public:
             if (GetShaderPassContext()->globalKeywords.test(static_cast<size_t>(keyword)))
                 keywords += " " + ShaderKeywordMap::GetName(keyword);
         Note(keywords);
+        RectInt viewport;
+        GetViewport(&viewport);
+        char target[96];
+        std::snprintf(target, sizeof target, "Light target %p viewport %d x %d",
+                      static_cast<const void*>(GetActiveRenderColorSurface(0)), viewport.width, viewport.height);
+        Note(target);
         Note("Quad");
         RecordingGfxDevice::ImmediateEnd();
     }
@@ -540,7 +546,17 @@ TEST_F(DeferredShadowTest, AMapIsKeptForForwardReceiversAndOtherwiseGivenBackOnc
         const ActiveLight& light = AddShadowedLight(kLightSpot, kShadowsHard);
         if (forwardReceiver)
             Add("forward", m_ForwardOnly, Vector3f(1, 0, 5));
-        RenderShadowed();
+        m_States->SetViewport(RectInt{0, 0, 200, 100});
+        const std::vector<std::string> quads = [&] {
+            RenderShadowed();
+            return m_States->Notes({"Light target"});
+        }();
+        // The light drew into target 3 over the camera's viewport again, not into its map.
+        ASSERT_FALSE(quads.empty());
+        char lightTarget[96];
+        std::snprintf(lightTarget, sizeof lightTarget, "Light target %p viewport 200 x 100",
+                      static_cast<const void*>(m_Loop->GetBuiltinTexture(kBuiltinTextureGBuffer3)->GetColorSurface()));
+        EXPECT_EQ(quads[0], lightTarget);
         ShadowMapCache* cache = m_Camera->GetShadowMapCache();
         const ShadowMapCacheEntry* kept = FindShadowMap(cache, light);
         EXPECT_EQ(kept != nullptr, forwardReceiver) << forwardReceiver;
