@@ -209,6 +209,12 @@ void PathFrame(benchmark::State& state, const PathUnderTest* path)
     }
     for (auto _ : state)
         DrawFrame();
+    // One more frame counted: the draws it took.
+    GfxDevice& device = *GetRealGfxDevice();
+    device.BeginFrameStats();
+    DrawFrame();
+    device.EndFrameStats();
+    state.counters["draws"] = double(device.GetFrameStats().draws.calls);
 }
 
 std::string BenchmarkName(const PathUnderTest& path)
