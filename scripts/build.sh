@@ -10,7 +10,7 @@ extra=()
 target=()
 case "$flavour" in
     plain) dir="$top/build" ; sanitize="" ;;
-    player) dir="$top/build" ; sanitize="" ; target=(--target SampleGame PackedSampleGame) ;;
+    player) dir="$top/build" ; sanitize="" ; target=(--target SampleGame PackedSampleGame DeferredSampleGame) ;;
     address) dir="$top/build-asan" ; sanitize="address" ;;
     thread) dir="$top/build-tsan" ; sanitize="thread" ; target=(--target OrbelThreadTests) ;;
     fuzz)

@@ -16,6 +16,7 @@
 class CommandBufferLists;
 class RenderingCommandBuffer;
 class Cubemap;
+class GfxDevice;
 class Shader;
 class Texture;
 struct ShaderPassContext;
@@ -321,6 +322,8 @@ public:
     int GetCurrentTargetCubeFace() const { return m_CurrentTargetTexture ? -1 : m_TargetCubeFace; }
     // Makes the current target, the pixel viewport and the camera's matrices current.
     void SetupRender();
+    // The camera's projection, inverse projection and camera-to-world matrix into the device's built-in values.
+    void SetCameraMatrixParams(GfxDevice& device) const;
     // Clears the current target within the pixel viewport as the clear flags say: 3 depth and stencil, 4
     // nothing, any other value all three; colourOnly leaves depth and stencil out. The colour is linear in linear
     // colour space.

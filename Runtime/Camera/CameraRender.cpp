@@ -1,4 +1,5 @@
 #include "Runtime/Camera/BillboardCamera.h"
+#include "Runtime/Camera/Blitter.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraConstants.h"
 #include "Runtime/Camera/CameraRenderList.h"
@@ -11,6 +12,7 @@
 #include "Runtime/CommandBuffer/CommandBufferLists.h"
 #include "Runtime/Foundation/Math/ActiveColorSpace.h"
 #include "Runtime/Foundation/Math/GammaConversion.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsHelper.h"
@@ -20,6 +22,7 @@
 #include "Runtime/Shaders/GrabPassTexture.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/TemporaryRenderTexturePool.h"
 
 namespace {
 CameraEventListener g_EventListener = nullptr;
@@ -79,6 +82,57 @@ Rectf Camera::GetTargetPixelViewport() const
     return pixels;
 }
 
+// The camera's own projection, its inverse and its camera-to-world matrix stay with the camera while loops load
+// other matrices (viewport quads, shadow maps): the deferred lights rebuild positions from the depth with them.
+void Camera::SetCameraMatrixParams(GfxDevice& device) const
+{
+    BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
+    const Matrix4x4f& projection = GetProjectionMatrix();
+    Matrix4x4f inverse;
+    if (!InvertMatrix4x4Full(projection, inverse))
+        inverse.SetIdentity();
+    values.SetMatrixParam(kShaderMatCameraProjection, projection);
+    values.SetMatrixParam(kShaderMatCameraInvProjection, inverse);
+    values.SetMatrixParam(kShaderMatCameraToWorld, GetCameraToWorldMatrix());
+}
+
+namespace {
+constexpr int kIntermediateDepthWithStencil = 2;
+constexpr int kIntermediateFormat = 7;
+constexpr int kIntermediateHDRFormat = 9;
+
+// The deferred paths share the camera target's depth and stencil with their G-buffer, which a window's back buffer
+// cannot be bound with: a camera without a target texture draws into a texture of its own, copied into its pixel
+// rectangle afterwards. Null (the camera then draws as before) when the pool cannot give one.
+RenderTexture* GetIntermediateTarget(const Camera& camera)
+{
+    TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool();
+    if (!pool || camera.GetTargetTexture())
+        return nullptr;
+    const Rectf pixels = camera.GetPixelRect();
+    RenderTexture* texture =
+        pool->Get(std::max(1, int(pixels.width)), std::max(1, int(pixels.height)), kIntermediateDepthWithStencil,
+                  camera.GetHDR() ? kIntermediateHDRFormat : kIntermediateFormat, 0, 0, 1);
+    if (texture && !texture->Create()) {
+        pool->Release(texture);
+        return nullptr;
+    }
+    return texture;
+}
+
+void CopyIntermediateToTarget(const Camera& camera, RenderTexture& intermediate)
+{
+    GfxDevice* device = GetGfxDevice();
+    Material* copy = GetBlitCopyMaterial();
+    if (!device || !copy)
+        return;
+    RenderTexture::SetActive(camera.GetTargetTexture());
+    device->SetViewport(RectfToRectInt(camera.GetPixelRect()));
+    Blitter::BlitWithMaterial(&intermediate, camera.GetTargetTexture(), *copy, -1, false, -1, Vector2f(1.0f, 1.0f),
+                              Vector2f(0.0f, 0.0f));
+}
+} // namespace
+
 void Camera::SetupRender()
 {
     GfxDevice* device = GetGfxDevice();
@@ -89,6 +143,7 @@ void Camera::SetupRender()
     device->SetViewport(viewport);
     device->SetProjectionMatrix(GetProjectionMatrix());
     device->SetViewMatrix(GetWorldToCameraMatrix().GetPtr());
+    SetCameraMatrixParams(*device);
     if (ShaderPassContext* context = GetShaderPassContext()) {
         const QualitySetting* level = GetCurrentQualityLevel();
         Billboard::SetCameraGlobals(context->globalKeywords, level && level->billboardsFaceCameraPosition,
@@ -164,12 +219,19 @@ void Camera::RenderWithLoop(CullResults& results)
     // Without a grab the camera draws straight into the texture the filters read.
     if (!filters.IsEmpty() && filters.GetFirstTemporary() && !NeedsImageFilterGrab())
         m_CurrentTargetTexture = filters.GetTargetTexture(UsesIntermediateTarget(), false);
+    RenderTexture* ownTarget = nullptr;
+    if (!m_CurrentTargetTexture && filters.IsEmpty() && UsesIntermediateTarget())
+        m_CurrentTargetTexture = ownTarget = GetIntermediateTarget(*this);
     SetupRender();
     DoRenderLoop(loop, results.renderingPath, results, m_ShadowMapCache, false);
     // Scripts draw their own geometry into the camera's image, before the final filters read it.
     GetCameraRenderList().CallRenderObjectBehaviours();
     if (g_FlareHook && !results.replacementShader)
         g_FlareHook(*this);
+    if (ownTarget) {
+        m_CurrentTargetTexture = nullptr;
+        CopyIntermediateToTarget(*this, *ownTarget);
+    }
     RenderImageFilters(loop, GetTargetTexture(), false);
     if (g_GUIHook)
         g_GUIHook(*this);
@@ -177,5 +239,8 @@ void Camera::RenderWithLoop(CullResults& results)
     ReleaseCommandBufferTemporaries(results);
     loop.ReleaseBuiltinTextures();
     filters.ReleaseTemporaries();
+    if (ownTarget)
+        if (TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool())
+            pool->Release(ownTarget);
     m_CurrentTargetTexture = nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/BatchRenderer.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraConstants.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/DeferredShading.h"
 #include "Runtime/Camera/RenderLoop.h"
@@ -21,6 +22,7 @@
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ParsedShader.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/TemporaryRenderTexturePool.h"
@@ -32,6 +34,19 @@
 namespace {
 constexpr const char* kLightVolumeNames[kLightVolumeMeshCount] = {"icosahedron.fbx", "icosphere.fbx", "pyramid.fbx"};
 PPtr<Mesh> g_LightVolumes[kLightVolumeMeshCount];
+PPtr<Material> g_MarkingMaterial;
+
+Material* GetMarkingMaterial()
+{
+    if (Material* material = g_MarkingMaterial.Resolve())
+        return material;
+    Shader* shader = Shader::GetErrorShader();
+    if (!shader)
+        return nullptr;
+    Material* material = Material::CreateMaterial(shader->GetInstanceID(), kBuiltinMaterialHideFlags);
+    g_MarkingMaterial = material;
+    return material;
+}
 // Above this share of the viewport's height a point light's sphere is drawn fine.
 constexpr float kFineSphereScreenHeight = 0.25f;
 // Quads sit just beyond the near plane.
@@ -241,6 +256,7 @@ void ForgetLightVolumeMeshes()
 {
     for (PPtr<Mesh>& mesh : g_LightVolumes)
         mesh = PPtr<Mesh>();
+    g_MarkingMaterial = PPtr<Material>();
 }
 
 Matrix4x4f DeferredLightMatrix(const ActiveLight& light)
@@ -283,7 +299,7 @@ void DrawViewportQuad(RenderLoop& loop, const ShaderChannelMap* channels, float 
     device->ImmediateBegin(kPrimitiveQuads, channels);
     for (int i = 0; i < 4; ++i) {
         device->ImmediateNormal(rays[i].x, rays[i].y, rays[i].z);
-        device->ImmediateVertex(corners[i][0], corners[i][1], 0.0f);
+        device->ImmediateVertex(corners[i][0], corners[i][1], -depth);
     }
     device->ImmediateEnd();
 }
@@ -325,6 +341,11 @@ const ShaderChannelMap* SetupLightVolumeMarking(ShaderPassContext& context, int 
     if (!device)
         return nullptr;
     const ShaderChannelMap* channels = material ? material->SetPass(0, context, 0, false) : nullptr;
+    // The default material has no shader of its own and may give no program; without one nothing would be marked
+    // and the light would light nothing, so the error shader's vertex program stands in.
+    if (!channels)
+        if (Material* fallback = GetMarkingMaterial())
+            channels = fallback->SetPass(0, context, 0, false);
     BlendStateDesc blend;
     blend.renderTargetWriteMask = 0;
     device->SetBlendState(device->CreateBlendState(blend));

@@ -6,11 +6,13 @@
 #include "Runtime/Camera/CameraConstants.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/DeferredLighting.h"
+#include "Runtime/Camera/DepthRendering.h"
 #include "Runtime/Camera/ForwardRenderLoop.h"
 #include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/Camera/RenderPathDispatch.h"
 #include "Runtime/Camera/ShadowRendering.h"
 #include "Runtime/Camera/SortInJobs.h"
+#include "Runtime/Culling/ActiveLights.h"
 #include "Runtime/Culling/ProbeSampling.h"
 #include "Runtime/Culling/RenderNodeSource.h"
 #include "Runtime/Foundation/Jobs/JobScheduler.h"
@@ -21,6 +23,7 @@
 #include "Runtime/GfxDevice/GpuCaps.h"
 #include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Runtime/Lights/Light.h"
+#include "Runtime/Lights/LightState.h"
 #include "Runtime/Lights/LightmapBindings.h"
 #include "Runtime/Lights/RenderSettings.h"
 #include "Runtime/Player/Settings/GraphicsSettings.h"
@@ -38,6 +41,7 @@
 namespace {
 constexpr int kRenderPathIndexDeferred = 4;
 constexpr int kGBufferTargetCount = 4;
+constexpr int kDepthBufferWithStencil = 2;
 // Pixels of the background keep stencil 0; the final pass resolves only deferred pixels.
 constexpr float kStencilNonBackground = 128.0f;
 
@@ -131,6 +135,31 @@ bool GetGBufferTargets(RenderLoop& loop, GBufferTargets& out)
     GfxDevice* device = GetGfxDevice();
     out.depth = cameraTarget ? cameraTarget->GetDepthSurface() : device ? device->GetBackBufferDepthSurface() : nullptr;
     return true;
+}
+// The objects left to the forward run join the depth when the sun's shadows or the camera need them; then the
+// depth is copied for the lights to read while the camera target's own depth stays bound for their tests.
+RenderTexture* CopyDeferredDepth(RenderLoop& loop, dynamic_array<RenderObjectData>& leftovers,
+                                 const GBufferTargets& targets, const ActiveLight* mainLight, ShaderPassContext& global)
+{
+    GfxDevice* device = GetGfxDevice();
+    Camera& camera = loop.GetCamera();
+    const bool wantsDepth = (camera.GetDepthTextureMode() & kDepthTextureModeDepth) != 0;
+    const bool sunShadows =
+        mainLight && mainLight->type == kLightDirectional && mainLight->state->m_Shadows.m_Type != 0;
+    if (!device || !targets.targets[0])
+        return nullptr;
+    if (sunShadows || wantsDepth)
+        RenderForwardObjectsDepth(loop, leftovers, targets.targets[0]->GetColorSurface(), targets.depth, wantsDepth);
+    const RenderTexture* cameraTarget = camera.GetCurrentTargetTexture();
+    RenderTexture* copy = nullptr;
+    TextureID id;
+    if (!CopyDepthToTexture(*device, loop, cameraTarget ? cameraTarget->GetDepthFormat() : kDepthBufferWithStencil,
+                            copy, id) ||
+        !copy)
+        return nullptr;
+    copy->SetGlobalShaderProperty(FastPropertyName("_CameraDepthTexture"), global);
+    copy->SetGlobalShaderProperty(FastPropertyName("_LastCameraDepthTexture"), global);
+    return copy;
 }
 } // namespace
 
@@ -306,13 +335,18 @@ void RenderDeferredFinalPass(RenderLoop& loop, Material& material, RenderTexture
         return;
     Camera& camera = loop.GetCamera();
     SetOddNegativeScaleSign(*device, false);
-    RenderTexture::SetActive(target);
+    // A cube capture resolves into the face it renders.
+    const int face = camera.GetCurrentTargetCubeFace();
+    RenderTexture::SetActive(target, 0, face);
+    // The pass resolves the deferred objects' pixels only; the background takes the camera's clear colour, which
+    // nothing else gives a low-dynamic-range target on this path.
+    camera.ClearTarget(true);
     const bool wireframe = device->GetWireframe();
     device->SetWireframe(false);
     material.SetFloat(FastPropertyName("_StencilNonBackground"), kStencilNonBackground);
     material.SetTexture(FastPropertyName("_LightBuffer"), lightBuffer ? lightBuffer->GetInstanceID() : 0);
     camera.FireEvent(kCameraEventBeforeFinalPass);
-    Blitter::BlitWithMaterial(nullptr, target, material, 1, true, -1, Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f));
+    Blitter::BlitWithMaterial(nullptr, target, material, 1, true, face, Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f));
     camera.FireEvent(kCameraEventAfterFinalPass);
     device->SetWireframe(wireframe);
 }
@@ -374,6 +408,12 @@ void RenderDeferredShading(RenderLoop& loop, dynamic_array<RenderObjectData>& op
     // Casters are culled for every receiver in view, whichever pass draws it.
     const DeferredLightList lightList = BuildDeferredLightList(loop, lights, allReceivers);
 
+    if (GetGpuCaps().hasNativeDepthTexture)
+        if (RenderTexture* depth = CopyDeferredDepth(loop, leftovers, targets, lightList.mainLight.light, *global)) {
+            firstOutput = depth;
+            depthCopied = true;
+        }
+
     SetGBufferBuiltinVector("orbel_LightmapFade", fade);
     MakeActive(GBufferTargets{{targets.targets[3]}, targets.depth, false}, 1);
     DeferredLightPass pass;
@@ -393,7 +433,7 @@ void RenderDeferredShading(RenderLoop& loop, dynamic_array<RenderObjectData>& op
         RenderDeferredFinalPass(loop, *material, camera.GetCurrentTargetTexture(), targets.targets[3]);
     }
 
-    RenderTexture::SetActive(camera.GetCurrentTargetTexture());
+    RenderTexture::SetActive(camera.GetCurrentTargetTexture(), 0, camera.GetCurrentTargetCubeFace());
     if (camera.GetClearStencilAfterLightingPass()) {
         const float none[4] = {0.0f, 0.0f, 0.0f, 0.0f};
         GraphicsHelper::Clear(kClearStencil, none, 1.0f, 0, nullptr);

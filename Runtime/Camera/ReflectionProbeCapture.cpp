@@ -166,6 +166,9 @@ Camera* GetReflectionProbeCamera()
         return nullptr;
     // Disabled: the frame's camera loop never renders it on its own.
     camera->SetEnabled(false);
+    // Captures render forward whatever path the player settings give the game's cameras: the deferred path does not
+    // draw into cube faces.
+    camera->SetRenderingPath(kRenderPathForward);
     g_ReflectionProbeCamera = camera;
     return camera;
 }

@@ -128,11 +128,13 @@ void RenderDeferredLeftovers(RenderLoop& loop, int renderingPath, CullResults& r
     const bool fog = settings && settings->GetUseFog();
     if (settings)
         settings->SetUseFog(false);
+    Camera& camera = loop.GetCamera();
+    camera.FireEvent(kCameraEventBeforeForwardOpaque);
     RenderForwardList(loop, leftovers, true, true, results.activeLights, false, kForwardAfterDeferredFlags);
+    camera.FireEvent(kCameraEventAfterForwardOpaque);
     if (settings)
         settings->SetUseFog(fog);
 
-    Camera& camera = loop.GetCamera();
     if (!outputs.firstOutput || !(camera.GetDepthTextureMode() & kDepthTextureModeDepthNormals) ||
         !outputs.depthNormals)
         return;

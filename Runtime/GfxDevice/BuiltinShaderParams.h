@@ -38,11 +38,14 @@ enum BuiltinShaderMatrix
     kShaderMatView = 0,
     kShaderMatProj = 1,
     kShaderMatViewProj = 2,
+    kShaderMatCameraToWorld = 4,
     kShaderMatWorldToShadow = 5,
     kShaderMatProjector = 10,
     kShaderMatProjectorDistance = 11,
     kShaderMatProjectorClip = 12,
     kShaderMatGUIClipTexture = 13,
+    kShaderMatCameraProjection = 15,
+    kShaderMatCameraInvProjection = 16,
     kShaderMatCount = 17,
 };
 

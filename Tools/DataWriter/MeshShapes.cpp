@@ -3,6 +3,7 @@
 #include "Runtime/Foundation/Math/Vector3f.h"
 #include "Runtime/Meshes/Mesh.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -47,6 +48,23 @@ Shape Icosahedron()
     for (const auto& f : faces)
         shape.indices.insert(shape.indices.end(), {f[0], f[1], f[2]});
     return shape;
+}
+
+// Scaled so that every face lies at least 1 from the centre: a light drawn as this sphere then covers every pixel
+// within its range, where corners on the unit sphere would cut the faces' middles off.
+void EncloseUnitSphere(Shape& shape)
+{
+    float nearest = 1.0f;
+    for (size_t i = 0; i + 2 < shape.indices.size(); i += 3) {
+        const Vector3f& a = shape.positions[size_t(shape.indices[i])];
+        const Vector3f n = Normalize(Cross(shape.positions[size_t(shape.indices[i + 1])] - a,
+                                           shape.positions[size_t(shape.indices[i + 2])] - a));
+        nearest = std::min(nearest, std::fabs(Dot(n, a)));
+    }
+    if (nearest <= 0.0f)
+        return;
+    for (Vector3f& position : shape.positions)
+        position = position * (1.0f / nearest);
 }
 
 // Each triangle split in four, the new corners pushed out onto the sphere.
@@ -116,10 +134,12 @@ bool DescribeMeshShape(const rapidjson::Value& description, Mesh& mesh, const st
     Vector3f inside(0.0f, 0.0f, 0.0f);
     if (name == "icosahedron") {
         shape = Icosahedron();
+        EncloseUnitSphere(shape);
     } else if (name == "icosphere") {
         shape = Icosahedron();
         Subdivide(shape);
         Subdivide(shape);
+        EncloseUnitSphere(shape);
     } else if (name == "pyramid") {
         shape = Pyramid();
         inside = Vector3f(0.0f, 0.0f, 0.75f);

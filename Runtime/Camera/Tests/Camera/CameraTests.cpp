@@ -2,7 +2,11 @@
 #include "Runtime/Foundation/Math/MathConstants.h"
 #include "Runtime/Foundation/Tests/Support/FuzzSeeds.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/TransferUtility.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Serialize/TransferFlags.h"
 
@@ -141,6 +145,29 @@ TEST_F(CameraTest, PointConversionsRoundTripAndVanishingWGivesTheOrigin)
     Camera* perspective = MakeCamera();
     // Depth 0 projects to w = 0 under a perspective projection.
     EXPECT_EQ(perspective->ViewportToCameraPoint(Vector3f(0.3f, 0.7f, 0.0f)), Vector3f());
+}
+
+// The deferred lights rebuild a pixel's world position from its depth with the matrices the camera's set-up
+// leaves on the device: a point's clip-space place taken back through the inverse projection and the
+// camera-to-world matrix is the point again. A loop loading another projection leaves them as they were.
+TEST_F(CameraTest, SetupLeavesTheMatricesThatTakeADepthBackToTheWorld)
+{
+    Camera* camera = MakeCamera();
+    camera->GetGameObjectPtr()->QueryTransform()->SetPosition(Vector3f(1.0f, 2.0f, -3.0f));
+    camera->SetupRender();
+    Matrix4x4f other;
+    other.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 100.0f);
+    GetGfxDevice()->SetProjectionMatrix(other);
+    const BuiltinShaderParamValues& values = GetGfxDevice()->GetBuiltinParamValues();
+    const Matrix4x4f& inverse = values.GetMatrixParam(kShaderMatCameraInvProjection);
+    const Matrix4x4f& toWorld = values.GetMatrixParam(kShaderMatCameraToWorld);
+    EXPECT_TRUE(MatricesEqual(values.GetMatrixParam(kShaderMatCameraProjection), camera->GetProjectionMatrix()));
+    for (const Vector3f& world : {Vector3f(0.5f, -0.25f, 7.0f), Vector3f(3.0f, 4.0f, 20.0f)}) {
+        const Vector4f clip = camera->GetWorldToClipMatrix().MultiplyVector4(Vector4f(world.x, world.y, world.z, 1));
+        const Vector4f view = inverse.MultiplyVector4(Vector4f(clip.x / clip.w, clip.y / clip.w, clip.z / clip.w, 1));
+        ExpectNear(toWorld.MultiplyPoint3(Vector3f(view.x / view.w, view.y / view.w, view.z / view.w)), world, 1e-3f,
+                   "the point back from its depth");
+    }
 }
 
 TEST_F(CameraTest, RenderingPathKeepsDeferredOnlyWhereItCanRun)

@@ -270,6 +270,15 @@ Rgb LitColour(const View& view, const Rgb& albedo, Vec3 point, Vec3 normal, cons
     return colour;
 }
 
+// How the main camera renders: forward, or deferred (the second data folder's player settings).
+enum class Path
+{
+    kForward,
+    kDeferred,
+};
+// Deferred lights take no shadows yet: on that path the sun lights the lawn behind the block. Set when they do.
+constexpr bool kDeferredLightsCastShadows = false;
+
 // A draw after the forward run with the stone's base pass alone sees the light values the run's last additive pass
 // left (the lamp's, on the tent drawn last), with the base pass's ambient and no sun.
 Rgb LeftOverLitColour(const Rgb& albedo, Vec3 point, Vec3 normal)
@@ -375,7 +384,7 @@ void AddTentKeyPixels(const View& view, std::vector<KeyPixel>& pixels)
     }
 }
 
-std::vector<KeyPixel> KeyPixels(const View& view)
+std::vector<KeyPixel> KeyPixels(const View& view, Path path)
 {
     struct Face
     {
@@ -403,13 +412,18 @@ std::vector<KeyPixel> KeyPixels(const View& view)
     };
     std::vector<KeyPixel> pixels;
     for (const Face& face : faces) {
+        // After the deferred path the forward run draws only unlit objects: the light values such a draw sees are
+        // whatever camera drew lit objects forward last left.
+        if (face.leftOver && path == Path::kDeferred)
+            continue;
         KeyPixel pixel{face.name, 0, 0, {}};
         view.Project(face.point, pixel.column, pixel.row);
         const Vec3 seen = view.Unproject(pixel.column, pixel.row, face.normal, face.point);
         // The scene's own geometry says which points the block shades.
         EXPECT_EQ(ShadowedBy(seen, {0, 0.5, -3}, 0.5), face.inSunShadow) << face.name;
+        const bool shadowed = face.inSunShadow && (path == Path::kForward || kDeferredLightsCastShadows);
         pixel.expected = face.leftOver ? LeftOverLitColour(face.albedo, seen, face.normal)
-                                       : LitColour(view, face.albedo, seen, face.normal, face.object, face.inSunShadow);
+                                       : LitColour(view, face.albedo, seen, face.normal, face.object, shadowed);
         pixels.push_back(pixel);
     }
     // The top row looks above the horizon, past the lawn's edge.
@@ -470,10 +484,10 @@ std::string Describe(const uint8_t* pixel)
     return "(" + std::to_string(pixel[0]) + ", " + std::to_string(pixel[1]) + ", " + std::to_string(pixel[2]) + ")";
 }
 
-void ExpectKeyPixels(const Picture& picture, const char* what)
+void ExpectKeyPixels(const Picture& picture, const char* what, Path path)
 {
     const View view{picture.width, picture.height};
-    for (const KeyPixel& key : KeyPixels(view)) {
+    for (const KeyPixel& key : KeyPixels(view, path)) {
         ASSERT_TRUE(key.column >= 0 && key.column < picture.width && key.row >= 0 && key.row < picture.height)
             << key.name;
         const uint8_t* pixel = picture.At(key.column, key.row);
@@ -1131,6 +1145,55 @@ void ExpectTheWalkerAfterItsArrival(const Picture& frame75)
     ExpectTheWalker(frame75, *walker, false, "frame");
 }
 
+// What the frame's checks read from the running game: the crate's trail, the title's quads, the sign's place.
+struct SceneObjects
+{
+    const TrailRenderer* trail = nullptr;
+    std::vector<PixelQuad> title;
+    Vec3 signCentre{};
+};
+
+SceneObjects FindSceneObjects(const std::vector<PixelQuad>& title)
+{
+    SceneObjects scene;
+    if (GameObject* crate = FindNamed<GameObject>("Crate"))
+        scene.trail = static_cast<const TrailRenderer*>(crate->FindComponentExactClass(TrailRenderer::kClassID));
+    scene.title = title;
+    scene.signCentre = PoseOf("Sign").position;
+    return scene;
+}
+
+// The frame and its reference, made by an earlier run, agree within the frame tolerance everywhere.
+void ExpectTheReference(const Picture& frame, const Picture& reference)
+{
+    ASSERT_EQ(frame.width, reference.width);
+    ASSERT_EQ(frame.height, reference.height);
+    int worst = 0;
+    size_t worstAt = 0;
+    for (size_t i = 0; i < frame.rgb.size(); ++i)
+        if (const int difference = std::abs(int(frame.rgb[i]) - int(reference.rgb[i])); difference > worst) {
+            worst = difference;
+            worstAt = i;
+        }
+    EXPECT_LE(worst, kFrameTolerance) << "pixel " << worstAt / 3 % frame.width << ", " << worstAt / 3 / frame.width;
+}
+
+// Every key pixel of the frame against the colours worked out from the scene.
+void ExpectTheScene(const Picture& picture, const char* what, const SceneObjects& scene, Path path)
+{
+    ExpectKeyPixels(picture, what, path);
+    ExpectBesideTheBanner(picture, what);
+    ExpectTheSwatch(picture, what);
+    ExpectParticlesOverTheLawn(picture, what);
+    ExpectTheStamp(picture, what);
+    ExpectTheTrailMidwayUpTheFall(picture, what, *scene.trail);
+    ExpectTheTitle(picture, scene.title, what);
+    ExpectTheSign(picture, scene.signCentre, what);
+    ExpectTheMirrorBall(picture, what);
+    ExpectThePlaque(picture, what);
+    ExpectTheLogo(picture, what);
+}
+
 // The sample's frame after the fixed passes on the test clock, read back before it is presented; its statistics
 // show the blocks' shadows drawn in dynamic batches.
 std::unique_ptr<Image> RenderTheFrame()
@@ -1200,48 +1263,16 @@ TEST(PlayerSampleFrame, TheSampleCameraRendersItsLitSceneWithoutAWindow)
     if (!keep)
         std::filesystem::remove(written);
     EXPECT_EQ(saved.rgb, FromImage(*frame).rgb);
-    ExpectKeyPixels(saved, "frame");
-    ExpectBesideTheBanner(saved, "frame");
-    ExpectTheSwatch(saved, "frame");
-    ExpectParticlesOverTheLawn(saved, "frame");
-    ExpectTheStamp(saved, "frame");
-    GameObject* crate = FindNamed<GameObject>("Crate");
-    ASSERT_NE(crate, nullptr);
-    const auto* trail = static_cast<const TrailRenderer*>(crate->FindComponentExactClass(TrailRenderer::kClassID));
-    ASSERT_NE(trail, nullptr);
-    ExpectTheTrailMidwayUpTheFall(saved, "frame", *trail);
-    ExpectTheTitle(saved, title, "frame");
-    const Vec3 signCentre = PoseOf("Sign").position;
-    ExpectTheSign(saved, signCentre, "frame");
-    ExpectTheMirrorBall(saved, "frame");
-    ExpectThePlaque(saved, "frame");
-    ExpectTheLogo(saved, "frame");
+    const SceneObjects scene = FindSceneObjects(title);
+    ASSERT_TRUE(scene.trail);
+    ExpectTheScene(saved, "frame", scene, Path::kForward);
 
     const std::filesystem::path reference = ORBEL_SAMPLE_FRAME_REFERENCE;
     Picture expected;
     ASSERT_TRUE(ReadPng(reference, expected)) << reference;
-    ExpectKeyPixels(expected, "reference");
-    ExpectBesideTheBanner(expected, "reference");
-    ExpectTheSwatch(expected, "reference");
-    ExpectParticlesOverTheLawn(expected, "reference");
-    ExpectTheStamp(expected, "reference");
-    ExpectTheTrailMidwayUpTheFall(expected, "reference", *trail);
-    ExpectTheTitle(expected, title, "reference");
-    ExpectTheSign(expected, signCentre, "reference");
-    ExpectTheMirrorBall(expected, "reference");
-    ExpectThePlaque(expected, "reference");
-    ExpectTheLogo(expected, "reference");
+    ExpectTheScene(expected, "reference", scene, Path::kForward);
 
-    ASSERT_EQ(saved.width, expected.width);
-    ASSERT_EQ(saved.height, expected.height);
-    int worst = 0;
-    size_t worstAt = 0;
-    for (size_t i = 0; i < saved.rgb.size(); ++i)
-        if (const int difference = std::abs(int(saved.rgb[i]) - int(expected.rgb[i])); difference > worst) {
-            worst = difference;
-            worstAt = i;
-        }
-    EXPECT_LE(worst, kFrameTolerance) << "pixel " << worstAt / 3 % saved.width << ", " << worstAt / 3 / saved.width;
+    ExpectTheReference(saved, expected);
 
     ExpectTheWalkerAfterItsArrival(saved);
 
@@ -1316,4 +1347,130 @@ TEST(PlayerSampleFrame, TheFrameThroughTheThreadedClientEqualsTheDirectFrame)
     REQUIRE_FRESH_RUNTIME();
     ExpectTheClientFrameToBeTheDirectFrame("-force-gfx-mt", kGfxThreadingClientWithWorker,
                                            "GfxDevice: creating device client; threaded=1\n");
+}
+
+namespace {
+// The light buffer of the deferred path is a 10-bit target holding exp2(-light); below the final pass's clamp
+// (light 1) a stored value is at least 0.5, where one step of the target is this many 8-bit steps of light at
+// most, rounded up.
+int DeferredEncodingSteps()
+{
+    constexpr int kLightBufferBits = 10;
+    const double smallestStored = std::exp2(-1.0);
+    const double targetStep = 1.0 / ((1 << kLightBufferBits) - 1);
+    return int(std::ceil(255.0 * targetStep / (std::log(2.0) * smallestStored)));
+}
+
+// The marker's cube on screen, with a pixel's margin: its command buffer draws a base pass alone, which sees the
+// light values of the run before it, and those differ by path (see LeftOverLitColour).
+bool OnTheMarker(const View& view, int column, int row)
+{
+    int left = view.width, right = -1, bottom = view.height, top = -1;
+    for (int corner = 0; corner < 8; ++corner) {
+        const Vec3 point = {kMarkerTop.x + (corner & 1 ? 0.15 : -0.15), corner & 2 ? kMarkerTop.y : 0.0,
+                            kMarkerTop.z + (corner & 4 ? 0.15 : -0.15)};
+        int x = 0, y = 0;
+        view.Project(point, x, y);
+        left = std::min(left, x);
+        right = std::max(right, x);
+        bottom = std::min(bottom, y);
+        top = std::max(top, y);
+    }
+    return left - 1 <= column && column <= right + 1 && bottom - 1 <= row && row <= top + 1;
+}
+
+// The plaque's picture is point-filtered and repeats: along the lines between its texels, and along its edges where
+// the picture wraps round, a rounding error picks one texel or its neighbour. The two runs draw the plaque from
+// differently rounded vertices, so the seams may fall a pixel apart.
+bool OnAPlaqueSeam(const View& view, int column, int row)
+{
+    std::vector<std::array<Vec3, 2>> seams;
+    for (const double at : {-0.5, 0.0, 0.5}) {
+        seams.push_back({kPlaqueFront + Vec3{at, -0.5, 0}, kPlaqueFront + Vec3{at, 0.5, 0}});
+        seams.push_back({kPlaqueFront + Vec3{-0.5, at, 0}, kPlaqueFront + Vec3{0.5, at, 0}});
+    }
+    for (const auto& seam : seams) {
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        view.ProjectToDevice(seam[0], x0, y0);
+        view.ProjectToDevice(seam[1], x1, y1);
+        // In pixels, as Project places them.
+        const double ax = (x0 + 1) * 0.5 * view.width, ay = (y0 + 1) * 0.5 * view.height;
+        const double bx = (x1 + 1) * 0.5 * view.width, by = (y1 + 1) * 0.5 * view.height;
+        const double px = column + 0.5, py = row + 0.5;
+        const double dx = bx - ax, dy = by - ay;
+        const double t = std::clamp(((px - ax) * dx + (py - ay) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+        if (std::hypot(px - (ax + t * dx), py - (ay + t * dy)) <= 1.0)
+            return true;
+    }
+    return false;
+}
+
+// The deferred frame against the forward one: within the key tolerance and the light buffer's encoding step, but on
+// the marker and the plaque's seams. Until deferred lights take shadows, a pixel beyond that must be one the forward
+// frame shades: darker there in every channel.
+void ExpectTheForwardFrame(const Picture& deferred, const Picture& forward)
+{
+    ASSERT_EQ(deferred.width, forward.width);
+    ASSERT_EQ(deferred.height, forward.height);
+    const View view{deferred.width, deferred.height};
+    const int tolerance = kKeyTolerance + DeferredEncodingSteps();
+    EXPECT_EQ(tolerance, 4);
+    size_t unshaded = 0, compared = 0;
+    std::string first;
+    for (int row = 0; row < deferred.height; ++row)
+        for (int column = 0; column < deferred.width; ++column) {
+            if (OnTheMarker(view, column, row) || OnAPlaqueSeam(view, column, row))
+                continue;
+            ++compared;
+            const uint8_t* a = deferred.At(column, row);
+            const uint8_t* b = forward.At(column, row);
+            bool over = false, darkerForward = true;
+            for (int c = 0; c < 3; ++c) {
+                over = over || std::abs(int(a[c]) - int(b[c])) > tolerance;
+                darkerForward = darkerForward && b[c] <= a[c];
+            }
+            if (over && (kDeferredLightsCastShadows || !darkerForward) && unshaded++ == 0)
+                first = "(" + std::to_string(column) + ", " + std::to_string(row) + "): deferred " + Describe(a) +
+                        ", forward " + Describe(b);
+        }
+    EXPECT_EQ(unshaded, 0u) << "first at " << first;
+    EXPECT_GT(compared, size_t(deferred.width) * deferred.height * 9 / 10);
+}
+} // namespace
+
+// The second data folder's player settings ask for deferred shading: the main camera (path -1) fills the G-buffer
+// with the lit shader's deferred pass and lights it with the deferred shader. The frame matches the colours worked
+// out from the scene, its reference, and the forward frame's reference.
+TEST(PlayerSampleFrame, TheDeferredSampleMatchesItsForwardFrame)
+{
+    REQUIRE_FRESH_RUNTIME();
+    ReportCapture log;
+    SampleOnGLCore sample;
+    // Like the forward frame's run, it may be told how the device runs.
+    ASSERT_TRUE(sample.Start(ORBEL_DEFERRED_SAMPLE_DATA, "-force-glcore", kGfxRendererOpenGLCore,
+                             std::getenv("ORBEL_SAMPLE_FRAME_THREADING")))
+        << sample.failure;
+    std::unique_ptr<Image> frame = RenderTheFrame();
+    ASSERT_NE(frame, nullptr);
+    // ORBEL_DEFERRED_FRAME_OUTPUT keeps the frame, to make a new reference when the scene changes.
+    if (const char* keep = std::getenv("ORBEL_DEFERRED_FRAME_OUTPUT")) {
+        ASSERT_TRUE(SaveImageToPNGFile(*frame, keep));
+    }
+    const Picture picture = FromImage(*frame);
+    const SceneObjects scene = FindSceneObjects(LabelQuads());
+    ASSERT_TRUE(scene.trail);
+    ExpectTheScene(picture, "deferred frame", scene, Path::kDeferred);
+
+    Picture reference;
+    ASSERT_TRUE(ReadPng(ORBEL_DEFERRED_FRAME_REFERENCE, reference)) << ORBEL_DEFERRED_FRAME_REFERENCE;
+    ExpectTheScene(reference, "deferred reference", scene, Path::kDeferred);
+    ExpectTheReference(picture, reference);
+
+    Picture forward;
+    ASSERT_TRUE(ReadPng(ORBEL_SAMPLE_FRAME_REFERENCE, forward));
+    ExpectTheForwardFrame(picture, forward);
+    sample.Stop();
+    const std::string& printed = log.Finish();
+    if (testing::Test::HasFailure())
+        std::cout << printed;
 }

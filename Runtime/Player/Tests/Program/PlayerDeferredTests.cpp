@@ -50,3 +50,32 @@ TEST_F(PlayerDeferredTest, ADeferredRecordNamingAMissingShaderIsReportedOnceAndT
         EXPECT_EQ(result.output.find(report), std::string::npos) << result.output;
 }
 } // namespace
+
+namespace {
+// The deferred copy of the sample, as the build writes it: its player settings store path 3 and its graphics
+// settings name our deferred shader. On OpenGL core the main camera renders deferred without a word about the
+// shader; in batch mode (the null device) it renders forward.
+TEST_F(PlayerDeferredTest, TheDeferredSampleRendersDeferredOnGLCoreAndForwardInBatchMode)
+{
+    fs::copy(ORBEL_DEFERRED_SAMPLE_DATA, m_Folder / "orbel-player_Data", fs::copy_options::recursive);
+    const struct
+    {
+        const char* options;
+        const char* path;
+        const char* until; // a windowed run goes on until it is closed; a batch run quits by itself
+    } runs[] = {{"-nolog -force-glcore", "DeferredShading", kRestsInWindow},
+                {"-batchmode -nolog", "Forward", "Mover quits after 90 frames"}};
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.options);
+        const RunResult result =
+            run.path == std::string("Forward") ? RunToItsEnd(run.options) : RunUntilLine(run.options, run.until);
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        EXPECT_NE(result.output.find(std::string("Main Camera renders ") + run.path +
+                                     ", deferred shader mode 1, reflections mode 0, light pre-pass mode 0\n"),
+                  std::string::npos)
+            << result.output;
+        EXPECT_EQ(result.output.find("This custom render path shader"), std::string::npos) << result.output;
+        EXPECT_NE(result.output.find(run.until), std::string::npos) << result.output;
+    }
+}
+} // namespace

@@ -3,6 +3,7 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Tools/DataWriter/Tests/Support/WriterFileFixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -36,7 +37,7 @@ TEST_F(MeshShapeFileReading, ShapesLoadWithTheirSizeAndOutwardFaces)
         Vector3f boundsMin, boundsMax;
     };
     const Case cases[] = {
-        {1, "icosahedron.fbx", 20, Vector3f(0, 0, 0), Vector3f(-0.86f, -0.86f, -0.86f), Vector3f(0.86f, 0.86f, 0.86f)},
+        {1, "icosahedron.fbx", 20, Vector3f(0, 0, 0), Vector3f(-1, -1, -1), Vector3f(1, 1, 1)},
         {2, "icosphere.fbx", 320, Vector3f(0, 0, 0), Vector3f(-1, -1, -1), Vector3f(1, 1, 1)},
         {3, "pyramid.fbx", 6, Vector3f(0, 0, 0.75f), Vector3f(-1, -1, 0), Vector3f(1, 1, 1)},
         {4, "Cube.fbx", 12, Vector3f(0, 0, 0), Vector3f(-0.5f, -0.5f, -0.5f), Vector3f(0.5f, 0.5f, 0.5f)},
@@ -61,15 +62,29 @@ TEST_F(MeshShapeFileReading, ShapesLoadWithTheirSizeAndOutwardFaces)
         }
         const AABB& bounds = mesh->GetBounds();
         const Vector3f low = bounds.m_Center - bounds.m_Extent, high = bounds.m_Center + bounds.m_Extent;
-        for (int axis = 0; axis < 3; ++axis) {
-            // The icosahedron's corners lie on the unit sphere: its box is smaller than the sphere's.
-            const float slack = c.pathID == 1 ? 0.15f : 1e-5f;
-            EXPECT_NEAR(low[axis], c.boundsMin[axis], slack) << axis;
-            EXPECT_NEAR(high[axis], c.boundsMax[axis], slack) << axis;
+        if (c.pathID > 2) {
+            for (int axis = 0; axis < 3; ++axis) {
+                EXPECT_NEAR(low[axis], c.boundsMin[axis], 1e-5f) << axis;
+                EXPECT_NEAR(high[axis], c.boundsMax[axis], 1e-5f) << axis;
+            }
+            continue;
         }
-        if (c.pathID <= 2) {
-            for (const Vector3f& p : positions)
-                EXPECT_NEAR(std::sqrt(Dot(p, p)), 1.0f, 1e-5f);
+        // A light's sphere: the corners share one radius and the faces enclose the unit sphere, the nearest
+        // touching it, so no pixel within the light's range falls outside the drawn volume.
+        const float radius = std::sqrt(Dot(positions[0], positions[0]));
+        for (const Vector3f& p : positions)
+            EXPECT_NEAR(std::sqrt(Dot(p, p)), radius, 1e-5f);
+        float nearest = radius;
+        for (size_t i = 0; i < triangles.size(); i += 3) {
+            const Vector3f& a = positions[size_t(triangles[i])];
+            const Vector3f n =
+                Normalize(Cross(positions[size_t(triangles[i + 1])] - a, positions[size_t(triangles[i + 2])] - a));
+            nearest = std::min(nearest, Dot(n, a));
+        }
+        EXPECT_NEAR(nearest, 1.0f, 1e-5f);
+        for (int axis = 0; axis < 3; ++axis) {
+            EXPECT_LE(low[axis], c.boundsMin[axis]) << axis;
+            EXPECT_GE(high[axis], c.boundsMax[axis]) << axis;
         }
     }
     EXPECT_EQ(Load<Mesh>("shapes.assets", 3)->GetVertexCount(), 5u) << "the apex is one vertex at the origin";
