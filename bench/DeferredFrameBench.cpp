@@ -17,6 +17,8 @@
 #include "Runtime/Camera/DeferredShading.h"
 #include "Runtime/Foundation/Math/Quaternionf.h"
 #include "Runtime/Foundation/Math/XorShiftRandom.h"
+#include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/GLES/Tests/Support/GLCallRecorder.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Lights/Light.h"
 #include "Runtime/Objects/CloneObject.h"
@@ -32,7 +34,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -217,6 +221,30 @@ void PathFrame(benchmark::State& state, const PathUnderTest* path)
     state.counters["draws"] = double(device.GetFrameStats().draws.calls);
 }
 
+// "--census=N": the GL calls one frame of each path sends with N lights, busiest first, before the runs.
+void PrintCensus(int lights)
+{
+    SetLightCount(lights);
+    for (const PathUnderTest& path : kPaths) {
+        if (!path.ready().empty())
+            continue;
+        g_Scene.camera->SetRenderingPath(path.renderingPath);
+        DrawFrame();
+        GLCallRecorder recorder(static_cast<GfxDeviceGLES*>(GetRealGfxDevice())->GetApi().gl);
+        DrawFrame();
+        std::map<std::string, int> calls;
+        for (const GLCall& call : recorder.Calls())
+            ++calls[call.name];
+        std::vector<std::pair<int, std::string>> busiest;
+        for (const auto& [name, count] : calls)
+            busiest.emplace_back(count, name);
+        std::sort(busiest.rbegin(), busiest.rend());
+        std::printf("\n%s, %d lights: %zu GL calls\n", path.name, lights, recorder.Calls().size());
+        for (size_t i = 0; i < std::min<size_t>(busiest.size(), 16); ++i)
+            std::printf("  %7d %s\n", busiest[i].first, busiest[i].second.c_str());
+    }
+}
+
 std::string BenchmarkName(const PathUnderTest& path)
 {
     return std::string("DeferredFrame/") + path.name;
@@ -242,6 +270,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", failure.c_str());
         result = 1;
     } else {
+        const auto census =
+            std::find_if(argv + 1, argv + argc, [](const char* a) { return std::strncmp(a, "--census=", 9) == 0; });
+        if (census != argv + argc) {
+            PrintCensus(std::clamp(std::atoi(*census + 9), 1, kMostLights));
+            std::rotate(census, census + 1, argv + argc);
+            --argc;
+        }
         for (const PathUnderTest& path : kPaths)
             benchmark::RegisterBenchmark(BenchmarkName(path).c_str(), PathFrame, &path)
                 ->ArgName("lights")
