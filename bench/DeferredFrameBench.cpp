@@ -240,7 +240,7 @@ void PrintCensus(int lights)
             busiest.emplace_back(count, name);
         std::sort(busiest.rbegin(), busiest.rend());
         std::printf("\n%s, %d lights: %zu GL calls\n", path.name, lights, recorder.Calls().size());
-        for (size_t i = 0; i < std::min<size_t>(busiest.size(), 16); ++i)
+        for (size_t i = 0; i < std::min<size_t>(busiest.size(), 40); ++i)
             std::printf("  %7d %s\n", busiest[i].first, busiest[i].second.c_str());
     }
 }
