@@ -3,11 +3,13 @@
 #include "Runtime/Camera/BatchRenderer.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraConstants.h"
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/DeferredShading.h"
 #include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/Camera/RenderPathDispatch.h"
 #include "Runtime/Camera/ShadowRendering.h"
 #include "Runtime/Culling/ActiveLights.h"
+#include "Runtime/Foundation/Math/FrustumGeometry.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -17,11 +19,13 @@
 #include "Runtime/Lights/RenderSettings.h"
 #include "Runtime/Loading/ResourceManager.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ParsedShader.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/Textures/TemporaryRenderTexturePool.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/Texture2D.h"
 
@@ -100,19 +104,73 @@ void SetLightBuiltinVector(GfxDevice& device, const char* name, const Vector4f& 
         device.GetBuiltinParamValues().SetVectorParam(index, value);
 }
 
-void RenderDeferredLight(RenderLoop& loop, Material& material, const ActiveLight& light,
-                         const LightLayerStencilTable& stencilTable, const Vector4f& fade, bool hdr,
-                         ShaderPassContext& context, GfxDevice& device)
+// The camera's view and projection, saved once for the lights, set again after a light's shadow map drew with
+// its own, with the world clip planes that follow from them.
+struct SavedCameraState
 {
+    Matrix4x4f view;
+    Matrix4x4f projection;
+    RectInt viewport;
+};
+
+void RestoreCameraState(GfxDevice& device, const SavedCameraState& saved)
+{
+    device.SetViewMatrix(saved.view.GetPtr());
+    device.SetProjectionMatrix(saved.projection);
+    device.SetViewport(saved.viewport);
+    Matrix4x4f worldToClip;
+    MultiplyMatrices4x4(&saved.projection, &saved.view, &worldToClip);
+    Plane planes[6];
+    ExtractProjectionPlanes(worldToClip, planes);
+    static const char* const kPlaneNames[6] = {"orbel_CameraWorldClipPlanes0", "orbel_CameraWorldClipPlanes1",
+                                               "orbel_CameraWorldClipPlanes2", "orbel_CameraWorldClipPlanes3",
+                                               "orbel_CameraWorldClipPlanes4", "orbel_CameraWorldClipPlanes5"};
+    for (int i = 0; i < 6; ++i) {
+        const Vector3f& n = planes[i].normal;
+        SetLightBuiltinVector(device, kPlaneNames[i], Vector4f(n.x, n.y, n.z, planes[i].distance));
+    }
+}
+
+// Target 3 and the camera's depth, unless they are bound already.
+void BindLightTarget(GfxDevice& device, const DeferredLightPass& pass)
+{
+    RenderSurface* color = pass.lightTarget ? pass.lightTarget->GetColorSurface() : nullptr;
+    if (!color ||
+        (device.GetActiveRenderColorSurface(0) == color && device.GetActiveRenderDepthSurface() == pass.depth))
+        return;
+    RenderTexture::SetActiveSurfaces(1, &color, pass.depth, 0, -1, 0);
+}
+
+ShadowMapCache* LoopShadowMapCache(const RenderLoop& loop)
+{
+    return loop.m_ShadowMapCache ? static_cast<ShadowMapCache*>(loop.m_ShadowMapCache)
+                                 : loop.GetCamera().GetShadowMapCache();
+}
+
+void RenderDeferredLight(RenderLoop& loop, const DeferredLightEntry& entry, const DeferredLightPass& pass,
+                         int qualityShadows, const SavedCameraState& saved, ShaderPassContext& context,
+                         GfxDevice& device)
+{
+    const ActiveLight& light = *entry.light;
+    Material& material = *pass.material;
+    const Vector4f& fade = pass.shadowFade;
     const LightState& state = *light.state;
     const bool mixed = light.bakeKind == kLightBakeMixed;
     const bool local = light.type == kLightSpot || light.type == kLightPoint;
     const bool asQuad = SetDeferredLightProperties(light, material, context);
-    // Deferred shadows come with the shadow step of this path: until then every light draws unshadowed.
-    ClearShadowKeywords(context);
+
+    RenderTexture* releaseAfterDraw = nullptr;
+    if (qualityShadows != 0 && (entry.cachedShadow || entry.shadowCulling)) {
+        releaseAfterDraw = SetupDeferredLightShadows(loop, entry, context, qualityShadows, pass.keepShadowMaps);
+        RestoreCameraState(device, saved);
+        SetOddNegativeScaleSign(device, false);
+    } else {
+        ClearShadowKeywords(context);
+    }
+    BindLightTarget(device, pass);
 
     int reference = mixed ? kStencilDeferredObject | kStencilNotLightmapped : kStencilDeferredObject;
-    const int exclusion = LightLayerStencilBits(light.cullingMask, stencilTable);
+    const int exclusion = LightLayerStencilBits(light.cullingMask, *pass.stencilTable);
     int readMask = reference | exclusion;
     const bool marking = local && !mixed && !light.crossesNearPlane && !light.crossesFarPlane;
     if (marking) {
@@ -128,8 +186,8 @@ void RenderDeferredLight(RenderLoop& loop, Material& material, const ActiveLight
     SetLightBuiltinVector(device, "orbel_LightmapFade", Vector4f(fade.x, fade.y, 0.0f, 0.0f));
     SetLightBuiltinVector(device, "_LightShadowData",
                           Vector4f(1.0f - state.m_Shadows.m_Strength, fade.y, fade.z, fade.w));
-    material.SetFloat(FastPropertyName("_SrcBlend"), hdr ? kBlendOne : kBlendDstColor);
-    material.SetFloat(FastPropertyName("_DstBlend"), hdr ? kBlendOne : kBlendZero);
+    material.SetFloat(FastPropertyName("_SrcBlend"), pass.hdr ? kBlendOne : kBlendDstColor);
+    material.SetFloat(FastPropertyName("_DstBlend"), pass.hdr ? kBlendOne : kBlendZero);
     const ParsedShader* parsed = material.GetShader().parsed;
     const ShaderChannelMap* channels =
         material.SetPass(0, context, parsed ? parsed->GetActiveSubShaderIndex() : 0, false);
@@ -147,6 +205,10 @@ void RenderDeferredLight(RenderLoop& loop, Material& material, const ActiveLight
     const bool inside = local && light.crossesNearPlane && !light.crossesFarPlane;
     SetRasterAndDepth(device, inside ? kCullFront : kCullBack, inside ? kFuncGreater : kFuncLEqual);
     DrawLightShape(loop, channels, light, asQuad);
+
+    if (releaseAfterDraw)
+        if (TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool())
+            pool->Release(releaseAfterDraw);
 }
 } // namespace
 
@@ -210,9 +272,13 @@ DeferredLightList BuildDeferredLightList(const ActiveLights& lights)
     DeferredLightList list;
     const ActiveLight* mainLight = lights.hasMainLight && !lights.lights.empty() ? &lights.lights[0] : nullptr;
     for (const ActiveLight& light : lights.lights)
-        if (&light != mainLight && light.state)
-            list.lights.push_back(&light);
-    list.mainLight = mainLight && mainLight->state ? mainLight : nullptr;
+        if (&light != mainLight && light.state) {
+            DeferredLightEntry entry;
+            entry.light = &light;
+            list.lights.push_back(entry);
+        }
+    if (mainLight && mainLight->state)
+        list.mainLight.light = mainLight;
     return list;
 }
 
@@ -323,30 +389,134 @@ const ShaderChannelMap* SetupLightVolumeMarking(ShaderPassContext& context, int 
     return channels;
 }
 
-void RenderDeferredLights(RenderLoop& loop, Material& material, const std::vector<const ActiveLight*>& lights,
-                          const ActiveLight* mainLight, const LightLayerStencilTable& stencilTable,
-                          const Vector4f& shadowFade, bool hdr)
+DeferredLightList BuildDeferredLightList(RenderLoop& loop, const ActiveLights& lights, const MinMaxBounds& receivers)
+{
+    DeferredLightList list = BuildDeferredLightList(lights);
+    ShadowMapCache* cache = LoopShadowMapCache(loop);
+    CullResults* results = loop.GetCullResults();
+    const bool shadows = ShadowsEnabled();
+    // A margin, as the forward loop keeps, so that receivers on the box's faces keep their casters.
+    MinMaxBounds box = receivers;
+    if (box.IsValid()) {
+        const Vector3f margin(0.01f, 0.01f, 0.01f);
+        box.m_Min = box.m_Min - margin;
+        box.m_Max = box.m_Max + margin;
+    }
+    auto addShadow = [&](DeferredLightEntry& entry) {
+        const ActiveLight& light = *entry.light;
+        entry.cachedShadow = FindShadowMap(cache, light);
+        if (!entry.cachedShadow && shadows && results && light.shadowData)
+            entry.shadowCulling = CullShadowCasters(light, box, *results);
+    };
+    for (DeferredLightEntry& entry : list.lights)
+        addShadow(entry);
+    if (list.mainLight.light)
+        addShadow(list.mainLight);
+    return list;
+}
+
+RenderTexture* SetupDeferredLightShadows(RenderLoop& loop, const DeferredLightEntry& entry, ShaderPassContext& context,
+                                         int qualityShadows, bool keepShadowMaps)
+{
+    GfxDevice* device = GetGfxDevice();
+    const ActiveLight& light = *entry.light;
+    if (!device || !light.state || qualityShadows == 0 || (!entry.cachedShadow && !entry.shadowCulling)) {
+        ClearShadowKeywords(context);
+        return nullptr;
+    }
+    Camera& camera = loop.GetCamera();
+    const LightState& state = *light.state;
+    // The quality level's hard-only setting turns soft shadows hard.
+    int shadowType = state.m_Shadows.m_Type;
+    if (qualityShadows == 1 && shadowType != kShadowsNone)
+        shadowType = kShadowsHard;
+    const bool soft = SoftShadowsEnabled();
+    const bool directional = light.type == kLightDirectional;
+    const bool stereo = camera.GetStereoEnabled();
+    SetShadowKeywords(context, light.type, shadowType, directional, soft);
+    device->SetViewMatrix(loop.GetWorldToCamera().GetPtr());
+    SetLightStencil(*device, StencilStateDesc(), 0);
+
+    const bool cached = entry.cachedShadow != nullptr;
+    ShadowMapCacheEntry data;
+    if (cached) {
+        data = *entry.cachedShadow;
+    } else {
+        ExecuteLightCommandBuffers(light, kLightEventBeforeShadowMap, context);
+        const bool rendered = RenderShadowMap(*entry.shadowCulling, context, data);
+        ExecuteLightCommandBuffers(light, kLightEventAfterShadowMap, context);
+        if (!rendered)
+            data = ShadowMapCacheEntry();
+    }
+    if (!data.shadowMap) {
+        ClearShadowKeywords(context);
+        return nullptr;
+    }
+
+    SetLightBuiltinVector(*device, "_LightShadowData", Vector4f(1.0f - state.m_Shadows.m_Strength, 0.0f, 0.0f, 0.0f));
+    TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool();
+    bool screenSpace = directional && cached;
+    if (directional && (stereo || !cached)) {
+        // Collected with the camera's matrices over its depth; the map itself is read no more.
+        SetShadowReceiverValues(light, *data.shadowMap, data.worldToShadow[0], data, context);
+        device->SetProjectionMatrix(camera.GetProjectionMatrix());
+        device->SetViewMatrix(loop.GetWorldToCamera().GetPtr());
+        const Rectf& viewport = loop.GetPixelViewport();
+        device->SetViewport(RectInt{static_cast<int32_t>(viewport.x), static_cast<int32_t>(viewport.y),
+                                    static_cast<int32_t>(viewport.width), static_cast<int32_t>(viewport.height)});
+        if (RenderTexture* screen = ResolveScreenSpaceShadows(light, data, camera, context)) {
+            if (pool && !cached)
+                pool->Release(data.shadowMap);
+            data.shadowMap = screen;
+            screenSpace = true;
+        }
+    }
+    SetShadowKeywords(context, light.type, shadowType, screenSpace, soft);
+    SetShadowReceiverValues(light, *data.shadowMap, data.worldToShadow[0], data, context);
+    if (cached && !(screenSpace && data.shadowMap != entry.cachedShadow->shadowMap))
+        return nullptr;
+    // Kept for the forward run's receivers (directional ones only as screen-space shadows), else given back once
+    // the light is drawn.
+    const bool keep = stereo || (keepShadowMaps && !(directional && !GetUseScreenSpaceShadows()));
+    if (keep && !cached) {
+        StoreShadowMap(LoopShadowMapCache(loop), light, data);
+        return nullptr;
+    }
+    return data.shadowMap;
+}
+
+void RenderDeferredLights(RenderLoop& loop, const DeferredLightList& lights, const DeferredLightPass& pass)
 {
     GfxDevice* device = GetGfxDevice();
     ShaderPassContext* global = GetShaderPassContext();
-    if (!device || !global)
+    if (!device || !global || !pass.material || !pass.stencilTable)
         return;
     Camera& camera = loop.GetCamera();
+    const QualitySetting* level = GetCurrentQualityLevel();
+    const int qualityShadows = level ? level->shadows : 0;
     LoadLightVolumeMeshes();
+    if (pass.normals) {
+        pass.normals->SetGlobalShaderProperty(FastPropertyName("_CameraNormalsTexture"), *global);
+        pass.normals->SetGlobalShaderProperty(FastPropertyName("_LastCameraNormalsTexture"), *global);
+    }
     const bool wireframe = device->GetWireframe();
     device->SetWireframe(false);
     SetOddNegativeScaleSign(*device, false);
     StencilStateDesc inactive;
     {
         DeviceMatrixScope matrices(*device);
+        SavedCameraState saved;
+        saved.view = device->GetViewMatrix();
+        saved.projection = device->GetProjectionMatrix();
+        device->GetViewport(&saved.viewport);
         Matrix4x4f identity;
         identity.SetIdentity();
         device->SetWorldMatrix(identity.GetPtr());
         camera.FireEvent(kCameraEventBeforeLighting);
-        for (const ActiveLight* light : lights)
-            RenderDeferredLight(loop, material, *light, stencilTable, shadowFade, hdr, *global, *device);
-        if (mainLight)
-            RenderDeferredLight(loop, material, *mainLight, stencilTable, shadowFade, hdr, *global, *device);
+        for (const DeferredLightEntry& entry : lights.lights)
+            RenderDeferredLight(loop, entry, pass, qualityShadows, saved, *global, *device);
+        if (lights.mainLight.light)
+            RenderDeferredLight(loop, lights.mainLight, pass, qualityShadows, saved, *global, *device);
         ClearShadowKeywords(*global);
         SetLightStencil(*device, inactive, 0);
         camera.FireEvent(kCameraEventAfterLighting);

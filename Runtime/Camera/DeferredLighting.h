@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Runtime/Camera/ShadowRendering.h"
+#include "Runtime/Foundation/Math/AABB.h"
 #include "Runtime/Foundation/Math/Matrix4x4f.h"
 #include "Runtime/Foundation/Math/Vector3f.h"
 #include "Runtime/Foundation/Math/Vector4f.h"
@@ -10,6 +12,7 @@ class Material;
 class Mesh;
 class RenderLoop;
 class RenderTexture;
+struct RenderSurface;
 struct ShaderChannelMap;
 class ShaderPass;
 struct ActiveLight;
@@ -32,15 +35,6 @@ void LoadLightVolumeMeshes();
 Mesh* GetLightVolumeMesh(int which);
 void ForgetLightVolumeMeshes();
 
-// The lights of a deferred path: every active light with a state but the main one, in order, and the main light
-// (drawn last) apart.
-struct DeferredLightList
-{
-    std::vector<const ActiveLight*> lights;
-    const ActiveLight* mainLight = nullptr;
-};
-DeferredLightList BuildDeferredLightList(const ActiveLights& lights);
-
 // The light's cookie, else the render settings' spot cookie, whatever the light's type, as "_LightTexture0".
 void SetDeferredLightCookie(const LightState& state, Material& material);
 // What every deferred light pass reads of its light: keywords, _LightMatrix0, cookie, _LightAsQuad, _LightPos,
@@ -61,8 +55,51 @@ void DrawLightShape(RenderLoop& loop, const ShaderChannelMap* channels, const Ac
 // inverts); sets the default material's pass for the vertex program and returns its channels.
 const ShaderChannelMap* SetupLightVolumeMarking(ShaderPassContext& context, int exclusionBits, int referenceBase);
 
-// Every light into the bound target 3 with pass 0 of the deferred material, limited by the G-buffer's stencil;
-// the main light (when given) last.
-void RenderDeferredLights(RenderLoop& loop, Material& material, const std::vector<const ActiveLight*>& lights,
-                          const ActiveLight* mainLight, const LightLayerStencilTable& stencilTable,
-                          const Vector4f& shadowFade, bool hdr);
+// One light of a lighting pass: the shadow map the camera's rendering already made for it, else the casters to
+// make one from (none when it takes no shadows).
+struct DeferredLightEntry
+{
+    const ActiveLight* light = nullptr;
+    const ShadowMapCacheEntry* cachedShadow = nullptr;
+    ShadowCasterCullingResultRef shadowCulling;
+};
+
+// Every light with a state in active-light order but the main one, which is kept apart (its light null when none).
+struct DeferredLightList
+{
+    std::vector<DeferredLightEntry> lights;
+    DeferredLightEntry mainLight;
+};
+
+// The same lights without shadows (the light pre-pass draws its lights unshadowed).
+DeferredLightList BuildDeferredLightList(const ActiveLights& lights);
+// The camera's lights with their cached shadow maps; a light without one has its casters culled for the receiver
+// box when the quality level draws shadows. The culling results go with the list.
+DeferredLightList BuildDeferredLightList(RenderLoop& loop, const ActiveLights& lights, const MinMaxBounds& receivers);
+
+// What a lighting pass draws into and with.
+struct DeferredLightPass
+{
+    Material* material = nullptr;
+    const LightLayerStencilTable* stencilTable = nullptr;
+    // The camera's shadow fade vector.
+    Vector4f shadowFade;
+    bool hdr = false;
+    // Target 3 and the camera target's depth, bound again after a light's shadow map drew elsewhere.
+    RenderTexture* lightTarget = nullptr;
+    RenderSurface* depth = nullptr;
+    // G-buffer target 2, the normals the lighting shaders read (none for a pass without one).
+    RenderTexture* normals = nullptr;
+    // An object left for the forward run receives shadows: the maps made here go to the camera's cache.
+    bool keepShadowMaps = false;
+};
+
+// The light's shadow for the lighting shaders (map, matrices, offsets, keywords with the quality level's shadow
+// setting 0 none, 1 hard only, 2 all), or shadows off. Returns a map to give back to the temporary pool once
+// the light is drawn (null when the cache keeps it or there is none). The device's target may have changed.
+RenderTexture* SetupDeferredLightShadows(RenderLoop& loop, const DeferredLightEntry& entry, ShaderPassContext& context,
+                                         int qualityShadows, bool keepShadowMaps);
+
+// Every light into target 3 with pass 0 of the deferred material, limited by the G-buffer's stencil; the main
+// light last.
+void RenderDeferredLights(RenderLoop& loop, const DeferredLightList& lights, const DeferredLightPass& pass);

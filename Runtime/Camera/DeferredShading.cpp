@@ -251,6 +251,11 @@ void DrawDeferredObjects(RenderLoop& loop, dynamic_array<RenderObjectData>& reco
         const bool receives = canReceive && within && source.m_ReceiveShadows;
         const ParsedShader* shader = record.material ? record.material->GetShader().parsed : nullptr;
         const int subShaderIndex = shader ? shader->GetPathSubShader(pass.shaderPath) : -1;
+        if (receives && pass.allReceivers) {
+            const MinMaxBounds box(visible.worldAABB);
+            pass.allReceivers->Encapsulate(box.m_Min);
+            pass.allReceivers->Encapsulate(box.m_Max);
+        }
         if (subShaderIndex < 0) {
             if (receives) {
                 const MinMaxBounds box(visible.worldAABB);
@@ -316,7 +321,8 @@ void DrawDeferredObjects(RenderLoop& loop, dynamic_array<RenderObjectData>& reco
 
 int RenderGBuffer(RenderLoop& loop, dynamic_array<RenderObjectData>& records, const GBufferTargets& targets,
                   const LightLayerStencilTable& stencilTable, dynamic_array<RenderObjectData>& forwardObjects,
-                  bool& forwardShadowReceiver, MinMaxBounds& receiverBounds, bool deferredReflections)
+                  bool& forwardShadowReceiver, MinMaxBounds& receiverBounds, bool deferredReflections,
+                  MinMaxBounds* allReceivers)
 {
     GfxDevice* devicePointer = GetGfxDevice();
     ShaderPassContext* globalContext = GetShaderPassContext();
@@ -347,6 +353,7 @@ int RenderGBuffer(RenderLoop& loop, dynamic_array<RenderObjectData>& records, co
 
     DeferredObjectPass pass;
     pass.deferredReflections = deferredReflections;
+    pass.allReceivers = allReceivers;
     DrawDeferredObjects(loop, records, stencilTable, pass, forwardObjects, forwardShadowReceiver, receiverBounds);
     camera.FireEvent(kCameraEventAfterGBuffer);
     return kGBufferTargetCount;
@@ -422,8 +429,9 @@ void RenderDeferredShading(RenderLoop& loop, dynamic_array<RenderObjectData>& op
     }
     bool forwardReceiver = false;
     MinMaxBounds receiverBounds;
+    MinMaxBounds allReceivers;
     RenderGBuffer(loop, opaque, targets, stencilTable, leftovers, forwardReceiver, receiverBounds,
-                  reflections != nullptr);
+                  reflections != nullptr, &allReceivers);
     firstOutput = targets.targets[0];
 
     static const char* const kGBufferNames[kGBufferTargetCount] = {"_CameraGBufferTexture0", "_CameraGBufferTexture1",
@@ -432,10 +440,11 @@ void RenderDeferredShading(RenderLoop& loop, dynamic_array<RenderObjectData>& op
         if (targets.targets[i])
             targets.targets[i]->SetGlobalShaderProperty(FastPropertyName(kGBufferNames[i]), *global);
 
-    const DeferredLightList lightList = BuildDeferredLightList(lights);
+    // Casters are culled for every receiver in view, whichever pass draws it.
+    const DeferredLightList lightList = BuildDeferredLightList(loop, lights, allReceivers);
 
     if (GetGpuCaps().hasNativeDepthTexture)
-        if (RenderTexture* depth = CopyDeferredDepth(loop, leftovers, targets, lightList.mainLight, *global)) {
+        if (RenderTexture* depth = CopyDeferredDepth(loop, leftovers, targets, lightList.mainLight.light, *global)) {
             firstOutput = depth;
             depthCopied = true;
         }
@@ -447,7 +456,16 @@ void RenderDeferredShading(RenderLoop& loop, dynamic_array<RenderObjectData>& op
     MakeActive(GBufferTargets{{targets.targets[3]}, targets.depth, false}, 1);
     if (reflections)
         CompositeDeferredReflections(loop, *reflections, reflectionsBuffer, targets.hdr);
-    RenderDeferredLights(loop, *material, lightList.lights, lightList.mainLight, stencilTable, fade, targets.hdr);
+    DeferredLightPass pass;
+    pass.material = material;
+    pass.stencilTable = &stencilTable;
+    pass.shadowFade = fade;
+    pass.hdr = targets.hdr;
+    pass.lightTarget = targets.targets[3];
+    pass.depth = targets.depth;
+    pass.normals = targets.targets[2];
+    pass.keepShadowMaps = forwardReceiver;
+    RenderDeferredLights(loop, lightList, pass);
     if (targets.hdr) {
         camera.FireEvent(kCameraEventBeforeFinalPass);
         camera.FireEvent(kCameraEventAfterFinalPass);

@@ -66,6 +66,8 @@ struct DeferredObjectPass
     // Drawn objects that receive shadows grow the receiver bounds too (the pre-pass's).
     bool growForDrawn = false;
     bool deferredReflections = false;
+    // Grows by every record that receives shadows, drawn or not (casters are culled for them).
+    MinMaxBounds* allReceivers = nullptr;
 };
 // Draws the passes of the path's sub-shader of every record with its stencil reference, into the bound targets;
 // records without that sub-shader go to forwardObjects (in order), growing the receiver bounds and setting the
@@ -85,11 +87,12 @@ struct GBufferTargets
 
 // Draws the deferred passes of the sorted records into the bound G-buffer with their stencil references; records
 // without a deferred sub-shader go to forwardObjects (in order), growing the receiver bounds and setting the flag
-// when they receive shadows. With deferred reflections objects get no probes of their own. Returns the number of
-// targets (4).
+// when they receive shadows; allReceivers (when given) grows by every record that receives shadows. With deferred
+// reflections objects get no probes of their own. Returns the number of targets (4).
 int RenderGBuffer(RenderLoop& loop, dynamic_array<RenderObjectData>& records, const GBufferTargets& targets,
                   const LightLayerStencilTable& stencilTable, dynamic_array<RenderObjectData>& forwardObjects,
-                  bool& forwardShadowReceiver, MinMaxBounds& receiverBounds, bool deferredReflections = false);
+                  bool& forwardShadowReceiver, MinMaxBounds& receiverBounds, bool deferredReflections = false,
+                  MinMaxBounds* allReceivers = nullptr);
 
 // The deferred shading material of the graphics settings' record (at least two passes), null without one.
 Material* GetDeferredShadingMaterial();

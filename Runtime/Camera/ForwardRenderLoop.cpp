@@ -38,7 +38,6 @@ namespace {
 constexpr size_t kForwardBlockBytesPerRecord = 140;
 constexpr uint32_t kSubShaderReceivesShadows = 1u << 16;
 // A static name waits in the start-up queue and is interned again whenever the name table is built.
-FastPropertyName g_ShadowMapTextureName("_ShadowMapTexture");
 
 uint32_t TopBits(float distance)
 {
@@ -113,13 +112,6 @@ int VectorParam(const char* name)
     return index;
 }
 
-int MatrixParam(const char* name)
-{
-    int index = -1;
-    FindBuiltinMatrixParam(name, index);
-    return index;
-}
-
 void SetVector(BuiltinShaderParamValues& values, int index, const Vector4f& value)
 {
     if (index >= 0)
@@ -128,14 +120,8 @@ void SetVector(BuiltinShaderParamValues& values, int index, const Vector4f& valu
 
 struct ShadowParamIndices
 {
-    int world2Shadow = MatrixParam("_World2Shadow");
-    int world2ShadowCascades[3] = {MatrixParam("_World2Shadow1"), MatrixParam("_World2Shadow2"),
-                                   MatrixParam("_World2Shadow3")};
-    int lightPositionRange = VectorParam("_LightPositionRange");
     int lightmapFade = VectorParam("orbel_LightmapFade");
     int lightShadowData = VectorParam("_LightShadowData");
-    int offsets[4] = {VectorParam("_ShadowOffsets0"), VectorParam("_ShadowOffsets1"), VectorParam("_ShadowOffsets2"),
-                      VectorParam("_ShadowOffsets3")};
     int fadeCenter = VectorParam("orbel_ShadowFadeCenterAndType");
 };
 
@@ -564,35 +550,13 @@ void ForwardLoopRun::SetupShadowReceiver(const ActiveLight& light, const Shadowe
     GfxDevice* device = GetGfxDevice();
     if (!device || !record.shadowTexture)
         return;
+    SetShadowReceiverValues(light, *record.shadowTexture, record.worldToShadow, record.mapData, context);
     BuiltinShaderParamValues& values = device->GetBuiltinParamValues();
     const ShadowParamIndices& names = GetShadowParamIndices();
-    if (names.world2Shadow >= 0)
-        values.SetMatrixParam(names.world2Shadow, record.worldToShadow);
-    if (light.type == kLightDirectional) {
-        // Cascades share the map: receivers pick theirs by the split values and sample with its matrix.
-        for (int cascade = 1; cascade < 4; ++cascade)
-            if (names.world2ShadowCascades[cascade - 1] >= 0)
-                values.SetMatrixParam(names.world2ShadowCascades[cascade - 1], record.mapData.worldToShadow[cascade]);
-        SetCascadeShadowConstants(record.mapData);
-    }
-    record.shadowTexture->SetGlobalShaderProperty(g_ShadowMapTextureName, context);
-    if (light.type == kLightPoint) {
-        const Vector3f& p = light.worldPosition;
-        SetVector(values, names.lightPositionRange,
-                  Vector4f(p.x, p.y, p.z, light.range > 0.0f ? 1.0f / light.range : 0.0f));
-    }
     const float strength = light.state ? light.state->m_Shadows.m_Strength : 1.0f;
     const Vector4f shadowData = GetLightShadowData(m_Loop.GetCamera(), strength);
     SetVector(values, names.lightmapFade, shadowData);
     SetVector(values, names.lightShadowData, shadowData);
-    const int width = std::max(record.shadowTexture->GetWidth(), 1);
-    const int height = std::max(record.shadowTexture->GetHeight(), 1);
-    const float a = 0.5f / static_cast<float>(width);
-    const float b = 0.5f / static_cast<float>(height);
-    SetVector(values, names.offsets[0], Vector4f(-a, -b, 0.0f, 0.0f));
-    SetVector(values, names.offsets[1], Vector4f(a, -b, 0.0f, 0.0f));
-    SetVector(values, names.offsets[2], Vector4f(-a, b, 0.0f, 0.0f));
-    SetVector(values, names.offsets[3], Vector4f(a, b, 0.0f, 0.0f));
 }
 
 void ForwardLoopRun::RenderShadowMapForLight(ShadowedLightRecord& record, bool soft, ShaderPassContext& context)

@@ -255,10 +255,10 @@ RenderTexture* RenderLighting(RenderLoop& loop, RenderTexture* normals, RenderTe
             identity.SetIdentity();
             device.SetWorldMatrix(identity.GetPtr());
             camera.FireEvent(kCameraEventBeforeLighting);
-            for (const ActiveLight* light : list.lights)
-                RenderLight(loop, *material, *light, stencilTable, targets, fade, global, device);
-            if (list.mainLight)
-                RenderLight(loop, *material, *list.mainLight, stencilTable, targets, fade, global, device);
+            for (const DeferredLightEntry& entry : list.lights)
+                RenderLight(loop, *material, *entry.light, stencilTable, targets, fade, global, device);
+            if (list.mainLight.light)
+                RenderLight(loop, *material, *list.mainLight.light, stencilTable, targets, fade, global, device);
         }
         device.SetWireframe(wireframe);
     } else {
@@ -455,7 +455,7 @@ void RenderPrePass(RenderLoop& loop, dynamic_array<RenderObjectData>& opaque,
     }
     const GpuCaps& caps = GetGpuCaps();
     const bool mainShadows =
-        list.mainLight && list.mainLight->type == kLightDirectional && list.mainLight->castsShadows;
+        list.mainLight.light && list.mainLight.light->type == kLightDirectional && list.mainLight.light->castsShadows;
     if (caps.hasNativeDepthTexture && (mainShadows || (camera.GetDepthTextureMode() & kDepthTextureModeDepth)))
         RenderForwardObjectsDepth(loop, leftovers, color, depth,
                                   (camera.GetDepthTextureMode() & kDepthTextureModeDepth) != 0);

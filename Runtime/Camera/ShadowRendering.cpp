@@ -61,6 +61,13 @@ int BuiltinVectorIndex(const char* name)
     return index;
 }
 
+int BuiltinMatrixIndex(const char* name)
+{
+    int index = -1;
+    FindBuiltinMatrixParam(name, index);
+    return index;
+}
+
 void SetBuiltinVector(const char* name, const Vector4f& value)
 {
     GfxDevice* device = GetGfxDevice();
@@ -702,6 +709,50 @@ RenderTexture* ResolveScreenSpaceShadows(const ActiveLight& light, const ShadowM
         DrawFullScreenQuad(*device, channels, false, 1.0f, 1.0f);
     ExecuteLightCommandBuffers(light, kLightEventAfterScreenspaceMask, context);
     return target;
+}
+
+void SetShadowReceiverValues(const ActiveLight& light, RenderTexture& map, const Matrix4x4f& worldToShadow,
+                             const ShadowMapCacheEntry& cascades, ShaderPassContext& context)
+{
+    GfxDevice* device = GetGfxDevice();
+    if (!device)
+        return;
+    struct Names
+    {
+        int world2Shadow = BuiltinMatrixIndex("_World2Shadow");
+        int cascades[3] = {BuiltinMatrixIndex("_World2Shadow1"), BuiltinMatrixIndex("_World2Shadow2"),
+                           BuiltinMatrixIndex("_World2Shadow3")};
+        int lightPositionRange = BuiltinVectorIndex("_LightPositionRange");
+        int offsets[4] = {BuiltinVectorIndex("_ShadowOffsets0"), BuiltinVectorIndex("_ShadowOffsets1"),
+                          BuiltinVectorIndex("_ShadowOffsets2"), BuiltinVectorIndex("_ShadowOffsets3")};
+    };
+    static const Names names;
+    static const FastPropertyName shadowMapName("_ShadowMapTexture");
+    BuiltinShaderParamValues& values = device->GetBuiltinParamValues();
+    auto setVector = [&](int index, const Vector4f& value) {
+        if (index >= 0)
+            values.SetVectorParam(index, value);
+    };
+    if (names.world2Shadow >= 0)
+        values.SetMatrixParam(names.world2Shadow, worldToShadow);
+    if (light.type == kLightDirectional) {
+        // Cascades share the map: receivers pick theirs by the split values and sample with its matrix.
+        for (int cascade = 1; cascade < 4; ++cascade)
+            if (names.cascades[cascade - 1] >= 0)
+                values.SetMatrixParam(names.cascades[cascade - 1], cascades.worldToShadow[cascade]);
+        SetCascadeShadowConstants(cascades);
+    }
+    map.SetGlobalShaderProperty(shadowMapName, context);
+    if (light.type == kLightPoint) {
+        const Vector3f& p = light.worldPosition;
+        setVector(names.lightPositionRange, Vector4f(p.x, p.y, p.z, light.range > 0.0f ? 1.0f / light.range : 0.0f));
+    }
+    const float h = 0.5f / static_cast<float>(std::max(map.GetWidth(), 1));
+    const float v = 0.5f / static_cast<float>(std::max(map.GetHeight(), 1));
+    setVector(names.offsets[0], Vector4f(-h, -v, 0.0f, 0.0f));
+    setVector(names.offsets[1], Vector4f(h, -v, 0.0f, 0.0f));
+    setVector(names.offsets[2], Vector4f(-h, v, 0.0f, 0.0f));
+    setVector(names.offsets[3], Vector4f(h, v, 0.0f, 0.0f));
 }
 
 void SetCascadeShadowConstants(const ShadowMapCacheEntry& splitData)

@@ -130,6 +130,12 @@ bool FindOrRenderShadowMap(ShadowMapCache* cache, const ActiveLight& light, cons
 RenderTexture* ResolveScreenSpaceShadows(const ActiveLight& light, const ShadowMapCacheEntry& shadowMap,
                                          const Camera& camera, ShaderPassContext& context);
 
+// What a receiver samples a light's map with: the map as "_ShadowMapTexture", "_World2Shadow" (and, for a
+// directional light, its cascades' matrices and split values), a point light's "_LightPositionRange" and the
+// half-texel "_ShadowOffsets0" to "_ShadowOffsets3".
+void SetShadowReceiverValues(const ActiveLight& light, RenderTexture& map, const Matrix4x4f& worldToShadow,
+                             const ShadowMapCacheEntry& cascades, ShaderPassContext& context);
+
 // The cascade split values the receivers read, as the current device's built-in values.
 void SetCascadeShadowConstants(const ShadowMapCacheEntry& splitData);
 

@@ -242,4 +242,190 @@ TEST_F(DeferredLightTest, ASpotsLightMatrixMapsItsConeEdgeToOneAndItsAxisToTheMi
     EXPECT_NEAR(std::fabs(project(Vector3f(1 + edge, 2, 7)).x - 0.5f), 0.5f, 1e-5f);
     EXPECT_NEAR(std::fabs(project(Vector3f(1, 2 + edge, 7)).y - 0.5f), 0.5f, 1e-5f);
 }
+
+// --- Shadows ---------------------------------------------------------------------------------------------------
+
+// One shadowed light drawn as a quad over a deferred object that also casts; the device can draw soft shadows.
+class DeferredShadowTest : public DeferredLightTest
+{
+protected:
+    void SetUp() override
+    {
+        DeferredLightTest::SetUp();
+        GetGpuCaps().shaderCaps = 30;
+        GetGpuCaps().supportsRenderTextureFormat[kRTFormatDepth] = true;
+        Level().shadows = 2;
+        m_Casting = MakeMaterial(MakeLitShader({{"DEFERRED", "SHADOWCASTER"}}));
+    }
+    void TearDown() override
+    {
+        m_Camera->EndRendering();
+        DeferredLightTest::TearDown();
+    }
+
+    // A light crossing both planes (so a quad) whose record lists the object at (0, 0, 5) as its caster.
+    ActiveLight& AddShadowedLight(int type, int shadowType)
+    {
+        ActiveLight& light = AddLight(type, Vector3f(0, 0, -1), 1.0f, shadowType);
+        light.crossesNearPlane = light.crossesFarPlane = true;
+        light.state->spotCotangent = 1.0f;
+        light.screenRect = Rectf(0.25f, 0.25f, 0.5f, 0.5f);
+        m_Record = std::make_unique<LightShadowRecord>();
+        m_Record->lightInstanceID = 7;
+        m_Record->lightType = type;
+        m_Record->shadowType = shadowType;
+        m_Record->resolution = 64;
+        light.shadowData = m_Record.get();
+        return light;
+    }
+
+    // Renders the deferred object (and any others added); the notes of each quad and each draw.
+    std::vector<std::string> RenderShadowed()
+    {
+        LayeredSource& object = Add("a", m_Casting, Vector3f(0, 0, 5));
+        m_Record->casterCandidates = {ShadowCaster{&object, AABB(Vector3f(0, 0, 5), Vector3f(0.5f, 0.5f, 0.5f))}};
+        dynamic_array<RenderObjectData> leftovers(kMemDynamicArray);
+        RenderDeferred(leftovers);
+        return m_States->Notes({"Shadow keywords", "Draw a"});
+    }
+
+    Vector4f BuiltinVector(const char* name)
+    {
+        int index = -1;
+        FindBuiltinVectorParam(name, index);
+        return m_States->GetBuiltinParamValues().GetVectorParam(index);
+    }
+
+    int GlobalTexture(const char* name)
+    {
+        const ShaderPropertySheet& sheet = GetShaderPassContext()->globalProperties;
+        const int index = sheet.FindProperty(FastPropertyName(name), kShaderPropTexture);
+        return index >= 0 ? sheet.GetTextureAt(index).texture : 0;
+    }
+
+    Material* m_Casting = nullptr;
+    std::unique_ptr<LightShadowRecord> m_Record;
+};
+
+TEST_F(DeferredShadowTest, TheQualityLevelsShadowSettingChoosesTheLightsShadowKeywords)
+{
+    struct Case
+    {
+        const char* name;
+        int quality;
+        int lightType;
+        int shadowType;
+        const char* keywords;
+        bool casterDrawn;
+    };
+    const Case cases[] = {
+        {"hard only: a soft light gets hard keywords", 1, kLightSpot, kShadowsSoft, "SHADOWS_DEPTH", true},
+        {"all: a soft light stays soft", 2, kLightSpot, kShadowsSoft, "SHADOWS_DEPTH SHADOWS_SOFT", true},
+        {"all: a hard light stays hard", 2, kLightSpot, kShadowsHard, "SHADOWS_DEPTH", true},
+        {"hard only: a soft point light samples its cube hard", 1, kLightPoint, kShadowsSoft, "SHADOWS_CUBE", true},
+        {"none: no map and shadows off", 0, kLightSpot, kShadowsSoft, "SHADOWS_OFF", false},
+        // Without the screen-space collector the main light samples its map as it is (the level's spherical
+        // projection picks cascades by sphere).
+        {"hard only: the sun without its collector", 1, kLightDirectional, kShadowsSoft,
+         "SHADOWS_DEPTH SHADOWS_SPLIT_SPHERES", true},
+    };
+    ReportCapture capture;
+    for (const Case& test : cases) {
+        m_Sources.clear();
+        m_Results->visibleObjects.clear();
+        m_Results->activeLights = ActiveLights();
+        Level().shadows = test.quality;
+        AddShadowedLight(test.lightType, test.shadowType);
+        const std::vector<std::string> notes = RenderShadowed();
+        m_Loop->ReleaseBuiltinTextures();
+        // The caster's draws (six cube faces for a point light), then the light's quad, then the final pass with
+        // shadows off again.
+        std::vector<std::string> expected;
+        if (test.casterDrawn)
+            expected.push_back("Draw a SHADOWCASTER");
+        expected.push_back(std::string("Shadow keywords ") + test.keywords);
+        expected.push_back("Shadow keywords SHADOWS_OFF");
+        std::vector<std::string> seen;
+        for (const std::string& note : notes)
+            if (note != "Draw a DEFERRED" && (seen.empty() || seen.back() != note || note.rfind("Draw", 0) != 0))
+                seen.push_back(note);
+        EXPECT_EQ(seen, expected) << test.name;
+        m_Camera->EndRendering();
+    }
+    EXPECT_NE(capture.Finish().find("Hidden/ScreenSpaceShadows"), std::string::npos);
+}
+
+TEST_F(DeferredShadowTest, AMapIsKeptForForwardReceiversAndOtherwiseGivenBackOnceTheLightIsDrawn)
+{
+    TemporaryRenderTexturePool& pool = *GetTemporaryRenderTexturePool();
+    for (bool forwardReceiver : {false, true}) {
+        m_Sources.clear();
+        m_Results->visibleObjects.clear();
+        m_Results->activeLights = ActiveLights();
+        const ActiveLight& light = AddShadowedLight(kLightSpot, kShadowsHard);
+        if (forwardReceiver)
+            Add("forward", m_ForwardOnly, Vector3f(1, 0, 5));
+        m_States->SetViewport(RectInt{0, 0, 200, 100});
+        const std::vector<std::string> quads = [&] {
+            RenderShadowed();
+            return m_States->Notes({"Light target"});
+        }();
+        // The light drew into target 3 over the camera's viewport again, not into its map.
+        ASSERT_FALSE(quads.empty());
+        char lightTarget[96];
+        std::snprintf(lightTarget, sizeof lightTarget, "Light target %p viewport 200 x 100",
+                      static_cast<const void*>(m_Loop->GetBuiltinTexture(kBuiltinTextureGBuffer3)->GetColorSurface()));
+        EXPECT_EQ(quads[0], lightTarget);
+        ShadowMapCache* cache = m_Camera->GetShadowMapCache();
+        const ShadowMapCacheEntry* kept = FindShadowMap(cache, light);
+        EXPECT_EQ(kept != nullptr, forwardReceiver) << forwardReceiver;
+        if (kept) {
+            ASSERT_NE(kept->shadowMap, nullptr);
+            EXPECT_EQ(kept->shadowMap->GetWidth(), 64);
+            int index = -1;
+            ASSERT_TRUE(FindBuiltinMatrixParam("_World2Shadow", index));
+            const Matrix4x4f& set = m_States->GetBuiltinParamValues().GetMatrixParam(index);
+            for (int i = 0; i < 16; ++i)
+                EXPECT_EQ(set.m_Data[i], kept->worldToShadow[0].m_Data[i]) << i;
+        }
+        // The lighting shaders read the normals as the G-buffer's target 2.
+        EXPECT_NE(GlobalTexture("_CameraGBufferTexture2"), 0);
+        for (const char* name : {"_CameraNormalsTexture", "_LastCameraNormalsTexture"})
+            EXPECT_EQ(GlobalTexture(name), GlobalTexture("_CameraGBufferTexture2")) << name;
+        // Half a texel of the 64-texel map each way.
+        const Vector4f offset = BuiltinVector("_ShadowOffsets3");
+        EXPECT_FLOAT_EQ(offset.x, 0.5f / 64.0f) << forwardReceiver;
+        EXPECT_FLOAT_EQ(offset.y, 0.5f / 64.0f) << forwardReceiver;
+        EXPECT_EQ(BuiltinVector("_ShadowOffsets0").x, -offset.x);
+        // Only a map given back is free for the pool to drop; the G-buffer's stay lent to the loop.
+        const int pooled = pool.GetPooledCount();
+        pool.ReleaseUnused(0);
+        EXPECT_EQ(pooled - pool.GetPooledCount(), forwardReceiver ? 0 : 1) << forwardReceiver;
+        m_Loop->ReleaseBuiltinTextures();
+        m_Camera->EndRendering();
+    }
+}
+
+TEST_F(DeferredShadowTest, AMapTheRenderingAlreadyMadeIsUsedAsItIsAndStaysCached)
+{
+    ActiveLight& light = AddShadowedLight(kLightPoint, kShadowsHard);
+    light.worldPosition = Vector3f(2, 0, -1);
+    ShadowMapCacheEntry made;
+    made.shadowMap = GetTemporaryRenderTexturePool()->Get(32, 32, 1, kRTFormatARGB32, 0, 1, 1);
+    ASSERT_NE(made.shadowMap, nullptr);
+    StoreShadowMap(m_Camera->GetShadowMapCache(), light, made);
+    // Not drawn again.
+    const std::vector<std::string> notes = RenderShadowed();
+    EXPECT_EQ(notes, (std::vector<std::string>{"Draw a DEFERRED", "Shadow keywords SHADOWS_CUBE",
+                                               "Shadow keywords SHADOWS_OFF"}));
+    const Vector4f positionRange = BuiltinVector("_LightPositionRange");
+    EXPECT_EQ(positionRange, Vector4f(2, 0, -1, 0.1f));
+    EXPECT_FLOAT_EQ(BuiltinVector("_ShadowOffsets1").x, 0.5f / 32.0f);
+    const ShadowMapCacheEntry* cached = FindShadowMap(m_Camera->GetShadowMapCache(), light);
+    ASSERT_NE(cached, nullptr);
+    EXPECT_EQ(cached->shadowMap, made.shadowMap);
+    const int pooled = GetTemporaryRenderTexturePool()->GetPooledCount();
+    GetTemporaryRenderTexturePool()->ReleaseUnused(0);
+    EXPECT_EQ(GetTemporaryRenderTexturePool()->GetPooledCount(), pooled) << "still lent to the cache";
+}
 } // namespace

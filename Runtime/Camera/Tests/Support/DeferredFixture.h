@@ -5,6 +5,8 @@
 #include "Runtime/Camera/DeferredLighting.h"
 #include "Runtime/Camera/DeferredShading.h"
 #include "Runtime/Camera/RenderPathDispatch.h"
+#include "Runtime/Camera/ShadowMapCache.h"
+#include "Runtime/Camera/ShadowRendering.h"
 #include "Runtime/Camera/Tests/Support/ForwardLoopFixture.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Player/Settings/GraphicsSettings.h"
@@ -72,6 +74,18 @@ public:
             std::snprintf(text, sizeof text, "Quad %s %g %g %g %g", quadVector.c_str(), v.x, v.y, v.z, v.w);
             Note(text);
         }
+        // The shadow keywords in force for each quad the lights and the final pass draw.
+        std::string keywords = "Shadow keywords";
+        for (int keyword = kFirstShadowKeyword; keyword <= kLastShadowKeyword; ++keyword)
+            if (GetShaderPassContext()->globalKeywords.test(static_cast<size_t>(keyword)))
+                keywords += " " + ShaderKeywordMap::GetName(keyword);
+        Note(keywords);
+        RectInt viewport;
+        GetViewport(&viewport);
+        char target[96];
+        std::snprintf(target, sizeof target, "Light target %p viewport %d x %d",
+                      static_cast<const void*>(GetActiveRenderColorSurface(0)), viewport.width, viewport.height);
+        Note(target);
         Note("Quad");
         RecordingGfxDevice::ImmediateEnd();
     }
