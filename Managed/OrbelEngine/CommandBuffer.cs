@@ -66,6 +66,12 @@ namespace OrbelEngine.Rendering
 
         // Inlined into the caller: one managed frame less per recorded draw.
         [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        public void DrawMesh(Mesh mesh, Matrix4x4 matrix, Material material, int submeshIndex, int shaderPass,
+                             MaterialPropertyBlock properties)
+        {
+            INTERNAL_CALL_DrawMesh(this, mesh, ref matrix, material, submeshIndex, shaderPass, properties);
+        }
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public void DrawMesh(Mesh mesh, Matrix4x4 matrix, Material material, int submeshIndex, int shaderPass)
         {
             INTERNAL_CALL_DrawMesh(this, mesh, ref matrix, material, submeshIndex, shaderPass, null);
@@ -82,9 +88,14 @@ namespace OrbelEngine.Rendering
         public void DrawRenderer(Renderer renderer, Material material) { DrawRenderer(renderer, material, 0, -1); }
 
         public void DrawProcedural(Matrix4x4 matrix, Material material, int shaderPass, MeshTopology topology,
+                                   int vertexCount, int instanceCount, MaterialPropertyBlock properties)
+        {
+            INTERNAL_CALL_DrawProcedural(this, ref matrix, material, shaderPass, topology, vertexCount, instanceCount, properties);
+        }
+        public void DrawProcedural(Matrix4x4 matrix, Material material, int shaderPass, MeshTopology topology,
                                    int vertexCount, int instanceCount)
         {
-            INTERNAL_CALL_DrawProcedural(this, ref matrix, material, shaderPass, topology, vertexCount, instanceCount, null);
+            DrawProcedural(matrix, material, shaderPass, topology, vertexCount, instanceCount, null);
         }
         public void DrawProcedural(Matrix4x4 matrix, Material material, int shaderPass, MeshTopology topology, int vertexCount)
         {
@@ -92,9 +103,15 @@ namespace OrbelEngine.Rendering
         }
         // The draw's arguments come from the buffer, at the byte offset, when the buffer runs.
         public void DrawProceduralIndirect(Matrix4x4 matrix, Material material, int shaderPass, MeshTopology topology,
+                                           ComputeBuffer bufferWithArgs, int argsOffset, MaterialPropertyBlock properties)
+        {
+            INTERNAL_CALL_DrawProceduralIndirect(this, ref matrix, material, shaderPass, topology, bufferWithArgs, argsOffset,
+                                                 properties);
+        }
+        public void DrawProceduralIndirect(Matrix4x4 matrix, Material material, int shaderPass, MeshTopology topology,
                                            ComputeBuffer bufferWithArgs, int argsOffset)
         {
-            INTERNAL_CALL_DrawProceduralIndirect(this, ref matrix, material, shaderPass, topology, bufferWithArgs, argsOffset, null);
+            DrawProceduralIndirect(matrix, material, shaderPass, topology, bufferWithArgs, argsOffset, null);
         }
         public void DrawProceduralIndirect(Matrix4x4 matrix, Material material, int shaderPass, MeshTopology topology,
                                            ComputeBuffer bufferWithArgs)
@@ -174,17 +191,19 @@ namespace OrbelEngine.Rendering
 
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void InitBuffer(CommandBuffer buffer);
         [MethodImpl(MethodImplOptions.InternalCall)] extern void ReleaseBuffer();
-        // The property block argument stays null until material property blocks exist.
+        // A block's values are copied into the stream as the call records: later changes stay out of the draw.
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern void INTERNAL_CALL_DrawMesh(CommandBuffer self, Mesh mesh, ref Matrix4x4 matrix, Material material,
-                                                  int submeshIndex, int shaderPass, object properties);
+                                                  int submeshIndex, int shaderPass, MaterialPropertyBlock properties);
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern void INTERNAL_CALL_DrawProcedural(CommandBuffer self, ref Matrix4x4 matrix, Material material, int shaderPass,
-                                                        MeshTopology topology, int vertexCount, int instanceCount, object properties);
+                                                        MeshTopology topology, int vertexCount, int instanceCount,
+                                                        MaterialPropertyBlock properties);
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern void INTERNAL_CALL_DrawProceduralIndirect(CommandBuffer self, ref Matrix4x4 matrix, Material material,
                                                                 int shaderPass, MeshTopology topology,
-                                                                ComputeBuffer bufferWithArgs, int argsOffset, object properties);
+                                                                ComputeBuffer bufferWithArgs, int argsOffset,
+                                                                MaterialPropertyBlock properties);
         [MethodImpl(MethodImplOptions.InternalCall)] extern void SetRenderTarget_Single(ref RenderTargetIdentifier rt, int mipLevel, int cubeFace);
         [MethodImpl(MethodImplOptions.InternalCall)]
         extern void SetRenderTarget_ColDepth(ref RenderTargetIdentifier color, ref RenderTargetIdentifier depth, int mipLevel, int cubeFace);

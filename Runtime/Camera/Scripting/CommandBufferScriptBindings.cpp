@@ -17,6 +17,8 @@
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Shaders/Scripting/ComputeScriptBindings.h"
+#include "Runtime/Shaders/Scripting/ScriptingPropertyBlock.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 
 #include <cstring>
 
@@ -55,6 +57,15 @@ RenderTargetIdentifier TargetOf(const ManagedTargetIdentifier* managed)
     target.name = managed->name;
     target.instanceID = managed->instanceID;
     return target;
+}
+
+// A draw's block is copied into the stream behind its command; a null, destroyed or empty block adds nothing.
+const ShaderPropertySheet* RecordedBlock(MonoObject* block)
+{
+    if (!block)
+        return nullptr;
+    const ShaderPropertySheet* sheet = ScriptingPropertyBlockForDraw(block);
+    return sheet && sheet->GetPropertyCount() != 0 ? sheet : nullptr;
 }
 
 RenderTargetIdentifier TextureTarget(MonoObject* texture)
@@ -108,11 +119,13 @@ void CommandBuffer_Clear(MonoObject* self)
 }
 
 void CommandBuffer_INTERNAL_CALL_DrawMesh(MonoObject* self, MonoObject* mesh, const Matrix4x4f* matrix,
-                                          MonoObject* material, int32_t subMeshIndex, int32_t shaderPass, MonoObject*)
+                                          MonoObject* material, int32_t subMeshIndex, int32_t shaderPass,
+                                          MonoObject* properties)
 {
     RenderingCommandBuffer& buffer = BufferRef(self);
     RaiseNullExceptionIfNull(matrix);
-    buffer.DrawMesh(*matrix, InstanceIDOf(mesh), InstanceIDOf(material), subMeshIndex, shaderPass, nullptr);
+    buffer.DrawMesh(*matrix, InstanceIDOf(mesh), InstanceIDOf(material), subMeshIndex, shaderPass,
+                    RecordedBlock(properties));
 }
 
 void CommandBuffer_DrawRenderer(MonoObject* self, MonoObject* renderer, MonoObject* material, int32_t subMeshIndex,
@@ -123,17 +136,19 @@ void CommandBuffer_DrawRenderer(MonoObject* self, MonoObject* renderer, MonoObje
 
 void CommandBuffer_INTERNAL_CALL_DrawProcedural(MonoObject* self, const Matrix4x4f* matrix, MonoObject* material,
                                                 int32_t shaderPass, int32_t topology, int32_t vertexCount,
-                                                int32_t instanceCount, MonoObject*)
+                                                int32_t instanceCount, MonoObject* properties)
 {
     RenderingCommandBuffer& buffer = BufferRef(self);
     RaiseNullExceptionIfNull(matrix);
-    buffer.DrawProcedural(*matrix, InstanceIDOf(material), shaderPass, topology, vertexCount, instanceCount, nullptr);
+    buffer.DrawProcedural(*matrix, InstanceIDOf(material), shaderPass, topology, vertexCount, instanceCount,
+                          RecordedBlock(properties));
 }
 
 // The argument buffer is looked at before the handle: a missing one is reported even on a released command buffer.
 void CommandBuffer_INTERNAL_CALL_DrawProceduralIndirect(MonoObject* self, const Matrix4x4f* matrix,
                                                         MonoObject* material, int32_t shaderPass, int32_t topology,
-                                                        MonoObject* bufferWithArgs, int32_t argsOffset, MonoObject*)
+                                                        MonoObject* bufferWithArgs, int32_t argsOffset,
+                                                        MonoObject* properties)
 {
     const ComputeBuffer* arguments = ScriptingComputeBufferOf(bufferWithArgs);
     if (!arguments) {
@@ -143,7 +158,8 @@ void CommandBuffer_INTERNAL_CALL_DrawProceduralIndirect(MonoObject* self, const 
     RenderingCommandBuffer& buffer = BufferRef(self);
     RaiseNullExceptionIfNull(matrix);
     buffer.DrawProceduralIndirect(*matrix, InstanceIDOf(material), shaderPass, topology,
-                                  static_cast<int32_t>(arguments->GetBufferHandle()), argsOffset, nullptr);
+                                  static_cast<int32_t>(arguments->GetBufferHandle()), argsOffset,
+                                  RecordedBlock(properties));
 }
 
 void CommandBuffer_SetRenderTarget_Single(MonoObject* self, const ManagedTargetIdentifier* target, int32_t mipLevel,

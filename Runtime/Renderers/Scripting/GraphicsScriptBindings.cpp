@@ -30,6 +30,7 @@
 #include "Runtime/Renderers/MeshIntermediateRenderer.h"
 #include "Runtime/Shaders/ImmediateModeState.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Scripting/ScriptingPropertyBlock.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -93,7 +94,7 @@ template <typename T> const T* ArrayElements(MonoArray* array)
 
 ShaderPropertySheet* BlockOf(MonoObject* self)
 {
-    return self ? GetWrappedNative<ShaderPropertySheet>(self) : nullptr;
+    return ScriptingPropertyBlockOf(self);
 }
 
 ShaderPropertySheet& BlockRef(MonoObject* self)
@@ -191,8 +192,7 @@ void DrawMeshWithMatrix(const DrawMeshMatrixArguments& arguments, MonoObject* ma
         renderer->m_ProbeAnchor = arguments.reflectionProbeAnchorInstanceID;
     }
     // The renderer draws the block as it is now: later changes by the script stay out of this draw.
-    if (ShaderPropertySheet* block = BlockOf(properties)) {
-        block->ComputeHash();
+    if (const ShaderPropertySheet* block = ScriptingPropertyBlockForDraw(properties)) {
         ShaderPropertySheet* copy = NewWithLabel<ShaderPropertySheet>(kMemRenderer, kMemRenderer, *block);
         renderer->SetPropertyBlock(copy);
         copy->Release();

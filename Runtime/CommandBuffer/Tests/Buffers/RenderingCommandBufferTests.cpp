@@ -235,6 +235,40 @@ TEST_F(CommandBufferExecutionTest, PassIndicesDrawEveryPassOneOrNoneReportedOnce
     }
 }
 
+// Each draw hands the device the values recorded with it before every pass it draws (later changes to the source
+// sheet stay out); a draw recorded without values hands an empty sheet, so nothing carries over from the one before.
+TEST_F(CommandBufferExecutionTest, EachDrawGetsTheValuesRecordedWithIt)
+{
+    const FastPropertyName glow("_Glow");
+    ShaderPropertySheet sheet(kMemShader);
+    sheet.SetFloat(glow, 2.0f);
+    BufferRef buffer;
+    buffer->DrawMesh(m_Identity, m_Mesh->GetInstanceID(), m_TwoPasses->GetInstanceID(), 0, -1, &sheet);
+    sheet.SetFloat(glow, 5.0f);
+    buffer->DrawMesh(m_Identity, m_Mesh->GetInstanceID(), m_TwoPasses->GetInstanceID(), 0, 0, nullptr);
+    buffer->DrawProcedural(m_Identity, m_TwoPasses->GetInstanceID(), 1, 0, 3, 1, &sheet);
+    buffer->DrawProceduralIndirect(m_Identity, m_TwoPasses->GetInstanceID(), 0, 0, 0, 0, nullptr);
+
+    m_Device.onPerDrawProperties = [this, glow](const ShaderPropertySheet& values) {
+        const int index = values.FindProperty(glow, kShaderPropFloat);
+        m_Device.Note(index < 0 ? "values none" : "values " + std::to_string(int(values.GetFloatAt(index))));
+    };
+    struct HookReset
+    {
+        RecordingGfxDevice& device;
+        ~HookReset() { device.onPerDrawProperties = nullptr; }
+    } reset{m_Device};
+    m_Device.ClearCalls();
+    Run(*buffer.buffer);
+    std::vector<std::string> seen;
+    for (const std::string& call : m_Device.GetCalls())
+        if (call.rfind("values", 0) == 0 || call.rfind("DrawBufferRanges", 0) == 0)
+            seen.push_back(call.substr(0, call.find(' ', 7)));
+    const std::vector<std::string> expected = {"values 2",    "DrawBufferRanges", "values 2", "DrawBufferRanges",
+                                               "values none", "DrawBufferRanges", "values 5", "values none"};
+    EXPECT_EQ(seen, expected);
+}
+
 TEST_F(CommandBufferExecutionTest, UnknownCodeStopsTheWalkReportedOnce)
 {
     BufferRef buffer;

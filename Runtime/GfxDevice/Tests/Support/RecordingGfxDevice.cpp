@@ -233,9 +233,11 @@ void RecordingGfxDevice::SetTextureParams(TextureID texture, int dimension, int 
              {texture, dimension, filter, wrap, anisoLevel, hasMipMaps, colorSpace, depthSampling}));
 }
 
-void RecordingGfxDevice::SetPerDrawProperties(const ShaderPropertySheet&)
+void RecordingGfxDevice::SetPerDrawProperties(const ShaderPropertySheet& properties)
 {
     Log("SetPerDrawProperties");
+    if (onPerDrawProperties)
+        onPerDrawProperties(properties);
 }
 
 void RecordingGfxDevice::SetShadersMainThread(const ShaderPassPrograms&, const GpuProgramParameters*,

@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GpuCaps.h"
 #include "Runtime/GfxDevice/Image.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -127,6 +128,8 @@ public:
     void SetTextureParams(TextureID texture, int dimension, int filter, int wrap, int anisoLevel, float mipBias,
                           bool hasMipMaps, int colorSpace, int depthSampling) override;
     void SetPerDrawProperties(const ShaderPropertySheet& properties) override;
+    // Called with each per-draw sheet after the call is logged (tests above the shaders read its values).
+    std::function<void(const ShaderPropertySheet&)> onPerDrawProperties;
     void SetShadersMainThread(const ShaderPassPrograms& programs, const GpuProgramParameters* parameters,
                               const ShaderPropertySheet* properties) override;
     bool IsShaderActive(int shaderStage) const override;

@@ -174,6 +174,8 @@ TEST_F(PlayerSeamTest, ScriptsDrawIntoRenderTexturesOnTheGLDevice)
     // The block as it was when the mesh was queued (green; blue came after), and the material's own white without.
     EXPECT_EQ(LineValue(result.output, "Queued mesh: "), "with a block (0, 255, 0), without (255, 255, 255)")
         << result.output;
+    // Recorded green, the block blue afterwards: the buffer draws what it recorded over the red background.
+    EXPECT_EQ(LineValue(result.output, "Command buffer mesh: "), "with a block (0, 255, 0)") << result.output;
 }
 
 // A script's own camera: the colour count of its target buffers is checked before the camera (told, never

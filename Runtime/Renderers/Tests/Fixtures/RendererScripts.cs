@@ -56,6 +56,37 @@ namespace RendererTests
                    Refusal(() => gone.SetFloat("_Glow", 1f)) + ", " + Refusal(() => gone.GetFloat("_Glow"));
         }
 
+        // Command-buffer draws with no block, an empty one, a released one and one holding "_Glow" 2; then, with
+        // "_Glow" 5 and a colour added to that block, a procedural and an indirect draw. Answers the buffer's size
+        // after each; the buffer is kept for the caller to read.
+        public static OrbelEngine.Rendering.CommandBuffer recorded;
+        public static string RecordBlocks()
+        {
+            Matrix4x4 identity = new Matrix4x4();
+            identity.m00 = identity.m11 = identity.m22 = identity.m33 = 1f;
+            recorded = new OrbelEngine.Rendering.CommandBuffer();
+            MaterialPropertyBlock gone = new MaterialPropertyBlock();
+            gone.SetFloat("_Glow", 7f);
+            DestroyBlock(gone);
+            MaterialPropertyBlock block = new MaterialPropertyBlock();
+            block.SetFloat("_Glow", 2f);
+            string sizes = "";
+            foreach (MaterialPropertyBlock each in new MaterialPropertyBlock[] { null, new MaterialPropertyBlock(), gone, block }) {
+                recorded.DrawMesh(null, identity, null, 0, -1, each);
+                sizes += recorded.sizeInBytes + " ";
+            }
+            block.SetFloat("_Glow", 5f);
+            block.SetColor("_Tint", new Color(1f, 0.5f, 0.25f, 1f));
+            recorded.DrawProcedural(identity, null, 0, MeshTopology.Triangles, 3, 1, block);
+            sizes += recorded.sizeInBytes + " ";
+            ComputeBuffer arguments = new ComputeBuffer(4, 4);
+            recorded.DrawProceduralIndirect(identity, null, 0, MeshTopology.Triangles, arguments, 0, block);
+            arguments.Release();
+            block.Clear();
+            return sizes + recorded.sizeInBytes;
+        }
+        public static OrbelEngine.Rendering.CommandBuffer Recorded() { return recorded; }
+
         // A buffer that sets a global value and takes a temporary texture, run twice; the refusals of a null and a
         // released buffer. The buffer is kept for the caller to inspect.
         public static OrbelEngine.Rendering.CommandBuffer executed;

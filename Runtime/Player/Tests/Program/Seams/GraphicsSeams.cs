@@ -165,6 +165,17 @@ namespace Seams
             Graphics.DrawMesh(quad, Identity(), tinted, 0, camera, 0, null);
             camera.Render();
             Debug.Log("Queued mesh: with a block " + withBlock + ", without " + Centre(texture));
+
+            // The quad again from a command buffer at the camera's opaque event: the block as it was recorded.
+            OrbelEngine.Rendering.CommandBuffer drawing = new OrbelEngine.Rendering.CommandBuffer();
+            block.SetColor("_Color", new Color(0f, 1f, 0f, 1f));
+            drawing.DrawMesh(quad, Identity(), tinted, 0, 0, block);
+            block.SetColor("_Color", new Color(0f, 0f, 1f, 1f));
+            camera.AddCommandBuffer(OrbelEngine.Rendering.CameraEvent.AfterForwardOpaque, drawing);
+            camera.Render();
+            camera.RemoveCommandBuffer(OrbelEngine.Rendering.CameraEvent.AfterForwardOpaque, drawing);
+            drawing.Release();
+            Debug.Log("Command buffer mesh: with a block " + Centre(texture));
             camera.targetTexture = null;
             OrbelEngine.Object.DestroyImmediate(quad);
 
