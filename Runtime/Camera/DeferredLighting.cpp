@@ -118,17 +118,7 @@ void RestoreCameraState(GfxDevice& device, const SavedCameraState& saved)
     device.SetViewMatrix(saved.view.GetPtr());
     device.SetProjectionMatrix(saved.projection);
     device.SetViewport(saved.viewport);
-    Matrix4x4f worldToClip;
-    MultiplyMatrices4x4(&saved.projection, &saved.view, &worldToClip);
-    Plane planes[6];
-    ExtractProjectionPlanes(worldToClip, planes);
-    static const char* const kPlaneNames[6] = {"orbel_CameraWorldClipPlanes0", "orbel_CameraWorldClipPlanes1",
-                                               "orbel_CameraWorldClipPlanes2", "orbel_CameraWorldClipPlanes3",
-                                               "orbel_CameraWorldClipPlanes4", "orbel_CameraWorldClipPlanes5"};
-    for (int i = 0; i < 6; ++i) {
-        const Vector3f& n = planes[i].normal;
-        SetLightBuiltinVector(device, kPlaneNames[i], Vector4f(n.x, n.y, n.z, planes[i].distance));
-    }
+    UpdateDeviceFrustumPlanes(device);
 }
 
 // Target 3 and the camera's depth, unless they are bound already.
