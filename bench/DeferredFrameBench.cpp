@@ -15,6 +15,8 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/DeferredShading.h"
+#include "Runtime/Camera/PrePassRenderLoop.h"
+#include "Runtime/Camera/RenderObjectData.h"
 #include "Runtime/Foundation/Math/Quaternionf.h"
 #include "Runtime/Foundation/Math/XorShiftRandom.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
@@ -45,8 +47,6 @@ constexpr int kGridSide = 20;
 constexpr float kGridSpacing = 2.0f;
 constexpr int kMostLights = 64;
 constexpr float kLightRange = 3.0f;
-// The shader's deferred sub-shader is found under this path index.
-constexpr int kDeferredPathIndex = 4;
 
 struct GridScene
 {
@@ -78,13 +78,27 @@ std::string ForwardReady()
     return std::string();
 }
 
+bool LitShaderHasPath(int shaderPath)
+{
+    const ParsedShader* shader = g_Scene.lit ? g_Scene.lit->GetShader().parsed : nullptr;
+    return shader && shader->GetPathSubShader(shaderPath) >= 0;
+}
+
 std::string DeferredReady()
 {
     if (!GetDeferredShadingMaterial())
         return "the data has no deferred shader of two passes";
-    const ParsedShader* shader = g_Scene.lit ? g_Scene.lit->GetShader().parsed : nullptr;
-    if (!shader || shader->GetPathSubShader(kDeferredPathIndex) < 0)
+    if (!LitShaderHasPath(kShaderPathDeferred))
         return "the lit shader has no deferred pass";
+    return std::string();
+}
+
+std::string PrePassReady()
+{
+    if (!GetPrePassLightingMaterial())
+        return "the data has no light pre-pass lighting shader";
+    if (!LitShaderHasPath(kShaderPathPrePass))
+        return "the lit shader has no pre-pass passes";
     return std::string();
 }
 
@@ -93,11 +107,15 @@ struct PathUnderTest
     const char* name;
     int renderingPath;
     std::string (*ready)();
+    // From this many lights on the path should beat forward.
+    int fasterFrom;
 };
 // The first row is the one the others are measured against.
 const PathUnderTest kPaths[] = {
-    {"Forward", 1, ForwardReady},
-    {"Deferred", 3, DeferredReady},
+    {"Forward", 1, ForwardReady, 0},
+    {"Deferred", 3, DeferredReady, 8},
+    // It draws the geometry twice.
+    {"PrePass", 2, PrePassReady, 16},
 };
 
 // The sample's camera, lawn, one block and lamp kept, everything else off; the grid made of copies of the block
@@ -294,7 +312,7 @@ int main(int argc, char** argv)
                     const double ratio = reporter.Ratio(RunName(kPaths[0], lights), RunName(kPaths[p], lights));
                     std::printf("ratio forward / %s, %2d lights = ", kPaths[p].name, lights);
                     if (ratio > 0.0)
-                        std::printf("%.2f%s\n", ratio, lights >= 8 ? " (target above 1)" : "");
+                        std::printf("%.2f%s\n", ratio, lights >= kPaths[p].fasterFrom ? " (target above 1)" : "");
                     else
                         std::printf("not run\n");
                 }
