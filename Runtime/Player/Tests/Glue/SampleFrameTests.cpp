@@ -283,9 +283,9 @@ enum class Path
     kDeferred,
     kPrePass,
 };
-// Deferred lights take no shadows yet: on that path the sun lights the lawn behind the block. Set when they do.
-constexpr bool kDeferredLightsCastShadows = false;
-// Nor do the light pre-pass's.
+// The deferred shader's light pass samples the sun's map as the lit shader's base pass does.
+constexpr bool kDeferredLightsCastShadows = true;
+// The light pre-pass draws its lights unshadowed: on that path the sun lights the lawn behind the block.
 constexpr bool kPrePassLightsCastShadows = false;
 bool LightsCastShadows(Path path)
 {
@@ -1474,8 +1474,8 @@ void ExpectTheMirrorBallAsForward(const Picture& deferred, const Picture& forwar
 }
 
 // The deferred frame against the forward one: within the key tolerance and the light buffer's encoding step, but on
-// the marker and the plaque's seams. Until deferred lights take shadows, a pixel beyond that must be one the forward
-// frame shades: darker there in every channel.
+// the marker and the plaque's seams. On a path whose lights take no shadows, a pixel beyond that must be one the
+// forward frame shades: darker there in every channel.
 void ExpectTheForwardFrame(const Picture& deferred, const Picture& forward, Path path = Path::kDeferred)
 {
     ASSERT_EQ(deferred.width, forward.width);
