@@ -104,16 +104,7 @@ void SetLightBuiltinVector(GfxDevice& device, const char* name, const Vector4f& 
         device.GetBuiltinParamValues().SetVectorParam(index, value);
 }
 
-// The camera's view and projection, saved once for the lights, set again after a light's shadow map drew with
-// its own, with the world clip planes that follow from them.
-struct SavedCameraState
-{
-    Matrix4x4f view;
-    Matrix4x4f projection;
-    RectInt viewport;
-};
-
-void RestoreCameraState(GfxDevice& device, const SavedCameraState& saved)
+void RestoreCameraState(GfxDevice& device, const SavedLightingCameraState& saved)
 {
     device.SetViewMatrix(saved.view.GetPtr());
     device.SetProjectionMatrix(saved.projection);
@@ -138,7 +129,7 @@ ShadowMapCache* LoopShadowMapCache(const RenderLoop& loop)
 }
 
 void RenderDeferredLight(RenderLoop& loop, const DeferredLightEntry& entry, const DeferredLightPass& pass,
-                         int qualityShadows, const SavedCameraState& saved, ShaderPassContext& context,
+                         int qualityShadows, const SavedLightingCameraState& saved, ShaderPassContext& context,
                          GfxDevice& device)
 {
     const ActiveLight& light = *entry.light;
@@ -149,14 +140,8 @@ void RenderDeferredLight(RenderLoop& loop, const DeferredLightEntry& entry, cons
     const bool local = light.type == kLightSpot || light.type == kLightPoint;
     const bool asQuad = SetDeferredLightProperties(light, material, context);
 
-    RenderTexture* releaseAfterDraw = nullptr;
-    if (qualityShadows != 0 && (entry.cachedShadow || entry.shadowCulling)) {
-        releaseAfterDraw = SetupDeferredLightShadows(loop, entry, context, qualityShadows, pass.keepShadowMaps);
-        RestoreCameraState(device, saved);
-        SetOddNegativeScaleSign(device, false);
-    } else {
-        ClearShadowKeywords(context);
-    }
+    RenderTexture* const releaseAfterDraw =
+        SetupLightShadowsForDraw(loop, entry, context, qualityShadows, pass.keepShadowMaps, saved);
     BindLightTarget(device, pass);
 
     int reference = mixed ? kStencilDeferredObject | kStencilNotLightmapped : kStencilDeferredObject;
@@ -195,12 +180,39 @@ void RenderDeferredLight(RenderLoop& loop, const DeferredLightEntry& entry, cons
     const bool inside = local && light.crossesNearPlane && !light.crossesFarPlane;
     SetRasterAndDepth(device, inside ? kCullFront : kCullBack, inside ? kFuncGreater : kFuncLEqual);
     DrawLightShape(loop, channels, light, asQuad);
-
-    if (releaseAfterDraw)
-        if (TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool())
-            pool->Release(releaseAfterDraw);
+    ReleaseLightShadowMap(releaseAfterDraw);
 }
 } // namespace
+
+SavedLightingCameraState SaveLightingCameraState(GfxDevice& device)
+{
+    SavedLightingCameraState saved;
+    saved.view = device.GetViewMatrix();
+    saved.projection = device.GetProjectionMatrix();
+    device.GetViewport(&saved.viewport);
+    return saved;
+}
+
+RenderTexture* SetupLightShadowsForDraw(RenderLoop& loop, const DeferredLightEntry& entry, ShaderPassContext& context,
+                                        int qualityShadows, bool keepShadowMaps, const SavedLightingCameraState& saved)
+{
+    GfxDevice* device = GetGfxDevice();
+    if (!device || qualityShadows == 0 || (!entry.cachedShadow && !entry.shadowCulling)) {
+        ClearShadowKeywords(context);
+        return nullptr;
+    }
+    RenderTexture* map = SetupDeferredLightShadows(loop, entry, context, qualityShadows, keepShadowMaps);
+    RestoreCameraState(*device, saved);
+    SetOddNegativeScaleSign(*device, false);
+    return map;
+}
+
+void ReleaseLightShadowMap(RenderTexture* map)
+{
+    if (map)
+        if (TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool())
+            pool->Release(map);
+}
 
 void LoadLightVolumeMeshes()
 {
@@ -495,10 +507,7 @@ void RenderDeferredLights(RenderLoop& loop, const DeferredLightList& lights, con
     StencilStateDesc inactive;
     {
         DeviceMatrixScope matrices(*device);
-        SavedCameraState saved;
-        saved.view = device->GetViewMatrix();
-        saved.projection = device->GetProjectionMatrix();
-        device->GetViewport(&saved.viewport);
+        const SavedLightingCameraState saved = SaveLightingCameraState(*device);
         Matrix4x4f identity;
         identity.SetIdentity();
         device->SetWorldMatrix(identity.GetPtr());

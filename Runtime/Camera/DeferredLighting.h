@@ -5,9 +5,11 @@
 #include "Runtime/Foundation/Math/Matrix4x4f.h"
 #include "Runtime/Foundation/Math/Vector3f.h"
 #include "Runtime/Foundation/Math/Vector4f.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 #include <vector>
 
+class GfxDevice;
 class Material;
 class Mesh;
 class RenderLoop;
@@ -71,7 +73,7 @@ struct DeferredLightList
     DeferredLightEntry mainLight;
 };
 
-// The same lights without shadows (the light pre-pass draws its lights unshadowed).
+// The same lights without shadows.
 DeferredLightList BuildDeferredLightList(const ActiveLights& lights);
 // The camera's lights with their cached shadow maps; a light without one has its casters culled for the receiver
 // box when the quality level draws shadows. The culling results go with the list.
@@ -99,6 +101,21 @@ struct DeferredLightPass
 // the light is drawn (null when the cache keeps it or there is none). The device's target may have changed.
 RenderTexture* SetupDeferredLightShadows(RenderLoop& loop, const DeferredLightEntry& entry, ShaderPassContext& context,
                                          int qualityShadows, bool keepShadowMaps);
+
+// The camera's view, projection and viewport, saved once for the lights and set again (with the world clip planes
+// that follow) after a light's shadow map drew with its own.
+struct SavedLightingCameraState
+{
+    Matrix4x4f view;
+    Matrix4x4f projection;
+    RectInt viewport;
+};
+SavedLightingCameraState SaveLightingCameraState(GfxDevice& device);
+// SetupDeferredLightShadows for the light about to be drawn, then the camera's state again; shadows off for a light
+// without a map or casters. The caller binds its target again and gives the returned map back once it has drawn.
+RenderTexture* SetupLightShadowsForDraw(RenderLoop& loop, const DeferredLightEntry& entry, ShaderPassContext& context,
+                                        int qualityShadows, bool keepShadowMaps, const SavedLightingCameraState& saved);
+void ReleaseLightShadowMap(RenderTexture* map);
 
 // Every light into target 3 with pass 0 of the deferred material, limited by the G-buffer's stencil; the main
 // light last.

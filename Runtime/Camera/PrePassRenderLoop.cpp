@@ -106,7 +106,8 @@ int PrePassSubShader(const RenderObjectData& record)
 
 RenderTexture* RenderBase(RenderLoop& loop, dynamic_array<RenderObjectData>& records,
                           dynamic_array<RenderObjectData>& leftovers, const LightLayerStencilTable& stencilTable,
-                          RenderSurface* depth, MinMaxBounds& receiverBounds, bool& forwardShadowReceiver)
+                          RenderSurface* depth, MinMaxBounds& receiverBounds, MinMaxBounds& allReceivers,
+                          bool& forwardShadowReceiver)
 {
     GfxDevice& device = *GetGfxDevice();
     Camera& camera = loop.GetCamera();
@@ -130,6 +131,7 @@ RenderTexture* RenderBase(RenderLoop& loop, dynamic_array<RenderObjectData>& rec
     pass.lightMode = kLightModePrePassBase;
     pass.objectLightmaps = false;
     pass.growForDrawn = true;
+    pass.allReceivers = &allReceivers;
     DrawDeferredObjects(loop, records, stencilTable, pass, leftovers, forwardShadowReceiver, receiverBounds);
     camera.FireEvent(kCameraEventAfterGBuffer);
     return normals;
@@ -160,11 +162,27 @@ void SetLightRasterAndDepth(GfxDevice& device, bool inside)
     device.SetDepthState(device.CreateDepthState(depth));
 }
 
-void RenderLight(RenderLoop& loop, Material& material, const ActiveLight& light,
-                 const LightLayerStencilTable& stencilTable, PrePassLightTargets& targets, const Vector4f& fade,
+// What every light of the lighting step shares.
+struct PrePassLighting
+{
+    Material& material;
+    const LightLayerStencilTable& stencilTable;
+    PrePassLightTargets& targets;
+    Vector4f fade;
+    int qualityShadows;
+    bool keepShadowMaps;
+    SavedLightingCameraState saved;
+};
+
+void RenderLight(RenderLoop& loop, const DeferredLightEntry& entry, PrePassLighting& lighting,
                  ShaderPassContext& context, GfxDevice& device)
 {
     Camera& camera = loop.GetCamera();
+    const ActiveLight& light = *entry.light;
+    Material& material = lighting.material;
+    const LightLayerStencilTable& stencilTable = lighting.stencilTable;
+    PrePassLightTargets& targets = lighting.targets;
+    const Vector4f& fade = lighting.fade;
     const LightState& state = *light.state;
     const int mode = light.bakeKind;
     if (!targets.lightBuffer) {
@@ -178,8 +196,11 @@ void RenderLight(RenderLoop& loop, Material& material, const ActiveLight& light,
         GraphicsHelper::Clear(kClearColor, clear, 1.0f, 0, nullptr);
     }
     const bool asQuad = SetDeferredLightProperties(light, material, context);
-    // Light pre-pass shadows come with the path's shadow step: until then every light draws unshadowed.
-    ClearShadowKeywords(context);
+    RenderTexture* const releaseAfterDraw = SetupLightShadowsForDraw(loop, entry, context, lighting.qualityShadows,
+                                                                     lighting.keepShadowMaps, lighting.saved);
+    if (device.GetActiveRenderColorSurface(0) != targets.lightBuffer->GetColorSurface() ||
+        device.GetActiveRenderDepthSurface() != targets.depth)
+        MakeActiveWithDepth(*targets.lightBuffer, targets.depth);
 
     const bool local = light.type == kLightSpot || light.type == kLightPoint;
     const int exclusion = LightLayerStencilBits(light.cullingMask, stencilTable);
@@ -222,11 +243,12 @@ void RenderLight(RenderLoop& loop, Material& material, const ActiveLight& light,
         SetLightRasterAndDepth(device, inside);
         DrawLightShape(loop, channels, light, asQuad);
     }
+    ReleaseLightShadowMap(releaseAfterDraw);
 }
 
 RenderTexture* RenderLighting(RenderLoop& loop, RenderTexture* normals, RenderTexture* depthTexture,
                               const DeferredLightList& list, const LightLayerStencilTable& stencilTable,
-                              RenderSurface* depth)
+                              RenderSurface* depth, bool keepShadowMaps)
 {
     GfxDevice& device = *GetGfxDevice();
     ShaderPassContext& global = *GetShaderPassContext();
@@ -254,11 +276,19 @@ RenderTexture* RenderLighting(RenderLoop& loop, RenderTexture* normals, RenderTe
             Matrix4x4f identity;
             identity.SetIdentity();
             device.SetWorldMatrix(identity.GetPtr());
+            const QualitySetting* level = GetCurrentQualityLevel();
+            PrePassLighting lighting{*material,
+                                     stencilTable,
+                                     targets,
+                                     fade,
+                                     level ? level->shadows : 0,
+                                     keepShadowMaps,
+                                     SaveLightingCameraState(device)};
             camera.FireEvent(kCameraEventBeforeLighting);
             for (const DeferredLightEntry& entry : list.lights)
-                RenderLight(loop, *material, *entry.light, stencilTable, targets, fade, global, device);
+                RenderLight(loop, entry, lighting, global, device);
             if (list.mainLight.light)
-                RenderLight(loop, *material, *list.mainLight.light, stencilTable, targets, fade, global, device);
+                RenderLight(loop, list.mainLight, lighting, global, device);
         }
         device.SetWireframe(wireframe);
     } else {
@@ -429,9 +459,10 @@ void RenderPrePass(RenderLoop& loop, dynamic_array<RenderObjectData>& opaque,
 
     RenderSurface* depth = target ? target->GetDepthSurface() : device->GetBackBufferDepthSurface();
     MinMaxBounds receiverBounds;
+    MinMaxBounds allReceivers;
     bool forwardShadowReceiver = false;
     RenderTexture* normals =
-        RenderBase(loop, opaque, leftovers, stencilTable, depth, receiverBounds, forwardShadowReceiver);
+        RenderBase(loop, opaque, leftovers, stencilTable, depth, receiverBounds, allReceivers, forwardShadowReceiver);
     if (!normals) {
         // Nothing drawn: the forward run takes every object.
         leftovers.assign(opaque.begin(), opaque.end());
@@ -442,7 +473,8 @@ void RenderPrePass(RenderLoop& loop, dynamic_array<RenderObjectData>& opaque,
         receiverBounds.m_Min -= Vector3f(kReceiverBoundsMargin, kReceiverBoundsMargin, kReceiverBoundsMargin);
         receiverBounds.m_Max += Vector3f(kReceiverBoundsMargin, kReceiverBoundsMargin, kReceiverBoundsMargin);
     }
-    const DeferredLightList list = BuildDeferredLightList(lights);
+    // Casters are culled for every receiver in view, whichever pass draws it.
+    const DeferredLightList list = BuildDeferredLightList(loop, lights, allReceivers);
 
     RenderSurface* color = normals->GetColorSurface();
     if (WantsBasePassDepth(*device)) {
@@ -466,7 +498,8 @@ void RenderPrePass(RenderLoop& loop, dynamic_array<RenderObjectData>& opaque,
                            depthID);
     }
 
-    RenderTexture* lightBuffer = RenderLighting(loop, normals, depthTexture, list, stencilTable, depth);
+    RenderTexture* lightBuffer =
+        RenderLighting(loop, normals, depthTexture, list, stencilTable, depth, forwardShadowReceiver);
     if (camera.GetClearStencilAfterLightingPass()) {
         const float none[4] = {0.0f, 0.0f, 0.0f, 0.0f};
         GraphicsHelper::Clear(kClearStencil, none, 1.0f, 0, nullptr);

@@ -283,14 +283,6 @@ enum class Path
     kDeferred,
     kPrePass,
 };
-// Deferred lights take no shadows yet: on that path the sun lights the lawn behind the block. Set when they do.
-constexpr bool kDeferredLightsCastShadows = false;
-// Nor do the light pre-pass's.
-constexpr bool kPrePassLightsCastShadows = false;
-bool LightsCastShadows(Path path)
-{
-    return path == Path::kForward || (path == Path::kDeferred ? kDeferredLightsCastShadows : kPrePassLightsCastShadows);
-}
 
 // A draw after the forward run with the stone's base pass alone sees the light values the run's last additive pass
 // left (the lamp's, on the tent drawn last), with the base pass's ambient and no sun.
@@ -434,9 +426,9 @@ std::vector<KeyPixel> KeyPixels(const View& view, Path path)
         const Vec3 seen = view.Unproject(pixel.column, pixel.row, face.normal, face.point);
         // The scene's own geometry says which points the block shades.
         EXPECT_EQ(ShadowedBy(seen, {0, 0.5, -3}, 0.5), face.inSunShadow) << face.name;
-        const bool shadowed = face.inSunShadow && LightsCastShadows(path);
+        // Every path's lights sample the sun's map as the lit shader's base pass does.
         pixel.expected = face.leftOver ? LeftOverLitColour(face.albedo, seen, face.normal)
-                                       : LitColour(view, face.albedo, seen, face.normal, face.object, shadowed);
+                                       : LitColour(view, face.albedo, seen, face.normal, face.object, face.inSunShadow);
         pixels.push_back(pixel);
     }
     // The top row looks above the horizon, past the lawn's edge.
@@ -1474,16 +1466,15 @@ void ExpectTheMirrorBallAsForward(const Picture& deferred, const Picture& forwar
 }
 
 // The deferred frame against the forward one: within the key tolerance and the light buffer's encoding step, but on
-// the marker and the plaque's seams. Until deferred lights take shadows, a pixel beyond that must be one the forward
-// frame shades: darker there in every channel.
-void ExpectTheForwardFrame(const Picture& deferred, const Picture& forward, Path path = Path::kDeferred)
+// the marker, the plaque's seams and the mirror ball's reflected edges.
+void ExpectTheForwardFrame(const Picture& deferred, const Picture& forward)
 {
     ASSERT_EQ(deferred.width, forward.width);
     ASSERT_EQ(deferred.height, forward.height);
     const View view{deferred.width, deferred.height};
     const int tolerance = kKeyTolerance + DeferredEncodingSteps();
     EXPECT_EQ(tolerance, 4);
-    size_t unshaded = 0, compared = 0;
+    size_t over = 0, compared = 0;
     std::string first;
     for (int row = 0; row < deferred.height; ++row)
         for (int column = 0; column < deferred.width; ++column) {
@@ -1493,16 +1484,14 @@ void ExpectTheForwardFrame(const Picture& deferred, const Picture& forward, Path
             ++compared;
             const uint8_t* a = deferred.At(column, row);
             const uint8_t* b = forward.At(column, row);
-            bool over = false, darkerForward = true;
-            for (int c = 0; c < 3; ++c) {
-                over = over || std::abs(int(a[c]) - int(b[c])) > tolerance;
-                darkerForward = darkerForward && b[c] <= a[c];
-            }
-            if (over && (LightsCastShadows(path) || !darkerForward) && unshaded++ == 0)
+            bool differs = false;
+            for (int c = 0; c < 3; ++c)
+                differs = differs || std::abs(int(a[c]) - int(b[c])) > tolerance;
+            if (differs && over++ == 0)
                 first = "(" + std::to_string(column) + ", " + std::to_string(row) + "): deferred " + Describe(a) +
                         ", forward " + Describe(b);
         }
-    EXPECT_EQ(unshaded, 0u) << "first at " << first;
+    EXPECT_EQ(over, 0u) << "first at " << first;
     EXPECT_GT(compared, size_t(deferred.width) * deferred.height * 9 / 10);
 }
 } // namespace
@@ -1576,7 +1565,7 @@ TEST(PlayerSampleFrame, TheLightPrePassSampleMatchesItsForwardFrame)
     ExpectTheScene(picture, "light pre-pass frame", scene, Path::kPrePass);
     Picture forward;
     ASSERT_TRUE(ReadPng(ORBEL_SAMPLE_FRAME_REFERENCE, forward));
-    ExpectTheForwardFrame(picture, forward, Path::kPrePass);
+    ExpectTheForwardFrame(picture, forward);
     sample.Stop();
     const std::string& printed = log.Finish();
     if (testing::Test::HasFailure())
