@@ -333,6 +333,7 @@ TEST_F(DeferredShadowTest, TheQualityLevelsShadowSettingChoosesTheLightsShadowKe
     for (const Case& test : cases) {
         m_Sources.clear();
         m_Results->visibleObjects.clear();
+        ReleaseActiveLights(m_Results->activeLights);
         m_Results->activeLights = ActiveLights();
         Level().shadows = test.quality;
         AddShadowedLight(test.lightType, test.shadowType);
@@ -361,6 +362,7 @@ TEST_F(DeferredShadowTest, AMapIsKeptForForwardReceiversAndOtherwiseGivenBackOnc
     for (bool forwardReceiver : {false, true}) {
         m_Sources.clear();
         m_Results->visibleObjects.clear();
+        ReleaseActiveLights(m_Results->activeLights);
         m_Results->activeLights = ActiveLights();
         const ActiveLight& light = AddShadowedLight(kLightSpot, kShadowsHard);
         if (forwardReceiver)

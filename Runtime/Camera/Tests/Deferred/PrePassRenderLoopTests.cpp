@@ -139,6 +139,7 @@ TEST_F(PrePassTest, LightsReachTheObjectsTheirBakingAndLayersAllow)
     for (const Case& c : cases) {
         m_Sources.clear();
         m_Results->visibleObjects.clear();
+        ReleaseActiveLights(m_Results->activeLights);
         m_Results->activeLights = ActiveLights();
         LayeredSource& object = Add("a", m_PrePass, Vector3f(0, 0, 5));
         if (c.lightmappedObject)

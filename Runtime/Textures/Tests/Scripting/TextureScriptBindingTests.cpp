@@ -144,6 +144,19 @@ MonoObject* ManagedDownload(WWW* download)
     return managed;
 }
 
+// Gives the download's reference back now: the finalizer would run only after the leak check, if at all.
+void GiveBackDownload(MonoObject* managed)
+{
+    MonoClassField* field = Mono().mono_class_get_field_from_name(GetCommonScriptingClasses().www, "m_Ptr");
+    WWW* download = nullptr;
+    Mono().mono_field_get_value(managed, field, &download);
+    if (!download)
+        return;
+    WWW* none = nullptr;
+    Mono().mono_field_set_value(managed, field, &none);
+    download->Release();
+}
+
 constexpr const char kNotReadable[] = "OrbelException:Texture 'Locked' is not readable, the texture memory can not be "
                                       "accessed from scripts. You can make the texture readable in the Texture Import "
                                       "Settings.";
@@ -265,17 +278,22 @@ TEST_F(TextureScriptTest, DownloadedTexturesKeepToTheDownloadsPolicy)
 
     const auto fromDownload = [&](WWW* download, bool nonReadable) {
         ManagedCall call(GetScriptingMethod("TextureScripts.dll", "TextureTests", "TextureCalls", "FromDownload"));
-        call.AddObject(ManagedDownload(download));
+        MonoObject* managed = ManagedDownload(download);
+        call.AddObject(managed);
         call.AddBoolean(nonReadable);
         ReportCapture capture;
         const std::string answer =
             ScriptingStringToStdString(reinterpret_cast<MonoString*>(call.Invoke(nullptr))).c_str();
+        GiveBackDownload(managed);
         return std::make_pair(answer, capture.Finish());
     };
     const auto intoTexture = [&](WWW* download) {
         ManagedCall call(GetScriptingMethod("TextureScripts.dll", "TextureTests", "TextureCalls", "IntoTexture"));
-        call.AddObject(ManagedDownload(download));
-        return std::string(ScriptingStringToStdString(reinterpret_cast<MonoString*>(call.Invoke(nullptr))).c_str());
+        MonoObject* managed = ManagedDownload(download);
+        call.AddObject(managed);
+        std::string answer(ScriptingStringToStdString(reinterpret_cast<MonoString*>(call.Invoke(nullptr))).c_str());
+        GiveBackDownload(managed);
+        return answer;
     };
 
     // Authorised: the picture, readable unless asked otherwise; the screen stays open.
