@@ -62,8 +62,6 @@ RenderTargetIdentifier TargetOf(const ManagedTargetIdentifier* managed)
 // A draw's block is copied into the stream behind its command; a null, destroyed or empty block adds nothing.
 const ShaderPropertySheet* RecordedBlock(MonoObject* block)
 {
-    if (!block)
-        return nullptr;
     const ShaderPropertySheet* sheet = ScriptingPropertyBlockForDraw(block);
     return sheet && sheet->GetPropertyCount() != 0 ? sheet : nullptr;
 }

@@ -92,21 +92,16 @@ template <typename T> const T* ArrayElements(MonoArray* array)
 
 // ---- MaterialPropertyBlock: a counted sheet behind the handle's first field ----
 
-ShaderPropertySheet* BlockOf(MonoObject* self)
-{
-    return ScriptingPropertyBlockOf(self);
-}
-
 ShaderPropertySheet& BlockRef(MonoObject* self)
 {
-    return ScriptingHandleRef(BlockOf(self));
+    return ScriptingHandleRef(ScriptingPropertyBlockOf(self));
 }
 
 void MaterialPropertyBlock_InitBlock(MonoObject* self)
 {
     if (!self)
         RaiseNullException();
-    ShaderPropertySheet* previous = BlockOf(self);
+    ShaderPropertySheet* previous = ScriptingPropertyBlockOf(self);
     SetWrappedNativePointer(self, ShaderPropertySheet::Create(kMemShader));
     if (previous)
         previous->Release();
@@ -115,7 +110,7 @@ void MaterialPropertyBlock_InitBlock(MonoObject* self)
 // The handle forgets the sheet before its reference goes: a second call (finaliser after a dispose) drops nothing.
 void MaterialPropertyBlock_DestroyBlock(MonoObject* self)
 {
-    ShaderPropertySheet* sheet = BlockOf(self);
+    ShaderPropertySheet* sheet = ScriptingPropertyBlockOf(self);
     if (!sheet)
         return;
     SetWrappedNativePointer(self, nullptr);

@@ -1,9 +1,8 @@
 #include "Runtime/Renderers/Tests/Flares/FlareFixture.h"
 
 #include "Runtime/Foundation/Math/GammaConversion.h"
-#include "Runtime/Foundation/Tests/Support/FuzzSeeds.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
-#include "Runtime/Objects/TransferUtility.h"
+#include "Runtime/Objects/Tests/Support/ObjectFuzzSeeds.h"
 
 #include <algorithm>
 
@@ -305,9 +304,7 @@ TEST_F(FlareTest, WriteFuzzSeedsWhenAsked)
     if (!folder)
         GTEST_SKIP() << "ORBEL_WRITE_FUZZ_SEEDS is not set";
     auto seed = [folder](const char* name, Object& object) {
-        dynamic_array<uint8_t> bytes;
-        ASSERT_TRUE(WriteObjectToBuffer(object, bytes));
-        WriteFuzzSeed(folder, name, bytes);
+        ASSERT_TRUE(WriteObjectFuzzSeed(folder, name, object)) << name;
     };
     Flare* flare = NewFlare(NewTexture(), {FlareElement()});
     flare->Reset();

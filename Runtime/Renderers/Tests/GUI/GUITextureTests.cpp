@@ -2,12 +2,12 @@
 #include "Runtime/Camera/CameraRenderList.h"
 #include "Runtime/Foundation/Startup/StartupRegistration.h"
 #include "Runtime/Foundation/Strings/FastPropertyName.h"
-#include "Runtime/Foundation/Tests/Support/FuzzSeeds.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/Support/RecordingGfxDevice.h"
 #include "Runtime/Objects/AddRemoveComponent.h"
 #include "Runtime/Objects/GameObjectCreation.h"
+#include "Runtime/Objects/Tests/Support/ObjectFuzzSeeds.h"
 #include "Runtime/Objects/Tests/Support/PlacedGameObject.h"
 #include "Runtime/Objects/TransferUtility.h"
 #include "Runtime/Objects/Transform.h"
@@ -233,9 +233,7 @@ TEST_F(GUITextureTest, WriteFuzzSeedsWhenAsked)
     if (!folder)
         GTEST_SKIP() << "ORBEL_WRITE_FUZZ_SEEDS is not set";
     auto seed = [folder](const char* name, Object& object) {
-        dynamic_array<uint8_t> bytes;
-        ASSERT_TRUE(WriteObjectToBuffer(object, bytes));
-        WriteFuzzSeed(folder, name, bytes);
+        ASSERT_TRUE(WriteObjectFuzzSeed(folder, name, object)) << name;
     };
     GUITexture* element = NewGUITexture(Vector3f(0.9f, 0.9f, 0.0f), Rectf(0, 0, 0, 0));
     seed("gui_texture_defaults", *element);
