@@ -11,6 +11,8 @@ import sys
 
 CASE_START = re.compile(r"^\[ RUN      \] (\S+)")
 CASE_FAILED = re.compile(r"^\[  FAILED  \] ([^\s,]+)")
+SANITIZER_REPORT = re.compile(r"==\d+==ERROR: |WARNING: ThreadSanitizer|runtime error: ")
+REPORT_LINES = 200
 
 
 def test_outputs(log):
@@ -39,7 +41,12 @@ def failed_case_ends(lines, count):
             start = index
         failed = CASE_FAILED.match(line)
         if failed and start is not None:
-            ends.append((failed.group(1), lines[max(start, index + 1 - count):index + 1]))
+            first = max(start, index + 1 - count)
+            # A sanitizer's report is worth more than the lines after it: it is kept whole, up to a bound.
+            report = next((at for at in range(start, index + 1) if SANITIZER_REPORT.search(lines[at])), None)
+            if report is not None:
+                first = min(first, max(report, index + 1 - REPORT_LINES))
+            ends.append((failed.group(1), lines[first:index + 1]))
             start = None
     if not ends and lines:
         ends.append((None, lines[-count:]))

@@ -3,6 +3,7 @@
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
+#include "Runtime/Foundation/Threads/Semaphore.h"
 #include "Runtime/Foundation/Threads/StreamRingBuffer.h"
 #include "Runtime/Foundation/Threads/Thread.h"
 #include "Runtime/Objects/Object.h"
@@ -13,11 +14,14 @@
 
 namespace {
 constexpr size_t kStreamSize = 0x80000;
+// A record of this count asks the worker to signal that every batch before it is destroyed.
+constexpr int32_t kFlushRecord = -1;
 
 struct BatchDeleteWorker
 {
     Thread thread;
     StreamRingBuffer stream{StreamRingBuffer::kModeThreaded, kStreamSize, kMemGarbageCollector};
+    Semaphore flushed;
 };
 
 // Guards the worker pointer and serialises the stream's one writer from BeginDeleteBatch to SubmitDeleteBatch.
@@ -47,9 +51,15 @@ void DestroyBatchObjects(Object* const* slots, int count)
 void* DeleteBatchWorker(void* userData)
 {
     tIsBatchDeleteThread = true;
-    StreamRingBuffer& stream = static_cast<BatchDeleteWorker*>(userData)->stream;
+    BatchDeleteWorker& worker = *static_cast<BatchDeleteWorker*>(userData);
+    StreamRingBuffer& stream = worker.stream;
     for (;;) {
         const int32_t count = stream.ReadValue<int32_t>();
+        if (count == kFlushRecord) {
+            stream.ReleaseRead();
+            worker.flushed.Signal();
+            continue;
+        }
         if (count <= 0)
             break;
         DestroyBatchObjects(stream.ReadArray<Object*>(static_cast<size_t>(count)), count);
@@ -111,6 +121,26 @@ void StopBatchDeleteWorker()
     }
     worker->thread.WaitForExit(false);
     DeleteWithLabel(worker, kMemGarbageCollector);
+}
+
+void FlushBatchDeleteWorker()
+{
+    if (tIsBatchDeleteThread)
+        return;
+    // One flush at a time: the worker's one signal answers the one record in flight.
+    static Mutex flushing;
+    MutexLock flushLock(flushing);
+    BatchDeleteWorker* worker = nullptr;
+    {
+        MutexLock lock(BatchWriterLock());
+        worker = g_BatchDeleteWorker;
+        if (!worker)
+            return;
+        worker->stream.WriteValue<int32_t>(kFlushRecord);
+        worker->stream.SubmitWrite();
+    }
+    // Outside the lock: a destructor on the worker may begin a batch of its own.
+    worker->flushed.WaitForSignal();
 }
 
 bool IsBatchDeleteWorkerRunning()

@@ -25,6 +25,9 @@ struct DeleteBatch
 void StartBatchDeleteWorker();
 void StopBatchDeleteWorker();
 bool IsBatchDeleteWorkerRunning();
+// Returns once every batch submitted before the call is destroyed (at once without a worker, or on it). Callers
+// hold neither the object-creation lock nor an open batch.
+void FlushBatchDeleteWorker();
 
 // Reserves min(count, 256) slots (at least one). Writers are serialised from here to SubmitDeleteBatch.
 DeleteBatch BeginDeleteBatch(int count);

@@ -317,6 +317,8 @@ void CleanupAllObjects()
         &DestroyWithChecks);
     DestroyPass(
         GameObject::kClassID, [](const Object& object) { return object.IsPersistent(); }, &DestroyWithChecks);
+    // The deletion worker destroys game objects later; what they leave must be gone before assets and managers go.
+    FlushBatchDeleteWorker();
 
     LockObjectCreation();
     DestroyPass(
@@ -328,6 +330,8 @@ void CleanupAllObjects()
     DestroyPass(
         Object::kClassID, [](const Object&) { return false; }, &DestroyObjectImmediately);
     UnlockObjectCreation();
+    // Game objects the passes above handed to the worker are destroyed before any class cleans up.
+    FlushBatchDeleteWorker();
 }
 
 void CleanupEngine()

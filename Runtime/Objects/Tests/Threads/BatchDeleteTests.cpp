@@ -176,6 +176,35 @@ TEST_F(BatchDeleteTest, StoppingTheWorkerDestroysEveryQueuedBatchFirst)
                 ElementsAre(std::make_pair(256u, 256u), std::make_pair(256u, 256u), std::make_pair(256u, 256u)));
 }
 
+// A flush returns only after the worker has destroyed what came before it, and the worker keeps running.
+TEST_F(BatchDeleteTest, FlushingWaitsForEveryEarlierBatchAndLeavesTheWorkerRunning)
+{
+    m_Record.holdFirstBatch = true;
+    GameObject* root = CreateGameObject("Root");
+    ASSERT_NE(AddComponent(*root, 82, nullptr), nullptr);
+    DestroyGameObjectHierarchy(*root);
+    while (!m_Record.firstBatchHeld.load())
+        std::this_thread::yield();
+    GameObject* second = CreateGameObject("Second");
+    ASSERT_NE(AddComponent(*second, 82, nullptr), nullptr);
+    DestroyGameObjectHierarchy(*second);
+    // The worker is held inside the first batch until well after the flush has begun.
+    std::thread release([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        m_Record.firstBatchHeld = false;
+    });
+    FlushBatchDeleteWorker();
+    EXPECT_EQ(g_ComponentDestructorsOnDeletionThread.load(), 2);
+    release.join();
+    EXPECT_TRUE(IsBatchDeleteWorkerRunning());
+
+    GameObject* third = CreateGameObject("Third");
+    ASSERT_NE(AddComponent(*third, 82, nullptr), nullptr);
+    DestroyGameObjectHierarchy(*third);
+    FlushBatchDeleteWorker();
+    EXPECT_EQ(g_ComponentDestructorsOnDeletionThread.load(), 3);
+}
+
 TEST_F(BatchDeleteTest, HierarchiesGoWhileTheMainThreadKeepsChangingTheListsTheirMembersLeft)
 {
     // Destructors on the worker must not touch the active-object lists, the update lists or a scene's root

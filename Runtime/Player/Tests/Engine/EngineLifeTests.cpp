@@ -18,6 +18,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include <unistd.h>
 
@@ -478,6 +480,40 @@ TEST_F(PlayerEngineTest, CleanUpKeepsHiddenObjectsAndPlayerSettingsLongest)
     EXPECT_FALSE(HasObjectOfClass(Object::kClassID));
     EngineEventCallbacks::Get().beforeCleanupObjects.Unregister(&MarkBeforeCleanup);
     EngineEventCallbacks::Get().afterCleanupObjects.Unregister(&MarkAfterCleanup);
+}
+
+namespace {
+std::atomic<bool> g_HoldWorkerBatch{false};
+std::atomic<bool> g_ListenerDestroyed{false};
+void HoldFirstWorkerBatch(void*, Object* const*, int)
+{
+    if (IsBatchDeleteThread())
+        while (g_HoldWorkerBatch.load())
+            std::this_thread::yield();
+}
+} // namespace
+
+// Game objects go to the deletion worker; the clean-up returns only once their destructors have run, so no class
+// cleans up under a destructor still running there.
+TEST_F(PlayerEngineTest, CleanUpWaitsForTheGameObjectsTheDeletionWorkerDestroys)
+{
+    ASSERT_TRUE(StartEngine());
+    ASSERT_TRUE(IsBatchDeleteWorkerRunning());
+    GameObject* plain = MakeListeningGameObject("Plain");
+    g_ListenerDestroyed = false;
+    static_cast<ApplicationListener*>(plain->FindComponentExactClass(ApplicationListener::kClassID))->onDestroy = [] {
+        g_ListenerDestroyed = true;
+    };
+    g_HoldWorkerBatch = true;
+    SetDeleteBatchObserver(&HoldFirstWorkerBatch, nullptr);
+    std::thread release([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        g_HoldWorkerBatch = false;
+    });
+    CleanupAllObjects();
+    EXPECT_TRUE(g_ListenerDestroyed.load());
+    release.join();
+    SetDeleteBatchObserver(nullptr, nullptr);
 }
 
 TEST_F(PlayerEngineTest, ManagersGoLastToFirstWithPlayerSettingsKept)
