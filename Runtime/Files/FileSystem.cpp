@@ -31,6 +31,7 @@ FileSystem::~FileSystem()
 
 FileSystemHandler* FileSystem::FindHandler(const char* path) const
 {
+    std::shared_lock lock(m_MountedHandlersLock);
     for (size_t i = m_MountedHandlers.size(); i-- > 0;) {
         if (m_MountedHandlers[i]->IsOwner(path))
             return m_MountedHandlers[i];
@@ -40,12 +41,15 @@ FileSystemHandler* FileSystem::FindHandler(const char* path) const
 
 void FileSystem::Mount(FileSystemHandler* handler)
 {
-    if (handler)
-        m_MountedHandlers.push_back(handler);
+    if (!handler)
+        return;
+    std::unique_lock lock(m_MountedHandlersLock);
+    m_MountedHandlers.push_back(handler);
 }
 
 void FileSystem::Unmount(FileSystemHandler* handler)
 {
+    std::unique_lock lock(m_MountedHandlersLock);
     m_MountedHandlers.erase(std::remove(m_MountedHandlers.begin(), m_MountedHandlers.end(), handler),
                             m_MountedHandlers.end());
 }
@@ -60,6 +64,7 @@ FileSystemHandler* FileSystem::MountMemoryFileSystem()
 
 bool FileSystem::IsAbsolutePath(const char* path) const
 {
+    std::shared_lock lock(m_MountedHandlersLock);
     for (FileSystemHandler* handler : m_MountedHandlers) {
         if (handler->IsAbsolutePath(path))
             return true;
@@ -69,9 +74,12 @@ bool FileSystem::IsAbsolutePath(const char* path) const
 
 EngineString FileSystem::ToAbsolutePath(const char* path) const
 {
-    for (FileSystemHandler* handler : m_MountedHandlers) {
-        if (handler->IsAbsolutePath(path))
-            return EngineString(path);
+    {
+        std::shared_lock lock(m_MountedHandlersLock);
+        for (FileSystemHandler* handler : m_MountedHandlers) {
+            if (handler->IsAbsolutePath(path))
+                return EngineString(path);
+        }
     }
     EngineString out;
     if (m_DefaultHandler)

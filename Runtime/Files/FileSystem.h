@@ -4,9 +4,12 @@
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
 
+#include <mutex>
+#include <shared_mutex>
+
 // Picks the handler for a path: the mounted handlers, most recently mounted first, then the default handler.
-// It owns the local, memory and player-data-archive handlers. Mounting and path resolution take no lock; only
-// the on-demand mount of the memory handler does.
+// It owns the local, memory and player-data-archive handlers. The mounted list is read under a shared lock, so a
+// thread resolving a path never walks it while a bundle load mounts or unmounts a handler.
 class FileSystem
 {
 public:
@@ -44,7 +47,11 @@ public:
     FileSystemHandler* GetPlayerDataArchiveHandler() const { return m_PlayerDataArchiveHandler; }
     // Takes ownership; a handler set before is destroyed.
     void SetPlayerDataArchiveHandler(FileSystemHandler* handler);
-    size_t GetMountedHandlerCount() const { return m_MountedHandlers.size(); }
+    size_t GetMountedHandlerCount() const
+    {
+        std::shared_lock lock(m_MountedHandlersLock);
+        return m_MountedHandlers.size();
+    }
 
 private:
     FileSystemHandler* m_DefaultHandler;
@@ -52,6 +59,8 @@ private:
     FileSystemHandler* m_LocalHandler;
     FileSystemHandler* m_PlayerDataArchiveHandler = nullptr;
     FileSystemHandler* m_MemoryHandler;
+    // Paths are resolved on every thread that opens files while bundle loads mount and unmount handlers.
+    mutable std::shared_mutex m_MountedHandlersLock;
     dynamic_array<FileSystemHandler*> m_MountedHandlers;
     Mutex m_MemoryMountLock;
     int32_t m_MemoryMountCount = 0;
