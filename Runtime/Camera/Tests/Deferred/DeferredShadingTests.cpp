@@ -2,7 +2,6 @@
 // quads and volumes under the stencil, and the forward run that takes what has no deferred pass.
 #include "Runtime/Camera/Tests/Support/DeferredFixture.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
-#include "Runtime/Shaders/ScriptMapper.h"
 
 #include <gtest/gtest.h>
 
@@ -363,12 +362,7 @@ TEST_F(DeferredShadowTest, TheQualityLevelsShadowSettingChoosesTheLightsShadowKe
 // the pool, and nothing is said about the collector.
 TEST_F(DeferredShadowTest, TheSunIsCollectedIntoAScreenTextureThatItsLightQuadReads)
 {
-    ScriptMapper* mapper = Produce<ScriptMapper>();
-    ManagerContext::Get().SetManager(ManagerContext::kScriptMapper, mapper);
-    Shader* collector = Produce<Shader>();
-    RenderLoopTestShaders()[collector->GetInstanceID()] = GetShader(MakeLitShader({{"ALWAYS"}}));
-    mapper->GetShaders().Add(collector->GetInstanceID(), "Hidden/ScreenSpaceShadows");
-    mapper->GetShaders().RebuildNameIndex();
+    MakeNamedShader("Hidden/ScreenSpaceShadows");
     m_States->quadTexture = "_ShadowMapTexture";
     m_States->SetViewport(RectInt{0, 0, 200, 100});
     AddShadowedLight(kLightDirectional, kShadowsHard);
