@@ -455,11 +455,13 @@ RenderTexture* SetupDeferredLightShadows(RenderLoop& loop, const DeferredLightEn
         return nullptr;
     }
 
-    SetLightBuiltinVector(*device, "_LightShadowData", Vector4f(1.0f - state.m_Shadows.m_Strength, 0.0f, 0.0f, 0.0f));
+    // With the shadow distance fade: a collector bakes it into the screen-space texture.
+    SetLightBuiltinVector(*device, "_LightShadowData", GetLightShadowData(camera, state.m_Shadows.m_Strength));
     TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool();
     bool screenSpace = directional && cached;
     if (directional && (stereo || !cached)) {
-        // Collected with the camera's matrices over its depth; the map itself is read no more.
+        // Collected with the camera's matrices over its depth; the map itself is read no more. The keywords say
+        // screen space already, which tells the collector the G-buffer's normals are there for its bias.
         SetShadowReceiverValues(light, *data.shadowMap, data.worldToShadow[0], data, context);
         device->SetProjectionMatrix(camera.GetProjectionMatrix());
         device->SetViewMatrix(loop.GetWorldToCamera().GetPtr());

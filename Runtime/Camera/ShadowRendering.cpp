@@ -703,6 +703,9 @@ RenderTexture* ResolveScreenSpaceShadows(const ActiveLight& light, const ShadowM
     device->Clear(1, white, 1.0f, 0);
     shadowMap.shadowMap->SetGlobalShaderProperty(FastPropertyName("_ShadowMapTexture"), context);
     SetCascadeShadowConstants(shadowMap);
+    // The collector biases towards the sun as the receivers do.
+    const Vector3f forward = LightForward(light);
+    context.globalProperties.SetVector(FastPropertyName("_LightDir"), Vector4f(forward.x, forward.y, forward.z, 0.0f));
     ShaderPass* pass = resolved.parsed->GetActiveSubShader().GetPass(0);
     const ShaderChannelMap* channels = collector->ApplyPass(*pass, context, resolved.shader, 0, false);
     if (channels)

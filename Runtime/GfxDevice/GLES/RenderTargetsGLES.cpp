@@ -10,6 +10,7 @@
 
 namespace {
 constexpr int kStencilOnlyRow = 31;
+constexpr int kNoDepthFormat = 0;
 // Setup flag: bind even when the setup equals the requested one.
 constexpr uint32_t kRenderTargetForceSet = 16;
 constexpr int kFilterBilinear = 1;
@@ -103,6 +104,10 @@ bool GfxDeviceGLES::CreateColorSurfacePlatform(RenderSurface* surface, int color
 
 bool GfxDeviceGLES::CreateDepthSurfacePlatform(RenderSurface* surface, int depthFormat)
 {
+    // A target without depth gets no depth attachment: a texture without storage attached would leave the
+    // framebuffer incomplete, and every clear and draw into its colour would be dropped.
+    if (depthFormat == kNoDepthFormat)
+        return false;
     CreateSurfaceStorage(*AsGLSurface(surface), m_Api.GetTables().GetDepthFormatRow(depthFormat), true);
     return true;
 }

@@ -356,6 +356,44 @@ TEST_F(DeferredShadowTest, TheQualityLevelsShadowSettingChoosesTheLightsShadowKe
     EXPECT_NE(capture.Finish().find("Hidden/ScreenSpaceShadows"), std::string::npos);
 }
 
+// With the collector found by name the sun is collected first: a quad into a colour-only target of the camera's
+// size, drawn with the screen-space keywords (which tell the collector the G-buffer's normals are there). The sun's
+// own quad then reads that target as "_ShadowMapTexture"; the depth map and the collected target both go back to
+// the pool, and nothing is said about the collector.
+TEST_F(DeferredShadowTest, TheSunIsCollectedIntoAScreenTextureThatItsLightQuadReads)
+{
+    MakeNamedShader("Hidden/ScreenSpaceShadows");
+    m_States->quadTexture = "_ShadowMapTexture";
+    m_States->SetViewport(RectInt{0, 0, 200, 100});
+    AddShadowedLight(kLightDirectional, kShadowsHard);
+
+    ReportCapture capture;
+    RenderShadowed();
+    const std::vector<std::string> notes = m_States->Notes({"Shadow keywords", "Light target", "Quad reads"});
+    ManagerContext::Get().SetManager(ManagerContext::kScriptMapper, nullptr);
+    EXPECT_EQ(capture.Finish().find("Hidden/ScreenSpaceShadows"), std::string::npos);
+    // Collector quad, sun quad, final pass: three notes each.
+    ASSERT_EQ(notes.size(), 9u) << ::testing::PrintToString(notes);
+    EXPECT_EQ(notes[0], "Shadow keywords SHADOWS_SCREEN SHADOWS_SPLIT_SPHERES");
+    EXPECT_EQ(notes[3], notes[0]);
+    const std::string collected = notes[1].substr(std::string("Light target ").size());
+    const std::string target = collected.substr(0, collected.find(' '));
+    EXPECT_EQ(collected, target + " viewport 200 x 100");
+    const RenderSurface* lightTarget = m_Loop->GetBuiltinTexture(kBuiltinTextureGBuffer3)->GetColorSurface();
+    char lightTargetText[32];
+    std::snprintf(lightTargetText, sizeof lightTargetText, "%p", static_cast<const void*>(lightTarget));
+    EXPECT_NE(target, lightTargetText) << "collected into a target of its own";
+    EXPECT_EQ(notes[4].rfind(std::string("Light target ") + lightTargetText, 0), 0u) << notes[4];
+    EXPECT_EQ(notes[5], "Quad reads _ShadowMapTexture from " + target);
+    EXPECT_EQ(notes[6], "Shadow keywords SHADOWS_OFF");
+
+    // Only the G-buffer's textures stay lent.
+    m_Loop->ReleaseBuiltinTextures();
+    m_Camera->EndRendering();
+    GetTemporaryRenderTexturePool()->ReleaseUnused(0);
+    EXPECT_EQ(GetTemporaryRenderTexturePool()->GetPooledCount(), 0);
+}
+
 TEST_F(DeferredShadowTest, AMapIsKeptForForwardReceiversAndOtherwiseGivenBackOnceTheLightIsDrawn)
 {
     TemporaryRenderTexturePool& pool = *GetTemporaryRenderTexturePool();

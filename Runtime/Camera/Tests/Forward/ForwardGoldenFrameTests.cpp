@@ -5,7 +5,6 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Lights/Light.h"
 #include "Runtime/Lights/LightCulling.h"
-#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/TemporaryRenderTexturePool.h"
 
@@ -144,12 +143,7 @@ TEST_F(ForwardGoldenFrameTest, ShadowedSunPointLightTwoOpaqueOneTransparentAndAH
 TEST_F(ForwardGoldenFrameTest, CollectedDepthMapGoesBackToThePool)
 {
     // The collecting shader, found by name as the player finds it.
-    ScriptMapper* mapper = Produce<ScriptMapper>();
-    ManagerContext::Get().SetManager(ManagerContext::kScriptMapper, mapper);
-    Shader* collector = Produce<Shader>();
-    RenderLoopTestShaders()[collector->GetInstanceID()] = GetShader(MakeLitShader({{"ALWAYS"}}));
-    mapper->GetShaders().Add(collector->GetInstanceID(), "Hidden/ScreenSpaceShadows");
-    mapper->GetShaders().RebuildNameIndex();
+    Shader* collector = MakeNamedShader("Hidden/ScreenSpaceShadows");
     ASSERT_EQ(FindShaderByName("Hidden/ScreenSpaceShadows"), collector);
     SetUseScreenSpaceShadows(true);
 

@@ -86,12 +86,24 @@ public:
         std::snprintf(target, sizeof target, "Light target %p viewport %d x %d",
                       static_cast<const void*>(GetActiveRenderColorSurface(0)), viewport.width, viewport.height);
         Note(target);
+        if (!quadTexture.empty()) {
+            // The colour surface of the render texture the global texture of that name is, when it is one.
+            const ShaderPropertySheet& sheet = GetShaderPassContext()->globalProperties;
+            const int index = sheet.FindProperty(FastPropertyName(quadTexture.c_str()), kShaderPropTexture);
+            const RenderTexture* texture =
+                index >= 0 ? RenderTexture::FindByTextureID(sheet.GetTextureAt(index).texture) : nullptr;
+            std::snprintf(target, sizeof target, "Quad reads %s from %p", quadTexture.c_str(),
+                          texture ? static_cast<const void*>(texture->GetColorSurface()) : nullptr);
+            Note(target);
+        }
         Note("Quad");
         RecordingGfxDevice::ImmediateEnd();
     }
-    // Clears of colour note the colour; quads note this built-in vector when named.
+    // Clears of colour note the colour; quads note this built-in vector, and the target this global texture is,
+    // when named.
     bool noteClearColors = false;
     std::string quadVector;
+    std::string quadTexture;
     // Quads also note the reflection box they drew with and this material's blend factors.
     Material* noteQuadsOf = nullptr;
     std::vector<std::string> Notes(const std::vector<std::string>& prefixes) const

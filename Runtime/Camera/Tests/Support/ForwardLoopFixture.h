@@ -10,6 +10,7 @@
 #include "Runtime/Lights/LightmapBindings.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/ShaderProgram.h"
 #include "Runtime/Shaders/Tests/Passes/PassTestSupport.h"
 #include "Runtime/Textures/TemporaryRenderTexturePool.h"
@@ -142,6 +143,18 @@ protected:
         }
         shader->UpdateActiveSubShader();
         return AddTestShader(std::move(shader));
+    }
+
+    // A shader of one "Always" pass that the player finds by this name, as a script mapper of its own lists it.
+    Shader* MakeNamedShader(const char* name)
+    {
+        ScriptMapper* mapper = Produce<ScriptMapper>();
+        ManagerContext::Get().SetManager(ManagerContext::kScriptMapper, mapper);
+        Shader* shader = Produce<Shader>();
+        RenderLoopTestShaders()[shader->GetInstanceID()] = GetShader(MakeLitShader({{"ALWAYS"}}));
+        mapper->GetShaders().Add(shader->GetInstanceID(), name);
+        mapper->GetShaders().RebuildNameIndex();
+        return shader;
     }
 
     ShaderPass* MakePass(const std::string& lightMode)

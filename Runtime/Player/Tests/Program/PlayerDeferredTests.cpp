@@ -79,3 +79,32 @@ TEST_F(PlayerDeferredTest, TheDeferredSampleRendersDeferredOnGLCoreAndForwardInB
     }
 }
 } // namespace
+
+namespace {
+// On OpenGL core both deferred paths collect the sun's shadows into a screen-space texture with the built-in
+// collector: nothing reports it missing, however many frames the run draws.
+TEST_F(PlayerDeferredTest, BothDeferredPathsCollectTheSunsShadowsWithoutAWordAboutTheCollector)
+{
+    CopySampleData();
+    const struct
+    {
+        int path;
+        const char* name;
+    } runs[] = {{2, "DeferredLighting"}, {3, "DeferredShading"}};
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.name);
+        rapidjson::Document managers = ReadSampleDescription("globalgamemanagers");
+        ASSERT_FALSE(managers.HasParseError());
+        SetField(managers, kPlayerSettings, "m_RenderingPath", rapidjson::Value(run.path));
+        WriteDataFile("globalgamemanagers", managers);
+        ASSERT_FALSE(HasFatalFailure());
+        const RunResult result = RunUntilLine("-nolog -force-glcore", kRestsInWindow);
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        EXPECT_NE(result.output.find(std::string("Main Camera renders ") + run.name + ", deferred shader mode 1"),
+                  std::string::npos)
+            << result.output;
+        EXPECT_EQ(result.output.find("Hidden/ScreenSpaceShadows"), std::string::npos) << result.output;
+        EXPECT_NE(result.output.find(kRestsInWindow), std::string::npos) << result.output;
+    }
+}
+} // namespace

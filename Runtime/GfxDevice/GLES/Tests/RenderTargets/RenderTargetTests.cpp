@@ -313,6 +313,23 @@ TEST_F(RenderTargets, DepthTexturesAreDrawnThroughTheirDepthSurfaceAndOnlyShadow
     }
 }
 
+// A render texture without depth still asks for a depth surface, of format 0: it must stay unattached, so that
+// the colour alone makes a complete framebuffer that takes clears and draws.
+TEST_F(RenderTargets, AColourTargetWithoutDepthTakesWhatIsDrawnIntoIt)
+{
+    RenderSurface* color = NewColor(4, 4, kRTFormatARGB32);
+    RenderSurface* depth = device->CreateRenderDepthSurface(device->CreateTextureID(), 4, 4, 1, kTexDim2D, 0, 0);
+    m_Surfaces.push_back(depth);
+    EXPECT_TRUE(IsPlaceholderSurface(depth));
+    EXPECT_EQ(device->FindGLTexture(depth->textureID), nullptr) << "no texture to attach";
+
+    device->SetRenderTargets(MakeSurfaceSetup(color, depth));
+    device->Clear(1, kRed, 1.0f, 0);
+    EXPECT_EQ(gl().glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+    EXPECT_EQ(TextureTexels(color), Repeat({255, 0, 0, 255}, 16));
+    EXPECT_EQ(gl().glGetError(), GLenum(GL_NO_ERROR));
+}
+
 TEST_F(RenderTargets, DestroyingABoundPlaceholderSwitchesToTheBackBufferOnce)
 {
     // A depth texture's colour surface has no GL object; the setup holding it must still let go of it.
