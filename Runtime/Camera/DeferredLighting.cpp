@@ -293,12 +293,11 @@ Matrix4x4f DeferredLightMatrix(const ActiveLight& light)
         projection.SetIdentity();
         projection.Get(0, 0) = state.spotCotangent;
         projection.Get(1, 1) = state.spotCotangent;
-        projection.Get(2, 2) = -1.0f;
-        projection.Get(3, 2) = -1.0f;
-        projection.Get(2, 3) = 0.0f;
+        // w is the depth along the spot's axis: the lighting shaders read w > 0 as in front of the light.
+        projection.Get(3, 2) = 1.0f;
         projection.Get(3, 3) = 0.0f;
         return MultiplyLightMatrices(MultiplyLightMatrices(LightTranslation(0.5f, 0.5f, 0.0f), projection),
-                                     MultiplyLightMatrices(LightScale(-0.5f, -0.5f, 1.0f), worldToLight));
+                                     MultiplyLightMatrices(LightScale(0.5f, 0.5f, 1.0f), worldToLight));
     }
     if (light.type == kLightDirectional) {
         const float size = state.m_CookieSize > 0.0f ? 1.0f / state.m_CookieSize : 0.0f;

@@ -235,6 +235,8 @@ TEST_F(DeferredLightTest, ASpotsLightMatrixMapsItsConeEdgeToOneAndItsAxisToTheMi
         return Vector3f(v.x / v.w, v.y / v.w, 0.0f);
     };
     const Vector3f axis = project(Vector3f(1, 2, 3 + 4));
+    // In front of the light w is positive: the shaders light nothing where it is not.
+    EXPECT_GT(m.MultiplyVector4(Vector4f(1, 2, 7, 1)).w, 0.0f);
     EXPECT_NEAR(axis.x, 0.5f, 1e-5f);
     EXPECT_NEAR(axis.y, 0.5f, 1e-5f);
     // The cone's edge at depth 4 lies 4 tan(20 degrees) off the axis.
