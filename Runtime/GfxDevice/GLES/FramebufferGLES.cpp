@@ -52,18 +52,23 @@ void AttachColor(GLApi& api, const RenderTargetSetup& setup, int slot, GLuint te
     }
 }
 
-void AttachDepth(GLApi& api, const RenderSurfaceGLES& surface, GLuint texture)
+void AttachDepth(GLApi& api, const RenderSurfaceGLES& surface, GLuint texture, int cubeFace)
 {
     const GLenum target = AttachmentTarget();
     const bool depthAndStencil = HasDepthAndStencil(surface);
     if (texture != 0) {
-        api.gl.glFramebufferTexture2D(target, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, texture, 0);
+        // A cube target's depth is a cube texture: attaching it as a 2D texture fails and leaves the faces
+        // without depth, so the face that is drawn with its colour takes the same face of the depth cube.
+        const GLenum textureTarget = surface.dimension == kSurfaceDimensionCube
+                                         ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + std::clamp(cubeFace, 0, 5))
+                                         : GLenum(GL_TEXTURE_2D);
+        api.gl.glFramebufferTexture2D(target, GL_DEPTH_ATTACHMENT, textureTarget, texture, 0);
         if (depthAndStencil && GetGpuCaps().hasStencilInDepthTexture) {
             if (surface.stencilRenderbuffer != 0)
                 api.gl.glFramebufferRenderbuffer(target, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
                                                  surface.stencilRenderbuffer);
             else
-                api.gl.glFramebufferTexture2D(target, GL_STENCIL_ATTACHMENT, GL_TEXTURE_2D, texture, 0);
+                api.gl.glFramebufferTexture2D(target, GL_STENCIL_ATTACHMENT, textureTarget, texture, 0);
         } else {
             api.gl.glFramebufferTexture2D(target, GL_STENCIL_ATTACHMENT, GL_TEXTURE_2D, 0, 0);
         }
@@ -240,7 +245,7 @@ GLuint CreateFramebufferForSetup(GLApi& api, const RenderTargetSetup& setup, con
     GLuint depthTexture = 0;
     if (setup.depth != nullptr && !IsPlaceholderSurface(setup.depth)) {
         depthTexture = textureOf(setup.depth);
-        AttachDepth(api, *AsGLSurface(setup.depth), depthTexture);
+        AttachDepth(api, *AsGLSurface(setup.depth), depthTexture, setup.cubeFace);
     }
     SetDrawBuffers(api, framebuffer, setup, colorCount);
     if (GetGpuCapsGLES().hasDebugLabel)

@@ -330,6 +330,40 @@ TEST_F(RenderTargets, AColourTargetWithoutDepthTakesWhatIsDrawnIntoIt)
     EXPECT_EQ(gl().glGetError(), GLenum(GL_NO_ERROR));
 }
 
+// A cube target's depth is a cube texture too: each face must take its own face of it as depth, or whatever is
+// drawn last wins and a point light's shadow map never holds its casters.
+TEST_F(RenderTargets, EachCubeFaceDrawsWithTheSameFaceOfItsDepthCube)
+{
+    constexpr int kDepthFormat24 = 2;
+    constexpr int kSize = 4;
+    RenderSurface* color = device->CreateRenderColorSurface(device->CreateTextureID(), kSize, kSize, 1, 1, kTexDimCube,
+                                                            kRTFormatARGB32, 0);
+    m_Surfaces.push_back(color);
+    RenderSurface* depth =
+        device->CreateRenderDepthSurface(device->CreateTextureID(), kSize, kSize, 1, kTexDimCube, kDepthFormat24, 0);
+    m_Surfaces.push_back(depth);
+    const GLuint depthTexture = device->FindGLTexture(depth->textureID)->texture;
+    ASSERT_NE(depthTexture, 0u);
+
+    for (int face = 0; face < 6; ++face) {
+        device->SetRenderTargets(MakeSurfaceSetup(color, depth, face));
+        device->Clear(3, kRed, 0.1f * float(face + 1), 0);
+        EXPECT_EQ(gl().glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE)) << face;
+        GLint type = GL_NONE;
+        gl().glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT,
+                                                   GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+        EXPECT_EQ(type, GLint(GL_TEXTURE)) << face << ": the depth cube is attached";
+    }
+    // The whole cube reads back face after face.
+    std::vector<float> texels(6 * kSize * kSize, -1.0f);
+    gl().glGetTextureImage(depthTexture, 0, GL_DEPTH_COMPONENT, GL_FLOAT, GLsizei(texels.size() * sizeof(float)),
+                           texels.data());
+    for (size_t i = 0; i < texels.size(); ++i)
+        EXPECT_NEAR(texels[i], 0.1f * float(i / (kSize * kSize) + 1), 1e-3f)
+            << "face " << i / (kSize * kSize) << " texel " << i;
+    EXPECT_EQ(gl().glGetError(), GLenum(GL_NO_ERROR));
+}
+
 TEST_F(RenderTargets, DestroyingABoundPlaceholderSwitchesToTheBackBufferOnce)
 {
     // A depth texture's colour surface has no GL object; the setup holding it must still let go of it.
