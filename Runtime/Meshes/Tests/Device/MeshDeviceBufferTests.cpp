@@ -267,12 +267,14 @@ TEST_F(MeshDeviceBufferTests, FreeingTheSkinsWaitsForEverySkinningJobOfTheMesh)
     SubmitJob(secondFence, &RunHeldSkinJob, &second);
     mesh->SetSkinningFence(firstFence);
     mesh->SetSkinningFence(secondFence);
-    WaitForJobTicket(secondFence);
-
-    std::thread opener([&first] {
+    // The opener runs before any wait: a waiting thread helps with queued jobs and may take the held one itself.
+    std::thread opener([&first, &second] {
+        while (!second.done.load())
+            std::this_thread::yield();
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         first.open.store(true);
     });
+    WaitForJobTicket(secondFence);
     mesh->ClearSkinCaches();
     EXPECT_TRUE(first.done.load());
     opener.join();
