@@ -410,7 +410,9 @@ bool SearchStateMachineTransitions(const StateMachineConstant& stateMachine, con
         }
         if (kind == 2) {
             times.normalizedTime = memory.m_NextStatePreviousTime;
-            times.previousNormalizedTime = memory.m_NextStatePreviousTime - scaledDelta / memory.m_NextStateDuration;
+            // A next state that passes in no time took no step this frame, rather than an infinite one.
+            const float advance = memory.m_NextStateDuration == 0.0f ? 0.0f : scaledDelta / memory.m_NextStateDuration;
+            times.previousNormalizedTime = memory.m_NextStatePreviousTime - advance;
         } else {
             times.previousNormalizedTime = currentTimes.previous;
             times.normalizedTime = currentTimes.current;
