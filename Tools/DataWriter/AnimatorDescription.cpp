@@ -4,6 +4,7 @@
 #include "Runtime/Objects/TransferUtility.h"
 #include "Runtime/Serialize/TransferFlags.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Tools/DataWriter/DescriptionKeys.h"
 #include "Tools/DataWriter/DescriptionMembers.h"
 
 #include <memory>
@@ -84,9 +85,7 @@ bool DescribeAnimatorFields(const JsonValue& animator, const JsonValue* given, J
                             const std::string& path, std::string& error)
 {
     if (!CheckDescriptionMembers(animator,
-                                 {"controller", "avatar", "cullingMode", "updateMode", "applyRootMotion",
-                                  "linearVelocityBlending", "hasTransformHierarchy",
-                                  "allowConstantClipSamplingOptimization", "animatePhysics"},
+                                 kAnimatorDescriptionKeys,
                                  path, error))
         return false;
     auto animatePhysics = animator.FindMember("animatePhysics");
