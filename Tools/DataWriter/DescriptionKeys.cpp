@@ -58,7 +58,7 @@ constexpr const char* kArchiveNode[] = {"path", "source", "flags"};
 } // namespace
 
 const DescriptionKeyList kFileDescriptionKeys =
-    List("(top level)", "a serialized file: datawriter [--data <data folder>] <description.json> <output>",
+    List("(top level)", "a serialized file, written by `datawriter [--data <data folder>] <description.json> <output>`",
          "DataDescription.h", kFile);
 const DescriptionKeyList kExternalDescriptionKeys =
     List("externals[]", "another file this one references, numbered from 1", "DataDescription.h", kExternal);
@@ -123,7 +123,7 @@ const DescriptionKeyList kSphereShapeDescriptionKeys =
 const DescriptionKeyList kOtherShapeDescriptionKeys =
     List("shape (other)", "the other shapes given as an object", "MeshShapes.h", kOtherShape);
 const DescriptionKeyList kArchiveDescriptionKeys =
-    List("archive (top level)", "an archive container: datawriter --archive <description.json> <output>",
+    List("archive (top level)", "an archive container, written by `datawriter --archive <description.json> <output>`",
          "DataDescription.h", kArchive);
 const DescriptionKeyList kArchiveNodeDescriptionKeys =
     List("archive nodes[]", "one file of the container", "DataDescription.h", kArchiveNode);
@@ -164,12 +164,8 @@ const char* FindUnknownDescriptionKey(const rapidjson::Value& object, const Desc
 
 std::string MakeDescriptionKeySection(const DescriptionKeyList& list)
 {
-    std::string summary = list.summary;
-    if (!summary.empty() && summary[0] >= 'a' && summary[0] <= 'z')
-        summary[0] = static_cast<char>(summary[0] - 'a' + 'A');
-    std::string text = std::string("### `") + list.part + "`\n\n" + summary + " (`Tools/DataWriter/" + list.header +
-                       "`).\n\n";
+    std::string text = std::string("- `") + list.part + "`: " + list.summary + " (" + list.header + "): ";
     for (size_t index = 0; index < list.count; ++index)
         text += std::string(index ? ", `" : "`") + list.keys[index] + "`";
-    return text + "\n";
+    return text + ".\n";
 }

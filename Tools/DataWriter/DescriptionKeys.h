@@ -59,5 +59,5 @@ bool IsDescriptionKey(const DescriptionKeyList& list, const char* name);
 // The first member of object that list lacks, or null when it has none (object must be a JSON object).
 const char* FindUnknownDescriptionKey(const rapidjson::Value& object, const DescriptionKeyList& list);
 
-// One reference section: "### `part`", the summary and header, then the members in backquotes, comma-separated.
+// One line of the reference: "- `part`: summary (header): " and the members in backquotes, comma-separated.
 std::string MakeDescriptionKeySection(const DescriptionKeyList& list);

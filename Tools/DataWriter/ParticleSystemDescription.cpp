@@ -213,7 +213,7 @@ std::string MakeParticleSystemKeySections()
                                       group.name ? "one module's values"
                                                  : "a \"ParticleSystem\" component's settings and modules",
                                       "ParticleSystemDescription.h", keys.data(), keys.size()};
-        text += (text.empty() ? "" : "\n") + MakeDescriptionKeySection(list);
+        text += MakeDescriptionKeySection(list);
     }
     return text;
 }

@@ -58,10 +58,10 @@ std::string MakeDescriptionKeyReference()
     const DescriptionKeyList* const* lists = GetDescriptionKeyLists(count);
     std::string text;
     for (size_t index = 0; index < count; ++index) {
-        text += (index ? "\n" : "") + MakeDescriptionKeySection(*lists[index]);
+        text += MakeDescriptionKeySection(*lists[index]);
         // The particle system's lists are its reader's own table.
         if (lists[index] == &kAnimatorDescriptionKeys)
-            text += "\n" + MakeParticleSystemKeySections();
+            text += MakeParticleSystemKeySections();
     }
     return text;
 }
