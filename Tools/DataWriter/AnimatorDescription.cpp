@@ -84,9 +84,7 @@ bool DescribeAnimatorFields(const JsonValue& animator, const JsonValue* given, J
                             rapidjson::Document::AllocatorType& allocator, DescribedAnimatorForm& form,
                             const std::string& path, std::string& error)
 {
-    if (!CheckDescriptionMembers(animator,
-                                 kAnimatorDescriptionKeys,
-                                 path, error))
+    if (!CheckDescriptionMembers(animator, kAnimatorDescriptionKeys, path, error))
         return false;
     auto animatePhysics = animator.FindMember("animatePhysics");
     if (animatePhysics != animator.MemberEnd()) {

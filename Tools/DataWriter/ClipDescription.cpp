@@ -74,8 +74,7 @@ bool ReadNumber(const JsonValue& parent, const char* name, double low, bool lowI
 
 bool ReadClipSound(const JsonValue& audio, ClipSound& sound, const std::string& path, std::string& error)
 {
-    if (!CheckDescriptionMembers(audio, kAudioDescriptionKeys, path,
-                                 error) ||
+    if (!CheckDescriptionMembers(audio, kAudioDescriptionKeys, path, error) ||
         !ReadInteger(audio, "loadType", 0, 2, sound.loadType, path, error) ||
         !ReadInteger(audio, "channels", 1, 8, sound.channels, path, error) ||
         !ReadInteger(audio, "rate", 8000, 192000, sound.rate, path, error) ||

@@ -342,9 +342,7 @@ bool ReadTransitions(const JsonValue& entry, DescribedController& controller, De
         const JsonValue& transitionEntry = (*list)[index];
         const std::string transitionPath = path + "transitions[" + std::to_string(index) + "].";
         DescribedTransition transition;
-        if (!CheckDescriptionMembers(transitionEntry,
-                                     kTransitionDescriptionKeys,
-                                     transitionPath, error) ||
+        if (!CheckDescriptionMembers(transitionEntry, kTransitionDescriptionKeys, transitionPath, error) ||
             !FindState(layer, transitionEntry, "from", transition.from, transitionPath, error) ||
             !ReadTransitionTarget(transitionEntry, controller, layer, transition, transitionPath, error) ||
             !ReadFloatMember(transitionEntry, "duration", transition.duration, transitionPath, error) ||

@@ -615,8 +615,7 @@ bool CreateObjects(const JsonValue& objects, std::vector<DescribedObject>& creat
         const std::string path = "objects[" + std::to_string(index) + "].";
         std::string className;
         int64_t pathID = 0;
-        if (!CheckMembers(entry, kObjectDescriptionKeys,
-                          path, error) ||
+        if (!CheckMembers(entry, kObjectDescriptionKeys, path, error) ||
             !OptionalText(entry, "class", className, path, error) ||
             !OptionalInteger(entry, "pathID", pathID, path, error))
             return false;
@@ -1113,9 +1112,7 @@ bool WriteSerializedFileFromJson(const std::string& json, std::vector<uint8_t>& 
         error = "the description must be a JSON object";
         return false;
     }
-    if (!CheckMembers(document,
-                      kFileDescriptionKeys,
-                      "", error))
+    if (!CheckMembers(document, kFileDescriptionKeys, "", error))
         return false;
     SerializedFileOptions options;
     if (!ReadOptions(document, options, error))

@@ -11,7 +11,7 @@ constexpr DescriptionKeyList List(const char* part, const char* summary, const c
     return DescriptionKeyList{part, summary, header, keys, N};
 }
 
-constexpr const char* kFile[] = {"version",   "bigEndian",   "typeTrees", "engineVersion",
+constexpr const char* kFile[] = {"version",     "bigEndian", "typeTrees",   "engineVersion",
                                  "buildTarget", "externals", "scriptTypes", "objects"};
 constexpr const char* kExternal[] = {"path", "guid", "type"};
 constexpr const char* kScriptType[] = {"file", "localID"};
@@ -42,8 +42,7 @@ constexpr const char* kAnimator[] = {"controller",
                                      "animatePhysics"};
 constexpr const char* kFont[] = {"file", "size", "characters", "texture"};
 constexpr const char* kNavMesh[] = {"params", "bvTrees", "polygons", "offMeshLinks", "heightMeshes"};
-constexpr const char* kNavMeshParams[] = {"tileSize", "walkableHeight", "walkableRadius", "walkableClimb",
-                                          "cellSize"};
+constexpr const char* kNavMeshParams[] = {"tileSize", "walkableHeight", "walkableRadius", "walkableClimb", "cellSize"};
 constexpr const char* kNavPolygon[] = {"points", "area", "flags", "detail"};
 constexpr const char* kOffMeshLink[] = {"start", "end", "radius", "linkType", "area", "bidirectional"};
 constexpr const char* kHeightMesh[] = {"vertices", "indices"};
@@ -52,8 +51,8 @@ constexpr const char* kHill[] = {"centre", "radius", "height"};
 constexpr const char* kSprite[] = {"texture", "rect", "pivot", "pixelsPerUnit", "meshType"};
 constexpr const char* kSphereShape[] = {"name", "radius", "rings", "segments"};
 constexpr const char* kOtherShape[] = {"name"};
-constexpr const char* kArchive[] = {"kind",           "compression", "blockSize", "blockInfoAtEnd",
-                                    "webHeader",      "version",     "folder",    "nodes"};
+constexpr const char* kArchive[] = {"kind",      "compression", "blockSize", "blockInfoAtEnd",
+                                    "webHeader", "version",     "folder",    "nodes"};
 constexpr const char* kArchiveNode[] = {"path", "source", "flags"};
 } // namespace
 
@@ -80,8 +79,8 @@ const DescriptionKeyList kCurveDescriptionKeys =
 const DescriptionKeyList kCurveKeyDescriptionKeys =
     List("animation.curves[].keys[]", "one key of a curve", "AnimationDescription.h", kCurveKey);
 const DescriptionKeyList kControllerDescriptionKeys =
-    List("controller", "an \"AnimatorController\" object's parameters and layers, compiled",
-         "ControllerDescription.h", kController);
+    List("controller", "an \"AnimatorController\" object's parameters and layers, compiled", "ControllerDescription.h",
+         kController);
 const DescriptionKeyList kParameterDescriptionKeys =
     List("controller.parameters[]", "one parameter", "ControllerDescription.h", kParameter);
 const DescriptionKeyList kLayerDescriptionKeys =
@@ -93,8 +92,7 @@ const DescriptionKeyList kTransitionDescriptionKeys =
 const DescriptionKeyList kConditionDescriptionKeys =
     List("controller.layers[].transitions[].conditions[]", "one condition", "ControllerDescription.h", kCondition);
 const DescriptionKeyList kAvatarDescriptionKeys =
-    List("avatar", "an \"Avatar\" object built from a transform hierarchy of the file", "AvatarDescription.h",
-         kAvatar);
+    List("avatar", "an \"Avatar\" object built from a transform hierarchy of the file", "AvatarDescription.h", kAvatar);
 const DescriptionKeyList kAnimatorDescriptionKeys =
     List("animator", "an \"Animator\" component's stored fields by plain names", "AnimatorDescription.h", kAnimator);
 const DescriptionKeyList kFontDescriptionKeys =
@@ -117,8 +115,9 @@ const DescriptionKeyList kSpriteDescriptionKeys =
     List("sprite", "a \"Sprite\" object cut from a texture of the file (a \"Texture2D\" takes \"image\": a PNG file)",
          "SpriteDescription.h", kSprite);
 const DescriptionKeyList kSphereShapeDescriptionKeys =
-    List("shape (sphere)", "a \"Mesh\" object's UV sphere; \"shape\" may also be the text \"cube\", \"icosahedron\", "
-                           "\"icosphere\", \"pyramid\" or \"sphere\"",
+    List("shape (sphere)",
+         "a \"Mesh\" object's UV sphere; \"shape\" may also be the text \"cube\", \"icosahedron\", "
+         "\"icosphere\", \"pyramid\" or \"sphere\"",
          "MeshShapes.h", kSphereShape);
 const DescriptionKeyList kOtherShapeDescriptionKeys =
     List("shape (other)", "the other shapes given as an object", "MeshShapes.h", kOtherShape);
@@ -131,16 +130,16 @@ const DescriptionKeyList kArchiveNodeDescriptionKeys =
 const DescriptionKeyList* const* GetDescriptionKeyLists(size_t& count)
 {
     static const DescriptionKeyList* const kLists[] = {
-        &kFileDescriptionKeys,          &kExternalDescriptionKeys,      &kScriptTypeDescriptionKeys,
-        &kObjectDescriptionKeys,        &kAudioDescriptionKeys,         &kToneDescriptionKeys,
-        &kAnimationDescriptionKeys,     &kCurveDescriptionKeys,         &kCurveKeyDescriptionKeys,
-        &kControllerDescriptionKeys,    &kParameterDescriptionKeys,     &kLayerDescriptionKeys,
-        &kStateDescriptionKeys,         &kTransitionDescriptionKeys,    &kConditionDescriptionKeys,
-        &kAvatarDescriptionKeys,        &kAnimatorDescriptionKeys,      &kFontDescriptionKeys,
-        &kNavMeshDescriptionKeys,       &kNavMeshParamsDescriptionKeys, &kNavPolygonDescriptionKeys,
-        &kOffMeshLinkDescriptionKeys,   &kHeightMeshDescriptionKeys,    &kTerrainDescriptionKeys,
-        &kHillDescriptionKeys,          &kSpriteDescriptionKeys,        &kSphereShapeDescriptionKeys,
-        &kOtherShapeDescriptionKeys,    &kArchiveDescriptionKeys,       &kArchiveNodeDescriptionKeys,
+        &kFileDescriptionKeys,        &kExternalDescriptionKeys,      &kScriptTypeDescriptionKeys,
+        &kObjectDescriptionKeys,      &kAudioDescriptionKeys,         &kToneDescriptionKeys,
+        &kAnimationDescriptionKeys,   &kCurveDescriptionKeys,         &kCurveKeyDescriptionKeys,
+        &kControllerDescriptionKeys,  &kParameterDescriptionKeys,     &kLayerDescriptionKeys,
+        &kStateDescriptionKeys,       &kTransitionDescriptionKeys,    &kConditionDescriptionKeys,
+        &kAvatarDescriptionKeys,      &kAnimatorDescriptionKeys,      &kFontDescriptionKeys,
+        &kNavMeshDescriptionKeys,     &kNavMeshParamsDescriptionKeys, &kNavPolygonDescriptionKeys,
+        &kOffMeshLinkDescriptionKeys, &kHeightMeshDescriptionKeys,    &kTerrainDescriptionKeys,
+        &kHillDescriptionKeys,        &kSpriteDescriptionKeys,        &kSphereShapeDescriptionKeys,
+        &kOtherShapeDescriptionKeys,  &kArchiveDescriptionKeys,       &kArchiveNodeDescriptionKeys,
     };
     count = std::size(kLists);
     return kLists;

@@ -47,7 +47,8 @@ bool ReadLocalReference(const rapidjson::Value& reference, int64_t& pathID)
     if (!reference.IsObject())
         return false;
     for (auto member = reference.MemberBegin(); member != reference.MemberEnd(); ++member)
-        if (std::strcmp(member->name.GetString(), "m_FileID") != 0 && std::strcmp(member->name.GetString(), "m_PathID") != 0)
+        if (std::strcmp(member->name.GetString(), "m_FileID") != 0 &&
+            std::strcmp(member->name.GetString(), "m_PathID") != 0)
             return false;
     auto fileID = reference.FindMember("m_FileID");
     auto path = reference.FindMember("m_PathID");

@@ -55,8 +55,7 @@ bool ReadParams(const rapidjson::Value& description, NavMeshParams& params, cons
     if (!description.HasMember("params"))
         return DescriptionError(error, path, "params: required");
     const rapidjson::Value& value = description["params"];
-    if (!CheckDescriptionMembers(value, kNavMeshParamsDescriptionKeys,
-                                 path + "params.", error))
+    if (!CheckDescriptionMembers(value, kNavMeshParamsDescriptionKeys, path + "params.", error))
         return false;
     const std::pair<const char*, float*> fields[] = {{"tileSize", &params.tileSize},
                                                      {"walkableHeight", &params.walkableHeight},
@@ -109,8 +108,7 @@ bool ReadOffMeshLinks(const rapidjson::Value& description, NavMeshData& data, co
         const std::string at = path + "offMeshLinks[" + std::to_string(index) + "].";
         AutoOffMeshLinkData link;
         uint64_t linkType = 0, area = 0;
-        if (!CheckDescriptionMembers(entry, kOffMeshLinkDescriptionKeys, at,
-                                     error) ||
+        if (!CheckDescriptionMembers(entry, kOffMeshLinkDescriptionKeys, at, error) ||
             !ReadUnsigned(entry, "linkType", 65535, linkType, at, error) ||
             !ReadUnsigned(entry, "area", 31, area, at, error))
             return false;
@@ -170,8 +168,7 @@ bool ReadHeightMeshes(const rapidjson::Value& description, NavMeshData& data, co
 bool DescribeNavMesh(const rapidjson::Value& description, NavMeshData& data, const std::string& path,
                      std::string& error)
 {
-    if (!CheckDescriptionMembers(description, kNavMeshDescriptionKeys, path,
-                                 error))
+    if (!CheckDescriptionMembers(description, kNavMeshDescriptionKeys, path, error))
         return false;
     NavMeshBakeInput input;
     if (!ReadParams(description, input.params, path, error) || !ReadPolygons(description, input, path, error))

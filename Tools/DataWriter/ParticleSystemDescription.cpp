@@ -209,10 +209,9 @@ std::string MakeParticleSystemKeySections()
                     keys.push_back(nested.name);
         }
         const std::string part = group.name ? std::string("particleSystem.") + group.name : "particleSystem";
-        const DescriptionKeyList list{part.c_str(),
-                                      group.name ? "one module's values"
-                                                 : "a \"ParticleSystem\" component's settings and modules",
-                                      "ParticleSystemDescription.h", keys.data(), keys.size()};
+        const DescriptionKeyList list{
+            part.c_str(), group.name ? "one module's values" : "a \"ParticleSystem\" component's settings and modules",
+            "ParticleSystemDescription.h", keys.data(), keys.size()};
         text += MakeDescriptionKeySection(list);
     }
     return text;

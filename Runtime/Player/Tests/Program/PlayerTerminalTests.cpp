@@ -25,9 +25,9 @@ class PlayerTerminalTest : public PlayerProgramTest
 protected:
     TerminalRun RunAtTerminal(const std::string& options, const std::string& environment = kNoDisplay)
     {
-        const RunResult result = RunCommand("rm -f errors.txt; env " + environment +
-                                            " timeout -s KILL 60 ./orbel-player " + options +
-                                            " > output.txt 2> errors.txt");
+        const RunResult result =
+            RunCommand("rm -f errors.txt; env " + environment + " timeout -s KILL 60 ./orbel-player " + options +
+                       " > output.txt 2> errors.txt");
         return TerminalRun{result.exitCode, result.output, ReadFile(m_Folder / "errors.txt")};
     }
 };
@@ -98,7 +98,8 @@ TEST_F(PlayerTerminalTest, FatalStartErrorsReachStandardErrorWhateverTheLog)
         const char* options;
         fs::path log; // empty: the log is standard output
     };
-    for (const Case& test : {Case{"", dataLog}, Case{"-logfile custom.txt", m_Folder / "custom.txt"}, Case{"-nolog", {}}}) {
+    for (const Case& test :
+         {Case{"", dataLog}, Case{"-logfile custom.txt", m_Folder / "custom.txt"}, Case{"-nolog", {}}}) {
         SCOPED_TRACE(test.options);
         const TerminalRun run = RunAtTerminal(test.options);
         EXPECT_EQ(run.exitCode, 1) << run.output << run.errors;
