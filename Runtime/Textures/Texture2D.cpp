@@ -326,7 +326,9 @@ void Texture2D::UploadTexture()
         device.UploadTextureCube(m_TexID, faces.data(), faces.size(), imageBytes, width, format, mipCount - skip, 0,
                                  GetActiveTextureColorSpace());
     } else if (IsHeldPadded()) {
-        int paddedWidth = GetStoredWidth(), paddedHeight = GetStoredHeight();
+        // From the pixels' own size (the stored size follows it), so that the padded chain always holds them.
+        int paddedWidth = int(NextPowerOfTwo(uint32_t(m_TexData->GetWidth())));
+        int paddedHeight = int(NextPowerOfTwo(uint32_t(m_TexData->GetHeight())));
         for (int level = 0; level < skip; ++level)
             AdvanceMipLevel(format, paddedWidth, paddedHeight);
         const std::vector<uint8_t> padded = PadLevels(m_TexData->GetData() + skipped, format, width, height,
