@@ -21,7 +21,7 @@ int InstanceIDOf(const Component* component)
 }
 } // namespace
 
-void GameObject::CheckConsistency()
+void GameObject::RemoveDuplicateAndUnloadableComponents()
 {
     auto report = [this](const EngineString& message) {
         ReportMessage(message.c_str(), 0, "", __LINE__, kReportError, GetInstanceID());
@@ -56,6 +56,15 @@ void GameObject::CheckConsistency()
             report(FormatString("Component %s could not be loaded when loading game object. Cleaning up!",
                                 ClassNameOrEmpty(pair.classID)));
     }
+}
+
+void GameObject::CheckConsistency()
+{
+    auto report = [this](const EngineString& message) {
+        ReportMessage(message.c_str(), 0, "", __LINE__, kReportError, GetInstanceID());
+    };
+
+    RemoveDuplicateAndUnloadableComponents();
 
     // The listed class is the component's own.
     for (ComponentPair& pair : m_Component)
