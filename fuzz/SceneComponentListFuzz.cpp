@@ -22,8 +22,8 @@ namespace {
 constexpr size_t kMaxEntries = 8;
 // An instance ID no object has: the entry resolves to nothing, as one naming a file that is not there does.
 constexpr int32_t kUnknownInstanceID = 0x7FFFFFF0;
-constexpr int kClasses[] = {Transform::kClassID, Rigidbody2D::kClassID, CircleCollider2D::kClassID,
-                            BoxCollider2D::kClassID, 17, 0};
+constexpr int kClasses[] = {
+    Transform::kClassID, Rigidbody2D::kClassID, CircleCollider2D::kClassID, BoxCollider2D::kClassID, 17, 0};
 
 void Check(bool condition)
 {
@@ -59,7 +59,7 @@ dynamic_array<uint8_t> StoredGameObject(const std::vector<std::pair<int32_t, int
     bytes.insert(bytes.end(), {'G', 0, 0, 0});
     bytes.insert(bytes.end(), {0, 0, 1}); // tag, active
     dynamic_array<uint8_t> stored(kMemTempAlloc);
-    stored.assign(bytes.begin(), bytes.end());
+    stored.assign(bytes.data(), bytes.data() + bytes.size());
     return stored;
 }
 
@@ -74,7 +74,8 @@ void CheckRepaired(const GameObject& gameObject)
         Check(std::find(seen.begin(), seen.end(), component) == seen.end());
         seen.push_back(component);
     }
-    Check(gameObject.QueryTransform() != nullptr && gameObject.GetComponentPtrAtIndex(0) == gameObject.QueryTransform());
+    Check(gameObject.QueryTransform() != nullptr &&
+          gameObject.GetComponentPtrAtIndex(0) == gameObject.QueryTransform());
 }
 } // namespace
 
@@ -111,12 +112,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const size_t count = input.TakeSize(kMaxEntries);
         for (size_t entry = 0; entry < count; ++entry) {
             const size_t target = input.TakeSize(std::size(components) + 1);
-            int32_t instanceID = target < std::size(components) ? components[target]->GetInstanceID()
+            int32_t instanceID = target < std::size(components)    ? components[target]->GetInstanceID()
                                  : target == std::size(components) ? kUnknownInstanceID
                                                                    : 0;
             const size_t classChoice = input.TakeSize(std::size(kClasses));
             const int32_t classID = classChoice < std::size(kClasses) ? kClasses[classChoice]
-                                    : target < std::size(components) ? components[target]->GetClassID()
+                                    : target < std::size(components)  ? components[target]->GetClassID()
                                                                       : Rigidbody2D::kClassID;
             entries.emplace_back(classID, instanceID);
         }

@@ -216,11 +216,12 @@ void AwakeFromLoadQueue::AwakeAll(int mode, bool checkConsistency)
 
 void AwakeFromLoadQueue::CheckConsistencyOfAll()
 {
-    // Component entries that resolve to nothing go before anything else: every later step may walk a component
-    // list, and a component put back into its list below is woken at once.
+    // Component entries that resolve to nothing, or name a component another game object owns, go before anything
+    // else: every later step may walk a component list, and a transform merged away below would leave another
+    // list naming it.
     ForEachObtainedObject(m_Buckets[BucketOfClass(kGameObjectClassID)], [](Object& object) {
         if (object.GetClassID() == kGameObjectClassID)
-            static_cast<GameObject&>(object).RemoveDuplicateAndUnloadableComponents();
+            static_cast<GameObject&>(object).RepairComponentEntries();
     });
     // Then hierarchy links, for the whole group: the checks below may wake components, and waking walks the
     // hierarchy, which must neither loop nor meet a missing child.

@@ -63,10 +63,11 @@ public:
     // After loading: repairs the component list (duplicates, missing or foreign components, stale class IDs,
     // the transform at index 0) and reports every repair.
     void CheckConsistency() override;
-    // Its first two repairs alone (duplicate entries, entries that resolve to nothing), with their reports: the
-    // consistency pass runs them for every game object before any component is checked or woken, since those
-    // steps walk component lists.
-    void RemoveDuplicateAndUnloadableComponents();
+    // Its repairs of the entries alone (duplicates, entries that resolve to nothing, class IDs, both directions of
+    // every link), with their reports: the consistency pass runs them for every game object before any component is
+    // checked, merged away or woken, since those steps walk component lists and each component must then be listed
+    // by its own game object only.
+    void RepairComponentEntries();
     void Reset() override;
     const char* GetName() const override { return m_Name.c_str(); }
     void SetName(const char* name) override;
