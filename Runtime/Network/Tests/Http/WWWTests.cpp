@@ -89,7 +89,8 @@ TEST(WWWTest, AnErrorStatusBecomesTheErrorAndBlocksReading)
     });
     WWW* download = Get(server.Url("/missing"));
     ASSERT_TRUE(WaitDone(download));
-    EXPECT_EQ(download->GetError(), "404 Not Found\r");
+    // The status line's text without its line end.
+    EXPECT_EQ(download->GetError(), "404 Not Found");
     {
         ReportCapture capture;
         EXPECT_FALSE(download->HasDownloadedOK());
