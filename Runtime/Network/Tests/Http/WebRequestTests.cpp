@@ -147,6 +147,27 @@ TEST(WebRequestHeaderTest, RedirectLocationsResolveAgainstTheRequest)
     }
 }
 
+// Credentials follow a redirect only within the first URL's scheme, host and port.
+TEST(WebRequestHeaderTest, OriginsCompareSchemeHostAndPort)
+{
+    const struct
+    {
+        const char* first;
+        const char* second;
+        bool same;
+    } cases[] = {
+        {"http://host:8/a", "http://host:8/b?q", true}, {"http://host/a", "http://HOST:80/b", true},
+        {"https://host/a", "https://host:443/", true},  {"http://host:8/a", "http://host:9/a", false},
+        {"http://host/a", "https://host/a", false},     {"http://host/a", "http://other/a", false},
+        {"http://host/a", "not a url", false},
+    };
+    for (const auto& test : cases)
+        EXPECT_EQ(IsSameWebOrigin(test.first, test.second), test.same) << test.first << " " << test.second;
+    EXPECT_TRUE(IsCredentialWebHeader("cookie"));
+    EXPECT_TRUE(IsBodyWebHeader("CONTENT-TYPE"));
+    EXPECT_FALSE(IsBodyWebHeader("Content-Types"));
+}
+
 TEST_F(WebRequestTest, AGetEndsDoneWithItsBodyAndResponse)
 {
     HttpTestServer server([](const HttpTestServer::Request&) {
