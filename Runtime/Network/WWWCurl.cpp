@@ -312,8 +312,7 @@ size_t WWWCurl::WriteCallback(char* data, size_t size, size_t count, void* self)
     if (download->m_Abort.load(std::memory_order_relaxed))
         return 0;
     const size_t bytes = size * count;
-    // The page of a redirect that is followed is not the download's.
-    if (IsFollowedRedirect(download->m_HopStatus) && !download->m_HopLocation.empty())
+    if (!download->IsKeepingBody())
         return bytes;
     if (!download->Append(data, bytes)) {
         ORBEL_ERROR(kWWWOutOfMemory);
@@ -385,6 +384,11 @@ size_t WWWCurl::HeaderCallback(char* data, size_t size, size_t count, void* self
         download->CheckStatusLine(download->m_FirstLine);
     }
     return bytes;
+}
+
+bool WWWCurl::IsKeepingBody() const
+{
+    return !IsFollowedRedirect(m_HopStatus) || m_HopLocation.empty();
 }
 
 // A status line starts a response (an interim one, a redirect or the last); its "Location" is kept.

@@ -13,7 +13,9 @@ struct curl_slist;
 typedef void CURL;
 
 // One HTTP(S) download over libcurl on a thread of its own ("WWWCurl"): the body grows in one buffer, the response
-// header text is kept, and progress, ETA and an error from the status line are derived while it runs.
+// header text is kept, and progress, ETA and an error from the status line are derived while it runs. Redirects
+// are followed here, one libcurl transfer each: 301, 302 and 303 as a GET without the body and its headers, 307 and
+// 308 with the body again; "Authorization" and "Cookie" go only to the first URL's origin.
 class WWWCurl : public WWW
 {
 public:
@@ -47,6 +49,9 @@ public:
     Type GetType() const override { return kTypeCurl; }
     void SetThreadPriority(int priority) override;
     bool IsDoneLocally() const override { return m_Ended.load(std::memory_order_acquire); }
+
+    // False while the response being received is a redirect that is followed: its page is not the download's.
+    bool IsKeepingBody() const;
 
     // libcurl's result of the transfer; -1 when the request could not be made, 0 before the end.
     int GetResult() const { return m_Result.load(std::memory_order_acquire); }

@@ -244,7 +244,8 @@ bool IsValidWebHeaderValue(const std::string& value)
     for (size_t index = 0; index < value.size(); ++index) {
         const char c = value[index];
         if (c == '\\') {
-            if (!inQuotes)
+            // The escaped character must be one a value may hold: an escape must not carry a line break through.
+            if (!inQuotes || (index + 1 < value.size() && (value[index + 1] < ' ' || value[index + 1] > '~')))
                 return false;
             ++index;
             continue;

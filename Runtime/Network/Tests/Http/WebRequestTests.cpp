@@ -85,6 +85,9 @@ TEST(WebRequestHeaderTest, ScriptHeadersAreChecked)
         {"X-Injected", "a\nInjected: b", kWebErrorHeaderValueInvalid, kWebErrorHeaderValueInvalid},
         {"X-Injected", "a\rInjected: b", kWebErrorHeaderValueInvalid, kWebErrorHeaderValueInvalid},
         {"X-Zero", std::string("a\0b", 3), kWebErrorHeaderValueInvalid, kWebErrorHeaderValueInvalid},
+        // An escape inside quotes carries no line break or NUL through.
+        {"X-Escaped", "\"a\\\r\\\nInjected: b\"", kWebErrorHeaderValueInvalid, kWebErrorHeaderValueInvalid},
+        {"X-Escaped", std::string("\"a\\\0\"", 5), kWebErrorHeaderValueInvalid, kWebErrorHeaderValueInvalid},
         {"X-Mine", "a(b", kWebErrorHeaderValueInvalid, kWebErrorOK},
         {"X-Mine", "\"open", kWebErrorHeaderValueInvalid, kWebErrorOK},
         {"X-Mine", "tab\tinside", kWebErrorHeaderValueInvalid, kWebErrorOK},

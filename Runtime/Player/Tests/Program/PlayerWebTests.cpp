@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -124,12 +125,28 @@ protected:
         EXPECT_NE(result.output.find(line + "\n"), std::string::npos) << line << "\n" << result.output;
     }
 
-    // Every request of the case arrived with the probe's header as the script named it, and none was refused.
-    static void ExpectProbed(const std::vector<Request>& requests, const std::string& name)
+    // The case's requests to the server; each arrived with the probe's header as the script named it, and none
+    // was refused.
+    static std::vector<Request> Probed(const HttpTestServer& server, const std::string& name)
     {
+        const std::vector<Request> requests = OfCase(server, name);
         for (const Request& request : requests) {
             EXPECT_NE(request.raw.find("\r\nx-PROBE: " + name + "\r\n"), std::string::npos) << request.raw;
             EXPECT_EQ(request.refusal, 0) << request.raw;
+        }
+        return requests;
+    }
+
+    // The case went once to each origin: the first got the credentials it was given, the other none of them.
+    void ExpectCredentialsStayHome(const std::string& name, std::initializer_list<const char*> credentials)
+    {
+        const std::vector<Request> first = Probed(m_Server, name);
+        const std::vector<Request> other = Probed(m_Elsewhere, name);
+        ASSERT_EQ(first.size(), 1u);
+        ASSERT_EQ(other.size(), 1u);
+        for (const char* header : credentials) {
+            EXPECT_EQ(CountHeaders(first[0], header), 1u) << header << "\n" << first[0].raw;
+            EXPECT_EQ(CountHeaders(other[0], header), 0u) << header << "\n" << other[0].raw;
         }
     }
 
@@ -155,9 +172,8 @@ TEST_F(PlayerWebTest, DownloadsRefuseBrokenHeadersAndSendOneLength)
     for (const char* name : {"www-length", "www-encoding"}) {
         SCOPED_TRACE(name);
         ExpectLine(result, std::string(name) + ": [got 5 bytes: hello], error null");
-        const std::vector<Request> requests = OfCase(m_Server, name);
+        const std::vector<Request> requests = Probed(m_Server, name);
         ASSERT_EQ(requests.size(), 1u);
-        ExpectProbed(requests, name);
         EXPECT_EQ(requests[0].method, "POST");
         EXPECT_EQ(CountHeaders(requests[0], "Content-Length"), 1u) << requests[0].raw;
         EXPECT_EQ(requests[0].Header("Content-Length"), "5");
@@ -166,7 +182,7 @@ TEST_F(PlayerWebTest, DownloadsRefuseBrokenHeadersAndSendOneLength)
     }
 
     ExpectLine(result, "www-404: [gone], error [404 Not Found]");
-    ExpectProbed(OfCase(m_Server, "www-404"), "www-404");
+    EXPECT_EQ(Probed(m_Server, "www-404").size(), 1u);
 }
 
 // 301, 302 and 303 turn the POST into a GET without a body or body headers (the server would wait for the body a
@@ -177,9 +193,8 @@ TEST_F(PlayerWebTest, DownloadsFollowRedirectsAsAGetOrWithTheirBodyAgain)
     for (const char* name : {"www-301", "www-302", "www-303"}) {
         SCOPED_TRACE(name);
         ExpectLine(result, std::string(name) + ": [landing GET 0 bytes], error null");
-        const std::vector<Request> requests = OfCase(m_Server, name);
+        const std::vector<Request> requests = Probed(m_Server, name);
         ASSERT_EQ(requests.size(), 2u);
-        ExpectProbed(requests, name);
         EXPECT_EQ(requests[0].method, "POST");
         EXPECT_EQ(requests[0].body, "form=1");
         EXPECT_EQ(requests[0].Header("Content-Type"), "text/plain");
@@ -196,9 +211,8 @@ TEST_F(PlayerWebTest, DownloadsFollowRedirectsAsAGetOrWithTheirBodyAgain)
     ExpectLine(result, "www-308: [sink POST 5 bytes: again], error null");
     for (const char* name : {"www-307", "www-308"}) {
         SCOPED_TRACE(name);
-        const std::vector<Request> requests = OfCase(m_Server, name);
+        const std::vector<Request> requests = Probed(m_Server, name);
         ASSERT_EQ(requests.size(), 2u);
-        ExpectProbed(requests, name);
         EXPECT_EQ(requests[1].method, "POST");
         EXPECT_EQ(requests[1].target, "/sink");
         EXPECT_EQ(requests[1].body, requests[0].body);
@@ -206,17 +220,8 @@ TEST_F(PlayerWebTest, DownloadsFollowRedirectsAsAGetOrWithTheirBodyAgain)
     }
     EXPECT_EQ(OfCase(m_Server, "www-307")[1].body.size(), kMegabyte);
 
-    // The other origin gets neither the authorization nor the cookie; the first one got both.
     ExpectLine(result, "www-elsewhere: [elsewhere GET 0 bytes], error null");
-    const std::vector<Request> first = OfCase(m_Server, "www-elsewhere");
-    const std::vector<Request> other = OfCase(m_Elsewhere, "www-elsewhere");
-    ASSERT_EQ(first.size(), 1u);
-    ASSERT_EQ(other.size(), 1u);
-    ExpectProbed(other, "www-elsewhere");
-    EXPECT_EQ(first[0].Header("Authorization"), "Bearer secret");
-    EXPECT_EQ(first[0].Header("Cookie"), "session=secret");
-    EXPECT_EQ(CountHeaders(other[0], "Authorization"), 0u) << other[0].raw;
-    EXPECT_EQ(CountHeaders(other[0], "Cookie"), 0u) << other[0].raw;
+    ExpectCredentialsStayHome("www-elsewhere", {"Authorization", "Cookie"});
 }
 
 // 308 is a redirect as 307 is, keeping the method and body; an unchunked POST carries its length alone, a chunked
@@ -232,9 +237,8 @@ TEST_F(PlayerWebTest, WebRequestsFollow308FrameTheirBodyOnceAndAskForHeadsOnly)
     ExpectLine(result, line("uwr-post-308", "final POST 7 bytes: payload"));
     for (const char* name : {"uwr-308", "uwr-post-308"}) {
         SCOPED_TRACE(name);
-        const std::vector<Request> requests = OfCase(m_Server, name);
+        const std::vector<Request> requests = Probed(m_Server, name);
         ASSERT_EQ(requests.size(), 2u);
-        ExpectProbed(requests, name);
         EXPECT_EQ(requests[1].target, "/final");
         EXPECT_EQ(requests[1].method, requests[0].method);
         EXPECT_EQ(requests[1].body, requests[0].body);
@@ -242,12 +246,10 @@ TEST_F(PlayerWebTest, WebRequestsFollow308FrameTheirBodyOnceAndAskForHeadsOnly)
 
     ExpectLine(result, line("uwr-unchunked", "uwr-unchunked POST 5000 bytes of the pattern"));
     ExpectLine(result, line("uwr-chunked", "uwr-chunked POST 5000 bytes of the pattern"));
-    const std::vector<Request> unchunked = OfCase(m_Server, "uwr-unchunked");
-    const std::vector<Request> chunked = OfCase(m_Server, "uwr-chunked");
+    const std::vector<Request> unchunked = Probed(m_Server, "uwr-unchunked");
+    const std::vector<Request> chunked = Probed(m_Server, "uwr-chunked");
     ASSERT_EQ(unchunked.size(), 1u);
     ASSERT_EQ(chunked.size(), 1u);
-    ExpectProbed(unchunked, "uwr-unchunked");
-    ExpectProbed(chunked, "uwr-chunked");
     EXPECT_EQ(unchunked[0].Header("Content-Length"), "5000");
     EXPECT_EQ(CountHeaders(unchunked[0], "Transfer-Encoding"), 0u) << unchunked[0].raw;
     EXPECT_EQ(chunked[0].Header("Transfer-Encoding"), "chunked");
@@ -255,19 +257,12 @@ TEST_F(PlayerWebTest, WebRequestsFollow308FrameTheirBodyOnceAndAskForHeadsOnly)
 
     // The answer announces 1234 bytes that a HEAD never gets: the request ends without waiting for them.
     ExpectLine(result, line("uwr-head", "", "[42]"));
-    const std::vector<Request> head = OfCase(m_Server, "uwr-head");
+    const std::vector<Request> head = Probed(m_Server, "uwr-head");
     ASSERT_EQ(head.size(), 1u);
-    ExpectProbed(head, "uwr-head");
     EXPECT_EQ(head[0].raw.rfind("HEAD /uwr-head HTTP/1.1\r\n", 0), 0u) << head[0].raw;
 
     ExpectLine(result, line("uwr-elsewhere", "elsewhere GET 0 bytes"));
-    const std::vector<Request> first = OfCase(m_Server, "uwr-elsewhere");
-    const std::vector<Request> other = OfCase(m_Elsewhere, "uwr-elsewhere");
-    ASSERT_EQ(first.size(), 1u);
-    ASSERT_EQ(other.size(), 1u);
-    ExpectProbed(other, "uwr-elsewhere");
-    EXPECT_EQ(first[0].Header("Authorization"), "Bearer secret");
-    EXPECT_EQ(CountHeaders(other[0], "Authorization"), 0u) << other[0].raw;
+    ExpectCredentialsStayHome("uwr-elsewhere", {"Authorization"});
 }
 
 // A script's header with a line break, a fold or a NUL is refused, and so is a system header in any case; a name
@@ -275,8 +270,13 @@ TEST_F(PlayerWebTest, WebRequestsFollow308FrameTheirBodyOnceAndAskForHeadsOnly)
 TEST_F(PlayerWebTest, WebRequestHeadersAreRefusedOrSetIgnoringCase)
 {
     const RunResult result = RunProbe("uwr-headers");
-    for (int index = 0; index < 4; ++index)
-        ExpectLine(result, "uwr-headers refused [X-Note]: Header value contains invalid characters");
+    // CR LF, LF, a fold, a NUL, and CR LF escaped inside quotes.
+    const std::string refusedValue = "uwr-headers refused [X-Note]: Header value contains invalid characters\n";
+    size_t refusals = 0;
+    for (size_t at = result.output.find(refusedValue); at != std::string::npos;
+         at = result.output.find(refusedValue, at + 1))
+        ++refusals;
+    EXPECT_EQ(refusals, 5u) << result.output;
     ExpectLine(result, "uwr-headers refused [X-Bad\\r\\nInjected]: Header name contains invalid characters");
     ExpectLine(result, "uwr-headers refused [content-LENGTH]: Cannot override system-specified headers");
     ExpectLine(result, "uwr-headers set [x-probe]: [first]");
@@ -300,9 +300,7 @@ TEST_F(PlayerWebTest, AStalledServerRunsIntoTheRequestsTimeout)
     ExpectLine(result, "uwr-timeout refused a late change: OrbelWebRequest has already been sent and its timeout "
                        "cannot be altered");
     ExpectLine(result, "uwr-timeout: timeout 0 then 1, error True [Request timeout]");
-    const std::vector<Request> requests = OfCase(m_Server, "uwr-timeout");
-    ASSERT_EQ(requests.size(), 1u);
-    ExpectProbed(requests, "uwr-timeout");
+    EXPECT_EQ(Probed(m_Server, "uwr-timeout").size(), 1u);
 }
 
 // The base library's file calls reach the disk: a file written below the persistent folder is listed and read

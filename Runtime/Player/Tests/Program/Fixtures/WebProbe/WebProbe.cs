@@ -155,6 +155,7 @@ namespace Sample
                     new[] { "X-Note", "a\nInjected: b" },
                     new[] { "X-Note", "a\r\n folded" },
                     new[] { "X-Note", "a\0b" },
+                    new[] { "X-Note", "\"a\\\r\\\nInjected: b\"" },
                     new[] { "X-Bad\r\nInjected", "b" },
                     new[] { "content-LENGTH", "5" },
                     new[] { "x-probe", "first" },
