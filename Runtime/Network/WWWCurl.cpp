@@ -188,9 +188,11 @@ int WWWCurl::PerformHop(CURL* curl, const std::string& url, bool withBody, bool 
         curl_slist_free_all(m_HeaderList);
         m_HeaderList = nullptr;
     }
+    // A POST that a redirect turned into a GET leaves the headers of its body behind; a GET keeps what it was given.
+    const bool bodyDropped = !withBody && m_PostLength >= 0;
     std::vector<std::string> lines;
     for (const auto& [name, value] : m_Headers) {
-        if ((!withBody && IsBodyWebHeader(name)) || (!withCredentials && IsCredentialWebHeader(name)))
+        if ((bodyDropped && IsBodyWebHeader(name)) || (!withCredentials && IsCredentialWebHeader(name)))
             continue;
         lines.push_back(name + ": " + value);
     }

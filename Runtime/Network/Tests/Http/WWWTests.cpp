@@ -63,13 +63,14 @@ TEST(WWWTest, AGetDeliversItsBytesProgressAndHeaders)
     EXPECT_EQ(requests[0].Header("Accept-Encoding"), "identity");
 }
 
-// Only URLs that begin with the lower-case "http" send the version, replacing what the caller gave.
+// Only URLs that begin with the lower-case "http" send the version, replacing what the caller gave (whatever
+// the case of its name). A GET keeps the body headers it was given.
 TEST(WWWTest, TheVersionHeaderFollowsTheSchemeCase)
 {
     HttpTestServer server([](const HttpTestServer::Request&) { return HttpTestServer::Text("ok"); });
     const std::string url = server.Url("/v");
     const std::string upper = "HTTP" + url.substr(4);
-    WWWHeaders headers{{"X-Orbel-Version", "1.0"}, {"X-Mine", "yes"}};
+    WWWHeaders headers{{"x-orbel-VERSION", "1.0"}, {"X-Mine", "yes"}, {"Content-Type", "text/plain"}};
     for (const std::string& address : {url, upper}) {
         WWW* download = WWW::Create(address.c_str(), nullptr, -1, headers);
         ASSERT_TRUE(WaitDone(download));
@@ -78,8 +79,11 @@ TEST(WWWTest, TheVersionHeaderFollowsTheSchemeCase)
     const auto requests = server.GetRequests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].Header("X-Orbel-Version"), "5.3.5p8");
+    EXPECT_EQ(requests[0].raw.find("x-orbel-VERSION"), std::string::npos) << requests[0].raw;
     EXPECT_EQ(requests[1].Header("X-Orbel-Version"), "1.0");
     EXPECT_EQ(requests[1].Header("X-Mine"), "yes");
+    for (const auto& request : requests)
+        EXPECT_EQ(request.Header("Content-Type"), "text/plain");
 }
 
 TEST(WWWTest, AnErrorStatusBecomesTheErrorAndBlocksReading)
