@@ -307,8 +307,15 @@ void Request_InternalSetRequestHeader(MonoObject* self, MonoString* name, MonoSt
 {
     OrbelWebRequest& request =
         ModifiableRequest(self, "OrbelWebRequest has already been sent and its request headers cannot be altered");
-    // Read whole: a NUL inside is refused with the rest, not cut off.
-    RaiseCode(request.SetRequestHeader(WebWholeTextArgument(name), WebWholeTextArgument(value)));
+    // Read whole: a NUL inside is refused with the rest, not cut off. The texts go before the raise, which skips
+    // their destructors.
+    int code;
+    {
+        const std::string headerName = WebWholeTextArgument(name);
+        const std::string headerValue = WebWholeTextArgument(value);
+        code = request.SetRequestHeader(headerName, headerValue);
+    }
+    RaiseCode(code);
 }
 
 MonoString* Request_GetResponseHeader(MonoObject* self, MonoString* name)
