@@ -219,6 +219,17 @@ public:
         return !bones.empty();
     }
 
+    // Every bone back at rest, so that only the timed frames can animate it again.
+    void RestPoses()
+    {
+        for (Transform* bone : bones) {
+            bone->SetLocalPositionWithoutNotification(Vector3f(0.0f, 0.0f, 0.0f));
+            bone->SetLocalRotationWithoutNotification(Quaternionf(0.0f, 0.0f, 0.0f, 1.0f));
+        }
+        for (Transform* root : roots)
+            root->SendPendingChanges();
+    }
+
     bool Ready() const { return m_Controller != nullptr && roots.size() == kAnimators; }
 
     std::vector<Transform*> roots;
@@ -281,8 +292,10 @@ void BM_AnimatorFrame(benchmark::State& state)
         state.SkipWithError("the Animators did not write every bone");
         return;
     }
+    scene.RestPoses();
     for (auto _ : state)
         scene.AnimatorFrame();
+    CheckWork(state, scene.EveryBoneAnimated(), "the timed frames wrote every bone");
     ReportPerAnimator(state);
 }
 
@@ -335,8 +348,10 @@ void BM_PlainCurveLoop(benchmark::State& state)
         state.SkipWithError("the plain loop did not write every bone");
         return;
     }
+    scene.RestPoses();
     for (auto _ : state)
         run();
+    CheckWork(state, scene.EveryBoneAnimated(), "the timed frames wrote every bone");
     ReportPerAnimator(state);
 }
 
@@ -348,14 +363,10 @@ int main(int argc, char** argv)
 {
     // As the player does: the main thread's and the workers' temporary stacks exist only after this.
     RecordMainThread();
-    TimingReporter reporter;
-    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-        return 1;
-    std::printf("\nratio Animator frame / plain curve loop = %.2f (target at most 2)\n",
-                reporter.Ratio("Animators/Frame/-1", "Animators/PlainLoop/-1"));
-    std::printf("ratio with one worker = %.2f (target at most 2)\n",
-                reporter.Ratio("Animators/Frame/1", "Animators/PlainLoop/1"));
-    PrintLoadAverage();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\nratio Animator frame / plain curve loop = %.2f (target at most 2)\n",
+                    reporter.Ratio("Animators/Frame/-1", "Animators/PlainLoop/-1"));
+        std::printf("ratio with one worker = %.2f (target at most 2)\n",
+                    reporter.Ratio("Animators/Frame/1", "Animators/PlainLoop/1"));
+    });
 }
