@@ -90,7 +90,7 @@ def check_keys(datawriter, write):
         print(f"{GUIDE.name}'s reference differs from 'datawriter --keys'; make it so with: "
               f"scripts/check-docs.py keys <datawriter> --write", file=sys.stderr)
         return 1
-    print(f"{GUIDE.name}'s reference is the data writer's own ({done.stdout.count('### ')} parts)")
+    print(f"{GUIDE.name}'s reference is the data writer's own ({sum(line.startswith('- `') for line in done.stdout.splitlines())} parts)")
     return 0
 
 
