@@ -12,6 +12,7 @@
 #include "Tools/DataWriter/ClipDescription.h"
 #include "Tools/DataWriter/DataDescription.h"
 #include "Tools/DataWriter/DescriptionKeys.h"
+#include "Tools/DataWriter/DescriptionMembers.h"
 #include "Tools/DataWriter/JsonDocument.h"
 
 #include <rapidjson/stringbuffer.h>
@@ -158,16 +159,6 @@ bool CheckContainerPath(const std::string& path, std::string& error)
     return false;
 }
 
-// A member the list lacks is a mistake in the description, refused with its name.
-bool CheckBundleMembers(const JsonValue& object, const DescriptionKeyList& known, const char* what, std::string& error)
-{
-    if (const char* unknown = FindUnknownDescriptionKey(object, known)) {
-        error = std::string(what) + ": unknown member \"" + unknown + "\"";
-        return false;
-    }
-    return true;
-}
-
 bool ReadContainer(const JsonValue& root, const std::map<int64_t, const JsonValue*>& objects,
                    std::vector<ContainerItem>& items, std::string& error)
 {
@@ -183,7 +174,7 @@ bool ReadContainer(const JsonValue& root, const std::map<int64_t, const JsonValu
             error = "a container entry is { \"path\": text, \"pathID\": number }";
             return false;
         }
-        if (!CheckBundleMembers(entry, kBundleContainerDescriptionKeys, "a container entry", error))
+        if (!CheckDescriptionMembers(entry, kBundleContainerDescriptionKeys, "a container entry: ", error))
             return false;
         const std::string path = entry["path"].GetString();
         if (!CheckContainerPath(path, error))
@@ -225,7 +216,7 @@ bool ReadScenes(const JsonValue& root, std::vector<SceneItem>& scenes, std::stri
             error = "a scene is { \"path\": text, \"file\": description }, with \"name\" text if given";
             return false;
         }
-        if (!CheckBundleMembers(scene, kBundleSceneDescriptionKeys, "a scene", error))
+        if (!CheckDescriptionMembers(scene, kBundleSceneDescriptionKeys, "a scene: ", error))
             return false;
         const std::string path = scene["path"].GetString();
         if (!CheckContainerPath(path, error))
@@ -289,7 +280,7 @@ bool MakeBundleObject(const JsonValue& root, const std::string& name, const std:
                     "{ \"pathID\": number, \"preloadRange\": [index, size] }";
             return false;
         }
-        if (!CheckBundleMembers(given, kBundleMainAssetDescriptionKeys, "\"mainAsset\"", error))
+        if (!CheckDescriptionMembers(given, kBundleMainAssetDescriptionKeys, "\"mainAsset\": ", error))
             return false;
         if (!ReadGivenRange(given, "\"mainAsset\"", range, error))
             return false;
@@ -395,7 +386,7 @@ bool WriteBundleFromJson(const std::string& json, const std::string& folder, con
         error = "a bundle description is an object with a \"name\"";
         return false;
     }
-    if (!CheckBundleMembers(root, kBundleDescriptionKeys, "the bundle", error))
+    if (!CheckDescriptionMembers(root, kBundleDescriptionKeys, "the bundle: ", error))
         return false;
     const std::string name = root["name"].GetString();
     // "version" is the serialized file's: the container keeps its own format version.
