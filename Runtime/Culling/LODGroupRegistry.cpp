@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #if defined(__SSE2__)
@@ -21,6 +22,7 @@ constexpr float kMinimumLODBias = 1e-6f;
 constexpr float kMinimumFadeTransitionWidth = 0.00001f;
 // A camera state is selected again only after this much real time.
 constexpr double kReevaluationInterval = 0.001;
+constexpr uint32_t kAllBits = 0xFFFFFFFFu;
 
 constinit RuntimeStatic<LODGroupRegistry> g_LODGroupRegistry(kMemRenderer, 16, "Renderer", "LODGroupRegistry");
 StartupRegistrar g_LODGroupRegistryEntry(RuntimeStatic<LODGroupRegistry>::Create,
@@ -194,13 +196,6 @@ uint32_t LevelsFrom(int maximumLevel)
     return ~((1u << std::min(maximumLevel, kMaximumLODLevels)) - 1u);
 }
 
-float RelativeDistance(const LODCameraParameters& camera, const Vector3f& point, float viewFactor)
-{
-    if (camera.orthographic)
-        return viewFactor;
-    const Vector3f offset = point - camera.position;
-    return std::sqrt(Dot(offset, offset) * viewFactor * viewFactor);
-}
 } // namespace
 
 // ---- Selection ----
@@ -209,8 +204,8 @@ float LODViewFactor(const LODCameraParameters& camera, float lodBias)
 {
     const float factor = camera.orthographic ? 2.0f * camera.orthographicSize
                                              : 2.0f * std::tan(camera.fieldOfView * 3.14159265358979f / 360.0f);
-    // A bias the quality settings store as 0 (not above 0) would divide by 0.
-    return factor / std::max(lodBias, kMinimumLODBias);
+    // A bias the quality settings store as 0 (not above 0) would divide by 0; one that is not a number counts so.
+    return factor / (lodBias > kMinimumLODBias ? lodBias : kMinimumLODBias);
 }
 
 void SelectLOD(const LODGroupData& record, float distance, int maximumLevel, float animationStep, uint8_t& mask,
@@ -248,6 +243,9 @@ void SelectLOD(const LODGroupData& record, float distance, int maximumLevel, flo
         const float range = switchDistance - lower;
         mask = static_cast<uint8_t>(bit);
         fade = range != 0.0f ? (distance - lower) / range : 0.0f;
+        // Distances past the float range meet as infinities.
+        if (std::isnan(fade))
+            fade = 0.0f;
     } else if (IsAnimatedSentinel(settingBits)) {
         SelectAnimatedStep(bit, settingBits, animationStep, mask, fade);
     } else {
@@ -275,9 +273,17 @@ float GetLODFade(int recordIndex, uint32_t rendererLODMask, const uint8_t* masks
 
 // ---- Records ----
 
-LODGroupRegistry::LODGroupRegistry() : m_Records(kMemRenderer), m_CameraStates(kMemRenderer)
+LODGroupRegistry::LODGroupRegistry()
+    : m_Records(kMemRenderer), m_PointX(kMemRenderer), m_PointY(kMemRenderer), m_PointZ(kMemRenderer),
+      m_MaximumDistances(kMemRenderer), m_ByDistanceOnly(kMemRenderer), m_Distances(kMemRenderer),
+      m_Listed(kMemRenderer), m_CameraStates(kMemRenderer)
 {
     m_Records.push_back(LODGroupData());
+    m_PointX.push_back(0.0f);
+    m_PointY.push_back(0.0f);
+    m_PointZ.push_back(0.0f);
+    m_MaximumDistances.push_back(0.0f);
+    m_ByDistanceOnly.push_back(kAllBits);
 }
 
 LODGroupRegistry::~LODGroupRegistry()
@@ -294,12 +300,17 @@ int LODGroupRegistry::AddGroup(LODGroupOwner& group, const Vector3f& worldRefere
     }
     const int index = GetRecordCount();
     m_Records.push_back(LODGroupData());
+    m_PointX.push_back(0.0f);
+    m_PointY.push_back(0.0f);
+    m_PointZ.push_back(0.0f);
+    m_MaximumDistances.push_back(0.0f);
+    m_ByDistanceOnly.push_back(kAllBits);
     for (LODCameraState* state : m_CameraStates) {
         state->masks.push_back(0);
         state->fades.push_back(0.0f);
     }
     UpdateGroup(index, group, worldReferencePoint, worldSize);
-    m_Records[static_cast<size_t>(index)].forcedMask = 0;
+    SetForcedMask(index, 0);
     return index;
 }
 
@@ -311,12 +322,18 @@ void LODGroupRegistry::RemoveGroup(int index)
     const size_t slot = static_cast<size_t>(index);
     if (slot != last) {
         m_Records[slot] = m_Records[last];
+        StoreHotFields(slot);
         for (LODCameraState* state : m_CameraStates) {
             state->masks[slot] = state->masks[last];
             state->fades[slot] = state->fades[last];
         }
     }
     m_Records.pop_back();
+    m_PointX.pop_back();
+    m_PointY.pop_back();
+    m_PointZ.pop_back();
+    m_MaximumDistances.pop_back();
+    m_ByDistanceOnly.pop_back();
     for (LODCameraState* state : m_CameraStates) {
         state->masks.pop_back();
         state->fades.pop_back();
@@ -373,18 +390,33 @@ void LODGroupRegistry::UpdateGroup(int index, LODGroupOwner& group, const Vector
         record.fadeSettings[level] = setting;
         record.distancesOnly = record.distancesOnly && !IsSentinel(setting);
     }
+    StoreHotFields(static_cast<size_t>(index));
+}
+
+void LODGroupRegistry::StoreHotFields(size_t index)
+{
+    const LODGroupData& record = m_Records[index];
+    m_PointX[index] = record.worldReferencePoint.x;
+    m_PointY[index] = record.worldReferencePoint.y;
+    m_PointZ[index] = record.worldReferencePoint.z;
+    m_MaximumDistances[index] = record.maximumDistance;
+    m_ByDistanceOnly[index] = record.distancesOnly && record.forcedMask == 0 ? kAllBits : 0u;
 }
 
 void LODGroupRegistry::SetWorldReferencePoint(int index, const Vector3f& worldReferencePoint)
 {
-    if (IsGroupIndex(index))
-        m_Records[static_cast<size_t>(index)].worldReferencePoint = worldReferencePoint;
+    if (!IsGroupIndex(index))
+        return;
+    m_Records[static_cast<size_t>(index)].worldReferencePoint = worldReferencePoint;
+    StoreHotFields(static_cast<size_t>(index));
 }
 
 void LODGroupRegistry::SetForcedMask(int index, uint32_t mask)
 {
-    if (IsGroupIndex(index))
-        m_Records[static_cast<size_t>(index)].forcedMask = mask;
+    if (!IsGroupIndex(index))
+        return;
+    m_Records[static_cast<size_t>(index)].forcedMask = mask;
+    StoreHotFields(static_cast<size_t>(index));
 }
 
 void LODGroupRegistry::SetMaximumLODLevel(int level)
@@ -431,7 +463,78 @@ LODVisibility LODGroupRegistry::EvaluateForCamera(const LODCameraParameters& cam
     return visibility;
 }
 
-void LODGroupRegistry::SelectForCamera(LODCameraState& state, const LODCameraParameters& camera, float deltaTime) const
+// Each record's distance from the camera times the view factor, computed as the square root of the squared distance
+// times the squared factor (the plain form's operations, four records at a time).
+void LODGroupRegistry::ComputeRelativeDistances(const LODCameraParameters& camera, float viewFactor)
+{
+    const size_t count = m_Records.size();
+    m_Distances.resize_uninitialized(count);
+    float* distances = m_Distances.data();
+    if (camera.orthographic) {
+        std::fill(distances, distances + count, viewFactor);
+        return;
+    }
+    const float* x = m_PointX.data();
+    const float* y = m_PointY.data();
+    const float* z = m_PointZ.data();
+    size_t index = 0;
+#if defined(__SSE2__)
+    const __m128 cameraX = _mm_set1_ps(camera.position.x);
+    const __m128 cameraY = _mm_set1_ps(camera.position.y);
+    const __m128 cameraZ = _mm_set1_ps(camera.position.z);
+    const __m128 factor = _mm_set1_ps(viewFactor);
+    for (; index + 4 <= count; index += 4) {
+        const __m128 dx = _mm_sub_ps(_mm_loadu_ps(x + index), cameraX);
+        const __m128 dy = _mm_sub_ps(_mm_loadu_ps(y + index), cameraY);
+        const __m128 dz = _mm_sub_ps(_mm_loadu_ps(z + index), cameraZ);
+        const __m128 squared = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+        _mm_storeu_ps(distances + index, _mm_sqrt_ps(_mm_mul_ps(_mm_mul_ps(squared, factor), factor)));
+    }
+#endif
+    for (; index < count; ++index) {
+        const Vector3f offset = Vector3f(x[index], y[index], z[index]) - camera.position;
+        distances[index] = std::sqrt(Dot(offset, offset) * viewFactor * viewFactor);
+    }
+}
+
+size_t LODGroupRegistry::ClearPastRecordsAndListTheRest(uint8_t* masks, float* fades)
+{
+    const size_t count = m_Records.size();
+    // Room for the four entries a block writes before it counts the ones it keeps.
+    m_Listed.resize_uninitialized(count + 4);
+    int32_t* listed = m_Listed.data();
+    const float* distances = m_Distances.data();
+    const float* maximumDistances = m_MaximumDistances.data();
+    const uint32_t* byDistanceOnly = m_ByDistanceOnly.data();
+    size_t listedCount = 0;
+    size_t index = 0;
+#if defined(__SSE2__)
+    // Without branches: past records are cleared lane by lane, and every record is written to the list, which counts
+    // only the kept ones.
+    for (; index + 4 <= count; index += 4) {
+        const __m128 selectedByDistance =
+            _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(byDistanceOnly + index)));
+        const __m128 past = _mm_and_ps(
+            _mm_cmpge_ps(_mm_loadu_ps(distances + index), _mm_loadu_ps(maximumDistances + index)), selectedByDistance);
+        _mm_storeu_ps(fades + index, _mm_andnot_ps(past, _mm_loadu_ps(fades + index)));
+        const uint32_t pastLanes = static_cast<uint32_t>(_mm_movemask_ps(past));
+        uint32_t maskBytes = 0;
+        std::memcpy(&maskBytes, masks + index, sizeof(maskBytes));
+        for (uint32_t lane = 0; lane < 4; ++lane)
+            maskBytes &= ((pastLanes >> lane) & 1u) != 0 ? ~(0xFFu << (8 * lane)) : kAllBits;
+        std::memcpy(masks + index, &maskBytes, sizeof(maskBytes));
+        for (uint32_t lane = 0; lane < 4; ++lane) {
+            listed[listedCount] = static_cast<int32_t>(index + lane);
+            listedCount += ((pastLanes >> lane) & 1u) ^ 1u;
+        }
+    }
+#endif
+    for (; index < count; ++index)
+        listed[listedCount++] = static_cast<int32_t>(index);
+    return listedCount;
+}
+
+void LODGroupRegistry::SelectForCamera(LODCameraState& state, const LODCameraParameters& camera, float deltaTime)
 {
     const float viewFactor = LODViewFactor(camera, m_LODBias);
     const float step = m_CrossFadeAnimationDuration > 0.0f ? deltaTime / m_CrossFadeAnimationDuration : 0.0f;
@@ -439,16 +542,22 @@ void LODGroupRegistry::SelectForCamera(LODCameraState& state, const LODCameraPar
     const uint32_t fromLevelBits = LevelsFrom(maximumLevel);
     uint8_t* masks = state.masks.data();
     float* fades = state.fades.data();
-    const LODGroupData* records = m_Records.data();
-    const size_t count = m_Records.size();
-    fades[0] = 0.0f;
-    for (size_t index = 1; index < count; ++index) {
-        const LODGroupData& record = records[index];
-        const float distance = RelativeDistance(camera, record.worldReferencePoint, viewFactor);
-        if (record.distancesOnly && record.forcedMask == 0)
-            SelectByDistance(record, distance, fromLevelBits, masks[index], fades[index]);
-        else
+    ComputeRelativeDistances(camera, viewFactor);
+    // Record 0 is past its largest distance (0) for every camera: it draws nothing.
+    const size_t listedCount = ClearPastRecordsAndListTheRest(masks, fades);
+    const float* distances = m_Distances.data();
+    for (size_t entry = 0; entry < listedCount; ++entry) {
+        const size_t index = static_cast<size_t>(m_Listed[entry]);
+        const float distance = distances[index];
+        const LODGroupData& record = m_Records[index];
+        if (!m_ByDistanceOnly[index]) {
             SelectLOD(record, distance, maximumLevel, step, masks[index], fades[index]);
+        } else if (distance >= record.maximumDistance) {
+            masks[index] = 0;
+            fades[index] = 0.0f;
+        } else {
+            SelectByDistance(record, distance, fromLevelBits, masks[index], fades[index]);
+        }
     }
 }
 
@@ -487,12 +596,24 @@ bool LODGroupRegistry::Validate() const
         fail("record 0 is missing");
     else if (m_Records[0].owner || m_Records[0].levelCount != 0 || m_Records[0].forcedMask != 0)
         fail("record 0 belongs to a group");
-    for (size_t index = 1; index < m_Records.size(); ++index) {
+    const size_t count = m_Records.size();
+    if (m_PointX.size() != count || m_PointY.size() != count || m_PointZ.size() != count ||
+        m_MaximumDistances.size() != count || m_ByDistanceOnly.size() != count) {
+        fail("the per-record arrays differ from the record count");
+        return false;
+    }
+    for (size_t index = 0; index < count; ++index) {
         const LODGroupData& record = m_Records[index];
-        if (!record.owner)
+        if (index > 0 && !record.owner)
             fail("a record has no group");
         if (record.levelCount < 0 || record.levelCount > kMaximumLODLevels)
             fail("a record's level count is outside 0..8");
+        const Vector3f point(m_PointX[index], m_PointY[index], m_PointZ[index]);
+        const bool byDistanceOnly = record.distancesOnly && record.forcedMask == 0;
+        if (std::memcmp(&point, &record.worldReferencePoint, sizeof(point)) != 0 ||
+            std::bit_cast<uint32_t>(m_MaximumDistances[index]) != std::bit_cast<uint32_t>(record.maximumDistance) ||
+            (m_ByDistanceOnly[index] != 0) != byDistanceOnly)
+            fail("a record's per-record fields differ from the record");
     }
     for (const LODCameraState* state : m_CameraStates) {
         if (state->masks.size() != m_Records.size() || state->fades.size() != m_Records.size())

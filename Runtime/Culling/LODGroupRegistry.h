@@ -149,9 +149,26 @@ public:
 private:
     bool IsGroupIndex(int index) const { return index > 0 && index < GetRecordCount(); }
     LODCameraState& FindOrCreateCameraState(int cameraKey);
-    void SelectForCamera(LODCameraState& state, const LODCameraParameters& camera, float deltaTime) const;
+    void SelectForCamera(LODCameraState& state, const LODCameraParameters& camera, float deltaTime);
+    // Copies the record's fields that every selection reads into the per-record arrays.
+    void StoreHotFields(size_t index);
+    void ComputeRelativeDistances(const LODCameraParameters& camera, float viewFactor);
+    // Clears the mask and fade of every record selected by distance whose largest distance the camera is past, and
+    // lists the others for the full selection; returns how many it listed.
+    size_t ClearPastRecordsAndListTheRest(uint8_t* masks, float* fades);
 
     dynamic_array<LODGroupData> m_Records;
+    // Per record, what a selection reads of every record, kept apart so that the groups a camera is past cost a few
+    // bytes each: the reference point, the largest switch distance and whether distance and fade spans decide it.
+    dynamic_array<float> m_PointX;
+    dynamic_array<float> m_PointY;
+    dynamic_array<float> m_PointZ;
+    dynamic_array<float> m_MaximumDistances;
+    // All bits set when the record is selected by distance and fade spans alone, 0 otherwise.
+    dynamic_array<uint32_t> m_ByDistanceOnly;
+    // One selection's relative distances and the records it selects in full.
+    dynamic_array<float> m_Distances;
+    dynamic_array<int32_t> m_Listed;
     dynamic_array<LODCameraState*> m_CameraStates;
     float m_LODBias = 1.0f;
     int m_MaximumLODLevel = 0;

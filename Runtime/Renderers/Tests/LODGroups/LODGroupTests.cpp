@@ -1,8 +1,10 @@
 // The LOD group component: registering with the process's registry, claiming its renderers' nodes, following its
 // transform and its setters, bounds from its renderers, and its stored form with the older level layout.
+#include "Runtime/Foundation/Tests/Support/FuzzSeeds.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Player/Tests/Support/PlayerObjectFixture.h"
+#include "Runtime/Renderers/Tests/Support/LegacyLODGroupLayout.h"
 #include "Runtime/Renderers/Tests/Support/RendererFixture.h"
 #include "Runtime/Serialize/BinaryStreamWriter.h"
 #include "Runtime/Serialize/MemoryCacheWriter.h"
@@ -317,29 +319,6 @@ TEST_F(LODGroupTest, TheStoredFormSurvivesEveryReadModeWithItsMetaFlags)
     EXPECT_EQ(level.FindChildByPath("screenRelativeHeight").Node().m_MetaFlag & 0xFFu, 4u);
 }
 
-namespace {
-// Version 1 as stored: the levels as LODStruct50 with a fade mode each, no group fade mode or animation flag.
-struct LODGroupVersion1
-{
-    PPtr<GameObject> gameObject;
-    Vector3f localReferencePoint = Vector3f(0.0f, 0.0f, 0.0f);
-    float size = 1.0f;
-    std::vector<LODStruct50> lods;
-    bool enabled = true;
-
-    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        transfer.SetVersion(1);
-        transfer.Transfer(gameObject, "m_GameObject");
-        transfer.Transfer(localReferencePoint, "m_LocalReferencePoint");
-        transfer.Transfer(size, "m_Size");
-        transfer.Transfer(lods, "m_LODs");
-        transfer.Transfer(enabled, "m_Enabled");
-        transfer.Align();
-    }
-};
-} // namespace
-
 TEST_F(LODGroupTest, VersionOneLevelsAreConvertedAndTheirFadeModeBecomesTheGroups)
 {
     struct Case
@@ -359,7 +338,7 @@ TEST_F(LODGroupTest, VersionOneLevelsAreConvertedAndTheirFadeModeBecomesTheGroup
             level.fadeTransitionWidth = height / 2.0f;
             level.renderers.push_back(LODRenderer{PPtr<Renderer>(0)});
         }
-        const TypeTree tree = StoredTree("LODGroup", [&stored](TypeTreeBuilder& builder) { stored.Transfer(builder); });
+        const TypeTree tree = LODGroupVersion1Tree();
         dynamic_array<uint8_t> bytes;
         MemoryCacheWriter cache(bytes);
         BinaryStreamWriter writer(0, kMemTempAlloc);
@@ -377,4 +356,62 @@ TEST_F(LODGroupTest, VersionOneLevelsAreConvertedAndTheirFadeModeBecomesTheGroup
         EXPECT_EQ(read->GetLODs()[1].fadeTransitionWidth, 0.125f);
         EXPECT_EQ(read->GetLODs()[0].renderers.size(), 1u);
     }
+}
+
+namespace {
+// A seed of fuzz/corpus/LODGroupFuzz: the two parameter words (bias choice, maximum level + 2), then the stored group.
+void WriteLODGroupSeed(const char* folder, const char* name, uint16_t bias, uint16_t level,
+                       const dynamic_array<uint8_t>& stored)
+{
+    std::vector<uint8_t> bytes = {static_cast<uint8_t>(bias >> 8), static_cast<uint8_t>(bias),
+                                  static_cast<uint8_t>(level >> 8), static_cast<uint8_t>(level)};
+    bytes.insert(bytes.end(), stored.begin(), stored.end());
+    WriteFuzzSeed(folder, name, bytes);
+}
+} // namespace
+
+// The seeds of fuzz/corpus/LODGroupFuzz: an empty group, three cross-fading levels naming a renderer, eight animated
+// levels, fade mode 2, bad values (heights of 0, not a number and negative, a size that is not a number, fade mode
+// 7) and a version 1 group.
+TEST_F(LODGroupTest, WriteFuzzSeedsWhenAsked)
+{
+    const char* folder = FuzzSeedFolder();
+    if (!folder)
+        GTEST_SKIP() << "ORBEL_WRITE_FUZZ_SEEDS is not set";
+    const auto seed = [folder](const char* name, LODGroup& group, uint16_t bias, uint16_t level) {
+        dynamic_array<uint8_t> stored;
+        ASSERT_TRUE(WriteObjectToBuffer(group, stored)) << name;
+        WriteLODGroupSeed(folder, name, bias, level, stored);
+    };
+    TestRendererKind* renderer = PlacedRenderer("r");
+    LODGroup* group = Produce<LODGroup>();
+    group->Reset();
+    seed("empty", *group, 0, 2);
+    group->SetLODs({Level(0.6f, {renderer}, 0.5f), Level(0.3f, {}, 0.25f), Level(0.1f, {renderer})});
+    group->SetFadeMode(kLODFadeCrossFade);
+    seed("three_crossfade", *group, 0, 2);
+    seed("three_crossfade_biased", *group, 2, 3);
+    group->SetLODs(LODArray(8, Level(0.2f)));
+    group->SetAnimateCrossFading(true);
+    seed("eight_animated", *group, 1, 2);
+    group->SetLODs({Level(0.6f), Level(0.3f), Level(0.1f, {renderer})});
+    group->SetFadeMode(kLODFadeInterpolate);
+    seed("interpolate", *group, 0, 4);
+    group->SetLODs({Level(0.0f, {}, 1.0f), Level(NAN, {}, 2.0f), Level(-0.5f, {renderer}, -1.0f), Level(1e-40f)});
+    group->SetSize(NAN);
+    group->SetFadeMode(7);
+    seed("bad_values", *group, 3, 0);
+
+    LODGroupVersion1 stored;
+    LODStruct50& level = stored.lods.emplace_back();
+    level.screenRelativeHeight = 0.4f;
+    level.fadeMode = 1;
+    level.fadeTransitionWidth = 0.5f;
+    dynamic_array<uint8_t> bytes;
+    MemoryCacheWriter cache(bytes);
+    BinaryStreamWriter writer(0, kMemTempAlloc);
+    writer.SetCacheWriter(cache);
+    stored.Transfer(writer);
+    ASSERT_TRUE(writer.CompleteWriting());
+    WriteLODGroupSeed(folder, "version1", 0, 2, bytes);
 }
