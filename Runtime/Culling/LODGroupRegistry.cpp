@@ -278,6 +278,11 @@ LODGroupRegistry::LODGroupRegistry()
       m_MaximumDistances(kMemRenderer), m_ByDistanceOnly(kMemRenderer), m_Distances(kMemRenderer),
       m_Listed(kMemRenderer), m_CameraStates(kMemRenderer)
 {
+    AppendEmptyRecord();
+}
+
+void LODGroupRegistry::AppendEmptyRecord()
+{
     m_Records.push_back(LODGroupData());
     m_PointX.push_back(0.0f);
     m_PointY.push_back(0.0f);
@@ -299,12 +304,7 @@ int LODGroupRegistry::AddGroup(LODGroupOwner& group, const Vector3f& worldRefere
         return -1;
     }
     const int index = GetRecordCount();
-    m_Records.push_back(LODGroupData());
-    m_PointX.push_back(0.0f);
-    m_PointY.push_back(0.0f);
-    m_PointZ.push_back(0.0f);
-    m_MaximumDistances.push_back(0.0f);
-    m_ByDistanceOnly.push_back(kAllBits);
+    AppendEmptyRecord();
     for (LODCameraState* state : m_CameraStates) {
         state->masks.push_back(0);
         state->fades.push_back(0.0f);

@@ -150,6 +150,8 @@ private:
     bool IsGroupIndex(int index) const { return index > 0 && index < GetRecordCount(); }
     LODCameraState& FindOrCreateCameraState(int cameraKey);
     void SelectForCamera(LODCameraState& state, const LODCameraParameters& camera, float deltaTime);
+    // An all-zero record at the end, in the per-record arrays too.
+    void AppendEmptyRecord();
     // Copies the record's fields that every selection reads into the per-record arrays.
     void StoreHotFields(size_t index);
     void ComputeRelativeDistances(const LODCameraParameters& camera, float viewFactor);

@@ -6,8 +6,6 @@
 #include "Runtime/Player/Tests/Support/PlayerObjectFixture.h"
 #include "Runtime/Renderers/Tests/Support/LegacyLODGroupLayout.h"
 #include "Runtime/Renderers/Tests/Support/RendererFixture.h"
-#include "Runtime/Serialize/BinaryStreamWriter.h"
-#include "Runtime/Serialize/MemoryCacheWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -340,11 +338,7 @@ TEST_F(LODGroupTest, VersionOneLevelsAreConvertedAndTheirFadeModeBecomesTheGroup
         }
         const TypeTree tree = LODGroupVersion1Tree();
         dynamic_array<uint8_t> bytes;
-        MemoryCacheWriter cache(bytes);
-        BinaryStreamWriter writer(0, kMemTempAlloc);
-        writer.SetCacheWriter(cache);
-        stored.Transfer(writer);
-        ASSERT_TRUE(writer.CompleteWriting());
+        ASSERT_TRUE(WriteLODGroupVersion1(stored, bytes));
 
         LODGroup* read = Produce<LODGroup>();
         read->Reset();
@@ -408,10 +402,6 @@ TEST_F(LODGroupTest, WriteFuzzSeedsWhenAsked)
     level.fadeMode = 1;
     level.fadeTransitionWidth = 0.5f;
     dynamic_array<uint8_t> bytes;
-    MemoryCacheWriter cache(bytes);
-    BinaryStreamWriter writer(0, kMemTempAlloc);
-    writer.SetCacheWriter(cache);
-    stored.Transfer(writer);
-    ASSERT_TRUE(writer.CompleteWriting());
+    ASSERT_TRUE(WriteLODGroupVersion1(stored, bytes));
     WriteLODGroupSeed(folder, "version1", 0, 2, bytes);
 }

@@ -3,7 +3,9 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Renderers/LODGroup.h"
+#include "Runtime/Serialize/BinaryStreamWriter.h"
 #include "Runtime/Serialize/MathSerializeTraits.h"
+#include "Runtime/Serialize/MemoryCacheWriter.h"
 #include "Runtime/Serialize/Tests/Support/StoredTree.h"
 
 #include <vector>
@@ -35,4 +37,14 @@ inline TypeTree LODGroupVersion1Tree()
 {
     LODGroupVersion1 layout;
     return StoredTree("LODGroup", [&layout](TypeTreeBuilder& builder) { layout.Transfer(builder); });
+}
+
+// Its bytes in this machine's order; false when they could not be written.
+inline bool WriteLODGroupVersion1(LODGroupVersion1& stored, dynamic_array<uint8_t>& bytes)
+{
+    MemoryCacheWriter cache(bytes);
+    BinaryStreamWriter writer(0, kMemTempAlloc);
+    writer.SetCacheWriter(cache);
+    stored.Transfer(writer);
+    return writer.CompleteWriting();
 }
