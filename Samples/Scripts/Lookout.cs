@@ -3,7 +3,8 @@ using OrbelEngine;
 namespace Sample {
 // Reports what its camera draws of the courtyard's LOD group on "Block 2": how many levels it has, its size and
 // whether the finest level's renderer was drawn. A batch run renders no on-screen camera, so there the lookout
-// renders its camera itself once; the report follows a frame later, when the culling's visibility is in.
+// renders its camera itself once, in its third frame (what the other scripts measure of a batch run's first two
+// frames has nothing drawn); the report follows a frame later, when the culling's visibility is in.
 public class Lookout : MonoBehaviour
 {
     LODGroup group;
@@ -26,7 +27,9 @@ public class Lookout : MonoBehaviour
     void Update()
     {
         ++frame;
-        if (frame == 1) {
+        if (frame < 3)
+            return;
+        if (frame == 3) {
             Camera own = GetComponent<Camera>();
             if (Application.isBatchmode && own)
                 own.Render();
