@@ -111,8 +111,7 @@ template <typename Side> bool CheckAgainstPlain(benchmark::State& state, Side&& 
         const Sums actual = side(camera, round);
         if (actual.masks != expected.masks || std::fabs(actual.fades - expected.fades) > 1e-6 * expected.fades ||
             expected.fades <= 0.0) {
-            state.SkipWithError("the mask or fade sums differ from the plain steps'");
-            return false;
+            return CheckWork(state, false, "the mask and fade sums equal the plain steps'");
         }
     }
     return true;
@@ -168,16 +167,8 @@ BENCHMARK(BM_Registry)->Name("LOD/Registry")->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     RecordMainThread();
-    // Five interleaved repetitions; only their medians reach the reporter, and the ratio uses them.
-    std::vector<char*> arguments(argv, argv + argc);
-    char aggregatesOnly[] = "--benchmark_report_aggregates_only=true";
-    arguments.insert(arguments.begin() + 1, aggregatesOnly);
-    TimingReporter reporter;
-    if (!RunBenchmarksWithRepetitions(static_cast<int>(arguments.size()), arguments.data(), reporter))
-        return 1;
-    std::printf("\nratio plain steps / registry = %.2f (median of 5 rounds; target at least 1.3)\n",
-                reporter.Ratio("LOD/Plain", "LOD/Registry"));
-    PrintLoadAverage();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\nratio plain steps / registry = %.2f (medians; target at least 1.3)\n",
+                    reporter.Ratio("LOD/Plain", "LOD/Registry"));
+    });
 }
