@@ -20,6 +20,8 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Renderers/Renderer.h"
 
+#include <algorithm>
+
 namespace {
 // Update phases of the director that an Animator's playback state is scheduled in.
 constexpr int32_t kAnimatorPhysicsPhase = 0;
@@ -266,7 +268,9 @@ bool Animator::EnsureInitialized()
 {
     if (!IsInitialized())
         Initialize();
-    if (GetRuntimeAnimatorController() && m_ControllerPlayable)
+    // The controller playable holds the controller it was connected with and loses it with the bindings, so it
+    // answers for m_Controller without a look-up of the reference.
+    if (m_ControllerPlayable && m_ControllerPlayable->GetController())
         m_ControllerPlayable->SetSpeed(m_Speed);
     return IsInitialized();
 }
@@ -478,7 +482,7 @@ void Animator::ReleasePlayables()
     }
     if (AnimationPlayable* root = AsAnimationPlayable(m_RootPlayable))
         root->ReleaseAnimator();
-    m_ControllerPlayables.clear();
+    ForgetControllerPlayables();
 }
 
 void Animator::ClearBindings()
@@ -500,8 +504,12 @@ void Animator::ReleaseBindings()
     DestroyControllerSet();
     m_EvaluationContext = AnimatorEvaluationContext();
     ReleasePlayables();
+    // A rebind lets go of the root first: the Animator's own controller playable still gives up its behaviours,
+    // which the next controller's binding would otherwise find in place and keep instead of making its own.
     if (AnimationPlayable* root = AsAnimationPlayable(m_RootPlayable))
         root->UnbindAnimator();
+    else if (m_ControllerPlayable)
+        m_ControllerPlayable->UnbindAnimator();
 }
 
 void Animator::ClearBindingsAfterReload()
@@ -520,7 +528,7 @@ void Animator::DropControllerPlayable()
     ReleaseResourcesOnTree(m_ControllerPlayable);
     m_ControllerPlayable->DestroyWithAllocator(m_Allocator);
     m_ControllerPlayable = nullptr;
-    m_ControllerPlayables.clear();
+    ForgetControllerPlayables();
 }
 
 void Animator::WriteCurrentValues()
@@ -551,10 +559,31 @@ void Animator::CollectClips()
 
 const ControllerPlayableList& Animator::GetControllerPlayables()
 {
-    if (m_ControllerPlayables.empty())
+    if (m_ControllerPlayables.empty()) {
         if (AnimationPlayable* root = AsAnimationPlayable(m_RootPlayable))
             root->CollectControllerPlayables(m_ControllerPlayables);
+        // Behaviours are made when a controller playable binds, which is before its tree's list is collected,
+        // and go when the bindings go, which empties the list.
+        m_HasStateMachineBehaviours = std::any_of(
+            m_ControllerPlayables.begin(), m_ControllerPlayables.end(),
+            [](const AnimatorControllerPlayable* playable) { return playable->HasStateMachineBehaviours(); });
+        m_ControllerPlayablesCollected = !m_ControllerPlayables.empty();
+    }
     return m_ControllerPlayables;
+}
+
+void Animator::ForgetControllerPlayables()
+{
+    m_ControllerPlayables.clear();
+    m_ControllerPlayablesCollected = false;
+    m_HasStateMachineBehaviours = false;
+}
+
+bool Animator::HasStateMachineBehaviours()
+{
+    if (!m_ControllerPlayablesCollected)
+        GetControllerPlayables();
+    return m_HasStateMachineBehaviours;
 }
 
 AnimatorControllerPlayable* Animator::FirstControllerPlayable()

@@ -420,8 +420,9 @@ void AnimatorControllerPlayable::PrepareAnimation(const AnimatorEvaluationContex
             layerInput->PrepareAnimation(context, layerOutput);
         }
         const LayerConstant* layer = m_Constant ? LayerAt(*m_Constant, i) : nullptr;
-        if (AnimationLayerRecord* record = layerMixer->GetLayerRecord(i))
-            record->humanMask = layer ? &layer->m_BodyMask : nullptr;
+        const human::HumanPoseMask* mask = layer ? &layer->m_BodyMask : nullptr;
+        if (AnimationLayerRecord* record = layerMixer->GetLayerRecord(i); record && record->humanMask != mask)
+            record->humanMask = mask;
     }
 }
 
