@@ -21,6 +21,7 @@
 #include "Runtime/Renderers/Renderer.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 // Update phases of the director that an Animator's playback state is scheduled in.
@@ -268,10 +269,19 @@ bool Animator::EnsureInitialized()
 {
     if (!IsInitialized())
         Initialize();
-    // The controller playable holds the controller it was connected with and loses it with the bindings, so it
-    // answers for m_Controller without a look-up of the reference.
-    if (m_ControllerPlayable && m_ControllerPlayable->GetController())
-        m_ControllerPlayable->SetSpeed(m_Speed);
+    // The speed written last is still in the controller playable's blocks unless they were made anew since (the
+    // stamp moved) or the speed changed: the frame then asks nothing of the playable. The controller playable
+    // holds the controller it was connected with and loses it with the bindings, so it answers for m_Controller
+    // without a look-up of the reference.
+    const uint64_t stamp = GetControllerInputStamp();
+    if (stamp != m_SpeedStamp || std::memcmp(&m_Speed, &m_SpeedWritten, sizeof(float)) != 0 ||
+        m_ControllerPlayable != m_SpeedPlayable) {
+        if (m_ControllerPlayable && m_ControllerPlayable->GetController())
+            m_ControllerPlayable->SetSpeed(m_Speed);
+        m_SpeedStamp = stamp;
+        m_SpeedWritten = m_Speed;
+        m_SpeedPlayable = m_ControllerPlayable;
+    }
     return IsInitialized();
 }
 

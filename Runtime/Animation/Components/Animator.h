@@ -388,6 +388,10 @@ private:
     bool m_LinearVelocityBlending = false;
     float m_Speed = 1.0f;
     int32_t m_RecorderMode = kRecorderOff;
+    // The speed last written into the controller playable, which playable, and the controller input stamp then.
+    float m_SpeedWritten = 0.0f;
+    const AnimatorControllerPlayable* m_SpeedPlayable = nullptr;
+    uint64_t m_SpeedStamp = 0;
     AvatarBindingSet m_AvatarSet;
     ControllerBindingSet m_ControllerSet;
     JobTicket m_SkinningJobTicket;

@@ -181,13 +181,16 @@ template <typename T> inline void StoreIfChanged(T& field, T value)
         field = value;
 }
 
-// The Animator a loop reaches a few turns from now: its first lines, which hold what every frame reads first.
-constexpr size_t kAnimatorPrefetchDistance = 8;
-inline void PrefetchAnimatorAt(const dynamic_array<PlayableBindingRecord>& records, size_t index)
+// The Animators a pass over the records reaches a few turns from now: their first lines, then the blocks those
+// point to.
+constexpr size_t kAnimatorPrefetchDistance = 32;
+inline void PrefetchAnimatorsAhead(const dynamic_array<PlayableBindingRecord>& records, size_t index)
 {
-    if (index >= records.size())
-        return;
-    Animator::PrefetchObject(static_cast<const Animator*>(records[index].player));
+    const size_t count = records.size();
+    if (index + kAnimatorPrefetchDistance < count)
+        Animator::PrefetchObject(static_cast<const Animator*>(records[index + kAnimatorPrefetchDistance].player));
+    if (index + kAnimatorPrefetchDistance / 2 < count)
+        Animator::PrefetchJobData(static_cast<const Animator*>(records[index + kAnimatorPrefetchDistance / 2].player));
 }
 
 // An initialized Animator's bound avatar: its constant is the avatar's, and a change of the avatar clears the
@@ -211,10 +214,16 @@ void Animator::PrefetchJobData(const Animator* animator)
     const AvatarBindingSet& set = animator->m_AvatarSet;
     for (const void* block : {static_cast<const void*>(set.input), static_cast<const void*>(set.workspace),
                               static_cast<const void*>(set.memory), static_cast<const void*>(set.output),
-                              static_cast<const void*>(animator->m_ControllerSet.bindings),
-                              static_cast<const void*>(animator->m_ControllerPlayable)})
+                              static_cast<const void*>(animator->m_ControllerSet.bindings)})
         __builtin_prefetch(block);
+    // The controller playable's first lines hold its controller and its blocks.
+    const char* playable = reinterpret_cast<const char*>(animator->m_ControllerPlayable);
+    if (playable) {
+        __builtin_prefetch(playable);
+        __builtin_prefetch(playable + 64);
+    }
 }
+
 
 // ---- Director frame functions ----
 
@@ -268,7 +277,7 @@ void Animator::PrepareHalf(dynamic_array<PlayableBindingRecord>& records, bool f
     AnimatorList prepared(kMemTempAlloc);
     prepared.reserve(records.size());
     for (size_t index = 0; index < records.size(); ++index) {
-        PrefetchAnimatorAt(records, index + kAnimatorPrefetchDistance);
+        PrefetchAnimatorsAhead(records, index);
         PlayableBindingRecord& record = records[index];
         Animator* animator = static_cast<Animator*>(record.player);
         if (!record.root || !animator)
@@ -518,7 +527,7 @@ void Animator::ProcessHalf(dynamic_array<PlayableBindingRecord>& records, bool f
     humanoids.reserve(records.size());
     uint32_t layerCount = 0;
     for (size_t index = 0; index < records.size(); ++index) {
-        PrefetchAnimatorAt(records, index + kAnimatorPrefetchDistance);
+        PrefetchAnimatorsAhead(records, index);
         Animator* animator = static_cast<Animator*>(records[index].player);
         if (!animator || (!animator->GetEnabled() && !force))
             continue;

@@ -19,10 +19,6 @@ DirectorManager* g_DirectorManager = nullptr;
 // How many states or records ahead the frame loops touch their data first.
 constexpr size_t kAdvancePrefetchDistance = 32;
 constexpr size_t kPreparePrefetchDistance = 2;
-// The nodes of the main-thread record that far ahead are loaded (their first lines): a graph's prepare reads
-// every node, which otherwise stalls on each one in turn.
-constexpr size_t kNodePrefetchDistance = 4;
-constexpr size_t kPrefetchedNodeLines = 3;
 
 // The record's frame data and root, touched before its turn comes; nothing past the end.
 void PrefetchRecord(const dynamic_array<PlayableBindingRecord>& records, size_t index)
@@ -452,21 +448,6 @@ void DirectorManager::BuildWalkLists(PhaseLists& lists)
     m_WalkWeights.resize_uninitialized(longest);
 }
 
-void DirectorManager::PrefetchWalkNodes(const PhaseLists& lists, size_t index)
-{
-    // Only while the lists hold the graphs as they are: a node prepared before may have changed a shape.
-    if (index >= lists.mainThreadPrepare.size() || lists.walkListsStale ||
-        lists.walkShapeStamp != GetPlayableShapeStamp())
-        return;
-    const PlayableBindingRecord& ahead = lists.mainThreadPrepare[index];
-    const WalkNode* nodes = lists.walkNodes.begin() + ahead.walkFirst;
-    for (uint32_t n = 0; n < ahead.walkCount; ++n) {
-        const char* node = reinterpret_cast<const char*>(nodes[n].node);
-        for (size_t line = 0; line < kPrefetchedNodeLines; ++line)
-            __builtin_prefetch(node + line * 64);
-    }
-}
-
 void DirectorManager::PrepareAlongList(const PhaseLists& lists, PlayableBindingRecord& record)
 {
     using namespace playabletraversal;
@@ -560,7 +541,6 @@ void DirectorManager::RunPreparePasses(PhaseLists& lists)
         BuildWalkLists(lists);
     for (size_t i = 0; i < mainCount; ++i) {
         PrefetchRecord(lists.mainThreadPrepare, i + kPreparePrefetchDistance);
-        PrefetchWalkNodes(lists, i + kNodePrefetchDistance);
         // A node prepared before may have changed a graph's shape: the lists wait for the next pass.
         if (lists.walkShapeStamp == GetPlayableShapeStamp())
             PrepareAlongList(lists, lists.mainThreadPrepare[i]);

@@ -156,8 +156,6 @@ private:
     // The main-thread prepare of one record along its walk list, the same visits and hash as the pointer walk;
     // when a visited node changes the shape of a graph the pointer walk takes over from there.
     void PrepareAlongList(const PhaseLists& lists, PlayableBindingRecord& record);
-    // Starts loading the nodes of the main-thread record at index, while the lists hold the graphs as they are.
-    static void PrefetchWalkNodes(const PhaseLists& lists, size_t index);
 
     PhaseLists m_Phases[kDirectorPhaseCount];
     dynamic_array<PlaybackState*> m_FrameTimeStates;
