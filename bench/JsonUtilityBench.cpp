@@ -98,7 +98,7 @@ void BM_JsonUtilityFromJson(benchmark::State& state)
     for (auto _ : state) {
         EngineString text = g_Document->text;
         EngineString error;
-        benchmark::DoNotOptimize(JsonReadIntoScriptObject(text.data(), g_Document->instance, error));
+        benchmark::DoNotOptimize(JsonReadIntoScriptObject(text.data(), text.size(), g_Document->instance, error));
     }
 }
 

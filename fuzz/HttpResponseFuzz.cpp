@@ -1,8 +1,9 @@
 // What a server sends, fed without a connection: header lines and body pieces to a download's callbacks, header
 // text to the request parser, "Location" values to the redirect resolution, header names and values to the
 // script-header check, and bodies through the script handler's ring. The download never keeps more bytes than it
-// was given nor reserves past its presize limit before they arrive; the ring hands back exactly what went in, in
-// records of at most its limit; a header the check accepts passes the value check on its own.
+// was given (none of a followed redirect's page) nor reserves past its presize limit before they arrive; the ring
+// hands back exactly what went in, in records of at most its limit; a header the check accepts passes the value
+// check on its own.
 #include "Runtime/Network/WWWCurl.h"
 #include "Runtime/Network/Web/DownloadHandlerScript.h"
 #include "Runtime/Network/Web/WebRequestHeaders.h"
@@ -54,12 +55,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 break;
             Check(download->GetCapacity() <= std::max<uint64_t>(WWWCurl::kMaxPresize, download->GetPartialSize()));
             break;
-        case 1:
-            if (WWWCurl::WriteCallback(piece.data(), 1, piece.size(), download) == piece.size())
+        case 1: {
+            // A redirect's page is swallowed, not kept.
+            const bool kept = download->IsKeepingBody();
+            if (WWWCurl::WriteCallback(piece.data(), 1, piece.size(), download) == piece.size() && kept)
                 written += piece.size();
             Check(download->GetPartialSize() == written);
             Check(download->GetCapacity() >= download->GetPartialSize());
             break;
+        }
         case 2:
             ParseWebHeaders(piece.data(), piece.size(), headers);
             for (const auto& [name, value] : headers)

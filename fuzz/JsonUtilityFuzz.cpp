@@ -52,11 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1)
         return 0;
     MonoObject* instance = session->instances[data[0] % kClassCount];
-    // The text as a managed string would end it: at its first zero byte.
+    // The text whole, as a managed string holds it: zero bytes inside too.
     EngineString text(reinterpret_cast<const char*>(data + 1), size - 1);
-    text.resize(std::strlen(text.c_str()));
     EngineString error;
-    JsonReadIntoScriptObject(text.data(), instance, error);
+    JsonReadIntoScriptObject(text.data(), text.size(), instance, error);
     // What was read is used: written out again.
     EngineString written;
     JsonWriteScriptObject(instance, written, (data[0] & 0x80) != 0);

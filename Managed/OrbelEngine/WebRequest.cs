@@ -121,6 +121,13 @@ namespace OrbelEngine.Experimental.Networking
             [MethodImpl(MethodImplOptions.InternalCall)] get;
             [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
+        // Seconds each transfer of the request may take before it fails with "Request timeout"; 0, the default,
+        // waits without limit.
+        public extern int timeout
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
         public extern UploadHandler uploadHandler
         {
             [MethodImpl(MethodImplOptions.InternalCall)] get;

@@ -21,6 +21,30 @@ namespace PlayerSignalTests
         }
     }
 
+    // Cancels every quit asked of it, and says so once; its destruction shows that the quit sequence ran.
+    public class CancelsEveryQuit : MonoBehaviour
+    {
+        bool m_Said;
+
+        void Update()
+        {
+            if (!m_Said)
+                Debug.Log("Cancels every quit from now on");
+            m_Said = true;
+        }
+
+        void OnApplicationQuit()
+        {
+            Debug.Log("Cancels every quit: cancelled");
+            Application.CancelQuit();
+        }
+
+        void OnDestroy()
+        {
+            Debug.Log("Cancels every quit is destroyed");
+        }
+    }
+
     // Never returns from its first Update.
     public class EndlessUpdate : MonoBehaviour
     {

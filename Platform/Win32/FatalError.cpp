@@ -1,6 +1,7 @@
 #include "Platform/Win32/FatalError.h"
 
 #include "Platform/Win32/DialogHost.h"
+#include "Runtime/Foundation/Logging/LogFile.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
 
@@ -73,9 +74,9 @@ void ShowFatalErrorDialog(const char* message)
         text += "\n" + details;
     ReportMessage(text.c_str(), 0, "", __LINE__, kReportError);
     // Standard error as well: before the log file exists the report goes to standard output, afterwards into the
-    // file, and the person who started the player should see why it stopped either way.
-    std::fprintf(stderr, "Fatal error: %s\n", text.c_str());
-    std::fflush(stderr);
+    // file, and the person who started the player should see why it stopped either way: the terminal's standard
+    // error, not the log file that receives it meanwhile.
+    WriteToStartingStandardError(("Fatal error: " + text + "\n").c_str());
     if (AreDialogsOff())
         return;
     if (details.empty())

@@ -51,8 +51,11 @@ bool AssetBundleStreamLoadOperation::PrepareCacheTarget(ArchiveConversionWorker&
         return false;
     BundleCache& cache = GetCachingManager().GetCurrentCache();
     const EngineString entry = cache.GetEntryPath(m_CacheEntryName, false);
-    // A folder in use elsewhere must stay, whatever the system would let a delete do to it.
-    if (IsFileOrDirectoryExisting(entry) && (IsFileLocked(entry) || !DeleteFileOrDirectory(entry))) {
+    // A folder in use elsewhere must stay, whatever the system would let a delete do to it; so does a link.
+    const ConfinedEntry existing = InspectCachePath(entry);
+    if (existing != ConfinedEntry::kMissing &&
+        (existing == ConfinedEntry::kLink || existing == ConfinedEntry::kRefused || IsFileLocked(entry) ||
+         !RemoveCachePath(entry))) {
         ORBEL_WARNING(FormatString("Couldn't remove existing cached file '%s'.", entry.c_str()).c_str());
         return false;
     }
@@ -85,7 +88,7 @@ bool AssetBundleStreamLoadOperation::FinishCaching()
     size += GetFileLength(AppendPathName(folder, kCacheDataFileName));
     m_LockFile.Lock(kFileLockRelease);
     m_LockFile.Close();
-    DeleteFileOrDirectory(AppendPathName(folder, kCacheLockFileName));
+    RemoveCachePath(AppendPathName(folder, kCacheLockFileName));
 
     BundleCache& cache = GetCachingManager().GetCurrentCache();
     if (cache.GetEntryPath("", true).empty()) {
@@ -125,7 +128,7 @@ bool AssetBundleStreamLoadOperation::LoadFromCacheEntry()
     }
     // Unusable (missing, damaged, to be converted or failing its CRC): the next request downloads again.
     if (!entry.empty())
-        DeleteFileOrDirectory(entry);
+        RemoveCachePath(entry);
     return false;
 }
 
@@ -140,7 +143,7 @@ void AssetBundleStreamLoadOperation::HoldCacheEntry(BundleCache& cache, const En
 
 bool MoveCacheFolder(const EngineString& source, const EngineString& destination)
 {
-    if (IsFileOrDirectoryExisting(destination)) {
+    if (InspectCachePath(destination) != ConfinedEntry::kMissing) {
         ORBEL_ERROR(FormatString("Unable to move cache folder '%s' to '%s': destination exists", source.c_str(),
                                  destination.c_str())
                         .c_str());
@@ -164,10 +167,12 @@ void CleanCacheTempFolder()
         return;
     const EngineString temp = GetCachePath(kCacheTempFolderName, false);
     EngineStringSet children;
-    if (!IsDirectoryCreated(temp) || !GetFolderContents(temp, 0, children))
+    // A link there would have the clean empty the folder it leads to.
+    if (InspectCachePath(temp) != ConfinedEntry::kFolder || !GetFolderContents(temp, 0, children))
         return;
     // A child whose writer is alive holds its "__lock".
     for (const EngineString& child : children)
-        if (!IsFileCreated(AppendPathName(child, kCacheLockFileName)) || !IsFileLocked(child))
-            DeleteFileOrDirectory(child);
+        if (InspectCachePath(child) != ConfinedEntry::kFolder ||
+            !IsFileCreated(AppendPathName(child, kCacheLockFileName)) || !IsFileLocked(child))
+            RemoveCachePath(child);
 }

@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -65,7 +67,7 @@ void ReleaseEntryLock(File* lockFile)
     lockFile->Lock(kFileLockRelease);
     lockFile->Close();
     if (!path.empty())
-        FileEntry(path.c_str()).Delete(false);
+        RemoveCachePath(path);
     DeleteWithLabel(lockFile, kMemFile);
 }
 } // namespace
@@ -146,13 +148,17 @@ void BundleCache::ReadIndex()
     if (IsReady())
         return;
     FileEntryInfoList children(kMemFile);
-    if (FileSystem* fileSystem = GetFileSystem())
+    FileSystem* fileSystem = GetFileSystem();
+    // A cache folder that is a link would index, and later evict, what it leads to.
+    if (fileSystem && InspectCachePath(GetFolder()) == ConfinedEntry::kFolder)
         fileSystem->Enumerate(GetFolder().c_str(), children, false, 0);
     SortByPath(children);
     for (const FileEntryInfo& child : children) {
         if (IsReady() || m_IndexThread.IsQuitSignaled())
             break;
-        if (child.isDirectory)
+        if (child.isSymbolicLink)
+            ReportRefusedCachePath(child.path);
+        else if (child.isDirectory)
             AddIndexEntry(child.path, GetDirectorySize(child.path));
     }
     MutexLock lock(m_Mutex);
@@ -240,7 +246,7 @@ void BundleCache::AddIndexEntry(std::string_view folder, uint64_t size)
         delay = m_ExpirationDelay;
     }
     if (time > 0 && time < GetCacheTimeNow() - delay) {
-        DeleteFileOrDirectory(folder);
+        RemoveCachePath(folder);
         return;
     }
     CacheIndexEntry entry;
@@ -268,10 +274,10 @@ void BundleCache::UpdateEntryTime(std::string_view folder, int64_t time)
 
 bool BundleCache::TryEvict(const CacheIndexEntry& entry)
 {
-    if (!IsDirectoryCreated(entry.path) || m_LockedEntries.count(entry.path) != 0)
+    if (m_LockedEntries.count(entry.path) != 0 || InspectCachePath(entry.path) != ConfinedEntry::kFolder)
         return false;
     FileEntry folder(entry.path.c_str());
-    return !folder.IsLocked() && folder.Delete(true);
+    return !folder.IsLocked() && RemoveCachePath(entry.path);
 }
 
 bool BundleCache::EvictUntil(int64_t avail, uint64_t bytes)
@@ -310,10 +316,13 @@ bool BundleCache::LockEntry(std::string_view folder)
         return false;
     // A lock that cannot be taken leaves the entry marked as in use here, without a lock for other processes.
     EngineString path = AppendPathName(folder, kCacheLockFileName);
-    FileEntry(path.c_str()).CreateAsFile();
     File* lockFile = NewWithLabel<File>(kMemFile);
-    if (lockFile->Open(path.c_str(), kFileOpenWrite))
-        lockFile->Lock(kFileLockExclusive);
+    // Made without following a link first: the lock file is opened by its path, which is then a file of the cache.
+    if (const int made = OpenCacheFile(path, O_RDWR | O_CREAT); made >= 0) {
+        ::close(made);
+        if (lockFile->Open(path.c_str(), kFileOpenWrite))
+            lockFile->Lock(kFileLockExclusive);
+    }
     inserted.first->second = lockFile;
     return true;
 }

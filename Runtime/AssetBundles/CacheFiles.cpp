@@ -1,15 +1,21 @@
 #include "Runtime/AssetBundles/CacheFiles.h"
 
-#include "Runtime/Files/File.h"
+#include "Runtime/AssetBundles/CachingManager.h"
 #include "Runtime/Files/FileEntry.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/FileUtility.h"
+#include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
+#include "Runtime/Foundation/Utilities/StringUtility.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 constexpr const char* kInfoFileName = "__info";
@@ -82,19 +88,79 @@ bool IsSingleFileName(std::string_view name)
            name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
 }
 
+// Refused for a link on the way or a path out of the cache, rather than failed for something else.
+bool WasRefused()
+{
+    return errno == ELOOP || errno == EXDEV;
+}
+
 // The whole file when it is at most the cap.
 bool ReadInfoText(std::string_view folder, EngineString& text)
 {
-    File file;
-    if (!file.Open(AppendPathName(folder, kInfoFileName).c_str(), kFileOpenRead))
+    const int fd = OpenCacheFile(AppendPathName(folder, kInfoFileName), O_RDONLY);
+    if (fd < 0)
         return false;
-    uint64_t size = file.GetSize();
-    if (size > kMaxCacheInfoFileSize)
-        return false;
-    text.resize(size_t(size));
-    return file.Read(text.data(), size) == size;
+    struct stat info;
+    bool read = ::fstat(fd, &info) == 0 && uint64_t(info.st_size) <= kMaxCacheInfoFileSize;
+    if (read) {
+        text.resize(size_t(info.st_size));
+        read = ::read(fd, text.data(), text.size()) == ssize_t(text.size());
+    }
+    ::close(fd);
+    return read;
 }
 } // namespace
+
+void ReportRefusedCachePath(std::string_view path)
+{
+    ReportMessageOnce(FormatString("The bundle cache does not follow the link at or above '%s' (or a path out of the "
+                                   "cache): it is left as it is.",
+                                   EngineString(path).c_str()),
+                      kReportWarning);
+}
+
+ConfinedEntry InspectCachePath(std::string_view path)
+{
+    const ConfinedEntry entry = InspectConfinedPath(GetCacheRootPath(), path);
+    if (entry == ConfinedEntry::kLink || entry == ConfinedEntry::kRefused)
+        ReportRefusedCachePath(path);
+    return entry;
+}
+
+bool IsCacheFolderReachable(std::string_view path, bool create)
+{
+    const int fd = OpenConfinedFolder(GetCacheRootPath(), path, create);
+    if (fd >= 0) {
+        ::close(fd);
+        return true;
+    }
+    if (WasRefused())
+        ReportRefusedCachePath(path);
+    return false;
+}
+
+bool RemoveCachePath(std::string_view path)
+{
+    // A link is left too, not only what it leads to: it is what the warning says stays.
+    const ConfinedEntry entry = InspectCachePath(path);
+    if (entry == ConfinedEntry::kMissing)
+        return true;
+    if (entry == ConfinedEntry::kLink || entry == ConfinedEntry::kRefused)
+        return false;
+    if (RemoveConfinedPath(GetCacheRootPath(), path))
+        return true;
+    if (WasRefused())
+        ReportRefusedCachePath(path);
+    return false;
+}
+
+int OpenCacheFile(std::string_view path, int flags)
+{
+    const int fd = OpenConfinedFile(GetCacheRootPath(), path, flags, 0644);
+    if (fd < 0 && WasRefused())
+        ReportRefusedCachePath(path);
+    return fd;
+}
 
 void SortByPath(FileEntryInfoList& children)
 {
@@ -111,12 +177,12 @@ int64_t GetCacheTimeNow()
 
 bool WriteCacheTextFile(std::string_view path, std::string_view text)
 {
-    File file;
-    if (!file.Open(EngineString(path).c_str(), kFileOpenWrite))
+    const int fd = OpenCacheFile(path, O_WRONLY | O_CREAT | O_TRUNC);
+    if (fd < 0)
         return false;
     SetFileFlags(path, kInfoFileAttributes, kInfoFileAttributes);
-    bool written = file.Write(text.data(), text.size());
-    return file.Close() && written;
+    bool written = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+    return ::close(fd) == 0 && written;
 }
 
 EngineString FormatCacheInfo(int64_t expiration, int64_t oldestTime)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Files/ConfinedFolder.h"
 #include "Runtime/Files/FileSystemHandler.h"
 #include "Runtime/Foundation/Memory/StlAllocator.h"
 
@@ -21,6 +22,20 @@ constexpr const char* kCacheTempFolderName = "Temp";
 // Larger information files are refused unread.
 constexpr uint64_t kMaxCacheInfoFileSize = 64 * 1024;
 constexpr int32_t kCacheInfoFormatVersion = 1;
+
+// Every file and folder of the cache is reached below the cache root without following a link (ConfinedFolder.h):
+// another process, or a person, may have planted one there. A path refused for a link on the way, or for leaving
+// the cache after normalising, is reported once as a warning and left as it is.
+void ReportRefusedCachePath(std::string_view path);
+// What the path names; a link at its end (kLink) or on the way (kRefused) is reported.
+ConfinedEntry InspectCachePath(std::string_view path);
+// A folder of the cache (made when create is set) that no link leads to: false, reported, when one does.
+bool IsCacheFolderReachable(std::string_view path, bool create);
+// Removes what the path names, never through a link; true when nothing is there; false when refused (a link
+// there or on the way: reported and left) or failed.
+bool RemoveCachePath(std::string_view path);
+// The file opened under the root as OpenConfinedFile opens it; -1, reported when refused.
+int OpenCacheFile(std::string_view path, int flags);
 
 // Writes the text as the whole file (create or truncate) with attribute bits 2 and 8; false on a failed open or
 // a short write.

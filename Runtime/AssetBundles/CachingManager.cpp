@@ -67,10 +67,11 @@ EngineString GetCachePath(std::string_view relative, bool create)
     if (relative.empty() && !create)
         return root;
     EngineString path = AppendPathName(root, relative);
-    if (!create || IsDirectoryCreated(path))
+    if (!create)
         return path;
+    // Made, or found, without a link on the way: a link there would take the cache's writes elsewhere.
     MutexLock lock(g_CachePathCreateMutex);
-    return CreateDirectoryRecursive(path) ? path : EngineString();
+    return !root.empty() && IsCacheFolderReachable(path, true) ? path : EngineString();
 }
 
 bool DeleteCacheFolder(std::string_view name)
@@ -79,10 +80,12 @@ bool DeleteCacheFolder(std::string_view name)
     EngineString folder = name.empty() ? root : AppendPathName(root, name);
     if (folder.empty())
         return false;
-    FileEntry entry(folder.c_str());
-    if (!entry.Exists())
+    const ConfinedEntry found = InspectCachePath(folder);
+    if (found == ConfinedEntry::kMissing)
         return true;
-    return !entry.IsLocked() && entry.Delete(true);
+    if (found == ConfinedEntry::kLink || found == ConfinedEntry::kRefused)
+        return false;
+    return !FileEntry(folder.c_str()).IsLocked() && RemoveCachePath(folder);
 }
 
 void DropCacheList()
@@ -105,13 +108,15 @@ void EnumerateCaches(BundleCacheList& list, bool readIndex)
     const int64_t now = GetCacheTimeNow();
     for (const FileEntryInfo& child : children) {
         EngineString name = GetLastPathNameComponent(child.path);
-        if (!child.isDirectory || name == kCacheTempFolderName)
+        if (child.isSymbolicLink)
+            ReportRefusedCachePath(child.path);
+        if (!child.isDirectory || child.isSymbolicLink || name == kCacheTempFolderName)
             continue;
         BundleCache* cache = NewWithLabel<BundleCache>(kMemFile);
         cache->Open(name, readIndex, false);
         if (cache->GetExpirationTime() < now) {
             DeleteWithLabel(cache, kMemFile);
-            DeleteFileOrDirectory(child.path);
+            RemoveCachePath(child.path);
             continue;
         }
         list.push_back(cache);

@@ -99,7 +99,8 @@ void AudioListener::ApplyFilters()
         return;
     const GameObject& gameObject = GetGameObject();
     for (size_t i = 0; i < gameObject.GetComponentCount(); ++i) {
-        AudioKit::DSP* dsp = GetAudioFilterDSP(gameObject.GetComponentAtIndex(i), true);
+        Component* component = gameObject.GetComponentPtrAtIndex(i);
+        AudioKit::DSP* dsp = component ? GetAudioFilterDSP(*component, true) : nullptr;
         if (!dsp)
             continue;
         // Detaching the DSP from a previous chain comes with the filters and the kit's DSP removal.

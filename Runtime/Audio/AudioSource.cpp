@@ -387,7 +387,8 @@ void AudioSource::ConnectFilters()
         return;
     const GameObject& gameObject = GetGameObject();
     for (size_t i = 0; i < gameObject.GetComponentCount(); ++i) {
-        AudioKit::DSP* dsp = GetAudioFilterDSP(gameObject.GetComponentAtIndex(i), true);
+        Component* component = gameObject.GetComponentPtrAtIndex(i);
+        AudioKit::DSP* dsp = component ? GetAudioFilterDSP(*component, true) : nullptr;
         if (!dsp || dsp == m_PlayingDSP)
             continue;
         // Detaching the DSP from a previous chain comes with the filters and the kit's DSP removal.

@@ -97,6 +97,11 @@ enum CameraRenderFlags
 constexpr int kCubeFaceCount = 6;
 constexpr int kAllCubeFacesMask = 63;
 
+// The view of cube face `face` from `position`: the cube's usual face directions and up vectors, so that a face
+// drawn into a render target's rows bottom-up reads as the cube's image of that face when sampled by direction.
+// It is mirrored against a camera's own view, which turns the winding round.
+Matrix4x4f CubeFaceView(int face, const Vector3f& position);
+
 // A camera's view and projection with their implicit flags, kept across a temporary change.
 struct CameraMatricesRecord
 {

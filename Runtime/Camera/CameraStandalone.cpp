@@ -48,9 +48,8 @@ struct SavedDeviceState
     Matrix4x4f projection;
     RectInt viewport{};
 };
+} // namespace
 
-// The view of cube face `face` from `position`: the cube's usual face directions and up vectors, so that a face
-// drawn into a render target's rows bottom-up reads as the cube's image of that face.
 Matrix4x4f CubeFaceView(int face, const Vector3f& position)
 {
     static const Vector3f kForward[kCubeFaceCount] = {Vector3f(1, 0, 0),  Vector3f(-1, 0, 0), Vector3f(0, 1, 0),
@@ -72,7 +71,6 @@ Matrix4x4f CubeFaceView(int face, const Vector3f& position)
     }
     return view;
 }
-} // namespace
 
 Shader* Camera::GetReplacementShader() const
 {

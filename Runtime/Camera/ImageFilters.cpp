@@ -33,7 +33,7 @@ int ComponentIndexOf(const Component* owner)
     if (!gameObject)
         return -1;
     for (size_t index = 0; index < gameObject->GetComponentCount(); ++index)
-        if (&gameObject->GetComponentAtIndex(index) == owner)
+        if (gameObject->GetComponentPtrAtIndex(index) == owner)
             return static_cast<int>(index);
     return -1;
 }

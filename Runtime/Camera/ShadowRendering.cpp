@@ -76,6 +76,13 @@ void SetBuiltinVector(const char* name, const Vector4f& value)
         device->GetBuiltinParamValues().SetVectorParam(index, value);
 }
 
+// (bias, normal bias, 0, 0): what casters and receivers of the light's map offset by.
+Vector4f LightShadowBias(const ActiveLight& light)
+{
+    const LightState* state = light.state;
+    return Vector4f(state ? state->m_Shadows.m_Bias : 0.0f, state ? state->m_Shadows.m_NormalBias : 0.0f, 0.0f, 0.0f);
+}
+
 Vector3f LightForward(const ActiveLight& light)
 {
     const Vector3f forward = light.state ? light.state->GetForward() : Vector3f(0.0f, 0.0f, 1.0f);
@@ -390,12 +397,12 @@ Matrix4x4f RenderSpotShadow(GfxDevice& device, const ShadowCasterCullingResult& 
     return Multiply(projection, view);
 }
 
-// False when a face could not be made the target.
+// Each face with the cube's own face view, so that receivers find a direction's distance where sampling by that
+// direction looks; its mirrored winding is turned back for the draws. False when a face could not be made the
+// target.
 bool RenderPointShadow(RenderTexture& map, const ShadowCasterCullingResult& culling, const ShadowCasterDraws& draws,
                        ShaderPassContext& context)
 {
-    static const Vector3f kFaceDirections[6] = {Vector3f(1, 0, 0),  Vector3f(-1, 0, 0), Vector3f(0, 1, 0),
-                                                Vector3f(0, -1, 0), Vector3f(0, 0, 1),  Vector3f(0, 0, -1)};
     const ActiveLight& light = *culling.light;
     const float range = std::max(light.range, 0.01f);
     SetBuiltinVector("_LightPositionRange",
@@ -403,15 +410,23 @@ bool RenderPointShadow(RenderTexture& map, const ShadowCasterCullingResult& cull
     Matrix4x4f projection;
     projection.SetPerspective(90.0f, 1.0f, range * 0.01f, range);
     const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    for (int face = 0; face < 6; ++face) {
-        GfxDevice* device = GetGfxDevice();
-        if (!device || !RenderTexture::SetActive(&map, 0, face))
-            return false;
+    GfxDevice* device = GetGfxDevice();
+    if (!device)
+        return false;
+    const bool flipped = device->GetUserBackfaceMode();
+    device->SetBackfaceFlip(!flipped);
+    bool drawn = true;
+    for (int face = 0; face < kCubeFaceCount; ++face) {
+        if (!RenderTexture::SetActive(&map, 0, face)) {
+            drawn = false;
+            break;
+        }
         device->Clear(kShadowClearColorAndDepth, white, 1.0f, 0);
-        SetViewAndProjection(*device, LookAlong(light.worldPosition, kFaceDirections[face]), projection);
+        SetViewAndProjection(*device, CubeFaceView(face, light.worldPosition), projection);
         draws.Draw(context);
     }
-    return true;
+    device->SetBackfaceFlip(flipped);
+    return drawn;
 }
 } // namespace
 
@@ -578,9 +593,7 @@ bool RenderShadowMap(const ShadowCasterCullingResult& culling, ShaderPassContext
               entry.cascadeSplitDistances);
     std::copy(std::begin(record.cascadeSplitSpheres), std::end(record.cascadeSplitSpheres), entry.cascadeSplitSpheres);
 
-    const LightState* state = light.state;
-    SetBuiltinVector("orbel_LightShadowBias", Vector4f(state ? state->m_Shadows.m_Bias : 0.0f,
-                                                       state ? state->m_Shadows.m_NormalBias : 0.0f, 0.0f, 0.0f));
+    SetBuiltinVector("orbel_LightShadowBias", LightShadowBias(light));
     BillboardCameraScope billboards(context);
     billboards.Set(light.worldPosition, Vector3f(0.0f, 1.0f, 0.0f), LightForward(light));
     static ShadowCasterDraws s_Draws;
@@ -726,6 +739,7 @@ void SetShadowReceiverValues(const ActiveLight& light, RenderTexture& map, const
         int cascades[3] = {BuiltinMatrixIndex("_World2Shadow1"), BuiltinMatrixIndex("_World2Shadow2"),
                            BuiltinMatrixIndex("_World2Shadow3")};
         int lightPositionRange = BuiltinVectorIndex("_LightPositionRange");
+        int bias = BuiltinVectorIndex("orbel_LightShadowBias");
         int offsets[4] = {BuiltinVectorIndex("_ShadowOffsets0"), BuiltinVectorIndex("_ShadowOffsets1"),
                           BuiltinVectorIndex("_ShadowOffsets2"), BuiltinVectorIndex("_ShadowOffsets3")};
     };
@@ -746,6 +760,8 @@ void SetShadowReceiverValues(const ActiveLight& light, RenderTexture& map, const
         SetCascadeShadowConstants(cascades);
     }
     map.SetGlobalShaderProperty(shadowMapName, context);
+    // This light's own: another light's map may have been drawn since, or none at all for a cached one.
+    setVector(names.bias, LightShadowBias(light));
     if (light.type == kLightPoint) {
         const Vector3f& p = light.worldPosition;
         setVector(names.lightPositionRange, Vector4f(p.x, p.y, p.z, light.range > 0.0f ? 1.0f / light.range : 0.0f));

@@ -131,8 +131,8 @@ RenderTexture* ResolveScreenSpaceShadows(const ActiveLight& light, const ShadowM
                                          const Camera& camera, ShaderPassContext& context);
 
 // What a receiver samples a light's map with: the map as "_ShadowMapTexture", "_World2Shadow" (and, for a
-// directional light, its cascades' matrices and split values), a point light's "_LightPositionRange" and the
-// half-texel "_ShadowOffsets0" to "_ShadowOffsets3".
+// directional light, its cascades' matrices and split values), the light's bias as "orbel_LightShadowBias", a point
+// light's "_LightPositionRange" and the half-texel "_ShadowOffsets0" to "_ShadowOffsets3".
 void SetShadowReceiverValues(const ActiveLight& light, RenderTexture& map, const Matrix4x4f& worldToShadow,
                              const ShadowMapCacheEntry& cascades, ShaderPassContext& context);
 

@@ -1,5 +1,7 @@
 #include "Runtime/JSONSerialize/JsonTransferReader.h"
 
+#include <algorithm>
+
 #include "Runtime/Serialize/RenamedFieldRegistry.h"
 
 #include <rapidjson/error/error.h>
@@ -297,11 +299,14 @@ int JsonTransferReader::GetSerializedVersion()
     return top.version;
 }
 
-std::unique_ptr<JsonTransferReader> ParseJsonDocument(char* text, EngineString& error)
+std::unique_ptr<JsonTransferReader> ParseJsonDocument(char* text, size_t length, EngineString& error)
 {
+    // The parser takes a zero byte for the end of the text. Inside the text one stands for a control character that
+    // JSON refuses wherever it appears, as it refuses this one: raw in a string, between tokens and after the root.
+    std::replace(text, text + length, '\0', '\x01');
     bool blank = true;
-    for (const char* c = text; *c && blank; ++c)
-        blank = IsJsonSpace(*c);
+    for (size_t index = 0; index < length && blank; ++index)
+        blank = IsJsonSpace(text[index]);
     auto reader = std::make_unique<JsonTransferReader>(0x4000);
     rapidjson::Document& document = reader->Document();
     // Iterative: nesting depth never becomes recursion.

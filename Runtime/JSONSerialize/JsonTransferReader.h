@@ -75,9 +75,10 @@ private:
     uint32_t m_ArrayPosition = 0;
 };
 
-// Parses the text in place (it must end with a zero byte and outlive the reader). Null with the error text for a
+// Parses the text's length bytes in place (a zero byte must follow them, and the text outlive the reader); a zero
+// byte among them is refused where it stands, as any control character would be. Null with the error text for a
 // text that does not parse or whose root is not an object.
-std::unique_ptr<JsonTransferReader> ParseJsonDocument(char* text, EngineString& error);
+std::unique_ptr<JsonTransferReader> ParseJsonDocument(char* text, size_t length, EngineString& error);
 // The English text of a parse-error code.
 const char* GetJsonParseErrorText(int code);
 

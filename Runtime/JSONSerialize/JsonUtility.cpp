@@ -11,6 +11,7 @@
 #include "Runtime/Mono/ScriptArrayTransfer.h"
 #include "Runtime/Mono/ScriptFieldSelection.h"
 #include "Runtime/Mono/ScriptingBindings.h"
+#include "Runtime/Mono/ScriptingObjects.h"
 
 #include <atomic>
 #include <cstdio>
@@ -47,12 +48,13 @@ MonoObject* JsonUtilityFromJsonCommon(MonoString* json, MonoObject* target, Mono
     char error[kErrorCapacity] = {};
     MonoObject* result = nullptr;
     {
-        EngineString text = ScriptingStringArg(json).ToUTF8();
+        // The whole text: a zero code unit inside is part of it.
+        EngineString text = ScriptingStringToStdString(json);
         EngineString errorText;
         if (target)
-            JsonReadIntoScriptObject(text.data(), target, errorText);
+            JsonReadIntoScriptObject(text.data(), text.size(), target, errorText);
         else
-            result = JsonReadNewScriptObject(text.data(), klass, errorText);
+            result = JsonReadNewScriptObject(text.data(), text.size(), klass, errorText);
         std::snprintf(error, sizeof(error), "%s", errorText.c_str());
     }
     if (error[0])
@@ -147,9 +149,9 @@ void JsonWriteScriptObject(MonoObject* object, EngineString& text, bool pretty)
     text = writer.PrintDocument(pretty);
 }
 
-MonoObject* JsonReadNewScriptObject(char* text, MonoClass* klass, EngineString& error)
+MonoObject* JsonReadNewScriptObject(char* text, size_t length, MonoClass* klass, EngineString& error)
 {
-    std::unique_ptr<JsonTransferReader> reader = ParseJsonDocument(text, error);
+    std::unique_ptr<JsonTransferReader> reader = ParseJsonDocument(text, length, error);
     if (!reader)
         return nullptr;
     MonoObject* object = Mono().mono_object_new(Mono().mono_domain_get(), klass);
@@ -160,9 +162,9 @@ MonoObject* JsonReadNewScriptObject(char* text, MonoClass* klass, EngineString& 
     return object;
 }
 
-bool JsonReadIntoScriptObject(char* text, MonoObject* object, EngineString& error)
+bool JsonReadIntoScriptObject(char* text, size_t length, MonoObject* object, EngineString& error)
 {
-    std::unique_ptr<JsonTransferReader> reader = ParseJsonDocument(text, error);
+    std::unique_ptr<JsonTransferReader> reader = ParseJsonDocument(text, length, error);
     if (!reader)
         return false;
     TransferScriptObjectFromJson(*reader, object, Mono().mono_object_get_class(object));

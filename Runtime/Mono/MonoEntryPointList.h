@@ -24,6 +24,7 @@ MONO_TYPED_ENTRY(mono_set_defaults, void, (int verboseLevel, uint32_t optimizati
 MONO_TYPED_ENTRY(mono_parse_default_optimizations, uint32_t, (const char* options))
 MONO_ENTRY(mono_set_dirs)
 MONO_ENTRY(mono_config_parse)
+MONO_ENTRY(mono_dllmap_insert)
 MONO_ENTRY(mono_set_assemblies_path)
 MONO_ENTRY(mono_set_break_policy)
 MONO_SHIMMED_ENTRY(mono_set_find_plugin_callback, void, (MonoFindPluginCallback callback))

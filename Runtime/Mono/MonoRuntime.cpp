@@ -32,6 +32,10 @@
 
 namespace {
 constexpr const char* kSystemConfigFolder = "/etc";
+// The runtime's native helper (files, sockets, time zones of the base library), beside the runtime library, and
+// the names assemblies ask for it by.
+constexpr const char* kNativeHelperName = "libmono-native.so";
+constexpr const char* const kNativeHelperImports[] = {"System.Native", "System.Net.Security.Native"};
 MonoPathList* g_PlatformAssemblyFolders = nullptr;
 bool g_RuntimeRunning = false;
 struct sigaction g_PreviousAbortAction;
@@ -317,6 +321,18 @@ EngineString BuildMonoAssembliesPath(const EngineString* assemblyFolders, int fo
     return path;
 }
 
+// The folder whose "mono/config" the runtime reads (it maps native library names): the data folder's, else the
+// system's. Without one, every file access of a script would fail for want of the native helper.
+EngineString ChooseConfigFolder(const EngineString& configFolder)
+{
+    if (IsRegularFile(AppendPathName(configFolder, "mono/config")))
+        return SearchableOr(configFolder, GetParentPathName(GetParentPathName(configFolder)),
+                            EngineString(kSystemConfigFolder));
+    PrintToLog("No runtime configuration in '%s': the system's in '%s' is used\n", configFolder.c_str(),
+               kSystemConfigFolder);
+    return kSystemConfigFolder;
+}
+
 void SetupMonoPaths(const EngineString* assemblyFolders, int folderCount, const EngineString& configFolder)
 {
     for (int index = 0; index < folderCount; ++index)
@@ -328,8 +344,7 @@ void SetupMonoPaths(const EngineString* assemblyFolders, int folderCount, const 
     const EngineString root = folderCount > 0
                                   ? SearchableOr(assemblyFolders[0], GetParentPathName(assemblyFolders[0]), systemRoot)
                                   : EngineString();
-    const EngineString config = SearchableOr(configFolder, GetParentPathName(GetParentPathName(configFolder)),
-                                             EngineString(kSystemConfigFolder));
+    const EngineString config = ChooseConfigFolder(configFolder);
     Mono().mono_set_dirs(root.c_str(), config.c_str());
     Mono().mono_set_assemblies_path(BuildMonoAssembliesPath(assemblyFolders, folderCount).c_str());
 
@@ -350,12 +365,37 @@ void HandleAbortSignal(int signal, siginfo_t* info, void* context)
         previous.sa_handler(signal);
 }
 
+// The helper that belongs to the loaded runtime library: beside it (inside the data folder when the library is the
+// game's), else beside the system's runtime. Empty when there is none.
+EngineString FindNativeHelper(const EngineString& libraryPath, const EngineString& chosenLibrary)
+{
+    const EngineString beside = AppendPathName(GetParentPathName(chosenLibrary), kNativeHelperName);
+    const EngineString system = AppendPathName(GetParentPathName(GetSystemMonoLibraryPath()), kNativeHelperName);
+    const std::span<const EngineString> trusted(GetSystemRuntimeFolders(), kSystemRuntimeFolderCount);
+    const EngineString dataFolder = GetParentPathName(GetParentPathName(libraryPath));
+    if (beside != system && IsRegularFile(beside) &&
+        CheckDataPathLocation(dataFolder, beside, trusted) == DataPathError::kNone)
+        return beside;
+    return IsRegularFile(system) ? system : EngineString();
+}
+
+// Names the helper by its path, ahead of whatever the configuration says (later entries win): the configuration's
+// own entry names it relative to a root that is the game's, where it is not.
+void MapNativeHelper(const EngineString& helper)
+{
+    if (helper.empty())
+        return;
+    for (const char* import : kNativeHelperImports)
+        Mono().mono_dllmap_insert(nullptr, import, nullptr, helper.c_str(), nullptr);
+}
+
 bool InitializeMonoRuntime(const EngineString* assemblyFolders, int folderCount, const EngineString& configFolder,
-                           int argumentCount, const char* arguments[])
+                           const EngineString& nativeHelper, int argumentCount, const char* arguments[])
 {
     GiveChanceToAttachDebugger();
     SetupMonoPaths(assemblyFolders, folderCount, configFolder);
     Mono().mono_config_parse(nullptr);
+    MapNativeHelper(nativeHelper);
     SaveHostSignalActions();
     InstallAbortHandler();
     Mono().mono_set_signal_chaining(1);
@@ -392,8 +432,9 @@ bool LoadMono(const EngineString* assemblyFolders, int folderCount, const Engine
               const EngineString& libraryPath, const char*, bool)
 {
     const EngineString chosen = ChooseMonoLibraryPath(libraryPath);
-    // Kept mapped after release: the runtime leaves signal handlers and thread hooks that point into it.
-    g_MonoLibrary = dlopen(chosen.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    // Kept mapped after release: the runtime leaves signal handlers and thread hooks that point into it. Global:
+    // the runtime's native helper, loaded by the runtime later, links against the runtime's own functions.
+    g_MonoLibrary = dlopen(chosen.c_str(), RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
     if (!g_MonoLibrary) {
         const int errorCode = LibraryLoadErrorCode(chosen);
         const char* reason = dlerror();
@@ -412,8 +453,8 @@ bool LoadMono(const EngineString* assemblyFolders, int folderCount, const Engine
         arguments.push_back(argument.c_str());
     arguments.push_back(nullptr);
     const EngineString configCopy = configFolder;
-    if (!InitializeMonoRuntime(assemblyFolders, folderCount, configCopy, static_cast<int>(argumentCopies.size()),
-                               arguments.data())) {
+    if (!InitializeMonoRuntime(assemblyFolders, folderCount, configCopy, FindNativeHelper(libraryPath, chosen),
+                               static_cast<int>(argumentCopies.size()), arguments.data())) {
         AddErrorDetails("mono: initialization failed");
         ReleaseLibrary();
         return false;

@@ -210,10 +210,10 @@ bool SendToComponents(GameObject& gameObject, const char* methodName, MonoObject
     bool received = false;
     destroyedOut = false;
     for (size_t index = 0; index < gameObject.GetComponentCount(); ++index) {
-        Component& component = gameObject.GetComponentAtIndex(index);
-        if (component.GetClassID() != MonoBehaviour::kClassID)
+        Component* component = gameObject.GetComponentPtrAtIndex(index);
+        if (!component || component->GetClassID() != MonoBehaviour::kClassID)
             continue;
-        MonoBehaviour& behaviour = static_cast<MonoBehaviour&>(component);
+        MonoBehaviour& behaviour = static_cast<MonoBehaviour&>(*component);
         const ScriptingMethod method = behaviour.FindMethod(methodName);
         if (!method)
             continue;
@@ -298,12 +298,12 @@ MonoObject* RunComponentQuery(const ComponentQuery& query)
     for (int id : gameObjects) {
         GameObject* gameObject = static_cast<GameObject*>(FindObjectInInstanceIDMap(id));
         for (size_t index = 0; gameObject && index < gameObject->GetComponentCount(); ++index) {
-            Component& component = gameObject->GetComponentAtIndex(index);
-            if (!matcher.Matches(component))
+            Component* component = gameObject->GetComponentPtrAtIndex(index);
+            if (!component || !matcher.Matches(*component))
                 continue;
             if (query.singleResult)
-                return ScriptingWrapperFor(&component);
-            found.push_back(&component);
+                return ScriptingWrapperFor(component);
+            found.push_back(component);
         }
     }
     if (query.singleResult)
@@ -326,8 +326,9 @@ MonoObject* GetComponentFastPathImpl(GameObject& gameObject, MonoObject* type)
     if (klass && IsValidScriptingClassTag(GetScriptingClassTag(klass))) {
         const ComponentMatcher matcher(klass);
         for (size_t index = 0; index < gameObject.GetComponentCount(); ++index)
-            if (Component& component = gameObject.GetComponentAtIndex(index); matcher.Matches(component))
-                return ScriptingWrapperFor(&component);
+            if (Component* component = gameObject.GetComponentPtrAtIndex(index);
+                component && matcher.Matches(*component))
+                return ScriptingWrapperFor(component);
         return nullptr;
     }
     ComponentQuery query;

@@ -124,8 +124,11 @@ WWW* WWW::Create(const char* url, const void* postData, int postLength, const WW
 {
     WWWHeaders sent = headers;
     const std::string text = url ? url : "";
-    if (text.compare(0, 4, "http") == 0)
+    if (text.compare(0, 4, "http") == 0) {
+        // The engine's header under its own name, whatever case the caller's had.
+        sent.erase("X-Orbel-Version");
         sent["X-Orbel-Version"] = "5.3.5p8";
+    }
     return new WWWCurl(text.c_str(), postData, postLength, sent, cached, cacheVersion, crc);
 }
 

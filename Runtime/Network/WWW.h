@@ -2,6 +2,7 @@
 
 #include "Runtime/Foundation/Hash/Hash128.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
+#include "Runtime/Network/Web/WebRequestHeaders.h"
 
 #include <atomic>
 #include <cstddef>
@@ -13,8 +14,9 @@ class AudioClip;
 class Object;
 class WWWBundleStream;
 
-// Request headers of a download: names ordered by exact, case-sensitive comparison.
-using WWWHeaders = std::map<std::string, std::string>;
+// Request headers of a download: names compare ignoring ASCII case, so that a script's "content-length" and the
+// engine's "Content-Length" are one header.
+using WWWHeaders = WebHeaderMap;
 
 // A download: one URL fetched by an implementation (the HTTP transfer, the cache wrapper, or bytes fed from memory)
 // whose bytes, progress, response headers and error are read while it runs. Counted: whoever keeps a download

@@ -13,6 +13,9 @@
 #include <cstring>
 #include <curl/curl.h>
 #include <limits>
+#include <string>
+#include <strings.h>
+#include <vector>
 
 namespace {
 constexpr const char* kWWWOutOfMemory = "WWW: out of memory";
@@ -32,11 +35,18 @@ bool StartsWithFileSchemeIgnoringCase(const std::string& url)
     return true;
 }
 
-// "Content-Length:%lu" as the header line reads it; false for other lines.
+// The redirects a download follows: 301, 302 and 303 as a GET without a body, 307 and 308 as they were sent.
+bool IsFollowedRedirect(long status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// "Content-Length:%lu" as the header line reads it, the name in any case; false for other lines.
 bool ParseContentLength(const char* line, uint64_t& value)
 {
+    static const char kName[] = "Content-Length:";
     unsigned long parsed = 0;
-    if (std::sscanf(line, "Content-Length:%lu", &parsed) != 1)
+    if (strncasecmp(line, kName, sizeof(kName) - 1) != 0 || std::sscanf(line + sizeof(kName) - 1, "%lu", &parsed) != 1)
         return false;
     value = parsed;
     return true;
@@ -49,20 +59,27 @@ WWWCurl::WWWCurl(const char* url, const void* postData, int postLength, const WW
       m_StartTime(GetTimeSinceStartup()), m_Url(url ? url : "")
 {
     if (!postData && postLength > 0) {
-        m_Result.store(-1);
-        SetError("Internal error when creating request. Post data is NULL but length is larger than 0");
-        m_Progress.store(1.0f);
-        MarkEnded();
+        FailAtCreation("Internal error when creating request. Post data is NULL but length is larger than 0");
         return;
     }
     if (postData && postLength == 0) {
-        m_Result.store(-1);
-        SetError("Error when creating request. POST request with a zero-sized post buffer is not supported.");
-        m_Progress.store(1.0f);
-        MarkEnded();
+        FailAtCreation("Error when creating request. POST request with a zero-sized post buffer is not supported.");
+        return;
+    }
+    for (const auto& [name, value] : headers) {
+        const int code = ValidateDownloadHeader(name, value);
+        if (code == kWebErrorOK)
+            continue;
+        // A name that was refused is not repeated: it may hold the very line break.
+        const std::string error = code == kWebErrorHeaderNameInvalid
+                                      ? std::string("Request header refused: ") + GetWebRequestErrorText(code)
+                                      : "Request header \"" + name + "\" refused: " + GetWebRequestErrorText(code);
+        FailAtCreation(error.c_str());
         return;
     }
     m_Headers = headers;
+    m_Headers.erase("Content-Length");
+    m_Headers.erase("Transfer-Encoding");
     if (postData && postLength >= 0) {
         const uint8_t* first = static_cast<const uint8_t*>(postData);
         m_PostData.assign(first, first + postLength);
@@ -74,15 +91,29 @@ WWWCurl::WWWCurl(const char* url, const void* postData, int postLength, const WW
     m_Thread.Run(&TransferThread, this, 0);
 }
 
+void WWWCurl::FailAtCreation(const char* error)
+{
+    m_Result.store(-1);
+    SetError(error);
+    m_Progress.store(1.0f);
+    MarkEnded();
+}
+
 WWWCurl::WWWCurl(IdleTag, const char* url)
     : WWW(false, Hash128(), 0), m_ETA(std::numeric_limits<double>::infinity()), m_StartTime(GetTimeSinceStartup()),
       m_Url(url ? url : "")
 {
 }
 
-WWWCurl* WWWCurl::CreateIdle(const char* url)
+WWWCurl* WWWCurl::CreateIdle(const char* url, const void* postData, int postLength)
 {
-    return new WWWCurl(IdleTag(), url);
+    WWWCurl* download = new WWWCurl(IdleTag(), url);
+    if (postData && postLength >= 0) {
+        const uint8_t* first = static_cast<const uint8_t*>(postData);
+        download->m_PostData.assign(first, first + postLength);
+        download->m_PostLength = postLength;
+    }
+    return download;
 }
 
 WWWCurl::~WWWCurl()
@@ -112,6 +143,87 @@ void WWWCurl::MarkEnded()
     m_EndSignal.notify_all();
 }
 
+// Options every transfer of the redirect chain shares. Redirects are followed here, not by libcurl: a POST that
+// turns into a GET must lose its body headers, and credentials must not reach another origin.
+void WWWCurl::SetUpTransfer(CURL* curl)
+{
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteCallback);
+    ApplyTlsPeerChecks(curl);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "identity");
+    // Never the default read of standard input: a request without a body reads nothing.
+    curl_easy_setopt(curl, CURLOPT_READDATA, this);
+    curl_easy_setopt(curl, CURLOPT_READFUNCTION, &ReadCallback);
+    curl_easy_setopt(curl, CURLOPT_SEEKDATA, this);
+    curl_easy_setopt(curl, CURLOPT_SEEKFUNCTION, &SeekCallback);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &ProgressCallback);
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, m_ErrorBuffer);
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, kWWWUserAgent);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &HeaderCallback);
+    if (const char* proxy = std::getenv("ORBEL_PROXYSERVER")) {
+        PrintToLog("Setting up proxyserver from ORBEL_PROXYSERVER environment variable. Setting to: %s\n", proxy);
+        curl_easy_setopt(curl, CURLOPT_PROXY, proxy);
+    }
+}
+
+int WWWCurl::PerformHop(CURL* curl, const std::string& url, bool withBody, bool withCredentials)
+{
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    if (withBody) {
+        // libcurl sends the body's length itself, and drops it when the request is no longer a POST.
+        m_PostPosition = 0;
+        curl_easy_setopt(curl, CURLOPT_POST, 1L);
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(m_PostLength));
+    } else {
+        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    }
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
+    if (m_HeaderList) {
+        curl_slist_free_all(m_HeaderList);
+        m_HeaderList = nullptr;
+    }
+    // A POST that a redirect turned into a GET leaves the headers of its body behind; a GET keeps what it was given.
+    const bool bodyDropped = !withBody && m_PostLength >= 0;
+    std::vector<std::string> lines;
+    for (const auto& [name, value] : m_Headers) {
+        if ((bodyDropped && IsBodyWebHeader(name)) || (!withCredentials && IsCredentialWebHeader(name)))
+            continue;
+        lines.push_back(name + ": " + value);
+    }
+    // An empty "Expect" keeps libcurl from waiting for a 100 Continue before the body.
+    if (withBody)
+        lines.push_back("Expect:");
+    for (const std::string& line : lines)
+        if (curl_slist* list = curl_slist_append(m_HeaderList, line.c_str()))
+            m_HeaderList = list;
+    if (m_HeaderList)
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, m_HeaderList);
+    m_HopStatus = 0;
+    m_HopLocation.clear();
+    return static_cast<int>(curl_easy_perform(curl));
+}
+
+// True when the response just received is a redirect to follow; its absolute URL then. A redirect the download
+// may not follow leaves its reason in failure.
+bool WWWCurl::FindNextHop(CURL* curl, const std::string& url, std::string& next, std::string& failure)
+{
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    if (!IsFollowedRedirect(status) || m_HopLocation.empty())
+        return false;
+    if (!ResolveRedirectLocation(url, m_HopLocation, next)) {
+        failure = "Redirect refused: \"" + m_HopLocation + "\" is no http or https URL";
+        return false;
+    }
+    return true;
+}
+
 void WWWCurl::Transfer()
 {
     const bool curlReady = RetainCurlUser();
@@ -119,56 +231,37 @@ void WWWCurl::Transfer()
     if (!curl) {
         m_Result.store(CURLE_FAILED_INIT);
     } else {
-        curl_easy_setopt(curl, CURLOPT_URL, m_Url.c_str());
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteCallback);
-        ApplyTlsPeerChecks(curl);
-        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "identity");
-        // Never the default read of standard input: a request without a body reads nothing.
-        curl_easy_setopt(curl, CURLOPT_READDATA, this);
-        curl_easy_setopt(curl, CURLOPT_READFUNCTION, &ReadCallback);
-        if (m_PostLength >= 0) {
-            m_PostPosition = 0;
-            curl_easy_setopt(curl, CURLOPT_POST, 1L);
-            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(m_PostLength));
-            char length[16];
-            std::snprintf(length, sizeof(length), "%d", m_PostLength);
-            m_Headers["Content-Length"] = length;
-            m_Headers["Expect"] = "";
+        SetUpTransfer(curl);
+        std::string url = m_Url;
+        bool withBody = m_PostLength >= 0;
+        bool withCredentials = true;
+        std::string failure;
+        int result = CURLE_OK;
+        for (long followed = 0;; ++followed) {
+            result = PerformHop(curl, url, withBody, withCredentials);
+            std::string next;
+            if (result != CURLE_OK || m_Abort.load() || !FindNextHop(curl, url, next, failure))
+                break;
+            if (followed == kMaxRedirects) {
+                result = CURLE_TOO_MANY_REDIRECTS;
+                failure = "Maximum (" + std::to_string(kMaxRedirects) + ") redirects followed";
+                break;
+            }
+            long status = 0;
+            curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+            if (status == 301 || status == 302 || status == 303)
+                withBody = false;
+            withCredentials = IsSameWebOrigin(m_Url, next);
+            url = next;
         }
-        if (m_HeaderList) {
-            curl_slist_free_all(m_HeaderList);
-            m_HeaderList = nullptr;
-        }
-        for (const auto& [name, value] : m_Headers) {
-            const std::string line = name + ": " + value;
-            if (curl_slist* list = curl_slist_append(m_HeaderList, line.c_str()))
-                m_HeaderList = list;
-        }
-        if (m_HeaderList)
-            curl_easy_setopt(curl, CURLOPT_HTTPHEADER, m_HeaderList);
-        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &ProgressCallback);
-        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
-        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, m_ErrorBuffer);
-        curl_easy_setopt(curl, CURLOPT_USERAGENT, kWWWUserAgent);
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
-        curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
-        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &HeaderCallback);
-        if (const char* proxy = std::getenv("ORBEL_PROXYSERVER")) {
-            PrintToLog("Setting up proxyserver from ORBEL_PROXYSERVER environment variable. Setting to: %s\n", proxy);
-            curl_easy_setopt(curl, CURLOPT_PROXY, proxy);
-        }
-        const CURLcode result = curl_easy_perform(curl);
-        m_Result.store(static_cast<int>(result));
+        if (!failure.empty() && result == CURLE_OK)
+            result = CURLE_UNSUPPORTED_PROTOCOL;
+        m_Result.store(result);
         curl_easy_cleanup(curl);
         if (result != CURLE_OK) {
             MutexLock lock(m_DataLock);
-            m_TransferError = m_ErrorBuffer[0] ? m_ErrorBuffer : curl_easy_strerror(result);
+            m_TransferError =
+                !failure.empty() ? failure : (m_ErrorBuffer[0] ? m_ErrorBuffer : curl_easy_strerror(CURLcode(result)));
         }
     }
     if (curlReady)
@@ -221,6 +314,8 @@ size_t WWWCurl::WriteCallback(char* data, size_t size, size_t count, void* self)
     if (download->m_Abort.load(std::memory_order_relaxed))
         return 0;
     const size_t bytes = size * count;
+    if (!download->IsKeepingBody())
+        return bytes;
     if (!download->Append(data, bytes)) {
         ORBEL_ERROR(kWWWOutOfMemory);
         download->SetError(kWWWOutOfMemory);
@@ -245,6 +340,15 @@ size_t WWWCurl::ReadCallback(char* buffer, size_t size, size_t count, void* self
     return bytes;
 }
 
+int WWWCurl::SeekCallback(void* self, long long offset, int origin)
+{
+    WWWCurl* download = static_cast<WWWCurl*>(self);
+    if (origin != SEEK_SET || offset < 0 || download->m_PostLength < 0 || offset > download->m_PostLength)
+        return CURL_SEEKFUNC_CANTSEEK;
+    download->m_PostPosition = static_cast<uint32_t>(offset);
+    return CURL_SEEKFUNC_OK;
+}
+
 size_t WWWCurl::HeaderCallback(char* data, size_t size, size_t count, void* self)
 {
     WWWCurl* download = static_cast<WWWCurl*>(self);
@@ -258,8 +362,10 @@ size_t WWWCurl::HeaderCallback(char* data, size_t size, size_t count, void* self
     download->m_HeaderBytes += bytes;
     // The line as text: up to its first NUL, with the line end it came with.
     const std::string line(data, strnlen(data, bytes));
+    download->TrackHop(line);
     uint64_t length = 0;
-    if (ParseContentLength(line.c_str(), length)) {
+    // A redirect's page is not kept: its length reserves nothing.
+    if (!IsFollowedRedirect(download->m_HopStatus) && ParseContentLength(line.c_str(), length)) {
         MutexLock lock(download->m_DataLock);
         if (length > download->m_Capacity) {
             download->m_ExpectedLength = static_cast<uint32_t>(std::min<uint64_t>(length, UINT32_MAX));
@@ -282,6 +388,27 @@ size_t WWWCurl::HeaderCallback(char* data, size_t size, size_t count, void* self
     return bytes;
 }
 
+bool WWWCurl::IsKeepingBody() const
+{
+    return !IsFollowedRedirect(m_HopStatus) || m_HopLocation.empty();
+}
+
+// A status line starts a response (an interim one, a redirect or the last); its "Location" is kept.
+void WWWCurl::TrackHop(const std::string& line)
+{
+    if (line.compare(0, 5, "HTTP/") == 0) {
+        long status = 0;
+        m_HopStatus = std::sscanf(line.c_str(), "%*s %ld", &status) == 1 ? status : 0;
+        m_HopLocation.clear();
+        return;
+    }
+    WebHeaderMap parsed;
+    ParseWebHeaders(line.data(), line.size(), parsed);
+    auto location = parsed.find("Location");
+    if (location != parsed.end())
+        m_HopLocation = location->second;
+}
+
 // Only the first status line counts: once it is complete its verdict never changes, so it is read once.
 void WWWCurl::CheckStatusLine(const std::string& text)
 {
@@ -293,7 +420,8 @@ void WWWCurl::CheckStatusLine(const std::string& text)
     if (end == std::string::npos)
         return;
     m_StatusChecked = true;
-    const std::string line = text.substr(0, end);
+    // The line's own end is no part of the error.
+    const std::string line = text.substr(0, end > 0 && text[end - 1] == '\r' ? end - 1 : end);
     const size_t blank = line.find(' ');
     if (blank == std::string::npos)
         return;

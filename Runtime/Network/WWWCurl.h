@@ -10,9 +10,12 @@
 #include <vector>
 
 struct curl_slist;
+typedef void CURL;
 
 // One HTTP(S) download over libcurl on a thread of its own ("WWWCurl"): the body grows in one buffer, the response
-// header text is kept, and progress, ETA and an error from the status line are derived while it runs.
+// header text is kept, and progress, ETA and an error from the status line are derived while it runs. Redirects
+// are followed here, one libcurl transfer each: 301, 302 and 303 as a GET without the body and its headers, 307 and
+// 308 with the body again; "Authorization" and "Cookie" go only to the first URL's origin.
 class WWWCurl : public WWW
 {
 public:
@@ -23,7 +26,9 @@ public:
     // Redirects followed before the transfer stops.
     static constexpr long kMaxRedirects = 32;
 
-    // Starts at once unless the request is malformed (then the error is set and no thread runs).
+    // Starts at once unless the request is malformed (then the error is set and no thread runs): a body pointer and
+    // length that disagree, or a request header that could end its line (a CR, an LF or a NUL) or whose name is no
+    // token. The body's framing is the engine's: a "Content-Length" or "Transfer-Encoding" given is not sent.
     WWWCurl(const char* url, const void* postData, int postLength, const WWWHeaders& headers, bool cached,
             const Hash128& cacheVersion, uint32_t crc);
 
@@ -45,6 +50,9 @@ public:
     void SetThreadPriority(int priority) override;
     bool IsDoneLocally() const override { return m_Ended.load(std::memory_order_acquire); }
 
+    // False while the response being received is a redirect that is followed: its page is not the download's.
+    bool IsKeepingBody() const;
+
     // libcurl's result of the transfer; -1 when the request could not be made, 0 before the end.
     int GetResult() const { return m_Result.load(std::memory_order_acquire); }
     uint32_t GetCapacity() const { return m_Capacity; }
@@ -56,9 +64,12 @@ public:
     static size_t HeaderCallback(char* data, size_t size, size_t count, void* self);
     static int ProgressCallback(void* self, long long downloadTotal, long long downloaded, long long uploadTotal,
                                 long long uploaded);
+    // Moves the body's read position (libcurl sends the body again when it retries); only from the start.
+    static int SeekCallback(void* self, long long offset, int origin);
 
-    // Makes a download that runs nothing: the fuzz target and tests drive its callbacks directly.
-    static WWWCurl* CreateIdle(const char* url);
+    // Makes a download that runs nothing (with the body, when given): the fuzz target and tests drive its
+    // callbacks directly.
+    static WWWCurl* CreateIdle(const char* url, const void* postData = nullptr, int postLength = -1);
 
 protected:
     ~WWWCurl() override;
@@ -71,9 +82,15 @@ private:
 
     static void* TransferThread(void* self);
     void Transfer();
+    void FailAtCreation(const char* error);
+    void SetUpTransfer(CURL* curl);
+    // One transfer of the redirect chain; libcurl's result.
+    int PerformHop(CURL* curl, const std::string& url, bool withBody, bool withCredentials);
+    bool FindNextHop(CURL* curl, const std::string& url, std::string& next, std::string& failure);
     bool Append(const char* bytes, size_t count);
     bool Reserve(uint64_t capacity);
     void CheckStatusLine(const std::string& line);
+    void TrackHop(const std::string& line);
     void MarkEnded();
 
     uint32_t m_Capacity = 0;
@@ -99,6 +116,10 @@ private:
     // libcurl's text, copied once the transfer ended (the buffer belongs to the thread while it runs).
     std::string m_TransferError;
     size_t m_HeaderBytes = 0;
+    // The response being received: its status and its "Location" (a redirect that is followed keeps its body out
+    // of the data). Transfer thread only.
+    long m_HopStatus = 0;
+    std::string m_HopLocation;
     bool m_StatusChecked = false;
     std::string m_FirstLine;
     std::atomic<bool> m_Ended{false};

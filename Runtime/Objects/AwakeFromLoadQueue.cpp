@@ -2,6 +2,7 @@
 
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/Component.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Objects/ObjectScripting.h"
 #include "Runtime/Objects/RectTransform.h"
@@ -215,7 +216,14 @@ void AwakeFromLoadQueue::AwakeAll(int mode, bool checkConsistency)
 
 void AwakeFromLoadQueue::CheckConsistencyOfAll()
 {
-    // Hierarchy links first, for the whole group: the checks below may wake components, and waking walks the
+    // Component entries that resolve to nothing, or name a component another game object owns, go before anything
+    // else: every later step may walk a component list, and a transform merged away below would leave another
+    // list naming it.
+    ForEachObtainedObject(m_Buckets[BucketOfClass(kGameObjectClassID)], [](Object& object) {
+        if (object.GetClassID() == kGameObjectClassID)
+            static_cast<GameObject&>(object).RepairComponentEntries();
+    });
+    // Then hierarchy links, for the whole group: the checks below may wake components, and waking walks the
     // hierarchy, which must neither loop nor meet a missing child.
     for (const Bucket& bucket : m_Buckets)
         for (const Item& item : bucket) {

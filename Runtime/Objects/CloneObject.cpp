@@ -83,12 +83,12 @@ Transform* CloneGameObject(GameObject& source, Transform* sourceTransform, Clone
     source.CopyProperties(*clone);
 
     for (size_t index = 0; index < source.GetComponentCount(); ++index) {
-        Component& component = source.GetComponentAtIndex(index);
-        Component* componentClone = static_cast<Component*>(ProduceClone(component));
+        Component* component = source.GetComponentPtrAtIndex(index);
+        Component* componentClone = component ? static_cast<Component*>(ProduceClone(*component)) : nullptr;
         if (!componentClone)
             continue;
         clone->AppendComponentRaw(componentClone);
-        table.Add(component.GetInstanceID(), componentClone->GetInstanceID());
+        table.Add(component->GetInstanceID(), componentClone->GetInstanceID());
     }
     if (!sourceTransform)
         return nullptr;

@@ -23,7 +23,9 @@ void Component::CheckConsistency()
     const EngineString message =
         FormatString("CheckConsistency: GameObject does not reference component %s. Fixing.", GetClassName(*this));
     ReportMessage(message.c_str(), 0, "", __LINE__, kReportError, m_GameObject->GetInstanceID());
-    m_GameObject->AddComponentInternal(this);
+    // Woken at once, the component would meet neighbours not yet woken (a collider finds no body yet) and be woken
+    // a second time by the load.
+    m_GameObject->RelistLoadedComponent(this);
 }
 
 bool Component::IsActive() const

@@ -91,7 +91,7 @@ void GameObject::SetHideFlags(int flags)
 Transform* GameObject::QueryTransform() const
 {
     for (const ComponentPair& pair : m_Component)
-        if (IsTransformClass(pair.classID))
+        if (pair.component && IsTransformClass(pair.classID))
             return static_cast<Transform*>(pair.component);
     return nullptr;
 }
@@ -99,7 +99,7 @@ Transform* GameObject::QueryTransform() const
 Component* GameObject::FindComponentExactClass(int classID) const
 {
     for (const ComponentPair& pair : m_Component)
-        if (pair.classID == classID)
+        if (pair.component && pair.classID == classID)
             return pair.component;
     return nullptr;
 }
@@ -107,7 +107,7 @@ Component* GameObject::FindComponentExactClass(int classID) const
 Component* GameObject::FindComponentDerivedFrom(int classID) const
 {
     for (const ComponentPair& pair : m_Component)
-        if (IsDerivedFromClassID(pair.classID, classID))
+        if (pair.component && IsDerivedFromClassID(pair.classID, classID))
             return pair.component;
     return nullptr;
 }
@@ -116,7 +116,7 @@ int GameObject::CountDerivedComponents(int classID) const
 {
     int count = 0;
     for (const ComponentPair& pair : m_Component)
-        if (IsDerivedFromClassID(pair.classID, classID))
+        if (pair.component && IsDerivedFromClassID(pair.classID, classID))
             ++count;
     return count;
 }
@@ -160,7 +160,7 @@ Component* GameObject::FindComponentOfScriptClass(int classID, const Object* scr
 void GameObject::CollectComponentsDerivedFrom(ComponentPtrArray& output, int classID) const
 {
     for (const ComponentPair& pair : m_Component)
-        if (IsDerivedFromClassID(pair.classID, classID))
+        if (pair.component && IsDerivedFromClassID(pair.classID, classID))
             output.push_back(pair.component);
 }
 
@@ -198,6 +198,15 @@ void GameObject::AppendComponentRaw(Component* component)
         return;
     m_Component.push_back(ComponentPair{component->GetClassID(), component});
     component->SetGameObjectInternal(this);
+}
+
+void GameObject::RelistLoadedComponent(Component* component)
+{
+    if (!component)
+        return;
+    AppendComponentRaw(component);
+    component->SetHideFlags(GetHideFlags());
+    ComputeSupportedMessages();
 }
 
 void GameObject::RemoveComponentAtIndex(size_t index)

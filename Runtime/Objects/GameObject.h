@@ -63,6 +63,11 @@ public:
     // After loading: repairs the component list (duplicates, missing or foreign components, stale class IDs,
     // the transform at index 0) and reports every repair.
     void CheckConsistency() override;
+    // Its repairs of the entries alone (duplicates, entries that resolve to nothing, class IDs, both directions of
+    // every link), with their reports: the consistency pass runs them for every game object before any component is
+    // checked, merged away or woken, since those steps walk component lists and each component must then be listed
+    // by its own game object only.
+    void RepairComponentEntries();
     void Reset() override;
     const char* GetName() const override { return m_Name.c_str(); }
     void SetName(const char* name) override;
@@ -70,8 +75,11 @@ public:
     void SetHideFlags(int flags) override;
     int GetClassIDVirtual() const override { return kClassID; }
 
-    // Component list.
+    // Component list. An entry of a damaged file may resolve to nothing until the consistency pass drops it, so
+    // every walk over the list takes the pointer form and skips null; the reference form is for an entry known
+    // to resolve.
     size_t GetComponentCount() const { return m_Component.size(); }
+    Component* GetComponentPtrAtIndex(size_t index) const { return m_Component[index].component; }
     Component& GetComponentAtIndex(size_t index) const { return *m_Component[index].component; }
     int GetComponentClassIDAtIndex(size_t index) const { return m_Component[index].classID; }
     const ComponentArray& GetComponentArray() const { return m_Component; }
@@ -91,6 +99,9 @@ public:
     void AddComponentInternal(Component* component);
     // Appends and links only, for engine-internal objects.
     void AppendComponentRaw(Component* component);
+    // The repair of a loaded component missing from the list: appended, linked, given hide flags and messages,
+    // but not woken, since the load wakes it next, in order with its neighbours.
+    void RelistLoadedComponent(Component* component);
     // Takes the component out of the list (it keeps existing) and tells the others.
     void RemoveComponentAtIndex(size_t index);
     // The first component derived from a class that the class conflicts with, else null.

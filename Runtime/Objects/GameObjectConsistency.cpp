@@ -21,7 +21,7 @@ int InstanceIDOf(const Component* component)
 }
 } // namespace
 
-void GameObject::CheckConsistency()
+void GameObject::RepairComponentEntries()
 {
     auto report = [this](const EngineString& message) {
         ReportMessage(message.c_str(), 0, "", __LINE__, kReportError, GetInstanceID());
@@ -85,10 +85,17 @@ void GameObject::CheckConsistency()
         }
         ++index;
     }
+}
+
+void GameObject::CheckConsistency()
+{
+    RepairComponentEntries();
 
     // Exactly one Transform-type component, at index 0; a missing one is reported where it is added.
-    if (EnsureUniqueTransform(false, false) >= 2)
-        report(EngineString(IsPersistent() ? "Prefab has multiple Transform components! Removing them automatically "
-                                             "would not be safe."
-                                           : "GameObject has multiple Transform components! Merged into single one."));
+    if (EnsureUniqueTransform(false, false) < 2)
+        return;
+    const char* message =
+        IsPersistent() ? "Prefab has multiple Transform components! Removing them automatically would not be safe."
+                       : "GameObject has multiple Transform components! Merged into single one.";
+    ReportMessage(message, 0, "", __LINE__, kReportError, GetInstanceID());
 }

@@ -201,8 +201,9 @@ void Rigidbody2D::RecreateCollidersInChildren()
         if (!gameObject.IsActive())
             return false;
         for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
-            if (IsDerivedFrom(gameObject.GetComponentAtIndex(i), Collider2D::kClassID))
-                colliders.push_back(static_cast<Collider2D*>(&gameObject.GetComponentAtIndex(i)));
+            if (Component* component = gameObject.GetComponentPtrAtIndex(i);
+                component && IsDerivedFrom(*component, Collider2D::kClassID))
+                colliders.push_back(static_cast<Collider2D*>(component));
         return true;
     });
     for (Collider2D* collider : colliders)

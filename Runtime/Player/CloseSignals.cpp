@@ -1,5 +1,7 @@
 #include "Runtime/Player/CloseSignals.h"
 
+#include "Runtime/Foundation/Logging/ReportMessage.h"
+
 #include <atomic>
 #include <csignal>
 #include <unistd.h>
@@ -15,6 +17,17 @@ enum CloseSignalState : int
 // Read and changed from the handler, which may run on any thread.
 std::atomic<int> g_State{kNoCloseSignal};
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs a lock-free state");
+
+// The last signal received, for the line that ends its hold.
+std::atomic<int> g_LastSignal{0};
+
+// Main thread only: when the first cancelled quit of a signal was refused, and whether its limit has closed the
+// window again.
+using Clock = std::chrono::steady_clock;
+std::chrono::milliseconds g_HoldLimit = kSignalQuitHoldLimit;
+bool g_Holding = false;
+Clock::time_point g_HeldSince;
+bool g_Forced = false;
 
 WindowHandle g_Window = nullptr;
 struct sigaction g_PreviousInterrupt;
@@ -34,6 +47,7 @@ template <size_t Size> void WriteLine(const char (&text)[Size])
 // Only async-signal-safe calls here.
 void OnCloseSignal(int signal)
 {
+    g_LastSignal = signal;
     int expected = kNoCloseSignal;
     if (g_State.compare_exchange_strong(expected, kCloseSignalReceived))
         return;
@@ -72,6 +86,9 @@ void RemoveCloseSignalHandlers()
     g_Installed = false;
     g_Window = nullptr;
     g_State = kNoCloseSignal;
+    g_Holding = false;
+    g_Forced = false;
+    g_HoldLimit = kSignalQuitHoldLimit;
 }
 
 void SetCloseSignalWindow(WindowHandle window)
@@ -89,12 +106,38 @@ void PostPendingCloseRequest()
     if (!IsWindow(g_Window))
         return;
     int expected = kCloseSignalReceived;
-    if (g_State.compare_exchange_strong(expected, kCloseSignalTaken))
+    if (g_State.compare_exchange_strong(expected, kCloseSignalTaken)) {
         PostMessageW(g_Window, WM_CLOSE, 0, 0);
+        return;
+    }
+    if (!g_Holding || g_Forced || Clock::now() - g_HeldSince < g_HoldLimit)
+        return;
+    // Taken again, so that a further signal while this quit runs ends the process as a second one does.
+    expected = kNoCloseSignal;
+    if (!g_State.compare_exchange_strong(expected, kCloseSignalTaken))
+        return;
+    g_Forced = true;
+    PrintToLog("The quit %s asked for was cancelled by scripts for %lld seconds: quitting now.\n",
+               g_LastSignal.load() == SIGINT ? "SIGINT" : "SIGTERM",
+               static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(g_HoldLimit).count()));
+    PostMessageW(g_Window, WM_CLOSE, 0, 0);
 }
 
 void OnCloseRefused()
 {
     int expected = kCloseSignalTaken;
-    g_State.compare_exchange_strong(expected, kNoCloseSignal);
+    if (!g_State.compare_exchange_strong(expected, kNoCloseSignal) || g_Holding)
+        return;
+    g_Holding = true;
+    g_HeldSince = Clock::now();
+}
+
+bool IsCloseSignalQuitForced()
+{
+    return g_Forced;
+}
+
+void SetSignalQuitHoldLimit(std::chrono::milliseconds limit)
+{
+    g_HoldLimit = limit;
 }

@@ -264,7 +264,7 @@ bool PlayerRequestQuit(bool postQuitMessage)
     if (state.isShutDown || state.quitRequested)
         return true;
     state.isRunning = false;
-    if (!PlayerQuit(false)) {
+    if (!PlayerQuit(IsCloseSignalQuitForced())) {
         state.isRunning = true;
         OnCloseRefused();
         return false;

@@ -27,6 +27,7 @@
 #include "Runtime/Player/Input/PlatformInput.h"
 #include "Runtime/Player/MessageLoop.h"
 #include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/PlayerOptions.h"
 #include "Runtime/Player/PlayerSetup.h"
 #include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
@@ -479,11 +480,15 @@ void PlayerCleanupMainThread()
 
 int PlayerMain(int argumentCount, char** arguments)
 {
+    SetupCommandLine(argumentCount, arguments);
+    // "--help" and "--version" answer before anything of the engine starts: no window, no log file.
+    const EngineString program = argumentCount > 0 && arguments ? GetLastPathNameComponent(arguments[0]) : "";
+    if (const int answered = AnswerInformationOptions(program.c_str()); answered >= 0)
+        return answered;
     // First of all: a signal during start-up waits for the loop and then quits the normal way.
     InstallCloseSignalHandlers();
     NumericLocaleScope numericLocale;
     EnableDPIAwareness();
-    SetupCommandLine(argumentCount, arguments);
     PlayerInitMainThread();
     SetDataFolderPathQuery(&GetDataFolder);
 

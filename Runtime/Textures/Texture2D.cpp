@@ -1,5 +1,6 @@
 #include "Runtime/Textures/Texture2D.h"
 
+#include "Runtime/Foundation/Math/PowerOfTwo.h"
 #include "Runtime/Foundation/Utilities/StringUtility.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -79,6 +80,31 @@ void DownsampleLevel(const ColorRGBAf* source, int sourceWidth, int sourceHeight
         }
     }
 }
+// The levels of a chain copied into the corner at texture coordinate 0 of a larger chain, the last column and row
+// of texels (or blocks) repeated into the padding so that filtering at the used edge stays clean.
+std::vector<uint8_t> PadLevels(const uint8_t* source, int format, int width, int height, int paddedWidth,
+                               int paddedHeight, int mipCount)
+{
+    const int unit = GetFormatBlockAlignment(format);
+    const size_t unitBytes = ComputeRowBytes(1, format);
+    std::vector<uint8_t> padded(ComputeMipChainSize(paddedWidth, paddedHeight, format, mipCount));
+    uint8_t* out = padded.data();
+    for (int level = 0; level < mipCount; ++level) {
+        const int columns = (width + unit - 1) / unit, rows = (height + unit - 1) / unit;
+        const int paddedColumns = (paddedWidth + unit - 1) / unit, paddedRows = (paddedHeight + unit - 1) / unit;
+        const size_t rowBytes = size_t(columns) * unitBytes, paddedRowBytes = size_t(paddedColumns) * unitBytes;
+        for (int row = 0; row < paddedRows; ++row) {
+            const uint8_t* in = source + size_t(std::min(row, rows - 1)) * rowBytes;
+            uint8_t* line = out + size_t(row) * paddedRowBytes;
+            std::memcpy(line, in, rowBytes);
+            for (int column = columns; column < paddedColumns; ++column)
+                std::memcpy(line + size_t(column) * unitBytes, in + rowBytes - unitBytes, unitBytes);
+        }
+        source += AdvanceMipLevel(format, width, height);
+        out += AdvanceMipLevel(format, paddedWidth, paddedHeight);
+    }
+    return padded;
+}
 } // namespace
 
 Texture2D::Texture2D(int label, ObjectCreationMode mode) : Texture(label, mode)
@@ -127,6 +153,22 @@ bool Texture2D::CanUseAtOwnSize() const
         return true;
     const int npot = GetGpuCaps().npot;
     return npot == 2 || (npot == 1 && !HasMipLevels());
+}
+
+bool Texture2D::IsHeldPadded() const
+{
+    const int format = GetTextureFormat();
+    return !CanUseAtOwnSize() && !IsCrunchTextureFormat(format) && GetFormatBlockAlignment(format) <= 4;
+}
+
+int Texture2D::GetStoredWidth() const
+{
+    return IsHeldPadded() ? int(NextPowerOfTwo(uint32_t(m_Width))) : m_Width;
+}
+
+int Texture2D::GetStoredHeight() const
+{
+    return IsHeldPadded() ? int(NextPowerOfTwo(uint32_t(m_Height))) : m_Height;
 }
 
 bool Texture2D::InitTexture(int width, int height, int format, int flags, int imageCount, int mipCount,
@@ -283,6 +325,16 @@ void Texture2D::UploadTexture()
             std::memcpy(faces.data() + imageBytes * size_t(face), m_TexData->GetImageData(face) + skipped, imageBytes);
         device.UploadTextureCube(m_TexID, faces.data(), faces.size(), imageBytes, width, format, mipCount - skip, 0,
                                  GetActiveTextureColorSpace());
+    } else if (IsHeldPadded()) {
+        // From the pixels' own size (the stored size follows it), so that the padded chain always holds them.
+        int paddedWidth = int(NextPowerOfTwo(uint32_t(m_TexData->GetWidth())));
+        int paddedHeight = int(NextPowerOfTwo(uint32_t(m_TexData->GetHeight())));
+        for (int level = 0; level < skip; ++level)
+            AdvanceMipLevel(format, paddedWidth, paddedHeight);
+        const std::vector<uint8_t> padded = PadLevels(m_TexData->GetData() + skipped, format, width, height,
+                                                      paddedWidth, paddedHeight, mipCount - skip);
+        device.UploadTexture2D(m_TexID, kTexDim2D, padded.data(), padded.size(), paddedWidth, paddedHeight, format,
+                               mipCount - skip, 0, GetActiveTextureColorSpace(), m_LightmapFormat);
     } else {
         device.UploadTexture2D(m_TexID, kTexDim2D, m_TexData->GetData() + skipped, imageBytes, width, height, format,
                                mipCount - skip, 0, GetActiveTextureColorSpace(), m_LightmapFormat);

@@ -50,6 +50,9 @@ public:
     int GetWidth() const override { return m_Width; }
     int GetHeight() const override { return m_Height; }
     bool CanUseAtOwnSize() const override;
+    // Padded to powers of two while the device holds the pixels padded (see IsHeldPadded).
+    int GetStoredWidth() const override;
+    int GetStoredHeight() const override;
     bool HasMipLevels() const override { return m_MipCount > 1; }
     void UnloadFromGfxDevice(bool forced) override;
     void UploadToGfxDevice() override;
@@ -62,6 +65,9 @@ public:
 
     // The format of the pixels, else the stored one (-1 reading as 5).
     int GetTextureFormat() const;
+    // Whether uploads send the pixels padded to powers of two: the device cannot use the texture at its own size
+    // and the format's levels have a row layout (not crunched, not PVRTC).
+    bool IsHeldPadded() const;
     int GetImageCount() const { return m_ImageCount; }
     int GetMipmapCount() const { return m_MipCount; }
     int CountMipmaps() const;

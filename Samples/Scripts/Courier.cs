@@ -43,7 +43,10 @@ public class Courier : MonoBehaviour
         Network.Disconnect();
     }
 
-    void OnApplicationQuit() { m_QuitHold.OnQuitAsked(m_Fetched); }
+    void OnApplicationQuit() { m_QuitHold.OnQuitAsked(this, m_Fetched); }
+
+    // Disabled or destroyed, it no longer waits for anything.
+    void OnDisable() { m_QuitHold.Release(); }
 
     void OnDisconnectedFromServer(NetworkDisconnection info) { Debug.Log("Courier closed (" + (int)info + ")", this); }
 }

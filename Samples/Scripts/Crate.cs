@@ -77,7 +77,13 @@ namespace Sample
 
         void OnApplicationQuit()
         {
-            m_QuitHold.OnQuitAsked(m_Landed);
+            m_QuitHold.OnQuitAsked(this, m_Landed);
+        }
+
+        // Disabled or destroyed, it no longer waits for anything.
+        void OnDisable()
+        {
+            m_QuitHold.Release();
         }
 
         // Two decimals by integer arithmetic (the runtime's float formatting needs a native helper library); the

@@ -107,7 +107,13 @@ namespace Sample
 
         void OnApplicationQuit()
         {
-            quitHold.OnQuitAsked(raised);
+            quitHold.OnQuitAsked(this, raised);
+        }
+
+        // Disabled or destroyed, it no longer waits for anything.
+        void OnDisable()
+        {
+            quitHold.Release();
         }
     }
 }

@@ -1,4 +1,6 @@
+using System;
 using System.Collections;
+using System.IO;
 using OrbelEngine;
 
 namespace Sample
@@ -60,6 +62,7 @@ namespace Sample
             ReportPointer();
             StartCoroutine(WatchCache());
             OpenBundle();
+            ReadNotes();
             StartCoroutine(OpenBundleInTheBackground());
         }
 
@@ -77,6 +80,18 @@ namespace Sample
             TextAsset greeting = bundle.LoadAsset<TextAsset>("greeting");
             Debug.Log("Bundle extras: " + (greeting ? greeting.name + " says " + greeting.text : "no greeting"), this);
             bundle.Unload(true);
+        }
+
+        // The keeper's notes, a plain file the game ships under StreamingAssets: its first line.
+        void ReadNotes()
+        {
+            string path = Application.streamingAssetsPath + "/keeper.txt";
+            try {
+                string[] lines = File.ReadAllText(path).Split('\n');
+                Debug.Log("Keeper notes: " + lines[0], this);
+            } catch (Exception e) {
+                Debug.Log("Keeper notes unreadable: " + e.GetType().Name + ": " + e.Message, this);
+            }
         }
 
         // The courtyard's bundle from StreamingAssets: its greeting, then everything of it given back.

@@ -36,7 +36,13 @@ namespace Sample
 
         void OnApplicationQuit()
         {
-            m_QuitHold.OnQuitAsked(m_Counted);
+            m_QuitHold.OnQuitAsked(this, m_Counted);
+        }
+
+        // Disabled or destroyed, it no longer waits for anything.
+        void OnDisable()
+        {
+            m_QuitHold.Release();
         }
     }
 }

@@ -41,7 +41,13 @@ namespace Sample
 
         void OnApplicationQuit()
         {
-            m_QuitHold.OnQuitAsked(m_Arrived);
+            m_QuitHold.OnQuitAsked(this, m_Arrived);
+        }
+
+        // Disabled or destroyed, it no longer waits for anything.
+        void OnDisable()
+        {
+            m_QuitHold.Release();
         }
     }
 }

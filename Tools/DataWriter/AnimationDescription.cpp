@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Hash/CRC32.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Tools/DataWriter/DescriptionKeys.h"
 #include "Tools/DataWriter/DescriptionMembers.h"
 
 #include <algorithm>
@@ -110,7 +111,7 @@ bool ReadKeys(const JsonValue& keys, DescribedCurve& curve, size_t& keysInAll, c
     for (rapidjson::SizeType index = 0; index < keys.Size(); ++index) {
         const JsonValue& key = keys[index];
         const std::string keyPath = path + "keys[" + std::to_string(index) + "].";
-        if (!CheckDescriptionMembers(key, {"time", "value", "inSlope", "outSlope"}, keyPath, error))
+        if (!CheckDescriptionMembers(key, kCurveKeyDescriptionKeys, keyPath, error))
             return false;
         auto time = key.FindMember("time");
         if (time == key.MemberEnd() || !ReadFiniteFloat(time->value, curve.times[index]))
@@ -152,7 +153,7 @@ bool ReadPropertyClass(const JsonValue& entry, DescribedCurve& curve, const std:
 bool ReadCurve(const JsonValue& entry, DescribedCurve& curve, size_t& keysInAll, const std::string& path,
                std::string& error)
 {
-    if (!CheckDescriptionMembers(entry, {"path", "property", "class", "attribute", "keys"}, path, error) ||
+    if (!CheckDescriptionMembers(entry, kCurveDescriptionKeys, path, error) ||
         !ReadDescriptionText(entry, "path", curve.path, path, error))
         return false;
     auto property = entry.FindMember("property");
@@ -181,7 +182,7 @@ bool ReadCurve(const JsonValue& entry, DescribedCurve& curve, size_t& keysInAll,
 bool ReadAnimation(const JsonValue& animation, DescribedAnimation& described, const std::string& path,
                    std::string& error)
 {
-    if (!CheckDescriptionMembers(animation, {"loop", "sampleRate", "curves"}, path, error))
+    if (!CheckDescriptionMembers(animation, kAnimationDescriptionKeys, path, error))
         return false;
     auto loop = animation.FindMember("loop");
     if (loop != animation.MemberEnd()) {

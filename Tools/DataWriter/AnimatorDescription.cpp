@@ -4,6 +4,7 @@
 #include "Runtime/Objects/TransferUtility.h"
 #include "Runtime/Serialize/TransferFlags.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Tools/DataWriter/DescriptionKeys.h"
 #include "Tools/DataWriter/DescriptionMembers.h"
 
 #include <memory>
@@ -83,11 +84,7 @@ bool DescribeAnimatorFields(const JsonValue& animator, const JsonValue* given, J
                             rapidjson::Document::AllocatorType& allocator, DescribedAnimatorForm& form,
                             const std::string& path, std::string& error)
 {
-    if (!CheckDescriptionMembers(animator,
-                                 {"controller", "avatar", "cullingMode", "updateMode", "applyRootMotion",
-                                  "linearVelocityBlending", "hasTransformHierarchy",
-                                  "allowConstantClipSamplingOptimization", "animatePhysics"},
-                                 path, error))
+    if (!CheckDescriptionMembers(animator, kAnimatorDescriptionKeys, path, error))
         return false;
     auto animatePhysics = animator.FindMember("animatePhysics");
     if (animatePhysics != animator.MemberEnd()) {

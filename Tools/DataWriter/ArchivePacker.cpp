@@ -6,6 +6,7 @@
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/LocalFileSystemHandler.h"
 #include "Runtime/Foundation/Compression/LZMACompression.h"
+#include "Tools/DataWriter/DescriptionKeys.h"
 #include "Tools/DataWriter/JsonDocument.h"
 
 #include <algorithm>
@@ -394,6 +395,10 @@ bool ReadListedNodes(const rapidjson::Value& list, const std::filesystem::path& 
             error = where + " needs a \"path\" and a \"source\" text";
             return false;
         }
+        if (const char* unknown = FindUnknownDescriptionKey(item, kArchiveNodeDescriptionKeys)) {
+            error = where + ": unknown member \"" + unknown + "\"";
+            return false;
+        }
         PackedArchiveNode node;
         node.path = item["path"].GetString();
         if (item.HasMember("flags")) {
@@ -478,6 +483,10 @@ bool PackArchiveFromJson(const std::string& json, const std::string& folder, con
         return false;
     if (!document.IsObject()) {
         error = "an archive description is an object";
+        return false;
+    }
+    if (const char* unknown = FindUnknownDescriptionKey(document, kArchiveDescriptionKeys)) {
+        error = std::string("unknown member \"") + unknown + "\"";
         return false;
     }
     ArchivePackOptions options;

@@ -7,6 +7,7 @@
 #include "Runtime/Animation/Evaluation/Skeleton/SkeletonPoseOps.h"
 #include "Runtime/Foundation/Hash/CRC32.h"
 #include "Runtime/Objects/Transform.h"
+#include "Tools/DataWriter/DescriptionKeys.h"
 #include "Tools/DataWriter/DescriptionMembers.h"
 
 #include <cstdint>
@@ -160,7 +161,7 @@ bool BuildGenericAvatar(Transform& root, Avatar& avatar, std::string& error)
 bool DescribeAvatar(const rapidjson::Value& description, Avatar& avatar,
                     const std::function<Object*(int64_t pathID)>& objectAt, const std::string& path, std::string& error)
 {
-    if (!CheckDescriptionMembers(description, {"root", "uncheckedParents", "uncheckedHumanScale"}, path, error))
+    if (!CheckDescriptionMembers(description, kAvatarDescriptionKeys, path, error))
         return false;
     auto root = description.FindMember("root");
     int64_t pathID = 0;

@@ -1,6 +1,7 @@
 #include "Tools/DataWriter/ClipDescription.h"
 
 #include "Platform/AudioKit/Writer/AudioKitWriter.h"
+#include "Tools/DataWriter/DescriptionKeys.h"
 #include "Tools/DataWriter/DescriptionMembers.h"
 
 #include <cmath>
@@ -73,8 +74,7 @@ bool ReadNumber(const JsonValue& parent, const char* name, double low, bool lowI
 
 bool ReadClipSound(const JsonValue& audio, ClipSound& sound, const std::string& path, std::string& error)
 {
-    if (!CheckDescriptionMembers(audio, {"loadType", "channels", "rate", "length", "encoding", "tone", "file"}, path,
-                                 error) ||
+    if (!CheckDescriptionMembers(audio, kAudioDescriptionKeys, path, error) ||
         !ReadInteger(audio, "loadType", 0, 2, sound.loadType, path, error) ||
         !ReadInteger(audio, "channels", 1, 8, sound.channels, path, error) ||
         !ReadInteger(audio, "rate", 8000, 192000, sound.rate, path, error) ||
@@ -98,7 +98,7 @@ bool ReadClipSound(const JsonValue& audio, ClipSound& sound, const std::string& 
         return DescriptionError(error, path, "give either \"tone\" or \"file\"");
     if (tone != audio.MemberEnd()) {
         const std::string tonePath = path + "tone.";
-        return CheckDescriptionMembers(tone->value, {"frequency", "volume"}, tonePath, error) &&
+        return CheckDescriptionMembers(tone->value, kToneDescriptionKeys, tonePath, error) &&
                ReadNumber(tone->value, "frequency", 0, false, 20000, sound.toneFrequency, tonePath, error) &&
                ReadNumber(tone->value, "volume", 0, true, 1, sound.toneVolume, tonePath, error);
     }

@@ -9,6 +9,7 @@
 #include "Runtime/Animation/Evaluation/Values/ValueArrayOps.h"
 #include "Runtime/Foundation/Hash/CRC32.h"
 #include "Runtime/Objects/ObjectRegistry.h"
+#include "Tools/DataWriter/DescriptionKeys.h"
 #include "Tools/DataWriter/DescriptionMembers.h"
 
 #include <cmath>
@@ -174,7 +175,7 @@ bool ReadParameters(const JsonValue& description, DescribedController& controlle
         const std::string entryPath = path + "parameters[" + std::to_string(index) + "].";
         DescribedParameter parameter;
         std::string type;
-        if (!CheckDescriptionMembers(entry, {"name", "type", "default"}, entryPath, error) ||
+        if (!CheckDescriptionMembers(entry, kParameterDescriptionKeys, entryPath, error) ||
             !ReadName(entry, kMaxNameBytes, parameter.name, entryPath, error) ||
             !ReadDescriptionText(entry, "type", type, entryPath, error))
             return false;
@@ -236,7 +237,7 @@ bool ReadStates(const JsonValue& entry, DescribedController& controller, Describ
         const std::string statePath = path + "states[" + std::to_string(index) + "].";
         DescribedState state;
         uint32_t hash = 0;
-        if (!CheckDescriptionMembers(stateEntry, {"name", "clip", "speed", "loop"}, statePath, error) ||
+        if (!CheckDescriptionMembers(stateEntry, kStateDescriptionKeys, statePath, error) ||
             !ReadName(stateEntry, kMaxNameBytes, state.name, statePath, error) ||
             !ReadStateClip(stateEntry, controller, state, clipInstanceID, statePath, error) ||
             !ReadFloatMember(stateEntry, "speed", state.speed, statePath, error) ||
@@ -286,7 +287,7 @@ bool ModeTakesType(uint32_t mode, uint32_t type)
 bool ReadCondition(const JsonValue& entry, const DescribedController& controller, ConditionConstant& condition,
                    const std::string& path, std::string& error)
 {
-    if (!CheckDescriptionMembers(entry, {"parameter", "mode", "threshold"}, path, error))
+    if (!CheckDescriptionMembers(entry, kConditionDescriptionKeys, path, error))
         return false;
     auto mode = entry.FindMember("mode");
     if (mode == entry.MemberEnd() || !mode->value.IsUint() || mode->value.GetUint() < 1 || mode->value.GetUint() > 7)
@@ -341,9 +342,7 @@ bool ReadTransitions(const JsonValue& entry, DescribedController& controller, De
         const JsonValue& transitionEntry = (*list)[index];
         const std::string transitionPath = path + "transitions[" + std::to_string(index) + "].";
         DescribedTransition transition;
-        if (!CheckDescriptionMembers(transitionEntry,
-                                     {"from", "to", "uncheckedTo", "duration", "exitTime", "conditions"},
-                                     transitionPath, error) ||
+        if (!CheckDescriptionMembers(transitionEntry, kTransitionDescriptionKeys, transitionPath, error) ||
             !FindState(layer, transitionEntry, "from", transition.from, transitionPath, error) ||
             !ReadTransitionTarget(transitionEntry, controller, layer, transition, transitionPath, error) ||
             !ReadFloatMember(transitionEntry, "duration", transition.duration, transitionPath, error) ||
@@ -385,7 +384,7 @@ bool ReadLayers(const JsonValue& description, DescribedController& controller,
         const JsonValue& entry = (*list)[index];
         const std::string layerPath = path + "layers[" + std::to_string(index) + "].";
         DescribedLayer& layer = controller.layers.emplace_back();
-        if (!CheckDescriptionMembers(entry, {"name", "states", "defaultState", "transitions"}, layerPath, error) ||
+        if (!CheckDescriptionMembers(entry, kLayerDescriptionKeys, layerPath, error) ||
             !ReadName(entry, kMaxLayerNameBytes, layer.name, layerPath, error) ||
             !HashText(controller, layer.name, layer.binding, layerPath, error))
             return false;
@@ -508,7 +507,7 @@ bool DescribeController(const JsonValue& description, AnimatorController& contro
                         const std::function<int(int64_t)>& clipInstanceID, const std::string& path, std::string& error)
 {
     DescribedController described;
-    if (!CheckDescriptionMembers(description, {"parameters", "layers"}, path, error) ||
+    if (!CheckDescriptionMembers(description, kControllerDescriptionKeys, path, error) ||
         !ReadParameters(description, described, path, error) ||
         !ReadLayers(description, described, clipInstanceID, path, error))
         return false;

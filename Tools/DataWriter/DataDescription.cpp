@@ -6,6 +6,7 @@
 #include "Tools/DataWriter/BundleWriter.h"
 #include "Tools/DataWriter/ClipDescription.h"
 #include "Tools/DataWriter/ControllerDescription.h"
+#include "Tools/DataWriter/DescriptionKeys.h"
 #include "Tools/DataWriter/FontDescription.h"
 #include "Tools/DataWriter/MeshShapes.h"
 #include "Tools/DataWriter/NavMeshDescription.h"
@@ -518,17 +519,11 @@ bool OptionalList(const JsonValue& parent, const char* name, const JsonValue*& o
     return true;
 }
 
-bool CheckMembers(const JsonValue& object, std::initializer_list<const char*> known, const std::string& path,
-                  std::string& error)
+bool CheckMembers(const JsonValue& object, const DescriptionKeyList& known, const std::string& path, std::string& error)
 {
-    for (auto member = object.MemberBegin(); member != object.MemberEnd(); ++member) {
-        bool found = false;
-        for (const char* name : known)
-            found = found || std::strcmp(name, member->name.GetString()) == 0;
-        if (!found) {
-            error = path + "unknown member \"" + member->name.GetString() + "\"";
-            return false;
-        }
+    if (const char* unknown = FindUnknownDescriptionKey(object, known)) {
+        error = path + "unknown member \"" + unknown + "\"";
+        return false;
     }
     return true;
 }
@@ -551,7 +546,7 @@ bool AddExternals(const JsonValue& root, SerializedFileWriter& writer, std::stri
         const JsonValue& entry = (*externals)[index];
         const std::string path = "externals[" + std::to_string(index) + "].";
         ExternalFile external;
-        if (!CheckMembers(entry, {"path", "guid", "type"}, path, error) ||
+        if (!CheckMembers(entry, kExternalDescriptionKeys, path, error) ||
             !OptionalText(entry, "path", external.path, path, error) ||
             !OptionalInteger(entry, "type", external.type, path, error))
             return false;
@@ -584,7 +579,7 @@ bool AddScriptTypes(const JsonValue& root, SerializedFileWriter& writer, std::st
         const std::string path = "scriptTypes[" + std::to_string(index) + "].";
         int32_t file = 0;
         int64_t localID = 0;
-        if (!CheckMembers(entry, {"file", "localID"}, path, error) ||
+        if (!CheckMembers(entry, kScriptTypeDescriptionKeys, path, error) ||
             !OptionalInteger(entry, "file", file, path, error) ||
             !OptionalInteger(entry, "localID", localID, path, error))
             return false;
@@ -620,11 +615,7 @@ bool CreateObjects(const JsonValue& objects, std::vector<DescribedObject>& creat
         const std::string path = "objects[" + std::to_string(index) + "].";
         std::string className;
         int64_t pathID = 0;
-        if (!CheckMembers(entry, {"pathID",         "class",     "scriptType", "stripped",     "fields",
-                                  "audio",          "animation", "controller", "avatar",       "animator",
-                                  "particleSystem", "font",      "navMesh",    "terrain",      "image",
-                                  "sprite",         "shape",     "cutAt",      "tableClassID", "firstLayout"},
-                          path, error) ||
+        if (!CheckMembers(entry, kObjectDescriptionKeys, path, error) ||
             !OptionalText(entry, "class", className, path, error) ||
             !OptionalInteger(entry, "pathID", pathID, path, error))
             return false;
@@ -1121,10 +1112,7 @@ bool WriteSerializedFileFromJson(const std::string& json, std::vector<uint8_t>& 
         error = "the description must be a JSON object";
         return false;
     }
-    if (!CheckMembers(document,
-                      {"version", "bigEndian", "typeTrees", "engineVersion", "buildTarget", "externals", "scriptTypes",
-                       "objects"},
-                      "", error))
+    if (!CheckMembers(document, kFileDescriptionKeys, "", error))
         return false;
     SerializedFileOptions options;
     if (!ReadOptions(document, options, error))

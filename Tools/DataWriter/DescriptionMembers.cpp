@@ -1,5 +1,7 @@
 #include "Tools/DataWriter/DescriptionMembers.h"
 
+#include "Tools/DataWriter/DescriptionKeys.h"
+
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -10,27 +12,12 @@ bool DescriptionError(std::string& error, const std::string& path, const std::st
     return false;
 }
 
-namespace {
-// The name of the object's first member not in known, or null when it has none.
-const char* UnknownMember(const rapidjson::Value& object, std::initializer_list<const char*> known)
-{
-    for (auto member = object.MemberBegin(); member != object.MemberEnd(); ++member) {
-        bool found = false;
-        for (const char* name : known)
-            found = found || std::strcmp(name, member->name.GetString()) == 0;
-        if (!found)
-            return member->name.GetString();
-    }
-    return nullptr;
-}
-} // namespace
-
-bool CheckDescriptionMembers(const rapidjson::Value& object, std::initializer_list<const char*> known,
-                             const std::string& path, std::string& error)
+bool CheckDescriptionMembers(const rapidjson::Value& object, const DescriptionKeyList& known, const std::string& path,
+                             std::string& error)
 {
     if (!object.IsObject())
         return DescriptionError(error, path, "expected an object");
-    if (const char* unknown = UnknownMember(object, known))
+    if (const char* unknown = FindUnknownDescriptionKey(object, known))
         return DescriptionError(error, path, std::string("unknown member \"") + unknown + "\"");
     return true;
 }
@@ -57,8 +44,12 @@ bool ReadDescriptionText(const rapidjson::Value& parent, const char* name, std::
 
 bool ReadLocalReference(const rapidjson::Value& reference, int64_t& pathID)
 {
-    if (!reference.IsObject() || UnknownMember(reference, {"m_FileID", "m_PathID"}))
+    if (!reference.IsObject())
         return false;
+    for (auto member = reference.MemberBegin(); member != reference.MemberEnd(); ++member)
+        if (std::strcmp(member->name.GetString(), "m_FileID") != 0 &&
+            std::strcmp(member->name.GetString(), "m_PathID") != 0)
+            return false;
     auto fileID = reference.FindMember("m_FileID");
     auto path = reference.FindMember("m_PathID");
     if ((fileID != reference.MemberEnd() && !(fileID->value.IsInt() && fileID->value.GetInt() == 0)) ||

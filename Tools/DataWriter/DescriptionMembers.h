@@ -3,8 +3,9 @@
 #include <rapidjson/document.h>
 
 #include <cstdint>
-#include <initializer_list>
 #include <string>
+
+struct DescriptionKeyList;
 
 // Shared by the readers of a description's members. An error is the path of the member at fault (ending in "."
 // or empty) followed by what is wrong with it.
@@ -12,9 +13,9 @@
 // Sets error to path + what; always false.
 bool DescriptionError(std::string& error, const std::string& path, const std::string& what);
 
-// False, with the reason, when object is not a JSON object or has a member not in known.
-bool CheckDescriptionMembers(const rapidjson::Value& object, std::initializer_list<const char*> known,
-                             const std::string& path, std::string& error);
+// False, with the reason, when object is not a JSON object or has a member the list lacks.
+bool CheckDescriptionMembers(const rapidjson::Value& object, const DescriptionKeyList& known, const std::string& path,
+                             std::string& error);
 
 // A number that a float holds finitely, into out; false otherwise.
 bool ReadFiniteFloat(const rapidjson::Value& value, float& out);

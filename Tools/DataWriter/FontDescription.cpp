@@ -4,6 +4,7 @@
 #include "Runtime/Text/FreeTypeMemory.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TextureImageData.h"
+#include "Tools/DataWriter/DescriptionKeys.h"
 #include "Tools/DataWriter/DescriptionMembers.h"
 
 #include <algorithm>
@@ -87,7 +88,7 @@ bool DescribeFont(const rapidjson::Value& description, Font& font, const std::fu
                   const std::string& path, std::string& error)
 {
     std::string file;
-    if (!CheckDescriptionMembers(description, {"file", "size", "characters", "texture"}, path, error) ||
+    if (!CheckDescriptionMembers(description, kFontDescriptionKeys, path, error) ||
         !ReadDescriptionText(description, "file", file, path, error))
         return false;
     // The description names a file, never where to look for it.

@@ -2,6 +2,7 @@
 
 #include "Runtime/Foundation/Math/Vector3f.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Tools/DataWriter/DescriptionKeys.h"
 #include "Tools/DataWriter/DescriptionMembers.h"
 
 #include <algorithm>
@@ -188,7 +189,7 @@ bool DescribeMeshShape(const rapidjson::Value& description, Mesh& mesh, const st
     Shape shape;
     Vector3f inside(0.0f, 0.0f, 0.0f);
     if (name == "sphere") {
-        if (settings && !CheckDescriptionMembers(*settings, {"name", "radius", "rings", "segments"}, at, error))
+        if (settings && !CheckDescriptionMembers(*settings, kSphereShapeDescriptionKeys, at, error))
             return false;
         float radius = 0.5f;
         int rings = 16, segments = 24;
@@ -213,7 +214,7 @@ bool DescribeMeshShape(const rapidjson::Value& description, Mesh& mesh, const st
                                 "shape: expected \"icosahedron\", \"icosphere\", \"pyramid\", \"cube\" or \"sphere\"");
     }
     // Only the sphere takes settings.
-    if (name != "sphere" && settings && !CheckDescriptionMembers(*settings, {"name"}, at, error))
+    if (name != "sphere" && settings && !CheckDescriptionMembers(*settings, kOtherShapeDescriptionKeys, at, error))
         return false;
     if (!shape.woundOutward)
         OrientOutward(shape, inside);

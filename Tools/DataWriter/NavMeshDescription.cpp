@@ -1,6 +1,7 @@
 #include "Tools/DataWriter/NavMeshDescription.h"
 
 #include "Runtime/Navigation/NavMeshData.h"
+#include "Tools/DataWriter/DescriptionKeys.h"
 #include "Tools/DataWriter/DescriptionMembers.h"
 #include "Tools/DataWriter/NavMeshBaker.h"
 
@@ -54,8 +55,7 @@ bool ReadParams(const rapidjson::Value& description, NavMeshParams& params, cons
     if (!description.HasMember("params"))
         return DescriptionError(error, path, "params: required");
     const rapidjson::Value& value = description["params"];
-    if (!CheckDescriptionMembers(value, {"tileSize", "walkableHeight", "walkableRadius", "walkableClimb", "cellSize"},
-                                 path + "params.", error))
+    if (!CheckDescriptionMembers(value, kNavMeshParamsDescriptionKeys, path + "params.", error))
         return false;
     const std::pair<const char*, float*> fields[] = {{"tileSize", &params.tileSize},
                                                      {"walkableHeight", &params.walkableHeight},
@@ -81,7 +81,7 @@ bool ReadPolygons(const rapidjson::Value& description, NavMeshBakeInput& input, 
         const std::string at = path + "polygons[" + std::to_string(index) + "].";
         NavMeshBakePolygon& polygon = input.polygons[index];
         uint64_t area = 0, flags = 1;
-        if (!CheckDescriptionMembers(entry, {"points", "area", "flags", "detail"}, at, error) ||
+        if (!CheckDescriptionMembers(entry, kNavPolygonDescriptionKeys, at, error) ||
             !ReadPoints(entry, "points", polygon.points, true, at, error) ||
             !ReadPoints(entry, "detail", polygon.detailPoints, false, at, error) ||
             !ReadUnsigned(entry, "area", 31, area, at, error) ||
@@ -108,8 +108,7 @@ bool ReadOffMeshLinks(const rapidjson::Value& description, NavMeshData& data, co
         const std::string at = path + "offMeshLinks[" + std::to_string(index) + "].";
         AutoOffMeshLinkData link;
         uint64_t linkType = 0, area = 0;
-        if (!CheckDescriptionMembers(entry, {"start", "end", "radius", "linkType", "area", "bidirectional"}, at,
-                                     error) ||
+        if (!CheckDescriptionMembers(entry, kOffMeshLinkDescriptionKeys, at, error) ||
             !ReadUnsigned(entry, "linkType", 65535, linkType, at, error) ||
             !ReadUnsigned(entry, "area", 31, area, at, error))
             return false;
@@ -140,7 +139,7 @@ bool ReadHeightMeshes(const rapidjson::Value& description, NavMeshData& data, co
         const rapidjson::Value& entry = list[index];
         const std::string at = path + "heightMeshes[" + std::to_string(index) + "].";
         std::vector<Vector3f> vertices;
-        if (!CheckDescriptionMembers(entry, {"vertices", "indices"}, at, error) ||
+        if (!CheckDescriptionMembers(entry, kHeightMeshDescriptionKeys, at, error) ||
             !ReadPoints(entry, "vertices", vertices, true, at, error))
             return false;
         const rapidjson::Value* indices = entry.HasMember("indices") ? &entry["indices"] : nullptr;
@@ -169,8 +168,7 @@ bool ReadHeightMeshes(const rapidjson::Value& description, NavMeshData& data, co
 bool DescribeNavMesh(const rapidjson::Value& description, NavMeshData& data, const std::string& path,
                      std::string& error)
 {
-    if (!CheckDescriptionMembers(description, {"params", "bvTrees", "polygons", "offMeshLinks", "heightMeshes"}, path,
-                                 error))
+    if (!CheckDescriptionMembers(description, kNavMeshDescriptionKeys, path, error))
         return false;
     NavMeshBakeInput input;
     if (!ReadParams(description, input.params, path, error) || !ReadPolygons(description, input, path, error))

@@ -1,5 +1,6 @@
 #include "Tools/DataWriter/ParticleSystemDescription.h"
 
+#include "Tools/DataWriter/DescriptionKeys.h"
 #include "Tools/DataWriter/DescriptionMembers.h"
 
 #include <cstring>
@@ -193,4 +194,25 @@ bool DescribeParticleSystemFields(const JsonValue& system, const JsonValue* give
             return false;
     }
     return true;
+}
+
+std::string MakeParticleSystemKeySections()
+{
+    std::string text;
+    for (const MemberGroup& group : kGroups) {
+        std::vector<const char*> keys;
+        for (size_t index = 0; index < group.count; ++index)
+            keys.push_back(group.members[index].name);
+        if (!group.name) {
+            for (const MemberGroup& nested : kGroups)
+                if (nested.name)
+                    keys.push_back(nested.name);
+        }
+        const std::string part = group.name ? std::string("particleSystem.") + group.name : "particleSystem";
+        const DescriptionKeyList list{
+            part.c_str(), group.name ? "one module's values" : "a \"ParticleSystem\" component's settings and modules",
+            "ParticleSystemDescription.h", keys.data(), keys.size()};
+        text += MakeDescriptionKeySection(list);
+    }
+    return text;
 }

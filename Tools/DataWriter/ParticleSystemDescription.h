@@ -26,3 +26,7 @@
 bool DescribeParticleSystemFields(const rapidjson::Value& system, const rapidjson::Value* given,
                                   rapidjson::Value& fields, rapidjson::Document::AllocatorType& allocator,
                                   const std::string& path, std::string& error);
+
+// The reference sections of "particleSystem" and its groups, as MakeDescriptionKeySection writes them, from the
+// table the reader checks against.
+std::string MakeParticleSystemKeySections();

@@ -4,6 +4,7 @@
 #include "Runtime/Renderers/Sprites/Sprite.h"
 #include "Runtime/Textures/ImageCodecs.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Tools/DataWriter/DescriptionKeys.h"
 #include "Tools/DataWriter/DescriptionMembers.h"
 
 #include <filesystem>
@@ -58,7 +59,7 @@ bool DescribeTextureImage(const rapidjson::Value& image, Texture2D& texture, con
 bool DescribeSprite(const rapidjson::Value& description, Sprite& sprite,
                     const std::function<Object*(int64_t)>& objectAt, const std::string& path, std::string& error)
 {
-    if (!CheckDescriptionMembers(description, {"texture", "rect", "pivot", "pixelsPerUnit", "meshType"}, path, error))
+    if (!CheckDescriptionMembers(description, kSpriteDescriptionKeys, path, error))
         return false;
     int64_t pathID = 0;
     const auto reference = description.FindMember("texture");

@@ -1,6 +1,7 @@
 #include "Tools/DataWriter/TerrainDescription.h"
 
 #include "Runtime/Terrain/TerrainData.h"
+#include "Tools/DataWriter/DescriptionKeys.h"
 #include "Tools/DataWriter/DescriptionMembers.h"
 
 #include <cmath>
@@ -44,7 +45,7 @@ bool ReadRows(const rapidjson::Value& rows, int side, std::vector<float>& height
 bool ReadHill(const rapidjson::Value& hill, int side, std::vector<float>& heights, const std::string& path,
               std::string& error)
 {
-    if (!CheckDescriptionMembers(hill, {"centre", "radius", "height"}, path + "hill.", error))
+    if (!CheckDescriptionMembers(hill, kHillDescriptionKeys, path + "hill.", error))
         return false;
     float centre[2], radius = 0, top = 0;
     if (!hill.HasMember("centre") || !ReadFloats(hill["centre"], centre, 2))
@@ -68,7 +69,7 @@ bool ReadHill(const rapidjson::Value& hill, int side, std::vector<float>& height
 bool DescribeTerrain(const rapidjson::Value& description, TerrainData& data, const std::string& path,
                      std::string& error)
 {
-    if (!CheckDescriptionMembers(description, {"resolution", "size", "heights", "hill"}, path, error))
+    if (!CheckDescriptionMembers(description, kTerrainDescriptionKeys, path, error))
         return false;
     int resolution = 33;
     if (description.HasMember("resolution")) {

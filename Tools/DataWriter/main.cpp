@@ -4,12 +4,15 @@
 // "<output file without extension>.resource" beside it. Errors go to the standard error with
 // exit code 1. datawriter --archive <description.json> <output file> packs an archive container instead
 // (ArchivePacker.h), and datawriter --bundle <description.json> <output file> an asset bundle (BundleWriter.h).
+// datawriter --keys prints the members each part of a description may hold (DescriptionKeys.h).
 #include "Runtime/Foundation/Threads/CurrentThread.h"
 #include "Tools/DataWriter/ArchivePacker.h"
 #include "Tools/DataWriter/BundleWriter.h"
 #include "Tools/DataWriter/ClipDescription.h"
 #include "Tools/DataWriter/DataDescription.h"
+#include "Tools/DataWriter/DescriptionKeys.h"
 #include "Tools/DataWriter/ObjectModelScope.h"
+#include "Tools/DataWriter/ParticleSystemDescription.h"
 #include "Tools/DataWriter/ScriptHost.h"
 #include "Tools/DataWriter/SerializedFileWriter.h"
 
@@ -47,11 +50,30 @@ bool ReadDescription(const char* path, std::string& text, std::string& error)
     }
     return true;
 }
+
+// The members every part of a description may hold, as docs/making-a-game.md's reference gives them.
+std::string MakeDescriptionKeyReference()
+{
+    size_t count = 0;
+    const DescriptionKeyList* const* lists = GetDescriptionKeyLists(count);
+    std::string text;
+    for (size_t index = 0; index < count; ++index) {
+        text += MakeDescriptionKeySection(*lists[index]);
+        // The particle system's lists are its reader's own table.
+        if (lists[index] == &kAnimatorDescriptionKeys)
+            text += MakeParticleSystemKeySections();
+    }
+    return text;
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
     RecordMainThread();
+    if (argc == 2 && std::strcmp(argv[1], "--keys") == 0) {
+        std::fputs(MakeDescriptionKeyReference().c_str(), stdout);
+        return 0;
+    }
     const bool archive = argc == 4 && std::strcmp(argv[1], "--archive") == 0;
     if (archive || (argc == 4 && std::strcmp(argv[1], "--bundle") == 0)) {
         std::string description;
@@ -82,9 +104,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr,
                      "usage: %s [--data <game data folder>] <description.json> <output file>\n"
                      "       %s --archive <description.json> <output file>\n"
-                     "       %s --bundle <description.json> <output file>\n",
+                     "       %s --bundle <description.json> <output file>\n"
+                     "       %s --keys\n",
                      argc > 0 ? argv[0] : "datawriter", argc > 0 ? argv[0] : "datawriter",
-                     argc > 0 ? argv[0] : "datawriter");
+                     argc > 0 ? argv[0] : "datawriter", argc > 0 ? argv[0] : "datawriter");
         return 2;
     }
     const char* descriptionPath = argv[first];

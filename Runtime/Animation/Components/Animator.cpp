@@ -726,11 +726,11 @@ void Animator::WatchRenderers(Transform& transform)
     for (Transform* each : transforms) {
         GameObject& gameObject = each->GetGameObject();
         for (size_t index = 0; index < gameObject.GetComponentCount(); ++index) {
-            Component& component = gameObject.GetComponentAtIndex(index);
-            if (!IsDerivedFromClassID(gameObject.GetComponentClassIDAtIndex(index), Renderer::kClassID))
+            Component* component = gameObject.GetComponentPtrAtIndex(index);
+            if (!component || !IsDerivedFromClassID(gameObject.GetComponentClassIDAtIndex(index), Renderer::kClassID))
                 continue;
-            m_WatchedRenderers.push_back(component.GetInstanceID());
-            component.AddEvent(&Animator::OnRendererEvent, this);
+            m_WatchedRenderers.push_back(component->GetInstanceID());
+            component->AddEvent(&Animator::OnRendererEvent, this);
         }
     }
 }

@@ -474,11 +474,12 @@ void Animator::ChooseChangeCollectors(const dynamic_array<Animator*>& animators)
              walk = walk->GetParent()) {
             const GameObject* holder = walk->GetGameObjectPtr();
             for (size_t index = 0; holder && index < holder->GetComponentCount(); ++index) {
-                if (holder->GetComponentClassIDAtIndex(index) != Animator::kClassID)
+                Component* listed = holder->GetComponentPtrAtIndex(index);
+                if (!listed || holder->GetComponentClassIDAtIndex(index) != Animator::kClassID)
                     continue;
-                auto& other = static_cast<Animator&>(holder->GetComponentAtIndex(index));
-                if (&other != animator && (other.m_AnimatorFlags & kAnimatorInWriteOut)) {
-                    other.m_AnimatorFlags |= kAnimatorAnnouncesOnMainThread;
+                auto* other = static_cast<Animator*>(listed);
+                if (other != animator && (other->m_AnimatorFlags & kAnimatorInWriteOut)) {
+                    other->m_AnimatorFlags |= kAnimatorAnnouncesOnMainThread;
                     animator->m_AnimatorFlags |= kAnimatorAnnouncesOnMainThread;
                 }
             }

@@ -162,6 +162,24 @@ void CloseLogFile()
     LogFilePath().clear();
 }
 
+void WriteToStartingStandardError(const char* text)
+{
+    if (!text)
+        return;
+    MutexLock lock(GetLogOutputMutex());
+    std::fflush(stderr);
+    const int descriptor = g_SavedStandardError >= 0 ? g_SavedStandardError : STDERR_FILENO;
+    for (size_t left = std::strlen(text); left > 0;) {
+        const ssize_t written = write(descriptor, text, left);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return;
+        text += written;
+        left -= static_cast<size_t>(written);
+    }
+}
+
 bool OpenConsoleFile()
 {
     EngineString path = GetLogFilePath();

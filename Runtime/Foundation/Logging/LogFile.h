@@ -23,6 +23,10 @@ bool OpenLogFile();
 // Undoes the redirection, forgets the path and the output choice (the next print chooses again).
 void CloseLogFile();
 
+// Writes the text to the standard error the process started with: the terminal's, even while the log file
+// receives standard error. Never fails.
+void WriteToStartingStandardError(const char* text);
+
 // Asks the desktop to open the log file in the user's viewer; false when there is no log file or the viewer
 // could not be started. Nothing is reported.
 bool OpenConsoleFile();

@@ -21,7 +21,7 @@ MonoObject* Component_get_transform(MonoObject* self)
     GameObject& gameObject = ThisGameObject(self);
     if (gameObject.GetComponentCount() == 0)
         return nullptr;
-    return ScriptingWrapperFor(&gameObject.GetComponentAtIndex(0));
+    return ScriptingWrapperFor(gameObject.GetComponentPtrAtIndex(0));
 }
 
 MonoObject* Component_get_gameObject(MonoObject* self)

@@ -117,7 +117,7 @@ MonoObject* GameObject_get_transform(MonoObject* self)
     GameObject& gameObject = ScriptingThis<GameObject>(self);
     if (gameObject.GetComponentCount() == 0)
         return nullptr;
-    return ScriptingWrapperFor(&gameObject.GetComponentAtIndex(0));
+    return ScriptingWrapperFor(gameObject.GetComponentPtrAtIndex(0));
 }
 
 int32_t GameObject_get_layer(MonoObject* self)

@@ -56,12 +56,8 @@ void WWW_InitWWW(MonoObject* self, MonoString* url, MonoArray* postData, MonoArr
         const size_t length = ScriptingArrayLength(headers);
         MonoString** texts = reinterpret_cast<MonoString**>(ScriptingArrayElements(headers));
         for (size_t pair = 0; 2 * pair + 1 < length; ++pair) {
-            // Names and values keep a zero code unit of a short text: they are read whole.
-            MonoString* name = texts[2 * pair];
-            MonoString* value = texts[2 * pair + 1];
-            const EngineString nameText = name ? ScriptingStringToStdString(name) : EngineString();
-            const EngineString valueText = value ? ScriptingStringToStdString(value) : EngineString();
-            map[std::string(nameText.c_str(), nameText.size())] = std::string(valueText.c_str(), valueText.size());
+            // Read whole: a zero code unit is refused with the header, not cut off.
+            map[WebWholeTextArgument(texts[2 * pair])] = WebWholeTextArgument(texts[2 * pair + 1]);
         }
     }
     const void* data = nullptr;

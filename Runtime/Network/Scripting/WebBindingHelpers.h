@@ -3,6 +3,7 @@
 #include "Runtime/Mono/ScriptArrayTransfer.h"
 #include "Runtime/Mono/ScriptingBindings.h"
 #include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/Mono/ScriptingObjects.h"
 
 #include <cstdint>
 #include <cstring>
@@ -14,6 +15,13 @@
 inline std::string WebTextArgument(MonoString* text)
 {
     const EngineString utf8 = ScriptingStringArg(text).ToUTF8();
+    return std::string(utf8.c_str(), utf8.size());
+}
+
+// A managed string argument as UTF-8 with every code unit, a zero one too ("" for null).
+inline std::string WebWholeTextArgument(MonoString* text)
+{
+    const EngineString utf8 = text ? ScriptingStringToStdString(text) : EngineString();
     return std::string(utf8.c_str(), utf8.size());
 }
 

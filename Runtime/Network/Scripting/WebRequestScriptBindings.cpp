@@ -246,6 +246,22 @@ void Request_set_useHttpContinue(MonoObject* self, int32_t use)
         .SetUseHttpContinue(ScriptingBoolArg(use));
 }
 
+// Whole seconds for scripts, milliseconds in the request; 0 is no limit.
+int32_t Request_get_timeout(MonoObject* self)
+{
+    return static_cast<int32_t>(Request(self).GetTimeout() / 1000);
+}
+
+void Request_set_timeout(MonoObject* self, int32_t seconds)
+{
+    OrbelWebRequest& request =
+        ModifiableRequest(self, "OrbelWebRequest has already been sent and its timeout cannot be altered");
+    if (seconds < 0)
+        RaiseArgumentException("Cannot set a negative timeout");
+    constexpr int32_t kMaxSeconds = static_cast<int32_t>(UINT32_MAX / 1000);
+    request.SetTimeout(static_cast<uint32_t>(seconds > kMaxSeconds ? kMaxSeconds : seconds) * 1000u);
+}
+
 MonoObject* ManagedHandlerOf(WebHandlerBase* handler, const char* destroyedText)
 {
     if (!handler)
@@ -291,7 +307,15 @@ void Request_InternalSetRequestHeader(MonoObject* self, MonoString* name, MonoSt
 {
     OrbelWebRequest& request =
         ModifiableRequest(self, "OrbelWebRequest has already been sent and its request headers cannot be altered");
-    RaiseCode(request.SetRequestHeader(WebTextArgument(name), WebTextArgument(value)));
+    // Read whole: a NUL inside is refused with the rest, not cut off. The texts go before the raise, which skips
+    // their destructors.
+    int code;
+    {
+        const std::string headerName = WebWholeTextArgument(name);
+        const std::string headerValue = WebWholeTextArgument(value);
+        code = request.SetRequestHeader(headerName, headerValue);
+    }
+    RaiseCode(code);
 }
 
 MonoString* Request_GetResponseHeader(MonoObject* self, MonoString* name)
@@ -478,6 +502,8 @@ const char* const kWebRequestScriptNames[] = {
     "OrbelEngine.Experimental.Networking.OrbelWebRequest::set_chunkedTransfer",
     "OrbelEngine.Experimental.Networking.OrbelWebRequest::get_useHttpContinue",
     "OrbelEngine.Experimental.Networking.OrbelWebRequest::set_useHttpContinue",
+    "OrbelEngine.Experimental.Networking.OrbelWebRequest::get_timeout",
+    "OrbelEngine.Experimental.Networking.OrbelWebRequest::set_timeout",
     "OrbelEngine.Experimental.Networking.OrbelWebRequest::get_uploadHandler",
     "OrbelEngine.Experimental.Networking.OrbelWebRequest::set_uploadHandler",
     "OrbelEngine.Experimental.Networking.OrbelWebRequest::get_downloadHandler",
@@ -516,6 +542,8 @@ const void* const kWebRequestScriptFunctions[] = {
     InternalCallEntry(&Request_set_chunkedTransfer),
     InternalCallEntry(&Request_get_useHttpContinue),
     InternalCallEntry(&Request_set_useHttpContinue),
+    InternalCallEntry(&Request_get_timeout),
+    InternalCallEntry(&Request_set_timeout),
     InternalCallEntry(&Request_get_uploadHandler),
     InternalCallEntry(&Request_set_uploadHandler),
     InternalCallEntry(&Request_get_downloadHandler),

@@ -83,6 +83,16 @@ struct WebRequestTransfer
         return read < 0 ? CURL_READFUNC_ABORT : static_cast<size_t>(read);
     }
 
+    // libcurl sends the body again from its start when it retries a transfer.
+    static int Seek(void* self, curl_off_t offset, int origin)
+    {
+        WebRequestTransfer* transfer = static_cast<WebRequestTransfer*>(self);
+        if (!transfer->upload || origin != SEEK_SET || offset != 0)
+            return CURL_SEEKFUNC_CANTSEEK;
+        transfer->upload->Rewind();
+        return CURL_SEEKFUNC_OK;
+    }
+
     static size_t Header(char* data, size_t size, size_t count, void* self)
     {
         WebRequestTransfer* transfer = static_cast<WebRequestTransfer*>(self);
@@ -341,6 +351,7 @@ int OrbelWebRequest::Prepare()
         }
     }
     SetHeaderDirectly("X-Orbel-Version", kWebEngineVersion);
+    m_FirstUrl = GetUrl();
     if (m_DownloadHandler) {
         const int prepared = m_DownloadHandler->PrepareForTransfer();
         if (prepared != 0)
@@ -385,6 +396,8 @@ int OrbelWebRequest::Transfer()
     // Never the default read of standard input, whatever the method.
     curl_easy_setopt(curl, CURLOPT_READFUNCTION, &WebRequestTransfer::Read);
     curl_easy_setopt(curl, CURLOPT_READDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_SEEKFUNCTION, &WebRequestTransfer::Seek);
+    curl_easy_setopt(curl, CURLOPT_SEEKDATA, &transfer);
     if (m_Timeout >= 1 && m_Timeout <= 999)
         curl_easy_setopt(curl, CURLOPT_TIMEOUT, 1L);
     else if (m_Timeout > 999)
@@ -410,8 +423,9 @@ int OrbelWebRequest::Transfer()
         curl_easy_setopt(curl, CURLOPT_POST, 1L);
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, nullptr);
         // Without a body there is nothing to encode: a chunked header would leave the server waiting for chunks.
-        if (m_UploadHandler)
-            transfer.AddHeader(m_ChunkedTransfer ? "Transfer-Encoding: chunked" : "Transfer-Encoding: identity");
+        // Unchunked, the body goes with its length alone: servers refuse "identity" beside a Content-Length.
+        if (m_UploadHandler && m_ChunkedTransfer)
+            transfer.AddHeader("Transfer-Encoding: chunked");
         bodyLength = m_UploadHandler ? m_UploadHandler->GetRemaining() : 0;
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(bodyLength));
         break;
@@ -428,8 +442,12 @@ int OrbelWebRequest::Transfer()
     }
     if (!m_UseHttpContinue || bodyLength == 0)
         transfer.AddHeader("Expect:");
-    for (const auto& [name, value] : m_RequestHeaders)
+    const bool withCredentials = IsSameWebOrigin(m_FirstUrl, url);
+    for (const auto& [name, value] : m_RequestHeaders) {
+        if ((m_BodyDropped && IsBodyWebHeader(name)) || (!withCredentials && IsCredentialWebHeader(name)))
+            continue;
         transfer.AddHeader(name + ": " + value);
+    }
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, transfer.headerList);
 
     if (transfer.aborted.load())
@@ -469,6 +487,7 @@ int OrbelWebRequest::HandleRedirect()
         SetUrl(resolved);
         if (IsSwitchToGetStatus(code)) {
             m_Method = kMethodGet;
+            m_BodyDropped = true;
             if (!m_DownloadHandler) {
                 char text[2048];
                 std::snprintf(text, sizeof(text), "Redirect to %s expects a GET, but DownloadHandler is not set",

@@ -79,6 +79,7 @@ public:
     void SetChunkedTransfer(bool chunked) { m_ChunkedTransfer = chunked; }
     bool GetUseHttpContinue() const { return m_UseHttpContinue; }
     void SetUseHttpContinue(bool use) { m_UseHttpContinue = use; }
+    // Milliseconds each transfer may take, 0 for no limit (below a second counts as one).
     uint32_t GetTimeout() const { return m_Timeout; }
     void SetTimeout(uint32_t milliseconds) { m_Timeout = milliseconds; }
     UploadHandler* GetUploadHandler() const { return m_UploadHandler; }
@@ -118,6 +119,10 @@ private:
     std::atomic<int> m_State{kStateNew};
     AsyncOperation* m_Operation = nullptr;
     uint32_t m_Timeout = 0;
+    // The URL the request was sent to: credentials go to its origin only. Worker thread.
+    std::string m_FirstUrl;
+    // A redirect turned the request into a GET: its body headers stay behind.
+    bool m_BodyDropped = false;
     bool m_ChunkedTransfer = true;
     bool m_UseHttpContinue = true;
     bool m_HoldsCurlUser = false;

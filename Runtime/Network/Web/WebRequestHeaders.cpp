@@ -74,6 +74,43 @@ const char* const kSystemHeaders[] = {
     "X-Orbel-Version",
 };
 
+const char* const kBodyHeaders[] = {
+    "Content-Encoding", "Content-Language", "Content-Length",    "Content-Location",
+    "Content-Type",     "Expect",           "Transfer-Encoding",
+};
+
+const char* const kCredentialHeaders[] = {"Authorization", "Cookie"};
+
+template <size_t Count> bool IsNameOf(const std::string& name, const char* const (&names)[Count])
+{
+    for (const char* entry : names)
+        if (WebHeaderNamesEqual(name, entry))
+            return true;
+    return false;
+}
+
+// The scheme, host and port of an absolute URL (the port the scheme implies when none is given).
+bool GetWebOrigin(const std::string& url, std::string& origin)
+{
+    CURLU* handle = curl_url();
+    if (!handle)
+        return false;
+    char* parts[3] = {};
+    const CURLUPart names[3] = {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT};
+    bool ok = curl_url_set(handle, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK;
+    for (int index = 0; ok && index < 3; ++index)
+        ok = curl_url_get(handle, names[index], &parts[index], CURLU_DEFAULT_PORT) == CURLUE_OK;
+    if (ok) {
+        origin = std::string(parts[0]) + "://" + parts[1] + ":" + parts[2];
+        for (char& c : origin)
+            c = static_cast<char>(FoldHeaderByte(static_cast<unsigned char>(c)));
+    }
+    for (char* part : parts)
+        curl_free(part);
+    curl_url_cleanup(handle);
+    return ok;
+}
+
 bool IsHeaderNameByte(unsigned char c)
 {
     return c >= '!' && c <= '~' && !std::strchr("()<>@,;:\\\"/[]?={}", c);
@@ -180,10 +217,24 @@ int WebRequestErrorFromCurl(int curlResult)
 
 bool IsSystemWebHeader(const std::string& name)
 {
-    for (const char* header : kSystemHeaders)
-        if (WebHeaderNamesEqual(name, header))
-            return true;
-    return false;
+    return IsNameOf(name, kSystemHeaders);
+}
+
+bool IsBodyWebHeader(const std::string& name)
+{
+    return IsNameOf(name, kBodyHeaders);
+}
+
+bool IsCredentialWebHeader(const std::string& name)
+{
+    return IsNameOf(name, kCredentialHeaders);
+}
+
+bool IsSameWebOrigin(const std::string& first, const std::string& second)
+{
+    std::string one;
+    std::string other;
+    return GetWebOrigin(first, one) && GetWebOrigin(second, other) && one == other;
 }
 
 bool IsValidWebHeaderValue(const std::string& value)
@@ -193,7 +244,8 @@ bool IsValidWebHeaderValue(const std::string& value)
     for (size_t index = 0; index < value.size(); ++index) {
         const char c = value[index];
         if (c == '\\') {
-            if (!inQuotes)
+            // The escaped character must be one a value may hold: an escape must not carry a line break through.
+            if (!inQuotes || (index + 1 < value.size() && (value[index + 1] < ' ' || value[index + 1] > '~')))
                 return false;
             ++index;
             continue;
@@ -209,31 +261,42 @@ bool IsValidWebHeaderValue(const std::string& value)
         }
         if (!inQuotes && c == '(')
             return false;
-        if (c == '\r') {
-            // Only a folded line: "\r\n" followed by a blank or a tab.
-            if (index + 2 < value.size() && value[index + 1] == '\n' && IsBlank(value[index + 2])) {
-                index += 2;
-                continue;
-            }
-            return false;
-        }
+        // No line break passes, a folded line ("\r\n" and a blank) neither: a sender must not fold, and a server
+        // may take the next line for a header of its own.
         if (c < ' ' || c > '~')
             return false;
     }
     return !inQuotes && depth == 0;
 }
 
-int ValidateWebRequestHeader(const std::string& name, const std::string& value)
+bool IsValidWebHeaderName(const std::string& name)
 {
     if (name.empty())
-        return kWebErrorHeaderNameInvalid;
+        return false;
     for (char c : name)
         if (!IsHeaderNameByte(static_cast<unsigned char>(c)))
-            return kWebErrorHeaderNameInvalid;
+            return false;
+    return true;
+}
+
+int ValidateWebRequestHeader(const std::string& name, const std::string& value)
+{
+    if (!IsValidWebHeaderName(name))
+        return kWebErrorHeaderNameInvalid;
     if (!IsValidWebHeaderValue(value))
         return kWebErrorHeaderValueInvalid;
     if (IsSystemWebHeader(name))
         return kWebErrorHeaderSystem;
+    return kWebErrorOK;
+}
+
+int ValidateDownloadHeader(const std::string& name, const std::string& value)
+{
+    if (!IsValidWebHeaderName(name))
+        return kWebErrorHeaderNameInvalid;
+    for (char c : value)
+        if (c == '\0' || IsLineBreak(c))
+            return kWebErrorHeaderValueInvalid;
     return kWebErrorOK;
 }
 
@@ -276,7 +339,7 @@ void ParseWebHeaders(const char* text, size_t size, WebHeaderMap& headers)
 
 bool IsRedirectStatus(long code)
 {
-    return code == 300 || code == 301 || code == 302 || code == 303 || code == 305 || code == 307;
+    return code == 300 || code == 301 || code == 302 || code == 303 || code == 305 || code == 307 || code == 308;
 }
 
 bool IsFinalStatus(long code)

@@ -117,11 +117,14 @@ protected:
         return std::string(text.c_str(), text.size());
     }
 
-    std::string Call(const char* method, AssetBundle& bundle)
+    // A static method of the scripts taking the bundle (and a text), answering a text.
+    std::string Call(const char* method, AssetBundle& bundle, const char* argument = nullptr)
     {
         ManagedCall call(GetScriptingMethod("BundleScripts.dll", "BundleTests", "BundleCalls", method));
         EXPECT_TRUE(call.HasMethod()) << method;
         call.AddObject(ScriptingWrapperFor(&bundle));
+        if (argument)
+            call.AddString(argument);
         MonoObject* result = call.Invoke(nullptr);
         if (!result)
             return std::string();
@@ -154,6 +157,42 @@ TEST_F(AssetBundleBindingTest, ScriptsLoadAssetsAndQueryTheManifest)
                                                   "ArgumentException: The input asset name cannot be empty.\n");
     EXPECT_NE(capture.Finish().find("AssetBundle with name \"zz\" doesn't exist in the AssetBundleManifest."),
               std::string::npos);
+}
+
+// Names are matched with A-Z folded to lower case and nothing else folded: the stored paths are lower case, so a
+// capital outside ASCII finds nothing.
+TEST_F(AssetBundleBindingTest, ContainsIgnoresTheCaseOfASCIILettersOnly)
+{
+    REQUIRE_FRESH_RUNTIME();
+    StartBundleScripts();
+    AssetBundle* bundle = Mount(R"({"name": "stones",
+        "container": [{"path": "assets/textures/stone.png", "pathID": 2}, {"path": "assets/grüße.txt", "pathID": 3}],
+        "objects": [{"pathID": 2, "class": "TextAsset", "fields": {"m_Name": "stone", "m_Script": "S"}},
+                    {"pathID": 3, "class": "TextAsset", "fields": {"m_Name": "grüße", "m_Script": "G"}}]})",
+                                "stones.bundle");
+    ASSERT_NE(bundle, nullptr);
+    const struct
+    {
+        const char* name;
+        bool found;
+    } cases[] = {
+        {"assets/textures/stone.png", true},
+        {"ASSETS/Textures/Stone.PNG", true},
+        {"Assets\\Textures\\STONE.png", true},
+        {"STONE", true},
+        {"Stone.Png", true},
+        {"assets/textures/stonf.png", false},
+        {"ASSETS/GRüßE.TXT", true},
+        {"assets/grÜße.txt", false},
+        {"GRüßE", true},
+        {"grÜße", false},
+    };
+    std::string names, expected;
+    for (const auto& c : cases) {
+        names += std::string(names.empty() ? "" : "|") + c.name;
+        expected += c.found ? "True\n" : "False\n";
+    }
+    EXPECT_EQ(Call("ContainsEach", *bundle, names.c_str()), expected);
 }
 
 TEST_F(AssetBundleBindingTest, AssetLoadsRefuseAStreamedSceneBundle)

@@ -5,7 +5,7 @@ namespace {
 class CacheFiles : public CacheFixture
 {
 protected:
-    EngineString Entry() const { return m_Folder / "entry"; }
+    EngineString Entry() const { return Root() + "/Acme_Game/entry"; }
     void WriteInfo(const std::string& text)
     {
         MakeFolder(Entry());
@@ -92,7 +92,7 @@ TEST_F(CacheFiles, AFileAboveTheCapIsNotRead)
 {
     WriteInfo("-1\n5\n1\n" + std::string(kMaxCacheInfoFileSize, 'n') + "\n");
     EXPECT_FALSE(ReadEntryInfo(Entry(), nullptr, nullptr));
-    EXPECT_FALSE(ReadEntryInfo(m_Folder / "missing", nullptr, nullptr));
+    EXPECT_FALSE(ReadEntryInfo(Root() + "/missing", nullptr, nullptr));
 }
 
 struct CacheInfoCase

@@ -42,6 +42,15 @@ namespace BundleTests
             return seen;
         }
 
+        // "True" or "False" for each of the names, separated by "|", one answer a line.
+        public static string ContainsEach(AssetBundle bundle, string names)
+        {
+            string seen = "";
+            foreach (string name in names.Split('|'))
+                seen += bundle.Contains(name) + "\n";
+            return seen;
+        }
+
         public static string Scenes(AssetBundle bundle)
         {
             string seen = bundle.isStreamedSceneAssetBundle + " " + string.Join(",", bundle.GetAllScenePaths()) + "|" +

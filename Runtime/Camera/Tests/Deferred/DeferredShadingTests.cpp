@@ -452,6 +452,8 @@ TEST_F(DeferredShadowTest, AMapTheRenderingAlreadyMadeIsUsedAsItIsAndStaysCached
 {
     ActiveLight& light = AddShadowedLight(kLightPoint, kShadowsHard);
     light.worldPosition = Vector3f(2, 0, -1);
+    light.state->m_Shadows.m_Bias = 0.25f;
+    light.state->m_Shadows.m_NormalBias = 0.5f;
     ShadowMapCacheEntry made;
     made.shadowMap = GetTemporaryRenderTexturePool()->Get(32, 32, 1, kRTFormatARGB32, 0, 1, 1);
     ASSERT_NE(made.shadowMap, nullptr);
@@ -462,6 +464,8 @@ TEST_F(DeferredShadowTest, AMapTheRenderingAlreadyMadeIsUsedAsItIsAndStaysCached
                                                "Shadow keywords SHADOWS_OFF"}));
     const Vector4f positionRange = BuiltinVector("_LightPositionRange");
     EXPECT_EQ(positionRange, Vector4f(2, 0, -1, 0.1f));
+    // The receivers take the light's own bias though no map was drawn for it.
+    EXPECT_EQ(BuiltinVector("orbel_LightShadowBias"), Vector4f(0.25f, 0.5f, 0, 0));
     EXPECT_FLOAT_EQ(BuiltinVector("_ShadowOffsets1").x, 0.5f / 32.0f);
     const ShadowMapCacheEntry* cached = FindShadowMap(m_Camera->GetShadowMapCache(), light);
     ASSERT_NE(cached, nullptr);

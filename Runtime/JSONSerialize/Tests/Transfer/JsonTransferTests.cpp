@@ -20,7 +20,7 @@ struct Parsed
 {
     explicit Parsed(const std::string& json) : text(json)
     {
-        reader = ParseJsonDocument(text.data(), error);
+        reader = ParseJsonDocument(text.data(), text.size(), error);
     }
     std::string text;
     EngineString error;

@@ -1,5 +1,6 @@
 // The older download object over a loopback server: the bytes, progress and headers of a transfer, the version
-// header, errors from the status line, the request's malformed forms, the buffer's growth and the bundle stream.
+// header, errors from the status line, the request's malformed forms, the buffer's growth, redirects it refuses,
+// the body's rewinding and the bundle stream.
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Network/Tests/Support/WebTestSupport.h"
 #include "Runtime/Network/WWW.h"
@@ -11,6 +12,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace www_tests {
 
@@ -61,13 +63,14 @@ TEST(WWWTest, AGetDeliversItsBytesProgressAndHeaders)
     EXPECT_EQ(requests[0].Header("Accept-Encoding"), "identity");
 }
 
-// Only URLs that begin with the lower-case "http" send the version, replacing what the caller gave.
+// Only URLs that begin with the lower-case "http" send the version, replacing what the caller gave (whatever
+// the case of its name). A GET keeps the body headers it was given.
 TEST(WWWTest, TheVersionHeaderFollowsTheSchemeCase)
 {
     HttpTestServer server([](const HttpTestServer::Request&) { return HttpTestServer::Text("ok"); });
     const std::string url = server.Url("/v");
     const std::string upper = "HTTP" + url.substr(4);
-    WWWHeaders headers{{"X-Orbel-Version", "1.0"}, {"X-Mine", "yes"}};
+    WWWHeaders headers{{"x-orbel-VERSION", "1.0"}, {"X-Mine", "yes"}, {"Content-Type", "text/plain"}};
     for (const std::string& address : {url, upper}) {
         WWW* download = WWW::Create(address.c_str(), nullptr, -1, headers);
         ASSERT_TRUE(WaitDone(download));
@@ -76,8 +79,11 @@ TEST(WWWTest, TheVersionHeaderFollowsTheSchemeCase)
     const auto requests = server.GetRequests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].Header("X-Orbel-Version"), "5.3.5p8");
+    EXPECT_EQ(requests[0].raw.find("x-orbel-VERSION"), std::string::npos) << requests[0].raw;
     EXPECT_EQ(requests[1].Header("X-Orbel-Version"), "1.0");
     EXPECT_EQ(requests[1].Header("X-Mine"), "yes");
+    for (const auto& request : requests)
+        EXPECT_EQ(request.Header("Content-Type"), "text/plain");
 }
 
 TEST(WWWTest, AnErrorStatusBecomesTheErrorAndBlocksReading)
@@ -89,7 +95,8 @@ TEST(WWWTest, AnErrorStatusBecomesTheErrorAndBlocksReading)
     });
     WWW* download = Get(server.Url("/missing"));
     ASSERT_TRUE(WaitDone(download));
-    EXPECT_EQ(download->GetError(), "404 Not Found\r");
+    // The status line's text without its line end.
+    EXPECT_EQ(download->GetError(), "404 Not Found");
     {
         ReportCapture capture;
         EXPECT_FALSE(download->HasDownloadedOK());
@@ -199,6 +206,56 @@ TEST(WWWTest, OversizedHeadersAndEndlessRedirectsEndTheTransfer)
     loop->Release();
     // The first request and 32 redirects; then the huge one before them.
     EXPECT_EQ(server.GetRequests().size(), 1u + 1u + static_cast<size_t>(WWWCurl::kMaxRedirects));
+}
+
+// A redirect the download may not follow ends it with the reason; one without a place to go is the answer.
+TEST(WWWTest, RedirectsElsewhereThanTheWebAreRefused)
+{
+    HttpTestServer server([](const HttpTestServer::Request& request) {
+        if (request.target == "/ftp")
+            return HttpTestServer::Redirect(302, "ftp://127.0.0.1/file");
+        HttpTestServer::Reply reply = HttpTestServer::Redirect(302, "");
+        reply.body = "moved, but where to";
+        return reply;
+    });
+    WWWCurl* refused = static_cast<WWWCurl*>(Get(server.Url("/ftp")));
+    ASSERT_TRUE(WaitDone(refused));
+    EXPECT_EQ(refused->GetResult(), CURLE_UNSUPPORTED_PROTOCOL);
+    EXPECT_EQ(refused->GetError(), "Redirect refused: \"ftp://127.0.0.1/file\" is no http or https URL");
+    EXPECT_EQ(refused->GetPartialSize(), 0u);
+    refused->Release();
+
+    WWW* nowhere = Get(server.Url("/nowhere"));
+    ASSERT_TRUE(WaitDone(nowhere));
+    EXPECT_EQ(nowhere->GetError(), "");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(nowhere->GetData()), nowhere->GetSize()),
+              "moved, but where to");
+    nowhere->Release();
+    EXPECT_EQ(server.GetRequests().size(), 2u);
+}
+
+// libcurl may ask to send the body again: only from a place inside it, counted from its start.
+TEST(WWWTest, TheBodyRewindsFromItsStartOnly)
+{
+    WWWCurl* download = WWWCurl::CreateIdle("http://localhost/post", "abcdef", 6);
+    char buffer[8] = {};
+    const auto read = [&] {
+        const size_t count = WWWCurl::ReadCallback(buffer, 1, 4, download);
+        return std::string(buffer, count);
+    };
+    EXPECT_EQ(read(), "abcd");
+    EXPECT_EQ(WWWCurl::SeekCallback(download, 0, SEEK_SET), CURL_SEEKFUNC_OK);
+    EXPECT_EQ(read(), "abcd");
+    EXPECT_EQ(WWWCurl::SeekCallback(download, 3, SEEK_SET), CURL_SEEKFUNC_OK);
+    EXPECT_EQ(read(), "def");
+    for (const auto& [offset, origin] : {std::pair{7LL, SEEK_SET}, {-1LL, SEEK_SET}, {0LL, SEEK_CUR}, {0LL, SEEK_END}})
+        EXPECT_EQ(WWWCurl::SeekCallback(download, offset, origin), CURL_SEEKFUNC_CANTSEEK) << offset << " " << origin;
+    EXPECT_EQ(read(), "");
+    download->Release();
+
+    WWWCurl* bodiless = WWWCurl::CreateIdle("http://localhost/get");
+    EXPECT_EQ(WWWCurl::SeekCallback(bodiless, 0, SEEK_SET), CURL_SEEKFUNC_CANTSEEK);
+    bodiless->Release();
 }
 
 TEST(WWWTest, CancellingAFinishedDownloadOnlySetsTheError)

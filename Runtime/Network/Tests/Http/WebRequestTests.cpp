@@ -65,32 +65,48 @@ protected:
     }
 };
 
+// The web request's rule, and the download's looser one: both refuse what could end the header's line.
 TEST(WebRequestHeaderTest, ScriptHeadersAreChecked)
 {
     const struct
     {
-        const char* name;
-        const char* value;
+        std::string name;
+        std::string value;
         int code;
+        int downloadCode;
     } cases[] = {
-        {"X-Mine", "plain value", kWebErrorOK},
-        {"X-Quoted", "\"a(b)\\\"c\"", kWebErrorOK},
-        {"X-Comment", "a)", kWebErrorHeaderValueInvalid},
-        {"X-Folded", "a\r\n b", kWebErrorOK},
-        {"X-Folded", "a\r\nb", kWebErrorHeaderValueInvalid},
-        {"X-Mine", "a(b", kWebErrorHeaderValueInvalid},
-        {"X-Mine", "\"open", kWebErrorHeaderValueInvalid},
-        {"X-Mine", "tab\tinside", kWebErrorHeaderValueInvalid},
-        {"Bad Name", "v", kWebErrorHeaderNameInvalid},
-        {"", "v", kWebErrorHeaderNameInvalid},
-        {"a:b", "v", kWebErrorHeaderNameInvalid},
-        {"Content-Length", "1", kWebErrorHeaderSystem},
-        {"content-length", "1", kWebErrorHeaderSystem},
-        {"x-orbel-version", "1", kWebErrorHeaderSystem},
-        {"X-Orbel-Versions", "1", kWebErrorOK},
+        {"X-Mine", "plain value", kWebErrorOK, kWebErrorOK},
+        {"X-Quoted", "\"a(b)\\\"c\"", kWebErrorOK, kWebErrorOK},
+        {"X-Comment", "a)", kWebErrorHeaderValueInvalid, kWebErrorOK},
+        {"X-Folded", "a\r\n b", kWebErrorHeaderValueInvalid, kWebErrorHeaderValueInvalid},
+        {"X-Folded", "a\r\n\tb", kWebErrorHeaderValueInvalid, kWebErrorHeaderValueInvalid},
+        {"X-Folded", "a\r\nb", kWebErrorHeaderValueInvalid, kWebErrorHeaderValueInvalid},
+        {"X-Injected", "a\r\nInjected: b", kWebErrorHeaderValueInvalid, kWebErrorHeaderValueInvalid},
+        {"X-Injected", "a\nInjected: b", kWebErrorHeaderValueInvalid, kWebErrorHeaderValueInvalid},
+        {"X-Injected", "a\rInjected: b", kWebErrorHeaderValueInvalid, kWebErrorHeaderValueInvalid},
+        {"X-Zero", std::string("a\0b", 3), kWebErrorHeaderValueInvalid, kWebErrorHeaderValueInvalid},
+        // An escape inside quotes carries no line break or NUL through.
+        {"X-Escaped", "\"a\\\r\\\nInjected: b\"", kWebErrorHeaderValueInvalid, kWebErrorHeaderValueInvalid},
+        {"X-Escaped", std::string("\"a\\\0\"", 5), kWebErrorHeaderValueInvalid, kWebErrorHeaderValueInvalid},
+        {"X-Mine", "a(b", kWebErrorHeaderValueInvalid, kWebErrorOK},
+        {"X-Mine", "\"open", kWebErrorHeaderValueInvalid, kWebErrorOK},
+        {"X-Mine", "tab\tinside", kWebErrorHeaderValueInvalid, kWebErrorOK},
+        {"X-Utf8", "caf\xC3\xA9", kWebErrorHeaderValueInvalid, kWebErrorOK},
+        {"Bad Name", "v", kWebErrorHeaderNameInvalid, kWebErrorHeaderNameInvalid},
+        {"", "v", kWebErrorHeaderNameInvalid, kWebErrorHeaderNameInvalid},
+        {"a:b", "v", kWebErrorHeaderNameInvalid, kWebErrorHeaderNameInvalid},
+        {"X-A\r\nInjected", "v", kWebErrorHeaderNameInvalid, kWebErrorHeaderNameInvalid},
+        {"Caf\xC3\xA9", "v", kWebErrorHeaderNameInvalid, kWebErrorHeaderNameInvalid},
+        {"Content-Length", "1", kWebErrorHeaderSystem, kWebErrorOK},
+        {"content-length", "1", kWebErrorHeaderSystem, kWebErrorOK},
+        {"CONTENT-LENGTH", "1", kWebErrorHeaderSystem, kWebErrorOK},
+        {"x-orbel-version", "1", kWebErrorHeaderSystem, kWebErrorOK},
+        {"X-Orbel-Versions", "1", kWebErrorOK, kWebErrorOK},
     };
-    for (const auto& test : cases)
+    for (const auto& test : cases) {
         EXPECT_EQ(ValidateWebRequestHeader(test.name, test.value), test.code) << test.name << ": " << test.value;
+        EXPECT_EQ(ValidateDownloadHeader(test.name, test.value), test.downloadCode) << test.name << ": " << test.value;
+    }
 }
 
 TEST(WebRequestHeaderTest, HeaderTextParsesIntoACaseInsensitiveMap)
@@ -132,6 +148,27 @@ TEST(WebRequestHeaderTest, RedirectLocationsResolveAgainstTheRequest)
             EXPECT_EQ(resolved, test.resolved);
         }
     }
+}
+
+// Credentials follow a redirect only within the first URL's scheme, host and port.
+TEST(WebRequestHeaderTest, OriginsCompareSchemeHostAndPort)
+{
+    const struct
+    {
+        const char* first;
+        const char* second;
+        bool same;
+    } cases[] = {
+        {"http://host:8/a", "http://host:8/b?q", true}, {"http://host/a", "http://HOST:80/b", true},
+        {"https://host/a", "https://host:443/", true},  {"http://host:8/a", "http://host:9/a", false},
+        {"http://host/a", "https://host/a", false},     {"http://host/a", "http://other/a", false},
+        {"http://host/a", "not a url", false},
+    };
+    for (const auto& test : cases)
+        EXPECT_EQ(IsSameWebOrigin(test.first, test.second), test.same) << test.first << " " << test.second;
+    EXPECT_TRUE(IsCredentialWebHeader("cookie"));
+    EXPECT_TRUE(IsBodyWebHeader("CONTENT-TYPE"));
+    EXPECT_FALSE(IsBodyWebHeader("Content-Types"));
 }
 
 TEST_F(WebRequestTest, AGetEndsDoneWithItsBodyAndResponse)

@@ -95,6 +95,14 @@ public:
 
     bool Failed() const { return m_Failed; }
 
+    // Blocks until the peer closes or sends, or the wake descriptor becomes readable.
+    void WaitForPeerOrWake(int wake)
+    {
+        pollfd waits[2] = {{m_Socket, POLLIN, 0}, {wake, POLLIN, 0}};
+        while (poll(waits, 2, -1) < 0 && errno == EINTR) {
+        }
+    }
+
     long Read(char* buffer, size_t size)
     {
         if (m_Ssl)
@@ -150,6 +158,7 @@ bool ReadRequest(Connection& connection, HttpTestServer::Request& request)
         if (count <= 0)
             return false;
         data.append(buffer, static_cast<size_t>(count));
+        request.raw.append(buffer, static_cast<size_t>(count));
     }
     const std::string head = data.substr(0, headerEnd);
     std::string rest = data.substr(headerEnd + 4);
@@ -164,8 +173,11 @@ bool ReadRequest(Connection& connection, HttpTestServer::Request& request)
         lineEnd = head.find("\r\n", start);
         const std::string line = head.substr(start, lineEnd == std::string::npos ? std::string::npos : lineEnd - start);
         const size_t colon = line.find(':');
-        if (colon == std::string::npos)
+        // A continuation (folded) line, or no header at all.
+        if (colon == std::string::npos || line.empty() || line[0] == ' ' || line[0] == '\t') {
+            request.refusal = 400;
             continue;
+        }
         size_t valueStart = colon + 1;
         while (valueStart < line.size() && line[valueStart] == ' ')
             ++valueStart;
@@ -176,8 +188,20 @@ bool ReadRequest(Connection& connection, HttpTestServer::Request& request)
         if (count <= 0)
             return false;
         rest.append(buffer, static_cast<size_t>(count));
+        request.raw.append(buffer, static_cast<size_t>(count));
         return true;
     };
+    size_t lengths = 0;
+    for (const auto& header : request.headers)
+        lengths += EqualIgnoringCase(header.first, "Content-Length") ? 1 : 0;
+    const bool encoded = request.HasHeader("Transfer-Encoding");
+    if (lengths > 1 || (lengths == 1 && encoded))
+        request.refusal = 400;
+    else if (encoded && !EqualIgnoringCase(request.Header("Transfer-Encoding"), "chunked"))
+        request.refusal = 501;
+    // What comes after a refused head is not read: the reply ends the connection.
+    if (request.refusal != 0)
+        return true;
     if (EqualIgnoringCase(request.Header("Expect"), "100-continue"))
         connection.Write("HTTP/1.1 100 Continue\r\n\r\n");
     if (EqualIgnoringCase(request.Header("Transfer-Encoding"), "chunked")) {
@@ -205,7 +229,8 @@ bool ReadRequest(Connection& connection, HttpTestServer::Request& request)
     return true;
 }
 
-void SendReply(Connection& connection, const HttpTestServer::Reply& reply)
+// A stalled reply waits on the wake descriptor too, which becomes readable when the server stops.
+void SendReply(Connection& connection, const HttpTestServer::Reply& reply, int wake)
 {
     const std::string& body = reply.sharedBody ? *reply.sharedBody : reply.body;
     std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " + reply.reason + "\r\n";
@@ -221,6 +246,10 @@ void SendReply(Connection& connection, const HttpTestServer::Reply& reply)
     head += "Connection: close\r\n\r\n";
     if (!connection.Write(head) || reply.closeAfterHeaders)
         return;
+    if (reply.stallAfterHeaders) {
+        connection.WaitForPeerOrWake(wake);
+        return;
+    }
     const size_t piece = reply.pieceSize ? reply.pieceSize : (body.empty() ? 1 : body.size());
     for (size_t offset = 0; offset < body.size(); offset += piece) {
         const size_t count = std::min(piece, body.size() - offset);
@@ -339,7 +368,12 @@ void HttpTestServer::Serve(int socket)
         std::lock_guard<std::mutex> lock(m_Lock);
         m_Requests.push_back(request);
     }
-    SendReply(connection, m_Handler(request));
+    if (request.refusal != 0) {
+        const char* reason = request.refusal == 501 ? "Not Implemented" : "Bad Request";
+        SendReply(connection, Text("refused", request.refusal, reason), m_WakePipe[0]);
+        return;
+    }
+    SendReply(connection, m_Handler(request), m_WakePipe[0]);
 }
 
 std::string HttpTestServer::Url(const std::string& path) const

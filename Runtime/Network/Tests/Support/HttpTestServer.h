@@ -12,7 +12,9 @@
 
 // A loopback HTTP/1.1 server for download tests: every request is answered by the test's handler, over plain TCP
 // or TLS with a certificate made in the process (never a key file). It listens on 127.0.0.1 on a free port,
-// records the requests it received, and closes each connection after its reply.
+// records the requests it received (and their raw bytes), and closes each connection after its reply. It is as
+// strict as real servers are: a folded header line, a line without a colon, two lengths, or a length beside a
+// transfer encoding get 400, a transfer encoding other than chunked 501, without asking the handler.
 class HttpTestServer
 {
 public:
@@ -22,6 +24,10 @@ public:
         std::string target;
         std::vector<std::pair<std::string, std::string>> headers;
         std::string body;
+        // Every byte the connection brought, head and body as sent.
+        std::string raw;
+        // The status the server refused the request with by itself; 0 when the handler answered.
+        int refusal = 0;
 
         // The first header of that name (compared ignoring case); empty when absent.
         std::string Header(const std::string& name) const;
@@ -45,6 +51,8 @@ public:
         bool noContentLength = false;
         // Closes the connection after the headers, whatever they announced.
         bool closeAfterHeaders = false;
+        // Sends the headers, then nothing more until the client goes away (or the server stops).
+        bool stallAfterHeaders = false;
     };
 
     using Handler = std::function<Reply(const Request&)>;

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <sstream>
 #include <string>
 
-namespace {
+namespace player_cache_tests {
 constexpr const char* kKeeperCacheLine = "Keeper cache ready True, expiration 12960000 s\n";
 
 class PlayerCacheTest : public PlayerUserDataTest
@@ -90,4 +92,83 @@ TEST_F(PlayerCacheTest, JunkInformationFilesCountAsMissing)
     EXPECT_TRUE(ParseCacheInfo(ReadFile(SampleCache() / "__info"), expiration, oldest));
     EXPECT_EQ(oldest, 0);
 }
-} // namespace
+
+// Links planted in the cache: to a file outside it, or to a folder outside with files, a sub-folder and information
+// files of its own (an expired entry among them). The start-up refresh, index, expiry and clean leave everything
+// outside as it was, byte for byte, say once for each path they refused, and the run goes on.
+struct PlantedLinkCase
+{
+    const char* name;
+    const char* at; // below the cache root; "@" stands for the sample's cache folder
+    bool toFolder;  // to the outside folder, else to the outside file
+};
+
+const PlantedLinkCase kPlantedLinkCases[] = {
+    {"CacheInfo", "@/__info", false}, {"EntryInfo", "@/entry/__info", false}, {"Temp", "Temp", true},
+    {"EntryFolder", "@/entry", true}, {"VersionFolder", "@/entry@3", true},   {"CacheFolder", "@", true},
+};
+
+void PrintTo(const PlantedLinkCase& test, std::ostream* out)
+{
+    *out << test.name;
+}
+
+// Every file below the folder with its bytes, by path.
+std::map<std::string, std::string> FilesBelow(const fs::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files[entry.path().string()] = ReadFile(entry.path());
+    return files;
+}
+
+class PlayerCacheLinkTest : public PlayerCacheTest, public testing::WithParamInterface<PlantedLinkCase>
+{
+};
+
+TEST_P(PlayerCacheLinkTest, NothingOutsideTheCacheIsTouchedAndEachRefusalIsSaidOnce)
+{
+    const PlantedLinkCase& test = GetParam();
+    CopySampleData();
+    const fs::path outside = m_Folder / "outside";
+    const std::string expired = "-1\n5\n1\n__data\n";
+    WriteFile(outside / "kept.txt", "kept outside");
+    WriteFile(outside / "__info", "5\n1\n0\n");
+    WriteFile(outside / "sub" / "deeper.txt", "deeper");
+    WriteFile(outside / "expired" / "__info", expired);
+    WriteFile(outside / "expired" / "__data", "data");
+    WriteFile(outside / "entry" / "__info", expired);
+    // The sample's cache with an entry and the temporary folder with a half-written one, where no link is planted.
+    WriteFile(SampleCache() / "__info", "5\n1\n0\n");
+    WriteFile(SampleCache() / "entry" / "__info", "-1\n" + std::to_string(GetCacheTimeNow()) + "\n1\n__data\n");
+    WriteFile(Root() / "Temp" / "0123" / "__data", "half");
+    const std::string at = test.at;
+    const fs::path link = at == "@" ? SampleCache() : at[0] == '@' ? SampleCache() / at.substr(2) : Root() / at;
+    fs::remove_all(link);
+    fs::create_directories(link.parent_path());
+    fs::create_symlink(test.toFolder ? outside : outside / "kept.txt", link);
+    const std::map<std::string, std::string> before = FilesBelow(outside);
+
+    const RunResult result = RunToItsEnd("-batchmode -nolog");
+    ExpectCleanEnd(result);
+    EXPECT_EQ(FilesBelow(outside), before) << result.output;
+    EXPECT_TRUE(fs::is_symlink(link)) << "the link itself is left as it is";
+    // What the start-up clean is for still happens where no link is in the way.
+    if (std::string(test.name) != "Temp") {
+        EXPECT_FALSE(fs::exists(Root() / "Temp" / "0123")) << result.output;
+    }
+    const std::string refusal = "The bundle cache does not follow the link at or above '";
+    EXPECT_NE(result.output.find(refusal), std::string::npos) << result.output;
+    std::istringstream lines(result.output);
+    std::map<std::string, int> said;
+    for (std::string line; std::getline(lines, line);)
+        if (line.find(refusal) != std::string::npos)
+            ++said[line];
+    for (const auto& [line, count] : said)
+        EXPECT_EQ(count, 1) << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, PlayerCacheLinkTest, testing::ValuesIn(kPlantedLinkCases),
+                         [](const testing::TestParamInfo<PlantedLinkCase>& info) { return info.param.name; });
+} // namespace player_cache_tests

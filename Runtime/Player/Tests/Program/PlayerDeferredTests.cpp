@@ -14,14 +14,6 @@ constexpr int64_t kGraphicsSettings = 7;
 constexpr int64_t kMissingShader = 99;
 constexpr const char* kTooFewPasses = "This custom render path shader needs to have at least 2 passes.";
 
-size_t CountOf(const std::string& text, const std::string& part)
-{
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-        ++count;
-    return count;
-}
-
 // The deferred shading record with mode 9 naming a shader that is not there, and the player settings asking for
 // the deferred path on a real device: the run goes on, the camera still takes the deferred path, the stored mode
 // reads back as it is, and the missing shader is reported once however many frames ask for it.

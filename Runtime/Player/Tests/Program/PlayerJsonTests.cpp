@@ -27,3 +27,31 @@ TEST_F(PlayerJsonTest, ScriptRoundTripsItsFieldsAndSurvivesABrokenText)
     EXPECT_NE(refused, std::string::npos) << output;
     EXPECT_NE(output.find("JsonRoundTrip ran 5 frames\n", refused), std::string::npos) << output;
 }
+
+// A zero code unit is part of the text: escaped it is a character of the value; anywhere else the text gets the
+// error a control character there deserves, after the root value too.
+TEST_F(PlayerJsonTest, TextsWithZerosAreReadWhole)
+{
+    CopySampleDataWithFixtureScene(ORBEL_JSON_ROUND_TRIP_DATA);
+    const RunResult result = RunToItsEnd("-batchmode -nolog");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    const std::string refused = " refused: JSON parse error: ";
+    const std::string afterRoot = refused + "The document root must not follow by other values.";
+    const std::string lines[] = {
+        "JSON zero 0: i 1, s a\\0b (3 chars)",
+        // The parser's text for any raw control character inside a string.
+        "JSON zero 1" + refused + "Invalid escape character in string.",
+        "JSON zero 2" + refused + "Missing a comma or '}' after an object member.",
+        "JSON zero 3" + refused + "Missing a name for object member.",
+        "JSON zero 4" + refused + "Invalid value.",
+        "JSON zero 5" + afterRoot,
+        "JSON zero 6" + afterRoot,
+        "JSON zero 7" + afterRoot,
+    };
+    size_t previous = 0;
+    for (const std::string& line : lines) {
+        const size_t at = result.output.find(line + "\n", previous);
+        EXPECT_NE(at, std::string::npos) << line << "\n" << result.output;
+        previous = at == std::string::npos ? previous : at;
+    }
+}

@@ -1,9 +1,10 @@
-// A spot light's shadows on both deferred paths, through the real program on OpenGL core. The fixture scene: a
-// floor seen straight down by a camera, a spot light pointing down at it and a small cube between the two. A
-// behaviour logs the camera's picture and quits. The light is symmetric about its axis, so a floor pixel in the
-// cube's shadow has a twin mirrored about that axis that the light reaches alike and that no shadow falls on: with
-// shadows on, the shadowed pixel keeps the ambient and (1 - strength) of the twin's light; with shadows off, and beside
-// the shadow, it equals its twin.
+// Spot and point lights' shadows on both deferred paths and the point's on the forward path, through the real
+// program on OpenGL core. The fixture scene: a floor seen straight down by a camera; on one side a spot light pointing
+// down at it, on the other a point light, each out of the other's range, with a small cube between each light and
+// the floor. A behaviour logs the camera's picture and quits. Each light is symmetric about its vertical axis, so a
+// floor pixel in its cube's shadow has a twin mirrored about that axis that the light reaches alike and that no
+// shadow falls on: with shadows on, the shadowed pixel keeps the ambient and (1 - strength) of the twin's light; with
+// shadows off, and beside the shadow, it equals its twin.
 #include "Runtime/Player/Tests/Program/PlayerSceneFixture.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,9 @@
 namespace local_shadows {
 constexpr int64_t kPlayerSettings = 1;
 constexpr int64_t kLitShader = 5100;
+constexpr int64_t kSpotObject = 50;
 constexpr int64_t kSpotLight = 52;
+constexpr int64_t kPointLight = 62;
 
 // The fixture's layout (level0.json beside this file): what the expected pixels follow from.
 constexpr int kWidth = 160;
@@ -44,7 +47,8 @@ struct Lamp
     Vec3 position;
     Vec3 caster;
 };
-const Lamp kLamps[] = {{"spot", {-5, 4, 0}, {-4, 2, 0}}};
+const Lamp kSpot = {"spot", {-5, 4, 0}, {-4, 2, 0}};
+const Lamp kPoint = {"point", {5, 4, 0}, {4, 2, 0}};
 // A floor point no light reaches: the ambient term alone.
 constexpr double kUnlitX = -0.5;
 constexpr double kUnlitZ = 5.5;
@@ -176,8 +180,9 @@ ShadowCounts ExpectTheShadow(const Picture& picture, const Lamp& light, bool sha
 class PlayerLocalShadowTest : public PlayerSceneTest
 {
 protected:
-    // The fixture scene with the sample's lit shader and cube, on the given path, the lights' shadows of that type.
-    void MakeGame(int path, int shadowType)
+    // The fixture scene with the sample's lit shader and cube, on the given path, the lights' shadows of that type;
+    // without the spot when asked (the lit shader's forward passes have no spot cone or spot shadows).
+    void MakeGame(int path, int shadowType, bool withSpot = true)
     {
         fs::remove_all(m_Folder / "orbel-player_Data");
         CopySampleData();
@@ -202,7 +207,9 @@ protected:
         for (const rapidjson::Value& object : sample["objects"].GetArray())
             if (object["pathID"].GetInt64() == kLitShader || object["pathID"].GetInt64() == kCubeMesh)
                 scene["objects"].PushBack(rapidjson::Value(object, allocator), allocator);
-        FieldsOf(scene, kSpotLight)["m_Shadows"]["m_Type"].SetInt(shadowType);
+        for (int64_t light : {kSpotLight, kPointLight})
+            FieldsOf(scene, light)["m_Shadows"]["m_Type"].SetInt(shadowType);
+        FieldsOf(scene, kSpotObject)["m_IsActive"].SetBool(withSpot);
         WriteDataFile("level0", scene);
     }
 
@@ -211,7 +218,7 @@ protected:
         const RunResult result = RunToItsEnd("-nolog -force-glcore");
         EXPECT_EQ(result.exitCode, 0) << result.output;
         EXPECT_NE(result.output.find("Frame written"), std::string::npos) << result.output;
-        for (const char* report : {"ERROR", "rror compiling", "runtime error:"})
+        for (const char* report : {"ERROR", "rror compiling", "failed compiling", "runtime error:"})
             EXPECT_EQ(result.output.find(report), std::string::npos) << result.output;
         Picture picture;
         if (!ReadLoggedPicture(result.output, picture)) {
@@ -222,7 +229,36 @@ protected:
     }
 };
 
-TEST_F(PlayerLocalShadowTest, ASpotsShadowDarkensTheFloorByItsStrengthOnBothDeferredPaths)
+// The light must count for something where its shadow falls, or the comparison proves nothing; then each pixel
+// in and beside its shadow against its twin.
+void ExpectTheLampsShadow(const Picture& picture, const Lamp& light, bool shadowsOn)
+{
+    SCOPED_TRACE(light.name);
+    int twinRow = 0;
+    const double along = light.position.y / (light.position.y - light.caster.y);
+    const double centreX = light.position.x + (light.caster.x - light.position.x) * along;
+    const int twinColumn = PixelOf(2.0 * light.position.x - centreX, 0.0, twinRow);
+    int unlitRow = 0;
+    const int unlitColumn = PixelOf(kUnlitX, kUnlitZ, unlitRow);
+    EXPECT_GE(int(picture.At(twinColumn, twinRow)[1]) - int(picture.At(unlitColumn, unlitRow)[1]),
+              int(255 * kShadowedAlbedo * 0.15))
+        << "the light hardly reaches its shadow's twin";
+    const ShadowCounts counts = ExpectTheShadow(picture, light, shadowsOn);
+    EXPECT_GE(counts.shadowed, 20);
+    EXPECT_GE(counts.beside, 20);
+}
+
+// Whether the floor point under the pixel lies on the edge of the light's shadow, where bias and filtering decide.
+bool OnTheShadowsEdge(const Lamp& light, int column, int row)
+{
+    double x = 0.0, z = 0.0;
+    FloorPointOf(column, row, x, z);
+    const Vec3 point{x, 0.0, z};
+    return SegmentMeetsCube(point, light.position, light.caster, kCasterHalfSize + 0.1) &&
+           !SegmentMeetsCube(point, light.position, light.caster, kCasterHalfSize - 0.08);
+}
+
+TEST_F(PlayerLocalShadowTest, SpotAndPointShadowsDarkenTheFloorByTheirStrengthOnBothDeferredPaths)
 {
     const struct
     {
@@ -236,21 +272,48 @@ TEST_F(PlayerLocalShadowTest, ASpotsShadowDarkensTheFloorByItsStrengthOnBothDefe
         const Picture picture = RunAndRead();
         if (picture.width != kWidth || picture.height != kHeight)
             continue;
-        for (const Lamp& light : kLamps) {
-            SCOPED_TRACE(light.name);
-            // The light must count for something where its shadow falls, or the comparison proves nothing.
-            int twinRow = 0;
-            const double along = light.position.y / (light.position.y - light.caster.y);
-            const double centreX = light.position.x + (light.caster.x - light.position.x) * along;
-            const int twinColumn = PixelOf(2.0 * light.position.x - centreX, 0.0, twinRow);
-            int unlitRow = 0;
-            const int unlitColumn = PixelOf(kUnlitX, kUnlitZ, unlitRow);
-            EXPECT_GE(int(picture.At(twinColumn, twinRow)[1]) - int(picture.At(unlitColumn, unlitRow)[1]),
-                      int(255 * kShadowedAlbedo * 0.15))
-                << "the light hardly reaches its shadow's twin";
-            const ShadowCounts counts = ExpectTheShadow(picture, light, run.shadowType != 0);
-            EXPECT_GE(counts.shadowed, 20);
-            EXPECT_GE(counts.beside, 20);
+        for (const Lamp* light : {&kSpot, &kPoint})
+            ExpectTheLampsShadow(picture, *light, run.shadowType != 0);
+    }
+}
+
+// The point light alone (the spot left out): the forward path draws its shadow from the same distance map, and both
+// deferred paths' frames are the forward frame within the light buffer's rounding, but on the shadow's edge.
+TEST_F(PlayerLocalShadowTest, APointsShadowOnBothDeferredPathsIsTheForwardPathsShadow)
+{
+    for (int shadowType : {1, 2}) {
+        SCOPED_TRACE("shadow type " + std::to_string(shadowType));
+        MakeGame(1, shadowType, false);
+        ASSERT_FALSE(HasFatalFailure());
+        const Picture forward = RunAndRead();
+        if (forward.width != kWidth || forward.height != kHeight)
+            continue;
+        ExpectTheLampsShadow(forward, kPoint, true);
+        for (int path : {3, 2}) {
+            SCOPED_TRACE("path " + std::to_string(path));
+            MakeGame(path, shadowType, false);
+            ASSERT_FALSE(HasFatalFailure());
+            const Picture deferred = RunAndRead();
+            if (deferred.width != kWidth || deferred.height != kHeight)
+                continue;
+            int over = 0, compared = 0;
+            std::string first;
+            for (int row = 0; row < kHeight; ++row)
+                for (int column = 0; column < kWidth; ++column) {
+                    if (OnTheShadowsEdge(kPoint, column, row))
+                        continue;
+                    ++compared;
+                    const uint8_t* a = deferred.At(column, row);
+                    const uint8_t* b = forward.At(column, row);
+                    int largest = 0;
+                    for (int c = 0; c < 3; ++c)
+                        largest = std::max(largest, std::abs(int(a[c]) - int(b[c])));
+                    if (largest > kTolerance && over++ == 0)
+                        first = "(" + std::to_string(column) + ", " + std::to_string(row) + "): deferred " +
+                                Describe(a) + ", forward " + Describe(b);
+                }
+            EXPECT_EQ(over, 0) << "first at " << first;
+            EXPECT_GT(compared, kWidth * kHeight * 9 / 10);
         }
     }
 }

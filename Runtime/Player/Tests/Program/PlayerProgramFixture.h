@@ -51,6 +51,15 @@ inline std::string ReadFile(const fs::path& path)
     return text.str();
 }
 
+// How often the part occurs in the text, occurrences not overlapping.
+inline size_t CountOf(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
 // Overwrites one stored int32 of a texture in a written data file, counted from its width. The texture is found by
 // its stored name (an int32 length, the letters, padding to four bytes) followed by that width, which must occur
 // once. The writer refuses to store such damage itself.

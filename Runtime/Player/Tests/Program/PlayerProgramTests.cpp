@@ -352,8 +352,8 @@ TEST_F(PlayerProgramTest, TheSampleScriptReadsItsListReferenceAndNestedFields)
     EXPECT_EQ(result.output.find("Overlay GUI"), std::string::npos) << result.output;
 }
 
-// The lamp post's keeper script uses the game object, transform, behaviour, camera, time, bundle and light members; a
-// layer out of range from the script is reported and changes nothing.
+// The lamp post's keeper script uses the game object, transform, behaviour, camera, time, bundle, file and light
+// members; a layer out of range from the script is reported and changes nothing.
 TEST_F(PlayerProgramTest, TheSampleKeeperFindsMovesInvokesAndWatchesTheClock)
 {
     CopySampleData();
@@ -374,6 +374,8 @@ TEST_F(PlayerProgramTest, TheSampleKeeperFindsMovesInvokesAndWatchesTheClock)
              "Keeper mouse present False, touches 0\n",
              // The StreamingAssets bundle, LZMA-streamed: converted into memory, read, and unloaded again.
              "Keeper bundle courtyard.bundle: 1 asset, greeting Hello from the bundle\n",
+             // A plain file under StreamingAssets, read by the script through the base library.
+             "Keeper notes: The keeper lights the lamp at dusk and rings the bell at nine.\n",
              "Keeper rang 0 frame later and lit the lantern: True\n",
              // A light made by the script, its values kept in range; the scene's lamp is the other point light.
              "Keeper lit the lantern: Point, intensity 8 (asked 10), spot angle 179 (asked 200), 2 point lights on "

@@ -1,5 +1,6 @@
 // SIGTERM and SIGINT through the real program: a signal during start-up waits for the loop and quits the normal
 // way; a second one while the first is pending ends a player stuck in a script at once.
+#include "Runtime/Player/CloseSignals.h"
 #include "Runtime/Player/Tests/Program/ChildProcess.h"
 #include "Runtime/Player/Tests/Program/PlayerProgramFixture.h"
 
@@ -129,6 +130,31 @@ TEST_F(PlayerSignalTest, ASecondSignalEndsAScriptStuckInUpdateAtOnce)
         EXPECT_EQ(result.exitCode, row.exitCode) << result.output;
         EXPECT_TRUE(fs::exists(m_Folder / "still-running"));
         EXPECT_NE(result.output.find(row.line), std::string::npos) << result.output;
+    }
+}
+
+// Scripts may cancel the quit a signal asks for only up to the hold limit: then that quit runs and cannot be
+// cancelled, without a second signal.
+TEST_F(PlayerSignalTest, AScriptThatCancelsEveryQuitStillEndsOnOneSignalAfterTheHoldLimit)
+{
+    MakeGameWithScript("CancelsEveryQuit");
+    for (const char* signal : {"TERM", "INT"}) {
+        SCOPED_TRACE(signal);
+        const RunResult result = RunWithSteps("-batchmode -nolog", WaitForOutput("Cancels every quit from now on") +
+                                                                       "kill -" + signal + " $p; ");
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        const size_t cancelled = result.output.find("Cancels every quit: cancelled\n");
+        const std::string line = "The quit SIG" + std::string(signal) + " asked for was cancelled by scripts for " +
+                                 std::to_string(kSignalQuitHoldLimit.count()) + " seconds: quitting now.\n";
+        const size_t forced = result.output.find(line);
+        ASSERT_NE(cancelled, std::string::npos) << result.output;
+        ASSERT_NE(forced, std::string::npos) << result.output;
+        EXPECT_LT(cancelled, forced);
+        EXPECT_EQ(CountOf(result.output, line), 1u) << result.output;
+        // The forced quit still told the script, and its sequence went on to destroy the scene.
+        EXPECT_NE(result.output.find("Cancels every quit: cancelled\n", forced), std::string::npos) << result.output;
+        EXPECT_NE(result.output.find("Cancels every quit is destroyed", forced), std::string::npos) << result.output;
+        EXPECT_EQ(result.output.find("still pending"), std::string::npos) << result.output;
     }
 }
 

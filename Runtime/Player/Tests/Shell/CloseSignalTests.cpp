@@ -74,3 +74,38 @@ TEST_F(CloseSignalTest, AQuitRefusedByAScriptMakesTheNextSignalAFirstOneAgain)
         EXPECT_FALSE(IsCloseSignalPending());
     }
 }
+
+TEST_F(CloseSignalTest, AQuitCancelledPastTheHoldLimitIsAskedAgainAndCannotBeCancelled)
+{
+    SetCloseSignalWindow(m_Window);
+    std::raise(SIGTERM);
+    PostPendingCloseRequest();
+    EXPECT_EQ(CountQueuedCloses(m_Window), 1);
+    OnCloseRefused();
+    // Within the limit the player runs on; a second signal is a first one again and its refusal keeps the start.
+    PostPendingCloseRequest();
+    EXPECT_EQ(CountQueuedCloses(m_Window), 0);
+    EXPECT_FALSE(IsCloseSignalQuitForced());
+    std::raise(SIGTERM);
+    PostPendingCloseRequest();
+    EXPECT_EQ(CountQueuedCloses(m_Window), 1);
+    OnCloseRefused();
+
+    SetSignalQuitHoldLimit(std::chrono::milliseconds(0));
+    PostPendingCloseRequest();
+    PostPendingCloseRequest();
+    EXPECT_EQ(CountQueuedCloses(m_Window), 1);
+    EXPECT_TRUE(IsCloseSignalQuitForced());
+    // That quit runs as a taken signal's does: a further signal would end the process.
+    EXPECT_TRUE(IsCloseSignalPending());
+}
+
+TEST_F(CloseSignalTest, AScriptsOwnCancelledQuitStartsNoHold)
+{
+    SetCloseSignalWindow(m_Window);
+    SetSignalQuitHoldLimit(std::chrono::milliseconds(0));
+    OnCloseRefused();
+    PostPendingCloseRequest();
+    EXPECT_EQ(CountQueuedCloses(m_Window), 0);
+    EXPECT_FALSE(IsCloseSignalQuitForced());
+}

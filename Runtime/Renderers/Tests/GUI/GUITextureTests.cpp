@@ -4,6 +4,7 @@
 #include "Runtime/Foundation/Strings/FastPropertyName.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GpuCaps.h"
 #include "Runtime/GfxDevice/Tests/Support/RecordingGfxDevice.h"
 #include "Runtime/Objects/AddRemoveComponent.h"
 #include "Runtime/Objects/GameObjectCreation.h"
@@ -30,22 +31,6 @@
 
 namespace gui_texture_tests {
 
-// A 2D texture the device holds at a padded size and cannot use at its own.
-class PaddedTexture : public Texture2D
-{
-public:
-    static constexpr int kClassID = 324; // unused by the engine
-    PaddedTexture(int label, ObjectCreationMode mode) : Texture2D(label, mode) {}
-    int GetClassIDVirtual() const override { return kClassID; }
-    static void RegisterClass() { RegisterDerivedClass<PaddedTexture, Texture2D>("PaddedTestTexture", false); }
-    bool CanUseAtOwnSize() const override { return !padded; }
-    int GetStoredWidth() const override { return padded ? storedWidth : GetWidth(); }
-    int GetStoredHeight() const override { return padded ? storedHeight : GetHeight(); }
-
-    bool padded = false;
-    int storedWidth = 0, storedHeight = 0;
-};
-
 // A camera over a 200 x 100 target with a GUI layer, the recording device and a GUI material of a test shader.
 class GUITextureTest : public PlayerObjectTest
 {
@@ -57,7 +42,6 @@ protected:
         RegisterMaterialClassCallbacks();
         RegisterCameraClassCallbacks();
         RegisterGUIElementClassCallbacks();
-        RegisterClassCallbacks(PaddedTexture::kClassID, &PaddedTexture::RegisterClass, nullptr, nullptr, nullptr);
     }
 
     void SetUp() override
@@ -99,11 +83,11 @@ protected:
         SetGUITextureMaterial(m_Shader.Make(m_Device, passCounts));
     }
 
-    template <typename T = Texture2D> T* NewTexture(int width, int height)
+    Texture2D* NewTexture(int width, int height, int flags = 0)
     {
-        auto* texture = Produce<T>();
+        auto* texture = Produce<Texture2D>();
         texture->Reset();
-        EXPECT_TRUE(texture->InitTexture(width, height, kTexFormatRGBA32, 0));
+        EXPECT_TRUE(texture->InitTexture(width, height, kTexFormatRGBA32, flags));
         return texture;
     }
 
@@ -166,28 +150,36 @@ TEST_F(GUITextureTest, APaddedTextureScalesToItsUsedPartUnlessItIsAnUnpaddedLigh
     struct Case
     {
         int width, height;
-        bool padded;
+        int npot; // the device's non-power-of-two support
+        bool mipmaps;
         int usage;
         Vector4f scaleOffset;
     };
     const Case cases[] = {
-        {100, 60, true, 0, Vector4f(0.78125f, 0.9375f, 0, 0)},
-        {128, 64, false, 0, Vector4f(1, 1, 0, 0)},
-        {100, 60, true, 6, Vector4f(1, 1, 0, 0)},
+        {100, 60, 0, false, 0, Vector4f(0.78125f, 0.9375f, 0, 0)}, // held padded to 128 x 64
+        {100, 60, 1, true, 0, Vector4f(0.78125f, 0.9375f, 0, 0)},  // restricted support has no mip levels
+        {100, 60, 1, false, 0, Vector4f(1, 1, 0, 0)},
+        {100, 60, 2, true, 0, Vector4f(1, 1, 0, 0)},
+        {128, 64, 0, false, 0, Vector4f(1, 1, 0, 0)},
+        {100, 60, 0, false, 6, Vector4f(1, 1, 0, 0)},
     };
+    struct RestoreSupport
+    {
+        int npot = GetGpuCaps().npot;
+        ~RestoreSupport() { GetGpuCaps().npot = npot; }
+    } restore;
     for (const Case& c : cases) {
-        auto* texture = NewTexture<PaddedTexture>(c.width, c.height);
-        texture->padded = c.padded;
-        texture->storedWidth = 128, texture->storedHeight = 64;
+        GetGpuCaps().npot = c.npot;
+        Texture2D* texture = NewTexture(c.width, c.height, c.mipmaps ? Texture2D::kMipmapMask : 0);
         texture->SetUsageMode(c.usage);
         GUITexture* element = NewGUITexture(Vector3f(0.5f, 0.5f, 0.0f), Rectf(0, 0, 10, 10));
         element->SetTexture(texture);
         ASSERT_NE(element->GetPropertySheet(), nullptr);
-        EXPECT_EQ(MainTexScaleOffset(*element->GetPropertySheet()), c.scaleOffset) << c.width << " " << c.usage;
+        EXPECT_EQ(MainTexScaleOffset(*element->GetPropertySheet()), c.scaleOffset) << c.width << " " << c.npot;
         // The draw tests the texture's current size and writes into the material.
         Material* material = EnsureGUITextureMaterial();
         DrawGUITexture(Rectf(0, 0, 10, 10), texture, PackedColor32(), material);
-        EXPECT_EQ(MainTexScaleOffset(material->GetProperties()), c.scaleOffset) << c.width << " " << c.usage;
+        EXPECT_EQ(MainTexScaleOffset(material->GetProperties()), c.scaleOffset) << c.width << " " << c.npot;
     }
 }
 

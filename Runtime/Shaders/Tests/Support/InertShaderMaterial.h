@@ -25,6 +25,8 @@ private:
         static GpuCaps caps = [] {
             GpuCaps made;
             made.d3d11FeatureLevelClass = 3;
+            // As the back-end reports that class: textures of any size are held at their own size.
+            made.npot = made.npotRT = 2;
             return made;
         }();
         return caps;

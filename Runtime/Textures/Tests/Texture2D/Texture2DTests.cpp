@@ -104,6 +104,71 @@ TEST_F(Texture2DTest, MasterTextureLimitSkipsTopLevelsOnlyInsideTheMipCount)
     }
 }
 
+// Without the non-power-of-two support a texture needs, the device holds it padded to powers of two and the
+// texture reports that size; its levels sit at texture coordinate 0 with their last column and row repeated.
+TEST_F(Texture2DTest, ATextureTheDeviceCannotUseAtItsOwnSizeIsHeldAndReportedPadded)
+{
+    struct Case
+    {
+        int width, height, format, flags, npot, limit;
+        int storedWidth, storedHeight, mipmaps;
+        std::string upload;
+    };
+    const Case cases[] = {
+        {3, 2, kTexFormatRGBA32, 0, 0, 0, 4, 2, 1, ",2,32,4,2,4,1,0,0,0"},
+        {3, 2, kTexFormatRGBA32, 0, 1, 0, 3, 2, 1, ",2,24,3,2,4,1,0,0,0"}, // restricted support: no mip levels
+        {6, 3, kTexFormatRGBA32, Texture2D::kMipmapMask, 1, 0, 8, 4, 4, ",2,168,8,4,4,3,0,0,0"},
+        {6, 3, kTexFormatRGBA32, Texture2D::kMipmapMask, 1, 1, 8, 4, 4, ",2,40,4,2,4,2,0,0,0"},
+        {6, 3, kTexFormatRGBA32, Texture2D::kMipmapMask, 2, 0, 6, 3, 3, ",2,88,6,3,4,3,0,0,0"},
+        {12, 8, kTexFormatDXT1, 0, 0, 0, 16, 8, 1, ",2,64,16,8,10,1,0,0,0"},
+        {12, 8, kTexFormatDXT1Crunched, 0, 0, 0, 12, 8, 1, ""}, // no level layout to pad
+    };
+    for (const Case& c : cases) {
+        GetGpuCaps().npot = c.npot;
+        Texture::SetMasterTextureLimit(c.limit, false);
+        Texture2D* texture = Produce<Texture2D>();
+        ASSERT_TRUE(texture->InitTexture(c.width, c.height, c.format, c.flags));
+        EXPECT_EQ(texture->GetStoredWidth(), c.storedWidth) << c.width << " npot " << c.npot;
+        EXPECT_EQ(texture->GetStoredHeight(), c.storedHeight) << c.width << " npot " << c.npot;
+        EXPECT_EQ(texture->CountMipmaps(), c.mipmaps) << c.width << " npot " << c.npot;
+        EXPECT_EQ(texture->GetWidth(), c.width);
+        if (c.upload.empty())
+            continue;
+        std::vector<PackedColor32> colors = Gradient(c.width * c.height);
+        if (c.format == kTexFormatRGBA32) {
+            ASSERT_TRUE(texture->SetPixels32(0, colors.data(), int(colors.size())));
+        }
+        m_Device.ClearCalls();
+        texture->UpdateImageDataDontTouchMipmap();
+        EXPECT_EQ(CallsStartingWith("UploadTexture2D"),
+                  (std::vector<std::string>{"UploadTexture2D " + Id(*texture) + c.upload}))
+            << c.width << " npot " << c.npot;
+    }
+    Texture::SetMasterTextureLimit(0, false);
+
+    // The 3 x 2 texture held as 4 x 2: each row's last texel is repeated once.
+    GetGpuCaps().npot = 0;
+    Texture2D* texture = Produce<Texture2D>();
+    ASSERT_TRUE(texture->InitTexture(3, 2, kTexFormatRGBA32, 0));
+    const std::vector<PackedColor32> colors = Gradient(6);
+    ASSERT_TRUE(texture->SetPixels32(0, colors.data(), 6));
+    texture->UpdateImageDataDontTouchMipmap();
+    const std::vector<PackedColor32> expected = {colors[0], colors[1], colors[2], colors[2],
+                                                 colors[3], colors[4], colors[5], colors[5]};
+    ASSERT_EQ(m_Device.lastTextureUpload.size(), expected.size() * 4);
+    EXPECT_EQ(std::memcmp(m_Device.lastTextureUpload.data(), expected.data(), 32), 0);
+    // The 6 x 3 texture's 3 x 1 level held as 4 x 2: its one row is repeated upwards.
+    GetGpuCaps().npot = 1;
+    ASSERT_TRUE(texture->InitTexture(6, 3, kTexFormatRGBA32));
+    const std::vector<PackedColor32> level1 = Gradient(3);
+    ASSERT_TRUE(texture->SetPixels32Block(0, 0, 3, 1, 1, level1.data()));
+    texture->UpdateImageDataDontTouchMipmap();
+    ASSERT_EQ(m_Device.lastTextureUpload.size(), 168u);
+    const std::vector<PackedColor32> paddedLevel1 = {level1[0], level1[1], level1[2], level1[2],
+                                                     level1[0], level1[1], level1[2], level1[2]};
+    EXPECT_EQ(std::memcmp(m_Device.lastTextureUpload.data() + 128, paddedLevel1.data(), 32), 0);
+}
+
 TEST_F(Texture2DTest, ApplyMakingUnreadableDropsPixelsAndKeepsTheDeviceCopyOnReload)
 {
     Texture2D* texture = Produce<Texture2D>();

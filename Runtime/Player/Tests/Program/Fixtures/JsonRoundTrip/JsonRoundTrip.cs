@@ -12,7 +12,7 @@ namespace Sample
     }
 
     // Writes its own fields (set by the scene) as JSON, reads the text into a fresh record and writes that, then
-    // feeds a broken text and goes on for a few frames before it quits the game.
+    // feeds a broken text and texts with zero code units, and goes on for a few frames before it quits the game.
     public class JsonRoundTrip : MonoBehaviour
     {
         public int count;
@@ -26,6 +26,39 @@ namespace Sample
             public int count = -1;
             public float speed;
             public Settings settings;
+        }
+
+        [Serializable]
+        class Pair
+        {
+            public int i = -1;
+            public string s = "unset";
+        }
+
+        // Texts holding a zero code unit: escaped in a value, raw in a value, after a number, between members,
+        // before the root, after the root and after blanks behind it. Each is read whole.
+        static readonly string[] kTextsWithZeros = {
+            "{\"i\":1,\"s\":\"a\\u0000b\"}",
+            "{\"i\":1,\"s\":\"a\0b\"}",
+            "{\"i\":1\0,\"s\":\"x\"}",
+            "{\"i\":1,\0\"s\":\"x\"}",
+            "\0{\"i\":1}",
+            "{\"i\":1}\0",
+            "{\"i\":1}\0{\"i\":2}",
+            "{\"i\":1}  \0  ",
+        };
+
+        static void ReadTextsWithZeros()
+        {
+            for (int index = 0; index < kTextsWithZeros.Length; ++index) {
+                try {
+                    Pair pair = JsonUtility.FromJson<Pair>(kTextsWithZeros[index]);
+                    Debug.Log("JSON zero " + index + ": i " + pair.i + ", s " + pair.s.Replace("\0", "\\0") + " (" +
+                              pair.s.Length + " chars)");
+                } catch (ArgumentException e) {
+                    Debug.Log("JSON zero " + index + " refused: " + e.Message);
+                }
+            }
         }
 
         int m_Frames;
@@ -43,6 +76,7 @@ namespace Sample
             } catch (ArgumentException e) {
                 Debug.Log("JSON refused: " + e.Message + " count " + record.count);
             }
+            ReadTextsWithZeros();
         }
 
         void Update()

@@ -1,0 +1,170 @@
+#include "Tools/DataWriter/DescriptionKeys.h"
+
+#include <cstring>
+#include <iterator>
+
+namespace {
+template <size_t N>
+constexpr DescriptionKeyList List(const char* part, const char* summary, const char* header,
+                                  const char* const (&keys)[N])
+{
+    return DescriptionKeyList{part, summary, header, keys, N};
+}
+
+constexpr const char* kFile[] = {"version",     "bigEndian", "typeTrees",   "engineVersion",
+                                 "buildTarget", "externals", "scriptTypes", "objects"};
+constexpr const char* kExternal[] = {"path", "guid", "type"};
+constexpr const char* kScriptType[] = {"file", "localID"};
+constexpr const char* kObject[] = {"pathID",         "class",     "scriptType", "stripped",     "fields",
+                                   "audio",          "animation", "controller", "avatar",       "animator",
+                                   "particleSystem", "font",      "navMesh",    "terrain",      "image",
+                                   "sprite",         "shape",     "cutAt",      "tableClassID", "firstLayout"};
+constexpr const char* kAudio[] = {"loadType", "channels", "rate", "length", "encoding", "tone", "file"};
+constexpr const char* kTone[] = {"frequency", "volume"};
+constexpr const char* kAnimation[] = {"loop", "sampleRate", "curves"};
+constexpr const char* kCurve[] = {"path", "property", "class", "attribute", "keys"};
+constexpr const char* kCurveKey[] = {"time", "value", "inSlope", "outSlope"};
+constexpr const char* kController[] = {"parameters", "layers"};
+constexpr const char* kParameter[] = {"name", "type", "default"};
+constexpr const char* kLayer[] = {"name", "states", "defaultState", "transitions"};
+constexpr const char* kState[] = {"name", "clip", "speed", "loop"};
+constexpr const char* kTransition[] = {"from", "to", "uncheckedTo", "duration", "exitTime", "conditions"};
+constexpr const char* kCondition[] = {"parameter", "mode", "threshold"};
+constexpr const char* kAvatar[] = {"root", "uncheckedParents", "uncheckedHumanScale"};
+constexpr const char* kAnimator[] = {"controller",
+                                     "avatar",
+                                     "cullingMode",
+                                     "updateMode",
+                                     "applyRootMotion",
+                                     "linearVelocityBlending",
+                                     "hasTransformHierarchy",
+                                     "allowConstantClipSamplingOptimization",
+                                     "animatePhysics"};
+constexpr const char* kFont[] = {"file", "size", "characters", "texture"};
+constexpr const char* kNavMesh[] = {"params", "bvTrees", "polygons", "offMeshLinks", "heightMeshes"};
+constexpr const char* kNavMeshParams[] = {"tileSize", "walkableHeight", "walkableRadius", "walkableClimb", "cellSize"};
+constexpr const char* kNavPolygon[] = {"points", "area", "flags", "detail"};
+constexpr const char* kOffMeshLink[] = {"start", "end", "radius", "linkType", "area", "bidirectional"};
+constexpr const char* kHeightMesh[] = {"vertices", "indices"};
+constexpr const char* kTerrain[] = {"resolution", "size", "heights", "hill"};
+constexpr const char* kHill[] = {"centre", "radius", "height"};
+constexpr const char* kSprite[] = {"texture", "rect", "pivot", "pixelsPerUnit", "meshType"};
+constexpr const char* kSphereShape[] = {"name", "radius", "rings", "segments"};
+constexpr const char* kOtherShape[] = {"name"};
+constexpr const char* kArchive[] = {"kind",      "compression", "blockSize", "blockInfoAtEnd",
+                                    "webHeader", "version",     "folder",    "nodes"};
+constexpr const char* kArchiveNode[] = {"path", "source", "flags"};
+} // namespace
+
+const DescriptionKeyList kFileDescriptionKeys =
+    List("(top level)", "a serialized file, written by `datawriter [--data <data folder>] <description.json> <output>`",
+         "DataDescription.h", kFile);
+const DescriptionKeyList kExternalDescriptionKeys =
+    List("externals[]", "another file this one references, numbered from 1", "DataDescription.h", kExternal);
+const DescriptionKeyList kScriptTypeDescriptionKeys =
+    List("scriptTypes[]", "a script type of the file, indexed from 0", "DataDescription.h", kScriptType);
+const DescriptionKeyList kObjectDescriptionKeys =
+    List("objects[]", "one object: its class, path ID and stored \"fields\", and the members below that build it",
+         "DataDescription.h", kObject);
+const DescriptionKeyList kAudioDescriptionKeys =
+    List("audio", "an \"AudioClip\" object's sound, written into the \".resource\" file beside the output",
+         "ClipDescription.h", kAudio);
+const DescriptionKeyList kToneDescriptionKeys =
+    List("audio.tone", "a sine tone that fades in and out", "ClipDescription.h", kTone);
+const DescriptionKeyList kAnimationDescriptionKeys =
+    List("animation", "an \"AnimationClip\" object's curves, baked into the muscle clip", "AnimationDescription.h",
+         kAnimation);
+const DescriptionKeyList kCurveDescriptionKeys =
+    List("animation.curves[]", "one animated property", "AnimationDescription.h", kCurve);
+const DescriptionKeyList kCurveKeyDescriptionKeys =
+    List("animation.curves[].keys[]", "one key of a curve", "AnimationDescription.h", kCurveKey);
+const DescriptionKeyList kControllerDescriptionKeys =
+    List("controller", "an \"AnimatorController\" object's parameters and layers, compiled", "ControllerDescription.h",
+         kController);
+const DescriptionKeyList kParameterDescriptionKeys =
+    List("controller.parameters[]", "one parameter", "ControllerDescription.h", kParameter);
+const DescriptionKeyList kLayerDescriptionKeys =
+    List("controller.layers[]", "one layer and its state machine", "ControllerDescription.h", kLayer);
+const DescriptionKeyList kStateDescriptionKeys =
+    List("controller.layers[].states[]", "one state", "ControllerDescription.h", kState);
+const DescriptionKeyList kTransitionDescriptionKeys =
+    List("controller.layers[].transitions[]", "one transition", "ControllerDescription.h", kTransition);
+const DescriptionKeyList kConditionDescriptionKeys =
+    List("controller.layers[].transitions[].conditions[]", "one condition", "ControllerDescription.h", kCondition);
+const DescriptionKeyList kAvatarDescriptionKeys =
+    List("avatar", "an \"Avatar\" object built from a transform hierarchy of the file", "AvatarDescription.h", kAvatar);
+const DescriptionKeyList kAnimatorDescriptionKeys =
+    List("animator", "an \"Animator\" component's stored fields by plain names", "AnimatorDescription.h", kAnimator);
+const DescriptionKeyList kFontDescriptionKeys =
+    List("font", "a \"Font\" object baked from a TrueType file", "FontDescription.h", kFont);
+const DescriptionKeyList kNavMeshDescriptionKeys =
+    List("navMesh", "a \"NavMeshData\" object's baked tiles", "NavMeshDescription.h", kNavMesh);
+const DescriptionKeyList kNavMeshParamsDescriptionKeys =
+    List("navMesh.params", "the bake's parameters", "NavMeshDescription.h", kNavMeshParams);
+const DescriptionKeyList kNavPolygonDescriptionKeys =
+    List("navMesh.polygons[]", "one walkable polygon", "NavMeshDescription.h", kNavPolygon);
+const DescriptionKeyList kOffMeshLinkDescriptionKeys =
+    List("navMesh.offMeshLinks[]", "one link between two points", "NavMeshDescription.h", kOffMeshLink);
+const DescriptionKeyList kHeightMeshDescriptionKeys =
+    List("navMesh.heightMeshes[]", "one height mesh", "NavMeshDescription.h", kHeightMesh);
+const DescriptionKeyList kTerrainDescriptionKeys =
+    List("terrain", "a \"TerrainData\" object's heightmap", "TerrainDescription.h", kTerrain);
+const DescriptionKeyList kHillDescriptionKeys =
+    List("terrain.hill", "a cosine bump instead of \"heights\"", "TerrainDescription.h", kHill);
+const DescriptionKeyList kSpriteDescriptionKeys =
+    List("sprite", "a \"Sprite\" object cut from a texture of the file (a \"Texture2D\" takes \"image\": a PNG file)",
+         "SpriteDescription.h", kSprite);
+const DescriptionKeyList kSphereShapeDescriptionKeys =
+    List("shape (sphere)",
+         "a \"Mesh\" object's UV sphere; \"shape\" may also be the text \"cube\", \"icosahedron\", "
+         "\"icosphere\", \"pyramid\" or \"sphere\"",
+         "MeshShapes.h", kSphereShape);
+const DescriptionKeyList kOtherShapeDescriptionKeys =
+    List("shape (other)", "the other shapes given as an object", "MeshShapes.h", kOtherShape);
+const DescriptionKeyList kArchiveDescriptionKeys =
+    List("archive (top level)", "an archive container, written by `datawriter --archive <description.json> <output>`",
+         "DataDescription.h", kArchive);
+const DescriptionKeyList kArchiveNodeDescriptionKeys =
+    List("archive nodes[]", "one file of the container", "DataDescription.h", kArchiveNode);
+
+const DescriptionKeyList* const* GetDescriptionKeyLists(size_t& count)
+{
+    static const DescriptionKeyList* const kLists[] = {
+        &kFileDescriptionKeys,        &kExternalDescriptionKeys,      &kScriptTypeDescriptionKeys,
+        &kObjectDescriptionKeys,      &kAudioDescriptionKeys,         &kToneDescriptionKeys,
+        &kAnimationDescriptionKeys,   &kCurveDescriptionKeys,         &kCurveKeyDescriptionKeys,
+        &kControllerDescriptionKeys,  &kParameterDescriptionKeys,     &kLayerDescriptionKeys,
+        &kStateDescriptionKeys,       &kTransitionDescriptionKeys,    &kConditionDescriptionKeys,
+        &kAvatarDescriptionKeys,      &kAnimatorDescriptionKeys,      &kFontDescriptionKeys,
+        &kNavMeshDescriptionKeys,     &kNavMeshParamsDescriptionKeys, &kNavPolygonDescriptionKeys,
+        &kOffMeshLinkDescriptionKeys, &kHeightMeshDescriptionKeys,    &kTerrainDescriptionKeys,
+        &kHillDescriptionKeys,        &kSpriteDescriptionKeys,        &kSphereShapeDescriptionKeys,
+        &kOtherShapeDescriptionKeys,  &kArchiveDescriptionKeys,       &kArchiveNodeDescriptionKeys,
+    };
+    count = std::size(kLists);
+    return kLists;
+}
+
+bool IsDescriptionKey(const DescriptionKeyList& list, const char* name)
+{
+    for (size_t index = 0; index < list.count; ++index)
+        if (std::strcmp(list.keys[index], name) == 0)
+            return true;
+    return false;
+}
+
+const char* FindUnknownDescriptionKey(const rapidjson::Value& object, const DescriptionKeyList& list)
+{
+    for (auto member = object.MemberBegin(); member != object.MemberEnd(); ++member)
+        if (!IsDescriptionKey(list, member->name.GetString()))
+            return member->name.GetString();
+    return nullptr;
+}
+
+std::string MakeDescriptionKeySection(const DescriptionKeyList& list)
+{
+    std::string text = std::string("- `") + list.part + "`: " + list.summary + " (" + list.header + "): ";
+    for (size_t index = 0; index < list.count; ++index)
+        text += std::string(index ? ", `" : "`") + list.keys[index] + "`";
+    return text + ".\n";
+}
