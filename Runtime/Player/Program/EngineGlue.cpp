@@ -91,6 +91,7 @@
 #include "Runtime/Plugins/PluginManager.h"
 #include "Runtime/Renderers/Billboards/BillboardRenderer.h"
 #include "Runtime/Renderers/Flares/FlareManager.h"
+#include "Runtime/Renderers/Flares/LensFlare.h"
 #include "Runtime/Renderers/GUI/GUIElement.h"
 #include "Runtime/Renderers/GUI/GUITexture.h"
 #include "Runtime/Renderers/Lines/LineTrailRenderers.h"
@@ -99,6 +100,7 @@
 #include "Runtime/Renderers/Projector.h"
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Renderers/Scripting/GraphicsScriptBindings.h"
+#include "Runtime/Renderers/Scripting/RendererScriptBindings.h"
 #include "Runtime/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Renderers/Sprites/SpriteRenderer.h"
 #include "Runtime/ShaderVariants/Scripting/ShaderVariantScriptBindings.h"
@@ -853,6 +855,9 @@ void InstallPlayerEngineServices()
     AddInternalCallRegistration(&RegisterMeshScriptBindings);
     AddInternalCallRegistration(&RegisterMeshFilterScriptBindings);
     AddInternalCallRegistration(&RegisterReflectionProbeQueryBindings);
+    AddInternalCallRegistration(&RegisterRendererScriptBindings);
+    AddInternalCallRegistration(&RegisterLensFlareScriptBindings);
+    AddInternalCallRegistration(&RegisterProjectorScriptBindings);
     AddInternalCallRegistration(&RegisterLightmapScriptBindings);
     AddInternalCallRegistration(&RegisterSkinnedMeshRendererScriptBindings);
     AddInternalCallRegistration(&RegisterLineTrailRendererScriptBindings);
@@ -861,6 +866,7 @@ void InstallPlayerEngineServices()
     AddInternalCallRegistration(&RegisterScreenBindings);
     AddInternalCallRegistration(&RegisterDisplayBindings);
     AddInternalCallRegistration(&RegisterLightScriptBindings);
+    AddInternalCallRegistration(&RegisterLightProbeScriptBindings);
     AddInternalCallRegistration(&RegisterCachingScriptBindings);
     AddInternalCallRegistration(&RegisterCursorQualitySystemBindings);
     AddInternalCallRegistration(&RegisterSettingsScriptBindings);
