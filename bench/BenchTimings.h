@@ -37,6 +37,15 @@ public:
         return median == m_Medians.end() ? 0.0 : median->second;
     }
 
+    // The median over the repetitions (the single time without repetitions); 0 when the benchmark did not run.
+    double MedianOf(const std::string& name) const
+    {
+        if (auto median = m_Medians.find(name); median != m_Medians.end())
+            return median->second;
+        auto found = m_Times.find(name);
+        return found == m_Times.end() ? 0.0 : found->second;
+    }
+
     // numerator time / denominator time, or 0 when either did not run.
     double Ratio(const std::string& numerator, const std::string& denominator) const
     {
