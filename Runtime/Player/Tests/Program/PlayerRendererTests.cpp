@@ -17,16 +17,6 @@ constexpr int64_t kLogoTexture = 19102;
 constexpr int64_t kLightmapSettings = 7960;
 constexpr int64_t kCourtyardProbes = 187;
 
-// Two decimals as the sample's scripts write them.
-std::string Hundredths(double value)
-{
-    const long long hundredths = std::llround(value * 100.0);
-    char text[32];
-    std::snprintf(text, sizeof text, "%s%lld.%02lld", hundredths < 0 ? "-" : "", std::llabs(hundredths) / 100,
-                  std::llabs(hundredths) % 100);
-    return text;
-}
-
 // A stored field, or the component's default when the description leaves it out.
 double Number(const rapidjson::Value& fields, const char* name, double fallback)
 {
@@ -55,52 +45,58 @@ std::string ExpectedLine(rapidjson::Document& scene, rapidjson::Document& shared
         probes = std::to_string(FieldsOf(shared, kCourtyardProbes)["m_Data"]["m_Positions"].Size()) + " positions";
     return "Renderers: Block 3 shadows " + ShadowMode(static_cast<int>(Number(block, "m_CastShadows", 1))) + ", " +
            std::to_string(materials) + (materials == 1 ? " material" : " materials") +
-           ", property block set; Stamp size " + Hundredths(Number(stamp, "m_OrthographicSize", 10)) + ", near " +
-           Hundredths(Number(stamp, "m_NearClipPlane", 0.1)) + "; Logo border" + border + "; light probes " + probes +
-           "\n";
+           ", property block set; Stamp size " + ScriptHundredths(Number(stamp, "m_OrthographicSize", 10)) + ", near " +
+           ScriptHundredths(Number(stamp, "m_NearClipPlane", 0.1)) + "; Logo border" + border + "; light probes " +
+           probes + "\n";
 }
 
+// The sample's own scene and shared assets, changed by a test before it runs them.
 class PlayerRendererTest : public PlayerSceneTest
 {
+protected:
+    void SetUp() override
+    {
+        PlayerSceneTest::SetUp();
+        CopySampleData();
+        m_Scene = ReadSampleDescription("level0");
+        m_Shared = ReadSampleDescription("sharedassets0.assets");
+        ASSERT_FALSE(m_Scene.HasParseError());
+        ASSERT_FALSE(m_Shared.HasParseError());
+    }
+
+    // Runs the program and expects the keeper's line worked out from the descriptions, which the test also states.
+    void ExpectTheKeepersLine(const std::string& stated)
+    {
+        const std::string expected = ExpectedLine(m_Scene, m_Shared);
+        EXPECT_EQ(expected, stated);
+        const RunResult result = RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
+        ExpectCleanRun(result);
+        EXPECT_NE(result.output.find(expected), std::string::npos) << expected << result.output;
+    }
+
+    rapidjson::Document m_Scene;
+    rapidjson::Document m_Shared;
 };
 
 TEST_F(PlayerRendererTest, TheKeeperTintsBlock3AndReadsTheRenderersAsTheSceneStoresThem)
 {
-    CopySampleData();
-    rapidjson::Document scene = ReadSampleDescription("level0");
-    rapidjson::Document shared = ReadSampleDescription("sharedassets0.assets");
-    ASSERT_FALSE(scene.HasParseError());
-    ASSERT_FALSE(shared.HasParseError());
-    const std::string expected = ExpectedLine(scene, shared);
-    EXPECT_EQ(expected, "Renderers: Block 3 shadows On, 1 material, property block set; Stamp size 0.50, near 0.10; "
-                        "Logo border 0 0 0 0; light probes 4 positions\n");
-    const RunResult result = RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
-    ExpectCleanRun(result);
-    EXPECT_NE(result.output.find(expected), std::string::npos) << expected << result.output;
+    ExpectTheKeepersLine("Renderers: Block 3 shadows On, 1 material, property block set; Stamp size 0.50, near 0.10; "
+                         "Logo border 0 0 0 0; light probes 4 positions\n");
 }
 
 // A block without materials that only casts its shadow, a border of odd sizes and lightmap settings whose probes
 // name nothing: the keeper reads what is there and the run goes on.
 TEST_F(PlayerRendererTest, OddRendererValuesAreReadAsStoredAndMissingProbesReadAsNone)
 {
-    CopySampleData();
-    rapidjson::Document scene = ReadSampleDescription("level0");
-    rapidjson::Document shared = ReadSampleDescription("sharedassets0.assets");
-    ASSERT_FALSE(scene.HasParseError());
-    ASSERT_FALSE(shared.HasParseError());
-    SetField(scene, kBlock3Renderer, "m_Materials", rapidjson::Value(rapidjson::kArrayType));
-    SetField(scene, kBlock3Renderer, "m_CastShadows", rapidjson::Value(3));
-    SetField(scene, kLogoTexture, "m_LeftBorder", rapidjson::Value(-7));
-    SetField(scene, kLogoTexture, "m_BottomBorder", rapidjson::Value(2147483647));
-    SetField(scene, kLightmapSettings, "m_LightProbes", Reference(scene, 424242, 1));
-    WriteDataFile("level0", scene);
+    SetField(m_Scene, kBlock3Renderer, "m_Materials", rapidjson::Value(rapidjson::kArrayType));
+    SetField(m_Scene, kBlock3Renderer, "m_CastShadows", rapidjson::Value(3));
+    SetField(m_Scene, kLogoTexture, "m_LeftBorder", rapidjson::Value(-7));
+    SetField(m_Scene, kLogoTexture, "m_BottomBorder", rapidjson::Value(2147483647));
+    SetField(m_Scene, kLightmapSettings, "m_LightProbes", Reference(m_Scene, 424242, 1));
+    WriteDataFile("level0", m_Scene);
     if (HasFatalFailure())
         return;
-    const std::string expected = ExpectedLine(scene, shared);
-    EXPECT_EQ(expected, "Renderers: Block 3 shadows ShadowsOnly, 0 materials, property block set; Stamp size 0.50, "
-                        "near 0.10; Logo border -7 0 0 2147483647; light probes none\n");
-    const RunResult result = RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
-    ExpectCleanRun(result);
-    EXPECT_NE(result.output.find(expected), std::string::npos) << expected << result.output;
+    ExpectTheKeepersLine("Renderers: Block 3 shadows ShadowsOnly, 0 materials, property block set; Stamp size 0.50, "
+                         "near 0.10; Logo border -7 0 0 2147483647; light probes none\n");
 }
 } // namespace player_renderer_tests

@@ -22,6 +22,7 @@
 #include "Runtime/Renderers/Projector.h"
 #include "Runtime/Renderers/Scripting/GraphicsScriptBindings.h"
 #include "Runtime/Renderers/Scripting/RendererScriptBindings.h"
+#include "Runtime/Renderers/Tests/Support/SheetFloat.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Scripting/ScriptingPropertyBlock.h"
 #include "Runtime/Shaders/Scripting/ShaderScriptBindings.h"
@@ -228,14 +229,6 @@ TEST_F(RendererScriptBindingTest, SetSubsetIndexGrowsTheListToTheSlotAndRefusesI
     MeshRenderer* wide = MakeRenderer(0);
     EXPECT_EQ(Text("SetSubsetIndex", {W(wide), 65535, 0}), "accepted, 65536 slots, static False 0");
 }
-
-namespace {
-float SheetFloat(const ShaderPropertySheet& sheet, const char* name)
-{
-    const int index = sheet.FindProperty(FastPropertyName(name), kShaderPropFloat);
-    return index < 0 ? -1.0f : sheet.GetFloatAt(index);
-}
-} // namespace
 
 TEST_F(RendererScriptBindingTest, PropertyBlocksCopyOnlyWhatChangedAndRefuseMissingBlocksAndTextures)
 {
