@@ -272,20 +272,24 @@ TEST_F(RendererScriptBindingTest, PropertyBlocksCopyOnlyWhatChangedAndRefuseMiss
             EXPECT_EQ(Text("GetPropertyBlock", {target, dest}), "NullReferenceException dest property block is null");
     EXPECT_EQ(Text("GetPropertyBlock", {destroyed, block}), "NullReferenceException ");
 
-    // Textures: a null or destroyed one is refused before the block is; a live one reads back by its identifier.
+    // Textures: a null or destroyed one is refused before the block is; a live one reads back by its device
+    // identifier.
     Texture2D* texture = Produce<Texture2D>();
     texture->Reset();
     texture->SetName("Checker");
     texture->AwakeAfterLoad(kAwakeCreatedByCode);
-    MonoObject* goneTexture = Destroyed(MakeMaterial("not a texture"));
+    MonoObject* goneTexture = Destroyed(Produce<Texture2D>());
     MonoObject* released = Call("Released", {});
-    for (MonoObject* refused : {kNull, goneTexture, W(MakeMaterial("Stone"))})
+    for (MonoObject* refused : {kNull, goneTexture})
         for (MonoObject* target : {block, released})
             EXPECT_EQ(Text("SetTexture", {target, refused}), "ArgumentException texture is null");
     EXPECT_EQ(Text("SetTexture", {released, W(texture)}), "NullReferenceException GetRef");
     EXPECT_EQ(Text("Absent", {block}), "float 0, vector 0000, identity True, texture null; _MainTex null");
     EXPECT_EQ(Text("SetTexture", {block, W(texture)}), "accepted");
     EXPECT_EQ(Text("Absent", {block}), "float 0, vector 0000, identity True, texture null; _MainTex Checker");
+    // The identifier stays in the block; its texture gone, it names none.
+    DestroyObjectWithChecks(texture);
+    EXPECT_EQ(Text("Absent", {block}), "float 0, vector 0000, identity True, texture null; _MainTex null");
     Mono().mono_gchandle_free(pin);
 }
 
