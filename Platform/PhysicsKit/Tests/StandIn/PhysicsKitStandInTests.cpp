@@ -1,5 +1,6 @@
 #include "Platform/PhysicsKit/PhysicsKit.h"
 #include "Platform/PhysicsKit/PhysicsKitStandIn.h"
+#include "Platform/PhysicsKit/Tests/Support/KitTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,54 +11,6 @@
 #include <vector>
 
 namespace {
-class CountingAllocator : public PxAllocatorCallback
-{
-public:
-    void* allocate(size_t size, const char*, const char*, int) override
-    {
-        ++live;
-        ++total;
-        return std::aligned_alloc(16, (size + 15) & ~size_t(15));
-    }
-    void deallocate(void* block) override
-    {
-        if (block)
-            --live;
-        std::free(block);
-    }
-    int live = 0;
-    int total = 0;
-};
-
-class RecordingErrors : public PxErrorCallback
-{
-public:
-    void reportError(PxErrorCode::Enum code, const char* message, const char*, int) override
-    {
-        reports.push_back(std::to_string(code) + " " + message);
-    }
-    std::vector<std::string> reports;
-};
-
-// Runs every task at once on the submitting thread.
-class InlineDispatcher : public PxCpuDispatcher
-{
-public:
-    void submitTask(PxBaseTask& task) override
-    {
-        task.run();
-        task.release();
-    }
-    PxU32 getWorkerCount() const override { return 0; }
-};
-
-struct Done : PxLightCpuTask
-{
-    bool done = false;
-    void run() override { done = true; }
-    const char* getName() const override { return "done"; }
-};
-
 int g_ShaderCalls = 0;
 
 // A pair filter from a table: word3 of either side chooses the answer (0 contact, 1 trigger, 2 suppress, 3 contact
@@ -80,6 +33,11 @@ PxFilterFlags TableShader(PxFilterObjectAttributes a0, PxFilterData d0, PxFilter
     return PxFilterFlag::eDEFAULT;
 }
 } // namespace
+
+using kit_test_support::CountingAllocator;
+using kit_test_support::Done;
+using kit_test_support::InlineDispatcher;
+using kit_test_support::RecordingErrors;
 
 class PhysicsKitStandInTest : public testing::Test
 {
