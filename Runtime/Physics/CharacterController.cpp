@@ -405,7 +405,8 @@ int32_t CharacterController::Move(const Vector3f& displacement)
     SetImmediateDestroyForbidden(true);
     const dynamic_array<ControllerHitRecord> hits = g_HitReport.Take();
     for (const ControllerHitRecord& hit : hits) {
-        MessageData data(kMessageParameterScriptArgument, 0);
+        // Scripts take the managed hit, native listeners the record itself.
+        MessageData data(kMessageParameterScriptArgument, reinterpret_cast<intptr_t>(&hit));
         data.scriptArgument = reinterpret_cast<intptr_t>(CreateScriptControllerHit(*this, hit));
         GetGameObject().SendMessage(kOnControllerColliderHit, data);
         // A handler that disabled or deactivated the controller ends the move here.

@@ -8,7 +8,8 @@
 
 struct AnimatorMoveRecord;
 
-// One touch of a controller's move, kept until its message goes out.
+// One touch of a controller's move, kept until its message goes out: "OnControllerColliderHit" carries it as its
+// value (native listeners) beside the managed ControllerColliderHit made from it (scripts).
 struct ControllerHitRecord
 {
     Collider* collider = nullptr;
