@@ -5,6 +5,7 @@
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics/Tests/Support/PhysicsFixture.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/Serialize/Tests/Support/StoredTree.h"
 
 #include <cmath>
 #include <functional>
@@ -163,6 +164,46 @@ TEST_F(CharacterControllerTest, SettingsBecomeTheKitControllersCapsuleUnderTheSc
         controller.ValidateSettings();
         EXPECT_EQ(CountReports(s.report), 1u);
     }
+}
+
+TEST_F(CharacterControllerTest, TheStoredLayoutRoundTripsAndTheFirstOneWalksNoSteeperThan45Degrees)
+{
+    auto* source = Produce<CharacterController>();
+    source->SetRadius(0.7f);
+    source->SetSlopeLimit(60);
+    source->SetCenter(Vector3f(0, 2, 1));
+    for (CopyMode mode : kCopyModes) {
+        SCOPED_TRACE(ModeName(mode));
+        auto* copy = Produce<CharacterController>();
+        ASSERT_TRUE(CopyThrough(mode, *source, *copy));
+        EXPECT_EQ(copy->GetRadius(), 0.7f);
+        EXPECT_EQ(copy->GetSlopeLimit(), 60.0f);
+        EXPECT_EQ(copy->GetCenter(), Vector3f(0, 2, 1));
+        EXPECT_EQ(copy->GetMinMoveDistance(), 0.001f);
+    }
+    dynamic_array<uint8_t> bytes;
+    ASSERT_TRUE(WriteObjectToBuffer(*source, bytes));
+    const TypeTree tree = StoredTree("CharacterController", [](TypeTreeBuilder& b) {
+        b.SetVersion(1);
+        GameObject* none = nullptr;
+        PhysicMaterialReference material;
+        bool flag = false;
+        float value = 0;
+        Vector3f vector;
+        TransferObjectPointer(b, none, "m_GameObject", Component::kReferenceMetaFlags);
+        b.Transfer(material, "m_Material", 2048);
+        b.Transfer(flag, "m_IsTrigger", 2048);
+        b.Transfer(flag, "m_Enabled", 257);
+        b.Align();
+        for (const char* name : {"m_Height", "m_Radius", "m_SlopeLimit", "m_StepOffset", "m_SkinWidth"})
+            b.Transfer(value, name, 2048);
+        b.Transfer(value, "m_MinMoveDistance");
+        b.Transfer(vector, "m_Center");
+    });
+    auto* old = Produce<CharacterController>();
+    ASSERT_TRUE(ReadObjectWithTypeTree(*old, tree, bytes));
+    EXPECT_EQ(old->GetSlopeLimit(), 45.0f);
+    EXPECT_EQ(old->GetRadius(), 0.7f);
 }
 
 TEST_F(CharacterControllerTest, DescriptionsTheKitRefusesLeaveNoControllerAndSayWhy)
