@@ -2,12 +2,15 @@
 #include "Runtime/Objects/AnimatorMoveRecord.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Physics/CharacterController.h"
+#include "Runtime/Foundation/Tests/Support/FuzzSeeds.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
+#include "Runtime/Physics/TerrainCollider.h"
 #include "Runtime/Physics/Tests/Support/PhysicsFixture.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Serialize/Tests/Support/StoredTree.h"
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -45,6 +48,8 @@ protected:
     {
         PhysicsSceneTest::RegisterMoreClassCallbacks();
         RecordTestClass<HitListener>();
+        // For the fuzz seeds' terrain colliders.
+        RegisterTerrainColliderClassCallbacks();
     }
     void RegisterMoreMessages() override
     {
@@ -481,5 +486,102 @@ TEST_F(CharacterControllerTest, ThePhysicsShutdownTakesTheControllersFromTheirCo
     walker.SetEnabled(false);
     walker.SetEnabled(true);
     EXPECT_NE(walker.GetKitController(), nullptr);
+}
+
+// Seeds of the physics components' fuzz program for its controller and terrain block: the selector byte, the
+// parameters' length and the parameters, then the stored object.
+namespace character_controller_fuzz_seeds {
+struct SeedBytes
+{
+    std::vector<uint8_t> parameters;
+    void Size(uint16_t value)
+    {
+        parameters.push_back(uint8_t(value >> 8));
+        parameters.push_back(uint8_t(value & 0xFF));
+    }
+    void Float(float value)
+    {
+        uint8_t bytes[4];
+        std::memcpy(bytes, &value, 4);
+        parameters.insert(parameters.end(), bytes, bytes + 4);
+    }
+    void Vector(float x, float y, float z) { Float(x), Float(y), Float(z); }
+    void Write(const char* folder, const char* name, uint8_t selector, Object& stored) const
+    {
+        dynamic_array<uint8_t> object;
+        ASSERT_TRUE(WriteObjectToBuffer(stored, object));
+        std::vector<uint8_t> seed = {selector, uint8_t(parameters.size() >> 8), uint8_t(parameters.size() & 0xFF)};
+        seed.insert(seed.end(), parameters.begin(), parameters.end());
+        seed.insert(seed.end(), object.begin(), object.end());
+        WriteFuzzSeed(folder, name, seed);
+    }
+};
+} // namespace character_controller_fuzz_seeds
+
+TEST_F(CharacterControllerTest, WritesTheFuzzSeedsOfControllersAndTerrainColliders)
+{
+    using character_controller_fuzz_seeds::SeedBytes;
+    const char* folder = FuzzSeedFolder();
+    if (!folder)
+        GTEST_SKIP() << "set ORBEL_WRITE_FUZZ_SEEDS to a folder to write the seeds";
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    auto* hiker = Produce<CharacterController>();
+    hiker->SetCenter(Vector3f(0, 1, 0));
+    SeedBytes walking;
+    walking.Size(1);
+    walking.Vector(0, -0.5f, 0);
+    walking.Vector(4, 0, 0);
+    walking.Vector(1, 1, 1);
+    walking.Float(0.5f);
+    walking.Write(folder, "controller-hiker", 0xC0, *hiker);
+
+    auto* trigger = Produce<CharacterController>();
+    trigger->SetIsTrigger(true);
+    SeedBytes stopped;
+    stopped.Size(0);
+    stopped.Vector(1, 0, 0);
+    stopped.Vector(0, 0, 4);
+    stopped.Vector(0, 0, 0);
+    stopped.Float(nan);
+    stopped.Write(folder, "controller-time-stopped-zero-scale", 0xC0, *trigger);
+
+    auto* damaged = Produce<CharacterController>();
+    damaged->SetStepOffset(1.9f);
+    damaged->SetRadius(nan);
+    SeedBytes far;
+    far.Size(1);
+    far.Vector(nan, 1e30f, 0);
+    far.Vector(1e30f, 0, -1e30f);
+    far.Vector(nan, 1, 1);
+    far.Float(2);
+    far.Write(folder, "controller-damaged-far", 0xC0, *damaged);
+
+    auto* hill = Produce<TerrainCollider>();
+    SeedBytes trees;
+    trees.Size(0);
+    trees.Vector(32, 8, 32);
+    for (float height : {0.5f, 0.25f, 1.0f, 0.0f})
+        trees.Float(height);
+    trees.Size(3);
+    trees.Size(5);
+    trees.Size(3);
+    const float placed[3][5] = {{0.5f, 0, 0.5f, 1, 1}, {1, 0, 0, 2, 0.5f}, {nan, 0, 2, 1, 1}};
+    const uint16_t prototypes[3] = {1, 1, 3};
+    for (int i = 0; i < 3; ++i) {
+        trees.Vector(placed[i][0], placed[i][1], placed[i][2]);
+        trees.Float(placed[i][3]);
+        trees.Float(placed[i][4]);
+        trees.Size(prototypes[i]);
+    }
+    trees.Vector(-16, 0, 12);
+    trees.Write(folder, "terrain-hill-with-trees", 0xC1, *hill);
+
+    auto* flat = Produce<TerrainCollider>();
+    flat->SetEnableTreeColliders(false);
+    SeedBytes nothing;
+    nothing.Size(1);
+    nothing.Vector(0, 0, 0);
+    nothing.Vector(nan, nan, nan);
+    nothing.Write(folder, "terrain-zero-size", 0xC1, *flat);
 }
 } // namespace character_controller_tests
