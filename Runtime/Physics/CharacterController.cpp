@@ -374,12 +374,17 @@ void CharacterController::MoveTransformTo(const Vector3f& centre)
     Transform* transform = TransformOf(*this);
     if (!transform)
         return;
+    // A transform whose scale or centre gives no finite point cannot be placed: it keeps its position rather than
+    // taking a NaN.
+    const Vector3f position = transform->GetPosition() + (centre - transform->TransformPoint(m_Center));
+    if (!IsFinite(position))
+        return;
     // The controller is told of its own move already: its handler of the change stays out meanwhile.
     MessageHandler* handler = GetMessageHandler();
     const int message = kOnTransformChanged.messageID;
     if (handler)
         handler->SetHandlerBit(message, kClassID, false);
-    transform->SetPosition(transform->GetPosition() + (centre - transform->TransformPoint(m_Center)));
+    transform->SetPosition(position);
     if (handler)
         handler->SetHandlerBit(message, kClassID, true);
 }

@@ -29,11 +29,11 @@ int64_t TruncateToCell(float value)
     return value < kLimit ? int64_t(value) : int64_t(kLimit);
 }
 
-// 1 / size, computed in double; 0 where the size is 0 or not finite.
+// 1 / size, computed in double; 0 where the size is 0, not finite, or too small for the inverse to be a float.
 float Reciprocal(float size)
 {
-    const double inverse = 1.0 / double(size);
-    return size != 0.0f && std::isfinite(inverse) ? float(inverse) : 0.0f;
+    const float inverse = size != 0.0f ? float(1.0 / double(size)) : 0.0f;
+    return std::isfinite(inverse) ? inverse : 0.0f;
 }
 
 void OnTerrainColliderTerrainChanged(Component* component, int, MessageData& data)

@@ -428,6 +428,12 @@ TEST_F(CharacterControllerTest, TheTransformFollowsTheCapsuleAndVelocityIsTheMov
     TransformOf(walker.GetGameObject()).SetPosition(Vector3f(5, 3, 0));
     EXPECT_NEAR(Kit(walker).getPosition().x, 5.0, 1e-5);
     EXPECT_NEAR(Kit(walker).getPosition().y, 4.0, 1e-5);
+
+    // A scale that gives no finite point for the centre: the capsule moves, the transform keeps its place.
+    TransformOf(walker.GetGameObject()).SetLocalScale(Vector3f(1, std::numeric_limits<float>::quiet_NaN(), 1));
+    walker.Move(Vector3f(0.5f, 0, 0));
+    EXPECT_NEAR(Kit(walker).getPosition().x, 5.5, 1e-4);
+    EXPECT_EQ(TransformOf(walker.GetGameObject()).GetPosition(), Vector3f(5, 3, 0));
 }
 
 TEST_F(CharacterControllerTest, AnAirborneSimpleMoveKeepsTheLastGroundedSpeedAndGravityGrows)

@@ -128,6 +128,10 @@ TEST_F(TerrainColliderTest, ARayDownHitsTheSurfaceAtTheSampledHeightAlsoAfterAHe
     EXPECT_EQ(collider.GetShape(), nullptr);
     EXPECT_EQ(collider.GetInverseSize(), Vector3f(0, 1.0f / 8, 1.0f / 32));
     EXPECT_EQ(CountReports("invalid heightfield geometry"), 1u);
+    // A size too small for its inverse to be a float reads as no size either.
+    data.GetHeightmap().SetSize(Vector3f(32, 1e-40f, 32));
+    collider.Create(nullptr);
+    EXPECT_EQ(collider.GetInverseSize(), Vector3f(1.0f / 32, 0, 1.0f / 32));
 }
 
 TEST_F(TerrainColliderTest, TreeCountsSizeTheGridAndPositionsChooseTheCell)
