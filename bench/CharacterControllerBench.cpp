@@ -231,8 +231,8 @@ struct BulletHikers
             ghost->setWorldTransform(btTransform(btQuaternion::getIdentity(), StartFeet(hill, i) + btVector3(0, 1, 0)));
             ghost->setCollisionShape(capsules.back().get());
             ghost->setCollisionFlags(btCollisionObject::CF_CHARACTER_OBJECT);
-            auto controller =
-                std::make_unique<CountedController>(ghost.get(), capsules.back().get(), kStepHeight, btVector3(0, 1, 0));
+            auto controller = std::make_unique<CountedController>(ghost.get(), capsules.back().get(), kStepHeight,
+                                                                  btVector3(0, 1, 0));
             controller->setMaxSlope(45.0f / 180.0f * kPi);
             controller->setGravity(btVector3(0, -9.81f, 0));
             world.addCollisionObject(ghost.get(), btBroadphaseProxy::CharacterFilter, btBroadphaseProxy::AllFilter);
@@ -281,7 +281,10 @@ void BM_HikersBulletDirect(benchmark::State& state)
     CheckWalked(state, walked);
 }
 
-BENCHMARK(BM_HikersThroughTheEngine)->Name("Controllers/HikersThroughTheEngine")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_HikersThroughTheEngine)
+    ->Name("Controllers/HikersThroughTheEngine")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(BM_HikersBulletDirect)->Name("Controllers/HikersBulletDirect")->Unit(benchmark::kMillisecond)->Iterations(1);
 } // namespace
 

@@ -11,11 +11,11 @@
 #include "Runtime/Foundation/Utilities/ModuleCallbacks.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Objects/AnimatorMoveRecord.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Objects/AnimatorMoveRecord.h"
 #include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicMaterial.h"
@@ -210,8 +210,8 @@ GameObject& TreePrefab()
     if (s_Tree)
         return *s_Tree;
     s_Tree = &Placed("Tree", Vector3f(0, -1000, 0));
-    for (int classID : {CapsuleCollider::kClassID, SphereCollider::kClassID, BoxCollider::kClassID,
-                        MeshCollider::kClassID}) {
+    for (int classID :
+         {CapsuleCollider::kClassID, SphereCollider::kClassID, BoxCollider::kClassID, MeshCollider::kClassID}) {
         GameObject& part = Placed("Part", Vector3f(0, -998, 0));
         part.QueryTransform()->SetParent(s_Tree->QueryTransform());
         part.AddComponentInternal(Make<Component>(classID));
@@ -338,15 +338,15 @@ void RunControllerBlock(const uint8_t* data, size_t size)
         ReadObjectInBothByteOrders<TerrainCollider>(TerrainCollider::kClassID, input.Rest(), input.RestSize(),
                                                     [&](TerrainCollider& c) { ExerciseTerrainCollider(c, params); });
     else
-        ReadObjectInBothByteOrders<CharacterController>(
-            CharacterController::kClassID, input.Rest(), input.RestSize(),
-            [&](CharacterController& c) { ExerciseController(c, params); });
+        ReadObjectInBothByteOrders<CharacterController>(CharacterController::kClassID, input.Rest(), input.RestSize(),
+                                                        [&](CharacterController& c) { ExerciseController(c, params); });
 }
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    StartObjectModelOnce(RegisterPhysicsClassCallbacks, RegisterMeshClassCallbacks, RegisterControllerAndTerrainClasses);
+    StartObjectModelOnce(RegisterPhysicsClassCallbacks, RegisterMeshClassCallbacks,
+                         RegisterControllerAndTerrainClasses);
     if (!GetDynamicsSDK())
         PhysicsManager::InitializeClass();
     // The module's tables: meshes build their shared collision meshes through them.

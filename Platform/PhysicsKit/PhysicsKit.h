@@ -654,8 +654,7 @@ public:
     PxShape* createShape(const PxConvexMeshGeometry& geometry, PxMaterial& material, PxU32 flags = kDefaultShapeFlags);
     PxShape* createShape(const PxTriangleMeshGeometry& geometry, PxMaterial& material,
                          PxU32 flags = kDefaultShapeFlags);
-    PxShape* createShape(const PxHeightFieldGeometry& geometry, PxMaterial& material,
-                         PxU32 flags = kDefaultShapeFlags);
+    PxShape* createShape(const PxHeightFieldGeometry& geometry, PxMaterial& material, PxU32 flags = kDefaultShapeFlags);
     // Removes and frees the shape.
     void detachShape(PxShape& shape, bool wakeOnLostTouch = true);
     PxU32 getNbShapes() const { return static_cast<PxU32>(m_Shapes.size()); }

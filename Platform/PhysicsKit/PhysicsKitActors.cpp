@@ -420,8 +420,7 @@ PxShape* PxRigidActor::createShape(const PxHeightFieldGeometry& geometry, PxMate
 {
     return AttachShape(PxGeometryType::eHEIGHTFIELD,
                        PxVec3(geometry.heightScale, geometry.rowScale, geometry.columnScale),
-                       const_cast<PxHeightFieldGeometry*>(&geometry), material,
-                       flags);
+                       const_cast<PxHeightFieldGeometry*>(&geometry), material, flags);
 }
 
 PxShape* PxRigidActor::AttachShape(PxGeometryType::Enum type, const PxVec3& sizes, void* geometry, PxMaterial& material,

@@ -281,7 +281,8 @@ bool BoxUpmostFaceNormal(const PxShape& shape, const btTransform& pose, const bt
         return false;
     const btVector3 local = pose.inverse() * point;
     const btVector3 half = physicskit::ToBullet(box.halfExtents);
-    const btScalar tolerance = kFaceTolerance + static_cast<const btCollisionShape*>(shape.getBulletShape())->getMargin();
+    const btScalar tolerance =
+        kFaceTolerance + static_cast<const btCollisionShape*>(shape.getBulletShape())->getMargin();
     bool found = false;
     for (int axis = 0; axis < 3; ++axis) {
         if (std::fabs(local[axis]) < half[axis] - tolerance)
@@ -465,8 +466,8 @@ void ControllerImpl::Report(const std::vector<ControllerTouch>& found) const
 
 bool PxControllerDesc::isValid() const
 {
-    const PxReal upLength = std::sqrt(upDirection.x * upDirection.x + upDirection.y * upDirection.y +
-                                      upDirection.z * upDirection.z);
+    const PxReal upLength =
+        std::sqrt(upDirection.x * upDirection.x + upDirection.y * upDirection.y + upDirection.z * upDirection.z);
     return scaleCoeff >= 0 && volumeGrowth >= 1 && density >= 0 && slopeLimit >= 0 && stepOffset >= 0 &&
            contactOffset > 0 && material != nullptr && IsFinite(scaleCoeff) && IsFinite(volumeGrowth) &&
            IsFinite(density) && IsFinite(slopeLimit) && IsFinite(stepOffset) && IsFinite(contactOffset) &&
@@ -586,7 +587,8 @@ PxControllerCollisionFlags PxController::move(const PxVec3& displacement, PxReal
     if (wanted.length() > kMaxReach)
         wanted *= kMaxReach / wanted.length();
     const btVector3 start = PositionToBullet(c.position);
-    const btScalar reach = c.height * 0.5f + c.radius + c.contactOffset + wanted.length() + c.stepOffset + kBoundsMargin;
+    const btScalar reach =
+        c.height * 0.5f + c.radius + c.contactOffset + wanted.length() + c.stepOffset + kBoundsMargin;
     c.GatherCandidates(start, reach, filters);
 
     // A walk from the ground first steps up; where that only lands on ground too steep to stand on (or, climbing

@@ -128,8 +128,7 @@ btCollisionShape* MakeHeightFieldShape(const PxHeightFieldGeometry& geometry)
     // One tessellation for the whole field, the first sample's: Bullet splits every cell the same way.
     const bool diagonalFromFirstCorner = (field.samples[0].materialIndex0 & 0x80) != 0;
     auto* terrain = new btHeightfieldTerrainShape(int(field.rows), int(field.columns), field.bulletHeights.data(), 1.0f,
-                                                  kLowestSample, kHighestSample, 1, PHY_SHORT,
-                                                  diagonalFromFirstCorner);
+                                                  kLowestSample, kHighestSample, 1, PHY_SHORT, diagonalFromFirstCorner);
     const btVector3 scale(geometry.rowScale, geometry.heightScale, geometry.columnScale);
     terrain->setLocalScaling(scale);
     const btVector3 centre(btScalar(field.rows - 1) * 0.5f, (kLowestSample + kHighestSample) * 0.5f,

@@ -170,10 +170,10 @@ void TerrainCollider::GatherTreePrototypeColliders(GameObject& prefab, dynamic_a
         if (!collider->GetEnabled() || !gameObject || !gameObject->IsActiveIgnoringCache())
             continue;
         if (!IsTreeColliderKind(collider->GetClassID())) {
-            ReportMessage(FormatString("TerrainCollider: %s is not supported on terrain at the moment.",
-                                       GetClassName(*collider))
-                              .c_str(),
-                          0, "", __LINE__, kReportWarning, prefab.GetInstanceID());
+            ReportMessage(
+                FormatString("TerrainCollider: %s is not supported on terrain at the moment.", GetClassName(*collider))
+                    .c_str(),
+                0, "", __LINE__, kReportWarning, prefab.GetInstanceID());
             continue;
         }
         TreeColliderRecord record;
@@ -266,7 +266,8 @@ bool TerrainCollider::AddTreeShapes(PxRigidStatic& actor, const TreeColliderReco
             shape = actor.createShape(PxCapsuleGeometry(extents.x, extents.y * 0.5f), material);
         } else {
             shape = actor.createShape(
-                PxSphereGeometry(static_cast<const SphereCollider*>(record.collider)->GetGlobalRadius(scale)), material);
+                PxSphereGeometry(static_cast<const SphereCollider*>(record.collider)->GetGlobalRadius(scale)),
+                material);
         }
         if (!shape)
             return false;

@@ -88,6 +88,6 @@ ModuleCallbackRegistrar g_TerrainPhysicsModule(kModuleTerrainPhysics, &RegisterT
 
 void RegisterTerrainColliderClassCallbacks()
 {
-    RegisterClassCallbacks(TerrainCollider::kClassID, &TerrainCollider::RegisterClass, &TerrainCollider::InitializeClass,
-                           nullptr, nullptr);
+    RegisterClassCallbacks(TerrainCollider::kClassID, &TerrainCollider::RegisterClass,
+                           &TerrainCollider::InitializeClass, nullptr, nullptr);
 }

@@ -179,7 +179,8 @@ Object* TerrainManager::GetTreePrototypePrefab(Object* terrainData, int prototyp
     TerrainData* data = AsTerrainData(terrainData);
     if (!data || prototype < 0 || size_t(prototype) >= data->GetTreeDatabase().m_TreePrototypes.size())
         return nullptr;
-    return PPtr<Object>::ResolveNullable(data->GetTreeDatabase().m_TreePrototypes[size_t(prototype)].prefab.GetInstanceID());
+    return PPtr<Object>::ResolveNullable(
+        data->GetTreeDatabase().m_TreePrototypes[size_t(prototype)].prefab.GetInstanceID());
 }
 
 int TerrainManager::GetTreeInstanceCount(Object* terrainData)

@@ -134,8 +134,8 @@ public:
     virtual int GetTreePrototypeCount(Object* /*terrainData*/) { return 0; }
     virtual Object* GetTreePrototypePrefab(Object* /*terrainData*/, int /*prototype*/) { return nullptr; }
     virtual int GetTreeInstanceCount(Object* /*terrainData*/) { return 0; }
-    virtual bool GetTreeInstance(Object* /*terrainData*/, int /*index*/, Vector3f& /*position*/,
-                                 float& /*widthScale*/, float& /*heightScale*/, int& /*prototype*/)
+    virtual bool GetTreeInstance(Object* /*terrainData*/, int /*index*/, Vector3f& /*position*/, float& /*widthScale*/,
+                                 float& /*heightScale*/, int& /*prototype*/)
     {
         return false;
     }

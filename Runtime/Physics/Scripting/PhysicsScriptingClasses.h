@@ -22,8 +22,8 @@ struct PhysicsScriptingClasses
     int point = -1, normal = -1, thisCollider = -1, otherCollider = -1;
     // The object of a controller's hit message and its offsets.
     MonoClass* controllerHit = nullptr;
-    int hitController = -1, hitCollider = -1, hitPoint = -1, hitNormal = -1, hitMoveDirection = -1,
-        hitMoveLength = -1, hitPush = -1;
+    int hitController = -1, hitCollider = -1, hitPoint = -1, hitNormal = -1, hitMoveDirection = -1, hitMoveLength = -1,
+        hitPush = -1;
 };
 const PhysicsScriptingClasses& GetPhysicsScriptingClasses();
 

@@ -236,8 +236,8 @@ TEST_F(PhysicsKitControllerTest, ASlopeBelowTheLimitIsClimbedASteeperOneStopsThe
         const float angle = c.degrees / 180.0f * kPi;
         const PxQuat rotation(0, 0, std::sin(angle * 0.5f), std::cos(angle * 0.5f));
         const float hx = 5.0f, hy = 0.5f;
-        const PxVec3 lowerEdge(-hx * std::cos(angle) - hy * std::sin(angle), -hx * std::sin(angle) + hy * std::cos(angle),
-                               0);
+        const PxVec3 lowerEdge(-hx * std::cos(angle) - hy * std::sin(angle),
+                               -hx * std::sin(angle) + hy * std::cos(angle), 0);
         PxRigidStatic* ramp = StaticBox(PxVec3(1 - lowerEdge.x, -lowerEdge.y, 0), PxVec3(hx, hy, 3), rotation);
         PxCapsuleController* controller = Controller(0, 0);
         Walk(*controller, PxVec3(0, 0, 0), 5);

@@ -1,8 +1,8 @@
 #include "Platform/PhysicsKit/PhysicsKitControllers.h"
+#include "Runtime/Foundation/Tests/Support/FuzzSeeds.h"
 #include "Runtime/Objects/AnimatorMoveRecord.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Physics/CharacterController.h"
-#include "Runtime/Foundation/Tests/Support/FuzzSeeds.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics/TerrainCollider.h"
 #include "Runtime/Physics/Tests/Support/PhysicsFixture.h"
@@ -102,7 +102,10 @@ protected:
             m_Manager->Step(0.02f);
         }
     }
-    static float X(const CharacterController& controller) { return TransformOf(controller.GetGameObject()).GetPosition().x; }
+    static float X(const CharacterController& controller)
+    {
+        return TransformOf(controller.GetGameObject()).GetPosition().x;
+    }
     static PxCapsuleController& Kit(const CharacterController& controller)
     {
         return *static_cast<PxCapsuleController*>(controller.GetKitController());
@@ -115,7 +118,8 @@ void HitListener::OnHit(Component* component, int, MessageData& data)
 {
     auto& listener = static_cast<HitListener&>(*component);
     const ControllerHitRecord& record = *data.GetObject<ControllerHitRecord>();
-    listener.heard.push_back({record.collider ? record.collider->GetName() : "", record, IsImmediateDestroyForbidden()});
+    listener.heard.push_back(
+        {record.collider ? record.collider->GetName() : "", record, IsImmediateDestroyForbidden()});
     if (listener.onHit)
         listener.onHit();
 }
@@ -157,9 +161,9 @@ TEST_F(CharacterControllerTest, SettingsBecomeTheKitControllersCapsuleUnderTheSc
         float kit;
         const char* report;
     };
-    for (const Slope s : {Slope{120, 0, "Slope Limit must be smaller than 90 degrees."},
-                          Slope{-10, std::cos(-10.0f / 180.0f * kPi),
-                                "Slope Limit should be positive or zero, clamping to zero."}}) {
+    for (const Slope s :
+         {Slope{120, 0, "Slope Limit must be smaller than 90 degrees."},
+          Slope{-10, std::cos(-10.0f / 180.0f * kPi), "Slope Limit should be positive or zero, clamping to zero."}}) {
         SCOPED_TRACE(s.degrees);
         g_Reports.clear();
         controller.SetSlopeLimit(s.degrees);
@@ -221,7 +225,8 @@ TEST_F(CharacterControllerTest, DescriptionsTheKitRefusesLeaveNoControllerAndSay
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const Case cases[] = {
-        {"step above the capsule", [](CharacterController& c) { c.SetStepOffset(1.5f), c.SetHeight(1.0f); },
+        {"step above the capsule",
+         [](CharacterController& c) { c.SetStepOffset(1.5f), c.SetHeight(1.0f); },
          {"Step Offset must be less or equal to <scaled Height> + <scaled Radius> * 2"}},
         {"no skin", [](CharacterController& c) { c.SetSkinWidth(0.0f); }, {"Skin Width must be positive."}},
         {"a skin the checks do not know", [nan](CharacterController& c) { c.SetSkinWidth(nan); }, {"Uncaught error"}},

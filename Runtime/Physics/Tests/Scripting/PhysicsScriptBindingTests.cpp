@@ -162,7 +162,8 @@ TEST_F(PhysicsScriptBindingTest, ScriptsMoveControllersAndHearWhatTheyTouch)
     // A controller nobody listens on touches the ground without a hit object: one would have made the ground's
     // managed collider.
     GameObject* quiet = CreateGameObjectWithComponents("Quiet", "Transform", "CharacterController", nullptr);
-    auto* quietController = static_cast<CharacterController*>(quiet->FindComponentExactClass(CharacterController::kClassID));
+    auto* quietController =
+        static_cast<CharacterController*>(quiet->FindComponentExactClass(CharacterController::kClassID));
     quietController->SetCenter(Vector3f(0, 1, 0));
     quiet->QueryTransform()->SetPosition(Vector3f(5, 0.2f, 5));
     auto* groundCollider = static_cast<Collider*>(ground->FindComponentDerivedFrom(Collider::kClassID));
