@@ -10,6 +10,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics/PhysicsConversions.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics/Scripting/PhysicsScriptingClasses.h"
 #include "Runtime/Player/TimeManager.h"
 
@@ -19,7 +20,6 @@
 using namespace PhysicsConversions;
 
 namespace {
-constexpr float kMinCapsuleSize = 1e-5f;
 constexpr float kDefaultGravityY = -9.81f;
 
 PxControllerManager* g_ControllerManager = nullptr;
@@ -238,20 +238,11 @@ void CharacterController::AwakeAfterLoad(int mode)
 
 CharacterController::ScaledCapsule CharacterController::GetScaledCapsule() const
 {
+    // An upright capsule collider's rule: height by y, radius by the larger horizontal scale, each at least 1e-5.
     const Transform* transform = TransformOf(*this);
     const Vector3f scale = transform ? transform->GetLossyScale() : Vector3f(1, 1, 1);
-    // Not a number takes the least size too.
-    float height = std::fabs(m_Height * scale.y);
-    if (!(height >= kMinCapsuleSize))
-        height = kMinCapsuleSize;
-    const float horizontal = std::fabs(scale.z) > std::fabs(scale.x) ? std::fabs(scale.z) : std::fabs(scale.x);
-    const float radius = m_Radius * horizontal;
-    ScaledCapsule capsule;
-    capsule.cylinder = height - 2.0f * radius;
-    if (!(capsule.cylinder >= kMinCapsuleSize))
-        capsule.cylinder = kMinCapsuleSize;
-    capsule.radius = radius >= kMinCapsuleSize ? radius : kMinCapsuleSize;
-    return capsule;
+    const PxVec3 extents = PrimitiveColliderSizes::CapsuleExtents(m_Radius, m_Height, 1, scale);
+    return ScaledCapsule{extents.x, extents.y};
 }
 
 bool CharacterController::ValidateSettings() const

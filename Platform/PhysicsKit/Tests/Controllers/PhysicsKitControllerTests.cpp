@@ -59,45 +59,25 @@ struct Triggers : PxSimulationEventCallback
     void onTrigger(PxTriggerPair* found, PxU32 count) override { pairs.insert(pairs.end(), found, found + count); }
 };
 
-class PhysicsKitControllerTest : public testing::Test
+class PhysicsKitControllerTest : public KitSceneTest
 {
 protected:
+    PhysicsKitControllerTest() : KitSceneTest(&PxDefaultSimulationFilterShader) {}
     void SetUp() override
     {
-        ResetPhysicsKitStandIn();
-        m_Foundation = PxCreateFoundation(PX_PHYSICS_VERSION, m_Allocator, m_Errors);
-        ASSERT_NE(m_Foundation, nullptr);
-        m_Physics = PxCreatePhysics(PX_PHYSICS_VERSION, *m_Foundation, PxTolerancesScale());
-        PxSceneDesc desc(m_Physics->getTolerancesScale());
-        desc.gravity = PxVec3(0, -9.81f, 0);
-        desc.cpuDispatcher = &m_Dispatcher;
-        desc.filterShader = &PxDefaultSimulationFilterShader;
-        m_Scene = m_Physics->createScene(desc);
-        m_Material = m_Physics->createMaterial(0.5f, 0.5f, 0.0f);
+        KitSceneTest::SetUp();
         m_Manager = PxCreateControllerManager(*m_Scene);
         ASSERT_NE(m_Manager, nullptr);
     }
     void TearDown() override
     {
-        m_Manager->release();
-        m_Scene->release();
-        m_Material->release();
-        m_Physics->release();
-        m_Foundation->release();
-        EXPECT_EQ(ReportLivePhysicsKitObjects(), std::vector<std::string>());
-        EXPECT_EQ(m_Allocator.live, 0);
+        if (m_Manager)
+            m_Manager->release();
         EXPECT_EQ(m_Errors.reports, std::vector<std::string>());
-        ResetPhysicsKitStandIn();
+        KitSceneTest::TearDown();
     }
 
-    void Step()
-    {
-        Done completion;
-        completion.setContinuation(*m_Scene->getTaskManager(), nullptr);
-        m_Scene->simulate(kStep, &completion);
-        completion.removeReference();
-        m_Scene->fetchResults(true);
-    }
+    void Step() { EXPECT_TRUE(StepScene(kStep)); }
     PxRigidStatic* StaticBox(const PxVec3& centre, const PxVec3& half, const PxQuat& rotation = PxQuat(),
                              PxU32 flags = PxRigidActor::kDefaultShapeFlags)
     {
@@ -139,13 +119,6 @@ protected:
     }
     static double Feet(const PxController& controller) { return controller.getPosition().y - 1.0; }
 
-    CountingAllocator m_Allocator;
-    RecordingErrors m_Errors;
-    InlineDispatcher m_Dispatcher;
-    PxFoundation* m_Foundation = nullptr;
-    PxPhysics* m_Physics = nullptr;
-    PxScene* m_Scene = nullptr;
-    PxMaterial* m_Material = nullptr;
     PxControllerManager* m_Manager = nullptr;
 };
 

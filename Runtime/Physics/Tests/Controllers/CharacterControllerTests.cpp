@@ -194,16 +194,9 @@ TEST_F(CharacterControllerTest, TheStoredLayoutRoundTripsAndTheFirstOneWalksNoSt
     ASSERT_TRUE(WriteObjectToBuffer(*source, bytes));
     const TypeTree tree = StoredTree("CharacterController", [](TypeTreeBuilder& b) {
         b.SetVersion(1);
-        GameObject* none = nullptr;
-        PhysicMaterialReference material;
-        bool flag = false;
         float value = 0;
         Vector3f vector;
-        TransferObjectPointer(b, none, "m_GameObject", Component::kReferenceMetaFlags);
-        b.Transfer(material, "m_Material", 2048);
-        b.Transfer(flag, "m_IsTrigger", 2048);
-        b.Transfer(flag, "m_Enabled", 257);
-        b.Align();
+        DescribeStoredColliderBase(b, true);
         for (const char* name : {"m_Height", "m_Radius", "m_SlopeLimit", "m_StepOffset", "m_SkinWidth"})
             b.Transfer(value, name, 2048);
         b.Transfer(value, "m_MinMoveDistance");

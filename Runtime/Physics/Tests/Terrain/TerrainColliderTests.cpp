@@ -257,14 +257,9 @@ TEST_F(TerrainColliderTest, TheStoredLayoutRoundTripsAndTheEarlierNameOfTheTreeS
     dynamic_array<uint8_t> bytes;
     ASSERT_TRUE(WriteObjectToBuffer(*source, bytes));
     const TypeTree tree = StoredTree("TerrainCollider", [](TypeTreeBuilder& b) {
-        GameObject* none = nullptr;
-        PhysicMaterialReference material;
         TerrainDataReference terrain;
         bool flag = false;
-        TransferObjectPointer(b, none, "m_GameObject", Component::kReferenceMetaFlags);
-        b.Transfer(material, "m_Material", 2048);
-        b.Transfer(flag, "m_Enabled", 257);
-        b.Align();
+        DescribeStoredColliderBase(b, false);
         b.Transfer(terrain, "m_TerrainData");
         b.Transfer(flag, "m_CreateTreeColliders");
     });
