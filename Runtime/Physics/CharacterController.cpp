@@ -146,7 +146,7 @@ void ReleaseControllerManager()
         PxController* controller = g_ControllerManager->getController(count - 1);
         if (auto* owner = static_cast<CharacterController*>(controller->getUserData()))
             owner->Cleanup();
-        else
+        if (g_ControllerManager->getNbControllers() == count)
             controller->release();
     }
     g_ControllerManager->release();
