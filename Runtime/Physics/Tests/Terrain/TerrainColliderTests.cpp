@@ -219,6 +219,33 @@ TEST_F(TerrainColliderTest, TreesOfPrototypesWithPrimitiveCollidersStandOnAGridO
     EXPECT_NE(collider.GetShape(), nullptr);
 }
 
+TEST_F(TerrainColliderTest, TreeActorsTheKitCannotMakeAreAllLetGoAndTheSurfaceStays)
+{
+    TerrainData& data = Hill();
+    GameObject& tree = MakeObject("Tree", Vector3f(0, -100, 0), "SphereCollider");
+    TreePrototype prototype;
+    prototype.prefab = PPtr<GameObject>(&tree);
+    data.GetTreeDatabase().m_TreePrototypes.push_back(prototype);
+    for (float x : {0.1f, 0.9f}) {
+        TreeInstance instance;
+        instance.position = Vector3f(x, 0, x);
+        data.GetTreeDatabase().m_TreeInstances.push_back(instance);
+    }
+    // On a body the surface needs no static actor of its own: the first one made is a tree cell's.
+    GameObject& hill = MakeObject("Hill", Vector3f(0, 0, 0), "Rigidbody");
+    Find<Rigidbody>(hill)->SetIsKinematic(true);
+    FailPhysicsKitCall("PxPhysics::createRigidStatic", 1);
+    TerrainCollider& collider = Collide(hill, data);
+    EXPECT_EQ(CountReports("Could not create tree colliders. Maybe there are more trees than PhysX can handle?"), 1u);
+    EXPECT_TRUE(collider.GetTreeActors().empty());
+    ASSERT_NE(collider.GetShape(), nullptr);
+    EXPECT_EQ(collider.GetRigidbody(), Find<Rigidbody>(hill));
+    // Made again without the failure: both trees stand on one cell.
+    collider.Create(nullptr);
+    ASSERT_EQ(collider.GetTreeActors().size(), 1u);
+    EXPECT_EQ(ShapesOn(collider.GetTreeActors()), 2u);
+}
+
 TEST_F(TerrainColliderTest, ATerrainColliderIsNoTriggerAndLetsGoOfTerrainDataAboutToGo)
 {
     TerrainData& data = Hill();
