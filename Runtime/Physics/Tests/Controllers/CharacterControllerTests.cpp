@@ -369,7 +369,7 @@ TEST_F(CharacterControllerTest, TouchesBecomeMessagesOfTheControllersOwnObjectWh
     EXPECT_GT(walls, 0u);
 }
 
-TEST_F(CharacterControllerTest, AHandlerThatDisablesOrDeactivatesTheControllerEndsTheMove)
+TEST_F(CharacterControllerTest, AHandlerThatDisablesTheControllerEndsTheMoveOneCannotDestroyIt)
 {
     struct Case
     {
@@ -402,6 +402,21 @@ TEST_F(CharacterControllerTest, AHandlerThatDisablesOrDeactivatesTheControllerEn
         DestroyObjectWithChecks(&walker.GetGameObject());
         DestroyObjectWithChecks(&ground);
     }
+
+    // Destroying the controller at once is refused while its touches are delivered: the move goes on to its end.
+    Ground();
+    CharacterController& walker = Walker("Walker", Vector3f(0, 0, 0), true);
+    walker.Move(Vector3f(0, -0.01f, 0));
+    HitListener& listener = *Find<HitListener>(walker.GetGameObject());
+    listener.onHit = [&walker] { DestroyObjectWithChecks(&walker); };
+    g_Reports.clear();
+    walker.Move(Vector3f(0.5f, -0.01f, 0));
+    EXPECT_EQ(CountReports("Destroying components immediately is not permitted during physics trigger/contact, "
+                           "animation event callbacks or OnValidate. You must use Destroy instead."),
+              listener.heard.size() - 1);
+    EXPECT_GT(listener.heard.size(), 1u);
+    ASSERT_NE(walker.GetKitController(), nullptr);
+    EXPECT_NEAR(X(walker), 0.5f, 1e-3f) << "the transform followed the capsule";
 }
 
 TEST_F(CharacterControllerTest, TheTransformFollowsTheCapsuleAndVelocityIsTheMovePerDeltaTime)
