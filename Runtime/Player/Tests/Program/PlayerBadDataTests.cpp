@@ -59,7 +59,7 @@ constexpr int kBlockMeshCollider = 8130;
 constexpr int kCourtyardHill = 50;
 constexpr int kHillTerrain = 8002;
 // The hiker's character controller.
-constexpr int kHikerController = 19212;
+constexpr int kHikerController = 19312;
 // The tent's strip mesh, which its script reads.
 constexpr int kTentMesh = 17504;
 // The LOD group of "Block 2" and the block's mesh filter.
