@@ -10,7 +10,7 @@ namespace {
 // The block is placed at (allocation + 20) rounded down to 16; the word before it holds the distance back.
 constexpr size_t kAllocationSlack = 20;
 // The body is read and, for the other byte order, reversed piece by piece while the piece is still in cache.
-constexpr size_t kReadPiece = size_t(64) << 10;
+constexpr size_t kReadPiece = size_t(16) << 10;
 
 void* AllocateBytes(OcclusionAllocator* allocator, size_t bytes)
 {
@@ -38,23 +38,24 @@ size_t ReadFully(OcclusionStream& stream, uint8_t* buffer, size_t bytes)
     return done;
 }
 
-// Reads the body behind the 12 lead bytes; for the other byte order every whole word of the block is reversed as
-// soon as it has arrived. False on a short read.
+// Reads the body behind the 12 lead bytes. For the other byte order each piece is read into a small buffer and
+// copied into the block word-reversed, so that the block is written once; the bytes past the last whole word (a
+// size that is no multiple of 4) stay as read. False on a short read.
 bool ReadBody(OcclusionStream& stream, uint8_t* block, size_t size, bool reverse)
 {
     size_t done = kOcclusionLeadBytes;
-    size_t reversed = 0;
+    if (!reverse)
+        return ReadFully(stream, block + done, size - done) == size - done;
+    ReverseOcclusionWords(block, kOcclusionLeadBytes / 4);
+    alignas(32) uint8_t piece[kReadPiece];
     while (done < size) {
         const size_t wanted = std::min(size - done, kReadPiece);
-        const size_t got = ReadFully(stream, block + done, wanted);
-        done += got;
-        if (reverse) {
-            const size_t whole = done & ~size_t(3);
-            ReverseOcclusionWords(block + reversed, (whole - reversed) / 4);
-            reversed = whole;
-        }
-        if (got != wanted)
+        if (ReadFully(stream, piece, wanted) != wanted)
             return false;
+        const size_t whole = wanted & ~size_t(3);
+        ReverseOcclusionWordsInto(block + done, piece, whole / 4);
+        std::memcpy(block + done + whole, piece + whole, wanted - whole);
+        done += wanted;
     }
     return true;
 }

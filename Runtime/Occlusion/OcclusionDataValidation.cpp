@@ -7,10 +7,19 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <vector>
 
 namespace {
 using u64 = unsigned long long;
+
+// The validator's tile table holds a word per node of the tile tree; larger trees are refused.
+constexpr uint32_t kMaxTreeNodes = 1u << 22;
+// An entry of that table: 0 without a record, else 1 + the record's cell count (at most 2047), with the top bit once
+// the walk has reached it.
+constexpr uint16_t kTileReached = 0x8000;
+constexpr uint32_t kNoTile = UINT32_MAX;
 
 // The two fields of a stream's entries and the number of entries.
 struct StreamShape
@@ -21,10 +30,120 @@ struct StreamShape
     uint32_t entries = 0;
 };
 
+// The pools a gate portal refers to, and the ranges of each.
+struct GatePools
+{
+    const uint8_t* bytes;
+    u64 size, gates, vertices;
+};
+
+// Whether a tile gate portal's gate list and box lie inside their pools (a tile's gate box is two vertex-pool
+// entries from the first, whatever the count says).
+inline bool GateInPools(const GatePools& pools, const uint8_t* portal)
+{
+    const uint32_t list = OcclusionWordAt(portal, 8);
+    const u64 count = list & kPortalReferenceCountMask;
+    const u64 firstGate = pools.gates + u64(list >> kPortalReferenceFirstShift) * 4;
+    const u64 firstVertex = pools.vertices + u64(OcclusionWordAt(portal, 12) >> kPortalReferenceFirstShift) * 12;
+    return (count == 0 || (pools.gates != 0 && firstGate + count * 4 <= pools.size)) && pools.vertices != 0 &&
+           firstVertex + 2 * kVertexBytes <= pools.size;
+}
+
+// Checks a run of tile portals in a function of its own, so that its values stay in registers: true when one may be
+// at fault; the caller then checks them one by one, which names the fault. Faces and targets are checked without
+// branches (they would follow the irregular mix of portals in the tile, to other tiles and out of the data); gates
+// are rare.
+__attribute__((noinline)) bool PortalsSuspect(const uint8_t* portals, uint32_t count, const uint16_t* tiles,
+                                              uint32_t keys, const GatePools& pools)
+{
+    uint32_t suspect = 0;
+    for (uint32_t index = 0; index < count; ++index) {
+        const uint8_t* portal = portals + size_t(index) * kPortalBytes;
+        const uint32_t word0 = OcclusionWordAt(portal, 0);
+        const uint32_t word1 = OcclusionWordAt(portal, 4);
+        const uint32_t target = word0 & kPortalTargetMask;
+        const uint32_t entry = target < keys ? tiles[target] & ~kTileReached : 0;
+        const uint32_t missing = (word1 >> 16) + 1 >= entry;
+        const uint32_t inside = ((word0 >> 28) & 1) ^ 1;
+        // Faces 6 and 7 have the top two bits set.
+        suspect |= uint32_t(word0 >= (6u << kPortalFaceShift)) | (inside & missing);
+        if ((word0 & kPortalGate) && !GateInPools(pools, portal))
+            return true;
+    }
+    return suspect != 0;
+}
+
+// A cell's runs are taken from its first entry until its count is used up; each must name existing items.
+struct RunFault
+{
+    enum Kind
+    {
+        kNone,
+        kPastStream,
+        kPastLimit
+    } kind = kNone;
+    uint32_t first = 0, taken = 0;
+};
+
+inline RunFault FindRunFault(const StreamShape& stream, uint32_t firstEntry, uint32_t total, uint32_t limit)
+{
+    for (u64 entry = firstEntry; total != 0; ++entry) {
+        if (entry >= stream.entries)
+            return {RunFault::kPastStream};
+        const OcclusionRun run =
+            OcclusionStreamEntry(stream.words, stream.firstWidth, stream.runWidth, static_cast<uint32_t>(entry));
+        const uint32_t taken = std::min(run.length, total);
+        if (u64(run.first) + taken > limit)
+            return {RunFault::kPastLimit, run.first, taken};
+        total -= taken;
+    }
+    return {};
+}
+
+// What a tile's cells are checked against.
+struct CellLimits
+{
+    StreamShape objects, clusters;
+    uint32_t objectCount, clusterCount;
+    bool singleClusters; // the tile's cells carry cluster indices
+};
+
+// Checks a tile's cells in one pass of their own, so that its values stay in registers: true when every cell's
+// object and cluster runs and its single cluster are sound and each cell's portals follow the previous cell's (as
+// the baker writes them), so that the portals can be checked as one span [first, end). Otherwise the caller checks
+// the cells one by one, which names the fault.
+__attribute__((noinline)) bool CellsSound(const uint8_t* cells, uint32_t count, const CellLimits& limits,
+                                          uint32_t& firstPortal, u64& endPortal)
+{
+    firstPortal = count != 0 ? OcclusionWordAt(cells, kCellFirstPortal) : 0;
+    u64 next = firstPortal;
+    bool sound = true;
+    for (uint32_t index = 0; index < count; ++index) {
+        const uint8_t* cell = cells + size_t(index) * kTileCellBytes;
+        sound = sound && OcclusionWordAt(cell, kCellFirstPortal) == next;
+        next += OcclusionWordAt(cell, kCellPortalCount);
+        sound = sound && FindRunFault(limits.objects, OcclusionWordAt(cell, kCellFirstObjectEntry),
+                                      OcclusionWordAt(cell, kCellObjectCount), limits.objectCount)
+                                 .kind == RunFault::kNone;
+        const uint32_t clusterCount = OcclusionWordAt(cell, kCellClusterCount);
+        const uint32_t cluster = OcclusionWordAt(cell, kCellCluster);
+        if (clusterCount != 0)
+            sound = sound &&
+                    FindRunFault(limits.clusters, cluster, clusterCount, limits.clusterCount).kind == RunFault::kNone;
+        else
+            sound = sound && (!limits.singleClusters || cluster == UINT32_MAX || cluster < limits.clusterCount);
+    }
+    endPortal = next;
+    return sound;
+}
+
 class Validator
 {
 public:
     explicit Validator(const OcclusionData* data) : m_Bytes(OcclusionBytes(data)) {}
+    ~Validator() { std::free(m_Tiles); }
+    Validator(const Validator&) = delete;
+    Validator& operator=(const Validator&) = delete;
 
     std::string Run(const OcclusionData* data);
 
@@ -37,22 +156,27 @@ private:
     // The table that the structure at `base` reaches through its offset field, `bytes` long: at is 0 when the
     // offset is 0 (a fault when the table is required), else the table's position in the block.
     bool Reach(u64 base, uint32_t field, u64 bytes, bool required, const char* name, u64& at);
+    __attribute__((noinline)) bool ReachFault(u64 position, u64 bytes, const char* name);
 
     bool CheckHeader();
+    bool CollectTiles();
     bool CheckTileTree();
-    bool CheckTileRecord(uint32_t tile, u64 record);
-    bool CheckCellTree(u64 record, uint32_t cellCount);
-    bool CheckLeafValue(u64 record, uint32_t value, uint32_t cellCount);
-    bool CheckBsp(u64 record, uint32_t root, uint32_t cellCount);
-    bool CheckCell(uint32_t tile, u64 record, u64 cell, uint32_t clusterFlag);
-    bool CheckTilePortal(u64 portal, uint32_t index);
+    __attribute__((noinline)) bool CheckTileRecord(uint32_t tile, u64 record, uint32_t level, uint64_t path);
+    __attribute__((noinline)) bool CheckCellTree(u64 record, uint32_t cellCount);
+    bool CheckSmallTree(const uint32_t* codes, uint32_t nodes, const uint32_t* values, uint32_t width,
+                        uint32_t cellCount, bool& ordered);
+    bool CheckLeafValue(uint32_t value, uint32_t cellCount);
+    __attribute__((noinline)) bool CheckBspNodes(uint32_t cellCount);
+    __attribute__((noinline)) bool CheckCell(u64 cell, uint32_t clusterFlag);
+    __attribute__((noinline)) bool CheckTilePortal(u64 portal, uint32_t index);
+    __attribute__((noinline)) bool CheckGatePortal(u64 portal, uint32_t index);
     bool CheckGateList(uint32_t reference, uint32_t index);
     bool CheckRuns(const StreamShape& stream, uint32_t firstEntry, uint32_t total, uint32_t limit, const char* what);
-    bool CheckTilePath(uint32_t tile);
+    bool CheckTilePath(uint32_t tile, uint32_t level, uint64_t path);
     bool CheckClusters();
     bool CheckStaticTables();
-    // The record of a tile key when there is one inside the block, else 0.
-    u64 TileRecordOf(uint32_t tile) const;
+    // The cell count of a tile key's record, or kNoTile.
+    uint32_t CellsOfTile(uint32_t tile) const;
 
     const uint8_t* m_Bytes;
     u64 m_Size = 0;
@@ -61,14 +185,15 @@ private:
     long long m_Tile = -1, m_Cell = -1, m_Cluster = -1, m_Object = -1;
 
     uint32_t m_TreeNodes = 0;
+    // Per tile key: whether it has a record, whether the tree walk reached it, and its record's cell count.
+    uint16_t* m_Tiles = nullptr;
+    uint32_t m_Records = 0;
     u64 m_TreeCodes = 0, m_TileTable = 0, m_FirstCells = 0, m_TileMatrix = 0;
     uint32_t m_TileCount = 0, m_Columns = 0, m_ObjectCount = 0, m_ClusterCount = 0;
     StreamShape m_Objects, m_Clusters;
     u64 m_ClusterPortals = 0, m_VertexPool = 0, m_GatePool = 0;
-    // The BSP nodes a tile's leaves reach, stamped with the tile's turn so that each is checked once.
-    std::vector<uint32_t> m_BspStamps;
-    std::vector<uint32_t> m_BspStack;
-    uint32_t m_BspTurn = 0;
+    // The BSP nodes of the tile still to check, smallest first.
+    std::vector<uint32_t> m_BspPending;
     u64 m_BspNodes = 0, m_BspPlanes = 0, m_TilePortals = 0;
 };
 
@@ -100,20 +225,25 @@ bool Validator::Finite(u64 at, int count) const
     return true;
 }
 
-bool Validator::Reach(u64 base, uint32_t field, u64 bytes, bool required, const char* name, u64& at)
+inline bool Validator::Reach(u64 base, uint32_t field, u64 bytes, bool required, const char* name, u64& at)
 {
     const uint32_t stored = Word(base + field);
     at = 0;
     if (stored == 0)
         return !required || Fail("%s is absent", name);
     const u64 position = base + stored;
-    if (position % 4 != 0)
-        return Fail("%s at offset %llu is not on a 4-byte boundary", name, position);
-    if (!Fits(position, bytes))
-        return Fail("%s at offset %llu (%llu bytes) runs past the end of the %llu-byte block", name, position, bytes,
-                    m_Size);
+    if (position % 4 != 0 || !Fits(position, bytes))
+        return ReachFault(position, bytes, name);
     at = position;
     return true;
+}
+
+bool Validator::ReachFault(u64 position, u64 bytes, const char* name)
+{
+    if (position % 4 != 0)
+        return Fail("%s at offset %llu is not on a 4-byte boundary", name, position);
+    return Fail("%s at offset %llu (%llu bytes) runs past the end of the %llu-byte block", name, position, bytes,
+                m_Size);
 }
 
 bool Validator::CheckHeader()
@@ -173,57 +303,106 @@ bool Validator::CheckHeader()
            Reach(0, kHeaderGatePool, 0, false, "the gate list pool", m_GatePool);
 }
 
-// A depth-first walk of the reachable tree: every child inside the tree, no leaf more than 40 levels down.
-// Each node but the root is the child of exactly one inner node, so the walk meets every node once.
+// Every node's entry of the tile table: a record inside the block, of at most 2047 cells, whose cell count the
+// portals' checks then read from this compact table rather than from records all over the block.
+bool Validator::CollectTiles()
+{
+    if (m_TreeNodes > kMaxTreeNodes)
+        return Fail("the tile tree has %u nodes, more than %u", m_TreeNodes, kMaxTreeNodes);
+    if (m_TreeNodes == 0)
+        return true;
+    m_Tiles = static_cast<uint16_t*>(std::calloc(m_TreeNodes, sizeof(uint16_t)));
+    if (!m_Tiles)
+        return Fail("there is no memory to check its %u tiles", m_TreeNodes);
+    // The records lie far apart: each is asked for a while before its cell count is read.
+    constexpr uint32_t kAhead = 16;
+    for (uint32_t tile = 0; tile < m_TreeNodes; ++tile) {
+        if (tile + kAhead < m_TreeNodes) {
+            const u64 ahead = Word(m_TileTable + u64(tile + kAhead) * 4);
+            if (ahead != 0 && Fits(ahead, kOcclusionTileBytes))
+                __builtin_prefetch(m_Bytes + ahead + kTileCellInfo);
+        }
+        const u64 record = Word(m_TileTable + u64(tile) * 4);
+        if (record == 0)
+            continue;
+        m_Tile = tile;
+        if (record % 4 != 0)
+            return Fail("its record at offset %llu is not on a 4-byte boundary", record);
+        if (!Fits(record, kOcclusionTileBytes))
+            return Fail("its record at offset %llu runs past the end of the %llu-byte block", record, m_Size);
+        const uint32_t cells = Word(record + kTileCellInfo) & kTileCellCountMask;
+        if (cells > kOcclusionMaxTileCells)
+            return Fail("%u cells, more than %u", cells, kOcclusionMaxTileCells);
+        m_Tiles[tile] = static_cast<uint16_t>(1 + cells);
+        ++m_Records;
+    }
+    m_Tile = -1;
+    return true;
+}
+
+// A depth-first walk of the reachable tree: every child inside the tree, no leaf more than 40 levels down, and
+// each record on the way checked with the path that leads to it. Each node but the root is the child of exactly one
+// inner node, so the walk meets every node once; a record it does not meet lies on no path of the tile matrix.
 bool Validator::CheckTileTree()
 {
     if (m_TreeNodes == 0)
         return true;
     const uint32_t* codes = Words(m_TreeCodes);
-    uint32_t stack[2 * kOcclusionMaxTreeLevels + 2][2];
-    uint32_t top = 0;
-    stack[top][0] = 0;
-    stack[top++][1] = 1;
+    struct Step
+    {
+        uint32_t node;
+        uint32_t level;
+        uint64_t path; // bit i: the step from level i + 1 went to the lower child
+    };
+    Step stack[kOcclusionMaxTreeLevels + 2];
+    uint32_t top = 0, reached = 0;
+    stack[top++] = {0, 1, 0};
     while (top > 0) {
-        const uint32_t node = stack[--top][0];
-        const uint32_t level = stack[top][1];
-        if (KdCodeOf(codes, node) == kKdLeafCode)
+        const Step step = stack[--top];
+        if (m_Tiles[step.node] != 0) {
+            m_Tiles[step.node] |= kTileReached;
+            ++reached;
+            if (!CheckTileRecord(step.node, Word(m_TileTable + u64(step.node) * 4), step.level, step.path))
+                return false;
+        }
+        if (KdCodeOf(codes, step.node) == kKdLeafCode)
             continue;
-        const uint32_t rank = KdInnerRank(codes, m_TreeNodes, node);
+        const uint32_t rank = KdInnerRank(codes, m_TreeNodes, step.node);
         if (KdUpperChild(rank) >= m_TreeNodes)
-            return Fail("the tile tree's node %u has children past its %u nodes", node, m_TreeNodes);
-        if (level + 1 > kOcclusionMaxTreeLevels)
+            return Fail("the tile tree's node %u has children past its %u nodes", step.node, m_TreeNodes);
+        if (step.level + 1 > kOcclusionMaxTreeLevels)
             return Fail("the tile tree is deeper than %u levels", kOcclusionMaxTreeLevels);
-        stack[top][0] = KdLowerChild(rank);
-        stack[top++][1] = level + 1;
-        stack[top][0] = KdUpperChild(rank);
-        stack[top++][1] = level + 1;
+        const uint64_t lower = uint64_t(1) << (step.level - 1);
+        // The lower child on top: records are met in the order of their leaves' boxes along the splits.
+        stack[top++] = {KdUpperChild(rank), step.level + 1, step.path};
+        stack[top++] = {KdLowerChild(rank), step.level + 1, step.path | lower};
     }
+    if (reached == m_Records)
+        return true;
+    for (uint32_t tile = 0; tile < m_TreeNodes; ++tile)
+        if (m_Tiles[tile] != 0 && !(m_Tiles[tile] & kTileReached)) {
+            m_Tile = tile;
+            return Fail("its node is not reached from the root");
+        }
     return true;
 }
 
-u64 Validator::TileRecordOf(uint32_t tile) const
+uint32_t Validator::CellsOfTile(uint32_t tile) const
 {
-    if (tile >= m_TreeNodes)
-        return 0;
-    const u64 record = Word(m_TileTable + u64(tile) * 4);
-    return record != 0 && record % 4 == 0 && Fits(record, kOcclusionTileBytes) ? record : 0;
+    const uint32_t entry = tile < m_TreeNodes ? m_Tiles[tile] & ~kTileReached : 0;
+    return entry != 0 ? entry - 1 : kNoTile;
 }
 
-bool Validator::CheckTileRecord(uint32_t tile, u64 record)
+bool Validator::CheckTileRecord(uint32_t tile, u64 record, uint32_t level, uint64_t path)
 {
     m_Tile = tile;
-    if (record % 4 != 0 || !Fits(record, kOcclusionTileBytes))
-        return Fail("its record at offset %llu runs past the end of the %llu-byte block", record, m_Size);
     if (tile >= m_TileCount)
         return Fail("its key lies past the %u tiles of the first-cell table and the tile matrix", m_TileCount);
     if (!Finite(record + kTileBoundsMin, 6))
         return Fail("its bounds are not finite");
     const uint32_t info = Word(record + kTileCellInfo);
     const uint32_t cellCount = info & kTileCellCountMask;
-    if (cellCount > kOcclusionMaxTileCells)
-        return Fail("%u cells, more than %u", cellCount, kOcclusionMaxTileCells);
-    if (!CheckTilePath(tile) || !CheckCellTree(record, cellCount))
+    if (!CheckTilePath(tile, level, path) || !CheckCellTree(record, cellCount))
         return false;
     u64 cells;
     if (!Reach(record, kTileCells, u64(cellCount) * kTileCellBytes, cellCount != 0, "its cell table", cells) ||
@@ -239,36 +418,43 @@ bool Validator::CheckTileRecord(uint32_t tile, u64 record)
                         first + cellCount - 1, total);
     }
     const uint32_t clusterFlag = info >> kTileClusterFlagShift;
+    const CellLimits limits{m_Objects, m_Clusters, m_ObjectCount, m_ClusterCount, clusterFlag != 0};
+    uint32_t firstPortal;
+    u64 endPortal;
+    if (CellsSound(m_Bytes + cells, cellCount, limits, firstPortal, endPortal)) {
+        const u64 span = (endPortal - firstPortal) * kPortalBytes;
+        const u64 portals = m_TilePortals + u64(firstPortal) * kPortalBytes;
+        const GatePools pools{m_Bytes, m_Size, m_GatePool, m_VertexPool};
+        if (span == 0 || (m_TilePortals != 0 && Fits(portals, span) &&
+                          !PortalsSuspect(m_Bytes + portals, static_cast<uint32_t>(endPortal - firstPortal), m_Tiles,
+                                          std::min(m_TileCount, m_TreeNodes), pools))) {
+            m_Tile = -1;
+            return true;
+        }
+    }
     for (uint32_t cell = 0; cell < cellCount; ++cell) {
         m_Cell = cell;
-        if (!CheckCell(tile, record, cells + u64(cell) * kTileCellBytes, clusterFlag))
+        if (!CheckCell(cells + u64(cell) * kTileCellBytes, clusterFlag))
             return false;
     }
     m_Cell = -1;
+    m_Tile = -1;
     return true;
 }
 
-bool Validator::CheckTilePath(uint32_t tile)
+// Row `tile` of the matrix: zero bits, the marker, then the path from the root (1 the lower child, 0 the upper).
+bool Validator::CheckTilePath(uint32_t tile, uint32_t level, uint64_t path)
 {
     if (m_TileMatrix == 0)
         return Fail("the tile matrix is absent");
     const uint32_t* matrix = Words(m_TileMatrix);
-    const uint32_t* codes = Words(m_TreeCodes);
     const u64 start = u64(tile) * m_Columns;
-    uint32_t column = 0;
-    while (column < m_Columns && ReadOcclusionBits(matrix, start + column, 1) == 0)
-        ++column;
-    uint32_t node = 0;
-    bool found = column < m_Columns;
-    for (++column; found && column < m_Columns; ++column) {
-        if (KdCodeOf(codes, node) == kKdLeafCode) {
-            found = false;
-            break;
-        }
-        const uint32_t rank = KdInnerRank(codes, m_TreeNodes, node);
-        node = ReadOcclusionBits(matrix, start + column, 1) ? KdLowerChild(rank) : KdUpperChild(rank);
-    }
-    return (found && node == tile) || Fail("its tile matrix row does not lead to its node");
+    bool sound = m_Columns >= level;
+    const u64 zeros = sound ? m_Columns - level : 0;
+    for (u64 bit = 0; sound && bit < zeros; bit += 62)
+        sound = ReadOcclusionBits(matrix, start + bit, static_cast<uint32_t>(std::min<u64>(62, zeros - bit))) == 0;
+    sound = sound && ReadOcclusionBits(matrix, start + zeros, level) == (1 | (path << 1));
+    return sound || Fail("its tile matrix row does not lead to its node");
 }
 
 bool Validator::CheckCellTree(u64 record, uint32_t cellCount)
@@ -294,7 +480,15 @@ bool Validator::CheckCellTree(u64 record, uint32_t cellCount)
         !Reach(record, kTileBspPlanes, 0, false, "its BSP plane table", m_BspPlanes))
         return false;
     const uint32_t* values = valuesAt ? Words(valuesAt) : nullptr;
-    ++m_BspTurn;
+    m_BspPending.clear();
+    bool ordered = true;
+    if (nodes <= 64) {
+        if (!CheckSmallTree(codes, nodes, values, width, cellCount, ordered))
+            return false;
+        if (ordered)
+            return CheckBspNodes(cellCount);
+        m_BspPending.clear();
+    }
     uint32_t stack[2 * kOcclusionMaxTreeLevels + 2][2];
     uint32_t top = 0;
     stack[top][0] = 0;
@@ -304,7 +498,7 @@ bool Validator::CheckCellTree(u64 record, uint32_t cellCount)
         const uint32_t level = stack[top][1];
         const uint32_t rank = KdInnerRank(codes, nodes, node);
         if (KdCodeOf(codes, node) == kKdLeafCode) {
-            if (!CheckLeafValue(record, PackedValueAt(values, width, node - rank), cellCount))
+            if (!CheckLeafValue(PackedValueAt(values, width, node - rank), cellCount))
                 return false;
             continue;
         }
@@ -317,37 +511,65 @@ bool Validator::CheckCellTree(u64 record, uint32_t cellCount)
         stack[top][0] = KdUpperChild(rank);
         stack[top++][1] = level + 1;
     }
+    return CheckBspNodes(cellCount);
+}
+
+// A tree of at most 64 nodes (the common cell tree) in one pass in node order, each node's rank counted on the
+// way: when every reached inner node's children come after it, as in a tree stored in level order, the pass meets
+// each reached node after its parent. Otherwise `ordered` is cleared and the caller walks the tree instead. Such a
+// tree has at most 32 levels, within the walker's 40.
+bool Validator::CheckSmallTree(const uint32_t* codes, uint32_t nodes, const uint32_t* values, uint32_t width,
+                               uint32_t cellCount, bool& ordered)
+{
+    uint64_t reached = 1;
+    uint32_t inner = 0;
+    for (uint32_t node = 0; node < nodes; ++node) {
+        const bool leaf = KdCodeOf(codes, node) == kKdLeafCode;
+        inner += leaf ? 0 : 1;
+        if (!((reached >> node) & 1))
+            continue;
+        if (leaf) {
+            if (!CheckLeafValue(PackedValueAt(values, width, node - inner), cellCount))
+                return false;
+            continue;
+        }
+        if (KdUpperChild(inner) >= nodes)
+            return Fail("its cell tree's node %u has children past its %u nodes", node, nodes);
+        if (KdLowerChild(inner) <= node) {
+            ordered = false;
+            return true;
+        }
+        reached |= uint64_t(3) << KdLowerChild(inner);
+    }
     return true;
 }
 
-bool Validator::CheckLeafValue(u64 record, uint32_t value, uint32_t cellCount)
+inline bool Validator::CheckLeafValue(uint32_t value, uint32_t cellCount)
 {
     if (value == kPackedNone)
         return true;
-    if (value & kPackedBspFlag)
-        return CheckBsp(record, value & ~kPackedBspFlag, cellCount);
-    return value < cellCount || Fail("a leaf names cell %u of its %u", value, cellCount);
+    if (!(value & kPackedBspFlag))
+        return value < cellCount || Fail("a leaf names cell %u of its %u", value, cellCount);
+    if (m_BspNodes == 0 || m_BspPlanes == 0)
+        return Fail("a leaf names BSP node %u, but its BSP tables are absent", value & ~kPackedBspFlag);
+    m_BspPending.push_back(value & ~kPackedBspFlag);
+    std::push_heap(m_BspPending.begin(), m_BspPending.end(), std::greater<>());
+    return true;
 }
 
-// Every node a leaf reaches lies in the block, names a plane in the block and leaf cells of the tile; a child node
-// comes after its parent, so that no descent goes round in a circle.
-bool Validator::CheckBsp(u64 record, uint32_t root, uint32_t cellCount)
+// Every node the tile's leaves reach lies in the block, names a plane in the block and leaf cells of the tile, and
+// its child nodes come after it, so that no descent goes round in a circle. The nodes are taken in increasing
+// order, so that one reached by several paths is checked once.
+bool Validator::CheckBspNodes(uint32_t cellCount)
 {
-    if (m_BspNodes == 0 || m_BspPlanes == 0)
-        return Fail("a leaf names BSP node %u, but its BSP tables are absent", root);
-    if (m_BspStamps.empty())
-        m_BspStamps.assign(0x10000, 0);
-    (void)record;
-    m_BspStack.clear();
-    m_BspStack.push_back(root);
-    while (!m_BspStack.empty()) {
-        const uint32_t node = m_BspStack.back();
-        m_BspStack.pop_back();
-        if (node < m_BspStamps.size()) {
-            if (m_BspStamps[node] == m_BspTurn)
-                continue;
-            m_BspStamps[node] = m_BspTurn;
-        }
+    uint64_t last = UINT64_MAX;
+    while (!m_BspPending.empty()) {
+        std::pop_heap(m_BspPending.begin(), m_BspPending.end(), std::greater<>());
+        const uint32_t node = m_BspPending.back();
+        m_BspPending.pop_back();
+        if (node == last)
+            continue;
+        last = node;
         const u64 at = m_BspNodes + u64(node) * kBspNodeBytes;
         if (!Fits(at, kBspNodeBytes))
             return Fail("its BSP node %u runs past the end of the %llu-byte block", node, m_Size);
@@ -365,16 +587,16 @@ bool Validator::CheckBsp(u64 record, uint32_t root, uint32_t cellCount)
             } else if (side[0] <= node) {
                 return Fail("its BSP node %u leads back to node %u", node, side[0]);
             } else {
-                m_BspStack.push_back(side[0]);
+                m_BspPending.push_back(side[0]);
+                std::push_heap(m_BspPending.begin(), m_BspPending.end(), std::greater<>());
             }
         }
     }
     return true;
 }
 
-bool Validator::CheckCell(uint32_t tile, u64 record, u64 cell, uint32_t clusterFlag)
+bool Validator::CheckCell(u64 cell, uint32_t clusterFlag)
 {
-    (void)record;
     const uint32_t firstPortal = Word(cell + kCellFirstPortal);
     const uint32_t portalCount = Word(cell + kCellPortalCount);
     if (portalCount != 0) {
@@ -384,11 +606,13 @@ bool Validator::CheckCell(uint32_t tile, u64 record, u64 cell, uint32_t clusterF
         if (!Fits(first, u64(portalCount) * kPortalBytes))
             return Fail("its portals %u to %llu run past the end of the %llu-byte block", firstPortal,
                         u64(firstPortal) + portalCount - 1, m_Size);
-        for (uint32_t index = 0; index < portalCount; ++index)
+        const GatePools pools{m_Bytes, m_Size, m_GatePool, m_VertexPool};
+        const bool suspect =
+            PortalsSuspect(m_Bytes + first, portalCount, m_Tiles, std::min(m_TileCount, m_TreeNodes), pools);
+        for (uint32_t index = 0; suspect && index < portalCount; ++index)
             if (!CheckTilePortal(first + u64(index) * kPortalBytes, index))
                 return false;
     }
-    (void)tile;
     if (!CheckRuns(m_Objects, Word(cell + kCellFirstObjectEntry), Word(cell + kCellObjectCount), m_ObjectCount,
                    "object"))
         return false;
@@ -410,16 +634,18 @@ bool Validator::CheckTilePortal(u64 portal, uint32_t index)
         const uint32_t target = word0 & kPortalTargetMask;
         if (target >= m_TileCount)
             return Fail("portal %u leads to tile %u of %u", index, target, m_TileCount);
-        const u64 targetRecord = TileRecordOf(target);
-        if (targetRecord == 0)
+        const uint32_t targetCells = CellsOfTile(target);
+        if (targetCells == kNoTile)
             return Fail("portal %u leads to tile %u, which has no record", index, target);
         const uint32_t targetCell = Word(portal + 4) >> 16;
-        const uint32_t targetCells = Word(targetRecord + kTileCellInfo) & kTileCellCountMask;
         if (targetCell >= targetCells)
             return Fail("portal %u leads to cell %u of the %u of tile %u", index, targetCell, targetCells, target);
     }
-    if (!(word0 & kPortalGate))
-        return true;
+    return !(word0 & kPortalGate) || CheckGatePortal(portal, index);
+}
+
+bool Validator::CheckGatePortal(u64 portal, uint32_t index)
+{
     if (!CheckGateList(Word(portal + 8), index))
         return false;
     // A tile's gate portal reads the two vertex-pool entries of its box, whatever its count says.
@@ -438,22 +664,15 @@ bool Validator::CheckGateList(uint32_t reference, uint32_t index)
     return true;
 }
 
-// A cell's runs are taken from its first entry until its count is used up; each must name existing items.
 bool Validator::CheckRuns(const StreamShape& stream, uint32_t firstEntry, uint32_t total, uint32_t limit,
                           const char* what)
 {
-    uint32_t left = total;
-    for (u64 entry = firstEntry; left != 0; ++entry) {
-        if (entry >= stream.entries)
-            return Fail("its %ss run past the %u entries of their stream", what, stream.entries);
-        const OcclusionRun run =
-            OcclusionStreamEntry(stream.words, stream.firstWidth, stream.runWidth, static_cast<uint32_t>(entry));
-        const uint32_t taken = std::min(run.length, left);
-        if (u64(run.first) + taken > limit)
-            return Fail("its %s run %u to %llu lies past the %u %ss", what, run.first, u64(run.first) + taken - 1,
-                        limit, what);
-        left -= taken;
-    }
+    const RunFault fault = FindRunFault(stream, firstEntry, total, limit);
+    if (fault.kind == RunFault::kPastStream)
+        return Fail("its %ss run past the %u entries of their stream", what, stream.entries);
+    if (fault.kind == RunFault::kPastLimit)
+        return Fail("its %s run %u to %llu lies past the %u %ss", what, fault.first, u64(fault.first) + fault.taken - 1,
+                    limit, what);
     return true;
 }
 
@@ -542,15 +761,7 @@ std::string Validator::Run(const OcclusionData* data)
         Fail("the block of %llu bytes is shorter than its header (%u bytes)", m_Size, kOcclusionHeaderBytes);
         return m_Fault;
     }
-    if (!CheckHeader() || !CheckTileTree())
-        return m_Fault;
-    for (uint32_t tile = 0; tile < m_TreeNodes; ++tile) {
-        const u64 record = Word(m_TileTable + u64(tile) * 4);
-        if (record != 0 && !CheckTileRecord(tile, record))
-            return m_Fault;
-    }
-    m_Tile = -1;
-    if (!CheckClusters() || !CheckStaticTables())
+    if (!CheckHeader() || !CollectTiles() || !CheckTileTree() || !CheckClusters() || !CheckStaticTables())
         return m_Fault;
     return std::string();
 }

@@ -4,75 +4,73 @@
 #include "Runtime/Occlusion/OcclusionDataLayout.h"
 
 #include <cstring>
+#include <immintrin.h>
+
+namespace {
+void ReverseWord(uint8_t* to, const uint8_t* from)
+{
+    uint32_t word;
+    std::memcpy(&word, from, sizeof(word));
+    word = __builtin_bswap32(word);
+    std::memcpy(to, &word, sizeof(word));
+}
+
+// Eight words at a time with one byte shuffle, where the processor has AVX2, from the first destination word on a
+// 32-byte boundary (so that no store splits a cache line); answers the words done.
+__attribute__((target("avx2"))) size_t ReverseWordsAvx2(uint8_t* to, const uint8_t* from, size_t count)
+{
+    size_t index = 0;
+    for (; index < count && reinterpret_cast<uintptr_t>(to + index * 4) % 32 != 0; ++index)
+        ReverseWord(to + index * 4, from + index * 4);
+    const __m256i order = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2, 1, 0, 7, 6, 5, 4,
+                                           11, 10, 9, 8, 15, 14, 13, 12);
+    for (; index + 8 <= count; index += 8) {
+        const __m256i value = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + index * 4));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + index * 4), _mm256_shuffle_epi8(value, order));
+    }
+    return index;
+}
+
+// Four words at a time otherwise: swap the bytes of each 16-bit half, then the halves of each word.
+size_t ReverseWordsSse2(uint8_t* to, const uint8_t* from, size_t count)
+{
+    size_t index = 0;
+    for (; index + 4 <= count; index += 4) {
+        __m128i value = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + index * 4));
+        value = _mm_or_si128(_mm_slli_epi16(value, 8), _mm_srli_epi16(value, 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + index * 4),
+                         _mm_shufflehi_epi16(_mm_shufflelo_epi16(value, 0xB1), 0xB1));
+    }
+    return index;
+}
+
+bool HasAvx2()
+{
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+} // namespace
 
 void ReverseOcclusionWords(void* words, size_t count)
 {
-    uint8_t* bytes = static_cast<uint8_t*>(words);
-    for (size_t index = 0; index < count; ++index) {
-        uint32_t word;
-        std::memcpy(&word, bytes + index * 4, sizeof(word));
-        word = __builtin_bswap32(word);
-        std::memcpy(bytes + index * 4, &word, sizeof(word));
-    }
+    ReverseOcclusionWordsInto(words, words, count);
+}
+
+void ReverseOcclusionWordsInto(void* to, const void* from, size_t count)
+{
+    uint8_t* target = static_cast<uint8_t*>(to);
+    const uint8_t* source = static_cast<const uint8_t*>(from);
+    size_t index = HasAvx2() ? ReverseWordsAvx2(target, source, count) : ReverseWordsSse2(target, source, count);
+    for (; index < count; ++index)
+        ReverseWord(target + index * 4, source + index * 4);
 }
 
 uint32_t KdRankDirectoryWords(uint32_t nodeCount)
 {
     return nodeCount / 65536 + (KdLevel2Entries(nodeCount) + 1) / 2 + (KdLevel3Entries(nodeCount) + 3) / 4;
-}
-
-uint32_t KdInnerRank(const uint32_t* codes, uint32_t nodeCount, uint32_t node)
-{
-    const uint32_t position = node + 1;
-    const uint32_t* directory = codes + KdCodeWords(nodeCount);
-    const uint32_t level1 = nodeCount / 65536;
-    uint32_t rank = 0;
-    // Each term is taken only when the position has a non-zero part at its level.
-    if (position >= 65536)
-        rank += directory[position / 65536 - 1];
-    if (position % 65536 >= 256) {
-        const uint32_t entry = position / 256 - position / 65536 - 1;
-        rank += (directory[level1 + entry / 2] >> (16 * (entry % 2))) & 0xFFFF;
-    }
-    if (position % 256 >= 16) {
-        const uint32_t entry = position / 16 - position / 256 - 1;
-        const uint32_t level3 = level1 + (KdLevel2Entries(nodeCount) + 1) / 2;
-        rank += (directory[level3 + entry / 4] >> (8 * (entry % 4))) & 0xFF;
-    }
-    // The codes of the position's own 16-node block before it: all but the leaves (both bits set) are inner.
-    const uint32_t rest = position % 16;
-    if (rest != 0) {
-        const uint32_t word = codes[position / 16];
-        const uint32_t leaves = word & (word >> 1) & 0x55555555u & ((1u << (2 * rest)) - 1);
-        rank += rest - static_cast<uint32_t>(__builtin_popcount(leaves));
-    }
-    return rank;
-}
-
-uint64_t ReadOcclusionBits(const uint32_t* words, uint64_t bit, uint32_t count)
-{
-    if (count == 0)
-        return 0;
-    const uint64_t first = bit / 32;
-    const uint32_t shift = static_cast<uint32_t>(bit % 32);
-    uint64_t value = words[first] >> shift;
-    uint32_t have = 32 - shift;
-    for (uint64_t next = first + 1; have < count; ++next, have += 32)
-        value |= uint64_t(words[next]) << have;
-    return count >= 64 ? value : value & ((uint64_t(1) << count) - 1);
-}
-
-uint32_t PackedValueAt(const uint32_t* values, uint32_t width, uint32_t index)
-{
-    if (!values || width == 0 || width > 31)
-        return kPackedNone;
-    const uint32_t value = static_cast<uint32_t>(ReadOcclusionBits(values, uint64_t(index) * width, width));
-    const uint32_t ones = (1u << width) - 1;
-    if (value == ones)
-        return kPackedNone;
-    if ((value >> (width - 1)) & 1)
-        return kPackedBspFlag | (value & (ones >> 1));
-    return value;
 }
 
 float BspPlaneValue(const uint8_t* plane, const float point[3])
