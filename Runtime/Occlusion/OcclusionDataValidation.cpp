@@ -30,23 +30,30 @@ struct StreamShape
     uint32_t entries = 0;
 };
 
-// The pools a gate portal refers to, and the ranges of each.
+// The pools a gate portal refers to (0: absent) and the block's size.
 struct GatePools
 {
-    const uint8_t* bytes;
     u64 size, gates, vertices;
 };
 
-// Whether a tile gate portal's gate list and box lie inside their pools (a tile's gate box is two vertex-pool
-// entries from the first, whatever the count says).
+// A gate list reference (count in bits 0-11, first gate in bits 12-31) inside the gate list pool.
+inline bool GateListInPool(const GatePools& pools, uint32_t reference)
+{
+    const u64 count = reference & kPortalReferenceCountMask;
+    const u64 first = pools.gates + u64(reference >> kPortalReferenceFirstShift) * 4;
+    return count == 0 || (pools.gates != 0 && first + count * 4 <= pools.size);
+}
+
+// A tile gate portal's box: the two vertex-pool entries from the first, whatever the count says.
+inline bool GateBoxInPool(const GatePools& pools, uint32_t geometry)
+{
+    const u64 first = pools.vertices + u64(geometry >> kPortalReferenceFirstShift) * kVertexBytes;
+    return pools.vertices != 0 && first + 2 * kVertexBytes <= pools.size;
+}
+
 inline bool GateInPools(const GatePools& pools, const uint8_t* portal)
 {
-    const uint32_t list = OcclusionWordAt(portal, 8);
-    const u64 count = list & kPortalReferenceCountMask;
-    const u64 firstGate = pools.gates + u64(list >> kPortalReferenceFirstShift) * 4;
-    const u64 firstVertex = pools.vertices + u64(OcclusionWordAt(portal, 12) >> kPortalReferenceFirstShift) * 12;
-    return (count == 0 || (pools.gates != 0 && firstGate + count * 4 <= pools.size)) && pools.vertices != 0 &&
-           firstVertex + 2 * kVertexBytes <= pools.size;
+    return GateListInPool(pools, OcclusionWordAt(portal, 8)) && GateBoxInPool(pools, OcclusionWordAt(portal, 12));
 }
 
 // Checks a run of tile portals in a function of its own, so that its values stay in registers: true when one may be
@@ -74,22 +81,27 @@ __attribute__((noinline)) bool PortalsSuspect(const uint8_t* portals, uint32_t c
 }
 
 // A cell's runs are taken from its first entry until its count is used up; each must name existing items.
+// Each entry read costs one of the validator's steps.
 struct RunFault
 {
     enum Kind
     {
         kNone,
         kPastStream,
-        kPastLimit
+        kPastLimit,
+        kOutOfSteps
     } kind = kNone;
     uint32_t first = 0, taken = 0;
 };
 
-inline RunFault FindRunFault(const StreamShape& stream, uint32_t firstEntry, uint32_t total, uint32_t limit)
+inline RunFault FindRunFault(const StreamShape& stream, uint32_t firstEntry, uint32_t total, uint32_t limit, u64& steps)
 {
     for (u64 entry = firstEntry; total != 0; ++entry) {
         if (entry >= stream.entries)
             return {RunFault::kPastStream};
+        if (steps == 0)
+            return {RunFault::kOutOfSteps};
+        --steps;
         const OcclusionRun run =
             OcclusionStreamEntry(stream.words, stream.firstWidth, stream.runWidth, static_cast<uint32_t>(entry));
         const uint32_t taken = std::min(run.length, total);
@@ -113,7 +125,7 @@ struct CellLimits
 // the baker writes them), so that the portals can be checked as one span [first, end). Otherwise the caller checks
 // the cells one by one, which names the fault.
 __attribute__((noinline)) bool CellsSound(const uint8_t* cells, uint32_t count, const CellLimits& limits,
-                                          uint32_t& firstPortal, u64& endPortal)
+                                          uint32_t& firstPortal, u64& endPortal, u64& steps)
 {
     firstPortal = count != 0 ? OcclusionWordAt(cells, kCellFirstPortal) : 0;
     u64 next = firstPortal;
@@ -123,18 +135,51 @@ __attribute__((noinline)) bool CellsSound(const uint8_t* cells, uint32_t count, 
         sound = sound && OcclusionWordAt(cell, kCellFirstPortal) == next;
         next += OcclusionWordAt(cell, kCellPortalCount);
         sound = sound && FindRunFault(limits.objects, OcclusionWordAt(cell, kCellFirstObjectEntry),
-                                      OcclusionWordAt(cell, kCellObjectCount), limits.objectCount)
+                                      OcclusionWordAt(cell, kCellObjectCount), limits.objectCount, steps)
                                  .kind == RunFault::kNone;
         const uint32_t clusterCount = OcclusionWordAt(cell, kCellClusterCount);
         const uint32_t cluster = OcclusionWordAt(cell, kCellCluster);
         if (clusterCount != 0)
-            sound = sound &&
-                    FindRunFault(limits.clusters, cluster, clusterCount, limits.clusterCount).kind == RunFault::kNone;
+            sound = sound && FindRunFault(limits.clusters, cluster, clusterCount, limits.clusterCount, steps).kind ==
+                                 RunFault::kNone;
         else
             sound = sound && (!limits.singleClusters || cluster == UINT32_MAX || cluster < limits.clusterCount);
     }
     endPortal = next;
     return sound;
+}
+
+// Whether a tree's rank directory holds the counts of inner nodes its codes give, so that every rank R(n) the
+// queries take from it is exact (a wrong count would send them to leaves and children that do not exist).
+bool RankDirectorySound(const uint32_t* codes, uint32_t nodes)
+{
+    const uint32_t* directory = codes + KdCodeWords(nodes);
+    const uint32_t level1 = nodes / 65536;
+    const uint32_t level3 = level1 + (KdLevel2Entries(nodes) + 1) / 2;
+    uint32_t total = 0, inBlock = 0, inPage = 0; // inner nodes before p, since its 65536- and its 256-node block
+    for (uint32_t word = 0; (uint64_t(word) + 1) * 16 <= nodes; ++word) {
+        uint32_t leaves = codes[word] & (codes[word] >> 1) & 0x55555555u;
+        leaves = (leaves & 0x33333333u) + ((leaves >> 2) & 0x33333333u);
+        leaves = (leaves + (leaves >> 4)) & 0x0F0F0F0Fu;
+        const uint32_t inner = 16 - ((leaves * 0x01010101u) >> 24);
+        total += inner, inBlock += inner, inPage += inner;
+        const uint32_t position = (word + 1) * 16;
+        uint32_t stored, expected;
+        if (position % 65536 == 0) {
+            stored = directory[position / 65536 - 1], expected = total;
+            inBlock = inPage = 0;
+        } else if (position % 256 == 0) {
+            const uint32_t entry = position / 256 - position / 65536 - 1;
+            stored = (directory[level1 + entry / 2] >> (16 * (entry % 2))) & 0xFFFF, expected = inBlock;
+            inPage = 0;
+        } else {
+            const uint32_t entry = position / 16 - position / 256 - 1;
+            stored = (directory[level3 + entry / 4] >> (8 * (entry % 4))) & 0xFF, expected = inPage;
+        }
+        if (stored != expected)
+            return false;
+    }
+    return true;
 }
 
 class Validator
@@ -150,6 +195,8 @@ public:
 private:
     bool Fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
     bool Fits(u64 at, u64 bytes) const { return at <= m_Size && bytes <= m_Size - at; }
+    // Takes steps from the budget that bounds the validator's work; false with the fault when it is spent.
+    bool Spend(u64 steps);
     uint32_t Word(u64 at) const { return OcclusionWordAt(m_Bytes, at); }
     const uint32_t* Words(u64 at) const { return reinterpret_cast<const uint32_t*>(m_Bytes + at); }
     bool Finite(u64 at, int count) const;
@@ -180,6 +227,10 @@ private:
 
     const uint8_t* m_Bytes;
     u64 m_Size = 0;
+    // Tables may be shared (two cells listing the same portals or runs, two tiles the same cell tree), so that the
+    // work is bounded by a budget rather than by the block's size alone: a sound block takes a few steps per record,
+    // well below 32 per byte.
+    u64 m_Steps = 0;
     std::string m_Fault;
     // What the fault text names: a tile, a cell of it, a cluster or an object (-1: none).
     long long m_Tile = -1, m_Cell = -1, m_Cluster = -1, m_Object = -1;
@@ -223,6 +274,17 @@ bool Validator::Finite(u64 at, int count) const
         if (!std::isfinite(OcclusionFloatAt(m_Bytes, at + 4 * index)))
             return false;
     return true;
+}
+
+bool Validator::Spend(u64 steps)
+{
+    if (steps <= m_Steps) {
+        m_Steps -= steps;
+        return true;
+    }
+    m_Steps = 0;
+    return Fail("its tables are shared so widely that checking them takes more than %llu steps",
+                32 * m_Size + (1u << 20));
 }
 
 inline bool Validator::Reach(u64 base, uint32_t field, u64 bytes, bool required, const char* name, u64& at)
@@ -348,6 +410,8 @@ bool Validator::CheckTileTree()
     if (m_TreeNodes == 0)
         return true;
     const uint32_t* codes = Words(m_TreeCodes);
+    if (!RankDirectorySound(codes, m_TreeNodes))
+        return Fail("the tile tree's rank directory does not match its codes");
     struct Step
     {
         uint32_t node;
@@ -421,10 +485,12 @@ bool Validator::CheckTileRecord(uint32_t tile, u64 record, uint32_t level, uint6
     const CellLimits limits{m_Objects, m_Clusters, m_ObjectCount, m_ClusterCount, clusterFlag != 0};
     uint32_t firstPortal;
     u64 endPortal;
-    if (CellsSound(m_Bytes + cells, cellCount, limits, firstPortal, endPortal)) {
+    if (CellsSound(m_Bytes + cells, cellCount, limits, firstPortal, endPortal, m_Steps) &&
+        endPortal - firstPortal <= m_Steps) {
+        m_Steps -= endPortal - firstPortal;
         const u64 span = (endPortal - firstPortal) * kPortalBytes;
         const u64 portals = m_TilePortals + u64(firstPortal) * kPortalBytes;
-        const GatePools pools{m_Bytes, m_Size, m_GatePool, m_VertexPool};
+        const GatePools pools{m_Size, m_GatePool, m_VertexPool};
         if (span == 0 || (m_TilePortals != 0 && Fits(portals, span) &&
                           !PortalsSuspect(m_Bytes + portals, static_cast<uint32_t>(endPortal - firstPortal), m_Tiles,
                                           std::min(m_TileCount, m_TreeNodes), pools))) {
@@ -472,6 +538,10 @@ bool Validator::CheckCellTree(u64 record, uint32_t cellCount)
     if (nodes == 0)
         return true;
     const uint32_t* codes = Words(codesAt);
+    if (!Spend(nodes))
+        return false;
+    if (!RankDirectorySound(codes, nodes))
+        return Fail("its cell tree's rank directory does not match its codes");
     const uint32_t leaves = nodes - KdInnerRank(codes, nodes, nodes - 1);
     if (Word(record + kTileLeafValues) != 0 && (width < 1 || width > 31))
         return Fail("its leaf values are %u bits wide (1 to 31)", width);
@@ -567,6 +637,8 @@ bool Validator::CheckBspNodes(uint32_t cellCount)
         std::pop_heap(m_BspPending.begin(), m_BspPending.end(), std::greater<>());
         const uint32_t node = m_BspPending.back();
         m_BspPending.pop_back();
+        if (!Spend(1))
+            return false;
         if (node == last)
             continue;
         last = node;
@@ -606,7 +678,9 @@ bool Validator::CheckCell(u64 cell, uint32_t clusterFlag)
         if (!Fits(first, u64(portalCount) * kPortalBytes))
             return Fail("its portals %u to %llu run past the end of the %llu-byte block", firstPortal,
                         u64(firstPortal) + portalCount - 1, m_Size);
-        const GatePools pools{m_Bytes, m_Size, m_GatePool, m_VertexPool};
+        if (!Spend(portalCount))
+            return false;
+        const GatePools pools{m_Size, m_GatePool, m_VertexPool};
         const bool suspect =
             PortalsSuspect(m_Bytes + first, portalCount, m_Tiles, std::min(m_TileCount, m_TreeNodes), pools);
         for (uint32_t index = 0; suspect && index < portalCount; ++index)
@@ -646,28 +720,28 @@ bool Validator::CheckTilePortal(u64 portal, uint32_t index)
 
 bool Validator::CheckGatePortal(u64 portal, uint32_t index)
 {
+    const uint32_t geometry = Word(portal + 12);
     if (!CheckGateList(Word(portal + 8), index))
         return false;
-    // A tile's gate portal reads the two vertex-pool entries of its box, whatever its count says.
-    const uint32_t firstVertex = Word(portal + 12) >> kPortalReferenceFirstShift;
-    if (m_VertexPool == 0 || !Fits(m_VertexPool + u64(firstVertex) * kVertexBytes, 2 * kVertexBytes))
-        return Fail("portal %u's gate box at vertex %u lies outside the vertex pool", index, firstVertex);
-    return true;
+    return GateBoxInPool({m_Size, m_GatePool, m_VertexPool}, geometry) ||
+           Fail("portal %u's gate box at vertex %u lies outside the vertex pool", index,
+                geometry >> kPortalReferenceFirstShift);
 }
 
 bool Validator::CheckGateList(uint32_t reference, uint32_t index)
 {
     const uint32_t count = reference & kPortalReferenceCountMask;
     const uint32_t first = reference >> kPortalReferenceFirstShift;
-    if (count != 0 && (m_GatePool == 0 || !Fits(m_GatePool + u64(first) * 4, u64(count) * 4)))
-        return Fail("portal %u's gates %u to %u lie outside the gate list pool", index, first, first + count - 1);
-    return true;
+    return GateListInPool({m_Size, m_GatePool, m_VertexPool}, reference) ||
+           Fail("portal %u's gates %u to %u lie outside the gate list pool", index, first, first + count - 1);
 }
 
 bool Validator::CheckRuns(const StreamShape& stream, uint32_t firstEntry, uint32_t total, uint32_t limit,
                           const char* what)
 {
-    const RunFault fault = FindRunFault(stream, firstEntry, total, limit);
+    const RunFault fault = FindRunFault(stream, firstEntry, total, limit, m_Steps);
+    if (fault.kind == RunFault::kOutOfSteps)
+        return Spend(1);
     if (fault.kind == RunFault::kPastStream)
         return Fail("its %ss run past the %u entries of their stream", what, stream.entries);
     if (fault.kind == RunFault::kPastLimit)
@@ -688,6 +762,8 @@ bool Validator::CheckClusters()
             continue;
         if (m_ClusterPortals == 0)
             return Fail("its portals are listed, but the cluster portal table is absent");
+        if (!Spend(count))
+            return false;
         const u64 portals = m_ClusterPortals + u64(first) * kPortalBytes;
         if (!Fits(portals, u64(count) * kPortalBytes))
             return Fail("its portals %u to %llu run past the end of the %llu-byte block", first, u64(first) + count - 1,
@@ -757,6 +833,7 @@ std::string Validator::Run(const OcclusionData* data)
     if (status != kOcclusionDataValid)
         return "the header check answers " + std::to_string(status);
     m_Size = GetOcclusionDataSize(data);
+    m_Steps = 32 * m_Size + (1u << 20);
     if (m_Size < kOcclusionHeaderBytes) {
         Fail("the block of %llu bytes is shorter than its header (%u bytes)", m_Size, kOcclusionHeaderBytes);
         return m_Fault;

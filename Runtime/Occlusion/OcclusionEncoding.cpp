@@ -61,10 +61,19 @@ void ReverseOcclusionWords(void* words, size_t count)
 
 void ReverseOcclusionWordsInto(void* to, const void* from, size_t count)
 {
+    if (!HasAvx2())
+        return ReverseOcclusionWordsPortably(to, from, count);
     uint8_t* target = static_cast<uint8_t*>(to);
     const uint8_t* source = static_cast<const uint8_t*>(from);
-    size_t index = HasAvx2() ? ReverseWordsAvx2(target, source, count) : ReverseWordsSse2(target, source, count);
-    for (; index < count; ++index)
+    for (size_t index = ReverseWordsAvx2(target, source, count); index < count; ++index)
+        ReverseWord(target + index * 4, source + index * 4);
+}
+
+void ReverseOcclusionWordsPortably(void* to, const void* from, size_t count)
+{
+    uint8_t* target = static_cast<uint8_t*>(to);
+    const uint8_t* source = static_cast<const uint8_t*>(from);
+    for (size_t index = ReverseWordsSse2(target, source, count); index < count; ++index)
         ReverseWord(target + index * 4, source + index * 4);
 }
 

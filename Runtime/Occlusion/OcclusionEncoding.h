@@ -10,6 +10,8 @@
 // Byte-reverses each of count 32-bit words in place, or from one array into another (the same or not overlapping).
 void ReverseOcclusionWords(void* words, size_t count);
 void ReverseOcclusionWordsInto(void* to, const void* from, size_t count);
+// The same without AVX2, which the two above use where the processor has it.
+void ReverseOcclusionWordsPortably(void* to, const void* from, size_t count);
 
 // `PackedCount`: the node count (bits 5-31) and the width (bits 0-4) of one word.
 inline uint32_t PackedCountNodes(uint32_t packed)

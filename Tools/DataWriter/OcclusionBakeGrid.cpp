@@ -228,21 +228,14 @@ OcclusionBakeInput MakeOcclusionBakeGrid(const OcclusionBakeGridShape& shape)
         cluster.values[2] = 0xC0FFEE;
         for (const auto& [target, portal] : neighbours) {
             OcclusionBakeClusterPortal link;
+            static_cast<OcclusionBakePortalShape&>(link) = portal;
             link.target = static_cast<uint32_t>(target);
-            link.face = portal.face;
-            link.plane = portal.plane;
-            std::copy(portal.extentMin, portal.extentMin + 2, link.extentMin);
-            std::copy(portal.extentMax, portal.extentMax + 2, link.extentMax);
             cluster.portals.push_back(link);
         }
         if (!neighbours.empty()) {
-            const OcclusionBakePortal& first = neighbours.begin()->second;
-            OcclusionBakeClusterPortal gate;
-            gate.target = static_cast<uint32_t>(neighbours.begin()->first);
-            gate.face = first.face;
-            gate.plane = first.plane;
+            OcclusionBakeClusterPortal gate = cluster.portals.front();
             gate.gates = {static_cast<int32_t>(tile)};
-            gate.polygon = PortalPolygon(first);
+            gate.polygon = PortalPolygon(neighbours.begin()->second);
             cluster.portals.push_back(gate);
         }
         input.userIdentifiers.push_back(static_cast<int32_t>(1000 + tile));

@@ -412,17 +412,20 @@ void QuantizeBox(const OcclusionBakeBox& box, const OcclusionBakeBox& within, ui
     out[2] = (q[4] << 16) | q[5];
 }
 
-// The rectangle words (+4 low half, +8, +12) of a portal quantized against a box.
-void QuantizeRectangle(uint32_t face, float plane, const float extentMin[2], const float extentMax[2],
-                       const OcclusionBakeBox& within, uint32_t& position, uint32_t& second, uint32_t& third)
+// The words of a portal record but the target cell: word 0 with the target, its flags and face, and the rectangle
+// (+4 low half, +8, +12) quantized against a box.
+void PortalWords(const OcclusionBakePortalShape& portal, uint32_t target, bool gate, const OcclusionBakeBox& within,
+                 uint32_t words[4])
 {
-    const int axis = static_cast<int>(face / 2);
+    words[0] = (portal.outside ? 0 : target) | (portal.rayIgnore ? kPortalRayIgnore : 0) | (gate ? kPortalGate : 0) |
+               (portal.outside ? kPortalOutside : 0) | (portal.face << kPortalFaceShift);
+    const int axis = static_cast<int>(portal.face / 2);
     const int next = (axis + 1) % 3, after = (axis + 2) % 3;
-    position = Quantize(plane, within.min[axis], within.max[axis], Round::Nearest);
-    second = (Quantize(extentMin[0], within.min[next], within.max[next], Round::Down) << 16) |
-             Quantize(extentMax[0], within.min[next], within.max[next], Round::Up);
-    third = (Quantize(extentMin[1], within.min[after], within.max[after], Round::Down) << 16) |
-            Quantize(extentMax[1], within.min[after], within.max[after], Round::Up);
+    words[1] = Quantize(portal.plane, within.min[axis], within.max[axis], Round::Nearest);
+    words[2] = (Quantize(portal.extentMin[0], within.min[next], within.max[next], Round::Down) << 16) |
+               Quantize(portal.extentMax[0], within.min[next], within.max[next], Round::Up);
+    words[3] = (Quantize(portal.extentMin[1], within.min[after], within.max[after], Round::Down) << 16) |
+               Quantize(portal.extentMax[1], within.min[after], within.max[after], Round::Up);
 }
 
 // The blob under construction: words appended at 4-byte boundaries, patched by position.
@@ -471,7 +474,7 @@ struct DamageMarks
     bool leafFound = false;
     uint32_t firstBspNode = 0, bspCells = 0;
     uint32_t cellPortal = 0, cellPortalTargetCells = 0;
-    uint32_t cellWithPortals = 0;
+    uint32_t cellWithPortals = 0, firstCell = 0;
     uint32_t singleCluster = 0;
     uint32_t tileGatePortal = 0, clusterGatePortal = 0;
     uint32_t clusterPortal = 0;
@@ -670,6 +673,25 @@ std::vector<std::pair<uint32_t, uint32_t>> RunsOf(std::vector<uint32_t> indices)
     return runs;
 }
 
+// Appends a cell's runs to a stream and answers the items they cover; the first run ever appended is marked (the
+// bit position of its first index) for the damage switches.
+uint32_t AppendRuns(BitPacker& stream, const std::vector<std::pair<uint32_t, uint32_t>>& runs, uint32_t firstWidth,
+                    uint32_t runWidth, uint32_t& entries, bool& marked, uint32_t& mark)
+{
+    uint32_t covered = 0;
+    for (const auto& [first, length] : runs) {
+        if (!marked) {
+            marked = true;
+            mark = entries * (firstWidth + runWidth);
+        }
+        stream.Append(first, firstWidth);
+        stream.Append(length, runWidth);
+        covered += length;
+        ++entries;
+    }
+    return covered;
+}
+
 void OcclusionBlobBaker::WriteStreams()
 {
     std::vector<std::vector<std::vector<uint32_t>>> objectsOf(m_Input.tiles.size());
@@ -702,16 +724,8 @@ void OcclusionBlobBaker::WriteStreams()
     for (size_t tile = 0; tile < m_Input.tiles.size(); ++tile)
         for (size_t cell = 0; cell < m_Input.tiles[tile].cells.size(); ++cell) {
             std::array<uint32_t, 4> fields{m_ObjectEntries, 0, 0, 0};
-            for (const auto& [first, length] : objectRuns[tile][cell]) {
-                if (!m_Marks.objectRun) {
-                    m_Marks.objectRun = true;
-                    m_Marks.objectEntry = m_ObjectEntries * (m_WidthA + m_WidthB);
-                }
-                m_ObjectStream.Append(first, m_WidthA);
-                m_ObjectStream.Append(length, m_WidthB);
-                fields[1] += length;
-                ++m_ObjectEntries;
-            }
+            fields[1] = AppendRuns(m_ObjectStream, objectRuns[tile][cell], m_WidthA, m_WidthB, m_ObjectEntries,
+                                   m_Marks.objectRun, m_Marks.objectEntry);
             const std::vector<uint32_t>& clusters = m_Input.tiles[tile].cells[cell].clusters;
             if (clusters.size() == 1) {
                 fields[2] = clusters[0];
@@ -719,16 +733,8 @@ void OcclusionBlobBaker::WriteStreams()
                 fields[2] = UINT32_MAX;
             } else {
                 fields[2] = m_ClusterEntries;
-                for (const auto& [first, length] : clusterRuns[tile][cell]) {
-                    if (!m_Marks.clusterRun) {
-                        m_Marks.clusterRun = true;
-                        m_Marks.clusterEntry = m_ClusterEntries * (m_WidthK + m_WidthL);
-                    }
-                    m_ClusterStream.Append(first, m_WidthK);
-                    m_ClusterStream.Append(length, m_WidthL);
-                    fields[3] += length;
-                    ++m_ClusterEntries;
-                }
+                fields[3] = AppendRuns(m_ClusterStream, clusterRuns[tile][cell], m_WidthK, m_WidthL, m_ClusterEntries,
+                                       m_Marks.clusterRun, m_Marks.clusterEntry);
             }
             m_CellStreams[tile].push_back(fields);
         }
@@ -811,11 +817,7 @@ void OcclusionBlobBaker::WriteClusters()
         for (const OcclusionBakeClusterPortal& portal : cluster.portals) {
             const bool gate = portal.gate || !portal.gates.empty() || !portal.polygon.empty();
             uint32_t words[4];
-            words[0] = (portal.outside ? 0 : portal.target) | (portal.rayIgnore ? kPortalRayIgnore : 0) |
-                       (gate ? kPortalGate : 0) | (portal.outside ? kPortalOutside : 0) |
-                       (portal.face << kPortalFaceShift);
-            QuantizeRectangle(portal.face, portal.plane, portal.extentMin, portal.extentMax, m_Input.world, words[1],
-                              words[2], words[3]);
+            PortalWords(portal, portal.target, gate, m_Input.world, words);
             if (gate) {
                 words[2] = AppendGates(m_Gates, portal.gates);
                 words[3] = AppendVertices(m_Vertices, StoredPolygon(portal.polygon));
@@ -897,10 +899,7 @@ void OcclusionBlobBaker::TilePortalWords(uint32_t tile, const OcclusionBakePorta
 {
     const uint32_t target = portal.targetTile < 0 ? tile : static_cast<uint32_t>(portal.targetTile);
     const bool gate = portal.gate || !portal.gates.empty();
-    words[0] = (portal.outside ? 0 : m_Order.tileKeys[target]) | (portal.rayIgnore ? kPortalRayIgnore : 0) |
-               (gate ? kPortalGate : 0) | (portal.outside ? kPortalOutside : 0) | (portal.face << kPortalFaceShift);
-    QuantizeRectangle(portal.face, portal.plane, portal.extentMin, portal.extentMax,
-                      m_Order.boxes[m_Order.tileKeys[tile]], words[1], words[2], words[3]);
+    PortalWords(portal, m_Order.tileKeys[target], gate, m_Order.boxes[m_Order.tileKeys[tile]], words);
     words[1] |= (portal.outside ? 0 : portal.targetCell) << 16;
     if (gate) {
         words[2] = AppendGates(m_Gates, portal.gates);
@@ -980,6 +979,8 @@ void OcclusionBlobBaker::WriteTile(uint32_t tile)
     m_Blob.Put(record + kTileCells, relative(cellsAt));
     const uint32_t portalsAt = m_Blob.Append(portals);
     m_Blob.Put(record + kTilePortals, relative(portalsAt));
+    if (m_Marks.firstCell == 0 && cellsAt != 0)
+        m_Marks.firstCell = cellsAt;
     for (uint32_t cell = 0; cell < input.cells.size(); ++cell) {
         const uint32_t at = cellsAt + cell * kTileCellBytes;
         if (m_Marks.cellWithPortals == 0 && cells[cell * 9 + 1] != 0)
@@ -1139,6 +1140,13 @@ bool OcclusionBlobBaker::Damage(std::string& error)
     case OcclusionBakeDamage::ObjectStreamPastEnd:
         m_Blob.Put(kHeaderObjectStreamCount, UINT32_MAX);
         return true;
+    case OcclusionBakeDamage::ObjectRunsEndless:
+        if (!need(m_Marks.firstCell, "cell"))
+            return false;
+        m_Blob.Put(kHeaderStreamWidths, m_Blob.Get(kHeaderStreamWidths) & ~0x3FFu);
+        m_Blob.Put(kHeaderObjectStreamCount, UINT32_MAX);
+        m_Blob.Put(m_Marks.firstCell + kCellObjectCount, UINT32_MAX);
+        return true;
     case OcclusionBakeDamage::ClusterRunPastClusters:
         if (!need(m_Marks.clusterRun, "cluster run") ||
             !need(m_Input.clusters.size() < (uint64_t(1) << m_WidthK), "cluster index wide enough"))
@@ -1183,6 +1191,14 @@ bool OcclusionBlobBaker::Damage(std::string& error)
             return false;
         const uint32_t columns = m_Blob.Get(kHeaderTileMatrixColumns);
         putBits(m_Blob.Get(kHeaderTileMatrix), uint64_t(m_Marks.firstTileKey) * columns, columns, 0);
+        return true;
+    }
+    case OcclusionBakeDamage::RankDirectoryWrong: {
+        const uint32_t nodes = m_Blob.Get(kHeaderTileTreeCount) >> kPackedCountShift;
+        if (!need(nodes >= 16, "rank directory"))
+            return false;
+        const uint32_t directory = m_Blob.Get(kHeaderTileTreeCodes) + KdCodeWords(nodes) * 4;
+        m_Blob.Put(directory, m_Blob.Get(directory) + 1);
         return true;
     }
     case OcclusionBakeDamage::TileBoundsNotFinite:

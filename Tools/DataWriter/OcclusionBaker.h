@@ -45,14 +45,11 @@ struct OcclusionBakeCell
     std::vector<uint32_t> clusters; // none, one, or several (listed as runs of the cluster stream)
 };
 
-// A portal from a cell of its tile: to a cell of the same tile, of another tile, or out of the data. Its rectangle
-// lies on face (axis x 2 + side) at `plane`, spanning the extents on the next axis and on the one after; a gate
-// portal has a gate list and a box instead.
-struct OcclusionBakePortal
+// What every portal has: its rectangle on face (axis x 2 + side) at `plane`, spanning the extents on the next axis
+// and on the one after (quantized against its tile's box, or the world box for the cluster graph); whether it leads
+// out of the data, whether the ray walk ignores it, and for a gate portal its gates.
+struct OcclusionBakePortalShape
 {
-    uint32_t cell = 0;
-    int targetTile = -1; // index into the tiles; -1 for this tile
-    uint32_t targetCell = 0;
     bool outside = false;
     bool rayIgnore = false;
     uint32_t face = 0;
@@ -61,6 +58,15 @@ struct OcclusionBakePortal
     float extentMax[2] = {0, 0};
     bool gate = false;
     std::vector<int32_t> gates;
+};
+
+// A portal from a cell of its tile: to a cell of the same tile, of another tile, or out of the data; a gate portal
+// has a box instead of its rectangle.
+struct OcclusionBakePortal : OcclusionBakePortalShape
+{
+    uint32_t cell = 0;
+    int targetTile = -1; // index into the tiles; -1 for this tile
+    uint32_t targetCell = 0;
     OcclusionBakeBox gateBox;
 };
 
@@ -71,19 +77,11 @@ struct OcclusionBakeTile
     std::vector<OcclusionBakePortal> portals;
 };
 
-// A portal of the cluster graph: a rectangle quantized against the world box, or for a gate portal a polygon (its
-// vertices in order; the baker stores the centre, normal, plane distance and radii before them).
-struct OcclusionBakeClusterPortal
+// A portal of the cluster graph to another cluster; a gate portal has a polygon (its vertices in order; the baker
+// stores the centre, normal, plane distance and radii before them).
+struct OcclusionBakeClusterPortal : OcclusionBakePortalShape
 {
     uint32_t target = 0;
-    bool outside = false;
-    bool rayIgnore = false;
-    uint32_t face = 0;
-    float plane = 0;
-    float extentMin[2] = {0, 0};
-    float extentMax[2] = {0, 0};
-    bool gate = false;
-    std::vector<int32_t> gates;
     std::vector<OcclusionBakePoint> polygon;
 };
 
@@ -156,6 +154,7 @@ enum class OcclusionBakeDamage
     PortalFace7,             // the first portal lies on face 7
     ObjectRunPastObjects,    // the first object run starts at the object count
     ObjectStreamPastEnd,     // the object stream claims 2^32 - 1 entries
+    ObjectRunsEndless,       // object runs of 0 bits, 2^32 - 1 of them, and a first cell listing 2^32 - 1 objects
     ClusterRunPastClusters,  // the first cluster run starts at the cluster count
     CellClusterPastClusters, // the first single cell cluster names the cluster count
     GateListPastEnd,         // the first gate portal's gate list starts past the end
@@ -164,6 +163,7 @@ enum class OcclusionBakeDamage
     ClusterPolygonTooShort,  // the first cluster gate polygon has 2 entries
     FirstCellsPastTotal,     // the first-cell table's total becomes 0
     TileMatrixWrongPath,     // the first tile's matrix row loses its marker
+    RankDirectoryWrong,      // the tile tree's first rank directory entry counts one inner node more
     TileBoundsNotFinite,     // the first tile's minimum x becomes infinite
     DataBoundsNotFinite,     // the data bounds' minimum x becomes NaN
     ObjectBoundsMisaligned,  // the object bounds offset moves by 2 bytes

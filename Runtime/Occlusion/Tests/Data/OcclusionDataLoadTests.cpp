@@ -133,6 +133,21 @@ TEST(OcclusionDataLoad, NullMisalignedAndUnconvertedBlocksHaveTheirStatus)
     EXPECT_EQ(CheckOcclusionHeaderWord(0xD6010012), kOcclusionDataBadMagic);
 }
 
+// Only whole words are reversed: the bytes past the last of them stay as they were read.
+TEST(OcclusionDataLoad, OtherByteOrderKeepsBytesPastTheLastWholeWord)
+{
+    const uint32_t headerWord = (uint32_t(kOcclusionDataMagic) << 16) | kOcclusionDataVersion;
+    std::vector<uint8_t> bytes = Reversed(Words({headerWord, 0x11223344, 18, 0xA1B2C3D4}));
+    bytes.insert(bytes.end(), {0xEE, 0xFF});
+    OcclusionDataPtr data = LoadForTest(bytes);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(GetOcclusionDataSize(data.get()), 18u);
+    EXPECT_EQ(OcclusionHeaderWord(data.get(), 4), 0x11223344u);
+    EXPECT_EQ(OcclusionHeaderWord(data.get(), 12), 0xA1B2C3D4u);
+    EXPECT_EQ(OcclusionBytes(data.get())[16], 0xEE);
+    EXPECT_EQ(OcclusionBytes(data.get())[17], 0xFF);
+}
+
 TEST(OcclusionDataLoad, PlaceholderKeepsOnlyItsHeaderBytes)
 {
     std::vector<uint8_t> bytes = Words({kOcclusionPlaceholderWord, 0, 0x7FFFFFFF, 1, 2, 3});

@@ -141,4 +141,25 @@ TEST(OcclusionEncoding, ReversesWordsAndUnpacksQuantizedBoxes)
     EXPECT_EQ(words[1], 0x44443333u);
     EXPECT_EQ(words[2], 0x55556666u);
 }
+
+// Both loops, at every start and length around their widths, in place and into another array.
+TEST(OcclusionEncoding, ReversalsOfEveryAlignmentAndLengthMatchWordByWord)
+{
+    std::vector<uint32_t> source(80);
+    for (size_t index = 0; index < source.size(); ++index)
+        source[index] = 0x01020304u * uint32_t(index + 1) + uint32_t(index);
+    using Reversal = void (*)(void*, const void*, size_t);
+    for (Reversal reverse : {Reversal(ReverseOcclusionWordsInto), Reversal(ReverseOcclusionWordsPortably)})
+        for (size_t start = 0; start < 9; ++start)
+            for (size_t count = 0; count + start <= 40; ++count) {
+                std::vector<uint32_t> into(source.size(), 0), inPlace = source;
+                reverse(into.data() + start, source.data() + start, count);
+                reverse(inPlace.data() + start, inPlace.data() + start, count);
+                for (size_t index = 0; index < source.size(); ++index) {
+                    const bool reversed = index >= start && index < start + count;
+                    ASSERT_EQ(into[index], reversed ? __builtin_bswap32(source[index]) : 0u) << start << " " << count;
+                    ASSERT_EQ(inPlace[index], reversed ? __builtin_bswap32(source[index]) : source[index]);
+                }
+            }
+}
 } // namespace

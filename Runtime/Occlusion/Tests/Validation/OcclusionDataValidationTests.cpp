@@ -57,6 +57,7 @@ TEST(OcclusionDataValidation, EachDamagedFieldIsRefusedWithItsText)
         OcclusionBakeDamage damage;
         const char* text;
         OcclusionBakeStatic tables = OcclusionBakeStatic::None;
+        uint32_t levels = 2;
     };
     const Case cases[] = {
         {OcclusionBakeDamage::TileTablePastEnd, "the tile table at offset "},
@@ -72,6 +73,8 @@ TEST(OcclusionDataValidation, EachDamagedFieldIsRefusedWithItsText)
         {OcclusionBakeDamage::PortalFace7, "tile 3, cell 0: portal 0 lies on face 7 (0 to 5)"},
         {OcclusionBakeDamage::ObjectRunPastObjects, "tile 3, cell 0: its object run 12 to 12 lies past the 12 objects"},
         {OcclusionBakeDamage::ObjectStreamPastEnd, "the cell object stream at offset "},
+        {OcclusionBakeDamage::ObjectRunsEndless, "tile 3, cell 0: its tables are shared so widely that checking them "
+                                                 "takes more than "},
         {OcclusionBakeDamage::ClusterRunPastClusters,
          "tile 3, cell 4: its cluster run 4 to 5 lies past the 4 clusters"},
         {OcclusionBakeDamage::CellClusterPastClusters, "tile 3, cell 0: its cluster 4 is not one of the 4 clusters"},
@@ -81,6 +84,8 @@ TEST(OcclusionDataValidation, EachDamagedFieldIsRefusedWithItsText)
         {OcclusionBakeDamage::ClusterPolygonTooShort, "cluster 0: portal 2's polygon has 2 entries (at least 3)"},
         {OcclusionBakeDamage::FirstCellsPastTotal, "tile 3: its cells 0 to 4 lie outside the 0 cells of the"},
         {OcclusionBakeDamage::TileMatrixWrongPath, "tile 3: its tile matrix row does not lead to its node"},
+        {OcclusionBakeDamage::RankDirectoryWrong, "the tile tree's rank directory does not match its codes",
+         OcclusionBakeStatic::None, 4},
         {OcclusionBakeDamage::TileBoundsNotFinite, "tile 3: its bounds are not finite"},
         {OcclusionBakeDamage::DataBoundsNotFinite, "the data bounds are not finite"},
         {OcclusionBakeDamage::ObjectBoundsMisaligned, "the object bounds at offset "},
@@ -93,7 +98,10 @@ TEST(OcclusionDataValidation, EachDamagedFieldIsRefusedWithItsText)
             OcclusionBakeOptions options;
             options.damage = test.damage;
             options.otherByteOrder = otherByteOrder;
-            EXPECT_THAT(ValidateBaked(StaticGrid(test.tables), options), HasSubstr(test.text));
+            OcclusionBakeGridShape shape;
+            shape.staticTables = test.tables;
+            shape.levels = test.levels;
+            EXPECT_THAT(ValidateBaked(MakeOcclusionBakeGrid(shape), options), HasSubstr(test.text));
         }
 }
 
