@@ -108,14 +108,14 @@ void AddCells(OcclusionBakeTile& tile, const OcclusionBakeBox& box, const Occlus
     if (!shape.bspCells)
         return;
     // The last cell is cut along a diagonal: its front half keeps the cell, a second cell takes the back half.
-    OcclusionBakeCell& last = tile.cells.back();
-    const float centreX = KdMidpoint(last.box.min[0], last.box.max[0]);
-    const float centreZ = KdMidpoint(last.box.min[2], last.box.max[2]);
-    last.planes.push_back({1, 0, -1, centreZ - centreX});
+    const OcclusionBakeBox last = tile.cells.back().box;
+    const float centreX = KdMidpoint(last.min[0], last.max[0]);
+    const float centreZ = KdMidpoint(last.min[2], last.max[2]);
+    tile.cells.back().planes.push_back({1, 0, -1, centreZ - centreX});
     OcclusionBakeCell back;
-    back.box = last.box;
+    back.box = last;
     tile.cells.push_back(back);
-    OcclusionBakePortal across = FacePortal(last.box, 1);
+    OcclusionBakePortal across = FacePortal(last, 1);
     across.plane = centreX;
     across.cell = static_cast<uint32_t>(tile.cells.size() - 2);
     across.targetCell = across.cell + 1;
