@@ -3,8 +3,8 @@
 // order): the least any loader of the other order must do, and a pass over the copy for the checks. Both sides
 // write into warm memory (the loader through an allocator that hands out one reused block). Each side checks its
 // work: the loader's block checks 0, validates and holds the blob's memory-order words; the sum equals the sum of
-// the memory-order words. Prints the median of five interleaved rounds of each, the ratios (target at most 2) and
-// the load average.
+// the memory-order words. Prints the ratios of medians over interleaved rounds (target at most 2) and the load
+// average.
 #include "bench/BenchTimings.h"
 
 #include "Runtime/Occlusion/OcclusionData.h"
@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -79,15 +78,14 @@ void LoadAndValidate(benchmark::State& state, const std::vector<uint8_t>& blob)
         OcclusionData* data = LoadOcclusionData(stream, &allocator);
         sound = sound && data && CheckOcclusionData(data) == kOcclusionDataValid && ValidateOcclusionData(data).empty();
         benchmark::DoNotOptimize(data);
-        if (!sound || std::memcmp(OcclusionBytes(data), blobs.native.data(), 64) != 0)
-            break;
         FreeOcclusionData(data, &allocator);
     }
     // The last block stays in the allocator's memory: all of its words must be the memory order's.
     OcclusionMemoryStream stream(blob.data(), blob.size());
-    OcclusionData* data = LoadOcclusionData(stream, &allocator);
-    if (!sound || !data || std::memcmp(OcclusionBytes(data), blobs.native.data(), blobs.native.size()) != 0)
-        state.SkipWithError("the loaded block does not hold the blob's words or did not validate");
+    const OcclusionData* data = LoadOcclusionData(stream, &allocator);
+    CheckWork(state, sound, "every block loaded, checked 0 and validated") &&
+        CheckWork(state, data && std::memcmp(OcclusionBytes(data), blobs.native.data(), blobs.native.size()) == 0,
+                  "the loaded block holds the blob's words in memory order");
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(blob.size()));
 }
 
@@ -111,11 +109,10 @@ void CopyAndSum(benchmark::State& state, const std::vector<uint8_t>& blob, bool 
         else
             for (size_t index = 0; index < words; ++index)
                 sum += copy[index];
-        benchmark::DoNotOptimize(sum);
+        KeepInMemory(sum);
     }
     std::free(buffer);
-    if (sum != blobs.sum)
-        state.SkipWithError("the sum of the copied words is not the blob's");
+    CheckEqual(state, sum, blobs.sum, "the sum of the copied words");
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(blob.size()));
 }
 
@@ -140,56 +137,15 @@ BENCHMARK(BM_CopyNative)->Name("MemoryOrder/CopyAndSum")->Unit(benchmark::kMicro
 BENCHMARK(BM_LoadOther)->Name("OtherOrder/LoadCheckValidate")->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_CopyOther)->Name("OtherOrder/CopyAndReversedSum")->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// Keeps every round's real time per iteration, for medians.
-class MedianReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !run.error_occurred)
-                m_Times[run.run_name.str()].push_back(run.GetAdjustedRealTime());
-    }
-    double Median(const std::string& name) const
-    {
-        auto found = m_Times.find(name);
-        if (found == m_Times.end() || found->second.empty())
-            return 0;
-        std::vector<double> times = found->second;
-        std::sort(times.begin(), times.end());
-        const size_t middle = times.size() / 2;
-        return times.size() % 2 ? times[middle] : (times[middle - 1] + times[middle]) / 2;
-    }
-    size_t Rounds(const std::string& name) const
-    {
-        auto found = m_Times.find(name);
-        return found == m_Times.end() ? 0 : found->second.size();
-    }
-
-private:
-    std::map<std::string, std::vector<double>> m_Times;
-};
 } // namespace
 
 int main(int argc, char** argv)
 {
     std::printf("blob: %zu bytes, 4096 tiles\n", GetBlobs().native.size());
-    MedianReporter reporter;
-    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-        return 1;
-    const std::pair<const char*, const char*> pairs[] = {
-        {"MemoryOrder/LoadCheckValidate", "MemoryOrder/CopyAndSum"},
-        {"OtherOrder/LoadCheckValidate", "OtherOrder/CopyAndReversedSum"}};
-    for (const auto& [loader, yardstick] : pairs) {
-        const double top = reporter.Median(std::string(loader) + "/real_time");
-        const double bottom = reporter.Median(std::string(yardstick) + "/real_time");
-        if (top > 0 && bottom > 0)
-            std::printf("%s / %s: %.2f (medians of %zu and %zu rounds: %.0f / %.0f us; target at most 2)\n", loader,
-                        yardstick, top / bottom, reporter.Rounds(std::string(loader) + "/real_time"),
-                        reporter.Rounds(std::string(yardstick) + "/real_time"), top, bottom);
-    }
-    PrintLoadAverage();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf(
+            "\nloader / yardstick, memory order = %.2f, other order = %.2f (medians; target at most 2 each)\n",
+            reporter.Ratio("MemoryOrder/LoadCheckValidate/real_time", "MemoryOrder/CopyAndSum/real_time"),
+            reporter.Ratio("OtherOrder/LoadCheckValidate/real_time", "OtherOrder/CopyAndReversedSum/real_time"));
+    });
 }
