@@ -38,23 +38,34 @@ size_t ReadFully(OcclusionStream& stream, uint8_t* buffer, size_t bytes)
     return done;
 }
 
-// Reads the body behind the 12 lead bytes. For the other byte order each piece is read into a small buffer and
-// copied into the block word-reversed, so that the block is written once; the bytes past the last whole word (a
-// size that is no multiple of 4) stay as read. False on a short read.
+// Copies bytes into the block reversing each whole word; the bytes past the last whole word (a size that is no
+// multiple of 4) stay as read.
+void CopyReversed(uint8_t* to, const uint8_t* from, size_t bytes)
+{
+    const size_t whole = bytes & ~size_t(3);
+    ReverseOcclusionWordsInto(to, from, whole / 4);
+    std::memcpy(to + whole, from + whole, bytes - whole);
+}
+
+// Reads the body behind the 12 lead bytes. The other byte order is reversed into the block straight from where the
+// stream holds it, or else from each piece read into a small buffer, so that the block is written once. False on a
+// short read.
 bool ReadBody(OcclusionStream& stream, uint8_t* block, size_t size, bool reverse)
 {
     size_t done = kOcclusionLeadBytes;
     if (!reverse)
         return ReadFully(stream, block + done, size - done) == size - done;
     ReverseOcclusionWords(block, kOcclusionLeadBytes / 4);
+    if (const uint8_t* source = stream.ReadInPlace(size - done)) {
+        CopyReversed(block + done, source, size - done);
+        return true;
+    }
     alignas(32) uint8_t piece[kReadPiece];
     while (done < size) {
         const size_t wanted = std::min(size - done, kReadPiece);
         if (ReadFully(stream, piece, wanted) != wanted)
             return false;
-        const size_t whole = wanted & ~size_t(3);
-        ReverseOcclusionWordsInto(block + done, piece, whole / 4);
-        std::memcpy(block + done + whole, piece + whole, wanted - whole);
+        CopyReversed(block + done, piece, wanted);
         done += wanted;
     }
     return true;
@@ -89,6 +100,16 @@ size_t OcclusionMemoryStream::Read(void* buffer, size_t bytes)
     m_Bytes += count;
     m_Left -= count;
     return count;
+}
+
+const uint8_t* OcclusionMemoryStream::ReadInPlace(size_t bytes)
+{
+    if (bytes > m_Left)
+        return nullptr;
+    const uint8_t* bytesThere = m_Bytes;
+    m_Bytes += bytes;
+    m_Left -= bytes;
+    return bytesThere;
 }
 
 OcclusionData* LoadOcclusionData(OcclusionStream& stream, OcclusionAllocator* allocator)

@@ -36,6 +36,9 @@ public:
     virtual size_t Read(void* buffer, size_t bytes) = 0;
     // The most bytes that further reads can deliver.
     virtual size_t ReadLimit() const { return kDefaultReadLimit; }
+    // The next n bytes where they already lie, skipped past, or null (nothing consumed) when the stream cannot
+    // show them; the loader then converts the other byte order straight from them instead of from a copy.
+    virtual const uint8_t* ReadInPlace(size_t /*bytes*/) { return nullptr; }
 };
 
 // The loader's stream over a block of memory: a read copies min(n, bytes left), advances and answers that count.
@@ -45,6 +48,7 @@ public:
     OcclusionMemoryStream(const void* bytes, size_t size) : m_Bytes(static_cast<const uint8_t*>(bytes)), m_Left(size) {}
     size_t Read(void* buffer, size_t bytes) override;
     size_t ReadLimit() const override { return m_Left; }
+    const uint8_t* ReadInPlace(size_t bytes) override;
 
 private:
     const uint8_t* m_Bytes;

@@ -133,19 +133,25 @@ TEST(OcclusionDataLoad, NullMisalignedAndUnconvertedBlocksHaveTheirStatus)
     EXPECT_EQ(CheckOcclusionHeaderWord(0xD6010012), kOcclusionDataBadMagic);
 }
 
-// Only whole words are reversed: the bytes past the last of them stay as they were read.
+// Only whole words are reversed: the bytes past the last of them stay as they were read, whether the words are
+// reversed where a memory stream holds them or from the pieces another stream reads.
 TEST(OcclusionDataLoad, OtherByteOrderKeepsBytesPastTheLastWholeWord)
 {
     const uint32_t headerWord = (uint32_t(kOcclusionDataMagic) << 16) | kOcclusionDataVersion;
     std::vector<uint8_t> bytes = Reversed(Words({headerWord, 0x11223344, 18, 0xA1B2C3D4}));
     bytes.insert(bytes.end(), {0xEE, 0xFF});
-    OcclusionDataPtr data = LoadForTest(bytes);
-    ASSERT_NE(data, nullptr);
-    EXPECT_EQ(GetOcclusionDataSize(data.get()), 18u);
-    EXPECT_EQ(OcclusionHeaderWord(data.get(), 4), 0x11223344u);
-    EXPECT_EQ(OcclusionHeaderWord(data.get(), 12), 0xA1B2C3D4u);
-    EXPECT_EQ(OcclusionBytes(data.get())[16], 0xEE);
-    EXPECT_EQ(OcclusionBytes(data.get())[17], 0xFF);
+    for (bool trickle : {false, true}) {
+        SCOPED_TRACE(trickle);
+        OcclusionMemoryStream memory(bytes.data(), bytes.size());
+        TrickleStream pieces(bytes);
+        OcclusionDataPtr data(LoadOcclusionData(trickle ? static_cast<OcclusionStream&>(pieces) : memory, nullptr));
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(GetOcclusionDataSize(data.get()), 18u);
+        EXPECT_EQ(OcclusionHeaderWord(data.get(), 4), 0x11223344u);
+        EXPECT_EQ(OcclusionHeaderWord(data.get(), 12), 0xA1B2C3D4u);
+        EXPECT_EQ(OcclusionBytes(data.get())[16], 0xEE);
+        EXPECT_EQ(OcclusionBytes(data.get())[17], 0xFF);
+    }
 }
 
 TEST(OcclusionDataLoad, PlaceholderKeepsOnlyItsHeaderBytes)
