@@ -1,27 +1,15 @@
 #include "Tools/DataWriter/OcclusionBaker.h"
 
+#include "Runtime/Foundation/Utilities/StringUtility.h"
 #include "Runtime/Occlusion/OcclusionDataLayout.h"
 #include "Runtime/Occlusion/OcclusionEncoding.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <deque>
 
 namespace {
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...)
-{
-    char text[256];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(text, sizeof(text), format, arguments);
-    va_end(arguments);
-    return text;
-}
-
 uint32_t FloatBits(float value)
 {
     uint32_t bits;
@@ -116,12 +104,14 @@ bool OrderTree(const OcclusionBakeInput& input, bool allowDeep, TreeOrder& order
         order.lowerSide.push_back(pending.lower);
         order.maxLevel = std::max(order.maxLevel, pending.level);
         if (pending.level > kOcclusionMaxTreeLevels && !allowDeep) {
-            error = Format("the tile tree is deeper than %u levels", kOcclusionMaxTreeLevels);
+            error = FormatString("the tile tree is deeper than %u levels", kOcclusionMaxTreeLevels).c_str();
             return false;
         }
         if (node.tile >= 0) {
             if (size_t(node.tile) >= input.tiles.size() || order.tileKeys[node.tile] != UINT32_MAX) {
-                error = Format("node %d carries tile %d, which is no tile or on two nodes", pending.node, node.tile);
+                error =
+                    FormatString("node %d carries tile %d, which is no tile or on two nodes", pending.node, node.tile)
+                        .c_str();
                 return false;
             }
             order.tileKeys[node.tile] = key;
@@ -131,13 +121,16 @@ bool OrderTree(const OcclusionBakeInput& input, bool allowDeep, TreeOrder& order
         const int children[2] = {node.lower, node.upper};
         if (node.axis > 2 || !std::isfinite(node.split) || node.split < pending.box.min[node.axis] ||
             node.split > pending.box.max[node.axis]) {
-            error = Format("node %d splits along axis %d at %g outside its box", pending.node, node.axis, node.split);
+            error =
+                FormatString("node %d splits along axis %d at %g outside its box", pending.node, node.axis, node.split)
+                    .c_str();
             return false;
         }
         for (int side = 0; side < 2; ++side) {
             const int child = children[side];
             if (child < 0 || size_t(child) >= input.tree.size() || reached[child]) {
-                error = Format("node %d has a child %d that is no node or has two parents", pending.node, child);
+                error = FormatString("node %d has a child %d that is no node or has two parents", pending.node, child)
+                            .c_str();
                 return false;
             }
             reached[child] = true;
@@ -148,12 +141,12 @@ bool OrderTree(const OcclusionBakeInput& input, bool allowDeep, TreeOrder& order
     }
     for (size_t node = 0; node < reached.size(); ++node)
         if (!reached[node]) {
-            error = Format("node %zu is not reached from the root", node);
+            error = FormatString("node %zu is not reached from the root", node).c_str();
             return false;
         }
     for (size_t tile = 0; tile < input.tiles.size(); ++tile)
         if (order.tileKeys[tile] == UINT32_MAX) {
-            error = Format("tile %zu is on no node of the tree", tile);
+            error = FormatString("tile %zu is on no node of the tree", tile).c_str();
             return false;
         }
     return true;
@@ -235,7 +228,7 @@ bool CellTreeBuilder::Holds(const OcclusionBakeBox& cell, const OcclusionBakeBox
 int CellTreeBuilder::Split(const OcclusionBakeBox& region, const std::vector<uint32_t>& cells, uint32_t level)
 {
     if (level > kOcclusionMaxTreeLevels && !m_AllowDeep) {
-        m_Error = Format("its cell tree would be deeper than %u levels", kOcclusionMaxTreeLevels);
+        m_Error = FormatString("its cell tree would be deeper than %u levels", kOcclusionMaxTreeLevels).c_str();
         return -1;
     }
     const int index = static_cast<int>(m_Nodes.size());
@@ -530,7 +523,9 @@ bool OcclusionBlobBaker::CheckTiles(std::string& error) const
         const OcclusionBakeTile& baked = m_Input.tiles[tile];
         const OcclusionBakeBox& box = m_Order.boxes[m_Order.tileKeys[tile]];
         if (baked.cells.size() > kOcclusionMaxTileCells && !manyCells) {
-            error = Format("tile %zu has %zu cells, more than %u", tile, baked.cells.size(), kOcclusionMaxTileCells);
+            error =
+                FormatString("tile %zu has %zu cells, more than %u", tile, baked.cells.size(), kOcclusionMaxTileCells)
+                    .c_str();
             return false;
         }
         for (size_t cell = 0; cell < baked.cells.size(); ++cell)
@@ -538,7 +533,7 @@ bool OcclusionBlobBaker::CheckTiles(std::string& error) const
                 const float low = baked.cells[cell].box.min[axis], high = baked.cells[cell].box.max[axis];
                 const bool flat = low == high && box.min[axis] == box.max[axis];
                 if (!(low >= box.min[axis] && high <= box.max[axis] && (low < high || flat))) {
-                    error = Format("tile %zu: cell %zu is not a box inside its tile", tile, cell);
+                    error = FormatString("tile %zu: cell %zu is not a box inside its tile", tile, cell).c_str();
                     return false;
                 }
             }
@@ -549,7 +544,7 @@ bool OcclusionBlobBaker::CheckTiles(std::string& error) const
                                       (portal.outside || portal.targetCell < m_Input.tiles[target].cells.size());
             if (portal.cell >= baked.cells.size() || !targetExists || portal.face > 5 ||
                 portal.gates.size() > kPortalReferenceCountMask) {
-                error = Format("tile %zu: portal %zu names no cell, no target or no face", tile, index);
+                error = FormatString("tile %zu: portal %zu names no cell, no target or no face", tile, index).c_str();
                 return false;
             }
         }
@@ -563,13 +558,15 @@ bool OcclusionBlobBaker::CheckObjectsAndClusters(std::string& error) const
         const OcclusionBakeObject& baked = m_Input.objects[object];
         for (const OcclusionBakeCellRef& ref : baked.cells)
             if (ref.tile >= m_Input.tiles.size() || ref.cell >= m_Input.tiles[ref.tile].cells.size()) {
-                error = Format("object %zu is listed in tile %u, cell %u, which does not exist", object, ref.tile,
-                               ref.cell);
+                error = FormatString("object %zu is listed in tile %u, cell %u, which does not exist", object, ref.tile,
+                                     ref.cell)
+                            .c_str();
                 return false;
             }
         if (!baked.staticDistances.empty() && baked.staticDistances.size() != kStaticDirections) {
-            error = Format("object %zu has %zu static distances, not %u", object, baked.staticDistances.size(),
-                           kStaticDirections);
+            error = FormatString("object %zu has %zu static distances, not %u", object, baked.staticDistances.size(),
+                                 kStaticDirections)
+                        .c_str();
             return false;
         }
     }
@@ -577,7 +574,7 @@ bool OcclusionBlobBaker::CheckObjectsAndClusters(std::string& error) const
         for (const OcclusionBakeCell& cell : m_Input.tiles[tile].cells)
             for (uint32_t cluster : cell.clusters)
                 if (cluster >= m_Input.clusters.size()) {
-                    error = Format("tile %zu lists cluster %u, which does not exist", tile, cluster);
+                    error = FormatString("tile %zu lists cluster %u, which does not exist", tile, cluster).c_str();
                     return false;
                 }
     for (size_t cluster = 0; cluster < m_Input.clusters.size(); ++cluster)
@@ -585,7 +582,7 @@ bool OcclusionBlobBaker::CheckObjectsAndClusters(std::string& error) const
             if ((!portal.outside && portal.target >= m_Input.clusters.size()) || portal.face > 5 ||
                 portal.gates.size() > kPortalReferenceCountMask ||
                 portal.polygon.size() + 3 > kPortalReferenceCountMask) {
-                error = Format("cluster %zu has a portal to no cluster or on no face", cluster);
+                error = FormatString("cluster %zu has a portal to no cluster or on no face", cluster).c_str();
                 return false;
             }
     return true;
@@ -1025,7 +1022,7 @@ bool OcclusionBlobBaker::Bake(std::vector<uint8_t>& blob, std::string& error)
     for (size_t tile = 0; tile < m_Input.tiles.size(); ++tile) {
         CellTreeBuilder builder(m_Input.tiles[tile], m_Order.boxes[m_Order.tileKeys[tile]], allowDeep);
         if (!builder.Build(m_CellTrees[tile], error)) {
-            error = Format("tile %zu: ", tile) + error;
+            error = FormatString("tile %zu: ", tile).c_str() + error;
             return false;
         }
     }
