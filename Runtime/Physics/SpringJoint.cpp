@@ -1,0 +1,96 @@
+#include "Runtime/Physics/SpringJoint.h"
+
+#include "Runtime/Objects/ClassRegistry.h"
+
+#include <algorithm>
+
+using namespace JointValues;
+
+void SpringJoint::RegisterClass()
+{
+    RegisterDerivedClass<SpringJoint, Joint>("SpringJoint", false);
+}
+
+IMPLEMENT_OBJECT_TRANSFER_SLOTS(SpringJoint)
+
+void SpringJoint::CheckConsistency()
+{
+    Joint::CheckConsistency();
+    m_Spring = ClampNonNegative(m_Spring);
+    m_Damper = ClampNonNegative(m_Damper);
+    m_MinDistance = ClampNonNegative(m_MinDistance);
+    m_MaxDistance = ClampNonNegative(m_MaxDistance);
+    m_Tolerance = Clamp(m_Tolerance, kMinTolerance, kClampCeiling);
+}
+
+void SpringJoint::Reset()
+{
+    Joint::Reset();
+    m_MinDistance = 0;
+    m_MaxDistance = 0;
+    m_Spring = 10;
+    m_Damper = 0.2f;
+    m_Tolerance = 0.025f;
+}
+
+void SpringJoint::Create()
+{
+    if (!m_Joint) {
+        PxRigidActor* own = nullptr;
+        PxRigidActor* connected = nullptr;
+        if (!PrepareActors(own, connected))
+            return;
+        m_Joint = PxDistanceJointCreate(*GetDynamicsSDK(), own, PxTransform(), connected, PxTransform());
+        if (!m_Joint)
+            return;
+    }
+    PxDistanceJoint& distance = *Distance();
+    distance.setStiffness(m_Spring);
+    distance.setDamping(m_Damper);
+    distance.setTolerance(m_Tolerance);
+    ApplyDistances();
+    distance.setDistanceJointFlags(distance.getDistanceJointFlags() | PxDistanceJointFlag::eMAX_DISTANCE_ENABLED |
+                                   PxDistanceJointFlag::eMIN_DISTANCE_ENABLED | PxDistanceJointFlag::eSPRING_ENABLED);
+    ConnectBodies(false);
+}
+
+void SpringJoint::ApplyDistances()
+{
+    if (!m_Joint)
+        return;
+    Distance()->setMinDistance(std::min(m_MinDistance, m_MaxDistance));
+    Distance()->setMaxDistance(std::max(m_MinDistance, m_MaxDistance));
+}
+
+void SpringJoint::SetSpring(float spring)
+{
+    m_Spring = ClampNonNegative(spring);
+    if (m_Joint)
+        Distance()->setStiffness(m_Spring);
+}
+
+void SpringJoint::SetDamper(float damper)
+{
+    m_Damper = ClampNonNegative(damper);
+    if (m_Joint)
+        Distance()->setDamping(m_Damper);
+}
+
+void SpringJoint::SetMinDistance(float distance)
+{
+    m_MinDistance = ClampNonNegative(distance);
+    ApplyDistances();
+}
+
+void SpringJoint::SetMaxDistance(float distance)
+{
+    m_MaxDistance = ClampNonNegative(distance);
+    ApplyDistances();
+}
+
+void SpringJoint::SetTolerance(float tolerance)
+{
+    m_Tolerance = Clamp(tolerance, kMinTolerance, kClampCeiling);
+    if (m_Joint)
+        Distance()->setTolerance(m_Tolerance);
+}
