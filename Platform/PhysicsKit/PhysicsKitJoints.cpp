@@ -40,6 +40,12 @@ bool NonNegative(PxReal value)
     return IsFinite(value) && value >= 0;
 }
 
+// What a dynamic actor may turn at; nothing for a static one or the world.
+float MaxAngularSpeed(const PxRigidActor* actor)
+{
+    return IsDynamic(actor) ? actor->impl()->maxAngularVelocity : 0.0f;
+}
+
 btTransform PoseOf(const PxRigidActor* actor)
 {
     return actor ? actor->impl()->ActorPose() : btTransform::getIdentity();
@@ -286,6 +292,10 @@ struct RevoluteImpl : JointImpl
             return;
         auto* hinge = static_cast<btHingeConstraint*>(constraint);
         hinge->setMaxMotorImpulse(static_cast<float>(std::min(double(forceLimit) * dt, double(PX_MAX_F32))));
+        // No faster than the bodies may turn: the step holds each to its maximum angular speed anyway, and a
+        // target far past it would only blow the solver's numbers up.
+        const float fastest = MaxAngularSpeed(actors[0]) + MaxAngularSpeed(actors[1]);
+        hinge->setMotorTargetVelocity(btClamped(velocity, -fastest, fastest));
         bool drive = true;
         if (revoluteFlags & PxRevoluteJointFlag::eDRIVE_FREESPIN) {
             // Free spin never brakes: a joint already turning at least as fast the drive's way is left alone.
@@ -490,7 +500,7 @@ Joint* CreateJoint(const char* method, PxRigidActor* actor0, const PxTransform& 
     if (!ValidActors(actor0, actor1))
         return Refuse(PxErrorCode::eINVALID_PARAMETER, method, "the actors must differ and one must be dynamic"),
                nullptr;
-    if (!frame0.isValid() || !frame1.isValid())
+    if (!PxJoint::isValidLocalPose(frame0) || !PxJoint::isValidLocalPose(frame1))
         return Refuse(PxErrorCode::eINVALID_PARAMETER, method, "invalid local frame"), nullptr;
     auto* impl = new Impl();
     auto* joint = new Joint(impl);
@@ -629,9 +639,15 @@ void PxJoint::setLocalPose(PxJointActorIndex::Enum actor, const PxTransform& loc
     Enter("PxJoint::setLocalPose", Format("%d ", static_cast<int>(actor)) + PoseText(localPose));
     PX_CHECK_FINITE("PxJoint::setLocalPose",
                     (actor == PxJointActorIndex::eACTOR0 || actor == PxJointActorIndex::eACTOR1) &&
-                        localPose.isValid());
+                        isValidLocalPose(localPose));
     m_Impl->frames[actor] = localPose;
     m_Impl->Rebuild();
+}
+
+bool PxJoint::isValidLocalPose(const PxTransform& pose)
+{
+    return pose.isValid() && std::fabs(pose.p.x) <= kMaxFrameOffset && std::fabs(pose.p.y) <= kMaxFrameOffset &&
+           std::fabs(pose.p.z) <= kMaxFrameOffset;
 }
 
 PxTransform PxJoint::getLocalPose(PxJointActorIndex::Enum actor) const

@@ -102,8 +102,13 @@ public:
     // Two different actors, at least one of them a dynamic actor; null is the world.
     void setActors(PxRigidActor* actor0, PxRigidActor* actor1);
     void getActors(PxRigidActor*& actor0, PxRigidActor*& actor1) const;
-    // The frame on the actor, relative to the actor (to the world for a null actor).
+    // The frame on the actor, relative to the actor (to the world for a null actor); refused unless it is a valid
+    // local pose.
     void setLocalPose(PxJointActorIndex::Enum actor, const PxTransform& localPose);
+    // A valid transform within kMaxFrameOffset of the origin on every axis: Bullet's corrections of a joint set far
+    // past that overflow single precision.
+    static constexpr PxReal kMaxFrameOffset = 1e15f;
+    static bool isValidLocalPose(const PxTransform& pose);
     PxTransform getLocalPose(PxJointActorIndex::Enum actor) const;
     // Not negative; the largest float never breaks.
     void setBreakForce(PxReal force, PxReal torque);

@@ -168,11 +168,14 @@ float HingeJoint::KitContactDistance(const JointLimits& limits, float lower, flo
 
 void HingeJoint::ApplyLimits()
 {
+    // Clamped again on the way: whatever path stored them, the kit only gets values in its ranges.
+    JointLimits limits = m_Limits;
+    ClampLimits(limits);
     float lower = 0, upper = 0;
-    KitLimitAngles(m_Limits, lower, upper);
-    PxJointAngularLimitPair limit(lower, upper, KitContactDistance(m_Limits, lower, upper));
-    limit.restitution = m_Limits.bounciness;
-    limit.bounceThreshold = m_Limits.bounceMinVelocity;
+    KitLimitAngles(limits, lower, upper);
+    PxJointAngularLimitPair limit(lower, upper, KitContactDistance(limits, lower, upper));
+    limit.restitution = limits.bounciness;
+    limit.bounceThreshold = limits.bounceMinVelocity;
     if (PxD6Joint* d6 = D6()) {
         SetTwistMotionFromLimits();
         d6->setTwistLimit(limit);
@@ -184,8 +187,10 @@ void HingeJoint::ApplyLimits()
 
 void HingeJoint::SetTwistMotionFromLimits()
 {
+    JointLimits limits = m_Limits;
+    ClampLimits(limits);
     float lower = 0, upper = 0;
-    KitLimitAngles(m_Limits, lower, upper);
+    KitLimitAngles(limits, lower, upper);
     if (PxD6Joint* d6 = D6())
         d6->setMotion(PxD6Axis::eTWIST, lower != upper ? PxD6Motion::eLIMITED : PxD6Motion::eLOCKED);
 }
@@ -213,9 +218,11 @@ void HingeJoint::ApplyMotor()
     PxRevoluteJoint* revolute = Revolute();
     if (!revolute)
         return;
-    revolute->setDriveVelocity(-Radians(m_Motor.targetVelocity));
-    revolute->setDriveForceLimit(m_Motor.force);
-    revolute->setRevoluteJointFlag(PxRevoluteJointFlag::eDRIVE_FREESPIN, m_Motor.freeSpin != 0);
+    JointMotor motor = m_Motor;
+    ClampMotor(motor);
+    revolute->setDriveVelocity(-Radians(motor.targetVelocity));
+    revolute->setDriveForceLimit(motor.force);
+    revolute->setRevoluteJointFlag(PxRevoluteJointFlag::eDRIVE_FREESPIN, motor.freeSpin != 0);
     WakeKitActors();
 }
 
@@ -225,9 +232,11 @@ void HingeJoint::ApplySpring()
     if (!d6)
         return;
     if (m_SpringInEffect) {
-        d6->setDrive(PxD6Drive::eTWIST, PxD6JointDrive(m_Spring.spring, m_Spring.damper, kNoLimit, false));
+        JointSpring spring = m_Spring;
+        ClampSpring(spring);
+        d6->setDrive(PxD6Drive::eTWIST, PxD6JointDrive(spring.spring, spring.damper, kNoLimit, false));
         // A turn by -targetPosition about the joint's x axis.
-        const float half = -Radians(m_Spring.targetPosition) / 2;
+        const float half = -Radians(spring.targetPosition) / 2;
         d6->setDrivePosition(PxTransform(PxVec3(0, 0, 0), PxQuat(std::sin(half), 0, 0, std::cos(half))));
     } else {
         d6->setDrive(PxD6Drive::eTWIST, PxD6JointDrive(0, 0, kNoLimit, false));
@@ -323,7 +332,7 @@ float HingeJoint::GetAngle() const
     const float length = Magnitude(vector);
     const float angle = std::fabs(r.w) < 1e-8f ? kPi : 2.0f * std::atan2(length, r.w);
     float degrees = angle * kDegreesPerRadian;
-    if (Dot(vector / length, RotateByQuaternion(own, m_Axis)) < 0)
+    if (Dot(vector / length, RotateByQuaternion(own, UnitAxis(m_Axis))) < 0)
         degrees = 360.0f - degrees;
     if (degrees > 180.0f)
         degrees -= 360.0f;
@@ -342,6 +351,6 @@ float HingeJoint::GetVelocity() const
                    : Vector3f(0, 0, 0);
     };
     // Along the unit axis, so that a stored axis of another length still gives degrees per second.
-    const Vector3f axis = NormalizeSafe(RotateByQuaternion(RotationOf(actors[0]), m_Axis));
+    const Vector3f axis = RotateByQuaternion(RotationOf(actors[0]), UnitAxis(m_Axis));
     return Dot(spinOf(actors[0]) - spinOf(actors[1]), axis) * kDegreesPerRadian;
 }

@@ -21,15 +21,15 @@ Quaternionf FrameRotation(const Vector3f& x, const Vector3f& n)
 
 // The frame of a world point and axes in a body's transform: the offset and axes turned into its space, without
 // its scale (the kit's actors carry none).
-PxTransform LocalFrame(const Transform& transform, const Vector3f& point, const Vector3f& axis,
-                       const Vector3f& normal, const PxTransform& current, int flags)
+PxTransform LocalFrame(const Transform& transform, const Vector3f& point, const Vector3f& axis, const Vector3f& normal,
+                       const PxTransform& current, int flags)
 {
     PxTransform frame = current;
     if (flags & Joint::kPositionFrames)
         frame.p = ToKit(transform.InverseTransformDirection(point - transform.GetPosition()));
     if (flags & Joint::kRotationFrames)
-        frame.q = ToKit(FrameRotation(transform.InverseTransformDirection(axis),
-                                      transform.InverseTransformDirection(normal)));
+        frame.q = ToKit(
+            FrameRotation(transform.InverseTransformDirection(axis), transform.InverseTransformDirection(normal)));
     return frame;
 }
 
@@ -44,8 +44,8 @@ void Joint::RegisterClass()
     // Abstract: registered without a factory.
     if (!FindClassInfo(Component::kClassID))
         Component::RegisterClass();
-    RegisterObjectClass(kClassID, Component::kClassID, "Joint", static_cast<int>(sizeof(Joint)), &ProduceNothing,
-                        true, false);
+    RegisterObjectClass(kClassID, Component::kClassID, "Joint", static_cast<int>(sizeof(Joint)), &ProduceNothing, true,
+                        false);
 }
 
 Rigidbody* Joint::GetOwnRigidbody() const
@@ -185,11 +185,18 @@ void Joint::ConnectBodies(bool swap)
     }
 }
 
+Vector3f Joint::UnitAxis(const Vector3f& axis)
+{
+    if (!IsFinite(axis) || SqrMagnitude(axis) < 1e-5f)
+        return Vector3f(1, 0, 0);
+    // Robustly: a stored axis of 1e30 must not overflow on the way.
+    float reciprocal = 0;
+    return NormalizeRobust(axis, reciprocal);
+}
+
 void Joint::CalculateGlobalHingeSpace(Vector3f& anchor, Vector3f& axis, Vector3f& normal) const
 {
-    Vector3f localAxis = m_Axis;
-    if (SqrMagnitude(localAxis) < 1e-5f)
-        localAxis = Vector3f(1, 0, 0);
+    Vector3f localAxis = UnitAxis(m_Axis);
     Vector3f localNormal = Cross(-m_Anchor, localAxis);
     OrthoNormalize(&localAxis, &localNormal);
     const Transform* transform = TransformOf(*this);
@@ -225,9 +232,8 @@ void Joint::SetupAxes(int flags)
     Vector3f anchor, axis, normal;
     CalculateGlobalHingeSpace(anchor, axis, normal);
     const Vector3f connectedAnchor = GetWorldConnectedAnchor(m_AutoConfigureConnectedAnchor);
-    m_Joint->setLocalPose(PxJointActorIndex::eACTOR0,
-                          LocalFrame(*own, anchor, axis, normal, m_Joint->getLocalPose(PxJointActorIndex::eACTOR0),
-                                     flags));
+    const PxTransform frame0 =
+        LocalFrame(*own, anchor, axis, normal, m_Joint->getLocalPose(PxJointActorIndex::eACTOR0), flags);
     // A connected body the kit does not tie (its game object is inactive) leaves the world as actor 1: its frame
     // is then a world frame, at the connected anchor.
     PxTransform frame1 = m_Joint->getLocalPose(PxJointActorIndex::eACTOR1);
@@ -239,6 +245,14 @@ void Joint::SetupAxes(int flags)
         if (flags & kRotationFrames)
             frame1.q = ToKit(FrameRotation(axis, normal));
     }
+    // Both frames or neither: one kept while the other turned would start the bodies apart.
+    if (!PxJoint::isValidLocalPose(frame0) || !PxJoint::isValidLocalPose(frame1)) {
+        ReportMessage("Infinity or NaN floating point numbers (or numbers too large) appear when calculating the "
+                      "frames of a Joint: it keeps the frames it had.",
+                      0, "", __LINE__, kReportError, GetInstanceID());
+        return;
+    }
+    m_Joint->setLocalPose(PxJointActorIndex::eACTOR0, frame0);
     m_Joint->setLocalPose(PxJointActorIndex::eACTOR1, frame1);
 }
 

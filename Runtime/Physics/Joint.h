@@ -75,6 +75,8 @@ public:
     bool AreFramesDirty() const { return m_FramesDirty; }
     // The Rigidbody on the joint's own game object (exact class), or null.
     Rigidbody* GetOwnRigidbody() const;
+    // The stored axis made unit; (1, 0, 0) for one too short or not finite.
+    static Vector3f UnitAxis(const Vector3f& axis);
 
 protected:
     // The actors a new kit joint ties: the own body's (made and in the scene) and the connected body's, null for
@@ -105,8 +107,7 @@ private:
     Rigidbody* AttachableConnectedBody() const;
 };
 
-template <typename TransferFunction>
-void Joint::TransferConnection(TransferFunction& transfer, bool axis, bool anchors)
+template <typename TransferFunction> void Joint::TransferConnection(TransferFunction& transfer, bool axis, bool anchors)
 {
     transfer.Transfer(m_ConnectedBody, "m_ConnectedBody", 2048);
     if (!anchors)

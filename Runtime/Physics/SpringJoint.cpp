@@ -44,10 +44,11 @@ void SpringJoint::Create()
         if (!m_Joint)
             return;
     }
+    // Clamped again on the way: whatever path stored them, the kit only gets values in its ranges.
     PxDistanceJoint& distance = *Distance();
-    distance.setStiffness(m_Spring);
-    distance.setDamping(m_Damper);
-    distance.setTolerance(m_Tolerance);
+    distance.setStiffness(ClampNonNegative(m_Spring));
+    distance.setDamping(ClampNonNegative(m_Damper));
+    distance.setTolerance(Clamp(m_Tolerance, kMinTolerance, kClampCeiling));
     ApplyDistances();
     distance.setDistanceJointFlags(distance.getDistanceJointFlags() | PxDistanceJointFlag::eMAX_DISTANCE_ENABLED |
                                    PxDistanceJointFlag::eMIN_DISTANCE_ENABLED | PxDistanceJointFlag::eSPRING_ENABLED);
@@ -58,8 +59,9 @@ void SpringJoint::ApplyDistances()
 {
     if (!m_Joint)
         return;
-    Distance()->setMinDistance(std::min(m_MinDistance, m_MaxDistance));
-    Distance()->setMaxDistance(std::max(m_MinDistance, m_MaxDistance));
+    const float a = ClampNonNegative(m_MinDistance), b = ClampNonNegative(m_MaxDistance);
+    Distance()->setMinDistance(std::min(a, b));
+    Distance()->setMaxDistance(std::max(a, b));
 }
 
 void SpringJoint::SetSpring(float spring)

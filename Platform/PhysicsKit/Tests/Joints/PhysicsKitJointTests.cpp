@@ -108,6 +108,11 @@ TEST_F(PhysicsKitJointTest, ARevoluteDriveTurnsAtItsVelocityAndFreeSpinNeverBrak
     joint->setRevoluteJointFlag(PxRevoluteJointFlag::eDRIVE_ENABLED, true);
     Step(kStep, 30);
     EXPECT_NEAR(body->getAngularVelocity().x, 2.0f, 0.05f);
+    // No faster than the body may turn.
+    joint->setDriveVelocity(1e30f);
+    Step(kStep, 10);
+    EXPECT_NEAR(body->getAngularVelocity().x, body->getMaxAngularVelocity(), 0.05f);
+    joint->setDriveVelocity(2.0f);
     // A drive of too little force cannot hold the body against a larger torque.
     joint->setDriveForceLimit(1.0f);
     StepWithTorque(*body, PxVec3(-5, 0, 0), 30);

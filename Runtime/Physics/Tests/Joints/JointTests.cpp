@@ -143,6 +143,17 @@ TEST_F(JointTest, TheBaseHingeSpaceAndPreprocessingReachTheKit)
     EXPECT_NEAR(Dot(axis, normal), 0.0f, 1e-6f);
     EXPECT_NEAR(Magnitude(normal), 1.0f, 1e-6f);
 
+    // Frames that are not finite are not handed over, and the pair the kit has stays together.
+    const PxTransform frame0 = hinge.GetKitJoint()->getLocalPose(PxJointActorIndex::eACTOR0);
+    const PxTransform frame1 = hinge.GetKitJoint()->getLocalPose(PxJointActorIndex::eACTOR1);
+    hinge.SetAnchor(Vector3f(std::nanf(""), 0, 0));
+    EXPECT_EQ(CountReports("Infinity or NaN floating point numbers (or numbers too large) appear when calculating "
+                           "the frames of a Joint"),
+              1u);
+    EXPECT_EQ(hinge.GetKitJoint()->getLocalPose(PxJointActorIndex::eACTOR0).p, frame0.p);
+    EXPECT_EQ(hinge.GetKitJoint()->getLocalPose(PxJointActorIndex::eACTOR1).p, frame1.p);
+    EXPECT_EQ(CountReports("invalid parameter"), 0u);
+
     hinge.SetEnablePreprocessing(false);
     EXPECT_TRUE(hinge.GetKitJoint()->getConstraintFlags() & PxConstraintFlag::eDISABLE_PREPROCESSING);
     EXPECT_EQ(hinge.GetKitJoint()->getConstraint()->getMinResponseThreshold(), 1e-8f);
@@ -339,9 +350,9 @@ TEST_F(JointTest, ASpringJointGivesTheKitItsRangeInOrderAndATolerancePastZero)
     auto& spring = AddJoint<SpringJoint>(weight, "SpringJoint");
     auto* kit = static_cast<PxDistanceJoint*>(spring.GetKitJoint());
     ASSERT_NE(kit, nullptr);
-    EXPECT_EQ(kit->getDistanceJointFlags(), PxU32(PxDistanceJointFlag::eMAX_DISTANCE_ENABLED |
-                                                   PxDistanceJointFlag::eMIN_DISTANCE_ENABLED |
-                                                   PxDistanceJointFlag::eSPRING_ENABLED));
+    EXPECT_EQ(kit->getDistanceJointFlags(),
+              PxU32(PxDistanceJointFlag::eMAX_DISTANCE_ENABLED | PxDistanceJointFlag::eMIN_DISTANCE_ENABLED |
+                    PxDistanceJointFlag::eSPRING_ENABLED));
     EXPECT_EQ(kit->getStiffness(), 10.0f);
     spring.SetMinDistance(5);
     spring.SetMaxDistance(3);
