@@ -4,6 +4,8 @@
 # threading tests only; "fuzz" runs every fuzz program for ORBEL_FUZZ_SECONDS (default 60) over a copy of its seeds;
 # "fuzz-replay" builds the fuzz programs and runs each once over its kept seeds, without fuzzing; "mutate" runs the
 # player on mutated copies of the sample's data files, see fuzz/mutate-player.py)
+# ./test.sh bench-check builds plain and runs every benchmark program once, briefly, failing when a side's check of
+# its own work fails (bench/README.md); CI does not run it.
 set -euo pipefail
 top=$(cd "$(dirname "$0")" && pwd)
 flavour=${1:-plain}
@@ -13,6 +15,7 @@ flavour=${1:-plain}
 build_flavour=$flavour
 [ "$flavour" = fuzz-replay ] && build_flavour=fuzz
 [ "$flavour" = mutate ] && build_flavour=${2:-plain}
+[ "$flavour" = bench-check ] && build_flavour=plain
 dir=$("$top/scripts/build.sh" "$build_flavour")
 # Half as many tests again as cores: many tests spend much of their time waiting on a player they started, and
 # with one per core two cores stayed a third idle.
@@ -83,6 +86,8 @@ case "$flavour" in
     mutate)
         export_fuzz_sanitizer_options
         python3 "$top/fuzz/mutate-player.py" --build "$dir" ;;
+    bench-check)
+        python3 "$top/bench/bench-check.py" --build "$dir" ;;
     *)
         run_ctest ;;
 esac

@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Threads/CurrentThread.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -66,10 +67,13 @@ float EvaluateWithoutCache(const std::vector<Keyframe<float>>& keys, float time)
            (s3 - s2) * r.inSlope * dx + (3.0f * s2 - 2.0f * s3) * r.value;
 }
 
-void Finish(benchmark::State& state, float sum)
+// The sum of a pass over the times as the uncached evaluation gives it, untimed: what each side's last pass must sum.
+float ReferenceSum(const std::vector<float>& times)
 {
-    benchmark::DoNotOptimize(sum);
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kTimeCount));
+    float sum = 0.0f;
+    for (float t : times)
+        sum += EvaluateWithoutCache(Data().keys, t);
+    return sum;
 }
 
 template <bool kIncreasing, bool kCached> void BM_Curve(benchmark::State& state)
@@ -78,14 +82,22 @@ template <bool kIncreasing, bool kCached> void BM_Curve(benchmark::State& state)
     const std::vector<float>& times = kIncreasing ? data.increasingTimes : data.randomTimes;
     float sum = 0.0f;
     for (auto _ : state) {
+        // The same keys each pass: a pass the compiler could tell from the last must still be made.
+        benchmark::DoNotOptimize(data.curve);
+        benchmark::DoNotOptimize(data.keys);
+        sum = 0.0f;
         for (float t : times) {
             if constexpr (kCached)
                 sum += data.curve.Evaluate(t);
             else
                 sum += EvaluateWithoutCache(data.keys, t);
         }
+        KeepInMemory(sum);
     }
-    Finish(state, sum);
+    const float reference = ReferenceSum(times);
+    CheckWork(state, std::abs(sum - reference) <= 1e-3f * (1.0f + std::abs(reference)),
+              "the last pass's sum of values matches the uncached evaluation");
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kTimeCount));
 }
 
 void BM_GradientEvaluate(benchmark::State& state)
@@ -96,11 +108,17 @@ void BM_GradientEvaluate(benchmark::State& state)
     gradient.SetKeys(colors, 4, alphas, 3);
     const std::vector<float>& times = Data().increasingTimes;
     const float scale = 1.0f / times.back();
-    uint32_t sum = 0;
-    for (auto _ : state)
+    uint64_t expected = 0;
+    for (float t : times)
+        expected += gradient.Evaluate(t * scale).g;
+    uint64_t sum = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(gradient);
         for (float t : times)
             sum += gradient.Evaluate(t * scale).g;
-    benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(sum);
+    }
+    CheckEqual(state, sum, expected * uint64_t(state.iterations()), "the green channels' sum over every pass");
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kTimeCount));
 }
 
@@ -114,16 +132,11 @@ BENCHMARK(BM_GradientEvaluate)->Name("Gradient/Evaluate")->Unit(benchmark::kMill
 int main(int argc, char** argv)
 {
     RecordMainThread();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    TimingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nratio increasing times: baseline / cached = %.2f (target at least 3)\n",
-                reporter.Ratio("Curve/Increasing/Baseline", "Curve/Increasing/Cached"));
-    std::printf("ratio random times:     cached / baseline = %.2f (target at most 1.2)\n",
-                reporter.Ratio("Curve/Random/Cached", "Curve/Random/Baseline"));
-    std::printf("gradient: %.2f ns per evaluation\n", reporter.TimeOf("Gradient/Evaluate") * 1e6 / kTimeCount);
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\nratio increasing times: baseline / cached = %.2f (target at least 3)\n",
+                    reporter.Ratio("Curve/Increasing/Baseline", "Curve/Increasing/Cached"));
+        std::printf("ratio random times:     cached / baseline = %.2f (target at most 1.2)\n",
+                    reporter.Ratio("Curve/Random/Cached", "Curve/Random/Baseline"));
+        std::printf("gradient: %.2f ns per evaluation\n", reporter.TimeOf("Gradient/Evaluate") * 1e6 / kTimeCount);
+    });
 }

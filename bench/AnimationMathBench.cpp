@@ -9,6 +9,8 @@
 #include "Runtime/Foundation/Math/EulerRotation.h"
 #include "Runtime/Foundation/Math/XorShiftRandom.h"
 
+#include <cstdio>
+#include <string>
 #include <vector>
 
 namespace {
@@ -76,4 +78,15 @@ BENCHMARK(BM_EulerToQuaternionScalar)->DenseRange(0, 5);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\nfour-lane / scalar per rotation order:\n");
+        for (int order = 0; order <= 5; ++order) {
+            const std::string suffix = "/" + std::to_string(order);
+            std::printf("  order %d: quaternion to Euler %.2f, Euler to quaternion %.2f\n", order,
+                        reporter.Ratio("BM_QuatToEulerFourLane" + suffix, "BM_QuaternionToEulerScalar" + suffix),
+                        reporter.Ratio("BM_QuatFromEulerFourLane" + suffix, "BM_EulerToQuaternionScalar" + suffix));
+        }
+    });
+}

@@ -9,6 +9,7 @@
 #include "Runtime/Animation/Playables/AnimationPlayableEvaluation.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -136,30 +137,54 @@ float TimeOf(int evaluation)
     return float(evaluation % 60) / 60.0f;
 }
 
+void EvaluateEngine(MixerData& data, int evaluation)
+{
+    EvaluateMixerInputs(TwoClipInputs(TimeOf(evaluation)), data.context, data.input, *data.output);
+}
+
+void EvaluatePlain(MixerData& data, int evaluation)
+{
+    for (int index = 0; index < 2; ++index)
+        SampleClipValues(*data.clips[index].clip, TimeOf(evaluation), *data.clips[index].memory, *data.samples[index]);
+    const float* a = data.samples[0]->m_Values.Get();
+    const float* b = data.samples[1]->m_Values.Get();
+    for (uint32_t curve = 0; curve < kCurves; ++curve)
+        data.blended[curve] = 0.5f * a[curve] + 0.5f * b[curve];
+}
+
+constexpr float kUnwritten = -1000.0f;
+
 void BM_MixerEngine(benchmark::State& state)
 {
     MixerData& data = Data();
+    math::float4& first = data.output->m_Values->m_PositionValues[0];
+    first = math::float4(kUnwritten);
     for (auto _ : state)
         for (int evaluation = 0; evaluation < kEvaluations; ++evaluation) {
-            EvaluateMixerInputs(TwoClipInputs(TimeOf(evaluation)), data.context, data.input, *data.output);
+            EvaluateEngine(data, evaluation);
             benchmark::DoNotOptimize(data.output->m_Values->m_QuaternionValues[0]);
         }
+    // The last evaluation's first position, against the same evaluation made again untimed.
+    const float written = first.x();
+    EvaluateEngine(data, kEvaluations - 1);
+    CheckWork(state, written != kUnwritten && written == first.x(),
+              "the last evaluation wrote the mixer's first position");
 }
 
 void BM_MixerPlain(benchmark::State& state)
 {
     MixerData& data = Data();
+    std::fill(std::begin(data.blended), std::end(data.blended), kUnwritten);
     for (auto _ : state)
         for (int evaluation = 0; evaluation < kEvaluations; ++evaluation) {
-            for (int index = 0; index < 2; ++index)
-                SampleClipValues(*data.clips[index].clip, TimeOf(evaluation), *data.clips[index].memory,
-                                 *data.samples[index]);
-            const float* a = data.samples[0]->m_Values.Get();
-            const float* b = data.samples[1]->m_Values.Get();
-            for (uint32_t curve = 0; curve < kCurves; ++curve)
-                data.blended[curve] = 0.5f * a[curve] + 0.5f * b[curve];
+            EvaluatePlain(data, evaluation);
             benchmark::DoNotOptimize(data.blended[0]);
         }
+    float written[kCurves];
+    std::copy(std::begin(data.blended), std::end(data.blended), written);
+    EvaluatePlain(data, kEvaluations - 1);
+    CheckWork(state, written[0] != kUnwritten && std::equal(written, written + kCurves, data.blended),
+              "the last evaluation blended every curve");
 }
 
 // The mixer must blend for real: the first rotation is the normalised half-sum of both clips' first rotations.
@@ -182,12 +207,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the mixer did not blend its two clips\n");
         return 1;
     }
-    TimingReporter reporter;
-    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-        return 1;
-    std::printf("\nmixer of two clips: engine / plain = %.2f (target at most 1.5)\n",
-                reporter.Ratio("Mixer/Engine", "Mixer/Plain"));
-    PrintLoadAverage();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\nmixer of two clips: engine / plain = %.2f (target at most 1.5)\n",
+                    reporter.Ratio("Mixer/Engine", "Mixer/Plain"));
+    });
 }

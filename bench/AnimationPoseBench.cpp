@@ -133,6 +133,13 @@ struct PlainPoses
     }
 };
 
+// After the round trip each node's translation is its local one again (within what a hundred levels of float
+// arithmetic lose); a pass left undone leaves the pose as it started.
+bool SameTranslation(const Vector3f& back, const Vector3f& local)
+{
+    return Magnitude(back - local) < 0.05f;
+}
+
 void BM_EnginePose(benchmark::State& state, Shape shape)
 {
     EnginePoses poses(shape);
@@ -142,6 +149,12 @@ void BM_EnginePose(benchmark::State& state, Shape shape)
         benchmark::DoNotOptimize(poses.back->m_X.Get());
         benchmark::ClobberMemory();
     }
+    bool roundTrip = true;
+    for (uint32_t node = 0; node < kNodes; ++node) {
+        const math::float4& t = poses.back->m_X[node].t;
+        roundTrip = roundTrip && SameTranslation(Vector3f(t.x(), t.y(), t.z()), LocalOf(node).t);
+    }
+    CheckWork(state, roundTrip, "the pose taken to global space and back gives every local translation");
     state.SetItemsProcessed(int64_t(state.iterations()) * kNodes);
 }
 BENCHMARK_CAPTURE(BM_EnginePose, deep, kDeep);
@@ -155,6 +168,10 @@ void BM_PlainPose(benchmark::State& state, Shape shape)
         benchmark::DoNotOptimize(poses.back.data());
         benchmark::ClobberMemory();
     }
+    bool roundTrip = true;
+    for (uint32_t node = 0; node < kNodes; ++node)
+        roundTrip = roundTrip && SameTranslation(poses.back[node].t, LocalOf(node).t);
+    CheckWork(state, roundTrip, "the pose taken to global space and back gives every local translation");
     state.SetItemsProcessed(int64_t(state.iterations()) * kNodes);
 }
 BENCHMARK_CAPTURE(BM_PlainPose, deep, kDeep);
@@ -164,14 +181,10 @@ BENCHMARK_CAPTURE(BM_PlainPose, balanced, kBalanced);
 
 int main(int argc, char** argv)
 {
-    TimingReporter reporter;
-    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-        return 1;
-    std::printf("\nratio engine / plain loop, deep chain    = %.2f (target at most 1.2)\n",
-                reporter.Ratio("BM_EnginePose/deep", "BM_PlainPose/deep"));
-    std::printf("ratio engine / plain loop, balanced tree = %.2f (target at most 1.2)\n",
-                reporter.Ratio("BM_EnginePose/balanced", "BM_PlainPose/balanced"));
-    PrintLoadAverage();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\nratio engine / plain loop, deep chain    = %.2f (target at most 1.2)\n",
+                    reporter.Ratio("BM_EnginePose/deep", "BM_PlainPose/deep"));
+        std::printf("ratio engine / plain loop, balanced tree = %.2f (target at most 1.2)\n",
+                    reporter.Ratio("BM_EnginePose/balanced", "BM_PlainPose/balanced"));
+    });
 }

@@ -1,10 +1,12 @@
-// One frame of 1,000 Animators, each on its own hierarchy of a root and 20 transforms, playing one looping clip
-// with a position and a rotation curve on every transform: the time manager's and the director's time update,
-// then phases 3 and 4 (one evaluation job per Animator, the write-back batch and the main-thread write-out).
-// The clip and its one-state controller are baked by the data writer from their descriptions. Beside it a plain
-// loop over the same curves, split per component as the bake splits them: Evaluate, the silent setters and one
+// One frame of N Animators, each on its own hierarchy of a root and B transforms, playing one looping clip with a
+// position and a rotation curve on every transform: the time manager's and the director's time update, then
+// phases 3 and 4 (one evaluation job per Animator, the write-back batch and the main-thread write-out). The clip
+// and its one-state controller are baked by the data writer from their descriptions. Beside it a plain loop over
+// the same curves, split per component as the bake splits them: Evaluate, the silent setters and one
 // SendPendingChanges per hierarchy, one job per hierarchy on the same workers. Each hierarchy keeps its own copy
-// of the curves, since Evaluate writes its cache. Both run with the player's workers and with one worker.
+// of the curves, since Evaluate writes its cache. The cases: 1,000 Animators of 20 transforms, with the player's
+// workers and with one; and the peer comparison's (../shared/peers/animation): 1,000 and 100 Animators of one
+// animated child, with the player's workers.
 #include "BenchHierarchy.h"
 #include "BenchTimings.h"
 #include "ObjectModelBenchScope.h"
@@ -25,6 +27,7 @@
 #include "Tools/DataWriter/ControllerDescription.h"
 #include "Tools/DataWriter/JsonDocument.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -33,8 +36,7 @@
 #include <vector>
 
 namespace {
-constexpr size_t kAnimators = 1000;
-constexpr uint32_t kBones = 20;
+constexpr uint32_t kMaxBones = 20;
 constexpr double kFrame = 1.0 / 60.0;
 constexpr int kKeys = 5; // over one second
 constexpr int kPlayerWorkers = -1;
@@ -69,10 +71,10 @@ template <size_t N> std::string JsonNumbers(const std::array<float, N>& values)
     return text + "]";
 }
 
-std::string ClipDescription()
+std::string ClipDescription(uint32_t bones)
 {
     std::string text = R"({ "loop": true, "sampleRate": 60, "curves": [)";
-    for (uint32_t bone = 0; bone < kBones; ++bone)
+    for (uint32_t bone = 0; bone < bones; ++bone)
         for (const char* property : {"position", "rotation"}) {
             text += std::string(bone || property[0] == 'r' ? ", " : "") + R"({ "path": ")" + BonePath(bone) +
                     R"(", "property": ")" + property + R"(", "keys": [)";
@@ -127,16 +129,18 @@ void SplitCurve(const AnimationCurve<Value>& curve, AnimationCurve<float>* out)
 // One hierarchy's curves for the plain loop: 3 position and 4 rotation components per bone.
 struct HierarchyCurves
 {
-    AnimationCurve<float> position[kBones][3];
-    AnimationCurve<float> rotation[kBones][4];
+    AnimationCurve<float> position[kMaxBones][3];
+    AnimationCurve<float> rotation[kMaxBones][4];
 };
 
 // The object model, the time manager on the bench clock, the workers, the director, the baked clip and
-// controller, and the 1,000 hierarchies with their Animators playing.
+// controller, and the hierarchies with their Animators playing.
 class AnimatorScene
 {
 public:
-    explicit AnimatorScene(int workers) : m_Objects(&RegisterBenchClasses), m_Jobs(true, workers)
+    AnimatorScene(int workers, size_t animators, uint32_t bonesEach)
+        : animatorCount(animators), boneCount(std::min(bonesEach, kMaxBones)), m_Objects(&RegisterBenchClasses),
+          m_Jobs(true, workers)
     {
         g_Now = 0.0;
         TimeManager::SetClock(&BenchClock);
@@ -146,11 +150,11 @@ public:
         CreateDirectorManager();
         if (!BakeAssets())
             return;
-        for (size_t index = 0; index < kAnimators; ++index) {
+        for (size_t index = 0; index < animatorCount; ++index) {
             Transform* root = MakeBenchTransform("Root", nullptr);
             roots.push_back(root);
             const size_t first = bones.size();
-            for (uint32_t bone = 0; bone < kBones; ++bone) {
+            for (uint32_t bone = 0; bone < boneCount; ++bone) {
                 const int32_t parent = ParentBone(bone);
                 bones.push_back(MakeBenchTransform(("Bone" + std::to_string(bone)).c_str(),
                                               parent < 0 ? root : bones[first + size_t(parent)]));
@@ -185,14 +189,14 @@ public:
     {
         HierarchyCurves baked;
         for (const Vector3Curve& record : m_Clip->GetPositionCurves())
-            for (uint32_t bone = 0; bone < kBones; ++bone)
+            for (uint32_t bone = 0; bone < boneCount; ++bone)
                 if (record.path == EngineString(BonePath(bone).c_str()))
                     SplitCurve<Vector3f, 3>(record.curve, baked.position[bone]);
         for (const QuaternionCurve& record : m_Clip->GetRotationCurves())
-            for (uint32_t bone = 0; bone < kBones; ++bone)
+            for (uint32_t bone = 0; bone < boneCount; ++bone)
                 if (record.path == EngineString(BonePath(bone).c_str()))
                     SplitCurve<Quaternionf, 4>(record.curve, baked.rotation[bone]);
-        for (size_t index = 0; index < kAnimators; ++index)
+        for (size_t index = 0; index < animatorCount; ++index)
             curves.push_back(std::make_unique<HierarchyCurves>(baked));
     }
 
@@ -219,10 +223,44 @@ public:
         return !bones.empty();
     }
 
-    bool Ready() const { return m_Controller != nullptr && roots.size() == kAnimators; }
+    // Every bone back at rest, so that only the timed frames can animate it again.
+    void RestPoses()
+    {
+        for (Transform* bone : bones) {
+            bone->SetLocalPositionWithoutNotification(Vector3f(0.0f, 0.0f, 0.0f));
+            bone->SetLocalRotationWithoutNotification(Quaternionf(0.0f, 0.0f, 0.0f, 1.0f));
+        }
+        for (Transform* root : roots)
+            root->SendPendingChanges();
+    }
 
+    // Every hierarchy holds the pose its curves give at its Animator's clip time (the clip loops in one second):
+    // each Animator evaluated its own curves and wrote them back.
+    bool PosesMatchTheCurves()
+    {
+        if (curves.size() != roots.size() || animators.size() != roots.size())
+            return false;
+        for (size_t index = 0; index < roots.size(); ++index)
+            for (uint32_t bone = 0; bone < boneCount; ++bone) {
+                AnimatorStateInfo info;
+                if (!animators[index]->GetAnimatorStateInfo(0, 0, info) || !(info.normalizedTime > 0.0f))
+                    return false;
+                const float time = info.normalizedTime - std::floor(info.normalizedTime);
+                AnimationCurve<float>* p = curves[index]->position[bone];
+                const Vector3f expected(p[0].Evaluate(time), p[1].Evaluate(time), p[2].Evaluate(time));
+                const Vector3f written = bones[index * boneCount + bone]->GetLocalPosition();
+                if (SqrMagnitude(written - expected) > 1e-6f)
+                    return false;
+            }
+        return !roots.empty();
+    }
+
+    bool Ready() const { return m_Controller != nullptr && roots.size() == animatorCount; }
+
+    size_t animatorCount;
+    uint32_t boneCount;
     std::vector<Transform*> roots;
-    std::vector<Transform*> bones; // kBones per root
+    std::vector<Transform*> bones; // boneCount per root
     std::vector<Animator*> animators;
     std::vector<std::unique_ptr<HierarchyCurves>> curves;
 
@@ -234,7 +272,7 @@ private:
         std::string error;
         m_Clip = Produce<AnimationClip>();
         m_Clip->SetName("Bob");
-        if (!ParseDescriptionJson(ClipDescription(), clipDescription, error) ||
+        if (!ParseDescriptionJson(ClipDescription(boneCount), clipDescription, error) ||
             !DescribeClipAnimation(clipDescription, *m_Clip, "animation.", error)) {
             std::fprintf(stderr, "clip: %s\n", error.c_str());
             return false;
@@ -261,19 +299,21 @@ private:
     AnimatorController* m_Controller = nullptr;
 };
 
-void ReportPerAnimator(benchmark::State& state)
+void ReportPerAnimator(benchmark::State& state, size_t animators)
 {
     state.counters["per_animator"] = benchmark::Counter(
-        double(kAnimators), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        double(animators), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// Arguments of both sides: workers (-1 the player's), Animators, animated transforms each.
 void BM_AnimatorFrame(benchmark::State& state)
 {
-    AnimatorScene scene(int(state.range(0)));
+    AnimatorScene scene(int(state.range(0)), size_t(state.range(1)), uint32_t(state.range(2)));
     if (!scene.Ready()) {
         state.SkipWithError("the clip or the controller did not bake");
         return;
     }
+    scene.SplitCurves();
     scene.AddAnimators();
     for (int frame = 0; frame < 3; ++frame)
         scene.AnimatorFrame();
@@ -281,9 +321,13 @@ void BM_AnimatorFrame(benchmark::State& state)
         state.SkipWithError("the Animators did not write every bone");
         return;
     }
+    scene.RestPoses();
     for (auto _ : state)
         scene.AnimatorFrame();
-    ReportPerAnimator(state);
+    CheckWork(state, scene.EveryBoneAnimated(), "the timed frames wrote every bone");
+    // The timed frames kept every Animator playing: the poses are the curves' at the time reached.
+    CheckWork(state, scene.PosesMatchTheCurves(), "the Animators' poses are their curves' at the frames' time");
+    ReportPerAnimator(state, scene.animatorCount);
 }
 
 struct PlainFrame
@@ -296,8 +340,9 @@ void PlainHierarchyJob(void* userData, unsigned int index)
 {
     const PlainFrame& frame = *static_cast<PlainFrame*>(userData);
     HierarchyCurves& curves = *frame.scene->curves[index];
-    Transform* const* bones = &frame.scene->bones[size_t(index) * kBones];
-    for (uint32_t bone = 0; bone < kBones; ++bone) {
+    const uint32_t boneCount = frame.scene->boneCount;
+    Transform* const* bones = &frame.scene->bones[size_t(index) * boneCount];
+    for (uint32_t bone = 0; bone < boneCount; ++bone) {
         AnimationCurve<float>* p = curves.position[bone];
         AnimationCurve<float>* r = curves.rotation[bone];
         const Vector3f position(p[0].Evaluate(frame.time), p[1].Evaluate(frame.time), p[2].Evaluate(frame.time));
@@ -314,7 +359,7 @@ void PlainHierarchyJob(void* userData, unsigned int index)
 
 void BM_PlainCurveLoop(benchmark::State& state)
 {
-    AnimatorScene scene(int(state.range(0)));
+    AnimatorScene scene(int(state.range(0)), size_t(state.range(1)), uint32_t(state.range(2)));
     if (!scene.Ready()) {
         state.SkipWithError("the clip did not bake");
         return;
@@ -326,7 +371,7 @@ void BM_PlainCurveLoop(benchmark::State& state)
         time = std::fmod(time + kFrame, 1.0);
         frame.time = float(time);
         JobTicket ticket;
-        SubmitJobRange(ticket, &PlainHierarchyJob, &frame, static_cast<unsigned int>(kAnimators), nullptr);
+        SubmitJobRange(ticket, &PlainHierarchyJob, &frame, static_cast<unsigned int>(scene.animatorCount), nullptr);
         WaitForJobTicket(ticket);
     };
     for (int warm = 0; warm < 3; ++warm)
@@ -335,27 +380,36 @@ void BM_PlainCurveLoop(benchmark::State& state)
         state.SkipWithError("the plain loop did not write every bone");
         return;
     }
+    scene.RestPoses();
     for (auto _ : state)
         run();
-    ReportPerAnimator(state);
+    CheckWork(state, scene.EveryBoneAnimated(), "the timed frames wrote every bone");
+    ReportPerAnimator(state, scene.animatorCount);
 }
 
-BENCHMARK(BM_AnimatorFrame)->Name("Animators/Frame")->Arg(kPlayerWorkers)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PlainCurveLoop)->Name("Animators/PlainLoop")->Arg(kPlayerWorkers)->Arg(1)->Unit(benchmark::kMicrosecond);
+void Cases(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->Args({kPlayerWorkers, 1000, 20})->Args({1, 1000, 20});
+    benchmark->Args({kPlayerWorkers, 1000, 1})->Args({kPlayerWorkers, 100, 1});
+    benchmark->Unit(benchmark::kMicrosecond);
+}
+BENCHMARK(BM_AnimatorFrame)->Name("Animators/Frame")->Apply(Cases);
+BENCHMARK(BM_PlainCurveLoop)->Name("Animators/PlainLoop")->Apply(Cases);
 } // namespace
 
 int main(int argc, char** argv)
 {
     // As the player does: the main thread's and the workers' temporary stacks exist only after this.
     RecordMainThread();
-    TimingReporter reporter;
-    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-        return 1;
-    std::printf("\nratio Animator frame / plain curve loop = %.2f (target at most 2)\n",
-                reporter.Ratio("Animators/Frame/-1", "Animators/PlainLoop/-1"));
-    std::printf("ratio with one worker = %.2f (target at most 2)\n",
-                reporter.Ratio("Animators/Frame/1", "Animators/PlainLoop/1"));
-    PrintLoadAverage();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\nratio Animator frame / plain curve loop, 1,000 Animators of 20 transforms = %.2f (target at most 2)\n",
+                    reporter.Ratio("Animators/Frame/-1/1000/20", "Animators/PlainLoop/-1/1000/20"));
+        std::printf("the same with one worker = %.2f (target at most 2)\n",
+                    reporter.Ratio("Animators/Frame/1/1000/20", "Animators/PlainLoop/1/1000/20"));
+        // The peer comparison's cases, for the trend (its targets are against the peer's frame).
+        std::printf("1,000 Animators of one transform = %.2f\n",
+                    reporter.Ratio("Animators/Frame/-1/1000/1", "Animators/PlainLoop/-1/1000/1"));
+        std::printf("100 Animators of one transform = %.2f\n",
+                    reporter.Ratio("Animators/Frame/-1/100/1", "Animators/PlainLoop/-1/100/1"));
+    });
 }

@@ -135,6 +135,19 @@ struct Scene
     }
 };
 
+// Every bone stands in the pose the last frame wrote (the first frame already leaves the rest pose).
+bool InPose(const Scene& scene, uint32_t pose)
+{
+    for (size_t index = 0; index < scene.bones.size(); ++index) {
+        const uint32_t bone = uint32_t(index % kBoundTransforms);
+        // Within what the engine's normalising of a rotation changes.
+        if (Magnitude(scene.bones[index]->GetLocalPosition() - PositionOf(pose, bone)) > 1e-5f ||
+            std::fabs(scene.bones[index]->GetLocalRotation().y - RotationOf(pose, bone).y) > 1e-5f)
+            return false;
+    }
+    return !scene.bones.empty();
+}
+
 void ReportPerTransform(benchmark::State& state)
 {
     state.counters["per_transform"] =
@@ -158,6 +171,7 @@ void BM_BindingConstantWrite(benchmark::State& state)
         }
         benchmark::ClobberMemory();
     }
+    CheckWork(state, InPose(scene, pose), "every bone stands in the last frame's pose");
     ReportPerTransform(state);
 }
 BENCHMARK(BM_BindingConstantWrite)->Unit(benchmark::kMicrosecond);
@@ -188,6 +202,7 @@ void BM_PlainSilentSetters(benchmark::State& state)
         }
         benchmark::ClobberMemory();
     }
+    CheckWork(state, InPose(scene, pose), "every bone stands in the last frame's pose");
     ReportPerTransform(state);
 }
 BENCHMARK(BM_PlainSilentSetters)->Unit(benchmark::kMicrosecond);
@@ -196,12 +211,8 @@ BENCHMARK(BM_PlainSilentSetters)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    TimingReporter reporter;
-    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-        return 1;
-    std::printf("\nratio binding constants / plain silent setters = %.2f (target at most 1.3)\n",
-                reporter.Ratio("BM_BindingConstantWrite", "BM_PlainSilentSetters"));
-    PrintLoadAverage();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\nratio binding constants / plain silent setters = %.2f (target at most 1.3)\n",
+                    reporter.Ratio("BM_BindingConstantWrite", "BM_PlainSilentSetters"));
+    });
 }

@@ -104,8 +104,35 @@ private:
     uint32_t m_Kind;
 };
 
+// The worker's output is a whole archive again: its stream holds the text, checked at its middle, in blocks of the
+// kind.
+bool OutputHoldsText(uint32_t kind)
+{
+    const std::vector<uint8_t>& text = GetFixture().text;
+    ArchiveStorageReader* reader = ArchiveStorageReader::Create();
+    bool same = reader->Open(GetFixture().Output().c_str()) == 0 && reader->GetUncompressedSize() == text.size() &&
+                !reader->GetBlocks().empty();
+    for (const ArchiveBlock& block : same ? reader->GetBlocks() : ArchiveBlockList())
+        same = same && block.CompressionKind() == kind;
+    std::vector<uint8_t> middle(4096);
+    uint64_t read = 0;
+    same = same && reader->Read(text.size() / 2, middle.size(), middle.data(), &read) && read == middle.size() &&
+           std::equal(middle.begin(), middle.end(), text.begin() + std::ptrdiff_t(text.size() / 2));
+    reader->CloseFile();
+    reader->Release();
+    return same;
+}
+
+// What the last iteration wrote, when the plain side wrote it.
+bool OutputHasSize(uint64_t size)
+{
+    std::error_code error;
+    return std::filesystem::file_size(GetFixture().Output(), error) == size && !error;
+}
+
 void Convert(benchmark::State& state, const std::vector<uint8_t>& source, uint32_t kind)
 {
+    std::filesystem::remove(GetFixture().Output());
     OutputListener listener(GetFixture().Output(), kind);
     for (auto _ : state) {
         ArchiveConversionWorker worker(&listener, true);
@@ -117,6 +144,7 @@ void Convert(benchmark::State& state, const std::vector<uint8_t>& source, uint32
         if (!worker.Finish(&crc))
             return state.SkipWithError("finish failed");
     }
+    CheckWork(state, OutputHoldsText(kind), "the converted archive holds the text in blocks of its kind");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(source.size()));
 }
 
@@ -130,7 +158,10 @@ void ReblockPlain(benchmark::State& state)
 {
     const std::vector<uint8_t>& text = GetFixture().text;
     std::vector<char> compressed(LZ4_compressBound(kBlockSize));
+    std::filesystem::remove(GetFixture().Output());
+    uint64_t written = 0;
     for (auto _ : state) {
+        written = 0;
         const int descriptor = open(GetFixture().Output().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         for (size_t at = 0; at < text.size(); at += kBlockSize) {
             const int size = LZ4_compress_default(reinterpret_cast<const char*>(text.data() + at), compressed.data(),
@@ -138,9 +169,11 @@ void ReblockPlain(benchmark::State& state)
                                                   static_cast<int>(compressed.size()));
             if (size <= 0 || write(descriptor, compressed.data(), static_cast<size_t>(size)) != size)
                 return close(descriptor), state.SkipWithError("compress failed");
+            written += uint64_t(size);
         }
         close(descriptor);
     }
+    CheckWork(state, written > 0 && OutputHasSize(written), "the last iteration wrote every compressed block");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                             static_cast<int64_t>(GetFixture().stored.size()));
 }
@@ -153,6 +186,7 @@ void CopyWorker(benchmark::State& state)
 void CopyPlain(benchmark::State& state)
 {
     const std::vector<uint8_t>& source = GetFixture().lz4;
+    std::filesystem::remove(GetFixture().Output());
     for (auto _ : state) {
         const int descriptor = open(GetFixture().Output().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         for (size_t at = 0; at < source.size(); at += kPieceSize) {
@@ -162,6 +196,7 @@ void CopyPlain(benchmark::State& state)
         }
         close(descriptor);
     }
+    CheckWork(state, OutputHasSize(source.size()), "the last iteration wrote every byte");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(source.size()));
 }
 } // namespace
@@ -175,14 +210,11 @@ int main(int argc, char** argv)
 {
     RecordMainThread();
     GetFixture();
-    TimingReporter reporter;
-    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-        return 1;
-    std::printf("\nstored to 128 KiB LZ4 blocks: worker / LZ4_compress_default + write = %.2f (target at most 1.3)\n",
-                reporter.Ratio("ReblockWorker/real_time", "ReblockPlain/real_time"));
-    std::printf("LZ4 blocks copied: worker / write of the same bytes = %.2f (target at most 1.2)\n",
-                reporter.Ratio("CopyWorker/real_time", "CopyPlain/real_time"));
-    PrintLoadAverage();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf(
+            "\nstored to 128 KiB LZ4 blocks: worker / LZ4_compress_default + write = %.2f (target at most 1.3)\n",
+            reporter.Ratio("ReblockWorker/real_time", "ReblockPlain/real_time"));
+        std::printf("LZ4 blocks copied: worker / write of the same bytes = %.2f (target at most 1.2)\n",
+                    reporter.Ratio("CopyWorker/real_time", "CopyPlain/real_time"));
+    });
 }

@@ -43,6 +43,12 @@ std::string NodeArchive()
     return g_Root + "/node.orbel";
 }
 
+const std::vector<uint8_t>& NodeText()
+{
+    static const std::vector<uint8_t> text = WordText(kNodeSize);
+    return text;
+}
+
 bool Pack(const std::vector<PackedArchiveNode>& nodes, const std::string& path)
 {
     ArchivePackOptions options;
@@ -79,7 +85,7 @@ bool WriteData()
     nodes[0].path = "before";
     nodes[0].bytes = WordText(4096);
     nodes[1].path = "node";
-    nodes[1].bytes = WordText(kNodeSize);
+    nodes[1].bytes = NodeText();
     CreateFileSystem(NewWithLabel<LocalFileSystemHandler>(kMemFile), nullptr);
     const bool packed = Pack(sceneNodes, PackedArchive()) && Pack(nodes, NodeArchive());
     DestroyFileSystem();
@@ -134,6 +140,7 @@ void BM_NodeThroughAccessor(benchmark::State& state)
                 }
                 benchmark::DoNotOptimize(buffer.data());
             }
+            CheckWork(state, buffer == NodeText(), "the last read gave the node's bytes");
             state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kNodeSize));
         }
     }
@@ -162,6 +169,7 @@ void BM_NodeThroughReader(benchmark::State& state)
             }
             benchmark::DoNotOptimize(buffer.data());
         }
+        CheckWork(state, buffer == NodeText(), "the last read gave the node's bytes");
         state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kNodeSize));
         reader->CloseFile();
     }
@@ -185,18 +193,13 @@ int main(int argc, char** argv)
     RecordMainThread();
     CommonStringTable::Create();
     int result = 1;
-    if (WriteData()) {
-        TimingReporter reporter;
-        if (RunBenchmarksWithRepetitions(argc, argv, reporter)) {
+    if (WriteData())
+        result = RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
             PrintRatio(reporter, "scene load from the archive / loose", "ArchiveLoad/SceneFromArchive/real_time",
                        "ArchiveLoad/SceneLoose/real_time", 1.15);
             PrintRatio(reporter, "16 MB node through a FileAccessor / the reader",
                        "ArchiveLoad/NodeThroughAccessor/real_time", "ArchiveLoad/NodeThroughReader/real_time", 1.1);
-            PrintLoadAverage();
-            result = 0;
-        }
-        benchmark::Shutdown();
-    }
+        });
     std::filesystem::remove_all(g_Root);
     CommonStringTable::Destroy();
     return result;

@@ -42,13 +42,15 @@ struct Fixture
     Packed lz4;
     Packed stored;
     Packed lzma;
+    std::vector<uint8_t> text;
 
     Fixture()
     {
         CreateFileSystem(NewWithLabel<LocalFileSystemHandler>(kMemFile), nullptr);
         char pattern[] = "/tmp/orbel-archive-bench-XXXXXX";
         folder = mkdtemp(pattern);
-        const std::vector<PackedArchiveNode> nodes = {{"data", WordText(kArchiveSize), 0}};
+        text = WordText(kArchiveSize);
+        const std::vector<PackedArchiveNode> nodes = {{"data", text, 0}};
         Pack(nodes, "lz4", lz4);
         Pack(nodes, "none", stored);
         Pack(nodes, "lzma-streamed", lzma);
@@ -94,6 +96,15 @@ Fixture& GetFixture()
     return fixture;
 }
 
+// A side's last pass delivered the whole stream, and its last piece is the text's end.
+void CheckPass(benchmark::State& state, uint64_t delivered, const std::vector<uint8_t>& lastPiece)
+{
+    const std::vector<uint8_t>& text = GetFixture().text;
+    CheckEqual(state, delivered, kArchiveSize, "the bytes of the last pass") &&
+        CheckWork(state, std::equal(lastPiece.begin(), lastPiece.end(), text.end() - std::ptrdiff_t(lastPiece.size())),
+                  "the last piece holds the end of the text");
+}
+
 void SetBytes(benchmark::State& state)
 {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kArchiveSize));
@@ -102,7 +113,9 @@ void SetBytes(benchmark::State& state)
 void EngineRead(benchmark::State& state, Packed& packed)
 {
     std::vector<uint8_t> piece(kPieceSize);
+    uint64_t delivered = 0;
     for (auto _ : state) {
+        delivered = 0;
         for (uint64_t position = 0; position < kArchiveSize; position += kPieceSize) {
             uint64_t got = 0;
             if (!packed.reader->Read(position, kPieceSize, piece.data(), &got) || got != kPieceSize) {
@@ -110,8 +123,10 @@ void EngineRead(benchmark::State& state, Packed& packed)
                 return;
             }
             benchmark::DoNotOptimize(piece.data());
+            delivered += got;
         }
     }
+    CheckPass(state, delivered, piece);
     SetBytes(state);
 }
 
@@ -127,7 +142,9 @@ void LZ4Plain(benchmark::State& state)
     std::vector<char> storedBytes(kBlockSize + kBlockSize / 255 + 16);
     std::vector<char> block(kBlockSize);
     std::vector<uint8_t> piece(kPieceSize);
+    uint64_t delivered = 0;
     for (auto _ : state) {
+        delivered = 0;
         uint64_t offset = packed.dataPosition;
         for (const ArchiveBlock& info : packed.blocks) {
             if (pread(packed.descriptor, storedBytes.data(), info.compressedSize, static_cast<off_t>(offset)) !=
@@ -144,11 +161,14 @@ void LZ4Plain(benchmark::State& state)
                 return;
             }
             for (uint32_t at = 0; at < info.uncompressedSize; at += kPieceSize) {
-                std::memcpy(piece.data(), block.data() + at, std::min<size_t>(kPieceSize, info.uncompressedSize - at));
+                const size_t size = std::min<size_t>(kPieceSize, info.uncompressedSize - at);
+                std::memcpy(piece.data(), block.data() + at, size);
                 benchmark::DoNotOptimize(piece.data());
+                delivered += size;
             }
         }
     }
+    CheckPass(state, delivered, piece);
     SetBytes(state);
 }
 
@@ -161,7 +181,9 @@ void StoredPlain(benchmark::State& state)
 {
     Packed& packed = GetFixture().stored;
     std::vector<uint8_t> piece(kPieceSize);
+    uint64_t delivered = 0;
     for (auto _ : state) {
+        delivered = 0;
         for (uint64_t position = 0; position < kArchiveSize; position += kPieceSize) {
             if (pread(packed.descriptor, piece.data(), kPieceSize,
                       static_cast<off_t>(packed.dataPosition + position)) != static_cast<ssize_t>(kPieceSize)) {
@@ -169,8 +191,10 @@ void StoredPlain(benchmark::State& state)
                 return;
             }
             benchmark::DoNotOptimize(piece.data());
+            delivered += kPieceSize;
         }
     }
+    CheckPass(state, delivered, piece);
     SetBytes(state);
 }
 
@@ -187,7 +211,9 @@ void LZMAPlain(benchmark::State& state)
     std::vector<uint8_t> input(kBlockSize);
     std::vector<uint8_t> window(kBlockSize);
     std::vector<uint8_t> piece(kPieceSize);
+    uint64_t delivered = 0;
     for (auto _ : state) {
+        delivered = 0;
         uint8_t properties[5];
         if (pread(packed.descriptor, properties, 5, static_cast<off_t>(packed.dataPosition)) != 5)
             return state.SkipWithError("pread failed");
@@ -219,8 +245,10 @@ void LZMAPlain(benchmark::State& state)
             }
             const size_t made = room - stream.avail_out;
             for (size_t at = 0; at < made; at += kPieceSize) {
-                std::memcpy(piece.data(), window.data() + at, std::min(kPieceSize, made - at));
+                const size_t size = std::min(kPieceSize, made - at);
+                std::memcpy(piece.data(), window.data() + at, size);
                 benchmark::DoNotOptimize(piece.data());
+                delivered += size;
             }
             produced += made;
             if (made == 0)
@@ -228,6 +256,7 @@ void LZMAPlain(benchmark::State& state)
         }
         lzma_end(&stream);
     }
+    CheckPass(state, delivered, piece);
     SetBytes(state);
 }
 } // namespace
@@ -243,16 +272,12 @@ int main(int argc, char** argv)
 {
     RecordMainThread();
     GetFixture();
-    TimingReporter reporter;
-    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-        return 1;
-    std::printf("\nLZ4 blocks: reader / pread + LZ4_decompress_safe + copy = %.2f (target at most 1.3)\n",
-                reporter.Ratio("LZ4Engine/real_time", "LZ4Plain/real_time"));
-    std::printf("stored blocks: reader / pread = %.2f (target at most 1.2)\n",
-                reporter.Ratio("StoredEngine/real_time", "StoredPlain/real_time"));
-    std::printf("streamed LZMA block: reader / raw decoder in 128 KiB pieces = %.2f (target at most 1.2)\n",
-                reporter.Ratio("LZMAEngine/real_time", "LZMAPlain/real_time"));
-    PrintLoadAverage();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\nLZ4 blocks: reader / pread + LZ4_decompress_safe + copy = %.2f (target at most 1.3)\n",
+                    reporter.Ratio("LZ4Engine/real_time", "LZ4Plain/real_time"));
+        std::printf("stored blocks: reader / pread = %.2f (target at most 1.2)\n",
+                    reporter.Ratio("StoredEngine/real_time", "StoredPlain/real_time"));
+        std::printf("streamed LZMA block: reader / raw decoder in 128 KiB pieces = %.2f (target at most 1.2)\n",
+                    reporter.Ratio("LZMAEngine/real_time", "LZMAPlain/real_time"));
+    });
 }

@@ -73,8 +73,7 @@ void BM_BundleLookup(benchmark::State& state, const char* form)
             found += static_cast<size_t>(range.second - range.first);
         }
     }
-    if (found != size_t(state.iterations()) * kEntryCount)
-        state.SkipWithError("a lookup missed");
+    CheckEqual(state, found, size_t(state.iterations()) * kEntryCount, "the entries found");
     state.SetItemsProcessed(int64_t(state.iterations()) * kEntryCount);
 }
 
@@ -91,8 +90,7 @@ void BM_MultimapLookup(benchmark::State& state, const char* form)
             found += static_cast<size_t>(std::distance(range.first, range.second));
         }
     }
-    if (found != size_t(state.iterations()) * kEntryCount)
-        state.SkipWithError("a lookup missed");
+    CheckEqual(state, found, size_t(state.iterations()) * kEntryCount, "the entries found");
     state.SetItemsProcessed(int64_t(state.iterations()) * kEntryCount);
 }
 
@@ -133,6 +131,7 @@ public:
         CreateAssetBundleManager();
         for (int index = 0; index < kEntryCount; ++index)
             m_IDs.push_back(m_Manager->InstanceIDForPath(EngineString(m_Path.c_str()), index + 1));
+        m_Ordered = m_IDs;
         std::shuffle(m_IDs.begin(), m_IDs.end(), std::mt19937(11));
     }
     ~LoadListScope()
@@ -148,12 +147,18 @@ public:
     bool Written() const { return m_Written; }
     AssetFileManager& Manager() { return *m_Manager; }
     const std::vector<int>& IDs() const { return m_IDs; }
+    // The IDs in the order of their objects in the file, as a load list must give them.
+    bool InLoadOrder(const dynamic_array<int>& ids) const
+    {
+        return std::equal(ids.begin(), ids.end(), m_Ordered.begin(), m_Ordered.end());
+    }
 
 private:
     std::string m_Path;
     bool m_Written = false;
     AssetFileManager* m_Manager = nullptr;
     std::vector<int> m_IDs;
+    std::vector<int> m_Ordered;
 };
 
 void BM_BuildLoadList(benchmark::State& state)
@@ -171,6 +176,7 @@ void BM_BuildLoadList(benchmark::State& state)
         GetAssetBundleManager().BuildLoadList(nullptr, none, false, ids);
         benchmark::DoNotOptimize(ids.data());
     }
+    CheckWork(state, scope.InLoadOrder(ids), "the last list holds every ID in the file's order");
     state.SetItemsProcessed(int64_t(state.iterations()) * kEntryCount);
 }
 BENCHMARK(BM_BuildLoadList)->Name("LoadList/Registry")->UseRealTime()->Unit(benchmark::kMicrosecond);
@@ -208,6 +214,7 @@ void BM_PlainLoadList(benchmark::State& state)
             ids[index] = records[index].instanceID;
         benchmark::DoNotOptimize(ids.data());
     }
+    CheckWork(state, scope.InLoadOrder(ids), "the last list holds every ID in the file's order");
     state.SetItemsProcessed(int64_t(state.iterations()) * kEntryCount);
 }
 BENCHMARK(BM_PlainLoadList)->Name("LoadList/Plain")->UseRealTime()->Unit(benchmark::kMicrosecond);
@@ -217,17 +224,14 @@ int main(int argc, char** argv)
 {
     RecordMainThread();
     CommonStringTable::Create();
-    TimingReporter reporter;
-    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-        return 1;
-    for (const char* form : {"Path", "ShortName", "FileName"})
-        std::printf("\nGetPathRange by %s / multimap equal_range = %.2f (target at most 1.5)", form,
-                    reporter.Ratio(std::string("Lookup/Bundle/") + form + "/real_time",
-                                   std::string("Lookup/Multimap/") + form + "/real_time"));
-    std::printf("\nBuildLoadList / plain steps = %.2f (target at most 1.3)\n",
-                reporter.Ratio("LoadList/Registry/real_time", "LoadList/Plain/real_time"));
-    PrintLoadAverage();
-    benchmark::Shutdown();
+    const int result = RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        for (const char* form : {"Path", "ShortName", "FileName"})
+            std::printf("\nGetPathRange by %s / multimap equal_range = %.2f (target at most 1.5)", form,
+                        reporter.Ratio(std::string("Lookup/Bundle/") + form + "/real_time",
+                                       std::string("Lookup/Multimap/") + form + "/real_time"));
+        std::printf("\nBuildLoadList / plain steps = %.2f (target at most 1.3)\n",
+                    reporter.Ratio("LoadList/Registry/real_time", "LoadList/Plain/real_time"));
+    });
     CommonStringTable::Destroy();
-    return 0;
+    return result;
 }

@@ -89,18 +89,23 @@ void BM_ManagerLoad(benchmark::State& state)
     LoadBenchScope scope;
     CreateAssetFileManager();
     const EngineString path(scope.Path().c_str());
+    size_t gameObjects = 0;
     for (auto _ : state) {
         if (LoadFileCompletely(path) != 0)
             state.SkipWithError("the file did not load");
         state.PauseTiming();
-        // Leaving the file record alone lets the next round load the same objects again under new IDs.
         ObjectPtrArray loaded;
+        FindObjectsOfClass(GameObject::kClassID, loaded, false);
+        gameObjects = loaded.size();
+        // Leaving the file record alone lets the next round load the same objects again under new IDs.
+        loaded.clear();
         FindObjectsOfClass(Object::kClassID, loaded, false);
         for (Object* object : loaded)
             DeleteObjectKeepFileRecord(object);
         state.ResumeTiming();
     }
     DestroyAssetFileManager();
+    CheckEqual(state, gameObjects, size_t(kGameObjectCount), "the game objects of the last load");
     state.SetItemsProcessed(int64_t(state.iterations()) * kGameObjectCount);
 }
 BENCHMARK(BM_ManagerLoad)->Name("Load/Manager")->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -114,6 +119,7 @@ void BM_BareRead(benchmark::State& state)
         state.SkipWithError("the file did not open");
     // Each object made from its stored class and read, as a loader must at the least; nothing is registered.
     std::vector<Object*> objects(2 * size_t(kGameObjectCount));
+    std::string lastName;
     for (auto _ : state) {
         for (int64_t pathID = 1; pathID <= 2 * kGameObjectCount; ++pathID) {
             int classID = 0;
@@ -126,11 +132,13 @@ void BM_BareRead(benchmark::State& state)
         }
         benchmark::ClobberMemory();
         state.PauseTiming();
+        lastName = static_cast<GameObject*>(objects[objects.size() - 2])->GetName();
         for (Object* object : objects)
             DestroyUnregisteredObject(object);
         state.ResumeTiming();
     }
     file->Release();
+    CheckEqual(state, lastName, "object" + std::to_string(kGameObjectCount - 1), "the last game object's name");
     state.SetItemsProcessed(int64_t(state.iterations()) * kGameObjectCount);
 }
 BENCHMARK(BM_BareRead)->Name("Load/BareRead")->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -140,14 +148,10 @@ int main(int argc, char** argv)
 {
     RecordMainThread();
     CommonStringTable::Create();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    TimingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nwhole-file load through the manager / bare binary read = %.2f (target at most 1.5)\n",
-                reporter.Ratio("Load/Manager/real_time", "Load/BareRead/real_time"));
-    benchmark::Shutdown();
+    const int result = RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\nwhole-file load through the manager / bare binary read = %.2f (target at most 1.5)\n",
+                    reporter.Ratio("Load/Manager/real_time", "Load/BareRead/real_time"));
+    });
     CommonStringTable::Destroy();
-    return 0;
+    return result;
 }

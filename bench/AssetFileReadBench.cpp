@@ -9,6 +9,7 @@
 #include "bench/BenchTimings.h"
 #include "bench/ObjectModelBenchScope.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -102,6 +103,17 @@ std::vector<uint8_t> SmallFile()
     return WriteObjects(objects);
 }
 
+bool AllBlobBytes(const uint8_t* bytes, size_t size)
+{
+    return size == kLargeBytes && std::all_of(bytes, bytes + size, [](uint8_t byte) { return byte == 0x5A; });
+}
+
+// The small objects' stored fields in their order: count i, weight 0.5, layer -i.
+bool SmallFieldsOf(int index, int32_t count, float weight, int32_t layer)
+{
+    return count == index && weight == 0.5f && layer == -index;
+}
+
 // An opened file over bytes that live as long as it does.
 class OpenedFile
 {
@@ -131,6 +143,8 @@ void BM_LargeObjectRead(benchmark::State& state)
         file.File().ReadObject(1, 0, true, nullptr, nullptr, *object);
         benchmark::DoNotOptimize(static_cast<BlobAsset*>(object)->m_Bytes.data());
     }
+    const dynamic_array<uint8_t>& read = static_cast<BlobAsset*>(object)->m_Bytes;
+    CheckWork(state, AllBlobBytes(read.data(), read.size()), "the object holds the stored bytes");
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kLargeBytes));
 }
 BENCHMARK(BM_LargeObjectRead)->Name("Large/Read")->UseRealTime();
@@ -146,6 +160,7 @@ void BM_LargeObjectMemcpy(benchmark::State& state)
         benchmark::DoNotOptimize(destination.data());
         benchmark::ClobberMemory();
     }
+    CheckWork(state, AllBlobBytes(destination.data(), destination.size()), "the copy holds the stored bytes");
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kLargeBytes));
 }
 BENCHMARK(BM_LargeObjectMemcpy)->Name("Large/Memcpy")->UseRealTime();
@@ -162,6 +177,12 @@ void BM_SmallObjectsRead(benchmark::State& state)
             file.File().ReadObject(index + 1, 0, true, nullptr, nullptr, *objects[index]);
         benchmark::ClobberMemory();
     }
+    bool read = true;
+    for (int index = 0; index < kSmallCount; ++index) {
+        const SmallAsset& small = *static_cast<SmallAsset*>(objects[index]);
+        read = read && SmallFieldsOf(index, small.m_Count, small.m_Weight, small.m_Layer);
+    }
+    CheckWork(state, read, "every object holds its stored fields");
     state.SetItemsProcessed(int64_t(state.iterations()) * kSmallCount);
 }
 BENCHMARK(BM_SmallObjectsRead)->Name("Small/Read")->UseRealTime();
@@ -178,6 +199,16 @@ void BM_SmallObjectsMemcpy(benchmark::State& state)
         benchmark::DoNotOptimize(destination.data());
         benchmark::ClobberMemory();
     }
+    bool copied = true;
+    for (int index = 0; index < kSmallCount; ++index) {
+        int32_t count = 0, layer = 0;
+        float weight = 0;
+        std::memcpy(&count, destination.data() + size_t(index) * 12, 4);
+        std::memcpy(&weight, destination.data() + size_t(index) * 12 + 4, 4);
+        std::memcpy(&layer, destination.data() + size_t(index) * 12 + 8, 4);
+        copied = copied && SmallFieldsOf(index, count, weight, layer);
+    }
+    CheckWork(state, copied, "the copy holds every object's stored fields");
     state.SetItemsProcessed(int64_t(state.iterations()) * kSmallCount);
 }
 BENCHMARK(BM_SmallObjectsMemcpy)->Name("Small/Memcpy")->UseRealTime();
@@ -186,19 +217,14 @@ BENCHMARK(BM_SmallObjectsMemcpy)->Name("Small/Memcpy")->UseRealTime();
 int main(int argc, char** argv)
 {
     RecordMainThread();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    TimingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nlarge object: read bandwidth / memcpy bandwidth = %.2f (target at least 0.25)\n",
-                reporter.Ratio("Large/Memcpy/real_time", "Large/Read/real_time"));
-    const double smallTime = reporter.TimeOf("Small/Read/real_time");
-    if (smallTime > 0)
-        std::printf("small objects: %.2f million read per second (target at least 2)\n",
-                    kSmallCount / (smallTime * 1e-9) / 1e6);
-    std::printf("small objects: read time / memcpy time = %.1f\n",
-                reporter.Ratio("Small/Read/real_time", "Small/Memcpy/real_time"));
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\nlarge object: read bandwidth / memcpy bandwidth = %.2f (target at least 0.25)\n",
+                    reporter.Ratio("Large/Memcpy/real_time", "Large/Read/real_time"));
+        const double smallTime = reporter.TimeOf("Small/Read/real_time");
+        if (smallTime > 0)
+            std::printf("small objects: %.2f million read per second (target at least 2)\n",
+                        kSmallCount / (smallTime * 1e-9) / 1e6);
+        std::printf("small objects: read time / memcpy time = %.1f\n",
+                    reporter.Ratio("Small/Read/real_time", "Small/Memcpy/real_time"));
+    });
 }

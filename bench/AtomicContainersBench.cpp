@@ -1,6 +1,7 @@
 // Throughput of the lock-free stack and queue, alone and with several threads on one structure.
 #include "Runtime/Foundation/Threads/AtomicQueue.h"
 #include "Runtime/Foundation/Threads/AtomicStack.h"
+#include "bench/BenchTimings.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,6 +32,13 @@ void StackPushPop(benchmark::State& state)
         benchmark::DoNotOptimize(node);
     }
     state.SetItemsProcessed(state.iterations());
+    // The loop ends with a barrier of all threads: every node went back, none was lost or doubled.
+    if (state.thread_index() == 0) {
+        size_t nodes = 0;
+        while (g_Stack.Pop())
+            ++nodes;
+        CheckEqual(state, nodes, g_StackNodes.size(), "the nodes on the stack after the pops and pushes");
+    }
 }
 BENCHMARK(StackPushPop)->ThreadRange(1, 8)->UseRealTime();
 
@@ -52,8 +60,13 @@ void QueueEnqueueDequeue(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
     // The loop ends with a barrier of all threads, so the queue is no longer in use here.
     if (state.thread_index() == 0) {
-        while (AtomicQueueNode* node = g_Queue->Dequeue())
+        size_t nodes = 0;
+        while (AtomicQueueNode* node = g_Queue->Dequeue()) {
             FreeAtomicQueueNode(node);
+            ++nodes;
+        }
+        // Every node went back, none was lost or doubled (the queue keeps one as its dummy).
+        CheckWork(state, nodes == 63 || nodes == 64, "the nodes in the queue after the round trips");
         DestroyAtomicQueue(g_Queue);
         g_Queue = nullptr;
     }
@@ -61,4 +74,7 @@ void QueueEnqueueDequeue(benchmark::State& state)
 BENCHMARK(QueueEnqueueDequeue)->ThreadRange(1, 8)->UseRealTime();
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return RunBenchProgram(argc, argv);
+}

@@ -10,6 +10,8 @@
 #include "Runtime/Foundation/Threads/CurrentThread.h"
 #include "Runtime/Objects/ManagerContext.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -31,6 +33,14 @@ std::vector<float> VoiceData(int voice)
     for (size_t i = 0; i < data.size(); ++i)
         data[i] = static_cast<float>((i * 7 + size_t(voice) * 13) % 100) * 0.001f;
     return data;
+}
+
+float Peak(const std::vector<float>& block)
+{
+    float peak = 0.0f;
+    for (float sample : block)
+        peak = std::max(peak, std::fabs(sample));
+    return peak;
 }
 
 void MixVoices(benchmark::State& state, int voiceRate)
@@ -57,10 +67,18 @@ void MixVoices(benchmark::State& state, int voiceRate)
         channel->setVolume(VoiceGain(voice));
         sounds.push_back(sound);
     }
+    const uint64_t mixedBefore = GetAudioKitBlocksMixed();
+    bool mixed = true;
     for (auto _ : state) {
-        MixAudioKitBlocks(kBlocks);
+        mixed = MixAudioKitBlocks(kBlocks) && mixed;
         ClearAudioKitJournal();
     }
+    // The blocks were mixed, and the voices reach the output (one block more, untimed, read back).
+    std::vector<float> out;
+    CheckWork(state, mixed, "every block mixed") &&
+        CheckEqual(state, GetAudioKitBlocksMixed() - mixedBefore, uint64_t(kBlocks) * state.iterations(),
+                   "the blocks mixed") &&
+        CheckWork(state, MixAudioKitBlocks(1, &out) && Peak(out) > 0.1f, "the voices reach the output");
     state.counters["voices/s"] =
         benchmark::Counter(double(kVoices) * kBlocks * state.iterations(), benchmark::Counter::kIsRate);
     DeleteObject(manager);
@@ -85,21 +103,30 @@ void BM_PlainLoop(benchmark::State& state)
     std::vector<std::vector<float>> voices;
     for (int voice = 0; voice < kVoices; ++voice)
         voices.push_back(VoiceData(voice));
+    const auto mix = [&](std::vector<float>& out, unsigned position) {
+        std::fill(out.begin(), out.end(), 0.0f);
+        for (int voice = 0; voice < kVoices; ++voice) {
+            const float gain = VoiceGain(voice);
+            const float* in = voices[size_t(voice)].data() + size_t(position) * 2;
+            for (size_t i = 0; i < out.size(); ++i)
+                out[i] += in[i] * gain;
+        }
+    };
     std::vector<float> out(size_t(kFrames) * 2);
     unsigned position = 0;
+    unsigned lastPosition = 0;
     for (auto _ : state) {
         for (int block = 0; block < kBlocks; ++block) {
-            std::fill(out.begin(), out.end(), 0.0f);
-            for (int voice = 0; voice < kVoices; ++voice) {
-                const float gain = VoiceGain(voice);
-                const float* in = voices[size_t(voice)].data() + size_t(position) * 2;
-                for (size_t i = 0; i < out.size(); ++i)
-                    out[i] += in[i] * gain;
-            }
+            mix(out, position);
+            lastPosition = position;
             position = (position + kFrames) % kVoiceFrames;
             benchmark::DoNotOptimize(out.data());
         }
     }
+    // The last block as the same mix gives it again, untimed.
+    std::vector<float> expected(out.size());
+    mix(expected, lastPosition);
+    CheckWork(state, out == expected && Peak(out) > 0.1f, "the last block holds the mixed voices");
     state.counters["voices/s"] =
         benchmark::Counter(double(kVoices) * kBlocks * state.iterations(), benchmark::Counter::kIsRate);
 }
@@ -112,13 +139,10 @@ BENCHMARK(BM_PlainLoop)->Name("Audio/PlainLoop")->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     RecordMainThread();
-    TimingReporter reporter;
-    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-        return 1;
-    std::printf("\nratio manager mix / plain loop = %.2f (target at most 1.5)\n",
-                reporter.Ratio("Audio/ManagerMix", "Audio/PlainLoop"));
-    std::printf("ratio resampled manager mix / plain loop = %.2f (for reference)\n",
-                reporter.Ratio("Audio/ManagerMixResampled", "Audio/PlainLoop"));
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\nratio manager mix / plain loop = %.2f (target at most 1.5)\n",
+                    reporter.Ratio("Audio/ManagerMix", "Audio/PlainLoop"));
+        std::printf("ratio resampled manager mix / plain loop = %.2f (for reference)\n",
+                    reporter.Ratio("Audio/ManagerMixResampled", "Audio/PlainLoop"));
+    });
 }

@@ -6,6 +6,7 @@
 
 #include "Platform/AudioKit/AudioKitStandIn.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -48,6 +49,14 @@ float Rolloff(AudioKit::Channel* channel, float distance)
     return distance > minDistance ? minDistance / distance : 1.0f;
 }
 
+float Peak(const std::vector<float>& block)
+{
+    float peak = 0.0f;
+    for (float sample : block)
+        peak = std::max(peak, std::fabs(sample));
+    return peak;
+}
+
 void CountVoices(benchmark::State& state)
 {
     state.counters["voices/s"] =
@@ -80,13 +89,21 @@ void BM_KitSpatialMix(benchmark::State& state)
         channel->setPaused(false);
         sounds.push_back(sound);
     }
+    const uint64_t mixedBefore = GetAudioKitBlocksMixed();
+    bool mixed = true;
     for (auto _ : state) {
         for (int block = 0; block < kBlocks; ++block) {
             system->update();
-            MixAudioKitBlocks(1);
+            mixed = MixAudioKitBlocks(1) && mixed;
         }
         ClearAudioKitJournal();
     }
+    // The blocks were mixed, and the voices reach both sides of the output (one block more, untimed, read back).
+    std::vector<float> out;
+    CheckWork(state, mixed, "every block mixed") &&
+        CheckEqual(state, GetAudioKitBlocksMixed() - mixedBefore, uint64_t(kBlocks) * state.iterations(),
+                   "the blocks mixed") &&
+        CheckWork(state, MixAudioKitBlocks(1, &out) && Peak(out) > 0.01f, "the voices reach the output");
     CountVoices(state);
     for (AudioKit::Sound* sound : sounds)
         sound->release();
@@ -108,24 +125,33 @@ void BM_PlainLoop(benchmark::State& state)
         left.push_back(level * std::min(1.0f, 1.0f - pan));
         right.push_back(level * std::min(1.0f, 1.0f + pan));
     }
+    const auto mix = [&](std::vector<float>& out, unsigned position) {
+        std::fill(out.begin(), out.end(), 0.0f);
+        for (int voice = 0; voice < kVoices; ++voice) {
+            const float l = left[size_t(voice)];
+            const float r = right[size_t(voice)];
+            const float* in = voices[size_t(voice)].data() + position;
+            for (size_t frame = 0; frame < kFrames; ++frame) {
+                out[2 * frame] += in[frame] * l;
+                out[2 * frame + 1] += in[frame] * r;
+            }
+        }
+    };
     std::vector<float> out(size_t(kFrames) * 2);
     unsigned position = 0;
+    unsigned lastPosition = 0;
     for (auto _ : state) {
         for (int block = 0; block < kBlocks; ++block) {
-            std::fill(out.begin(), out.end(), 0.0f);
-            for (int voice = 0; voice < kVoices; ++voice) {
-                const float l = left[size_t(voice)];
-                const float r = right[size_t(voice)];
-                const float* in = voices[size_t(voice)].data() + position;
-                for (size_t frame = 0; frame < kFrames; ++frame) {
-                    out[2 * frame] += in[frame] * l;
-                    out[2 * frame + 1] += in[frame] * r;
-                }
-            }
+            mix(out, position);
+            lastPosition = position;
             position = (position + kFrames) % kVoiceFrames;
             benchmark::DoNotOptimize(out.data());
         }
     }
+    // The last block as the same mix gives it again, untimed.
+    std::vector<float> expected(out.size());
+    mix(expected, lastPosition);
+    CheckWork(state, out == expected && Peak(out) > 0.01f, "the last block holds the mixed voices");
     CountVoices(state);
 }
 
@@ -135,11 +161,8 @@ BENCHMARK(BM_PlainLoop)->Name("Audio/PlainSpatialLoop")->Unit(benchmark::kMicros
 
 int main(int argc, char** argv)
 {
-    TimingReporter reporter;
-    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-        return 1;
-    std::printf("\nratio kit 3D mix / plain loop = %.2f (target at most 2)\n",
-                reporter.Ratio("Audio/KitSpatialMix", "Audio/PlainSpatialLoop"));
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\nratio kit 3D mix / plain loop = %.2f (target at most 2)\n",
+                    reporter.Ratio("Audio/KitSpatialMix", "Audio/PlainSpatialLoop"));
+    });
 }

@@ -11,6 +11,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -46,6 +47,14 @@ const std::vector<uint8_t>& WavBytes()
     return bytes;
 }
 
+float Peak(const std::vector<float>& block)
+{
+    float peak = 0.0f;
+    for (float sample : block)
+        peak = std::max(peak, std::fabs(sample));
+    return peak;
+}
+
 bool g_Ended = false;
 int OnEnd(AudioKit::Channel*, int type, void*, void*)
 {
@@ -65,6 +74,7 @@ void StreamThroughKit(benchmark::State& state, const std::vector<uint8_t>& bytes
     system->setDSPBufferSize(kBlock, 2);
     system->init(32, 0, nullptr);
     int64_t frames = 0;
+    std::vector<float> middle;
     for (auto _ : state) {
         AudioKit::CreateSoundExInfo info;
         info.size = sizeof(info);
@@ -77,14 +87,20 @@ void StreamThroughKit(benchmark::State& state, const std::vector<uint8_t>& bytes
         system->playSound(sound, nullptr, false, &channel);
         channel->setCallback(&OnEnd);
         g_Ended = false;
-        while (!g_Ended) {
-            MixAudioKitBlocks(1);
+        for (int block = 0; !g_Ended; ++block) {
+            // One block in the middle read back: the stream reached the output.
+            MixAudioKitBlocks(1, block == 600 ? &middle : nullptr);
             system->update();
             frames += kBlock;
         }
         sound->release();
         ClearAudioKitJournal();
     }
+    // The channel ends once the stream is decoded: every frame, and within a few blocks of its end.
+    const int64_t perPass = state.iterations() ? frames / int64_t(state.iterations()) : 0;
+    CheckWork(state, perPass >= int64_t(kFrames) && perPass <= int64_t(kFrames) + 64 * int64_t(kBlock),
+              "the channel played the clip to its end") &&
+        CheckWork(state, Peak(middle) > 0.05f, "the stream reaches the output");
     state.counters["frames/s"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
     system->release();
     ResetAudioKitStandIn();
@@ -146,6 +162,7 @@ void BM_PlainVorbis(benchmark::State& state)
         }
         ov_clear(&file);
     }
+    CheckEqual(state, frames, int64_t(kFrames) * state.iterations(), "the frames decoded");
     state.counters["frames/s"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
 }
 
@@ -189,6 +206,7 @@ void BM_PlainWav(benchmark::State& state)
         }
         sf_close(file);
     }
+    CheckEqual(state, frames, int64_t(kFrames) * state.iterations(), "the frames decoded");
     state.counters["frames/s"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
 }
 
@@ -200,13 +218,10 @@ BENCHMARK(BM_PlainWav)->Name("Audio/SfReadfFloat")->Unit(benchmark::kMillisecond
 
 int main(int argc, char** argv)
 {
-    TimingReporter reporter;
-    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-        return 1;
-    std::printf("\nratio kit stream / ov_read_float (Ogg Vorbis) = %.2f (target at most 1.2)\n",
-                reporter.Ratio("Audio/KitStreamVorbis", "Audio/OvReadFloat"));
-    std::printf("ratio kit stream / sf_readf_float (WAV) = %.2f (target at most 1.2)\n",
-                reporter.Ratio("Audio/KitStreamWav", "Audio/SfReadfFloat"));
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\nratio kit stream / ov_read_float (Ogg Vorbis) = %.2f (target at most 1.2)\n",
+                    reporter.Ratio("Audio/KitStreamVorbis", "Audio/OvReadFloat"));
+        std::printf("ratio kit stream / sf_readf_float (WAV) = %.2f (target at most 1.2)\n",
+                    reporter.Ratio("Audio/KitStreamWav", "Audio/SfReadfFloat"));
+    });
 }

@@ -5,10 +5,12 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Objects/Transform.h"
+#include "bench/BenchTimings.h"
 #include "bench/ObjectModelBenchScope.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -42,11 +44,19 @@ GameObject* MakeHierarchy(std::vector<Object*>& objects)
     return root;
 }
 
+size_t LiveObjects()
+{
+    ObjectPtrArray objects;
+    FindObjectsOfClass(Object::kClassID, objects, false);
+    return objects.size();
+}
+
 void BM_DestroyHierarchyInBatches(benchmark::State& state)
 {
     ObjectModelBenchScope scope;
     StartBatchDeleteWorker();
     std::vector<Object*> objects;
+    const size_t before = LiveObjects();
     for (auto _ : state) {
         state.PauseTiming();
         // Stopping lets the worker finish the previous hierarchy, so that only this thread's share is timed.
@@ -57,6 +67,7 @@ void BM_DestroyHierarchyInBatches(benchmark::State& state)
         DestroyGameObjectHierarchy(*root);
     }
     StopBatchDeleteWorker();
+    CheckEqual(state, LiveObjects(), before, "the objects left once the batches ran");
     state.SetItemsProcessed(int64_t(state.iterations()) * kGameObjects * 2);
 }
 BENCHMARK(BM_DestroyHierarchyInBatches)->Unit(benchmark::kMicrosecond);
@@ -65,6 +76,7 @@ void BM_DeleteObjectsAtOnce(benchmark::State& state)
 {
     ObjectModelBenchScope scope;
     std::vector<Object*> objects;
+    const size_t before = LiveObjects();
     for (auto _ : state) {
         state.PauseTiming();
         MakeHierarchy(objects);
@@ -72,9 +84,16 @@ void BM_DeleteObjectsAtOnce(benchmark::State& state)
         for (Object* object : objects)
             DeleteObject(object);
     }
+    CheckEqual(state, LiveObjects(), before, "the objects left");
     state.SetItemsProcessed(int64_t(state.iterations()) * kGameObjects * 2);
 }
 BENCHMARK(BM_DeleteObjectsAtOnce)->Unit(benchmark::kMicrosecond);
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\nmain-thread share of a batched hierarchy destroy / DeleteObject of each = %.2f\n",
+                    reporter.Ratio("BM_DestroyHierarchyInBatches", "BM_DeleteObjectsAtOnce"));
+    });
+}

@@ -31,6 +31,7 @@ constexpr size_t kDataSize = 1024;
 
 std::string g_DataHome;
 std::string g_CacheFolder;
+uint64_t g_EntryBytes = 0; // what the entries' files hold, summed
 
 struct PlainRecord
 {
@@ -93,8 +94,9 @@ uint64_t FolderSize(const std::string& folder)
 
 void BM_PlainIndexLoop(benchmark::State& state)
 {
+    std::vector<PlainRecord> records;
     for (auto _ : state) {
-        std::vector<PlainRecord> records;
+        records.clear();
         for (const std::string& name : ListNames(g_CacheFolder)) {
             std::string path = g_CacheFolder + "/" + name;
             struct stat info;
@@ -117,17 +119,30 @@ void BM_PlainIndexLoop(benchmark::State& state)
         }
         benchmark::DoNotOptimize(records.data());
     }
+    uint64_t space = 0;
+    for (const PlainRecord& record : records)
+        space += record.size;
+    CheckEqual(state, records.size(), size_t(kEntries), "the entries indexed") &&
+        CheckEqual(state, space, g_EntryBytes, "the space the entries occupy");
     state.SetItemsProcessed(state.iterations() * kEntries);
 }
 
 void BM_ReadCacheIndex(benchmark::State& state)
 {
+    size_t entries = 0;
+    int64_t space = 0;
     for (auto _ : state) {
         BundleCache cache;
         cache.Open("c", true);
         cache.WaitForIndex();
-        benchmark::DoNotOptimize(cache.GetSpaceOccupied());
+        space = cache.GetSpaceOccupied();
+        benchmark::DoNotOptimize(space);
+        state.PauseTiming();
+        entries = cache.GetIndexCopy().size();
+        state.ResumeTiming();
     }
+    CheckEqual(state, entries, size_t(kEntries), "the entries indexed") &&
+        CheckEqual(state, uint64_t(space), g_EntryBytes, "the space the entries occupy");
     state.SetItemsProcessed(state.iterations() * kEntries);
 }
 
@@ -155,7 +170,7 @@ bool MakeCache()
         std::ofstream(folder + "/__info", std::ios::binary) << "-1\n"
                                                             << now - (index * 7919) % 86400 << "\n1\n__data\n";
     }
-    FolderSize(g_CacheFolder);
+    g_EntryBytes = FolderSize(g_CacheFolder);
     return true;
 }
 } // namespace
@@ -168,14 +183,11 @@ int main(int argc, char** argv)
         return 1;
     }
     setenv("XDG_DATA_HOME", g_DataHome.c_str(), 1);
-    TimingReporter reporter;
-    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-        return 1;
-    std::printf("\nReadCacheIndex / plain loop time, %d entries = %.2f (target at most 1.3)\n", kEntries,
-                reporter.Ratio("BM_ReadCacheIndex", "BM_PlainIndexLoop"));
-    PrintLoadAverage();
-    benchmark::Shutdown();
+    const int result = RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\nReadCacheIndex / plain loop time, %d entries = %.2f (target at most 1.3)\n", kEntries,
+                    reporter.Ratio("BM_ReadCacheIndex", "BM_PlainIndexLoop"));
+    });
     DestroyFileSystem();
     std::filesystem::remove_all(g_DataHome);
-    return 0;
+    return result;
 }

@@ -29,6 +29,7 @@
 #include <lzma.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -207,6 +208,20 @@ void BM_LooseAssets(benchmark::State& state)
 }
 BENCHMARK(BM_LooseAssets)->Name("Assets/Loose")->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// A loaded bundle's storage after the conversion: LZ4 blocks only, whose stream ends with the text.
+bool HoldsTextInLZ4(ArchiveStorageReader& storage, const std::vector<uint8_t>& text)
+{
+    for (const ArchiveBlock& block : storage.GetBlocks())
+        if (block.CompressionKind() != kCompressionLZ4)
+            return false;
+    std::vector<uint8_t> end(4096);
+    uint64_t got = 0;
+    const uint64_t size = storage.GetUncompressedSize();
+    return !storage.GetBlocks().empty() && size >= end.size() &&
+           storage.Read(size - end.size(), end.size(), end.data(), &got) && got == end.size() &&
+           std::equal(end.begin(), end.end(), text.end() - std::ptrdiff_t(end.size()));
+}
+
 void BM_BundleStreamed(benchmark::State& state)
 {
     BundleBenchScope scope;
@@ -215,12 +230,17 @@ void BM_BundleStreamed(benchmark::State& state)
     if (!scope.WriteStreamedBundle(bundlePath, text))
         return state.SkipWithError("the bundle was not written");
     const EngineString path(bundlePath.c_str());
+    bool converted = true;
     for (auto _ : state) {
         AssetBundle* bundle = LoadAssetBundleFromFile(path, 0, 0);
         if (!bundle || bundle->GetArchiveStorage()->GetUncompressedSize() < kStreamedSize)
             return state.SkipWithError("the bundle did not load");
+        state.PauseTiming();
+        converted = converted && HoldsTextInLZ4(*bundle->GetArchiveStorage(), text);
+        state.ResumeTiming();
         UnloadAssetBundleFiles(bundle, true);
     }
+    CheckWork(state, converted, "every load converted the block into LZ4 blocks that hold the text");
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kStreamedSize));
 }
 BENCHMARK(BM_BundleStreamed)->Name("Streamed/Bundle")->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -253,6 +273,7 @@ void BM_PlainStreamed(benchmark::State& state)
         return state.SkipWithError("the bundle was not written");
     std::vector<uint8_t> decoded(decodedSize);
     std::vector<char> compressed(LZ4_compressBound(kLZ4PieceSize));
+    size_t total = 0;
     for (auto _ : state) {
         lzma_filter filters[2] = {{LZMA_FILTER_LZMA1, nullptr}, {LZMA_VLI_UNKNOWN, nullptr}};
         lzma_stream stream = LZMA_STREAM_INIT;
@@ -269,7 +290,7 @@ void BM_PlainStreamed(benchmark::State& state)
         lzma_end(&stream);
         if ((result != LZMA_OK && result != LZMA_STREAM_END) || produced != decoded.size())
             return state.SkipWithError("decoding failed");
-        size_t total = 0;
+        total = 0;
         for (size_t at = 0; at < decoded.size(); at += kLZ4PieceSize) {
             const int size = LZ4_compress_default(reinterpret_cast<const char*>(decoded.data() + at), compressed.data(),
                                                   static_cast<int>(std::min(kLZ4PieceSize, decoded.size() - at)),
@@ -280,6 +301,11 @@ void BM_PlainStreamed(benchmark::State& state)
         }
         asm volatile("" : "+m"(total));
     }
+    CheckWork(state,
+              decoded.size() >= text.size() &&
+                  std::equal(text.begin(), text.end(), decoded.end() - std::ptrdiff_t(text.size())),
+              "the decoded block ends with the text") &&
+        CheckWork(state, total > 0 && total < decoded.size(), "LZ4 compressed every piece");
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kStreamedSize));
 }
 BENCHMARK(BM_PlainStreamed)->Name("Streamed/Plain")->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -289,18 +315,15 @@ int main(int argc, char** argv)
 {
     RecordMainThread();
     CommonStringTable::Create();
-    TimingReporter reporter;
-    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-        return 1;
-    std::printf("\n1,000 assets: bundle load, every asset, unload / the loose file's objects loaded and unloaded = "
-                "%.2f (target at most 1.3); the bundle loaded and unloaded alone / the same = %.2f",
-                reporter.Ratio("Assets/Bundle/real_time", "Assets/Loose/real_time"),
-                reporter.Ratio("Assets/BundleOnly/real_time", "Assets/Loose/real_time"));
-    std::printf("\n16 MB streamed LZMA: bundle load through conversion / liblzma decoding + LZ4 of the data = %.2f "
-                "(target at most 1.3)\n",
-                reporter.Ratio("Streamed/Bundle/real_time", "Streamed/Plain/real_time"));
-    PrintLoadAverage();
-    benchmark::Shutdown();
+    const int result = RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\n1,000 assets: bundle load, every asset, unload / the loose file's objects loaded and unloaded = "
+                    "%.2f (target at most 1.3); the bundle loaded and unloaded alone / the same = %.2f",
+                    reporter.Ratio("Assets/Bundle/real_time", "Assets/Loose/real_time"),
+                    reporter.Ratio("Assets/BundleOnly/real_time", "Assets/Loose/real_time"));
+        std::printf("\n16 MB streamed LZMA: bundle load through conversion / liblzma decoding + LZ4 of the data = %.2f "
+                    "(target at most 1.3)\n",
+                    reporter.Ratio("Streamed/Bundle/real_time", "Streamed/Plain/real_time"));
+    });
     CommonStringTable::Destroy();
-    return 0;
+    return result;
 }

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -90,6 +91,19 @@ ColorRGBAf Shifted(int i, int pass)
     return ColorRGBAf(float(i % 7) / 7.0f, float(i % 5) / 5.0f, float(pass & 15) / 16.0f, 1.0f);
 }
 
+// Every one of the quads' vertices carries the blue of the last pass (the other channels vary per quad), as bytes
+// of the 60-byte layout: position, normal, then the colour.
+bool VerticesTinted(const std::vector<uint8_t>& bytes, int pass)
+{
+    const int blue = int(Shifted(0, pass).b * 255 + 0.5f);
+    if (bytes.size() < size_t(kQuadCount) * 4 * kCanvasVertexStride)
+        return false;
+    for (size_t vertex = 0; vertex < size_t(kQuadCount) * 4; ++vertex)
+        if (std::abs(int(bytes[vertex * kCanvasVertexStride + 26]) - blue) > 1)
+            return false;
+    return true;
+}
+
 // Argument 1: on the job system's workers, as the player runs it; 0: every job on the main thread, the work alone.
 void BM_Rebuild(benchmark::State& state)
 {
@@ -108,8 +122,12 @@ void BM_Rebuild(benchmark::State& state)
             fixture.canvas->CompleteBatchJobs();
             benchmark::ClobberMemory();
         }
-        if (fixture.canvas->GetBatchData().usedSubBatches != 1)
-            state.SkipWithError("the quads did not make one sub-batch");
+        const CanvasBatchData& batches = fixture.canvas->GetBatchData();
+        CheckEqual(state, batches.usedSubBatches, 1, "the quads' sub-batches") &&
+            CheckWork(state,
+                      batches.vertexBuffer &&
+                          VerticesTinted(static_cast<RecordingGfxBuffer*>(batches.vertexBuffer)->bytes, pass),
+                      "the device's vertex buffer holds the last colours");
         state.SetItemsProcessed(int64_t(state.iterations()) * kQuadCount);
     }
     if (workers)
@@ -154,6 +172,8 @@ void BM_PlainWrite(benchmark::State& state)
         benchmark::DoNotOptimize(indices.data());
         benchmark::ClobberMemory();
     }
+    CheckWork(state, VerticesTinted(vertices, pass) && indices.back() == kQuadCount * 4 - 1,
+              "the vertices hold the last colours and the indices every quad");
     state.SetItemsProcessed(int64_t(state.iterations()) * kQuadCount);
 }
 
@@ -165,14 +185,10 @@ int main(int argc, char** argv)
 {
     RecordMainThread();
     InitializeFastPropertyNames();
-    TimingReporter reporter;
-    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-        return 1;
-    std::printf("\nratio rebuild on workers / plain write, 1,000 quads = %.2f (target at most 2)\n",
-                reporter.Ratio("CanvasBatch/ColorChangeRebuild/1", "CanvasBatch/PlainVertexWrite"));
-    std::printf("ratio rebuild on the main thread / plain write, 1,000 quads = %.2f\n",
-                reporter.Ratio("CanvasBatch/ColorChangeRebuild/0", "CanvasBatch/PlainVertexWrite"));
-    PrintLoadAverage();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\nratio rebuild on workers / plain write, 1,000 quads = %.2f (target at most 2)\n",
+                    reporter.Ratio("CanvasBatch/ColorChangeRebuild/1", "CanvasBatch/PlainVertexWrite"));
+        std::printf("ratio rebuild on the main thread / plain write, 1,000 quads = %.2f\n",
+                    reporter.Ratio("CanvasBatch/ColorChangeRebuild/0", "CanvasBatch/PlainVertexWrite"));
+    });
 }

@@ -44,6 +44,18 @@ ColorRGBAf Shifted(const ColorRGBAf& color, int pass)
     return ColorRGBAf(color.r, color.g, shift, color.a);
 }
 
+// Every element carries the blue of the last pass.
+bool ElementsColoured(const dynamic_array<CanvasRenderElement>& elements, int pass)
+{
+    const float blue = Shifted(ColorRGBAf(0, 0, 0, 1), pass).b;
+    if (elements.size() != size_t(kRendererCount))
+        return false;
+    for (const CanvasRenderElement& element : elements)
+        if (element.color.b != blue)
+            return false;
+    return true;
+}
+
 void BM_SetAndSync(benchmark::State& state)
 {
     ObjectModelBenchScope objectModel(&RegisterUIClasses);
@@ -57,6 +69,8 @@ void BM_SetAndSync(benchmark::State& state)
         benchmark::DoNotOptimize(fixture.canvas->GetRenderData().elements.data());
         benchmark::ClobberMemory();
     }
+    CheckWork(state, ElementsColoured(fixture.canvas->GetRenderData().elements, pass),
+              "every element holds the last colour");
     state.SetItemsProcessed(int64_t(state.iterations()) * kRendererCount);
 }
 
@@ -73,6 +87,7 @@ void BM_PlainCopy(benchmark::State& state)
         benchmark::DoNotOptimize(elements.data());
         benchmark::ClobberMemory();
     }
+    CheckWork(state, ElementsColoured(elements, pass), "every element holds the last colour");
     state.SetItemsProcessed(int64_t(state.iterations()) * kRendererCount);
 }
 
@@ -83,12 +98,8 @@ BENCHMARK(BM_PlainCopy)->Name("CanvasRenderer/PlainColorCopy")->Unit(benchmark::
 int main(int argc, char** argv)
 {
     RecordMainThread();
-    TimingReporter reporter;
-    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-        return 1;
-    std::printf("\nratio set and sync / plain copy, 1,000 renderers = %.2f (target at most 2)\n",
-                reporter.Ratio("CanvasRenderer/SetColorAndSync", "CanvasRenderer/PlainColorCopy"));
-    PrintLoadAverage();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\nratio set and sync / plain copy, 1,000 renderers = %.2f (target at most 2)\n",
+                    reporter.Ratio("CanvasRenderer/SetColorAndSync", "CanvasRenderer/PlainColorCopy"));
+    });
 }

@@ -66,13 +66,21 @@ const dynamic_array<uint8_t>& StoredClip()
 void BM_LoadClip(benchmark::State& state)
 {
     const dynamic_array<uint8_t>& bytes = StoredClip();
+    size_t curves = 0;
+    float lastValue = 0.0f;
     for (auto _ : state) {
         AnimationClip* clip = NewClip();
         if (!ReadObjectFromBuffer(*clip, bytes))
             state.SkipWithError("the clip did not load");
         benchmark::DoNotOptimize(clip->GetRotationCurves().data());
+        curves = clip->GetRotationCurves().size() + clip->GetPositionCurves().size();
+        const auto& last = clip->GetPositionCurves().back().curve;
+        lastValue = last.GetKeyCount() == kKeys ? last.GetKey(kKeys - 1).value.x : 0.0f;
         DeleteObject(clip);
     }
+    // The last transform's last position key: x is its turn.
+    CheckEqual(state, curves, size_t(2 * kTransforms), "the curves read") &&
+        CheckEqual(state, lastValue, 0.001f * float(kKeys - 1 + kTransforms - 1), "the last position key's x");
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
 }
 
@@ -88,6 +96,8 @@ void BM_CopyBytes(benchmark::State& state)
         benchmark::DoNotOptimize(copy.data());
         benchmark::ClobberMemory();
     }
+    CheckWork(state, copy.size() == bytes.size() && std::memcmp(copy.data(), bytes.data(), bytes.size()) == 0,
+              "the copy holds the stored clip");
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
 }
 
@@ -98,11 +108,7 @@ BENCHMARK(BM_CopyBytes)->Name("ClipLoad/Memcpy")->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     RecordMainThread();
-    TimingReporter reporter;
-    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-        return 1;
-    std::printf("\nload / memcpy = %.2f (target at most 4)\n", reporter.Ratio("ClipLoad/Read", "ClipLoad/Memcpy"));
-    PrintLoadAverage();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\nload / memcpy = %.2f (target at most 4)\n", reporter.Ratio("ClipLoad/Read", "ClipLoad/Memcpy"));
+    });
 }

@@ -86,20 +86,60 @@ void FinishFrames(benchmark::State& state, const float* values)
     state.SetItemsProcessed(int64_t(state.iterations()) * kCurveCount);
 }
 
-void SampleClipFrames(benchmark::State& state, Clip& clip)
+// The time of frame f on each side: the engine's clip time, and the yardsticks' own loop over the length.
+float EngineTimeOfFrame(int frame)
+{
+    float normalized = 0.0f;
+    float cycles = 0.0f;
+    return ComputeClipTime(NormalizedTimeOfFrame(frame), 0.0f, kLength, 0.0f, true, 1.0f, normalized, cycles, false);
+}
+
+float PlainTimeOfFrame(int frame)
+{
+    return kLength * (float(frame % kFramesPerLoop) / float(kFramesPerLoop));
+}
+
+// The dense rows lerped at a time, as the dense form defines its values.
+void LerpRows(const DenseClip& dense, const float* rows, float time, float* values)
+{
+    const int last = dense.m_FrameCount - 1;
+    const float position = time * dense.m_SampleRate;
+    const int lo = std::min(int(position), last);
+    const int hi = std::min(lo + 1, last);
+    const float fraction = position - float(int(position));
+    const float* a = rows + size_t(lo) * kCurveCount;
+    const float* b = rows + size_t(hi) * kCurveCount;
+    for (int c = 0; c < kCurveCount; ++c)
+        values[c] = a[c] + (b[c] - a[c]) * fraction;
+}
+
+// A side's last frame against the values its form gives at that frame's time, worked out again untimed: the curves
+// evaluated for the streamed form, the rows lerped for the dense one.
+void CheckLastFrame(benchmark::State& state, const float* values, bool dense, float time)
+{
+    std::vector<float> expected(kCurveCount);
+    if (dense)
+        LerpRows(Data().dense->m_DenseClip, Data().dense->m_DenseClip.m_SampleArray.Get(), time, expected.data());
+    else
+        for (int c = 0; c < kCurveCount; ++c)
+            expected[size_t(c)] = Data().curves[size_t(c)].Evaluate(time);
+    float largest = 0.0f;
+    for (int c = 0; c < kCurveCount; ++c)
+        largest = std::max(largest, std::fabs(values[c] - expected[size_t(c)]));
+    CheckWork(state, largest < 1e-3f, "the last frame's values match the curves at its time");
+}
+
+void SampleClipFrames(benchmark::State& state, Clip& clip, bool dense)
 {
     ClipData& data = Data();
     ClipMemory* memory = CreateClipMemory(clip, kCurveCount, data.allocator);
     ClipOutput* output = CreateClipOutput(clip, data.allocator);
     int frame = 0;
     for (auto _ : state) {
-        float normalized = 0.0f;
-        float cycles = 0.0f;
-        const float time =
-            ComputeClipTime(NormalizedTimeOfFrame(frame++), 0.0f, kLength, 0.0f, true, 1.0f, normalized, cycles, false);
-        SampleClipValues(clip, time, *memory, *output);
+        SampleClipValues(clip, EngineTimeOfFrame(frame++), *memory, *output);
         benchmark::ClobberMemory();
     }
+    CheckLastFrame(state, output->m_Values.Get(), dense, EngineTimeOfFrame(frame - 1));
     FinishFrames(state, output->m_Values.Get());
     DestroyClipOutput(output, data.allocator);
     DestroyClipMemory(memory, data.allocator);
@@ -107,7 +147,7 @@ void SampleClipFrames(benchmark::State& state, Clip& clip)
 
 void BM_StreamedEngine(benchmark::State& state)
 {
-    SampleClipFrames(state, *Data().streamed);
+    SampleClipFrames(state, *Data().streamed, false);
 }
 
 void BM_StreamedCurves(benchmark::State& state)
@@ -116,40 +156,31 @@ void BM_StreamedCurves(benchmark::State& state)
     std::vector<float> values(kCurveCount);
     int frame = 0;
     for (auto _ : state) {
-        const float time = kLength * (float(frame % kFramesPerLoop) / float(kFramesPerLoop));
-        ++frame;
+        const float time = PlainTimeOfFrame(frame++);
         for (int c = 0; c < kCurveCount; ++c)
             values[size_t(c)] = curves[size_t(c)].Evaluate(time);
         benchmark::ClobberMemory();
     }
+    CheckLastFrame(state, values.data(), false, PlainTimeOfFrame(frame - 1));
     FinishFrames(state, values.data());
 }
 
 void BM_DenseEngine(benchmark::State& state)
 {
-    SampleClipFrames(state, *Data().dense);
+    SampleClipFrames(state, *Data().dense, true);
 }
 
 void BM_DenseLerp(benchmark::State& state)
 {
     const DenseClip& dense = Data().dense->m_DenseClip;
     const std::vector<float> rows(dense.m_SampleArray.Get(), dense.m_SampleArray.Get() + dense.m_SampleArraySize);
-    const int last = dense.m_FrameCount - 1;
     std::vector<float> values(kCurveCount);
     int frame = 0;
     for (auto _ : state) {
-        const float time = kLength * (float(frame % kFramesPerLoop) / float(kFramesPerLoop));
-        ++frame;
-        const float position = time * dense.m_SampleRate;
-        const int lo = std::min(int(position), last);
-        const int hi = std::min(lo + 1, last);
-        const float fraction = position - float(int(position));
-        const float* a = rows.data() + size_t(lo) * kCurveCount;
-        const float* b = rows.data() + size_t(hi) * kCurveCount;
-        for (int c = 0; c < kCurveCount; ++c)
-            values[size_t(c)] = a[c] + (b[c] - a[c]) * fraction;
+        LerpRows(dense, rows.data(), PlainTimeOfFrame(frame++), values.data());
         benchmark::ClobberMemory();
     }
+    CheckLastFrame(state, values.data(), true, PlainTimeOfFrame(frame - 1));
     FinishFrames(state, values.data());
 }
 
@@ -271,35 +302,6 @@ void AssemblePose(const AnimationClipSetEntry& entry, const PoseClipData& data, 
             x[data.scaleNode[slot]].s = math::float4(values[curve], values[curve + 1], values[curve + 2], 1.0f);
 }
 
-void BM_SkeletonPoseEngine(benchmark::State& state)
-{
-    PoseClipData& data = PoseData();
-    const AnimationClipSetEntry& entry = data.setBindings->m_AnimationSet->m_Entries[0];
-    ClipMemory* memory = CreateClipMemory(*data.clip, uint32_t(entry.m_CurveCount), data.allocator);
-    ClipOutput* output = CreateClipOutput(*data.clip, data.allocator);
-    SkeletonPose* local = NewSkeletonPose(*data.skeleton, data.allocator);
-    SkeletonPose* global = NewSkeletonPose(*data.skeleton, data.allocator);
-    int frame = 0;
-    for (auto _ : state) {
-        for (int evaluation = 0; evaluation < kEvaluations; ++evaluation) {
-            float normalized = 0.0f;
-            float cycles = 0.0f;
-            const float time = ComputeClipTime(NormalizedTimeOfFrame(frame++), 0.0f, kLength, 0.0f, true, 1.0f,
-                                               normalized, cycles, false);
-            SampleClipValues(*data.clip, time, *memory, *output);
-            AssemblePose(entry, data, output->m_Values.Get(), *local);
-            PoseToGlobal(*data.skeleton, *local, *global);
-            benchmark::ClobberMemory();
-        }
-    }
-    benchmark::DoNotOptimize(global->m_X.Get());
-    state.SetItemsProcessed(int64_t(state.iterations()) * kEvaluations);
-    FreeSkeletonPose(global, data.allocator);
-    FreeSkeletonPose(local, data.allocator);
-    DestroyClipOutput(output, data.allocator);
-    DestroyClipMemory(memory, data.allocator);
-}
-
 struct PlainXform
 {
     Vector3f t;
@@ -331,6 +333,78 @@ void EvaluatePlainPose(std::vector<AnimationCurve<float>>& curves, float time, s
     }
 }
 
+// The engine's pose at a time: the clip time's values sampled, the local pose assembled, taken to global space.
+class EnginePose
+{
+public:
+    EnginePose()
+        : m_Data(PoseData()), m_Entry(m_Data.setBindings->m_AnimationSet->m_Entries[0]),
+          m_Memory(CreateClipMemory(*m_Data.clip, uint32_t(m_Entry.m_CurveCount), m_Data.allocator)),
+          m_Output(CreateClipOutput(*m_Data.clip, m_Data.allocator)),
+          m_Local(NewSkeletonPose(*m_Data.skeleton, m_Data.allocator)),
+          global(NewSkeletonPose(*m_Data.skeleton, m_Data.allocator))
+    {
+    }
+    ~EnginePose()
+    {
+        FreeSkeletonPose(global, m_Data.allocator);
+        FreeSkeletonPose(m_Local, m_Data.allocator);
+        DestroyClipOutput(m_Output, m_Data.allocator);
+        DestroyClipMemory(m_Memory, m_Data.allocator);
+    }
+    EnginePose(const EnginePose&) = delete;
+    EnginePose& operator=(const EnginePose&) = delete;
+
+    void Evaluate(float time)
+    {
+        SampleClipValues(*m_Data.clip, time, *m_Memory, *m_Output);
+        AssemblePose(m_Entry, m_Data, m_Output->m_Values.Get(), *m_Local);
+        PoseToGlobal(*m_Data.skeleton, *m_Local, *global);
+    }
+
+private:
+    PoseClipData& m_Data;
+    const AnimationClipSetEntry& m_Entry;
+    ClipMemory* m_Memory;
+    ClipOutput* m_Output;
+    SkeletonPose* m_Local;
+
+public:
+    SkeletonPose* global;
+};
+
+// The largest difference of translation, rotation and scale between the two sides' global poses.
+float LargestPoseDifference(const SkeletonPose& global, const std::vector<PlainXform>& plainGlobal)
+{
+    float largest = 0.0f;
+    for (uint32_t bone = 0; bone < kBones; ++bone) {
+        const xform& x = global.m_X[bone];
+        const PlainXform& p = plainGlobal[bone];
+        for (float difference : {x.t.x() - p.t.x, x.t.y() - p.t.y, x.t.z() - p.t.z, x.q.w() - p.q.w, x.s.x() - p.s.x})
+            largest = std::max(largest, std::fabs(difference));
+    }
+    return largest;
+}
+
+void BM_SkeletonPoseEngine(benchmark::State& state)
+{
+    EnginePose pose;
+    int frame = 0;
+    for (auto _ : state) {
+        for (int evaluation = 0; evaluation < kEvaluations; ++evaluation) {
+            pose.Evaluate(EngineTimeOfFrame(frame++));
+            benchmark::ClobberMemory();
+        }
+    }
+    benchmark::DoNotOptimize(pose.global->m_X.Get());
+    // The last pose against the curves composed plainly at its time, untimed.
+    std::vector<PlainXform> local(kBones), global(kBones);
+    EvaluatePlainPose(PoseData().curves, EngineTimeOfFrame(frame - 1), local, global);
+    CheckWork(state, LargestPoseDifference(*pose.global, global) < 1e-3f,
+              "the last pose matches the curves at its time");
+    state.SetItemsProcessed(int64_t(state.iterations()) * kEvaluations);
+}
+
 void BM_SkeletonPoseCurves(benchmark::State& state)
 {
     std::vector<AnimationCurve<float>>& curves = PoseData().curves;
@@ -338,43 +412,28 @@ void BM_SkeletonPoseCurves(benchmark::State& state)
     int frame = 0;
     for (auto _ : state) {
         for (int evaluation = 0; evaluation < kEvaluations; ++evaluation) {
-            const float time = kLength * (float(frame % kFramesPerLoop) / float(kFramesPerLoop));
-            ++frame;
-            EvaluatePlainPose(curves, time, local, global);
+            EvaluatePlainPose(curves, PlainTimeOfFrame(frame++), local, global);
             benchmark::ClobberMemory();
         }
     }
     benchmark::DoNotOptimize(global.data());
+    // The last pose against the engine's at its time, untimed.
+    EnginePose reference;
+    reference.Evaluate(PlainTimeOfFrame(frame - 1));
+    CheckWork(state, LargestPoseDifference(*reference.global, global) < 1e-3f,
+              "the last pose matches the engine's at its time");
     state.SetItemsProcessed(int64_t(state.iterations()) * kEvaluations);
 }
 
 // Both sides must build the same pose, or the ratio compares different work.
 bool SkeletonPosesAgree()
 {
-    PoseClipData& data = PoseData();
-    const AnimationClipSetEntry& entry = data.setBindings->m_AnimationSet->m_Entries[0];
-    ClipMemory* memory = CreateClipMemory(*data.clip, uint32_t(entry.m_CurveCount), data.allocator);
-    ClipOutput* output = CreateClipOutput(*data.clip, data.allocator);
-    SkeletonPose* local = NewSkeletonPose(*data.skeleton, data.allocator);
-    SkeletonPose* global = NewSkeletonPose(*data.skeleton, data.allocator);
-    std::vector<PlainXform> plainLocal(kBones), plainGlobal(kBones);
     const float time = 0.7f * kLength;
-    SampleClipValues(*data.clip, time, *memory, *output);
-    AssemblePose(entry, data, output->m_Values.Get(), *local);
-    PoseToGlobal(*data.skeleton, *local, *global);
-    EvaluatePlainPose(data.curves, time, plainLocal, plainGlobal);
-    float largest = 0.0f;
-    for (uint32_t bone = 0; bone < kBones; ++bone) {
-        const xform& x = global->m_X[bone];
-        const PlainXform& p = plainGlobal[bone];
-        for (float difference : {x.t.x() - p.t.x, x.t.y() - p.t.y, x.t.z() - p.t.z, x.q.w() - p.q.w, x.s.x() - p.s.x})
-            largest = std::max(largest, std::fabs(difference));
-    }
-    FreeSkeletonPose(global, data.allocator);
-    FreeSkeletonPose(local, data.allocator);
-    DestroyClipOutput(output, data.allocator);
-    DestroyClipMemory(memory, data.allocator);
-    return largest < 1e-3f;
+    EnginePose pose;
+    pose.Evaluate(time);
+    std::vector<PlainXform> plainLocal(kBones), plainGlobal(kBones);
+    EvaluatePlainPose(PoseData().curves, time, plainLocal, plainGlobal);
+    return LargestPoseDifference(*pose.global, plainGlobal) < 1e-3f;
 }
 
 BENCHMARK(BM_StreamedEngine)->Name("Clip/Streamed/Engine")->Unit(benchmark::kMicrosecond);
@@ -392,15 +451,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the skeleton poses of the two sides differ\n");
         return 1;
     }
-    TimingReporter reporter;
-    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-        return 1;
-    std::printf("\nstreamed: engine / curves = %.2f (target at most 1.0)\n",
-                reporter.Ratio("Clip/Streamed/Engine", "Clip/Streamed/Curves"));
-    std::printf("dense:    engine / lerp   = %.2f\n", reporter.Ratio("Clip/Dense/Engine", "Clip/Dense/Lerp"));
-    std::printf("skeleton pose: engine / curves = %.2f (target at most 1.0)\n",
-                reporter.Ratio("Clip/SkeletonPose/Engine", "Clip/SkeletonPose/Curves"));
-    PrintLoadAverage();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\nstreamed: engine / curves = %.2f (target at most 1.0)\n",
+                    reporter.Ratio("Clip/Streamed/Engine", "Clip/Streamed/Curves"));
+        std::printf("dense:    engine / lerp   = %.2f\n", reporter.Ratio("Clip/Dense/Engine", "Clip/Dense/Lerp"));
+        std::printf("skeleton pose: engine / curves = %.2f (target at most 1.0)\n",
+                    reporter.Ratio("Clip/SkeletonPose/Engine", "Clip/SkeletonPose/Curves"));
+    });
 }

@@ -35,6 +35,27 @@ public:
     void ApplyGpuProgram(const GpuProgramParamLayout&, const uint8_t*, size_t) override {}
 };
 
+// The null device counting its draws and keeping the world position of the last, so that each side shows the
+// draws it made.
+class CountingNullDevice : public NullGfxDevice
+{
+public:
+    int64_t draws = 0;
+    float lastWorldX = -1.0f;
+
+    // The null device keeps no matrix: the world position is kept here.
+    void SetWorldMatrix(const float matrix[16]) override { m_WorldX = matrix[12]; }
+    void DrawBufferRanges(GfxBuffer*, const VertexStreamSource*, int, const DrawBufferRange*, int, VertexDeclaration*,
+                          const ShaderChannelMap&) override
+    {
+        ++draws;
+        lastWorldX = m_WorldX;
+    }
+
+private:
+    float m_WorldX = -1.0f;
+};
+
 ParsedShader* g_Shader = nullptr;
 
 bool ResolveBenchShader(int instanceID, ResolvedMaterialShader& out)
@@ -55,7 +76,7 @@ void RegisterBenchClasses()
 struct DrawScene
 {
     ObjectModelBenchScope objectModel{&RegisterBenchClasses};
-    std::unique_ptr<NullGfxDevice> device = std::make_unique<NullGfxDevice>();
+    std::unique_ptr<CountingNullDevice> device = std::make_unique<CountingNullDevice>();
     std::unique_ptr<ParsedShader> shader = std::make_unique<ParsedShader>();
     Material* material = nullptr;
     Mesh* mesh = nullptr;
@@ -113,14 +134,23 @@ DrawScene& Scene()
     return scene;
 }
 
+// Every draw of every pass reached the device, the last with the last draw's matrix.
+void CheckDraws(benchmark::State& state, const DrawScene& scene, int64_t before)
+{
+    CheckEqual(state, scene.device->draws - before, int64_t(state.iterations()) * kDrawCount, "the draws made") &&
+        CheckEqual(state, scene.device->lastWorldX, float(kDrawCount - 1), "the last draw's world x");
+}
+
 void BM_CommandBuffer(benchmark::State& state)
 {
     DrawScene& s = Scene();
     ShaderPassContext& context = *GetShaderPassContext();
+    const int64_t before = s.device->draws;
     for (auto _ : state) {
         s.buffer->Execute(context);
         benchmark::ClobberMemory();
     }
+    CheckDraws(state, s, before);
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kDrawCount);
 }
 
@@ -129,6 +159,7 @@ void BM_DirectDraws(benchmark::State& state)
     DrawScene& s = Scene();
     ShaderPassContext& context = *GetShaderPassContext();
     const int subShader = g_Shader->GetActiveSubShaderIndex();
+    const int64_t before = s.device->draws;
     for (auto _ : state) {
         for (int i = 0; i < kDrawCount; ++i) {
             SetDeviceWorldMatrix(s.matrices[i], 1);
@@ -137,6 +168,7 @@ void BM_DirectDraws(benchmark::State& state)
         }
         benchmark::ClobberMemory();
     }
+    CheckDraws(state, s, before);
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kDrawCount);
 }
 
@@ -147,12 +179,8 @@ BENCHMARK(BM_CommandBuffer)->Name("CommandBuffer/Execute")->Unit(benchmark::kMic
 int main(int argc, char** argv)
 {
     RecordMainThread();
-    TimingReporter reporter;
-    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-        return 1;
-    std::printf("\nratio command buffer / direct draws = %.2f (target at most 1.2)\n",
-                reporter.Ratio("CommandBuffer/Execute", "CommandBuffer/DirectDraws"));
-    PrintLoadAverage();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\nratio command buffer / direct draws = %.2f (target at most 1.2)\n",
+                    reporter.Ratio("CommandBuffer/Execute", "CommandBuffer/DirectDraws"));
+    });
 }

@@ -51,6 +51,13 @@ void BM_DecompressCurves(benchmark::State& state)
             DecompressRotationCurve(curves[i], decoded[i]);
         benchmark::DoNotOptimize(decoded.data());
     }
+    // The last curve's keys are its packed values again.
+    std::vector<Quaternionf> values(kKeys);
+    curves.back().m_Values.UnpackQuats(values.data());
+    const auto& last = decoded.back().curve;
+    CheckEqual(state, last.GetKeyCount(), kKeys, "the last curve's keys") &&
+        CheckWork(state, std::fabs(last.GetKey(kKeys - 1).value.w - values.back().w) < 1e-5f,
+                  "the last key holds its packed rotation");
     state.SetItemsProcessed(int64_t(state.iterations()) * kCurves * kKeys);
 }
 
@@ -60,6 +67,7 @@ void BM_UnpackVectors(benchmark::State& state)
     std::vector<uint32_t> times(kKeys);
     std::vector<Quaternionf> values(kKeys);
     std::vector<float> slopes(8 * kKeys);
+    size_t unpacked = 0;
     for (auto _ : state) {
         for (const CompressedAnimationCurve& curve : curves) {
             curve.m_Times.UnpackInts(times.data());
@@ -68,8 +76,15 @@ void BM_UnpackVectors(benchmark::State& state)
             benchmark::DoNotOptimize(times.data());
             benchmark::DoNotOptimize(values.data());
             benchmark::DoNotOptimize(slopes.data());
+            ++unpacked;
         }
     }
+    // The last curve unpacked: its last rotation is the decoded last key's.
+    QuaternionCurve reference;
+    DecompressRotationCurve(curves.back(), reference);
+    CheckEqual(state, unpacked, size_t(state.iterations()) * kCurves, "the curves unpacked") &&
+        CheckWork(state, std::fabs(values.back().w - reference.curve.GetKey(kKeys - 1).value.w) < 1e-5f,
+                  "the last rotation unpacked is the curve's last key");
     state.SetItemsProcessed(int64_t(state.iterations()) * kCurves * kKeys);
 }
 
@@ -80,12 +95,8 @@ BENCHMARK(BM_UnpackVectors)->Name("CompressedCurves/Unpack")->Unit(benchmark::kM
 int main(int argc, char** argv)
 {
     RecordMainThread();
-    TimingReporter reporter;
-    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-        return 1;
-    std::printf("\ndecompress / unpack = %.2f (target at most 1.5)\n",
-                reporter.Ratio("CompressedCurves/Decompress", "CompressedCurves/Unpack"));
-    PrintLoadAverage();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\ndecompress / unpack = %.2f (target at most 1.5)\n",
+                    reporter.Ratio("CompressedCurves/Decompress", "CompressedCurves/Unpack"));
+    });
 }

@@ -2,6 +2,7 @@
 #include "Runtime/Foundation/Compression/Decompressor.h"
 #include "Runtime/Foundation/Compression/LZMACompression.h"
 #include "Runtime/Foundation/Memory/MemoryLabels.h"
+#include "bench/BenchTimings.h"
 #include "bench/WordText.h"
 
 #include <benchmark/benchmark.h>
@@ -15,9 +16,10 @@
 namespace {
 constexpr size_t kInputSize = 1 << 20;
 
-std::vector<uint8_t> Text()
+const std::vector<uint8_t>& Text()
 {
-    return WordText(kInputSize);
+    static const std::vector<uint8_t> text = WordText(kInputSize);
+    return text;
 }
 
 std::vector<uint8_t> Compress(Compressor* compressor, const std::vector<uint8_t>& input)
@@ -42,6 +44,7 @@ void DecodeAtOnce(benchmark::State& state, CompressionType type, const std::vect
             state.SkipWithError("decode failed");
         benchmark::DoNotOptimize(output.data());
     }
+    CheckWork(state, output == Text(), "the last decode gave the text");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kInputSize));
     delete decompressor;
 }
@@ -71,6 +74,7 @@ void LZMADecodeStreamed(benchmark::State& state)
     std::vector<uint8_t> output(kInputSize);
     void* stream = nullptr;
     for (auto _ : state) {
+        std::fill(output.begin(), output.begin() + 16, uint8_t(0));
         decompressor->BeginStream(&stream);
         size_t in = 0;
         size_t out = 0;
@@ -88,6 +92,7 @@ void LZMADecodeStreamed(benchmark::State& state)
         }
     }
     decompressor->EndStream(&stream);
+    CheckWork(state, output == Text(), "the last stream gave the text");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kInputSize));
     delete decompressor;
 }
@@ -97,4 +102,7 @@ BENCHMARK(LZ4Decode)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LZMADecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(LZMADecodeStreamed)->Arg(4096)->Arg(65536)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return RunBenchProgram(argc, argv);
+}

@@ -29,24 +29,37 @@ PFNGLGETBUFFERSUBDATAPROC g_GetBufferSubData = nullptr;
 std::vector<uint8_t> g_Source(kBytes);
 std::vector<uint8_t> g_Destination(kBytes);
 
+uint8_t g_Round = 0;
+
+// New bytes for every run, so that only this run's fill can come back; nothing read back yet.
+void NewBytes()
+{
+    std::iota(g_Source.begin(), g_Source.end(), ++g_Round);
+    std::fill(g_Destination.begin(), g_Destination.end(), uint8_t(0));
+}
+
 void ComputeBufferRoundTrip(benchmark::State& state)
 {
+    NewBytes();
     for (auto _ : state) {
         g_Buffer->SetData(g_Source.data(), kBytes);
         g_Buffer->GetData(g_Destination.data(), kBytes);
         benchmark::DoNotOptimize(g_Destination.data());
     }
+    CheckWork(state, g_Destination == g_Source, "the bytes read back are the bytes filled");
 }
 
 void RawBufferRoundTrip(benchmark::State& state)
 {
     auto& gl = g_Device->GetApi().gl;
+    NewBytes();
     for (auto _ : state) {
         gl.glBindBuffer(GL_COPY_WRITE_BUFFER, g_RawBuffer);
         gl.glBufferSubData(GL_COPY_WRITE_BUFFER, 0, GLsizeiptr(kBytes), g_Source.data());
         g_GetBufferSubData(GL_COPY_WRITE_BUFFER, 0, GLsizeiptr(kBytes), g_Destination.data());
         benchmark::DoNotOptimize(g_Destination.data());
     }
+    CheckWork(state, g_Destination == g_Source, "the bytes read back are the bytes filled");
 }
 
 BENCHMARK(ComputeBufferRoundTrip)->Name("ComputeBuffer/SetDataGetData1MiB")->Unit(benchmark::kMicrosecond);
@@ -76,18 +89,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no glGetBufferSubData\n");
         result = 1;
     } else {
-        TimingReporter reporter;
-        if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-            result = 1;
-        else
+        result = RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
             std::printf("\nratio ComputeBuffer / raw GL = %.2f (target at most 1.3)\n",
                         reporter.Ratio("ComputeBuffer/SetDataGetData1MiB", "ComputeBuffer/RawSubDataGetSubData1MiB"));
-        PrintLoadAverage();
+        });
     }
     delete g_Buffer;
     gl.glDeleteBuffers(1, &g_RawBuffer);
     SetGfxDevice(nullptr);
     DeleteWithLabel(g_Device, kMemGfxDevice);
-    benchmark::Shutdown();
     return result;
 }

@@ -66,6 +66,14 @@ void AskForReports(Collider& collider)
     shape->setSimulationFilterData(data);
 }
 
+// Every crate touched the ground or another crate at least once, and the first of the lowest row (dropped from y = 2)
+// fell onto the ground: below its start, above the ground.
+void CheckMessagesAndFall(benchmark::State& state, long messages, float firstCrateY)
+{
+    CheckWork(state, messages >= kCrates, "every crate's touch was reported") &&
+        CheckWork(state, firstCrateY > 0.5f && firstCrateY < 1.9f, "the first crate fell onto the ground");
+}
+
 void BM_ReportsThroughTheEngine(benchmark::State& state)
 {
     ObjectModelBenchScope scope(&RegisterPhysicsClassCallbacks, &RegisterCollisionHandlers);
@@ -74,6 +82,7 @@ void BM_ReportsThroughTheEngine(benchmark::State& state)
     ManagerContext::Get().SetManager(ManagerContext::kPhysicsManager, manager);
     manager->AwakeAfterLoad(0);
     long messages = 0;
+    float lowestStart = 0.0f;
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<GameObject*> objects;
@@ -96,11 +105,13 @@ void BM_ReportsThroughTheEngine(benchmark::State& state)
             manager->Step(kStep);
         state.PauseTiming();
         messages = g_Messages;
+        lowestStart = objects[1]->QueryTransform()->GetPosition().y;
         for (GameObject* object : objects)
             DestroyGameObjectHierarchy(*object);
         state.ResumeTiming();
     }
     ManagerContext::Get().SetManager(ManagerContext::kPhysicsManager, nullptr);
+    CheckMessagesAndFall(state, messages, lowestStart);
     state.counters["messages"] = static_cast<double>(messages);
 }
 
@@ -150,6 +161,7 @@ void WalkManifolds(btDispatcher& dispatcher, std::vector<DirectRecord>& records)
 void BM_ReportsFromBulletDirect(benchmark::State& state)
 {
     long messages = 0;
+    float lowestStart = 0.0f;
     KitLikeBulletWorld world;
     std::vector<DirectRecord> records;
     for (auto _ : state) {
@@ -175,9 +187,11 @@ void BM_ReportsFromBulletDirect(benchmark::State& state)
         benchmark::DoNotOptimize(poses.data());
         state.PauseTiming();
         messages = g_Messages;
+        lowestStart = bodies[1]->getWorldTransform().getOrigin().y();
         world.RemoveAll();
         state.ResumeTiming();
     }
+    CheckMessagesAndFall(state, messages, lowestStart);
     state.counters["messages"] = static_cast<double>(messages);
 }
 
@@ -194,13 +208,9 @@ BENCHMARK(BM_ReportsFromBulletDirect)
 int main(int argc, char** argv)
 {
     RecordMainThread();
-    TimingReporter reporter;
-    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-        return 1;
-    std::printf(
-        "\nratio reports through the engine / from Bullet direct = %.2f (target at most 1.3)\n",
-        reporter.Ratio("Physics/ReportsThroughTheEngine/iterations:2", "Physics/ReportsFromBulletDirect/iterations:2"));
-    PrintLoadAverage();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\nratio reports through the engine / from Bullet direct = %.2f (target at most 1.3)\n",
+                    reporter.Ratio("Physics/ReportsThroughTheEngine/iterations:2",
+                                   "Physics/ReportsFromBulletDirect/iterations:2"));
+    });
 }

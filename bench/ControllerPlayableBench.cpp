@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <utility>
 #include <vector>
 
 using namespace animation;
@@ -167,21 +168,34 @@ ControllerBenchData& Data()
     return data;
 }
 
+// Where a machine stands: its state and the state's time.
+std::pair<int32_t, float> PlaceOf(const StateMachineMemory* memory)
+{
+    return memory ? std::make_pair(int32_t(memory->m_CurrentStateIndex), float(memory->m_CurrentStatePreviousTime))
+                  : std::make_pair(-1, 0.0f);
+}
+
 void BM_ControllerPlayables(benchmark::State& state)
 {
     ControllerBenchData& data = Data();
+    const auto before = PlaceOf(data.playables.back()->LayerStateMachineMemory(0));
     for (auto _ : state)
         for (AnimatorControllerPlayable* playable : data.playables)
             playable->UpdateController(kFrame);
+    CheckWork(state, PlaceOf(data.playables.back()->LayerStateMachineMemory(0)) != before,
+              "the last playable's machine moved on");
 }
 
 void BM_StepStateMachineDirect(benchmark::State& state)
 {
     ControllerBenchData& data = Data();
     const ControllerClipList clips{data.clips.data(), uint32_t(data.clips.size())};
+    const auto before = PlaceOf(data.rigs.back()->memory->m_StateMachineMemory[0].Get());
     for (auto _ : state)
         for (const std::unique_ptr<DirectRig>& rig : data.rigs)
             rig->Step(clips);
+    CheckWork(state, PlaceOf(data.rigs.back()->memory->m_StateMachineMemory[0].Get()) != before,
+              "the last rig's machine moved on");
 }
 
 // Both sides must do the same work: after the same steps, the first playable's machine stands where the first
@@ -213,12 +227,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the controller playables and the direct steps did not agree\n");
         return 1;
     }
-    TimingReporter reporter;
-    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-        return 1;
-    std::printf("\n1,000 controller updates: playables / StepStateMachine = %.2f (target at most 1.2)\n",
-                reporter.Ratio("ControllerUpdate/Playables", "ControllerUpdate/StepStateMachine"));
-    PrintLoadAverage();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\n1,000 controller updates: playables / StepStateMachine = %.2f (target at most 1.2)\n",
+                    reporter.Ratio("ControllerUpdate/Playables", "ControllerUpdate/StepStateMachine"));
+    });
 }

@@ -60,10 +60,13 @@ void BM_CoroutinesYieldingNull(benchmark::State& state)
     MonoBehaviour* behaviour = MakeYielder();
     for (int index = 0; index < kCoroutineCount; ++index)
         behaviour->StartCoroutine(NewSpin(*behaviour), ScriptingMethod());
+    ScriptBench::TakeManagedCalls();
     for (auto _ : state) {
         AdvanceFrame();
         calls->Update(kDelayedCallAfterUpdate);
     }
+    CheckEqual(state, ScriptBench::TakeManagedCalls(), int(state.iterations()) * kCoroutineCount,
+               "the coroutine steps");
     state.SetItemsProcessed(state.iterations() * kCoroutineCount);
     behaviour->StopAllCoroutines();
     ObjectModelBenchScope::DeleteAll();
@@ -72,6 +75,8 @@ void BM_CoroutinesYieldingNull(benchmark::State& state)
 void BM_PlainMoveNextLoop(benchmark::State& state)
 {
     MonoBehaviour* behaviour = MakeYielder();
+    ManagedCall(GetScriptingMethod(ScriptBench::kScriptAssembly, "Bench", "PlainEnumeratorLoop", "Clear"))
+        .Invoke(nullptr);
     ScriptingMethod add = GetScriptingMethod(ScriptBench::kScriptAssembly, "Bench", "PlainEnumeratorLoop", "Add");
     for (int index = 0; index < kCoroutineCount; ++index) {
         ManagedCall call(add);
@@ -79,8 +84,11 @@ void BM_PlainMoveNextLoop(benchmark::State& state)
         call.Invoke(nullptr);
     }
     ManagedCall frame(GetScriptingMethod(ScriptBench::kScriptAssembly, "Bench", "PlainEnumeratorLoop", "RunFrame"));
+    ScriptBench::TakeManagedCalls();
     for (auto _ : state)
         frame.Invoke(nullptr);
+    CheckEqual(state, ScriptBench::TakeManagedCalls(), int(state.iterations()) * kCoroutineCount,
+               "the enumerator steps");
     state.SetItemsProcessed(state.iterations() * kCoroutineCount);
     ObjectModelBenchScope::DeleteAll();
 }

@@ -124,6 +124,17 @@ void BuildCrowd(CrowdManager& crowd, const Scene& scene)
     }
 }
 
+// The agents' mean distance from their starts after the updates: 10 s at up to 3.5 per second, slowed by the crowd;
+// agents that never moved leave it at 0.
+template <typename AgentAt> void CheckProgress(benchmark::State& state, AgentAt agentAt)
+{
+    const Scene& scene = GetScene();
+    float sum = 0.0f;
+    for (int i = 0; i < kAgents; ++i)
+        sum += Magnitude(agentAt(i) - scene.starts[size_t(i)]);
+    CheckWork(state, sum / kAgents > 5.0f, "the agents walked on their paths");
+}
+
 void RunEngine(benchmark::State& state, bool workers)
 {
     const Scene& scene = GetScene();
@@ -137,6 +148,7 @@ void RunEngine(benchmark::State& state, bool workers)
             crowd->Update(kDt);
         benchmark::DoNotOptimize(crowd->GetAgent(0).npos);
         state.PauseTiming();
+        CheckProgress(state, [&](int i) { return crowd->GetAgent(i).npos; });
         crowd.reset();
         state.ResumeTiming();
     }
@@ -576,6 +588,7 @@ void BM_Plain(benchmark::State& state)
             crowd->Update();
         benchmark::DoNotOptimize(crowd->Agent(0).npos);
         state.PauseTiming();
+        CheckProgress(state, [&](int i) { return crowd->Agent(i).npos; });
         crowd.reset();
         state.ResumeTiming();
     }
@@ -589,14 +602,10 @@ BENCHMARK(BM_EngineWorkers)->Name("CrowdUpdate/EngineEightWorkers")->Unit(benchm
 int main(int argc, char** argv)
 {
     RecordMainThread();
-    TimingReporter reporter;
-    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-        return 1;
-    std::printf("\nengine / plain = %.2f (target at most 1.3)\n",
-                reporter.Ratio("CrowdUpdate/Engine", "CrowdUpdate/Plain"));
-    std::printf("engine with 8 workers: %.1f ms per 100 updates\n",
-                reporter.TimeOf("CrowdUpdate/EngineEightWorkers/real_time"));
-    PrintLoadAverage();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\nengine / plain = %.2f (target at most 1.3)\n",
+                    reporter.Ratio("CrowdUpdate/Engine", "CrowdUpdate/Plain"));
+        std::printf("engine with 8 workers: %.1f ms per 100 updates\n",
+                    reporter.TimeOf("CrowdUpdate/EngineEightWorkers/real_time"));
+    });
 }

@@ -75,6 +75,15 @@ CullingScene& Scene()
     return scene;
 }
 
+// The nodes inside the six planes, counted untimed.
+int32_t InsidePlanes(const CullingScene& s)
+{
+    int32_t count = 0;
+    for (int32_t i = 0; i < kNodeCount; ++i)
+        count += IntersectAABBPlanes(s.bounds[static_cast<size_t>(i)], s.planes, 6) ? 1 : 0;
+    return count;
+}
+
 void BM_PlainLoop(benchmark::State& state)
 {
     CullingScene& s = Scene();
@@ -87,6 +96,9 @@ void BM_PlainLoop(benchmark::State& state)
         benchmark::DoNotOptimize(count);
         benchmark::ClobberMemory();
     }
+    const int32_t inside = InsidePlanes(s);
+    CheckWork(state, inside > 0, "some nodes lie inside the frustum") &&
+        CheckEqual(state, count, inside, "the nodes found inside the planes");
     state.counters["visible"] = count;
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kNodeCount);
 }
@@ -95,11 +107,18 @@ void BM_SceneCulling(benchmark::State& state)
 {
     CreateJobSystem(static_cast<int>(state.range(0)));
     CullingScene& s = Scene();
+    s.output.visible[kNodeListDynamic].count = 0;
     for (auto _ : state) {
         CullNodeListsAndWait(s.input, s.output);
         benchmark::DoNotOptimize(s.output.visible[kNodeListDynamic].count);
     }
     DestroyJobSystem();
+    // Visible nodes pass the plane test too (the layer distances cull some more).
+    const IndexList& visible = s.output.visible[kNodeListDynamic];
+    bool inside = visible.count > 0 && visible.count <= InsidePlanes(s);
+    for (int32_t i = 0; inside && i < visible.count; ++i)
+        inside = IntersectAABBPlanes(s.bounds[static_cast<size_t>(visible.indices[i])], s.planes, 6);
+    CheckWork(state, inside, "the visible list holds nodes inside the planes");
     state.counters["visible"] = s.output.visible[kNodeListDynamic].count;
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kNodeCount);
 }
@@ -118,6 +137,9 @@ void BM_SpotLightFrustum(benchmark::State& state)
         matrix.SetTranslate(
             Vector3f(random.RangeFloat(-40, 40), random.RangeFloat(-40, 40), random.RangeFloat(-20, 60)));
     const AABB localBounds(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+    int expected = 0;
+    for (const Matrix4x4f& matrix : localToWorld)
+        expected += IsNodeOutsideSpotLight(light, localBounds, matrix) ? 1 : 0;
     int outside = 0;
     for (auto _ : state) {
         outside = 0;
@@ -125,6 +147,8 @@ void BM_SpotLightFrustum(benchmark::State& state)
             outside += IsNodeOutsideSpotLight(light, localBounds, matrix) ? 1 : 0;
         benchmark::DoNotOptimize(outside);
     }
+    CheckWork(state, expected > 0 && expected < objectCount, "the light leaves some objects out, not all") &&
+        CheckEqual(state, outside, expected, "the objects outside the light");
     state.counters["outside"] = outside;
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * objectCount);
 }
@@ -138,14 +162,10 @@ BENCHMARK(BM_SceneCulling)->Name("Cull/Jobs")->Arg(4)->Unit(benchmark::kMicrosec
 int main(int argc, char** argv)
 {
     RecordMainThread();
-    // Five repetitions unless the command line says otherwise; the ratios use the fastest.
-    TimingReporter reporter;
-    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-        return 1;
-    std::printf("\nratio one worker / plain loop = %.2f (target at most 1.2)\n",
-                reporter.Ratio("Cull/Jobs/1", "Cull/PlainLoop"));
-    std::printf("ratio plain loop / four workers = %.2f (target at least 2)\n",
-                reporter.Ratio("Cull/PlainLoop", "Cull/Jobs/4"));
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\nratio one worker / plain loop = %.2f (target at most 1.2)\n",
+                    reporter.Ratio("Cull/Jobs/1", "Cull/PlainLoop"));
+        std::printf("ratio plain loop / four workers = %.2f (target at least 2)\n",
+                    reporter.Ratio("Cull/PlainLoop", "Cull/Jobs/4"));
+    });
 }

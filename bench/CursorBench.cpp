@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <string>
+#include <vector>
 
 // A game that sets its cursor every frame: the cursor's set call of a cached texture against the least that can
 // be done, a lookup of the texture's ID in an ordered map, the two hot-spot compares and the same system call.
@@ -54,11 +56,28 @@ public:
     }
 };
 
+// The texture's cursor is the one selected: 32 x 32 with its hot spot in the middle.
+bool TextureCursorSelected()
+{
+    const CursorDescription selected = DescribeCursor(GetCursor());
+    return selected.width == 32 && selected.height == 32 && selected.hotSpotX == 16 && selected.hotSpotY == 16;
+}
+
 void CachedSetCursor(benchmark::State& state)
 {
     CursorBenchScope scope;
+    ::SetCursor(nullptr);
     for (auto _ : state)
         SetCursor(kTextureInstanceID, 16.0f, 16.0f, kCursorModeAuto);
+    // One more call with the log on: each makes the system call, as the yardstick does.
+    SetCursorCallLogging(true);
+    TakeCursorCalls();
+    SetCursor(kTextureInstanceID, 16.0f, 16.0f, kCursorModeAuto);
+    const std::vector<std::string> calls = TakeCursorCalls();
+    SetCursorCallLogging(false);
+    CheckWork(state, TextureCursorSelected(), "the texture's cursor is selected") &&
+        CheckWork(state, calls.size() == 1 && calls[0].rfind("SetCursor ", 0) == 0 && calls[0] != "SetCursor null",
+                  "each set makes the system call");
     state.SetItemsProcessed(state.iterations());
 }
 
@@ -74,6 +93,7 @@ void MapFindAndSystemCall(benchmark::State& state)
     int32_t textureID = kTextureID;
     float x = 16.0f, y = 16.0f;
     int64_t calls = 0;
+    ::SetCursor(nullptr);
     for (auto _ : state) {
         // A plain memory barrier: the library's DoNotOptimize on these floats is miscompiled by g++ 12 (its "+m,r"
         // operand leaves a stale copy), which made the compares fail and the system call never happen.
@@ -85,8 +105,8 @@ void MapFindAndSystemCall(benchmark::State& state)
             ++calls;
         }
     }
-    if (calls != static_cast<int64_t>(state.iterations()))
-        state.SkipWithError("the yardstick skipped its system call");
+    CheckEqual(state, calls, static_cast<int64_t>(state.iterations()), "the system calls made") &&
+        CheckWork(state, TextureCursorSelected(), "the texture's cursor is selected");
     state.SetItemsProcessed(state.iterations());
 }
 
@@ -97,13 +117,9 @@ BENCHMARK(MapFindAndSystemCall)->Name("Cursor/MapFindAndSystemCall");
 int main(int argc, char** argv)
 {
     RecordMainThread();
-    TimingReporter reporter;
-    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-        return 1;
-    std::printf("\nPer-frame SetCursor of a cached texture: cursor / map find + compares + system call = %.2f "
-                "(target at most 1.5)\n",
-                reporter.Ratio("Cursor/SetCursorCached", "Cursor/MapFindAndSystemCall"));
-    PrintLoadAverage();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\nPer-frame SetCursor of a cached texture: cursor / map find + compares + system call = %.2f "
+                    "(target at most 1.5)\n",
+                    reporter.Ratio("Cursor/SetCursorCached", "Cursor/MapFindAndSystemCall"));
+    });
 }

@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchTimings.h"
+#include "bench/GLFrameCheck.h"
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 
@@ -231,12 +232,17 @@ void PathFrame(benchmark::State& state, const PathUnderTest* path)
     }
     for (auto _ : state)
         DrawFrame();
-    // One more frame counted: the draws it took.
+    // One more frame counted: the draws it took (every cube at least once), and what it left on the screen.
     GfxDevice& device = *GetRealGfxDevice();
     device.BeginFrameStats();
     DrawFrame();
     device.EndFrameStats();
-    state.counters["draws"] = double(device.GetFrameStats().draws.calls);
+    const int draws = device.GetFrameStats().draws.calls;
+    CheckWork(state, draws >= kGridSide * kGridSide,
+              "the frame drew every cube (" + std::to_string(draws) + " draws)") &&
+        CheckWork(state, CountScreenColours(static_cast<GfxDeviceGLES&>(device)) >= kDrawnFrameColours,
+                  "the frame left a lit grid on the screen");
+    state.counters["draws"] = double(draws);
 }
 
 // "--census=N": the GL calls one frame of each path sends with N lights, busiest first, before the runs.
@@ -301,10 +307,7 @@ int main(int argc, char** argv)
                 ->RangeMultiplier(2)
                 ->Range(1, kMostLights)
                 ->Unit(benchmark::kMillisecond);
-        TimingReporter reporter;
-        if (!RunBenchmarksWithRepetitions(argc, argv, reporter)) {
-            result = 1;
-        } else {
+        result = RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
             const Rectf screen = g_Scene.camera->GetPixelRect();
             std::printf("\n%d x %d pixels, %d cubes\n", int(screen.width), int(screen.height), kGridSide * kGridSide);
             for (size_t p = 1; p < std::size(kPaths); ++p)
@@ -316,10 +319,8 @@ int main(int argc, char** argv)
                     else
                         std::printf("not run\n");
                 }
-            PrintLoadAverage();
-        }
+        });
     }
     sample.Stop();
-    benchmark::Shutdown();
     return result;
 }

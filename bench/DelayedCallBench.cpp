@@ -1,6 +1,7 @@
 // DelayedCallManager::Update over 10,000 due calls: one-shot calls (scheduled outside the timing) and repeating
 // calls that are re-inserted one rate later at every update. Figures are calls per second.
 
+#include "BenchTimings.h"
 #include "ObjectModelBenchScope.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
 #include "Runtime/Objects/DelayedCallManager.h"
@@ -59,8 +60,7 @@ void BM_DelayedCallUpdateOneShot(benchmark::State& state)
         state.ResumeTiming();
         scope.manager->Update(kDelayedCallAfterUpdate);
     }
-    if (runs != state.iterations() * kDueCalls)
-        state.SkipWithError("not every call ran");
+    CheckEqual(state, runs, int64_t(state.iterations()) * kDueCalls, "the calls run");
     state.SetItemsProcessed(runs);
 }
 
@@ -75,8 +75,7 @@ void BM_DelayedCallUpdateRepeating(benchmark::State& state)
         scope.manager->Update(kDelayedCallAfterUpdate);
         scope.clock.time += 1.0;
     }
-    if (runs != state.iterations() * kDueCalls)
-        state.SkipWithError("not every call ran once per update");
+    CheckEqual(state, runs, int64_t(state.iterations()) * kDueCalls, "the calls run, once per update each");
     state.SetItemsProcessed(runs);
 }
 
@@ -87,8 +86,5 @@ BENCHMARK(BM_DelayedCallUpdateRepeating)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     RecordMainThread();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchProgram(argc, argv);
 }

@@ -12,6 +12,8 @@
 #include "Runtime/Animation/Director/Playable.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 
+#include <cstdio>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -21,8 +23,13 @@ constexpr size_t kTrees = 1000;
 class BenchPlayable : public Playable
 {
 public:
-    void PrepareFrame(const FrameData& data, Playable*) override { m_Accumulated += data.currentTime.time; }
+    void PrepareFrame(const FrameData& data, Playable*) override
+    {
+        m_Accumulated += data.currentTime.time;
+        ++m_Prepared;
+    }
     double m_Accumulated = 0.0;
+    int64_t m_Prepared = 0; // each node is prepared by one job at a time
 };
 
 class BenchDirectorPlayer : public DirectorPlayer
@@ -83,6 +90,22 @@ public:
         DestroyDirectorManager();
     }
 
+    // The nodes' PrepareFrame calls since the last take.
+    int64_t TakePrepared()
+    {
+        int64_t prepared = 0;
+        for (Playable* node : m_Nodes)
+            prepared += std::exchange(static_cast<BenchPlayable*>(node)->m_Prepared, 0);
+        return prepared;
+    }
+
+    // Every node of every tree prepared once per frame.
+    void CheckPrepared(benchmark::State& state)
+    {
+        CheckEqual(state, TakePrepared(), int64_t(state.iterations()) * int64_t(m_Nodes.size()),
+                   "the nodes' PrepareFrame calls");
+    }
+
     std::vector<Playable*> roots;
     std::vector<FrameData> frameData;
 
@@ -96,10 +119,12 @@ void BM_DirectorFrame(benchmark::State& state)
 {
     DirectorBenchScene scene;
     DirectorManager* manager = DirectorManager::Get();
+    scene.TakePrepared();
     for (auto _ : state) {
         manager->UpdateFrameTime();
         manager->UpdatePhase(2);
     }
+    scene.CheckPrepared(state);
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kTrees));
 }
 BENCHMARK(BM_DirectorFrame)->Unit(benchmark::kMicrosecond);
@@ -127,11 +152,13 @@ void BM_PlainRecursiveWalk(benchmark::State& state)
 {
     DirectorBenchScene scene;
     PlainWalk walk{&scene};
+    scene.TakePrepared();
     for (auto _ : state) {
         JobTicket ticket;
         SubmitJobRange(ticket, &PlainWalkJob, &walk, static_cast<unsigned int>(kTrees), nullptr);
         WaitForJobTicket(ticket);
     }
+    scene.CheckPrepared(state);
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kTrees));
 }
 BENCHMARK(BM_PlainRecursiveWalk)->Unit(benchmark::kMicrosecond);
@@ -139,12 +166,8 @@ BENCHMARK(BM_PlainRecursiveWalk)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    TimingReporter reporter;
-    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-        return 1;
-    std::printf("\nratio director frame / plain recursive walk = %.2f (target at most 1.5)\n",
-                reporter.Ratio("BM_DirectorFrame", "BM_PlainRecursiveWalk"));
-    PrintLoadAverage();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\nratio director frame / plain recursive walk = %.2f (target at most 1.5)\n",
+                    reporter.Ratio("BM_DirectorFrame", "BM_PlainRecursiveWalk"));
+    });
 }

@@ -38,6 +38,7 @@ class MemoryDevice : public NullGfxDevice
 {
 public:
     int drawnRanges = 0;
+    int64_t drawnVertices = 0;
 
     GfxBuffer* CreateVertexBuffer() override { return new MemoryBuffer(kGfxBufferVertex); }
     GfxBuffer* CreateIndexBuffer() override { return new MemoryBuffer(kGfxBufferIndex); }
@@ -55,10 +56,12 @@ public:
         auto* memory = static_cast<MemoryBuffer*>(buffer);
         return offset + size <= memory->bytes.size() ? memory->bytes.data() + offset : nullptr;
     }
-    void DrawBufferRanges(GfxBuffer*, const VertexStreamSource*, int, const DrawBufferRange*, int rangeCount,
+    void DrawBufferRanges(GfxBuffer*, const VertexStreamSource*, int, const DrawBufferRange* ranges, int rangeCount,
                           VertexDeclaration*, const ShaderChannelMap&) override
     {
         drawnRanges += rangeCount;
+        for (int i = 0; i < rangeCount; ++i)
+            drawnVertices += ranges[i].vertexCount;
     }
     DynamicGeometryBuffer* CreateDynamicGeometryBuffer() override
     {
@@ -78,6 +81,21 @@ std::vector<uint8_t> QuadVertices()
 
 const uint16_t kQuadTriangles[6] = {0, 1, 2, 0, 2, 3};
 
+// Every frame drew all its vertices.
+void CheckDrawn(benchmark::State& state, const MemoryDevice& device, int64_t verticesPerFrame)
+{
+    CheckEqual(state, device.drawnVertices, int64_t(state.iterations()) * verticesPerFrame, "the vertices drawn");
+}
+
+// Each copy of the source in the target holds its bytes: the first and the last are checked.
+void CheckCopies(benchmark::State& state, const std::vector<uint8_t>& target, const uint8_t* source, size_t size)
+{
+    CheckWork(state,
+              target.size() >= size && std::memcmp(target.data(), source, size) == 0 &&
+                  std::memcmp(target.data() + target.size() - size, source, size) == 0,
+              "the target holds the copied vertices");
+}
+
 void BM_PlainMemcpy(benchmark::State& state)
 {
     const std::vector<uint8_t> quad = QuadVertices();
@@ -88,6 +106,7 @@ void BM_PlainMemcpy(benchmark::State& state)
         benchmark::DoNotOptimize(target.data());
         benchmark::ClobberMemory();
     }
+    CheckCopies(state, target, quad.data(), quad.size());
 }
 BENCHMARK(BM_PlainMemcpy)->Name("Frame/PlainMemcpy");
 
@@ -110,6 +129,7 @@ void BM_Chunks(benchmark::State& state)
         }
     }
     benchmark::DoNotOptimize(device.drawnRanges);
+    CheckDrawn(state, device, kChunks * kQuadVertices);
 }
 BENCHMARK(BM_Chunks)->Name("Frame/Chunks");
 
@@ -135,6 +155,7 @@ void BM_BatchedQuads(benchmark::State& state)
         device.EndBatchedDraw(0);
     }
     benchmark::DoNotOptimize(device.drawnRanges);
+    CheckDrawn(state, device, kChunks * kQuadVertices);
 }
 BENCHMARK(BM_BatchedQuads)->Name("Frame/BatchedQuads");
 
@@ -196,6 +217,7 @@ void BM_BatchedCubes(benchmark::State& state)
     for (auto _ : state)
         DrawCubes(device, scene);
     benchmark::DoNotOptimize(device.drawnRanges);
+    CheckDrawn(state, device, int64_t(kCubes) * kCubeVertices);
 }
 BENCHMARK(BM_BatchedCubes)->Name("Frame/BatchedCubes")->Arg(0)->Arg(512)->Arg(1024)->UseRealTime();
 
@@ -211,6 +233,7 @@ void BM_CubeCopy(benchmark::State& state)
         benchmark::DoNotOptimize(target.data());
         benchmark::ClobberMemory();
     }
+    CheckCopies(state, target, static_cast<const uint8_t*>(scene.cube.GetDataPtr()), cubeBytes);
 }
 BENCHMARK(BM_CubeCopy)->Name("Frame/CubeCopy");
 } // namespace
@@ -221,23 +244,20 @@ int main(int argc, char** argv)
     CreateJobSystem();
     GetGpuCaps().hasNativeQuad = false;
     InstallBatchVertexFunctions();
-    // Five repetitions unless the command line says otherwise; the ratios use the fastest.
-    TimingReporter reporter;
-    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-        return 1;
-    std::printf("\nratio chunks / memcpy = %.2f (target at most 2)\n",
-                reporter.Ratio("Frame/Chunks", "Frame/PlainMemcpy"));
-    std::printf("ratio batched quads / memcpy = %.2f (target at most 2)\n",
-                reporter.Ratio("Frame/BatchedQuads", "Frame/PlainMemcpy"));
-    const double singleThreaded = reporter.TimeOf("Frame/BatchedCubes/0/real_time");
-    for (const char* jobs : {"512", "1024"}) {
-        const double time = reporter.TimeOf(std::string("Frame/BatchedCubes/") + jobs + "/real_time");
-        std::printf("ratio batched cubes with fill jobs of %s vertices / on one thread = %.2f\n", jobs,
-                    singleThreaded > 0.0 ? time / singleThreaded : 0.0);
-    }
-    std::printf("ratio batched cubes on one thread / plain copy = %.2f\n",
-                reporter.Ratio("Frame/BatchedCubes/0/real_time", "Frame/CubeCopy"));
-    benchmark::Shutdown();
+    const int result = RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\nratio chunks / memcpy = %.2f (target at most 2)\n",
+                    reporter.Ratio("Frame/Chunks", "Frame/PlainMemcpy"));
+        std::printf("ratio batched quads / memcpy = %.2f (target at most 2)\n",
+                    reporter.Ratio("Frame/BatchedQuads", "Frame/PlainMemcpy"));
+        const double singleThreaded = reporter.TimeOf("Frame/BatchedCubes/0/real_time");
+        for (const char* jobs : {"512", "1024"}) {
+            const double time = reporter.TimeOf(std::string("Frame/BatchedCubes/") + jobs + "/real_time");
+            std::printf("ratio batched cubes with fill jobs of %s vertices / on one thread = %.2f\n", jobs,
+                        singleThreaded > 0.0 ? time / singleThreaded : 0.0);
+        }
+        std::printf("ratio batched cubes on one thread / plain copy = %.2f\n",
+                    reporter.Ratio("Frame/BatchedCubes/0/real_time", "Frame/CubeCopy"));
+    });
     DestroyJobSystem();
-    return 0;
+    return result;
 }

@@ -36,8 +36,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <initializer_list>
+#include <string>
 
 namespace {
 constexpr int kCallCount = 1000000;
@@ -61,14 +63,23 @@ void EmptyGet(MonoObject*, Vector3f*)
 void EmptySet(MonoObject*, const Vector3f*)
 {
 }
+// Costs what an empty call costs; its one answers let a loop count its calls.
 float EmptyFloat()
 {
-    return 0.0f;
+    return 1.0f;
 }
 
-// The loop's objects come first, then its integers, then the count it runs.
+// What a bench script loop must answer after its last run, within the tolerance.
+struct Answer
+{
+    float expected;
+    float tolerance = 0.0f;
+};
+
+// The loop's objects come first, then its integers, then the count it runs. Every loop answers what its calls left
+// behind (a loop that threw answers nothing).
 void RunLoop(benchmark::State& state, const char* method, std::initializer_list<MonoObject*> objects,
-             std::initializer_list<int> values, int count)
+             std::initializer_list<int> values, int count, Answer answer)
 {
     ManagedCall call(GetScriptingMethod(ScriptBench::kScriptAssembly, "Bench", "BindingCallLoops", method));
     if (!call.HasMethod()) {
@@ -80,49 +91,84 @@ void RunLoop(benchmark::State& state, const char* method, std::initializer_list<
     for (int value : values)
         call.AddInt(value);
     call.AddInt(count);
+    float answered = 0.0f;
     for (auto _ : state)
-        call.Invoke(nullptr);
+        answered = ScriptBench::UnboxFloat(call.Invoke(nullptr));
+    CheckWork(state, std::fabs(answered - answer.expected) <= answer.tolerance,
+              std::string(method) + " answered " + std::to_string(answered) + ", not " +
+                  std::to_string(answer.expected));
     state.SetItemsProcessed(state.iterations() * count);
 }
 
-void RunLoop(benchmark::State& state, const char* method, bool withTransform, int count = kCallCount)
+void RunLoop(benchmark::State& state, const char* method, bool withTransform, Answer answer, int count = kCallCount)
 {
     if (withTransform)
-        RunLoop(state, method, {g_Transform}, {}, count);
+        RunLoop(state, method, {g_Transform}, {}, count, answer);
     else
-        RunLoop(state, method, {}, {}, count);
+        RunLoop(state, method, {}, {}, count, answer);
+}
+
+// The slerps' sum of y as the engine's own slerp gives it.
+float SlerpSum()
+{
+    const Quaternionf from(0.0f, 0.0f, 0.0f, 1.0f);
+    const Quaternionf to(0.0f, 0.76604444f, 0.0f, 0.64278761f);
+    const float step = 1.0f / kSlerpCount;
+    float sum = 0.0f;
+    for (int i = 0; i < kSlerpCount; ++i)
+        sum += Slerp(from, to, float(i) * step).y;
+    return sum;
 }
 
 void BM_LocalPositionPairs(benchmark::State& state)
 {
-    RunLoop(state, "LocalPositionPairs", true);
+    RunLoop(state, "LocalPositionPairs", true, {float(kCallCount)});
 }
 void BM_EmptyPairs(benchmark::State& state)
 {
-    RunLoop(state, "EmptyPairs", true);
+    RunLoop(state, "EmptyPairs", true, {float(kCallCount)});
 }
+// The time manager's delta is the default step: summed in floats, within a quarter of the exact sum.
 void BM_DeltaTimeReads(benchmark::State& state)
 {
-    RunLoop(state, "DeltaTimeReads", false);
+    RunLoop(state, "DeltaTimeReads", false, {0.02f * kCallCount, 0.005f * kCallCount});
 }
 void BM_EmptyReads(benchmark::State& state)
 {
-    RunLoop(state, "EmptyReads", false);
+    RunLoop(state, "EmptyReads", false, {float(kCallCount)});
 }
 
 void BM_EngineSlerps(benchmark::State& state)
 {
-    RunLoop(state, "EngineSlerps", false, kSlerpCount);
+    const float sum = SlerpSum();
+    RunLoop(state, "EngineSlerps", false, {sum, 1e-3f * sum}, kSlerpCount);
 }
 void BM_ManagedSlerps(benchmark::State& state)
 {
-    RunLoop(state, "ManagedSlerps", false, kSlerpCount);
+    const float sum = SlerpSum();
+    RunLoop(state, "ManagedSlerps", false, {sum, 1e-3f * sum}, kSlerpCount);
+}
+
+// The material holds the last pair's values: the float and the colour's green are the last index.
+void CheckMaterialSets(benchmark::State& state)
+{
+    FastPropertyName floatName;
+    floatName.SetIndex(g_FloatID);
+    FastPropertyName colorName;
+    colorName.SetIndex(g_ColorID);
+    CheckWork(state,
+              g_Material->GetFloat(floatName) == float(kMaterialSetCount - 1) &&
+                  g_Material->GetColor(colorName).y == float(kMaterialSetCount - 1),
+              "the material holds the last float and colour set");
+    g_Material->SetFloat(floatName, -1.0f);
+    g_Material->SetColor(colorName, Vector4f(0, 0, 0, 0));
 }
 
 void BM_MaterialSetsFromScript(benchmark::State& state)
 {
     RunLoop(state, "MaterialFloatColorSets", {ScriptingWrapperFor(g_Material)}, {g_FloatID, g_ColorID},
-            kMaterialSetCount);
+            kMaterialSetCount, {float(kMaterialSetCount)});
+    CheckMaterialSets(state);
 }
 
 // The same sets as the script makes, on the same material.
@@ -141,13 +187,29 @@ void BM_MaterialSetsDirect(benchmark::State& state)
         }
         benchmark::ClobberMemory();
     }
+    CheckMaterialSets(state);
     state.SetItemsProcessed(state.iterations() * kMaterialSetCount);
+}
+
+// The buffer holds every draw's record and nothing else: as many bytes as the same draws recorded afresh.
+void CheckDrawRecords(benchmark::State& state)
+{
+    RenderingCommandBuffer& buffer = *GetWrappedNative<RenderingCommandBuffer>(g_Buffer);
+    RenderingCommandBuffer* reference = new RenderingCommandBuffer();
+    Matrix4x4f matrix;
+    matrix.SetIdentity();
+    for (int i = 0; i < kDrawMeshCount; ++i)
+        reference->DrawMesh(matrix, g_Mesh->GetInstanceID(), g_Material->GetInstanceID(), 0, 0, nullptr);
+    CheckEqual(state, buffer.GetSizeInBytes(), reference->GetSizeInBytes(), "the bytes of the recorded draws");
+    reference->Release();
+    buffer.Clear();
 }
 
 void BM_DrawMeshFromScript(benchmark::State& state)
 {
     RunLoop(state, "CommandBufferDrawMeshes", {g_Buffer, ScriptingWrapperFor(g_Mesh), ScriptingWrapperFor(g_Material)},
-            {}, kDrawMeshCount);
+            {}, kDrawMeshCount, {float(kDrawMeshCount)});
+    CheckDrawRecords(state);
 }
 
 // The same records into the same buffer.
@@ -166,6 +228,7 @@ void BM_DrawMeshDirect(benchmark::State& state)
         }
         benchmark::ClobberMemory();
     }
+    CheckDrawRecords(state);
     state.SetItemsProcessed(state.iterations() * kDrawMeshCount);
 }
 
@@ -218,11 +281,24 @@ uint32_t g_MeshHandle = 0;
 // dynamic geometry is reused instead of a fresh buffer taken (and cleared) for every batch, and the recording
 // device forgets the frame's draws. Without it every batch took a new buffer and a chunk record past all earlier
 // ones, so each run grew the heap and the records and slowed every row after it.
+int64_t g_DrawnVertices = 0;
+
 void EndBenchFrame()
 {
+    for (const RecordingGfxDevice::DrawRecord& draw : g_GraphicsDevice->draws)
+        for (const DrawBufferRange& range : draw.ranges)
+            g_DrawnVertices += range.vertexCount;
     BeginDynamicGeometryFrame();
     g_GraphicsDevice->ResetDynamicGeometryForFrame(static_cast<int>(GetDynamicGeometryFrame()));
     g_GraphicsDevice->draws.clear();
+}
+
+// Every frame drew all its vertices.
+bool CheckImmediateDraws(benchmark::State& state)
+{
+    const int64_t perFrame = state.iterations() ? g_DrawnVertices / int64_t(state.iterations()) : 0;
+    g_DrawnVertices = 0;
+    return CheckEqual(state, perFrame, int64_t(kImmediateVertexCount), "the vertices drawn per frame");
 }
 
 void BM_GLVertex3(benchmark::State& state)
@@ -234,16 +310,20 @@ void BM_GLVertex3(benchmark::State& state)
         return;
     }
     call.AddInt(kImmediateVertexCount);
+    g_DrawnVertices = 0;
+    float answered = 0.0f;
     for (auto _ : state) {
-        call.Invoke(nullptr);
+        answered = ScriptBench::UnboxFloat(call.Invoke(nullptr));
         EndBenchFrame();
     }
+    CheckEqual(state, answered, float(kImmediateVertexCount), "the script's vertices") && CheckImmediateDraws(state);
     state.SetItemsProcessed(state.iterations() * kImmediateVertexCount);
 }
 
 void BM_DeviceImmediateVertex(benchmark::State& state)
 {
     GfxDevice* device = GetGfxDevice();
+    g_DrawnVertices = 0;
     for (auto _ : state) {
         device->ImmediateBegin(0, nullptr);
         for (int i = 0; i < kImmediateVertexCount; ++i)
@@ -251,6 +331,7 @@ void BM_DeviceImmediateVertex(benchmark::State& state)
         device->ImmediateEnd();
         EndBenchFrame();
     }
+    CheckImmediateDraws(state);
     state.SetItemsProcessed(state.iterations() * kImmediateVertexCount);
 }
 
@@ -264,19 +345,29 @@ void BM_MeshVerticesGetSet(benchmark::State& state)
     }
     call.AddObject(g_MeshObject);
     call.AddInt(1);
+    float answered = 0.0f;
     for (auto _ : state)
-        call.Invoke(nullptr);
+        answered = ScriptBench::UnboxFloat(call.Invoke(nullptr));
+    CheckEqual(state, answered, float(kMeshVertexCount - 1), "the last vertex's x as the script got it");
     state.SetItemsProcessed(state.iterations() * kMeshVertexCount);
+}
+
+// The mesh was made with vertex i at x = i: the copy's last vertex must show it.
+void CheckCopiedVertices(benchmark::State& state, const Vector3f* elements)
+{
+    CheckEqual(state, elements[kMeshVertexCount - 1].x, float(kMeshVertexCount - 1), "the last vertex's x copied");
 }
 
 void BM_MeshStridedCopy(benchmark::State& state)
 {
     Vector3f* elements = reinterpret_cast<Vector3f*>(ScriptingArrayElements(g_ManagedVertices));
+    elements[kMeshVertexCount - 1].x = -1.0f;
     for (auto _ : state) {
         g_VertexMesh->GetVertices(elements);
         g_VertexMesh->SetVertices(elements, kMeshVertexCount);
         benchmark::ClobberMemory();
     }
+    CheckCopiedVertices(state, elements);
     state.SetItemsProcessed(state.iterations() * kMeshVertexCount);
 }
 
@@ -284,13 +375,16 @@ void BM_MeshStridedCopy(benchmark::State& state)
 // runtime's allocation.
 void BM_MeshStridedCopyNewArray(benchmark::State& state)
 {
+    float lastX = -1.0f;
     for (auto _ : state) {
         MonoArray* array = NewScriptingArray(GetCommonScriptingClasses().vector3, kMeshVertexCount);
         Vector3f* elements = reinterpret_cast<Vector3f*>(ScriptingArrayElements(array));
         g_VertexMesh->GetVertices(elements);
         g_VertexMesh->SetVertices(elements, kMeshVertexCount);
         benchmark::DoNotOptimize(array);
+        lastX = elements[kMeshVertexCount - 1].x;
     }
+    CheckEqual(state, lastX, float(kMeshVertexCount - 1), "the last vertex's x copied");
     state.SetItemsProcessed(state.iterations() * kMeshVertexCount);
 }
 
@@ -364,6 +458,8 @@ bool Prepare()
     if (!time)
         return false;
     ManagerContext::Get().SetManager(ManagerContext::kTimeManager, time);
+    // Playing: the delta the scripts read is the default step, not the zero of a stopped clock.
+    time->ResetTime(true);
     SetScriptTimeSource(&g_TimeSource);
     MonoBehaviour* behaviour = ScriptBench::MakeScriptedGameObject(ScriptBench::MakeScript("Spinner"));
     g_Transform = ScriptingWrapperFor(behaviour->GetGameObjectPtr()->QueryTransform());
@@ -408,7 +504,6 @@ int main(int argc, char** argv)
             std::printf("CommandBuffer.DrawMesh from C# / direct: %.2fx (target at most 2x)\n",
                         reporter.Ratio("BM_DrawMeshFromScript", "BM_DrawMeshDirect"));
             PrintGraphicsRatios(reporter);
-            PrintLoadAverage();
         },
         &Prepare, &Release);
 }

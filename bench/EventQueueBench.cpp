@@ -4,6 +4,7 @@
 
 #include "Runtime/Foundation/Threads/CurrentThread.h"
 #include "Runtime/Foundation/Threads/EventQueue.h"
+#include "bench/BenchTimings.h"
 
 #include <benchmark/benchmark.h>
 
@@ -38,6 +39,15 @@ public:
     uint64_t m_Count = 0;
 };
 
+// Every event reached the handler with its payload: the senders' numbers summed, each sent by every sender.
+void CheckDispatched(benchmark::State& state, const CountingHandler& handler)
+{
+    const uint64_t rounds = uint64_t(state.iterations());
+    CheckEqual(state, handler.m_Count, rounds * kSenders * kEventsPerSender, "the events dispatched") &&
+        CheckEqual(state, handler.m_Sum, rounds * kEventsPerSender * (kSenders * (kSenders - 1) / 2),
+                   "the sum of the senders' numbers");
+}
+
 template <typename Send, typename Drain> void RunSenders(Send&& send, Drain&& drain)
 {
     std::atomic<int> running{kSenders};
@@ -66,8 +76,7 @@ void BM_EventQueueFourSenders(benchmark::State& state)
     for (auto _ : state)
         RunSenders([&](const uint32_t* payload) { queue.SendEvent(kBenchEvent, payload, 16); },
                    [&] { queue.DispatchEvents(); });
-    if (handler.m_Count != state.iterations() * kSenders * kEventsPerSender)
-        state.SkipWithError("events were lost");
+    CheckDispatched(state, handler);
     state.SetItemsProcessed(static_cast<int64_t>(handler.m_Count));
     queue.RemoveHandler(&handler);
 }
@@ -110,52 +119,24 @@ void BM_MutexDequeFourSenders(benchmark::State& state)
                         found->second->HandleEvent(&record.type, record.payload);
                 }
             });
-    if (handler.m_Count != state.iterations() * kSenders * kEventsPerSender)
-        state.SkipWithError("events were lost");
+    CheckDispatched(state, handler);
     state.SetItemsProcessed(static_cast<int64_t>(handler.m_Count));
 }
 
-BENCHMARK(BM_EventQueueFourSenders)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
-BENCHMARK(BM_MutexDequeFourSenders)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
-
-// Keeps the median events per second of each benchmark for the closing ratio.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median")
-                continue;
-            auto rate = run.counters.find("items_per_second");
-            if (rate != run.counters.end())
-                m_Rates[run.run_name.function_name] = rate->second.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void PrintRatio() const
-    {
-        auto ours = m_Rates.find("BM_EventQueueFourSenders");
-        auto theirs = m_Rates.find("BM_MutexDequeFourSenders");
-        if (ours == m_Rates.end() || theirs == m_Rates.end() || theirs->second <= 0.0)
-            return;
-        std::printf("4 senders, 16-byte events: event queue %.2f M/s, mutex deque %.2f M/s, ratio %.2f\n",
-                    ours->second / 1e6, theirs->second / 1e6, ours->second / theirs->second);
-    }
-
-private:
-    std::map<std::string, double> m_Rates;
-};
+BENCHMARK(BM_EventQueueFourSenders)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MutexDequeFourSenders)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
 int main(int argc, char** argv)
 {
     RecordMainThread();
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio();
-    benchmark::Shutdown();
-    return 0;
+    // Both sides dispatch the same events, so the time ratio is the inverse of the rate ratio.
+    return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        const double queue = reporter.TimeOf("BM_EventQueueFourSenders/real_time");
+        const double deque = reporter.TimeOf("BM_MutexDequeFourSenders/real_time");
+        if (queue > 0.0 && deque > 0.0)
+            std::printf("\n4 senders, 16-byte events: event queue %.2f M/s, mutex deque %.2f M/s, ratio %.2f\n",
+                        kSenders * kEventsPerSender / (queue * 1e3), kSenders * kEventsPerSender / (deque * 1e3),
+                        deque / queue);
+    });
 }

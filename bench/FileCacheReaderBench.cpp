@@ -37,6 +37,18 @@ std::vector<size_t> RandomPositions()
     return positions;
 }
 
+// The piece read last is the file's bytes at its position, read again untimed.
+void CheckPiece(benchmark::State& state, const std::vector<uint8_t>& piece, size_t position)
+{
+    std::vector<uint8_t> expected(piece.size());
+    const int descriptor = open(g_Path.c_str(), O_RDONLY);
+    const bool read = descriptor >= 0 && pread(descriptor, expected.data(), expected.size(), off_t(position)) ==
+                                             static_cast<ssize_t>(expected.size());
+    if (descriptor >= 0)
+        close(descriptor);
+    CheckWork(state, read && piece == expected, "the last piece holds the file's bytes");
+}
+
 // Reads the range through whole blocks, as a block cache would, copying the piece out.
 void PreadRange(int descriptor, std::vector<uint8_t>& block, uint8_t* out, size_t position, size_t size)
 {
@@ -79,6 +91,7 @@ void BM_PreadSequential(benchmark::State& state)
         }
     }
     close(descriptor);
+    CheckPiece(state, out, kFileSize - kReadSize);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileSize));
 }
 
@@ -95,6 +108,7 @@ void BM_FileCacheReaderSequential(benchmark::State& state)
         }
         cursor.End();
     }
+    CheckPiece(state, out, kFileSize - kReadSize);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileSize));
 }
 
@@ -111,6 +125,7 @@ void BM_PreadRandom(benchmark::State& state)
         }
     }
     close(descriptor);
+    CheckPiece(state, out, positions.back());
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kRandomReads * kReadSize));
 }
 
@@ -129,6 +144,7 @@ void BM_FileCacheReaderRandom(benchmark::State& state)
         }
     }
     cursor.End();
+    CheckPiece(state, out, positions.back());
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kRandomReads * kReadSize));
 }
 
@@ -167,17 +183,15 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "could not write the benchmark file\n");
         return 1;
     }
-    TimingReporter reporter;
-    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-        return 1;
     // Both sides read the same bytes, so the time ratio is the throughput ratio.
-    std::printf("\nFileCacheReader / pread loop throughput, sequential 4 KB reads = %.2f (target at least 0.8)\n",
-                reporter.Ratio("BM_PreadSequential", "BM_FileCacheReaderSequential"));
-    std::printf("FileCacheReader / pread loop throughput, random 4 KB reads = %.2f\n",
-                reporter.Ratio("BM_PreadRandom", "BM_FileCacheReaderRandom"));
-    benchmark::Shutdown();
+    const int result = RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\nFileCacheReader / pread loop throughput, sequential 4 KB reads = %.2f (target at least 0.8)\n",
+                    reporter.Ratio("BM_PreadSequential", "BM_FileCacheReaderSequential"));
+        std::printf("FileCacheReader / pread loop throughput, random 4 KB reads = %.2f\n",
+                    reporter.Ratio("BM_PreadRandom", "BM_FileCacheReaderRandom"));
+    });
     DestroyAsyncReadManager();
     DestroyFileSystem();
     unlink(g_Path.c_str());
-    return 0;
+    return result;
 }

@@ -30,6 +30,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -161,13 +162,30 @@ ForwardScene& Scene()
     return scene;
 }
 
+// The objects' draws since the last take.
+int64_t TakeDraws(ForwardScene& scene)
+{
+    int64_t draws = 0;
+    for (BenchSource& source : scene.sources)
+        draws += std::exchange(source.draws, 0);
+    return draws;
+}
+
+// Every object drawn once per pass.
+void CheckDraws(benchmark::State& state, ForwardScene& scene)
+{
+    CheckEqual(state, TakeDraws(scene), int64_t(state.iterations()) * kObjectCount, "the objects drawn");
+}
+
 void BM_ForwardLoop(benchmark::State& state)
 {
     ForwardScene& s = Scene();
+    TakeDraws(s);
     for (auto _ : state) {
         RenderForwardList(*s.loop, s.loop->GetOpaqueObjects(), true, false, s.results.activeLights, false, 0);
         benchmark::ClobberMemory();
     }
+    CheckDraws(state, s);
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kObjectCount);
 }
 
@@ -175,6 +193,7 @@ void BM_PlainLoop(benchmark::State& state)
 {
     ForwardScene& s = Scene();
     ShaderPassContext& context = *GetShaderPassContext();
+    TakeDraws(s);
     for (auto _ : state) {
         for (const RenderObjectData& record : s.loop->GetOpaqueObjects()) {
             const ShaderChannelMap* channels = record.material->ApplyPass(*s.pass, context, record.shader, 0, true);
@@ -186,6 +205,7 @@ void BM_PlainLoop(benchmark::State& state)
         }
         benchmark::ClobberMemory();
     }
+    CheckDraws(state, s);
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kObjectCount);
 }
 
@@ -196,11 +216,8 @@ BENCHMARK(BM_ForwardLoop)->Name("Forward/ForwardLoop")->Unit(benchmark::kMicrose
 int main(int argc, char** argv)
 {
     RecordMainThread();
-    TimingReporter reporter;
-    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-        return 1;
-    std::printf("\nratio forward loop / plain loop = %.2f (target at most 2)\n",
-                reporter.Ratio("Forward/ForwardLoop", "Forward/PlainLoop"));
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\nratio forward loop / plain loop = %.2f (target at most 2)\n",
+                    reporter.Ratio("Forward/ForwardLoop", "Forward/PlainLoop"));
+    });
 }

@@ -37,10 +37,18 @@ const std::vector<uint8_t>& Bytes()
     return bytes;
 }
 
+// Every cycle had a GL buffer with storage of its size, and GL reported no error.
+void CheckCycles(benchmark::State& state, int64_t ready)
+{
+    CheckEqual(state, ready, int64_t(state.iterations()) * kCycles, "the cycles with a GL buffer of their size") &&
+        CheckEqual(state, int(g_Api->gl.glGetError()), int(GL_NO_ERROR), "the GL error");
+}
+
 void PoolCycles(benchmark::State& state)
 {
     const bool upload = state.range(0) != 0;
     GLBufferPool& pool = GetGLBufferPool();
+    int64_t ready = 0;
     for (auto _ : state) {
         for (int cycle = 0; cycle < kCycles; ++cycle) {
             const size_t size = CycleSize(cycle);
@@ -49,6 +57,7 @@ void PoolCycles(benchmark::State& state)
                 buffer->Upload(0, size, Bytes().data());
             else
                 buffer->EnsureSize(size);
+            ready += buffer->GetGLName() != 0 && buffer->IsAllocated() && buffer->GetSize() >= size;
             buffer->RecordUse();
             buffer->Release();
             if ((cycle + 1) % kCyclesPerFrame == 0)
@@ -56,6 +65,7 @@ void PoolCycles(benchmark::State& state)
         }
         g_Api->gl.glFinish();
     }
+    CheckCycles(state, ready);
     state.SetItemsProcessed(int64_t(state.iterations()) * kCycles);
 }
 
@@ -63,6 +73,7 @@ void CreateAndDeleteCycles(benchmark::State& state)
 {
     const void* data = state.range(0) != 0 ? Bytes().data() : nullptr;
     GLApi& api = *g_Api;
+    int64_t ready = 0;
     for (auto _ : state) {
         for (int cycle = 0; cycle < kCycles; ++cycle) {
             const size_t size = CycleSize(cycle);
@@ -70,10 +81,12 @@ void CreateAndDeleteCycles(benchmark::State& state)
             api.gl.glGenBuffers(1, &buffer);
             api.gl.glBindBuffer(GL_ARRAY_BUFFER, buffer);
             api.gl.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(size), data, GL_DYNAMIC_DRAW);
+            ready += buffer != 0;
             api.gl.glDeleteBuffers(1, &buffer);
         }
         api.gl.glFinish();
     }
+    CheckCycles(state, ready);
     state.SetItemsProcessed(int64_t(state.iterations()) * kCycles);
 }
 
@@ -103,21 +116,17 @@ int main(int argc, char** argv)
         } else {
             api.InvalidateState(defaults);
             g_Api = &api;
-            TimingReporter reporter;
-            if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-                result = 1;
-            else {
+            result = RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
                 std::printf("\nratio create-and-delete / pool = %.2f (target at least 3)\n",
                             reporter.Ratio("GLBuffers/CreateAndDelete/0", "GLBuffers/PoolGetAndRelease/0"));
                 std::printf(
                     "ratio with the bytes uploaded: create-with-data-and-delete / pool = %.2f\n",
                     reporter.Ratio("GLBuffers/CreateWithDataAndDelete/1", "GLBuffers/PoolGetUploadAndRelease/1"));
-            }
+            });
             DestroyGLBufferPool();
             api.DeleteVertexArray(defaults.vertexArray);
         }
     }
     DestroyMasterGraphicsContext();
-    benchmark::Shutdown();
     return result;
 }

@@ -84,6 +84,38 @@ bool MakeParameters(BindSetup& setup)
     return true;
 }
 
+// Before a side runs: no program current, the device told to forget what it bound, so that only the side's own
+// binds can make the program current. The raw side's uniforms are cleared too, so that only its own calls can give
+// them their values; the device's are left as its cache of the program's values knows them.
+void ClearBinding(BindSetup& setup, bool clearValues)
+{
+    const GLEntryPoints& gl = setup.device->GetApi().gl;
+    if (clearValues) {
+        const float zero[4] = {};
+        gl.glUseProgram(setup.program->GetProgram());
+        for (int u = 0; u < kUniforms; ++u)
+            gl.glUniform4fv(setup.locations[u], 1, zero);
+    }
+    gl.glUseProgram(0);
+    setup.device->InvalidateState();
+}
+
+// After a side ran: its program current, holding the four values.
+void CheckBinding(benchmark::State& state, BindSetup& setup)
+{
+    const GLEntryPoints& gl = setup.device->GetApi().gl;
+    GLint current = 0;
+    gl.glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    bool values = true;
+    for (int u = 0; u < kUniforms; ++u) {
+        float value[4] = {};
+        gl.glGetUniformfv(setup.program->GetProgram(), setup.locations[u], value);
+        values = values && std::memcmp(value, setup.values[u], sizeof(value)) == 0;
+    }
+    CheckWork(state, GLuint(current) == setup.program->GetProgram(), "the program is current") &&
+        CheckWork(state, values, "the program holds the four values");
+}
+
 void DeviceBinds(benchmark::State& state)
 {
     BindSetup& setup = g_Setup;
@@ -95,11 +127,13 @@ void DeviceBinds(benchmark::State& state)
     layouts[1] = setup.layout;
     buffers[1] = setup.parameters.data();
     sizes[1] = setup.parameters.size();
+    ClearBinding(setup, false);
     for (auto _ : state) {
         for (int bind = 0; bind < kBinds; ++bind)
             setup.device->SetShadersThreadable(programs, layouts, buffers, sizes);
         setup.device->GetApi().gl.glFinish();
     }
+    CheckBinding(state, setup);
     state.SetItemsProcessed(int64_t(state.iterations()) * kBinds);
 }
 
@@ -108,6 +142,7 @@ void RawBinds(benchmark::State& state)
     BindSetup& setup = g_Setup;
     const GLEntryPoints& gl = setup.device->GetApi().gl;
     const GLuint program = setup.program->GetProgram();
+    ClearBinding(setup, true);
     for (auto _ : state) {
         for (int bind = 0; bind < kBinds; ++bind) {
             gl.glUseProgram(program);
@@ -116,6 +151,9 @@ void RawBinds(benchmark::State& state)
         }
         gl.glFinish();
     }
+    CheckBinding(state, setup);
+    // The device's cached GL state no longer holds.
+    setup.device->InvalidateState();
     state.SetItemsProcessed(int64_t(state.iterations()) * kBinds);
 }
 
@@ -145,16 +183,13 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "the bench program did not link\n");
             result = 1;
         } else {
-            TimingReporter reporter;
-            if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-                result = 1;
-            else
+            result = RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
                 std::printf("\nratio raw / device cached = %.2f (target at least 2)\n",
                             reporter.Ratio("GLProgramBind/RawUseProgramAndUniforms", "GLProgramBind/DeviceCached"));
+            });
         }
         device->DeleteGpuProgram(program);
     }
     DeleteWithLabel(device, kMemGfxDevice);
-    benchmark::Shutdown();
     return result;
 }

@@ -8,12 +8,18 @@
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Objects/Transform.h"
+#include "bench/BenchTimings.h"
 #include "bench/ObjectModelBenchScope.h"
 
 #include <benchmark/benchmark.h>
 
+#include <utility>
+
 namespace {
-int g_Calls = 0;
+int64_t g_Calls = 0;
+// Components woken and deactivated by the activation walks.
+int64_t g_Woken = 0;
+int64_t g_Deactivated = 0;
 
 class CountingComponent : public Component
 {
@@ -21,7 +27,23 @@ public:
     static constexpr int kClassID = 25;
     CountingComponent(int label, ObjectCreationMode mode) : Component(label, mode) {}
     int GetClassIDVirtual() const override { return kClassID; }
+    void AwakeAfterLoad(int mode) override
+    {
+        Component::AwakeAfterLoad(mode);
+        ++g_Woken;
+    }
+    void Deactivate(DeactivateOperation operation) override
+    {
+        Component::Deactivate(operation);
+        ++g_Deactivated;
+    }
 };
+
+// The handler calls (messages or Updates) made since the last take.
+int64_t TakeCalls()
+{
+    return std::exchange(g_Calls, 0);
+}
 
 class CountingBehaviour : public Behaviour
 {
@@ -85,9 +107,10 @@ void BM_SendMessageToGameObject(benchmark::State& state)
         gameObject->AddComponentInternal(ObjectModelScope::Make<Transform>());
     gameObject->AddComponentInternal(ObjectModelScope::Make<CountingComponent>());
     MessageData data;
+    TakeCalls();
     for (auto _ : state)
         gameObject->SendMessage(kOnBecameVisible, data);
-    benchmark::DoNotOptimize(g_Calls);
+    CheckEqual(state, TakeCalls(), int64_t(state.iterations()), "the handler's calls");
 }
 BENCHMARK(BM_SendMessageToGameObject)->Arg(1)->Arg(8)->Arg(32);
 
@@ -101,10 +124,11 @@ void BM_SendMessageToAllActiveGameObjects(benchmark::State& state)
     for (int64_t index = 1; index < state.range(0); ++index)
         ObjectModelScope::MakeActiveGameObject();
     MessageData data;
+    TakeCalls();
     for (auto _ : state)
         SendMessageToAllActiveGameObjects(kOnBecameVisible, data);
+    CheckEqual(state, TakeCalls(), int64_t(state.iterations()), "the handler's calls");
     state.SetItemsProcessed(state.iterations() * state.range(0));
-    benchmark::DoNotOptimize(g_Calls);
 }
 BENCHMARK(BM_SendMessageToAllActiveGameObjects)->Arg(100000)->Unit(benchmark::kMillisecond);
 
@@ -118,10 +142,13 @@ void BM_UpdateListPass(benchmark::State& state)
         behaviour->m_Key = static_cast<int>(index % 8) - 4;
         gameObject->AddComponentInternal(behaviour);
     }
+    // Joiners become members in a pass of their own.
+    GetUpdateBehaviourManager()->Update();
+    TakeCalls();
     for (auto _ : state)
         GetUpdateBehaviourManager()->Update();
+    CheckEqual(state, TakeCalls(), int64_t(state.iterations()) * state.range(0), "the Update calls");
     state.SetItemsProcessed(state.iterations() * state.range(0));
-    benchmark::DoNotOptimize(g_Calls);
 }
 BENCHMARK(BM_UpdateListPass)->Arg(100)->Arg(10000);
 
@@ -140,13 +167,21 @@ void BM_ActivationWalk(benchmark::State& state)
         if (state.range(0) == 0)
             parent = gameObject;
     }
+    g_Woken = g_Deactivated = 0;
     for (auto _ : state) {
         root->SetActive(false);
         root->SetActive(true);
     }
+    // Every game object below the root carries one counting component.
+    const int64_t walks = int64_t(state.iterations()) * (kCount - 1);
+    CheckEqual(state, g_Deactivated, walks, "the components deactivated") &&
+        CheckEqual(state, g_Woken, walks, "the components woken");
     state.SetItemsProcessed(state.iterations() * kCount * 2);
 }
 BENCHMARK(BM_ActivationWalk)->Arg(0)->Arg(1);
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return RunBenchProgram(argc, argv);
+}

@@ -77,15 +77,34 @@ bool SphereInsidePlanesLoop(const Sphere& sphere, const Plane* planes, int count
     return true;
 }
 
-template <typename Test> void RunCull(benchmark::State& state, Test test)
+// The boxes and spheres inside the six planes, counted untimed by the plain loops.
+int InsideCount(bool boxes)
 {
+    const CullScene& s = Scene();
+    int inside = 0;
+    for (int i = 0; i < kCullCount; ++i)
+        inside +=
+            boxes ? BoxInsidePlanesLoop(s.boxes[i], s.planes, 6) : SphereInsidePlanesLoop(s.spheres[i], s.planes, 6);
+    return inside;
+}
+
+template <typename Test> void RunCull(benchmark::State& state, bool boxes, Test test)
+{
+    const CullScene& s = Scene();
     int visible = 0;
     for (auto _ : state) {
+        // The same shapes every pass: a pass the compiler could tell from the last must still be made.
+        benchmark::DoNotOptimize(s.boxes.data());
+        benchmark::DoNotOptimize(s.spheres.data());
+        benchmark::ClobberMemory();
         visible = 0;
         for (int i = 0; i < kCullCount; ++i)
             visible += test(i);
         benchmark::DoNotOptimize(visible);
     }
+    const int inside = InsideCount(boxes);
+    CheckWork(state, inside > 0 && inside < kCullCount, "the frustum holds some shapes, not all") &&
+        CheckEqual(state, visible, inside, "the shapes found inside");
     state.counters["visible"] = visible;
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kCullCount);
 }
@@ -93,31 +112,31 @@ template <typename Test> void RunCull(benchmark::State& state, Test test)
 void BM_CullBoxesScalarLoop(benchmark::State& state)
 {
     const CullScene& s = Scene();
-    RunCull(state, [&](int i) { return BoxInsidePlanesLoop(s.boxes[i], s.planes, 6); });
+    RunCull(state, true, [&](int i) { return BoxInsidePlanesLoop(s.boxes[i], s.planes, 6); });
 }
 
 void BM_CullBoxesFrustum(benchmark::State& state)
 {
     const CullScene& s = Scene();
-    RunCull(state, [&](int i) { return IntersectAABBFrustum(s.boxes[i], s.planes); });
+    RunCull(state, true, [&](int i) { return IntersectAABBFrustum(s.boxes[i], s.planes); });
 }
 
 void BM_CullBoxesSimd(benchmark::State& state)
 {
     const CullScene& s = Scene();
-    RunCull(state, [&](int i) { return IntersectAABBSimdPlanes(s.boxes[i], s.groups, s.paddedCount); });
+    RunCull(state, true, [&](int i) { return IntersectAABBSimdPlanes(s.boxes[i], s.groups, s.paddedCount); });
 }
 
 void BM_CullSpheresScalarLoop(benchmark::State& state)
 {
     const CullScene& s = Scene();
-    RunCull(state, [&](int i) { return SphereInsidePlanesLoop(s.spheres[i], s.planes, 6); });
+    RunCull(state, false, [&](int i) { return SphereInsidePlanesLoop(s.spheres[i], s.planes, 6); });
 }
 
 void BM_CullSpheresSimd(benchmark::State& state)
 {
     const CullScene& s = Scene();
-    RunCull(state, [&](int i) { return IntersectSphereSimdPlanes(s.spheres[i], s.groups, s.paddedCount); });
+    RunCull(state, false, [&](int i) { return IntersectSphereSimdPlanes(s.spheres[i], s.groups, s.paddedCount); });
 }
 
 struct WeldInput
@@ -207,6 +226,13 @@ void BM_Weld(benchmark::State& state)
         state.ResumeTiming();
         benchmark::DoNotOptimize(Weld(positions, indices, remap));
     }
+    // A third of the input repeats earlier positions: what is kept is every distinct one, each once, and every
+    // index points at a kept position equal to the one it pointed at.
+    const WeldInput& in = WeldData();
+    bool welded = positions.size() < in.positions.size() && indices.size() == in.indices.size();
+    for (size_t i = 0; welded && i < indices.size(); ++i)
+        welded = indices[i] < positions.size() && positions[indices[i]] == in.positions[in.indices[i]];
+    CheckWork(state, welded, "the last weld kept the distinct positions and remapped every index");
     state.counters["kept"] = static_cast<double>(positions.size());
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kWeldVertexCount));
 }
@@ -223,18 +249,14 @@ BENCHMARK(BM_Weld<WeldWithUnorderedMap>)->Name("Weld/UnorderedMap")->Unit(benchm
 int main(int argc, char** argv)
 {
     RecordMainThread();
-    // Five repetitions unless the command line says otherwise; the ratios use the fastest.
-    TimingReporter reporter;
-    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-        return 1;
-    std::printf("\nratio boxes:   scalar loop / SIMD = %.2f (target at least 1.5)\n",
-                reporter.Ratio("Cull/Boxes/ScalarLoop", "Cull/Boxes/Simd"));
-    std::printf("ratio boxes:   IntersectAABBFrustum / SIMD = %.2f\n",
-                reporter.Ratio("Cull/Boxes/IntersectAABBFrustum", "Cull/Boxes/Simd"));
-    std::printf("ratio spheres: scalar loop / SIMD = %.2f (target at least 1.5)\n",
-                reporter.Ratio("Cull/Spheres/ScalarLoop", "Cull/Spheres/Simd"));
-    std::printf("ratio welding: unordered_map / WeldVertexPositions = %.2f\n",
-                reporter.Ratio("Weld/UnorderedMap", "Weld/WeldVertexPositions"));
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\nratio boxes:   scalar loop / SIMD = %.2f (target at least 1.5)\n",
+                    reporter.Ratio("Cull/Boxes/ScalarLoop", "Cull/Boxes/Simd"));
+        std::printf("ratio boxes:   IntersectAABBFrustum / SIMD = %.2f\n",
+                    reporter.Ratio("Cull/Boxes/IntersectAABBFrustum", "Cull/Boxes/Simd"));
+        std::printf("ratio spheres: scalar loop / SIMD = %.2f (target at least 1.5)\n",
+                    reporter.Ratio("Cull/Spheres/ScalarLoop", "Cull/Spheres/Simd"));
+        std::printf("ratio welding: unordered_map / WeldVertexPositions = %.2f\n",
+                    reporter.Ratio("Weld/UnorderedMap", "Weld/WeldVertexPositions"));
+    });
 }

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -110,11 +111,21 @@ void ReportStalls(benchmark::State& state, const StreamRingBuffer& stream)
     reader = stream.GetReaderStallTime();
 }
 
+// The reader decoded every command of every frame (the finish included) and followed them all.
+void CheckDrained(benchmark::State& state, size_t decodedBefore)
+{
+    TestCommandReader& reader = *GetScene().reader;
+    CheckWork(state, reader.Followed(), "the reader followed every command") &&
+        CheckEqual(state, reader.Decoded() - decodedBefore, size_t(state.iterations()) * (kCommands + 1),
+                   "the commands the reader decoded");
+}
+
 void BM_ClientFrameMix(benchmark::State& state)
 {
     Scene& scene = GetScene();
     GfxDeviceClient& client = *scene.client;
     const VertexStreamSource streams[1] = {{scene.vertices, 32}};
+    const size_t decoded = scene.reader->Decoded();
     for (auto _ : state) {
         for (int round = 0; round < kRounds; ++round) {
             asm volatile("" : "+m"(scene.world));
@@ -127,6 +138,7 @@ void BM_ClientFrameMix(benchmark::State& state)
         // The reader has drained the ring when the reply comes.
         client.FinishRendering();
     }
+    CheckDrained(state, decoded);
     state.SetItemsProcessed(int64_t(state.iterations()) * kCommands);
     ReportStalls(state, client.GetCommandStream());
 }
@@ -154,6 +166,7 @@ void BM_PlainFrameMix(benchmark::State& state)
     std::memcpy(streamRecord, &scene.vertices, sizeof(void*));
     std::memcpy(streamRecord + 8, &stride, 4);
     const uint8_t* parameterBytes = scene.parameters.GetBuffer(1);
+    const size_t decoded = scene.reader->Decoded();
     for (auto _ : state) {
         for (int round = 0; round < kRounds; ++round) {
             asm volatile("" : "+m"(scene.world));
@@ -177,6 +190,7 @@ void BM_PlainFrameMix(benchmark::State& state)
         stream.SubmitWrite();
         scene.client->GetWorker().WaitForReply();
     }
+    CheckDrained(state, decoded);
     state.SetItemsProcessed(int64_t(state.iterations()) * kCommands);
     ReportStalls(state, stream);
 }
@@ -201,20 +215,18 @@ int main(int argc, char** argv)
     // One frame first, so that neither side's first run pays for touching the ring's pages.
     BM_WarmFrame(*g_Scene);
     // Where the scheduler puts the two threads (one core, two cores sharing a cache, or further apart) changes a
-    // run's time by up to three times, for either side alike: many short runs, shuffled, let each side's fastest
-    // run come from a good placement. Flags given on the command line still win.
+    // run's time by up to three times, for either side alike: many short runs, shuffled, so that each side's median
+    // comes from the same mix of placements. Flags given on the command line still win.
     std::vector<char*> arguments(argv, argv + argc);
-    char repetitions[] = "--benchmark_repetitions=30";
+    std::string repetitions = "--benchmark_repetitions=" + std::to_string(BenchRounds(30));
     char minimumTime[] = "--benchmark_min_time=0.05";
-    arguments.insert(arguments.begin() + 1, {repetitions, minimumTime});
-    TimingReporter reporter;
-    if (!RunBenchmarksWithRepetitions(static_cast<int>(arguments.size()), arguments.data(), reporter))
-        return 1;
-    std::printf("\nratio client frame mix / plain writes = %.2f (target at most 1.5)\n",
-                reporter.Ratio("Stream/ClientFrameMix/real_time", "Stream/PlainFrameMix/real_time"));
-    PrintLoadAverage();
+    arguments.insert(arguments.begin() + 1, {repetitions.data(), minimumTime});
+    const int result =
+        RunBenchProgram(static_cast<int>(arguments.size()), arguments.data(), [](const TimingReporter& reporter) {
+            std::printf("\nratio client frame mix / plain writes = %.2f (target at most 1.5)\n",
+                        reporter.Ratio("Stream/ClientFrameMix/real_time", "Stream/PlainFrameMix/real_time"));
+        });
     g_Scene = nullptr;
     scene.reset();
-    benchmark::Shutdown();
-    return 0;
+    return result;
 }

@@ -3,10 +3,12 @@
 #include "Runtime/Foundation/Hash/MD5.h"
 #include "Runtime/Foundation/Hash/MurmurHash.h"
 #include "Runtime/Foundation/Hash/SpookyHash.h"
+#include "bench/BenchTimings.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <cstdio>
 #include <vector>
 
 // Throughput of the engine's hashes over small keys and large buffers; zlib's CRC-32 as a yardstick.
@@ -23,11 +25,19 @@ std::vector<uint8_t> Bytes(size_t size)
     return bytes;
 }
 
+// Every pass hashes the bytes again (they may have changed, as far as the compiler knows), and the last pass's hash
+// must be the one the same hash gives untimed.
 template <typename Hash> void RunHash(benchmark::State& state, Hash hash)
 {
-    const std::vector<uint8_t> data = Bytes(static_cast<size_t>(state.range(0)));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(hash(data.data(), data.size()));
+    std::vector<uint8_t> data = Bytes(static_cast<size_t>(state.range(0)));
+    const auto expected = hash(data.data(), data.size());
+    auto last = decltype(expected){};
+    for (auto _ : state) {
+        KeepInMemory(data.front());
+        last = hash(data.data(), data.size());
+        KeepInMemory(last);
+    }
+    CheckWork(state, last == expected, "the last pass's hash is the bytes' hash");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 
@@ -38,7 +48,14 @@ void CRC32(benchmark::State& state)
 
 void CRC32Zlib(benchmark::State& state)
 {
-    RunHash(state, [](const uint8_t* p, size_t n) { return crc32_z(0, p, n); });
+    RunHash(state, [](const uint8_t* p, size_t n) { return uint32_t(crc32_z(0, p, n)); });
+}
+
+// The engine's CRC-32 is zlib's: both sides compute the same figure.
+bool CRC32Agrees()
+{
+    const std::vector<uint8_t> data = Bytes(65536);
+    return CRC32End(CRC32Update(CRC32Begin(), data.data(), data.size())) == crc32_z(0, data.data(), data.size());
 }
 
 void Murmur2A(benchmark::State& state)
@@ -96,4 +113,13 @@ BENCHMARK(Spooky128)->Arg(16)->Arg(65536);
 BENCHMARK(MD5)->Arg(16)->Arg(65536);
 BENCHMARK(SHA1Text)->Arg(64)->Arg(65536);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    if (!CRC32Agrees()) {
+        std::fprintf(stderr, "the engine's CRC-32 differs from zlib's\n");
+        return 1;
+    }
+    return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\nCRC-32 engine / zlib, 64 KiB = %.2f\n", reporter.Ratio("CRC32/65536", "CRC32Zlib/65536"));
+    });
+}

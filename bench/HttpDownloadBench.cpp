@@ -93,6 +93,17 @@ size_t AppendVector(char* bytes, size_t size, size_t count, void* user)
     return size * count;
 }
 
+// A whole body as the server sends it: its size, and its bytes at both ends.
+bool WholeBody(const uint8_t* data, size_t size)
+{
+    return size == kBodySize && data && data[0] == 'b' && data[size - 1] == 'b';
+}
+
+void CheckBodies(benchmark::State& state, bool whole)
+{
+    CheckWork(state, whole, "every download received the whole body");
+}
+
 int NoProgress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
     return 0;
@@ -113,6 +124,7 @@ CURL* DirectHandle(const std::string& url)
 void BM_Download_CurlDirectWWWGrowth(benchmark::State& state)
 {
     const std::string url = Server().Url("/body");
+    bool whole = true;
     for (auto _ : state) {
         GrowingBuffer buffer;
         CURL* curl = DirectHandle(url);
@@ -122,22 +134,23 @@ void BM_Download_CurlDirectWWWGrowth(benchmark::State& state)
         curl_easy_setopt(curl, CURLOPT_HEADERDATA, &buffer);
         curl_easy_perform(curl);
         curl_easy_cleanup(curl);
-        if (buffer.size != kBodySize)
-            state.SkipWithError("short body");
+        whole = whole && WholeBody(buffer.data, buffer.size);
         std::free(buffer.data);
     }
+    CheckBodies(state, whole);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBodySize));
 }
 
 void BM_Download_WWWCurl(benchmark::State& state)
 {
     const std::string url = Server().Url("/body");
+    bool whole = true;
     for (auto _ : state) {
         WWW* download = WWW::Create(url.c_str(), nullptr, -1, WWWHeaders());
-        if (download->GetSize() != kBodySize)
-            state.SkipWithError("short body");
+        whole = whole && WholeBody(download->GetData(), download->GetSize());
         download->Release();
     }
+    CheckBodies(state, whole);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBodySize));
 }
 
@@ -151,6 +164,7 @@ size_t ReserveVectorFromHeader(char* line, size_t size, size_t count, void* user
 void BM_Download_CurlDirectBufferGrowth(benchmark::State& state)
 {
     const std::string url = Server().Url("/body");
+    bool whole = true;
     for (auto _ : state) {
         dynamic_array<uint8_t> buffer;
         CURL* curl = DirectHandle(url);
@@ -160,15 +174,16 @@ void BM_Download_CurlDirectBufferGrowth(benchmark::State& state)
         curl_easy_setopt(curl, CURLOPT_HEADERDATA, &buffer);
         curl_easy_perform(curl);
         curl_easy_cleanup(curl);
-        if (buffer.size() != kBodySize)
-            state.SkipWithError("short body");
+        whole = whole && WholeBody(buffer.data(), buffer.size());
     }
+    CheckBodies(state, whole);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBodySize));
 }
 
 void BM_Download_WebRequestBuffer(benchmark::State& state)
 {
     const std::string url = Server().Url("/body");
+    bool whole = true;
     for (auto _ : state) {
         OrbelWebRequest* request = OrbelWebRequest::Create();
         request->SetUrl(url);
@@ -176,11 +191,12 @@ void BM_Download_WebRequestBuffer(benchmark::State& state)
         request->SetDownloadHandler(buffer);
         request->Send();
         PumpUntil([request] { return request->IsDone(); });
-        if (buffer->GetDataSize() != kBodySize)
-            state.SkipWithError("short body");
+        // The handler's bytes are copied out only under its lock: their count is the evidence here.
+        whole = whole && buffer->GetDataSize() == kBodySize && buffer->GetBytesReceived() == kBodySize;
         buffer->Release();
         request->Release();
     }
+    CheckBodies(state, whole);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBodySize));
 }
 
@@ -196,17 +212,14 @@ int main(int argc, char** argv)
     curl_global_init(CURL_GLOBAL_SSL);
     InitializeWebRequestSystem();
     CreateWebRequestJobQueue();
-    TimingReporter reporter;
-    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-        return 1;
-    std::printf("\nWWWCurl / libcurl = %.2f (target at most 1.2)\n",
-                reporter.Ratio("BM_Download_WWWCurl/real_time", "BM_Download_CurlDirectWWWGrowth/real_time"));
-    std::printf(
-        "web request / libcurl = %.2f (target at most 1.2)\n",
-        reporter.Ratio("BM_Download_WebRequestBuffer/real_time", "BM_Download_CurlDirectBufferGrowth/real_time"));
-    PrintLoadAverage();
+    const int result = RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\nWWWCurl / libcurl = %.2f (target at most 1.2)\n",
+                    reporter.Ratio("BM_Download_WWWCurl/real_time", "BM_Download_CurlDirectWWWGrowth/real_time"));
+        std::printf(
+            "web request / libcurl = %.2f (target at most 1.2)\n",
+            reporter.Ratio("BM_Download_WebRequestBuffer/real_time", "BM_Download_CurlDirectBufferGrowth/real_time"));
+    });
     CleanupWebRequestSystem();
     curl_global_cleanup();
-    benchmark::Shutdown();
-    return 0;
+    return result;
 }

@@ -40,18 +40,29 @@ void ReleaseWidgets()
     CleanupIMGUIModule();
 }
 
+// A layout and a repaint: every behaviour's controls twice per frame.
+void CheckControls(benchmark::State& state)
+{
+    CheckEqual(state, ScriptBench::TakeManagedCalls(), int(state.iterations()) * kBehaviourCount * 2,
+               "the behaviours' control passes");
+}
+
 void BM_GUIFrame(benchmark::State& state)
 {
+    ScriptBench::TakeManagedCalls();
     for (auto _ : state)
         RepaintGUI(0);
+    CheckControls(state);
     state.SetItemsProcessed(state.iterations() * kBehaviourCount);
 }
 
 void BM_PlainManagedControls(benchmark::State& state)
 {
     ManagedCall frame(GetScriptingMethod(kScriptAssembly, "Bench", "GuiLoop", "RunFrame"));
+    ScriptBench::TakeManagedCalls();
     for (auto _ : state)
         frame.Invoke(nullptr);
+    CheckControls(state);
     state.SetItemsProcessed(state.iterations() * kBehaviourCount);
 }
 

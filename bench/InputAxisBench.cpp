@@ -44,14 +44,22 @@ void ManagerQueries(benchmark::State& state)
     input->SetKeyState(275, true);
     input->ProcessInput(1.0 / 60.0);
     const std::vector<std::string> names = AxisNames(*input);
-    for (auto _ : state) {
+    const auto query = [&] {
         float sum = 0.0f;
         for (const std::string& name : names) {
             sum += input->GetAxis(name.c_str());
             sum += input->GetButton(name.c_str()) ? 1.0f : 0.0f;
         }
-        benchmark::DoNotOptimize(sum);
+        return sum;
+    };
+    // The pressed right arrow moves the horizontal axis: the queries' sum is not 0.
+    const float expected = query();
+    float sum = 0.0f;
+    for (auto _ : state) {
+        sum = query();
+        KeepInMemory(sum);
     }
+    CheckWork(state, expected > 0.0f && sum == expected, "the last pass's sum of the axes and buttons");
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(names.size()) * 2);
 }
 
@@ -68,8 +76,9 @@ void MapLookups(benchmark::State& state, bool fromCallerText)
         values.emplace(name, 0.5f);
         buttons.emplace(name, 1.0f);
     }
+    float sum = 0.0f;
     for (auto _ : state) {
-        float sum = 0.0f;
+        sum = 0.0f;
         for (const std::string& name : names) {
             if (fromCallerText) {
                 sum += values.find(std::string(name.c_str()))->second;
@@ -79,8 +88,9 @@ void MapLookups(benchmark::State& state, bool fromCallerText)
                 sum += buttons.find(name)->second;
             }
         }
-        benchmark::DoNotOptimize(sum);
+        KeepInMemory(sum);
     }
+    CheckEqual(state, sum, 1.5f * float(names.size()), "the last pass's sum of the values");
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(names.size()) * 2);
 }
 
@@ -92,13 +102,10 @@ BENCHMARK_CAPTURE(MapLookups, fromText, true)->Name("Axes/UnorderedMapFromText")
 int main(int argc, char** argv)
 {
     RecordMainThread();
-    TimingReporter reporter;
-    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-        return 1;
-    std::printf("\nGetAxis and GetButton by name, 18 default axes: manager / map = %.2f (target at most 1)\n",
-                reporter.Ratio("Axes/InputManager", "Axes/UnorderedMap"));
-    std::printf("the same, the map making its key from the caller's text: manager / map = %.2f\n",
-                reporter.Ratio("Axes/InputManager", "Axes/UnorderedMapFromText"));
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\nGetAxis and GetButton by name, 18 default axes: manager / map = %.2f (target at most 1)\n",
+                    reporter.Ratio("Axes/InputManager", "Axes/UnorderedMap"));
+        std::printf("the same, the map making its key from the caller's text: manager / map = %.2f\n",
+                    reporter.Ratio("Axes/InputManager", "Axes/UnorderedMapFromText"));
+    });
 }

@@ -2,6 +2,7 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/EditorExtension.h"
 #include "Runtime/Objects/ObjectRegistry.h"
+#include "bench/BenchTimings.h"
 
 #include <benchmark/benchmark.h>
 
@@ -40,20 +41,32 @@ void BM_ResolveRegisteredInstanceID(benchmark::State& state)
     for (int64_t index = 0; index < state.range(0); ++index)
         ids.push_back(MakeObject()->GetInstanceID());
     size_t next = 0;
+    int64_t resolved = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(ResolveNullable(ids[next]));
+        Object* object = ResolveNullable(ids[next]);
+        benchmark::DoNotOptimize(object);
+        resolved += object != nullptr;
         next = next + 1 == ids.size() ? 0 : next + 1;
     }
+    CheckEqual(state, resolved, int64_t(state.iterations()), "the IDs resolved");
 }
 BENCHMARK(BM_ResolveRegisteredInstanceID)->Arg(1000)->Arg(60000);
 
 void BM_ProduceAndDeleteObject(benchmark::State& state)
 {
     RegistryScope registry;
-    for (auto _ : state)
-        DeleteObject(MakeObject());
+    int64_t made = 0;
+    for (auto _ : state) {
+        Object* object = MakeObject();
+        made += ResolveNullable(object->GetInstanceID()) == object;
+        DeleteObject(object);
+    }
+    CheckEqual(state, made, int64_t(state.iterations()), "the objects made and registered");
 }
 BENCHMARK(BM_ProduceAndDeleteObject);
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return RunBenchProgram(argc, argv);
+}

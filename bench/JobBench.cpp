@@ -34,38 +34,74 @@ constexpr int kItems = 1000000;
 // Smallest slice worth a job of its own: a few microseconds of work per batch.
 constexpr int kMinimumItemsPerBatch = 4096;
 
+// The empty jobs' and tasks' calls, counted on a line per thread so that counting shares nothing: each side's
+// evidence that every job ran. A thread takes its slot on its first call.
+struct alignas(64) CallSlot
+{
+    std::atomic<int64_t> calls{0};
+};
+constexpr int kCallSlots = 256;
+CallSlot g_CallSlots[kCallSlots];
+std::atomic<int> g_NextCallSlot{0};
+
+inline void CountCall()
+{
+    thread_local CallSlot& slot = g_CallSlots[g_NextCallSlot.fetch_add(1) % kCallSlots];
+    slot.calls.store(slot.calls.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+
+// The calls counted since the last take (every job waited for, so every count is in).
+int64_t TakeCalls()
+{
+    int64_t calls = 0;
+    for (CallSlot& slot : g_CallSlots)
+        calls += slot.calls.exchange(0, std::memory_order_acq_rel);
+    return calls;
+}
+
+void CheckCalls(benchmark::State& state, int64_t perIteration)
+{
+    CheckEqual(state, TakeCalls(), int64_t(state.iterations()) * perIteration, "the empty jobs run");
+}
+
 void EmptyJob(void*)
 {
+    CountCall();
 }
 void EmptyRangeJob(void*, unsigned int)
 {
+    CountCall();
 }
 
 // Single jobs, each with its own ticket, then one wait per ticket.
 void BM_JobSystemEmptySingleJobs(benchmark::State& state)
 {
     std::vector<JobTicket> tickets(kEmptyJobs);
+    TakeCalls();
     for (auto _ : state) {
         for (JobTicket& ticket : tickets)
             SubmitJob(ticket, &EmptyJob, nullptr);
         for (JobTicket& ticket : tickets)
             WaitForJobTicket(ticket);
     }
+    CheckCalls(state, kEmptyJobs);
     state.SetItemsProcessed(state.iterations() * kEmptyJobs);
 }
-BENCHMARK(BM_JobSystemEmptySingleJobs)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5);
+BENCHMARK(BM_JobSystemEmptySingleJobs)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_TbbEmptySingleTasks(benchmark::State& state)
 {
     tbb::task_group group;
+    TakeCalls();
     for (auto _ : state) {
         for (int index = 0; index < kEmptyJobs; ++index)
-            group.run([] {});
+            group.run([] { CountCall(); });
         group.wait();
     }
+    CheckCalls(state, kEmptyJobs);
     state.SetItemsProcessed(state.iterations() * kEmptyJobs);
 }
-BENCHMARK(BM_TbbEmptySingleTasks)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5);
+BENCHMARK(BM_TbbEmptySingleTasks)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The figure single jobs are judged on. Other load on the machine comes and goes over seconds, so two
 // benchmarks measured apart can see different machines; here every round times the job system and oneTBB
@@ -96,7 +132,7 @@ double TimeTbbBatches(tbb::task_group& group)
     const auto start = std::chrono::steady_clock::now();
     for (int batch = 0; batch < kBatchesPerRound; ++batch) {
         for (int index = 0; index < kEmptyJobs; ++index)
-            group.run([] {});
+            group.run([] { CountCall(); });
         group.wait();
     }
     return SecondsSince(start);
@@ -113,6 +149,7 @@ void BM_EmptySingleJobsPaired(benchmark::State& state)
     std::vector<JobTicket> tickets(kEmptyJobs);
     tbb::task_group group;
     std::vector<double> ours, theirs, ratios;
+    TakeCalls();
     for (auto _ : state) {
         double oursTime, theirsTime;
         if (state.iterations() % 2 == 0) {
@@ -126,11 +163,12 @@ void BM_EmptySingleJobsPaired(benchmark::State& state)
         theirs.push_back(theirsTime / kBatchesPerRound);
         ratios.push_back(oursTime / theirsTime);
     }
+    CheckCalls(state, 2 * kBatchesPerRound * kEmptyJobs);
     state.counters["ratio"] = Median(ratios);
     state.counters["job_system_us"] = Median(ours) * 1e6;
     state.counters["oneTBB_us"] = Median(theirs) * 1e6;
 }
-BENCHMARK(BM_EmptySingleJobsPaired)->Iterations(kPairedRounds)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_EmptySingleJobsPaired)->Iterations(kPairedRounds)->Unit(benchmark::kMillisecond);
 
 // The floor under single jobs: the bare hand-off of the same number of empty items from this thread to as many
 // threads as the job system has workers, through the job system's queue, each item counted once done. No
@@ -176,6 +214,9 @@ void BM_BareQueueHandOff(benchmark::State& state)
     handOff.stop.store(true);
     for (std::thread& consumer : consumers)
         consumer.join();
+    CheckWork(state,
+              handOff.done.load() == kEmptyJobs && std::all_of(nodes.begin(), nodes.end(), [](auto* n) { return n; }),
+              "every item of the last run came back");
     // The queue keeps one node as its dummy and frees it; one of ours is left over instead.
     for (AtomicQueueNode* node : nodes) {
         if (node)
@@ -184,7 +225,7 @@ void BM_BareQueueHandOff(benchmark::State& state)
     DestroyAtomicQueue(handOff.queue);
     state.SetItemsProcessed(state.iterations() * kEmptyJobs);
 }
-BENCHMARK(BM_BareQueueHandOff)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5);
+BENCHMARK(BM_BareQueueHandOff)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The floor of any first-in first-out hand-off from one submitting thread: a ring the submitter alone fills,
 // each slot claimed by one consumer with one compare-exchange of the shared read index, a completion word per
@@ -278,6 +319,10 @@ void BareRingHandOff(benchmark::State& state)
     ring.stop.store(true);
     for (std::thread& consumer : consumers)
         consumer.join();
+    bool done = true;
+    for (uint32_t index = next - kEmptyJobs; index != next; ++index)
+        done = done && ring.items[index % ring.kSize].Done() == ring.generation;
+    CheckWork(state, state.iterations() == 0 || done, "every item of the last run was done");
     state.SetItemsProcessed(state.iterations() * kEmptyJobs);
 }
 
@@ -285,33 +330,37 @@ void BM_BareRingHandOff(benchmark::State& state)
 {
     BareRingHandOff<RingItem>(state);
 }
-BENCHMARK(BM_BareRingHandOff)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5);
+BENCHMARK(BM_BareRingHandOff)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_BareRecordRingHandOff(benchmark::State& state)
 {
     BareRingHandOff<RecordRingItem>(state);
 }
-BENCHMARK(BM_BareRecordRingHandOff)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5);
+BENCHMARK(BM_BareRecordRingHandOff)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // One range submission of many empty jobs.
 void BM_JobSystemEmptyRangeJobs(benchmark::State& state)
 {
+    TakeCalls();
     for (auto _ : state) {
         JobTicket ticket;
         SubmitJobRange(ticket, &EmptyRangeJob, nullptr, kEmptyJobs, nullptr);
         WaitForJobTicket(ticket);
     }
+    CheckCalls(state, kEmptyJobs);
     state.SetItemsProcessed(state.iterations() * kEmptyJobs);
 }
-BENCHMARK(BM_JobSystemEmptyRangeJobs)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5);
+BENCHMARK(BM_JobSystemEmptyRangeJobs)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_TbbEmptyRangeTasks(benchmark::State& state)
 {
+    TakeCalls();
     for (auto _ : state)
-        tbb::parallel_for(0, kEmptyJobs, [](int) {});
+        tbb::parallel_for(0, kEmptyJobs, [](int) { CountCall(); });
+    CheckCalls(state, kEmptyJobs);
     state.SetItemsProcessed(state.iterations() * kEmptyJobs);
 }
-BENCHMARK(BM_TbbEmptyRangeTasks)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5);
+BENCHMARK(BM_TbbEmptyRangeTasks)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The small item of the parallel loop.
 inline float ItemWork(float value)
@@ -334,6 +383,15 @@ struct LoopData
             input[index] = static_cast<float>(index);
     }
 
+    // Every item of the last loop was worked out.
+    bool AllDone() const
+    {
+        for (int index = 0; index < kItems; ++index)
+            if (output[index] != ItemWork(input[index]))
+                return false;
+        return true;
+    }
+
     void RunSlice(int sliceIndex)
     {
         const JobRangeSlice& slice = slices[sliceIndex];
@@ -343,6 +401,11 @@ struct LoopData
             to[index] = ItemWork(from[index]);
     }
 };
+
+void CheckLoop(benchmark::State& state, const LoopData& data)
+{
+    CheckWork(state, data.AllDone(), "the last loop worked out every item");
+}
 
 void LoopSliceJob(void* userData, unsigned int sliceIndex)
 {
@@ -359,9 +422,10 @@ void BM_JobSystemParallelLoop(benchmark::State& state)
         WaitForJobTicket(ticket);
         benchmark::DoNotOptimize(data.output.data());
     }
+    CheckLoop(state, data);
     state.SetItemsProcessed(state.iterations() * kItems);
 }
-BENCHMARK(BM_JobSystemParallelLoop)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5);
+BENCHMARK(BM_JobSystemParallelLoop)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The floor of the loop for a given cut: the slices handed to threads that already spin for them, as many as
 // the job system has workers, plus this thread. Each slice is claimed with one compare-exchange of a shared
@@ -434,6 +498,7 @@ void BareSpinningLoop(benchmark::State& state, bool fine)
     loop.stop.store(true);
     for (std::thread& thread : threads)
         thread.join();
+    CheckLoop(state, loop.data);
     state.SetItemsProcessed(state.iterations() * kItems);
 }
 
@@ -441,13 +506,13 @@ void BM_BareSpinningLoop(benchmark::State& state)
 {
     BareSpinningLoop(state, false);
 }
-BENCHMARK(BM_BareSpinningLoop)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5);
+BENCHMARK(BM_BareSpinningLoop)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_BareSpinningFineLoop(benchmark::State& state)
 {
     BareSpinningLoop(state, true);
 }
-BENCHMARK(BM_BareSpinningFineLoop)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5);
+BENCHMARK(BM_BareSpinningFineLoop)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_TbbParallelLoop(benchmark::State& state)
 {
@@ -461,9 +526,10 @@ void BM_TbbParallelLoop(benchmark::State& state)
         });
         benchmark::DoNotOptimize(data.output.data());
     }
+    CheckLoop(state, data);
     state.SetItemsProcessed(state.iterations() * kItems);
 }
-BENCHMARK(BM_TbbParallelLoop)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5);
+BENCHMARK(BM_TbbParallelLoop)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_SerialLoop(benchmark::State& state)
 {
@@ -473,9 +539,10 @@ void BM_SerialLoop(benchmark::State& state)
             data.output[index] = ItemWork(data.input[index]);
         benchmark::DoNotOptimize(data.output.data());
     }
+    CheckLoop(state, data);
     state.SetItemsProcessed(state.iterations() * kItems);
 }
-BENCHMARK(BM_SerialLoop)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5);
+BENCHMARK(BM_SerialLoop)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // Where one loop's time goes, printed instead of the benchmarks when JOB_LOOP_PROBE=n is set: over n loops of
 // the job system, the median time from the submission to each thread's first slice (earliest first; -1 when
@@ -629,52 +696,28 @@ void RunLoopProbe(int loops, int gapMicroseconds)
                 MicrosecondsAt(wokenLoops, 0.5), MicrosecondsAt(signalling, 0.5));
 }
 
-// Keeps the real time per iteration of every run so that the pairs can be compared at the end.
-class RatioReporter : public benchmark::ConsoleReporter
+// One line of the closing figures: the medians of both sides (microseconds per iteration) and their ratio.
+void PrintRatio(const TimingReporter& reporter, const char* what, const std::string& ours, const std::string& theirs,
+                double perItems)
 {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        // The median of the repetitions, so that one run disturbed by other load does not decide the ratio.
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                m_Times[run.run_name.function_name] = run.GetAdjustedRealTime();
-                for (const auto& [name, counter] : run.counters)
-                    m_Counters[run.run_name.function_name + "." + name] = counter.value;
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
+    const double oursTime = reporter.TimeOf(ours + "/real_time");
+    const double theirsTime = reporter.TimeOf(theirs + "/real_time");
+    if (oursTime <= 0.0 || theirsTime <= 0.0)
+        return;
+    std::printf("%-28s job system %10.3f us, oneTBB %10.3f us, ratio %.2f, job system per item %.3f us\n", what,
+                oursTime, theirsTime, oursTime / theirsTime, oursTime / perItems);
+}
 
-    void PrintRatio(const char* what, const std::string& ours, const std::string& theirs, double perItems) const
-    {
-        auto oursTime = m_Times.find(ours);
-        auto theirsTime = m_Times.find(theirs);
-        if (oursTime == m_Times.end() || theirsTime == m_Times.end())
-            return;
-        // Times are in microseconds per iteration.
-        std::printf("%-28s job system %10.3f us, oneTBB %10.3f us, ratio %.2f, job system per item %.3f us\n", what,
-                    oursTime->second, theirsTime->second, oursTime->second / theirsTime->second,
-                    oursTime->second / perItems);
-    }
-
-    // The paired figure: the median over repetitions of each repetition's median ratio over its rounds.
-    void PrintPairedRatio(const char* what, const std::string& benchmark) const
-    {
-        auto ratio = m_Counters.find(benchmark + ".ratio");
-        if (ratio == m_Counters.end())
-            return;
-        double load[3] = {0, 0, 0};
-        getloadavg(load, 3);
-        std::printf("%-28s job system %10.3f us, oneTBB %10.3f us, paired ratio %.2f (load %.2f %.2f %.2f)\n", what,
-                    m_Counters.at(benchmark + ".job_system_us"), m_Counters.at(benchmark + ".oneTBB_us"), ratio->second,
-                    load[0], load[1], load[2]);
-    }
-
-private:
-    std::map<std::string, double> m_Times;
-    std::map<std::string, double> m_Counters;
-};
+// The paired figure: the median over the rounds of each round's median ratio over its pairs.
+void PrintPairedRatio(const TimingReporter& reporter, const char* what, const std::string& benchmark)
+{
+    const std::string name = benchmark + "/iterations:" + std::to_string(kPairedRounds);
+    const double ratio = reporter.CounterOf(name, "ratio");
+    if (ratio <= 0.0)
+        return;
+    std::printf("%-28s job system %10.3f us, oneTBB %10.3f us, paired ratio %.2f\n", what,
+                reporter.CounterOf(name, "job_system_us"), reporter.CounterOf(name, "oneTBB_us"), ratio);
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -691,19 +734,19 @@ int main(int argc, char** argv)
         DestroyJobSystem();
         return 0;
     }
-    RatioReporter reporter;
-    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-        return 1;
-    reporter.PrintPairedRatio("empty single jobs, paired", "BM_EmptySingleJobsPaired");
-    reporter.PrintRatio("empty single jobs", "BM_JobSystemEmptySingleJobs", "BM_TbbEmptySingleTasks", kEmptyJobs);
-    reporter.PrintRatio("bare queue hand-off", "BM_BareQueueHandOff", "BM_TbbEmptySingleTasks", kEmptyJobs);
-    reporter.PrintRatio("bare ring hand-off", "BM_BareRingHandOff", "BM_TbbEmptySingleTasks", kEmptyJobs);
-    reporter.PrintRatio("bare ring, job records", "BM_BareRecordRingHandOff", "BM_TbbEmptySingleTasks", kEmptyJobs);
-    reporter.PrintRatio("empty range jobs", "BM_JobSystemEmptyRangeJobs", "BM_TbbEmptyRangeTasks", kEmptyJobs);
-    reporter.PrintRatio("parallel loop, 1e6 items", "BM_JobSystemParallelLoop", "BM_TbbParallelLoop", kItems);
-    reporter.PrintRatio("bare spinning loop", "BM_BareSpinningLoop", "BM_TbbParallelLoop", kItems);
-    reporter.PrintRatio("bare spinning loop, 4x finer", "BM_BareSpinningFineLoop", "BM_TbbParallelLoop", kItems);
-    benchmark::Shutdown();
+    const int result = RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\n");
+        PrintPairedRatio(reporter, "empty single jobs, paired", "BM_EmptySingleJobsPaired");
+        PrintRatio(reporter, "empty single jobs", "BM_JobSystemEmptySingleJobs", "BM_TbbEmptySingleTasks", kEmptyJobs);
+        PrintRatio(reporter, "bare queue hand-off", "BM_BareQueueHandOff", "BM_TbbEmptySingleTasks", kEmptyJobs);
+        PrintRatio(reporter, "bare ring hand-off", "BM_BareRingHandOff", "BM_TbbEmptySingleTasks", kEmptyJobs);
+        PrintRatio(reporter, "bare ring, job records", "BM_BareRecordRingHandOff", "BM_TbbEmptySingleTasks",
+                   kEmptyJobs);
+        PrintRatio(reporter, "empty range jobs", "BM_JobSystemEmptyRangeJobs", "BM_TbbEmptyRangeTasks", kEmptyJobs);
+        PrintRatio(reporter, "parallel loop, 1e6 items", "BM_JobSystemParallelLoop", "BM_TbbParallelLoop", kItems);
+        PrintRatio(reporter, "bare spinning loop", "BM_BareSpinningLoop", "BM_TbbParallelLoop", kItems);
+        PrintRatio(reporter, "bare spinning loop, 4x finer", "BM_BareSpinningFineLoop", "BM_TbbParallelLoop", kItems);
+    });
     DestroyJobSystem();
-    return 0;
+    return result;
 }

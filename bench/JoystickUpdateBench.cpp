@@ -60,6 +60,17 @@ void MovePads(int64_t frame)
     }
 }
 
+// The last frame's swing reached the input manager: every pad's first stick at its end (frame n leaves +1 when n is
+// odd, -1 when even).
+void CheckSticks(benchmark::State& state, InputManager& input, int64_t frame)
+{
+    const float expected = frame % 2 ? 1.0f : -1.0f;
+    bool moved = true;
+    for (int pad = 1; pad <= kPads; ++pad)
+        moved = moved && input.GetJoystickPosition(pad, 0) == expected && input.GetJoystickPosition(pad, 3) == expected;
+    CheckWork(state, frame == 0 || moved, "every pad's sticks stand where the last frame moved them");
+}
+
 struct InputScope
 {
     ObjectModelBenchScope objects{&RegisterPlayerClassCallbacks};
@@ -78,6 +89,11 @@ void ManagerUpdate(benchmark::State& state)
         return;
     }
     manager.SetActive(true);
+    // The pads as frame 0 leaves them, whatever the last run left: every timed frame is a change.
+    MovePads(0);
+    SDL_PumpEvents();
+    PumpSDLJoysticks();
+    manager.Update(false);
     int64_t frame = 0;
     for (auto _ : state) {
         MovePads(++frame);
@@ -85,7 +101,7 @@ void ManagerUpdate(benchmark::State& state)
         PumpSDLJoysticks();
         manager.Update(false);
     }
-    benchmark::DoNotOptimize(scope.input->GetJoystickPosition(1, 0));
+    CheckSticks(state, *scope.input, frame);
     state.SetItemsProcessed(state.iterations() * kPads);
 }
 
@@ -111,6 +127,9 @@ void DirectRead(benchmark::State& state)
             ownKeys[static_cast<size_t>(pad)][static_cast<size_t>(button)] = StringToKey(name);
         }
     }
+    MovePads(0);
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_JOYAXISMOTION, SDL_FINGERDOWN - 1);
     int64_t frame = 0;
     for (auto _ : state) {
         MovePads(++frame);
@@ -131,7 +150,7 @@ void DirectRead(benchmark::State& state)
             }
         }
     }
-    benchmark::DoNotOptimize(scope.input->GetJoystickPosition(1, 0));
+    CheckSticks(state, *scope.input, frame);
     state.SetItemsProcessed(state.iterations() * kPads);
 }
 
@@ -146,13 +165,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "SDL2's virtual joysticks are not available: %s\n", SDL_GetError());
         return 1;
     }
-    TimingReporter reporter;
-    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-        return 1;
-    std::printf(
-        "\nFour pads changing every frame to the input manager: update / direct read = %.2f (target at most 2)\n",
-        reporter.Ratio("Joysticks/RawInputManagerUpdate", "Joysticks/SDLGettersDirect"));
-    PrintLoadAverage();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf(
+            "\nFour pads changing every frame to the input manager: update / direct read = %.2f (target at most 2)\n",
+            reporter.Ratio("Joysticks/RawInputManagerUpdate", "Joysticks/SDLGettersDirect"));
+    });
 }

@@ -71,11 +71,16 @@ void ReleaseDocument()
 
 void BM_JsonUtilityToJson(benchmark::State& state)
 {
+    EngineString last;
     for (auto _ : state) {
         EngineString text;
         JsonWriteScriptObject(g_Document->instance, text, false);
         benchmark::DoNotOptimize(text.data());
+        state.PauseTiming();
+        last.swap(text);
+        state.ResumeTiming();
     }
+    CheckWork(state, last == g_Document->text, "the last text written is the document's");
 }
 
 void BM_RapidJsonPrint(benchmark::State& state)
@@ -84,32 +89,55 @@ void BM_RapidJsonPrint(benchmark::State& state)
     buffer.push_back('\0');
     rapidjson::Document document;
     document.ParseInsitu<rapidjson::kParseInsituFlag | rapidjson::kParseIterativeFlag>(buffer.data());
-    for (auto _ : state) {
+    const auto print = [&document] {
         rapidjson::StringBuffer output;
         rapidjson::Writer<rapidjson::StringBuffer> writer(output);
         document.Accept(writer);
-        EngineString text(output.GetString(), output.GetSize());
+        return EngineString(output.GetString(), output.GetSize());
+    };
+    EngineString last;
+    for (auto _ : state) {
+        EngineString text = print();
         benchmark::DoNotOptimize(text.data());
+        state.PauseTiming();
+        last.swap(text);
+        state.ResumeTiming();
     }
+    CheckWork(state, last.size() > kItemCount * 100 && last == print(), "the last text printed is the document's");
+}
+
+// Empties the document's float array, so that only a read can give its floats back.
+void ClearSamples()
+{
+    const ScriptArrayFieldAccessor floats = Field("samples");
+    floats.Set(ScriptingArraySlot{NewScriptingArray(floats.ElementClass(), 0), 0});
 }
 
 void BM_JsonUtilityFromJson(benchmark::State& state)
 {
+    ClearSamples();
+    bool read = true;
     for (auto _ : state) {
         EngineString text = g_Document->text;
         EngineString error;
-        benchmark::DoNotOptimize(JsonReadIntoScriptObject(text.data(), text.size(), g_Document->instance, error));
+        read = JsonReadIntoScriptObject(text.data(), text.size(), g_Document->instance, error) && read;
     }
+    EngineString written;
+    JsonWriteScriptObject(g_Document->instance, written, false);
+    CheckWork(state, read && written == g_Document->text, "every read gave the object the document's values");
 }
 
 void BM_RapidJsonParse(benchmark::State& state)
 {
+    bool parsed = true;
     for (auto _ : state) {
         EngineString text = g_Document->text;
         rapidjson::Document document;
         document.ParseInsitu<rapidjson::kParseInsituFlag | rapidjson::kParseIterativeFlag>(text.data());
-        benchmark::DoNotOptimize(document.IsObject());
+        parsed = parsed && document.IsObject() && document.HasMember("items") && document["items"].IsArray() &&
+                 document["items"].Size() == kItemCount;
     }
+    CheckWork(state, parsed, "every parse gave the document's items");
 }
 
 BENCHMARK(BM_RapidJsonPrint)->Unit(benchmark::kMicrosecond);

@@ -171,10 +171,8 @@ void BM_RenderFlares(benchmark::State& state)
     FlareScene scene;
     const size_t draws = DrawsOfLastFrame(state, [&] { return scene.Render(); });
     const dynamic_array<float>* fades = FlareManager::Get().GetFades(*scene.camera);
-    if (!fades || (*fades)[0] != 1.0f)
-        state.SkipWithError("the first flare is not faded in");
-    else if (draws == 0)
-        state.SkipWithError("the flares were not drawn");
+    CheckWork(state, fades && (*fades)[0] == 1.0f, "the first flare is faded in") &&
+        CheckWork(state, draws > 0, "the last frame drew the flares");
 }
 
 // The same steps for the same sources in one loop: viewport point, screen test, fade, four quads of 24-byte
@@ -208,6 +206,11 @@ void BM_PlainFlareLoop(benchmark::State& state)
         benchmark::DoNotOptimize(vertices.data());
         benchmark::ClobberMemory();
     }
+    // Every quad written: the last one's indices and its vertices at the last source's depth.
+    const Vector3f lastView = worldToCamera.MultiplyPoint3(manager.GetEntries()[kSources - 1].position);
+    CheckWork(state, fades[0] == 1.0f, "the first flare is faded in") &&
+        CheckWork(state, indices.back() == kSources * kElements * 4 - 1 && vertices.back().z == lastView.z,
+                  "every quad's vertices and indices are written");
 }
 
 constexpr int kGUITextures = 100;
@@ -294,15 +297,15 @@ private:
 void BM_GUILayerRender(benchmark::State& state)
 {
     GUIScene scene;
-    if (DrawsOfLastFrame(state, [&] { return scene.Render(); }) != size_t(kGUITextures))
-        state.SkipWithError("the layer did not draw every element");
+    CheckEqual(state, DrawsOfLastFrame(state, [&] { return scene.Render(); }), size_t(kGUITextures),
+               "the elements the layer drew");
 }
 
 void BM_DrawGUITexture(benchmark::State& state)
 {
     GUIScene scene;
-    if (DrawsOfLastFrame(state, [&] { return scene.DrawImmediately(); }) != size_t(kGUITextures))
-        state.SkipWithError("not every texture was drawn");
+    CheckEqual(state, DrawsOfLastFrame(state, [&] { return scene.DrawImmediately(); }), size_t(kGUITextures),
+               "the textures drawn");
 }
 } // namespace
 
@@ -315,13 +318,10 @@ int main(int argc, char** argv)
 {
     // The start-up table makes the global pass context the draws apply their passes with.
     RunStartupCreateCallbacks();
-    TimingReporter reporter;
-    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-        return 1;
-    std::printf("\nratio RenderFlares / plain loop, 200 sources of 4 elements = %.2f (target at most 1.5)\n",
-                reporter.Ratio("LensFlares/RenderFlares200x4", "LensFlares/PlainLoop200x4"));
-    std::printf("ratio GUILayer::Render / DrawGUITexture, 100 bordered textures = %.2f (target at most 1.3)\n",
-                reporter.Ratio("GUITextures/GUILayerRender100", "GUITextures/DrawGUITexture100"));
-    PrintLoadAverage();
-    return 0;
+    return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\nratio RenderFlares / plain loop, 200 sources of 4 elements = %.2f (target at most 1.5)\n",
+                    reporter.Ratio("LensFlares/RenderFlares200x4", "LensFlares/PlainLoop200x4"));
+        std::printf("ratio GUILayer::Render / DrawGUITexture, 100 bordered textures = %.2f (target at most 1.3)\n",
+                    reporter.Ratio("GUITextures/GUILayerRender100", "GUITextures/DrawGUITexture100"));
+    });
 }

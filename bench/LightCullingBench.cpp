@@ -7,6 +7,7 @@
 #include "bench/ObjectModelBenchScope.h"
 
 #include "Runtime/Foundation/Jobs/JobScheduler.h"
+#include "Runtime/Foundation/Math/FrustumGeometry.h"
 #include "Runtime/Foundation/Math/Intersection.h"
 #include "Runtime/Foundation/Math/XorShiftRandom.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
@@ -19,6 +20,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -70,6 +72,32 @@ LightScene& Scene()
     return *scene;
 }
 
+// The lights in view by the grouped sphere test, counted untimed.
+int32_t LightsInView(const LightScene& s)
+{
+    int32_t count = 0;
+    for (const Sphere& sphere : s.spheres)
+        count += IntersectSphereSimdPlanes(sphere, s.input.planeGroups, s.input.paddedPlaneCount) ? 1 : 0;
+    return count;
+}
+
+void CheckInView(benchmark::State& state, size_t found, const char* what)
+{
+    const int32_t inView = LightsInView(Scene());
+    CheckWork(state, inView > 0 && inView < kLightCount, "some lights are in view, not all") &&
+        CheckEqual(state, found, size_t(inView), what);
+}
+
+// The lights the engine keeps, by its own measure: visible while the sphere reaches past its distance outside the
+// planes (the distance to the nearest plane it lies behind), fading out up to twice that.
+size_t LightsWithin(const LightScene& s, float reach)
+{
+    size_t count = 0;
+    for (const Sphere& sphere : s.spheres)
+        count += reach * sphere.radius > DistanceOutsidePlanes(sphere.center, s.input.planes, s.input.planeCount);
+    return count;
+}
+
 void BM_PlainSphereLoop(benchmark::State& state)
 {
     LightScene& s = Scene();
@@ -83,6 +111,7 @@ void BM_PlainSphereLoop(benchmark::State& state)
         benchmark::DoNotOptimize(count);
         benchmark::ClobberMemory();
     }
+    CheckInView(state, size_t(count), "the lights found in view");
     state.counters["visible"] = count;
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kLightCount);
 }
@@ -98,6 +127,11 @@ void BM_LightCulling(benchmark::State& state)
         benchmark::DoNotOptimize(active.lights.data());
     }
     DestroyJobSystem();
+    // Lights whose screen shape has no area are left out: at least half the visible ones are listed, at most every
+    // visible and fading one.
+    const size_t listed = active.lights.size();
+    CheckWork(state, listed >= LightsWithin(s, 1.0f) / 2 && listed <= LightsWithin(s, 2.0f),
+              "the camera lists the lights in view (" + std::to_string(listed) + ")");
     state.counters["listed"] = static_cast<double>(active.lights.size());
     ReleaseActiveLights(active);
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kLightCount);
@@ -121,6 +155,7 @@ void BM_VisibilityJob(benchmark::State& state)
         benchmark::DoNotOptimize(lists.visible.data());
     }
     DestroyJobSystem();
+    CheckEqual(state, lists.visible.size(), LightsWithin(s, 1.0f), "the lights the job found visible");
     state.counters["visible"] = static_cast<double>(lists.visible.size());
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kLightCount);
 }
@@ -133,13 +168,10 @@ BENCHMARK(BM_LightCulling)->Name("LightCull/Camera")->Arg(1)->Unit(benchmark::kM
 int main(int argc, char** argv)
 {
     RecordMainThread();
-    TimingReporter reporter;
-    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-        return 1;
-    std::printf("\nratio camera light culling / plain sphere loop = %.2f (target at most 2)\n",
-                reporter.Ratio("LightCull/Camera/1", "LightCull/PlainLoop"));
-    std::printf("ratio visibility job / plain sphere loop = %.2f\n",
-                reporter.Ratio("LightCull/VisibilityJob/1", "LightCull/PlainLoop"));
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\nratio camera light culling / plain sphere loop = %.2f (target at most 2)\n",
+                    reporter.Ratio("LightCull/Camera/1", "LightCull/PlainLoop"));
+        std::printf("ratio visibility job / plain sphere loop = %.2f\n",
+                    reporter.Ratio("LightCull/VisibilityJob/1", "LightCull/PlainLoop"));
+    });
 }

@@ -174,11 +174,74 @@ ProbeGrid& Grid()
     return *grid;
 }
 
+// The same walk over plain arrays: start at the hint, weigh, cross the face of the smallest weight, stop inside,
+// on a bounce or after n steps; then blend the four probes' 27 floats.
+inline void PlainInterpolate(const ProbeGrid& grid, const Vector3f& p, int32_t& hint, float out[27])
+{
+    const PlainCell* cells = grid.plainCells.data();
+    const int32_t n = int32_t(grid.plainCells.size());
+    const Vector3f* positions = grid.positions.data();
+    const SphericalHarmonicsL2* coefficients = grid.coefficients.data();
+    int32_t h = hint < 0 || hint >= n ? 0 : hint;
+    int32_t previous = -1, before = -1, found = h;
+    float w[4] = {0, 0, 0, 0};
+    for (int32_t steps = 0; steps < n;) {
+        const PlainCell& cell = cells[h];
+        const Vector3f d = p - positions[cell.indices[3]];
+        for (int r = 0; r < 3; ++r)
+            w[r] = cell.m[r][0] * d.x + cell.m[r][1] * d.y + cell.m[r][2] * d.z;
+        w[3] = 1.0f - w[0] - w[1] - w[2];
+        found = h;
+        if ((w[0] >= 0 && w[1] >= 0 && w[2] >= 0 && w[3] >= 0) || h == before)
+            break;
+        before = previous;
+        const int face = w[0] < w[1] && w[0] < w[2] && w[0] < w[3] ? 0
+                         : w[1] < w[2] && w[1] < w[3]              ? 1
+                         : w[2] < w[3]                             ? 2
+                                                                   : 3;
+        const int32_t next = cell.neighbors[face];
+        if (next < 0)
+            break;
+        ++steps;
+        previous = h;
+        h = next;
+    }
+    hint = found;
+    std::fill(out, out + 27, 0.0f);
+    for (int k = 0; k < 4; ++k) {
+        const float* sh = coefficients[cells[found].indices[k]].sh;
+        for (int i = 0; i < 27; ++i)
+            out[i] += sh[i] * w[k];
+    }
+}
+
+// A side's last probe against the other way of finding it at the same place, worked out untimed from no hint.
+void CheckLastProbe(benchmark::State& state, const float* probe, const Vector3f& position, bool engineSide)
+{
+    ProbeGrid& grid = Grid();
+    SphericalHarmonicsL2 engine;
+    float plain[27];
+    int32_t hint = -1;
+    const float* other = plain;
+    if (engineSide) {
+        PlainInterpolate(grid, position, hint, plain);
+    } else {
+        float weights[4], t = 0.0f;
+        grid.probes->GetInterpolatedProbe(position, 1.0f, hint, weights, t, engine);
+        other = engine.sh;
+    }
+    float largest = 0.0f;
+    for (int i = 0; i < 27; ++i)
+        largest = std::max(largest, std::fabs(probe[i] - other[i]));
+    CheckWork(state, largest < 1e-3f, "the last probe matches the other walk's at its place");
+}
+
 void BM_GetInterpolatedProbe(benchmark::State& state)
 {
     ProbeGrid& grid = Grid();
     std::vector<Mover> movers = grid.movers;
     SphericalHarmonicsL2 out;
+    std::fill(std::begin(out.sh), std::end(out.sh), -1.0f);
     float weights[4], t = 0.0f;
     for (auto _ : state)
         for (Mover& mover : movers) {
@@ -186,57 +249,23 @@ void BM_GetInterpolatedProbe(benchmark::State& state)
             grid.probes->GetInterpolatedProbe(mover.position, 1.0f, mover.hint, weights, t, out);
             benchmark::DoNotOptimize(out);
         }
+    CheckLastProbe(state, out.sh, movers.back().position, true);
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kPointCount);
 }
 
-// The same walk over plain arrays: start at the hint, weigh, cross the face of the smallest weight, stop inside,
-// on a bounce or after n steps; then blend the four probes' 27 floats.
 void BM_PlainWalk(benchmark::State& state)
 {
     ProbeGrid& grid = Grid();
     std::vector<Mover> movers = grid.movers;
-    const PlainCell* cells = grid.plainCells.data();
-    const int32_t n = int32_t(grid.plainCells.size());
-    const Vector3f* positions = grid.positions.data();
-    const SphericalHarmonicsL2* coefficients = grid.coefficients.data();
     float out[27];
+    std::fill(out, out + 27, -1.0f);
     for (auto _ : state)
         for (Mover& mover : movers) {
             ProbeGrid::Move(mover);
-            const Vector3f p = mover.position;
-            int32_t h = mover.hint < 0 || mover.hint >= n ? 0 : mover.hint;
-            int32_t previous = -1, before = -1, found = h;
-            float w[4] = {0, 0, 0, 0};
-            for (int32_t steps = 0; steps < n;) {
-                const PlainCell& cell = cells[h];
-                const Vector3f d = p - positions[cell.indices[3]];
-                for (int r = 0; r < 3; ++r)
-                    w[r] = cell.m[r][0] * d.x + cell.m[r][1] * d.y + cell.m[r][2] * d.z;
-                w[3] = 1.0f - w[0] - w[1] - w[2];
-                found = h;
-                if ((w[0] >= 0 && w[1] >= 0 && w[2] >= 0 && w[3] >= 0) || h == before)
-                    break;
-                before = previous;
-                const int face = w[0] < w[1] && w[0] < w[2] && w[0] < w[3] ? 0
-                                 : w[1] < w[2] && w[1] < w[3]              ? 1
-                                 : w[2] < w[3]                             ? 2
-                                                                           : 3;
-                const int32_t next = cell.neighbors[face];
-                if (next < 0)
-                    break;
-                ++steps;
-                previous = h;
-                h = next;
-            }
-            mover.hint = found;
-            std::fill(out, out + 27, 0.0f);
-            for (int k = 0; k < 4; ++k) {
-                const float* sh = coefficients[cells[found].indices[k]].sh;
-                for (int i = 0; i < 27; ++i)
-                    out[i] += sh[i] * w[k];
-            }
+            PlainInterpolate(grid, mover.position, mover.hint, out);
             benchmark::DoNotOptimize(out);
         }
+    CheckLastProbe(state, out, movers.back().position, false);
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kPointCount);
 }
 
@@ -247,12 +276,8 @@ BENCHMARK(BM_PlainWalk)->Name("LightProbes/PlainWalk")->Unit(benchmark::kMicrose
 int main(int argc, char** argv)
 {
     RecordMainThread();
-    TimingReporter reporter;
-    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-        return 1;
-    std::printf("\nratio GetInterpolatedProbe / plain walk = %.2f (target at most 1.3)\n",
-                reporter.Ratio("LightProbes/GetInterpolatedProbe", "LightProbes/PlainWalk"));
-    PrintLoadAverage();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\nratio GetInterpolatedProbe / plain walk = %.2f (target at most 1.3)\n",
+                    reporter.Ratio("LightProbes/GetInterpolatedProbe", "LightProbes/PlainWalk"));
+    });
 }

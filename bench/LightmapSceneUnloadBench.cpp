@@ -112,6 +112,28 @@ void Restore(World& world)
     }
 }
 
+// Every renderer on the indices the middle scene's unloading leaves: later scenes move down by 10 lightmaps and 10
+// atlases.
+bool RenderersRenumbered(const World& world)
+{
+    for (size_t index = 0; index < world.renderers.size(); ++index) {
+        const auto [baked, realtime] = world.indices[index];
+        const uint16_t expectedBaked = baked >= 2 * kLightmapsPerScene ? uint16_t(baked - kLightmapsPerScene) : baked;
+        const uint16_t expectedRealtime =
+            realtime >= 2 * kSystemsPerScene ? uint16_t(realtime - kSystemsPerScene) : realtime;
+        if (world.renderers[index]->m_LightmapIndex != expectedBaked ||
+            world.renderers[index]->m_LightmapIndexDynamic != expectedRealtime)
+            return false;
+    }
+    return !world.renderers.empty();
+}
+
+void CheckUnloaded(benchmark::State& state, const World& world, size_t lightmaps)
+{
+    CheckEqual(state, lightmaps, size_t(kSceneCount - 1) * kLightmapsPerScene, "the lightmaps kept") &&
+        CheckWork(state, RenderersRenumbered(world), "every renderer's lightmap indices are renumbered");
+}
+
 void BM_Engine(benchmark::State& state)
 {
     World& world = GetWorld();
@@ -122,6 +144,7 @@ void BM_Engine(benchmark::State& state)
         LightmapSettingsSceneUnloading(world.middle);
     }
     benchmark::DoNotOptimize(world.renderers.back()->m_LightmapIndex);
+    CheckUnloaded(state, world, world.settings->GetLightmaps().size());
 }
 
 // The same steps on plain vectors of the same records.
@@ -219,6 +242,7 @@ void BM_Plain(benchmark::State& state)
         }
     }
     benchmark::DoNotOptimize(world.renderers.back()->m_LightmapIndex);
+    CheckUnloaded(state, world, plain.lightmaps.size());
 }
 
 // Both sides leave every renderer on the same indices.
@@ -227,19 +251,7 @@ bool SidesAgree()
     World& world = GetWorld();
     Restore(world);
     LightmapSettingsSceneUnloading(world.middle);
-    std::vector<std::pair<uint16_t, uint16_t>> engine;
-    for (MeshRenderer* renderer : world.renderers)
-        engine.emplace_back(renderer->m_LightmapIndex, renderer->m_LightmapIndexDynamic);
-    // The plain side's result for the middle scene: later scenes move down by 10 lightmaps and 10 atlases.
-    for (size_t index = 0; index < world.renderers.size(); ++index) {
-        const auto [baked, realtime] = world.indices[index];
-        const uint16_t expectedBaked = baked >= 2 * kLightmapsPerScene ? uint16_t(baked - kLightmapsPerScene) : baked;
-        const uint16_t expectedRealtime =
-            realtime >= 2 * kSystemsPerScene ? uint16_t(realtime - kSystemsPerScene) : realtime;
-        if (engine[index] != std::make_pair(expectedBaked, expectedRealtime))
-            return false;
-    }
-    return true;
+    return RenderersRenumbered(world);
 }
 
 BENCHMARK(BM_Engine)->Name("LightmapSceneUnload/Engine")->Unit(benchmark::kMicrosecond);
@@ -253,12 +265,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the engine's renumbering differs from the expected indices\n");
         return 1;
     }
-    TimingReporter reporter;
-    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-        return 1;
-    std::printf("\nengine / plain = %.2f (target at most 1.3)\n",
-                reporter.Ratio("LightmapSceneUnload/Engine", "LightmapSceneUnload/Plain"));
-    PrintLoadAverage();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\nengine / plain = %.2f (target at most 1.3)\n",
+                    reporter.Ratio("LightmapSceneUnload/Engine", "LightmapSceneUnload/Plain"));
+    });
 }

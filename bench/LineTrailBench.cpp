@@ -19,9 +19,11 @@
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -61,6 +63,64 @@ StripBuildParams TrailParams()
     return params;
 }
 
+// The same steps as BuildStripGeometry in one loop: view-space point, direction to the next, half width, side,
+// gradient colour, the two vertices and the bounds.
+inline void PlainStrip(const StripBuildParams& params, const std::vector<Vector3f>& points, StripVertex* vertices)
+{
+    const Matrix4x4f& toCamera = params.worldToCamera;
+    const Matrix4x4f& toWorld = params.cameraToWorld;
+    MinMaxBounds bounds;
+    const size_t n = points.size();
+    Vector3f d(0, 0, 0);
+    Vector3f v = toCamera.MultiplyPoint3(points[0]);
+    for (size_t i = 0; i < n; ++i) {
+        const float t = float(i) / float(n - 1);
+        const Vector3f next = i + 1 < n ? toCamera.MultiplyPoint3(points[i + 1]) : v;
+        if (i + 1 < n)
+            d = v - next;
+        const float h = (params.endWidth * t + params.startWidth * (1.0f - t)) * 0.5f;
+        float sx = v.y * d.z - v.z * d.y, sy = v.z * d.x - v.x * d.z;
+        const float length = std::sqrt(sx * sx + sy * sy);
+        if (length > 0.0f) {
+            sx /= length;
+            sy /= length;
+        }
+        const uint32_t q = uint32_t(t * 262143.0f);
+        const uint32_t k = q >> 16 < 3 ? q >> 16 : 3;
+        const uint32_t color = LerpPackedWords(params.gradient[k], params.gradient[k + 1], (q >> 8) & 255u);
+        StripVertex* out = &vertices[2 * i];
+        out[0].position = toWorld.MultiplyPoint3(Vector3f(v.x - sx * h, v.y - sy * h, v.z));
+        out[0].color = color;
+        out[0].uv = Vector2f(t, 1.0f);
+        out[1].position = toWorld.MultiplyPoint3(Vector3f(v.x + sx * h, v.y + sy * h, v.z));
+        out[1].color = color;
+        out[1].uv = Vector2f(t, 0.0f);
+        bounds.Encapsulate(points[i]);
+        v = next;
+    }
+    benchmark::DoNotOptimize(bounds);
+}
+
+// A side's ribbon against the other way of making it, worked out untimed: the same positions.
+void CheckStrip(benchmark::State& state, const std::vector<StripVertex>& vertices, bool engineSide)
+{
+    const std::vector<Vector3f> points = Spiral(kStripPoints, 0.0f);
+    std::vector<StripVertex> other(vertices.size());
+    StripBuildParams params = TrailParams();
+    if (engineSide) {
+        PlainStrip(params, points, other.data());
+    } else {
+        MinMaxBounds bounds;
+        params.output = other.data();
+        params.bounds = &bounds;
+        BuildStripGeometry(params, points.data(), points.size());
+    }
+    float largest = 0.0f;
+    for (size_t i = 0; i < vertices.size(); ++i)
+        largest = std::max(largest, Magnitude(vertices[i].position - other[i].position));
+    CheckWork(state, largest < 1e-3f, "the ribbon's vertices match the other way's");
+}
+
 void BM_BuildStripGeometry(benchmark::State& state)
 {
     const std::vector<Vector3f> points = Spiral(kStripPoints, 0.0f);
@@ -74,50 +134,20 @@ void BM_BuildStripGeometry(benchmark::State& state)
         benchmark::DoNotOptimize(vertices.data());
         benchmark::ClobberMemory();
     }
+    CheckStrip(state, vertices, true);
 }
 
-// The same steps in one loop: view-space point, direction to the next, half width, side, gradient colour, the
-// two vertices and the bounds.
 void BM_PlainStripLoop(benchmark::State& state)
 {
     const std::vector<Vector3f> points = Spiral(kStripPoints, 0.0f);
     std::vector<StripVertex> vertices(2 * kStripPoints);
     const StripBuildParams params = TrailParams();
-    const Matrix4x4f& toCamera = params.worldToCamera;
-    const Matrix4x4f& toWorld = params.cameraToWorld;
     for (auto _ : state) {
-        MinMaxBounds bounds;
-        const size_t n = points.size();
-        Vector3f d(0, 0, 0);
-        Vector3f v = toCamera.MultiplyPoint3(points[0]);
-        for (size_t i = 0; i < n; ++i) {
-            const float t = float(i) / float(n - 1);
-            const Vector3f next = i + 1 < n ? toCamera.MultiplyPoint3(points[i + 1]) : v;
-            if (i + 1 < n)
-                d = v - next;
-            const float h = (params.endWidth * t + params.startWidth * (1.0f - t)) * 0.5f;
-            float sx = v.y * d.z - v.z * d.y, sy = v.z * d.x - v.x * d.z;
-            const float length = std::sqrt(sx * sx + sy * sy);
-            if (length > 0.0f) {
-                sx /= length;
-                sy /= length;
-            }
-            const uint32_t q = uint32_t(t * 262143.0f);
-            const uint32_t k = q >> 16 < 3 ? q >> 16 : 3;
-            const uint32_t color = LerpPackedWords(params.gradient[k], params.gradient[k + 1], (q >> 8) & 255u);
-            StripVertex* out = &vertices[2 * i];
-            out[0].position = toWorld.MultiplyPoint3(Vector3f(v.x - sx * h, v.y - sy * h, v.z));
-            out[0].color = color;
-            out[0].uv = Vector2f(t, 1.0f);
-            out[1].position = toWorld.MultiplyPoint3(Vector3f(v.x + sx * h, v.y + sy * h, v.z));
-            out[1].color = color;
-            out[1].uv = Vector2f(t, 0.0f);
-            bounds.Encapsulate(points[i]);
-            v = next;
-        }
+        PlainStrip(params, points, vertices.data());
         benchmark::DoNotOptimize(vertices.data());
         benchmark::ClobberMemory();
     }
+    CheckStrip(state, vertices, false);
 }
 
 void RegisterBenchClasses()
@@ -180,8 +210,10 @@ void BM_PrepareLines(benchmark::State& state)
         scene.Prepare();
         benchmark::ClobberMemory();
     }
-    if (scene.lines.back()->GetStripCache().vertexCount != 2 * kLinePoints)
-        state.SkipWithError("the last line has no ribbon");
+    bool ribbons = true;
+    for (const LineRenderer* line : scene.lines)
+        ribbons = ribbons && line->GetStripCache().vertexCount == 2 * kLinePoints;
+    CheckWork(state, ribbons, "every line has its ribbon");
 }
 
 // The same vertices for the same lines written by one loop into one buffer.
@@ -207,6 +239,16 @@ void BM_PlainLineLoop(benchmark::State& state)
         benchmark::DoNotOptimize(vertices.data());
         benchmark::ClobberMemory();
     }
+    // The last line's ribbon as a build of its own gives it, untimed.
+    std::vector<StripVertex> last(2 * kLinePoints);
+    MinMaxBounds bounds;
+    params.output = last.data();
+    params.bounds = &bounds;
+    BuildStripGeometry(params, scene.lines.back()->GetPositions().data(), scene.lines.back()->GetPositions().size());
+    CheckWork(state,
+              std::memcmp(last.data(), &vertices[size_t(kLines - 1) * 2 * kLinePoints],
+                          last.size() * sizeof(StripVertex)) == 0,
+              "the last line's ribbon is written");
 }
 } // namespace
 
@@ -217,14 +259,11 @@ BENCHMARK(BM_PlainLineLoop)->Name("LinePreparation/PlainLoop1000x16")->Unit(benc
 
 int main(int argc, char** argv)
 {
-    TimingReporter reporter;
-    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-        return 1;
-    std::printf("\nratio BuildStripGeometry / plain loop, 100,000 points = %.2f (target at most 1.3)\n",
-                reporter.Ratio("StripGeometry/Build100k", "StripGeometry/PlainLoop100k"));
-    std::printf("ratio line preparation with fill jobs / plain loop, 1,000 lines of 16 points = %.2f (target at most "
-                "2)\n",
-                reporter.Ratio("LinePreparation/Prepare1000x16", "LinePreparation/PlainLoop1000x16"));
-    PrintLoadAverage();
-    return 0;
+    return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\nratio BuildStripGeometry / plain loop, 100,000 points = %.2f (target at most 1.3)\n",
+                    reporter.Ratio("StripGeometry/Build100k", "StripGeometry/PlainLoop100k"));
+        std::printf("ratio line preparation with fill jobs / plain loop, 1,000 lines of 16 points = %.2f (target at "
+                    "most 2)\n",
+                    reporter.Ratio("LinePreparation/Prepare1000x16", "LinePreparation/PlainLoop1000x16"));
+    });
 }

@@ -8,10 +8,11 @@
 #include "Runtime/Foundation/Math/Matrix4x4f.h"
 #include "Runtime/Foundation/Math/Quaternionf.h"
 #include "Runtime/Foundation/Math/XorShiftRandom.h"
+#include "bench/BenchTimings.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
-#include <map>
-#include <string>
 #include <vector>
 
 namespace {
@@ -54,58 +55,112 @@ void FinishArrayRun(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kCount));
 }
 
+enum class Work
+{
+    kProduct,
+    kRotation
+};
+
+// Each side starts on an emptied output, so that only its own pass can fill it.
+void ClearOutputs(MatrixArrays& m)
+{
+    for (size_t i = 0; i < kCount; ++i) {
+        for (int e = 0; e < 16; ++e)
+            m.out[i][e] = 0.0f;
+        m.glmOut[i] = glm::mat4(0.0f);
+    }
+}
+
+// Every output of the side's last pass against the other library's result for the same input, worked out untimed.
+void CheckOutputs(benchmark::State& state, Work work, bool engineSide)
+{
+    MatrixArrays& m = Arrays();
+    float largest = 0.0f;
+    for (size_t i = 0; i < kCount; ++i) {
+        Matrix4x4f engine;
+        glm::mat4 glmValue;
+        if (work == Work::kProduct) {
+            if (engineSide)
+                glmValue = m.glmA[i] * m.glmB[i];
+            else
+                MatrixProduct4x4(m.a[i].GetPtr(), m.b[i].GetPtr(), engine.GetPtr());
+        } else {
+            if (engineSide)
+                glmValue = glm::mat4_cast(m.glmRotations[i]);
+            else
+                QuaternionToMatrix(m.rotations[i], engine);
+        }
+        for (int e = 0; e < 16; ++e) {
+            const float ours = engineSide ? m.out[i][e] : engine[e];
+            const float theirs = engineSide ? glmValue[e / 4][e % 4] : m.glmOut[i][e / 4][e % 4];
+            largest = std::max(largest, std::fabs(ours - theirs));
+        }
+    }
+    CheckWork(state, largest < 1e-4f, "every output of the last pass matches the other library's");
+}
+
 void BM_MatrixProduct_Scalar(benchmark::State& state)
 {
     MatrixArrays& m = Arrays();
+    ClearOutputs(m);
     for (auto _ : state) {
         for (size_t i = 0; i < kCount; ++i)
             MatrixProduct4x4(m.a[i].GetPtr(), m.b[i].GetPtr(), m.out[i].GetPtr());
         benchmark::ClobberMemory();
     }
+    CheckOutputs(state, Work::kProduct, true);
     FinishArrayRun(state);
 }
 
 void BM_MatrixProduct_Simd(benchmark::State& state)
 {
     MatrixArrays& m = Arrays();
+    ClearOutputs(m);
     for (auto _ : state) {
         for (size_t i = 0; i < kCount; ++i)
             MultiplyMatrices4x4(&m.a[i], &m.b[i], &m.out[i]);
         benchmark::ClobberMemory();
     }
+    CheckOutputs(state, Work::kProduct, true);
     FinishArrayRun(state);
 }
 
 void BM_MatrixProduct_Glm(benchmark::State& state)
 {
     MatrixArrays& m = Arrays();
+    ClearOutputs(m);
     for (auto _ : state) {
         for (size_t i = 0; i < kCount; ++i)
             m.glmOut[i] = m.glmA[i] * m.glmB[i];
         benchmark::ClobberMemory();
     }
+    CheckOutputs(state, Work::kProduct, false);
     FinishArrayRun(state);
 }
 
 void BM_QuaternionToMatrix_Engine(benchmark::State& state)
 {
     MatrixArrays& m = Arrays();
+    ClearOutputs(m);
     for (auto _ : state) {
         for (size_t i = 0; i < kCount; ++i)
             QuaternionToMatrix(m.rotations[i], m.out[i]);
         benchmark::ClobberMemory();
     }
+    CheckOutputs(state, Work::kRotation, true);
     FinishArrayRun(state);
 }
 
 void BM_QuaternionToMatrix_Glm(benchmark::State& state)
 {
     MatrixArrays& m = Arrays();
+    ClearOutputs(m);
     for (auto _ : state) {
         for (size_t i = 0; i < kCount; ++i)
             m.glmOut[i] = glm::mat4_cast(m.glmRotations[i]);
         benchmark::ClobberMemory();
     }
+    CheckOutputs(state, Work::kRotation, false);
     FinishArrayRun(state);
 }
 
@@ -114,67 +169,16 @@ BENCHMARK(BM_MatrixProduct_Simd);
 BENCHMARK(BM_MatrixProduct_Glm);
 BENCHMARK(BM_QuaternionToMatrix_Engine);
 BENCHMARK(BM_QuaternionToMatrix_Glm);
-
-// Keeps each run's time per iteration so that the ratios can be printed once all runs are done.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            Timing& timing = m_Timings[run.run_name.str()];
-            if (run.run_type == Run::RT_Iteration) {
-                timing.sum += run.GetAdjustedRealTime();
-                ++timing.count;
-            } else if (run.aggregate_name == "mean") {
-                timing.mean = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void PrintRatio(const char* label, const std::string& engine, const std::string& glm) const
-    {
-        double engineTime = MeanTime(engine);
-        double glmTime = MeanTime(glm);
-        if (engineTime <= 0.0 || glmTime <= 0.0)
-            return;
-        std::printf("ratio %-24s engine/glm time = %.2f\n", label, engineTime / glmTime);
-    }
-
-private:
-    struct Timing
-    {
-        double sum = 0.0;
-        int count = 0;
-        double mean = 0.0;
-    };
-
-    double MeanTime(const std::string& name) const
-    {
-        auto found = m_Timings.find(name);
-        if (found == m_Timings.end())
-            return 0.0;
-        const Timing& timing = found->second;
-        if (timing.mean > 0.0)
-            return timing.mean;
-        return timing.count ? timing.sum / timing.count : 0.0;
-    }
-
-    std::map<std::string, Timing> m_Timings;
-};
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("4x4 product (scalar)", "BM_MatrixProduct_Scalar", "BM_MatrixProduct_Glm");
-    reporter.PrintRatio("4x4 product (SSE2)", "BM_MatrixProduct_Simd", "BM_MatrixProduct_Glm");
-    reporter.PrintRatio("quaternion to matrix", "BM_QuaternionToMatrix_Engine", "BM_QuaternionToMatrix_Glm");
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\nratio 4x4 product (scalar)     engine/glm time = %.2f\n",
+                    reporter.Ratio("BM_MatrixProduct_Scalar", "BM_MatrixProduct_Glm"));
+        std::printf("ratio 4x4 product (SSE2)       engine/glm time = %.2f\n",
+                    reporter.Ratio("BM_MatrixProduct_Simd", "BM_MatrixProduct_Glm"));
+        std::printf("ratio quaternion to matrix     engine/glm time = %.2f\n",
+                    reporter.Ratio("BM_QuaternionToMatrix_Engine", "BM_QuaternionToMatrix_Glm"));
+    });
 }

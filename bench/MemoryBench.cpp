@@ -10,12 +10,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
-#include <map>
 #include <new>
 #include <optional>
 #include <random>
@@ -162,10 +162,15 @@ template <typename Heap> void Churn(benchmark::State& state, size_t smallest, si
         size_t slot = step % kLiveBlocks;
         Heap::Free(live[slot]);
         void* block = Heap::Allocate(sizes[step % kSizeCount]);
-        *static_cast<volatile char*>(block) = 1;
+        *static_cast<volatile char*>(block) = static_cast<char>(slot);
         live[slot] = block;
         ++step;
     }
+    // Every live block is a block of its own: each still holds the mark of its slot.
+    bool marked = true;
+    for (size_t slot = 0; slot < std::min(step, kLiveBlocks); ++slot)
+        marked = marked && live[slot] && *static_cast<volatile char*>(live[slot]) == static_cast<char>(slot);
+    CheckWork(state, marked, "every live block holds its own mark");
     for (void* block : live)
         Heap::Free(block);
     state.SetItemsProcessed(state.iterations());
@@ -188,6 +193,7 @@ template <typename Heap, bool kBulk> void ObjectBatch(benchmark::State& state)
     constexpr size_t kObjects = 20000;
     constexpr size_t kObjectSizes[] = {232, 312};
     std::vector<void*> objects(kObjects);
+    int64_t made = 0;
     for (auto _ : state) {
         {
             std::optional<BulkAllocationScope> scope;
@@ -198,57 +204,33 @@ template <typename Heap, bool kBulk> void ObjectBatch(benchmark::State& state)
                 *static_cast<volatile char*>(objects[i]) = 1;
             }
         }
-        for (void* object : objects)
+        for (void* object : objects) {
+            made += object != nullptr;
             Heap::Free(object);
+        }
     }
+    CheckEqual(state, made, int64_t(state.iterations()) * int64_t(kObjects), "the objects allocated");
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kObjects));
 }
 
-// Remembers each run's time per operation so that the ratios can be printed at the end; with repetitions the
-// median of the repetitions stands for the run.
-class RatioReporter : public benchmark::ConsoleReporter
+// Time ratios of our heaps against the others on each workload both ran, medians of the rounds.
+void PrintRatios(const TimingReporter& reporter)
 {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            std::string name = run.run_name.str();
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                m_Medians[name] = run.GetAdjustedRealTime();
-                m_Times.emplace(name, run.GetAdjustedRealTime()); // the repetitions may go unreported
-            } else if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                m_Times[name] = run.GetAdjustedRealTime();
-        }
-    }
-
-    void PrintRatios() const
-    {
-        std::printf("\nTime ratios (ours / other; below 1 means ours is faster; medians when repeated):\n");
-        for (const char* ours : {"Orbel/", "BareHeap/", "BarePool/", "BareCache/"}) {
-            for (const auto& [name, time] : m_Times) {
-                if (name.rfind(ours, 0) != 0)
-                    continue;
-                std::string workload = name.substr(std::strlen(ours));
-                for (const char* other : {"Glibc/", "Mimalloc/", "BareCache/"}) {
-                    if (std::strcmp(ours, other) != 0 && m_Times.count(other + workload))
-                        std::printf("  %-9s %-36s vs %-9s %.2f\n", ours, workload.c_str(), other,
-                                    TimeOf(name) / TimeOf(other + workload));
-                }
+    std::printf("\nTime ratios (ours / other; below 1 means ours is faster):\n");
+    const std::vector<std::string> names = reporter.Names();
+    for (const char* ours : {"Orbel/", "BareHeap/", "BarePool/", "BareCache/"}) {
+        for (const std::string& name : names) {
+            if (name.rfind(ours, 0) != 0)
+                continue;
+            const std::string workload = name.substr(std::strlen(ours));
+            for (const char* other : {"Glibc/", "Mimalloc/", "BareCache/"}) {
+                const double ratio = reporter.Ratio(name, other + workload);
+                if (std::strcmp(ours, other) != 0 && ratio > 0.0)
+                    std::printf("  %-9s %-36s vs %-9s %.2f\n", ours, workload.c_str(), other, ratio);
             }
         }
     }
-
-private:
-    double TimeOf(const std::string& name) const
-    {
-        auto median = m_Medians.find(name);
-        return median != m_Medians.end() ? median->second : m_Times.at(name);
-    }
-
-    std::map<std::string, double> m_Times;
-    std::map<std::string, double> m_Medians;
-};
+}
 
 void Register(const char* heap, void (*small)(benchmark::State&), void (*mixed)(benchmark::State&))
 {
@@ -275,10 +257,5 @@ int main(int argc, char** argv)
         Register("Mimalloc", SmallChurn<Mimalloc>, MixedChurn<Mimalloc>);
     else
         std::printf("libmimalloc.so.2 not found: mimalloc figures left out\n");
-    RatioReporter reporter;
-    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-        return 1;
-    reporter.PrintRatios();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchProgram(argc, argv, &PrintRatios);
 }

@@ -59,6 +59,12 @@ void ExtractChannel(benchmark::State& state, int channel, uint32_t format, uint3
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
+    // The channel as the same extraction gives it again, untimed, into a buffer of its own.
+    std::vector<uint8_t> expected(out.size());
+    VertexData reference;
+    reference.WrapChannel(expected.data(), kVertexCount, channel, format, dimension);
+    CopyVertexDataChannels(kVertexCount, 1u << channel, source.data, reference);
+    CheckWork(state, out == expected && out != std::vector<uint8_t>(out.size()), "the last pass wrote the channel");
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(out.size()));
 }
 
@@ -71,6 +77,7 @@ void PlainMemcpy(benchmark::State& state, size_t bytesPerVertex)
         benchmark::DoNotOptimize(to.data());
         benchmark::ClobberMemory();
     }
+    CheckWork(state, to == from, "the copy holds the bytes");
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(to.size()));
 }
 
@@ -87,15 +94,12 @@ BENCHMARK_CAPTURE(PlainMemcpy, Bytes16, 16)->Name("Memcpy/16BytesPerVertex");
 int main(int argc, char** argv)
 {
     RecordMainThread();
-    TimingReporter reporter;
-    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-        return 1;
-    std::printf("\nratio Float3 copy / memcpy of 12 bytes per vertex = %.2f (target at most 2)\n",
-                reporter.Ratio("Extract/Float3Copy", "Memcpy/12BytesPerVertex"));
-    std::printf("ratio Half to Float4 / memcpy of 16 bytes per vertex = %.2f (target at most 4)\n",
-                reporter.Ratio("Extract/HalfToFloat4", "Memcpy/16BytesPerVertex"));
-    std::printf("ratio Color to Float4 / memcpy of 16 bytes per vertex = %.2f (target at most 4)\n",
-                reporter.Ratio("Extract/ColorToFloat4", "Memcpy/16BytesPerVertex"));
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\nratio Float3 copy / memcpy of 12 bytes per vertex = %.2f (target at most 2)\n",
+                    reporter.Ratio("Extract/Float3Copy", "Memcpy/12BytesPerVertex"));
+        std::printf("ratio Half to Float4 / memcpy of 16 bytes per vertex = %.2f (target at most 4)\n",
+                    reporter.Ratio("Extract/HalfToFloat4", "Memcpy/16BytesPerVertex"));
+        std::printf("ratio Color to Float4 / memcpy of 16 bytes per vertex = %.2f (target at most 4)\n",
+                    reporter.Ratio("Extract/ColorToFloat4", "Memcpy/16BytesPerVertex"));
+    });
 }

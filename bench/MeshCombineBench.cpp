@@ -103,6 +103,13 @@ Cube& TheCube()
     return cube;
 }
 
+// The last instance's last vertex where its matrix puts it.
+bool LastVertexPlaced(const Vector3f& position)
+{
+    const Cube& cube = TheCube();
+    return Magnitude(position - cube.transforms.back().MultiplyPoint3(cube.positions.back())) < 1e-4f;
+}
+
 void EngineCombineMeshes(benchmark::State& state)
 {
     Cube& cube = TheCube();
@@ -110,8 +117,11 @@ void EngineCombineMeshes(benchmark::State& state)
         CombineMeshes(cube.instances.data(), cube.instances.size(), *cube.target, true, true);
         benchmark::ClobberMemory();
     }
-    if (cube.target->GetVertexCount() != kInstances * kCubeVertices)
-        state.SkipWithError("the combined mesh is not the cubes");
+    std::vector<Vector3f> positions(kInstances * kCubeVertices);
+    if (CheckEqual(state, cube.target->GetVertexCount(), kInstances * kCubeVertices, "the combined mesh's vertices")) {
+        cube.target->GetVertices(positions.data());
+        CheckWork(state, LastVertexPlaced(positions.back()), "the last cube's vertices are moved by its matrix");
+    }
     state.SetItemsProcessed(int64_t(state.iterations()) * kInstances * kCubeVertices);
 }
 
@@ -151,6 +161,10 @@ void PlainLoop(benchmark::State& state)
         }
         benchmark::ClobberMemory();
     }
+    CheckWork(state,
+              LastVertexPlaced(vertices.back().position) &&
+                  indices.back() == cube.indices.back() + (kInstances - 1) * kCubeVertices,
+              "the last cube's vertices are moved by its matrix and its indices rebased");
     state.SetItemsProcessed(int64_t(state.iterations()) * kInstances * kCubeVertices);
 }
 
@@ -161,12 +175,8 @@ BENCHMARK(PlainLoop)->Name("Combine/PlainLoop")->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     RecordMainThread();
-    TimingReporter reporter;
-    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-        return 1;
-    std::printf("\nratio CombineMeshes / plain loop = %.2f (target at most 1.5)\n",
-                reporter.Ratio("Combine/CombineMeshes", "Combine/PlainLoop"));
-    PrintLoadAverage();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\nratio CombineMeshes / plain loop = %.2f (target at most 1.5)\n",
+                    reporter.Ratio("Combine/CombineMeshes", "Combine/PlainLoop"));
+    });
 }

@@ -12,6 +12,7 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ObjectRegistry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -57,13 +58,53 @@ Grid& TheGrid()
     return grid;
 }
 
+// Face normals (not normalised) summed into their vertices, then each sum normalised.
+inline void PlainNormals(const Vector3f* positions, const uint32_t* triangles, size_t triangleCount, Vector3f* out)
+{
+    for (uint32_t vertex = 0; vertex < kVertexCount; ++vertex)
+        out[vertex] = Vector3f(0, 0, 0);
+    for (size_t t = 0; t < triangleCount; ++t) {
+        const uint32_t a = triangles[3 * t], b = triangles[3 * t + 1], c = triangles[3 * t + 2];
+        const Vector3f face = Cross(positions[b] - positions[a], positions[c] - positions[a]);
+        out[a] = out[a] + face;
+        out[b] = out[b] + face;
+        out[c] = out[c] + face;
+    }
+    for (uint32_t vertex = 0; vertex < kVertexCount; ++vertex) {
+        const float length = Magnitude(out[vertex]);
+        out[vertex] = length > 0.0f ? out[vertex] / length : Vector3f(0, 0, 0);
+    }
+}
+
+// A side's normals against the other way of working them out, untimed.
+void CheckNormals(benchmark::State& state, const std::vector<Vector3f>& normals, bool engineSide)
+{
+    Grid& grid = TheGrid();
+    std::vector<Vector3f> other(kVertexCount);
+    if (engineSide) {
+        PlainNormals(grid.positions.data(), grid.triangles.data(), grid.triangles.size() / 3, other.data());
+    } else {
+        grid.mesh->RecalculateNormals();
+        grid.mesh->GetNormals(other.data());
+    }
+    float largest = 0.0f;
+    for (uint32_t vertex = 0; vertex < kVertexCount; ++vertex)
+        largest = std::max(largest, Magnitude(normals[vertex] - other[vertex]));
+    CheckWork(state, largest < 1e-4f, "every normal matches the other way's");
+}
+
 void EngineRecalculateNormals(benchmark::State& state)
 {
     Mesh& mesh = *TheGrid().mesh;
+    // Only the timed passes can give the normals back.
+    std::vector<Vector3f> normals(kVertexCount, Vector3f(0, 0, 0));
+    mesh.SetNormals(normals.data(), normals.size());
     for (auto _ : state) {
         mesh.RecalculateNormals();
         benchmark::ClobberMemory();
     }
+    mesh.GetNormals(normals.data());
+    CheckNormals(state, normals, true);
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kVertexCount));
 }
 
@@ -78,21 +119,10 @@ void PlainLoop(benchmark::State& state)
     for (auto _ : state) {
         // The inputs are read anew each time.
         asm volatile("" : "+r"(positions), "+r"(triangles), "+r"(out) : : "memory");
-        for (uint32_t vertex = 0; vertex < kVertexCount; ++vertex)
-            out[vertex] = Vector3f(0, 0, 0);
-        for (size_t t = 0; t < triangleCount; ++t) {
-            const uint32_t a = triangles[3 * t], b = triangles[3 * t + 1], c = triangles[3 * t + 2];
-            const Vector3f face = Cross(positions[b] - positions[a], positions[c] - positions[a]);
-            out[a] = out[a] + face;
-            out[b] = out[b] + face;
-            out[c] = out[c] + face;
-        }
-        for (uint32_t vertex = 0; vertex < kVertexCount; ++vertex) {
-            const float length = Magnitude(out[vertex]);
-            out[vertex] = length > 0.0f ? out[vertex] / length : Vector3f(0, 0, 0);
-        }
+        PlainNormals(positions, triangles, triangleCount, out);
         benchmark::ClobberMemory();
     }
+    CheckNormals(state, normals, false);
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kVertexCount));
 }
 
@@ -103,12 +133,8 @@ BENCHMARK(PlainLoop)->Name("Normals/PlainLoop")->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     RecordMainThread();
-    TimingReporter reporter;
-    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-        return 1;
-    std::printf("\nratio Mesh::RecalculateNormals / plain loop = %.2f (target at most 1.3)\n",
-                reporter.Ratio("Normals/Mesh", "Normals/PlainLoop"));
-    PrintLoadAverage();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\nratio Mesh::RecalculateNormals / plain loop = %.2f (target at most 1.3)\n",
+                    reporter.Ratio("Normals/Mesh", "Normals/PlainLoop"));
+    });
 }

@@ -13,6 +13,7 @@
 #include "Runtime/Particles/ParticleArrays.h"
 #include "Runtime/Particles/ParticleGeometryJob.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -95,11 +96,70 @@ MeshData& Data()
     return data;
 }
 
+// One particle's copy written plainly, the job's constants folded in: one mesh, unit render scale, local space, a
+// turn about the particle's axis, no texture sheet, a white mesh.
+inline void PlainParticle(const MeshData& data, uint32_t i, uint32_t base, uint8_t* out, uint16_t* outIndex)
+{
+    const ParticleArrays& p = *data.arrays;
+    const float half = p.rotation[i] * 0.5f;
+    const float s = std::sin(half);
+    const Vector3f axis = p.axisOfRotation[i];
+    Matrix4x4f rotation;
+    rotation.SetTR(p.position[i], Quaternionf(axis.x * s, axis.y * s, axis.z * s, std::cos(half)));
+    const float* r = rotation.GetPtr();
+    const float size = p.size[i];
+    for (uint32_t v = 0; v < kCubeVertices; ++v, out += kStride) {
+        const Vector3f q = data.positions[v] * size;
+        const Vector3f n = data.normals[v];
+        const Vector3f position(r[0] * q.x + r[4] * q.y + r[8] * q.z + r[12],
+                                r[1] * q.x + r[5] * q.y + r[9] * q.z + r[13],
+                                r[2] * q.x + r[6] * q.y + r[10] * q.z + r[14]);
+        const Vector3f normal(r[0] * n.x + r[4] * n.y + r[8] * n.z, r[1] * n.x + r[5] * n.y + r[9] * n.z,
+                              r[2] * n.x + r[6] * n.y + r[10] * n.z);
+        std::memcpy(out, &position, 12);
+        std::memcpy(out + 12, &normal, 12);
+        std::memcpy(out + 24, &p.color[i], 4);
+    }
+    for (uint32_t k = 0; k < kCubeIndices; ++k)
+        outIndex[k] = static_cast<uint16_t>(data.cubeIndices[k] + base);
+}
+
+void PlainCopies(const MeshData& data, uint8_t* out, uint16_t* outIndex)
+{
+    uint32_t base = 0;
+    for (uint32_t i = 0; i < kParticleCount; ++i) {
+        if (base + kCubeVertices >= MeshParticleBatchTable::kBatchVertexLimit)
+            base = 0;
+        PlainParticle(data, i, base, out, outIndex);
+        out += size_t(kCubeVertices) * kStride;
+        outIndex += kCubeIndices;
+        base += kCubeVertices;
+    }
+}
+
+// Each side starts on emptied buffers; after its passes every particle's copy is where the plain copies put it.
+void ClearBuffers(MeshData& data)
+{
+    std::fill(data.vertices.begin(), data.vertices.end(), uint8_t(0));
+    std::fill(data.indices.begin(), data.indices.end(), uint16_t(0));
+}
+
 void Finish(benchmark::State& state, const MeshData& data)
 {
     benchmark::DoNotOptimize(data.vertices.data());
     benchmark::DoNotOptimize(data.indices.data());
     benchmark::ClobberMemory();
+    std::vector<uint8_t> vertices(data.vertices.size());
+    std::vector<uint16_t> indices(data.indices.size());
+    PlainCopies(data, vertices.data(), indices.data());
+    float largest = 0.0f;
+    for (size_t at = 0; at + kStride <= vertices.size(); at += kStride) {
+        Vector3f ours, expected;
+        std::memcpy(&ours, data.vertices.data() + at, 12);
+        std::memcpy(&expected, vertices.data() + at, 12);
+        largest = std::max(largest, Magnitude(ours - expected));
+    }
+    CheckWork(state, largest < 1e-4f && indices == data.indices, "every particle's copy is written");
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kParticleCount);
 }
 
@@ -107,6 +167,7 @@ void BM_MeshJob(benchmark::State& state)
 {
     MeshData& data = Data();
     const MeshParticleBatch& last = data.table.batches[data.table.batchCount - 1];
+    ClearBuffers(data);
     for (auto _ : state) {
         ParticleGeometryJob* job = ParticleGeometryJob::Create(kParticleCount, false);
         if (!job)
@@ -126,43 +187,12 @@ void BM_MeshJob(benchmark::State& state)
     Finish(state, data);
 }
 
-// The same copies with the job's constants folded in: one mesh, unit render scale, local space, a turn about
-// each particle's axis, no texture sheet, a white mesh.
 void BM_PlainCopies(benchmark::State& state)
 {
     MeshData& data = Data();
+    ClearBuffers(data);
     for (auto _ : state) {
-        const ParticleArrays& p = *data.arrays;
-        uint8_t* out = data.vertices.data();
-        uint16_t* outIndex = data.indices.data();
-        uint32_t base = 0;
-        for (uint32_t i = 0; i < kParticleCount; ++i) {
-            if (base + kCubeVertices >= MeshParticleBatchTable::kBatchVertexLimit)
-                base = 0;
-            const float half = p.rotation[i] * 0.5f;
-            const float s = std::sin(half);
-            const Vector3f axis = p.axisOfRotation[i];
-            Matrix4x4f rotation;
-            rotation.SetTR(p.position[i], Quaternionf(axis.x * s, axis.y * s, axis.z * s, std::cos(half)));
-            const float* r = rotation.GetPtr();
-            const float size = p.size[i];
-            for (uint32_t v = 0; v < kCubeVertices; ++v, out += kStride) {
-                const Vector3f q = data.positions[v] * size;
-                const Vector3f n = data.normals[v];
-                const Vector3f position(r[0] * q.x + r[4] * q.y + r[8] * q.z + r[12],
-                                        r[1] * q.x + r[5] * q.y + r[9] * q.z + r[13],
-                                        r[2] * q.x + r[6] * q.y + r[10] * q.z + r[14]);
-                const Vector3f normal(r[0] * n.x + r[4] * n.y + r[8] * n.z, r[1] * n.x + r[5] * n.y + r[9] * n.z,
-                                      r[2] * n.x + r[6] * n.y + r[10] * n.z);
-                std::memcpy(out, &position, 12);
-                std::memcpy(out + 12, &normal, 12);
-                std::memcpy(out + 24, &p.color[i], 4);
-            }
-            for (uint32_t k = 0; k < kCubeIndices; ++k)
-                outIndex[k] = static_cast<uint16_t>(data.cubeIndices[k] + base);
-            outIndex += kCubeIndices;
-            base += kCubeVertices;
-        }
+        PlainCopies(data, data.vertices.data(), data.indices.data());
         benchmark::ClobberMemory();
     }
     Finish(state, data);
@@ -175,12 +205,8 @@ BENCHMARK(BM_PlainCopies)->Name("MeshParticles/PlainCopies")->Unit(benchmark::kM
 int main(int argc, char** argv)
 {
     RecordMainThread();
-    TimingReporter reporter;
-    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-        return 1;
-    std::printf("\nratio geometry job / plain copies, 10,000 cube particles = %.2f (target at most 1.5)\n",
-                reporter.Ratio("MeshParticles/Job", "MeshParticles/PlainCopies"));
-    PrintLoadAverage();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\nratio geometry job / plain copies, 10,000 cube particles = %.2f (target at most 1.5)\n",
+                    reporter.Ratio("MeshParticles/Job", "MeshParticles/PlainCopies"));
+    });
 }

@@ -10,11 +10,14 @@
 #include "Runtime/GfxDevice/Tests/Support/RecordingGfxDevice.h"
 #include "Runtime/Meshes/CompressedMesh.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshDeviceBuffers.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ObjectRegistry.h"
 
 #include <cstdio>
 #include <cstring>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -61,18 +64,45 @@ size_t GeometryBytes(const Mesh& mesh)
     return mesh.GetVertexData().GetDataSize() + mesh.GetSharedData().indexBuffer.size();
 }
 
+// The recording device's copies of the mesh's vertex and index buffers.
+std::pair<std::vector<uint8_t>*, std::vector<uint8_t>*> DeviceBytes(Mesh& mesh)
+{
+    MeshBuffers buffers;
+    if (!mesh.GetMeshBuffers(buffers, 0x0B) || !buffers.indexBuffer || buffers.streamCount == 0 ||
+        !buffers.streams[0].buffer)
+        return {nullptr, nullptr};
+    return {&static_cast<RecordingGfxBuffer*>(buffers.streams[0].buffer)->bytes,
+            &static_cast<RecordingGfxBuffer*>(buffers.indexBuffer)->bytes};
+}
+
 void Upload(benchmark::State& state)
 {
     Mesh& mesh = SourceMesh();
     // One device for every repetition: the mesh's buffers are refilled in place.
     static RecordingGfxDevice device;
     SetGfxDevice(&device);
+    // The buffers made once, then emptied: only the timed uploads can fill them again.
+    mesh.SetChangeFlags(mesh.GetChangeFlags() | kMeshVerticesDirty | kMeshIndicesDirty);
+    mesh.UploadDeviceBuffers();
+    auto [vertices, indices] = DeviceBytes(mesh);
+    if (!vertices)
+        return state.SkipWithError("the mesh has no device buffers");
+    std::fill(vertices->begin(), vertices->end(), uint8_t(0));
+    std::fill(indices->begin(), indices->end(), uint8_t(0));
     for (auto _ : state) {
         mesh.SetChangeFlags(mesh.GetChangeFlags() | kMeshVerticesDirty | kMeshIndicesDirty);
         mesh.UploadDeviceBuffers();
         device.ClearCalls();
         benchmark::ClobberMemory();
     }
+    std::tie(vertices, indices) = DeviceBytes(mesh);
+    const VertexData& data = mesh.GetVertexData();
+    const auto& source = mesh.GetSharedData().indexBuffer;
+    CheckWork(state,
+              vertices && vertices->size() >= data.GetDataSize() &&
+                  std::memcmp(vertices->data(), data.GetDataPtr(), data.GetDataSize()) == 0 &&
+                  indices->size() >= source.size() && std::memcmp(indices->data(), source.data(), source.size()) == 0,
+              "the device's buffers hold the mesh's vertices and indices");
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(GeometryBytes(mesh)));
 }
 
@@ -86,6 +116,15 @@ void Decompress(benchmark::State& state)
     for (auto _ : state) {
         compressed.Decompress(*target);
         benchmark::ClobberMemory();
+    }
+    // The grid again, within what the level's quantising loses: the last vertex at the far corner.
+    const uint32_t count = kColumns * kRows;
+    if (CheckEqual(state, target->GetVertexCount(), count, "the vertices decompressed")) {
+        std::vector<Vector3f> positions(count);
+        target->GetVertices(positions.data());
+        const float x = float(kColumns - 1), y = float(kRows - 1);
+        CheckWork(state, Magnitude(positions.back() - Vector3f(x, y, 0.01f * x * y)) < 0.5f,
+                  "the last vertex is the grid's far corner");
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(GeometryBytes(*target)));
     DeleteObject(target);
@@ -101,6 +140,7 @@ void PlainMemcpy(benchmark::State& state)
         benchmark::DoNotOptimize(to.data());
         benchmark::ClobberMemory();
     }
+    CheckWork(state, to == from, "the copy holds the bytes");
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(to.size()));
 }
 
@@ -112,13 +152,10 @@ BENCHMARK(PlainMemcpy)->Name("Memcpy/VertexAndIndexBytes");
 int main(int argc, char** argv)
 {
     RecordMainThread();
-    TimingReporter reporter;
-    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-        return 1;
-    std::printf("\nratio upload / memcpy of the vertex and index bytes = %.2f (target at most 1.5)\n",
-                reporter.Ratio("Mesh/UploadToRecordingDevice", "Memcpy/VertexAndIndexBytes"));
-    std::printf("ratio decompression / memcpy of the vertex and index bytes = %.2f\n",
-                reporter.Ratio("Mesh/DecompressLevel1", "Memcpy/VertexAndIndexBytes"));
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\nratio upload / memcpy of the vertex and index bytes = %.2f (target at most 1.5)\n",
+                    reporter.Ratio("Mesh/UploadToRecordingDevice", "Memcpy/VertexAndIndexBytes"));
+        std::printf("ratio decompression / memcpy of the vertex and index bytes = %.2f\n",
+                    reporter.Ratio("Mesh/DecompressLevel1", "Memcpy/VertexAndIndexBytes"));
+    });
 }

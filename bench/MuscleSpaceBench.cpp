@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -150,4 +151,12 @@ BENCHMARK(BM_RotationFromMusclesPlainDouble);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\nmuscles from rotation: engine / plain double = %.2f\n",
+                    reporter.Ratio("BM_MusclesFromRotation", "BM_MusclesFromRotationPlainDouble"));
+        std::printf("rotation from muscles: engine / plain double = %.2f\n",
+                    reporter.Ratio("BM_RotationFromMuscles", "BM_RotationFromMusclesPlainDouble"));
+    });
+}

@@ -109,6 +109,9 @@ void Restart(World& world)
     // The searches run in the first frames of both sides alike.
 }
 
+std::vector<Transform*> TransformsOf(const World& world);
+void CheckWalkedAndWrittenBack(benchmark::State& state, const World& world);
+
 void BM_Manager(benchmark::State& state)
 {
     World& world = GetWorld();
@@ -121,6 +124,7 @@ void BM_Manager(benchmark::State& state)
             world.manager->UpdateAgents();
         }
     }
+    CheckWalkedAndWrittenBack(state, world);
 }
 
 // The agent's turn towards its velocity, as the write-back does it.
@@ -183,6 +187,7 @@ void BM_Plain(benchmark::State& state)
         for (int frame = 0; frame < kFrames; ++frame)
             PlainFrame(world, transforms);
     }
+    CheckWalkedAndWrittenBack(state, world);
 }
 
 // Every transform stands its base offset above its crowd agent, turned about the up axis only.
@@ -196,6 +201,23 @@ bool WrittenBack(const World& world, const std::vector<Transform*>& transforms)
             return false;
     }
     return true;
+}
+
+// How far the agents' transforms stand from their starts, in all.
+float Walked(const World& world, const std::vector<Transform*>& transforms)
+{
+    float moved = 0.0f;
+    for (size_t index = 0; index < world.agents.size(); ++index)
+        moved += Magnitude(transforms[index]->GetPosition() - world.starts[index]);
+    return moved;
+}
+
+// After a side's last run: the agents walked (a unit each at least) and every transform holds what the crowd holds.
+void CheckWalkedAndWrittenBack(benchmark::State& state, const World& world)
+{
+    const std::vector<Transform*> transforms = TransformsOf(world);
+    CheckWork(state, state.iterations() == 0 || Walked(world, transforms) > float(kAgents), "the agents walked") &&
+        CheckWork(state, WrittenBack(world, transforms), "every transform holds what the crowd holds");
 }
 
 // Both sides write back what the crowd holds, and the agents walk.
@@ -212,9 +234,7 @@ bool SidesAgree()
         std::fprintf(stderr, "the manager's write-back differs from the crowd\n");
         return false;
     }
-    float moved = 0.0f;
-    for (size_t index = 0; index < world.agents.size(); ++index)
-        moved += Magnitude(transforms[index]->GetPosition() - world.starts[index]);
+    const float moved = Walked(world, transforms);
     Restart(world);
     for (int frame = 0; frame < 20; ++frame)
         PlainFrame(world, transforms);
@@ -243,11 +263,8 @@ int main(int argc, char** argv)
     if (!SidesAgree()) {
         return 1;
     }
-    TimingReporter reporter;
-    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-        return 1;
-    std::printf("manager / plain: %.2f (target at most 1.2)\n",
-                reporter.Ratio("NavAgentUpdate/Manager/iterations:3", "NavAgentUpdate/Plain/iterations:3"));
-    PrintLoadAverage();
-    return 0;
+    return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\nmanager / plain: %.2f (target at most 1.2)\n",
+                    reporter.Ratio("NavAgentUpdate/Manager/iterations:3", "NavAgentUpdate/Plain/iterations:3"));
+    });
 }

@@ -109,6 +109,27 @@ int DirectPath(NavMeshQuery& query, const Vector3f& extents, const QueryFilter& 
     return cornerCount;
 }
 
+// The corners of one pass over the pairs, as the query driven directly finds them (untimed, once).
+long CornersPerPass()
+{
+    static const long corners = [] {
+        World& world = GetWorld();
+        dynamic_array<PolyRef> polygons(kMemTempAlloc);
+        Vector3f found[kMaxCorners];
+        long total = 0;
+        for (int pair = 0; pair < kPairCount; ++pair)
+            total += DirectPath(*world.query, world.manager->GetQueryExtents(), QueryFilter(),
+                                world.starts[size_t(pair)], world.ends[size_t(pair)], polygons, found);
+        return total;
+    }();
+    return corners;
+}
+
+void CheckCorners(benchmark::State& state, long total)
+{
+    CheckEqual(state, total, long(state.iterations()) * CornersPerPass(), "the corners of every pass's paths");
+}
+
 void BM_ManagerPaths(benchmark::State& state)
 {
     World& world = GetWorld();
@@ -123,6 +144,7 @@ void BM_ManagerPaths(benchmark::State& state)
         }
     }
     benchmark::DoNotOptimize(total);
+    CheckCorners(state, total);
     NavMeshPathRecord::Destroy(path);
 }
 
@@ -139,29 +161,37 @@ void BM_DirectPaths(benchmark::State& state)
                                 world.ends[size_t(pair)], polygons, corners);
     }
     benchmark::DoNotOptimize(total);
+    CheckCorners(state, total);
 }
 
 void BM_ManagerLoad(benchmark::State& state)
 {
     World& world = GetWorld();
     NavMeshManager manager;
+    int64_t loaded = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(manager.LoadData(*world.data));
+        const int result = manager.LoadData(*world.data);
+        benchmark::DoNotOptimize(result);
+        loaded += result == 1 && manager.GetMesh() != nullptr;
         manager.UnloadData(*world.data);
     }
+    CheckEqual(state, loaded, int64_t(state.iterations()), "the loads that gave a mesh");
 }
 
 void BM_DirectLoad(benchmark::State& state)
 {
     World& world = GetWorld();
+    int64_t tiles = 0;
     for (auto _ : state) {
         TiledNavMesh* mesh = CreateTiledNavMesh();
         mesh->Init(world.data->GetNavMeshParams());
         for (NavMeshTileData& tile : world.data->GetNavMeshTiles())
             mesh->AddTile(tile.m_MeshData.data(), int32_t(tile.m_MeshData.size()), 0, 1, nullptr);
-        benchmark::DoNotOptimize(mesh->GetTilesInUse());
+        tiles += mesh->GetTilesInUse();
         DestroyTiledNavMesh(mesh);
     }
+    CheckEqual(state, tiles, int64_t(state.iterations()) * int64_t(world.data->GetNavMeshTiles().size()),
+               "the tiles added");
 }
 
 // Both sides find the same corner counts.
@@ -197,17 +227,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the manager's paths differ from the query's\n");
         return 1;
     }
-    TimingReporter reporter;
-    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-        return 1;
-    std::printf("\npaths: manager / direct = %.2f (target at most 1.1)\n",
-                reporter.Ratio("NavMeshManagerPaths/Manager", "NavMeshManagerPaths/Direct"));
-    std::printf("load: manager / direct = %.2f (target at most 1.2)\n",
-                reporter.Ratio("NavMeshManagerLoad/Manager", "NavMeshManagerLoad/Direct"));
-    PrintLoadAverage();
+    const int result = RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\npaths: manager / direct = %.2f (target at most 1.1)\n",
+                    reporter.Ratio("NavMeshManagerPaths/Manager", "NavMeshManagerPaths/Direct"));
+        std::printf("load: manager / direct = %.2f (target at most 1.2)\n",
+                    reporter.Ratio("NavMeshManagerLoad/Manager", "NavMeshManagerLoad/Direct"));
+    });
     World& world = GetWorld();
     DestroyNavMeshQuery(world.query);
     delete world.manager;
-    benchmark::Shutdown();
-    return 0;
+    return result;
 }

@@ -173,6 +173,24 @@ void PlainQuery(const World& world, const Box& box, PolyQueryVisitor& visitor)
     }
 }
 
+// The polygons one pass over the boxes finds, by the engine's query (untimed, once).
+long PolygonsPerPass()
+{
+    static const long found = [] {
+        World& world = GetWorld();
+        EmptyVisitor visitor;
+        for (const Box& box : world.boxes)
+            world.mesh->QueryPolygons(box.center, box.extents, visitor);
+        return visitor.found;
+    }();
+    return found;
+}
+
+void CheckFound(benchmark::State& state, const EmptyVisitor& visitor)
+{
+    CheckEqual(state, visitor.found, long(state.iterations()) * PolygonsPerPass(), "the polygons every pass found");
+}
+
 void BM_Engine(benchmark::State& state)
 {
     World& world = GetWorld();
@@ -182,6 +200,7 @@ void BM_Engine(benchmark::State& state)
             world.mesh->QueryPolygons(box.center, box.extents, visitor);
     }
     benchmark::DoNotOptimize(visitor.found);
+    CheckFound(state, visitor);
 }
 
 void BM_Plain(benchmark::State& state)
@@ -193,6 +212,7 @@ void BM_Plain(benchmark::State& state)
             PlainQuery(world, box, visitor);
     }
     benchmark::DoNotOptimize(visitor.found);
+    CheckFound(state, visitor);
 }
 
 bool SidesAgree()
@@ -219,12 +239,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the engine's query finds other polygons than the plain walk\n");
         return 1;
     }
-    TimingReporter reporter;
-    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-        return 1;
-    std::printf("\nengine / plain = %.2f (target at most 1.3)\n",
-                reporter.Ratio("NavMeshQuery/Engine", "NavMeshQuery/Plain"));
-    PrintLoadAverage();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\nengine / plain = %.2f (target at most 1.3)\n",
+                    reporter.Ratio("NavMeshQuery/Engine", "NavMeshQuery/Plain"));
+    });
 }

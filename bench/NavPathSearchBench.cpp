@@ -11,7 +11,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -268,45 +270,73 @@ int PlainFunnel(const World& world, const Vector3f& startPos, const Vector3f& en
     return n;
 }
 
-void BM_Engine(benchmark::State& state)
+// One pass over the pairs through the query: the corners of all the paths found.
+long EnginePass(World& world)
 {
-    World& world = GetWorld();
     QueryFilter filter;
     static PolyRef path[kMaxPath];
     static Vector3f corners[kMaxCorners];
     long total = 0;
-    for (auto _ : state) {
-        for (const Pair& pair : world.pairs) {
-            NavStatus status =
-                world.query->InitSlicedFindPath(pair.startRef, pair.endRef, pair.start, pair.end, &filter);
-            while ((status & StatusInProgress) != 0)
-                status = world.query->UpdateSlicedFindPath(1 << 20, nullptr);
-            int count = 0;
-            world.query->FinalizeSlicedFindPath(&count);
-            world.query->GetPath(path, &count, kMaxPath);
-            int cornerCount = 0;
-            world.query->FindStraightPath(pair.start, pair.end, path, count, corners, nullptr, nullptr, &cornerCount,
-                                          kMaxCorners);
-            total += cornerCount;
-        }
+    for (const Pair& pair : world.pairs) {
+        NavStatus status = world.query->InitSlicedFindPath(pair.startRef, pair.endRef, pair.start, pair.end, &filter);
+        while ((status & StatusInProgress) != 0)
+            status = world.query->UpdateSlicedFindPath(1 << 20, nullptr);
+        int count = 0;
+        world.query->FinalizeSlicedFindPath(&count);
+        world.query->GetPath(path, &count, kMaxPath);
+        int cornerCount = 0;
+        world.query->FindStraightPath(pair.start, pair.end, path, count, corners, nullptr, nullptr, &cornerCount,
+                                      kMaxCorners);
+        total += cornerCount;
     }
+    return total;
+}
+
+// The same pass through the plain search and funnel.
+long PlainPass(World& world)
+{
+    static int path[kMaxPath];
+    static Vector3f corners[kMaxCorners];
+    long total = 0;
+    for (const Pair& pair : world.pairs) {
+        const int count =
+            PlainSearch(world, world.index.at(pair.startRef), world.index.at(pair.endRef), pair.start, pair.end, path);
+        total += PlainFunnel(world, pair.start, pair.end, path, count, corners);
+    }
+    return total;
+}
+
+// Every pass found about the corners the other side's search finds in one pass, untimed: the same searches made.
+// The two funnels place a few corners differently (the plain one about 0.7% more over the 10,000 paths).
+void CheckCorners(benchmark::State& state, long total, long (*otherPass)(World&))
+{
+    const long perPass = otherPass(GetWorld());
+    const long expected = long(state.iterations()) * perPass;
+    CheckWork(state, perPass > long(kSearchCount), "the searches find paths with corners") &&
+        CheckWork(state, std::labs(total - expected) <= expected / 50,
+                  "the corners of every pass's paths (" + std::to_string(total) + ", the other side's " +
+                      std::to_string(expected) + ")");
+}
+
+// One side's passes, checked against the other side's corners.
+void Passes(benchmark::State& state, long (*pass)(World&), long (*other)(World&))
+{
+    World& world = GetWorld();
+    long total = 0;
+    for (auto _ : state)
+        total += pass(world);
     benchmark::DoNotOptimize(total);
+    CheckCorners(state, total, other);
+}
+
+void BM_Engine(benchmark::State& state)
+{
+    Passes(state, &EnginePass, &PlainPass);
 }
 
 void BM_Plain(benchmark::State& state)
 {
-    World& world = GetWorld();
-    static int path[kMaxPath];
-    static Vector3f corners[kMaxCorners];
-    long total = 0;
-    for (auto _ : state) {
-        for (const Pair& pair : world.pairs) {
-            const int count = PlainSearch(world, world.index.at(pair.startRef), world.index.at(pair.endRef), pair.start,
-                                          pair.end, path);
-            total += PlainFunnel(world, pair.start, pair.end, path, count, corners);
-        }
-    }
-    benchmark::DoNotOptimize(total);
+    Passes(state, &PlainPass, &EnginePass);
 }
 
 BENCHMARK(BM_Engine)->Name("NavPathSearch/Engine")->Unit(benchmark::kMillisecond);
@@ -316,12 +346,8 @@ BENCHMARK(BM_Plain)->Name("NavPathSearch/Plain")->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     RecordMainThread();
-    TimingReporter reporter;
-    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-        return 1;
-    std::printf("\nengine / plain = %.2f (target at most 1.3)\n",
-                reporter.Ratio("NavPathSearch/Engine", "NavPathSearch/Plain"));
-    PrintLoadAverage();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\nengine / plain = %.2f (target at most 1.3)\n",
+                    reporter.Ratio("NavPathSearch/Engine", "NavPathSearch/Plain"));
+    });
 }

@@ -31,6 +31,23 @@ inline void StartSpray(ParticleSystem& system)
     system.Play();
 }
 
+// What a frame leaves behind that an undone frame does not: the seeds of the living particles change as some die and
+// others are born in their place. A sum of them, to compare before and after the timed frames.
+inline uint64_t SeedSum(const ParticleArrays& p)
+{
+    uint64_t sum = 0;
+    for (uint32_t i = 0; i < p.GetParticleCount(); ++i)
+        sum += p.randomSeed[i];
+    return sum;
+}
+
+// After the timed frames: the spray at its steady count (births balance deaths), and its particles renewed.
+inline bool SprayRenewed(const ParticleArrays& p, uint64_t seedsBefore)
+{
+    const uint32_t count = p.GetParticleCount();
+    return count > uint32_t(kRate * kLifetime) / 2 && count <= kMaxParticles && SeedSum(p) != seedsBefore;
+}
+
 // One frame written plainly: one fused pass for gravity, ageing with removal and movement, then the replacement
 // particles with their five draws and start values.
 class PlainSprayFrame

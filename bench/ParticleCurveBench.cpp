@@ -7,6 +7,8 @@
 #include "Runtime/Foundation/Threads/CurrentThread.h"
 #include "Runtime/Particles/MinMaxCurve.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -50,16 +52,28 @@ ParticleData& Data()
     return data;
 }
 
+// Each side starts on an emptied output; after it every particle's value is the curve's, worked out untimed.
+void ClearOutput(ParticleData& data)
+{
+    std::fill(data.out.begin(), data.out.end(), -100.0f);
+}
+
 void Finish(benchmark::State& state, const std::vector<float>& out)
 {
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
+    ParticleData& data = Data();
+    float largest = 0.0f;
+    for (size_t i = 0; i < kParticleCount; ++i)
+        largest = std::max(largest, std::fabs(out[i] - data.curve.ValueAt(data.ages[i], data.randoms[i])));
+    CheckWork(state, largest < 1e-4f, "every particle's value is the curve's");
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kParticleCount));
 }
 
 void BM_ValueAt(benchmark::State& state)
 {
     ParticleData& data = Data();
+    ClearOutput(data);
     for (auto _ : state) {
         for (size_t i = 0; i < kParticleCount; ++i)
             data.out[i] = data.curve.ValueAt(data.ages[i], data.randoms[i]);
@@ -75,6 +89,7 @@ void BM_PlainCubics(benchmark::State& state)
     const TwoSegmentCubic min = data.curve.minCubic;
     const float lowStart[2] = {0.0f, min.splitTime};
     const float highStart[2] = {0.0f, max.splitTime};
+    ClearOutput(data);
     for (auto _ : state) {
         for (size_t i = 0; i < kParticleCount; ++i) {
             const float t = data.ages[i];
@@ -104,12 +119,8 @@ BENCHMARK(BM_PlainCubics)->Name("MinMaxCurve/PlainCubics")->Unit(benchmark::kMic
 int main(int argc, char** argv)
 {
     RecordMainThread();
-    TimingReporter reporter;
-    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-        return 1;
-    std::printf("\nratio ValueAt / plain cubics, 10,000 particles = %.2f (target at most 1.2)\n",
-                reporter.Ratio("MinMaxCurve/ValueAt", "MinMaxCurve/PlainCubics"));
-    PrintLoadAverage();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\nratio ValueAt / plain cubics, 10,000 particles = %.2f (target at most 1.2)\n",
+                    reporter.Ratio("MinMaxCurve/ValueAt", "MinMaxCurve/PlainCubics"));
+    });
 }

@@ -8,6 +8,7 @@
 #include "Runtime/Particles/ParticleArrays.h"
 #include "Runtime/Particles/ParticleGeometryJob.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -47,48 +48,39 @@ GeometryData& Data()
     return data;
 }
 
-void Finish(benchmark::State& state, const std::vector<ParticleQuadVertex>& out)
+void EngineQuads(GeometryData& data, ParticleQuadVertex* out)
 {
-    benchmark::DoNotOptimize(out.data());
-    benchmark::ClobberMemory();
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kParticleCount);
-}
-
-void BM_GeometryJob(benchmark::State& state)
-{
-    GeometryData& data = Data();
-    for (auto _ : state) {
-        ParticleGeometryJob* job = ParticleGeometryJob::Create(kParticleCount, false);
-        if (!job)
-            std::abort();
-        job->HoldParticles(*data.arrays);
-        job->params.worldToCamera = data.worldToCamera;
-        job->params.maxSizeOffset = 100.0f;
-        job->output.vertexData = data.out.data();
-        job->output.vertexSize = kParticleCount * 4;
-        RunParticleGeometryJob(job);
-        benchmark::ClobberMemory();
-    }
-    Finish(state, data.out);
+    ParticleGeometryJob* job = ParticleGeometryJob::Create(kParticleCount, false);
+    if (!job)
+        std::abort();
+    job->HoldParticles(*data.arrays);
+    job->params.worldToCamera = data.worldToCamera;
+    job->params.maxSizeOffset = 100.0f;
+    job->output.vertexData = out;
+    job->output.vertexSize = kParticleCount * 4;
+    RunParticleGeometryJob(job);
 }
 
 // The same quads with everything the job's settings make constant folded in: identity simulation space, the
 // camera's basis, no rotation, facing normals, no texture sheet.
-void BM_PlainQuads(benchmark::State& state)
+struct PlainQuadWriter
 {
-    GeometryData& data = Data();
-    Matrix4x4f cameraToWorld;
-    InvertAffineMatrix(data.worldToCamera, cameraToWorld);
-    const Vector3f right = cameraToWorld.GetAxisX();
-    const Vector3f up = cameraToWorld.GetAxisY();
-    const Vector3f normal = cameraToWorld.GetAxisZ();
-    const float cornerX[4] = {-1, 1, 1, -1};
-    const float cornerY[4] = {1, 1, -1, -1};
-    const float u[4] = {0, 1, 1, 0};
-    const float v[4] = {1, 1, 0, 0};
-    for (auto _ : state) {
+    explicit PlainQuadWriter(const GeometryData& data) : data(data)
+    {
+        Matrix4x4f cameraToWorld;
+        InvertAffineMatrix(data.worldToCamera, cameraToWorld);
+        right = cameraToWorld.GetAxisX();
+        up = cameraToWorld.GetAxisY();
+        normal = cameraToWorld.GetAxisZ();
+    }
+
+    void Write(ParticleQuadVertex* out) const
+    {
+        static const float cornerX[4] = {-1, 1, 1, -1};
+        static const float cornerY[4] = {1, 1, -1, -1};
+        static const float u[4] = {0, 1, 1, 0};
+        static const float v[4] = {1, 1, 0, 0};
         const ParticleArrays& p = *data.arrays;
-        ParticleQuadVertex* out = data.out.data();
         for (uint32_t i = 0; i < kParticleCount; ++i, out += 4) {
             const Vector3f center = p.position[i];
             const float z = data.worldToCamera.MultiplyPoint3(center).z;
@@ -103,9 +95,56 @@ void BM_PlainQuads(benchmark::State& state)
                 out[k].unused = 0.0f;
             }
         }
+    }
+
+    const GeometryData& data;
+    Vector3f right, up, normal;
+};
+
+// Each side starts on an emptied buffer; after it every vertex stands where the other side puts it, untimed.
+void ClearOutput(GeometryData& data)
+{
+    std::fill(data.out.begin(), data.out.end(), ParticleQuadVertex{});
+}
+
+void Finish(benchmark::State& state, bool engineSide)
+{
+    GeometryData& data = Data();
+    benchmark::DoNotOptimize(data.out.data());
+    benchmark::ClobberMemory();
+    std::vector<ParticleQuadVertex> other(data.out.size());
+    if (engineSide)
+        PlainQuadWriter(data).Write(other.data());
+    else
+        EngineQuads(data, other.data());
+    float largest = 0.0f;
+    for (size_t k = 0; k < other.size(); ++k)
+        largest = std::max(largest, Magnitude(data.out[k].position - other[k].position));
+    CheckWork(state, largest < 1e-4f, "every quad's corners match the other way's");
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kParticleCount);
+}
+
+void BM_GeometryJob(benchmark::State& state)
+{
+    GeometryData& data = Data();
+    ClearOutput(data);
+    for (auto _ : state) {
+        EngineQuads(data, data.out.data());
         benchmark::ClobberMemory();
     }
-    Finish(state, data.out);
+    Finish(state, true);
+}
+
+void BM_PlainQuads(benchmark::State& state)
+{
+    GeometryData& data = Data();
+    const PlainQuadWriter writer(data);
+    ClearOutput(data);
+    for (auto _ : state) {
+        writer.Write(data.out.data());
+        benchmark::ClobberMemory();
+    }
+    Finish(state, false);
 }
 
 BENCHMARK(BM_GeometryJob)->Name("ParticleGeometry/Job")->Unit(benchmark::kMicrosecond);
@@ -115,12 +154,8 @@ BENCHMARK(BM_PlainQuads)->Name("ParticleGeometry/PlainQuads")->Unit(benchmark::k
 int main(int argc, char** argv)
 {
     RecordMainThread();
-    TimingReporter reporter;
-    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-        return 1;
-    std::printf("\nratio geometry job / plain quads, 10,000 billboards = %.2f (target at most 1.5)\n",
-                reporter.Ratio("ParticleGeometry/Job", "ParticleGeometry/PlainQuads"));
-    PrintLoadAverage();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\nratio geometry job / plain quads, 10,000 billboards = %.2f (target at most 1.5)\n",
+                    reporter.Ratio("ParticleGeometry/Job", "ParticleGeometry/PlainQuads"));
+    });
 }

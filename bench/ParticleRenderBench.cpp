@@ -118,26 +118,31 @@ private:
     TimeManager* m_Time = nullptr;
 };
 
+// A quad's first corner lies within the particle's size of its centre.
+bool QuadAtParticle(const ParticleQuadVertex& corner, const ParticleArrays& particles, uint32_t index)
+{
+    return Magnitude(corner.position - particles.position[index]) <= particles.size[index];
+}
+
 void BM_ParticleFrameWithQuads(benchmark::State& state)
 {
     ParticleRenderScene scene;
+    const uint64_t seeds = SeedSum(*scene.system->GetParticleArrays());
     for (auto _ : state) {
         scene.RunFrame();
         benchmark::ClobberMemory();
     }
+    CheckWork(state, SprayRenewed(*scene.system->GetParticleArrays(), seeds), "the frames renewed the spray");
     // The last quad written must surround the last particle: the job ran and wrote every particle.
     const ParticleDrawRecord& record = scene.renderer->GetDrawRecord();
     const ParticleArrays& particles = *scene.system->GetParticleArrays();
     const uint32_t count = particles.GetParticleCount();
-    if (record.particleCount != count || count == 0 || !record.chunk.vertexData) {
-        state.SkipWithError("the frame drew no quads");
+    if (!CheckWork(state, record.particleCount == count && count > 0 && record.chunk.vertexData,
+                   "the frame drew the particles' quads"))
         return;
-    }
     const auto* quads = reinterpret_cast<const ParticleQuadVertex*>(
         static_cast<const uint8_t*>(record.chunk.vertexData) + record.firstVertex);
-    const ParticleQuadVertex& corner = quads[4 * (count - 1)];
-    if (Magnitude(corner.position - particles.position[count - 1]) > particles.size[count - 1])
-        state.SkipWithError("the last quad is not at its particle");
+    CheckWork(state, QuadAtParticle(quads[4 * (count - 1)], particles, count - 1), "the last quad is at its particle");
     state.counters["particles"] = static_cast<double>(scene.system->GetParticleCount());
 }
 
@@ -168,6 +173,7 @@ void BM_PlainLoop(benchmark::State& state)
     const float v[4] = {1, 1, 0, 0};
 
     PlainSprayFrame spray;
+    const uint64_t seeds = SeedSum(p);
     for (auto _ : state) {
         spray.Run(p);
 
@@ -202,6 +208,12 @@ void BM_PlainLoop(benchmark::State& state)
         benchmark::DoNotOptimize(indices.data());
         benchmark::ClobberMemory();
     }
+    // The spray at its steady count, the last quad at its particle and the last indexed quad's indices written.
+    const uint32_t count = p.GetParticleCount();
+    const uint32_t indexed = std::min(count, kIndexedQuads);
+    CheckWork(state, SprayRenewed(p, seeds), "the frames renewed the spray") &&
+        CheckWork(state, QuadAtParticle(vertices[4 * (count - 1)], p, count - 1), "the last quad is at its particle") &&
+        CheckWork(state, indices[6 * indexed - 1] == uint16_t(4 * (indexed - 1) + 3), "the quads' indices are written");
     state.counters["particles"] = static_cast<double>(p.GetParticleCount());
 }
 
@@ -212,12 +224,8 @@ BENCHMARK(BM_PlainLoop)->Name("ParticleRenderFrame/PlainLoop")->Unit(benchmark::
 int main(int argc, char** argv)
 {
     RecordMainThread();
-    TimingReporter reporter;
-    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-        return 1;
-    std::printf("\nratio particle frame with quads / plain loop, 10,000 particles = %.2f (target at most 1.5)\n",
-                reporter.Ratio("ParticleRenderFrame/ManagerWithQuads", "ParticleRenderFrame/PlainLoop"));
-    PrintLoadAverage();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\nratio particle frame with quads / plain loop, 10,000 particles = %.2f (target at most 1.5)\n",
+                    reporter.Ratio("ParticleRenderFrame/ManagerWithQuads", "ParticleRenderFrame/PlainLoop"));
+    });
 }

@@ -71,8 +71,10 @@ private:
 void BM_ManagerFrame(benchmark::State& state)
 {
     ParticleScene scene;
+    const uint64_t seeds = SeedSum(*scene.system->GetParticleArrays());
     for (auto _ : state)
         scene.RunFrame();
+    CheckWork(state, SprayRenewed(*scene.system->GetParticleArrays(), seeds), "the frames renewed the spray");
     state.counters["particles"] = static_cast<double>(scene.system->GetParticleCount());
 }
 
@@ -83,10 +85,12 @@ void BM_PlainLoop(benchmark::State& state)
     ParticleScene scene;
     ParticleArrays& p = *scene.system->GetParticleArrays();
     PlainSprayFrame spray;
+    const uint64_t seeds = SeedSum(p);
     for (auto _ : state) {
         spray.Run(p);
         benchmark::ClobberMemory();
     }
+    CheckWork(state, SprayRenewed(p, seeds), "the frames renewed the spray");
     state.counters["particles"] = static_cast<double>(p.GetParticleCount());
 }
 
@@ -97,12 +101,8 @@ BENCHMARK(BM_PlainLoop)->Name("ParticleFrame/PlainLoop")->Unit(benchmark::kMicro
 int main(int argc, char** argv)
 {
     RecordMainThread();
-    TimingReporter reporter;
-    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-        return 1;
-    std::printf("\nratio manager frame / plain loop, 10,000 live particles = %.2f (target at most 1.5)\n",
-                reporter.Ratio("ParticleFrame/Manager", "ParticleFrame/PlainLoop"));
-    PrintLoadAverage();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\nratio manager frame / plain loop, 10,000 live particles = %.2f (target at most 1.5)\n",
+                    reporter.Ratio("ParticleFrame/Manager", "ParticleFrame/PlainLoop"));
+    });
 }

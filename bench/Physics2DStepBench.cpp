@@ -9,6 +9,8 @@
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Player/TimeManager.h"
 
+#include <box2d/box2d.h>
+
 #include <cstdio>
 
 namespace {
@@ -16,7 +18,10 @@ constexpr int kStacks = 40;
 constexpr int kStackHeight = 25;
 constexpr int kSettleSteps = 100;
 
-// A fresh world of kStacks x kStackHeight unit boxes, settled.
+// A box falling freely far from the stacks: its speed grows with every step taken, the evidence that a side stepped.
+b2Body* g_Probe = nullptr;
+
+// A fresh world of kStacks x kStackHeight unit boxes, settled, and the probe.
 b2World& MakeBoxWorld()
 {
     DestroyPhysics2DWorld();
@@ -34,25 +39,43 @@ b2World& MakeBoxWorld()
             Box2DBackend::CreateBoxFixture(*body, Vector2f(1, 1), Vector2f(), Physics2DShapeDesc());
         }
     }
+    Physics2DBodyDesc probe;
+    probe.type = Physics2DBodyType::Dynamic;
+    probe.allowSleep = false;
+    probe.position = Vector2f(1000.0f, 1000.0f);
+    g_Probe = Box2DBackend::CreateBody(world, probe);
+    Box2DBackend::CreateBoxFixture(*g_Probe, Vector2f(1, 1), Vector2f(), Physics2DShapeDesc());
     for (int step = 0; step < kSettleSteps; ++step)
         Box2DBackend::Step(world, TimeManager::kDefaultFixedDeltaTime, 8, 3);
     return world;
+}
+
+// The probe gained at least half the speed that gravity gives it over the timed steps.
+void CheckStepped(benchmark::State& state, float speedBefore)
+{
+    const float gained = speedBefore - g_Probe->GetLinearVelocity().y;
+    CheckWork(state, gained > 0.5f * 9.81f * TimeManager::kDefaultFixedDeltaTime * float(state.iterations()),
+              "every step moved the world");
 }
 
 void BM_ManagerFixedStep(benchmark::State& state)
 {
     MakeBoxWorld();
     Physics2DModuleInterface& module = *GetPhysics2DModuleInterface();
+    const float speed = g_Probe->GetLinearVelocity().y;
     for (auto _ : state)
         module.FixedStep();
+    CheckStepped(state, speed);
     state.SetItemsProcessed(state.iterations() * kStacks * kStackHeight);
 }
 
 void BM_LibraryStep(benchmark::State& state)
 {
     b2World& world = MakeBoxWorld();
+    const float speed = g_Probe->GetLinearVelocity().y;
     for (auto _ : state)
         Box2DBackend::Step(world, TimeManager::kDefaultFixedDeltaTime, 8, 3);
+    CheckStepped(state, speed);
     state.SetItemsProcessed(state.iterations() * kStacks * kStackHeight);
 }
 
@@ -64,14 +87,11 @@ int main(int argc, char** argv)
 {
     RecordMainThread();
     InitializePhysics2DModule();
-    TimingReporter reporter;
-    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-        return 1;
-    std::printf("\nratio manager fixed step / library step, 1,000 boxes = %.3f (target at most 1.05)\n",
-                reporter.Ratio("Physics2DStep/Manager", "Physics2DStep/Library"));
-    PrintLoadAverage();
+    const int result = RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\nratio manager fixed step / library step, 1,000 boxes = %.3f (target at most 1.05)\n",
+                    reporter.Ratio("Physics2DStep/Manager", "Physics2DStep/Library"));
+    });
     DestroyPhysics2DWorld();
     CleanupPhysics2DModule();
-    benchmark::Shutdown();
-    return 0;
+    return result;
 }

@@ -137,19 +137,76 @@ struct AllFiltered : btCollisionWorld::RayResultCallback
     }
 };
 
+// One pass of the rays through each side; the hits found. The last hit is kept in hit.
+int EngineClosestPass(QueryScene& scene, RaycastHit& hit)
+{
+    PhysicsSceneQueries& queries = scene.manager->GetSceneQueries();
+    int hits = 0;
+    for (const Ray& ray : scene.rays)
+        hits += queries.Raycast(ray.origin, ray.direction, kReach, hit, kMask, 0) ? 1 : 0;
+    return hits;
+}
+
+int BulletClosestPass(QueryScene& scene, RaycastHit& hit)
+{
+    btCollisionWorld& world = GetDynamicsScene()->impl()->World();
+    int hits = 0;
+    for (const Ray& ray : scene.rays) {
+        const btVector3 from(ray.origin.x, ray.origin.y, ray.origin.z);
+        const btVector3 to = from + btVector3(ray.direction.x, ray.direction.y, ray.direction.z) * kReach;
+        ClosestFiltered closest(from, to);
+        world.rayTest(from, to, closest);
+        if (closest.hasHit() && closest.shape) {
+            Fill(*closest.shape, closest.m_hitPointWorld, closest.m_hitNormalWorld,
+                 closest.m_closestHitFraction * kReach, hit);
+            ++hits;
+        }
+    }
+    return hits;
+}
+
+size_t EngineAllPass(QueryScene& scene)
+{
+    PhysicsSceneQueries& queries = scene.manager->GetSceneQueries();
+    size_t hits = 0;
+    for (const Ray& ray : scene.rays)
+        hits += queries.RaycastAll(ray.origin, ray.direction, kReach, kMask, 0).size();
+    return hits;
+}
+
+size_t BulletAllPass(QueryScene& scene)
+{
+    btCollisionWorld& world = GetDynamicsScene()->impl()->World();
+    size_t hits = 0;
+    std::vector<RaycastHit> found;
+    for (const Ray& ray : scene.rays) {
+        const btVector3 from(ray.origin.x, ray.origin.y, ray.origin.z);
+        const btVector3 to = from + btVector3(ray.direction.x, ray.direction.y, ray.direction.z) * kReach;
+        found.clear();
+        AllFiltered all(from, to, found);
+        world.rayTest(from, to, all);
+        hits += found.size();
+    }
+    return hits;
+}
+
+// The last pass found as many hits as the other side finds in the same scene, untimed: the same tests made.
+template <typename Count> void CheckHits(benchmark::State& state, Count hits, Count other)
+{
+    CheckWork(state, other > 0, "the rays hit boxes") && CheckEqual(state, hits, other, "the hits of the last pass");
+}
+
 void BM_QueriesRaycast(benchmark::State& state)
 {
     ObjectModelBenchScope scope(&RegisterPhysicsClassCallbacks);
     QueryScene scene;
-    PhysicsSceneQueries& queries = scene.manager->GetSceneQueries();
     int hits = 0;
+    RaycastHit hit;
     for (auto _ : state) {
-        hits = 0;
-        RaycastHit hit;
-        for (const Ray& ray : scene.rays)
-            hits += queries.Raycast(ray.origin, ray.direction, kReach, hit, kMask, 0) ? 1 : 0;
+        hits = EngineClosestPass(scene, hit);
         benchmark::DoNotOptimize(hit);
     }
+    CheckHits(state, hits, BulletClosestPass(scene, hit));
     state.counters["hits"] = hits;
 }
 
@@ -157,24 +214,13 @@ void BM_BulletRaycast(benchmark::State& state)
 {
     ObjectModelBenchScope scope(&RegisterPhysicsClassCallbacks);
     QueryScene scene;
-    btCollisionWorld& world = GetDynamicsScene()->impl()->World();
     int hits = 0;
+    RaycastHit hit;
     for (auto _ : state) {
-        hits = 0;
-        RaycastHit hit;
-        for (const Ray& ray : scene.rays) {
-            const btVector3 from(ray.origin.x, ray.origin.y, ray.origin.z);
-            const btVector3 to = from + btVector3(ray.direction.x, ray.direction.y, ray.direction.z) * kReach;
-            ClosestFiltered closest(from, to);
-            world.rayTest(from, to, closest);
-            if (closest.hasHit() && closest.shape) {
-                Fill(*closest.shape, closest.m_hitPointWorld, closest.m_hitNormalWorld,
-                     closest.m_closestHitFraction * kReach, hit);
-                ++hits;
-            }
-        }
+        hits = BulletClosestPass(scene, hit);
         benchmark::DoNotOptimize(hit);
     }
+    CheckHits(state, hits, EngineClosestPass(scene, hit));
     state.counters["hits"] = hits;
 }
 
@@ -182,13 +228,10 @@ void BM_QueriesRaycastAll(benchmark::State& state)
 {
     ObjectModelBenchScope scope(&RegisterPhysicsClassCallbacks);
     QueryScene scene;
-    PhysicsSceneQueries& queries = scene.manager->GetSceneQueries();
     size_t hits = 0;
-    for (auto _ : state) {
-        hits = 0;
-        for (const Ray& ray : scene.rays)
-            hits += queries.RaycastAll(ray.origin, ray.direction, kReach, kMask, 0).size();
-    }
+    for (auto _ : state)
+        hits = EngineAllPass(scene);
+    CheckHits(state, hits, BulletAllPass(scene));
     state.counters["hits"] = double(hits);
 }
 
@@ -196,20 +239,10 @@ void BM_BulletRaycastAll(benchmark::State& state)
 {
     ObjectModelBenchScope scope(&RegisterPhysicsClassCallbacks);
     QueryScene scene;
-    btCollisionWorld& world = GetDynamicsScene()->impl()->World();
     size_t hits = 0;
-    std::vector<RaycastHit> found;
-    for (auto _ : state) {
-        hits = 0;
-        for (const Ray& ray : scene.rays) {
-            const btVector3 from(ray.origin.x, ray.origin.y, ray.origin.z);
-            const btVector3 to = from + btVector3(ray.direction.x, ray.direction.y, ray.direction.z) * kReach;
-            found.clear();
-            AllFiltered all(from, to, found);
-            world.rayTest(from, to, all);
-            hits += found.size();
-        }
-    }
+    for (auto _ : state)
+        hits = BulletAllPass(scene);
+    CheckHits(state, hits, EngineAllPass(scene));
     state.counters["hits"] = double(hits);
 }
 
@@ -222,19 +255,10 @@ BENCHMARK(BM_BulletRaycastAll)->Name("Queries/BulletRaycastAll")->Unit(benchmark
 int main(int argc, char** argv)
 {
     RecordMainThread();
-    TimingReporter reporter;
-    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-        return 1;
-    std::printf("\nratio Raycast / Bullet rayTest = %.2f (target at most 1.3)\n",
-                reporter.Ratio("Queries/Raycast", "Queries/BulletRaycast"));
-    std::printf("ratio RaycastAll / Bullet rayTest = %.2f (target at most 1.3)\n",
-                reporter.Ratio("Queries/RaycastAll", "Queries/BulletRaycastAll"));
-    if (FILE* load = std::fopen("/proc/loadavg", "r")) {
-        char text[128] = {};
-        if (std::fgets(text, sizeof(text), load))
-            std::printf("load average: %s", text);
-        std::fclose(load);
-    }
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\nratio Raycast / Bullet rayTest = %.2f (target at most 1.3)\n",
+                    reporter.Ratio("Queries/Raycast", "Queries/BulletRaycast"));
+        std::printf("ratio RaycastAll / Bullet rayTest = %.2f (target at most 1.3)\n",
+                    reporter.Ratio("Queries/RaycastAll", "Queries/BulletRaycastAll"));
+    });
 }

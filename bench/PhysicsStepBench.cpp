@@ -30,6 +30,12 @@ btVector3 BoxPosition(int i)
     return btVector3(x * 1.5f - 7.0f, 2.0f + y * 1.5f, z * 1.5f - 7.0f);
 }
 
+// The first box (of the lowest row, dropped from y = 2) fell onto the static box: below its start, above the floor.
+void CheckFallen(benchmark::State& state, float firstBoxY)
+{
+    CheckWork(state, firstBoxY > 0.5f && firstBoxY < 1.9f, "the first box fell onto the floor");
+}
+
 // With the job system the step runs as kit tasks on its workers (or on the main thread when it takes the task
 // first) while the main thread waits; without one the tasks run at once on the main thread.
 void ManagerStep(benchmark::State& state, bool withJobSystem)
@@ -43,6 +49,7 @@ void ManagerStep(benchmark::State& state, bool withJobSystem)
     PxPhysics& physics = *GetDynamicsSDK();
     PxMaterial& material = *GetKitDefaultMaterial();
     int awake = 0;
+    float firstBoxY = 0.0f;
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<PxRigidActor*> actors;
@@ -68,12 +75,14 @@ void ManagerStep(benchmark::State& state, bool withJobSystem)
         for (PxRigidActor* actor : actors)
             if (actor->getConcreteType() == PxConcreteType::eRIGID_DYNAMIC)
                 awake += static_cast<PxRigidDynamic*>(actor)->isSleeping() ? 0 : 1;
+        firstBoxY = actors[1]->getGlobalPose().p.y;
         for (PxRigidActor* actor : actors)
             actor->release();
         ClearPhysicsKitCallLog();
         state.ResumeTiming();
     }
     ManagerContext::Get().SetManager(ManagerContext::kPhysicsManager, nullptr);
+    CheckFallen(state, firstBoxY);
     state.counters["awake"] = awake;
 }
 
@@ -90,6 +99,7 @@ void BM_ManagerStepOnJobs(benchmark::State& state)
 void BM_BulletDirect(benchmark::State& state)
 {
     int awake = 0;
+    float firstBoxY = 0.0f;
     KitLikeBulletWorld world;
     for (auto _ : state) {
         state.PauseTiming();
@@ -101,9 +111,11 @@ void BM_BulletDirect(benchmark::State& state)
             world.Step(kStep);
         state.PauseTiming();
         awake = world.CountAwake();
+        firstBoxY = world.Bodies()[1]->getWorldTransform().getOrigin().y();
         world.RemoveAll();
         state.ResumeTiming();
     }
+    CheckFallen(state, firstBoxY);
     state.counters["awake"] = awake;
 }
 
@@ -115,13 +127,10 @@ BENCHMARK(BM_BulletDirect)->Name("Physics/BulletDirect")->Unit(benchmark::kMilli
 int main(int argc, char** argv)
 {
     RecordMainThread();
-    TimingReporter reporter;
-    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-        return 1;
-    std::printf("\nratio manager step / Bullet direct = %.2f (target at most 1.15)\n",
-                reporter.Ratio("Physics/ManagerStep/iterations:2", "Physics/BulletDirect/iterations:2"));
-    std::printf("ratio manager step on the job system / Bullet direct = %.2f\n",
-                reporter.Ratio("Physics/ManagerStepOnJobs/iterations:2", "Physics/BulletDirect/iterations:2"));
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\nratio manager step / Bullet direct = %.2f (target at most 1.15)\n",
+                    reporter.Ratio("Physics/ManagerStep/iterations:2", "Physics/BulletDirect/iterations:2"));
+        std::printf("ratio manager step on the job system / Bullet direct = %.2f\n",
+                    reporter.Ratio("Physics/ManagerStepOnJobs/iterations:2", "Physics/BulletDirect/iterations:2"));
+    });
 }

@@ -159,40 +159,71 @@ private:
     int m_MinX = 0, m_MinY = 0, m_MaxX = 0, m_MaxY = 0;
 };
 
-void BM_Engine(benchmark::State& state)
+// One pass through the engine's grid: the ids every query found.
+long EnginePass(ProximityGrid& grid)
 {
     const Crowd& crowd = GetCrowd();
-    ProximityGrid grid;
-    // The crowd's sizing: 8 items per agent slot.
-    grid.Init(kAgents * 8);
     uint16_t ids[kMaxIds];
     long total = 0;
-    for (auto _ : state) {
-        grid.Clear(crowd.cellWidth, crowd.cellHeight);
-        for (int i = 0; i < kAgents; ++i) {
-            const Rect& r = crowd.rects[size_t(i)];
-            grid.AddItem(uint16_t(i), r.minX, r.minZ, r.maxX, r.maxZ);
-        }
-        for (const Rect& r : crowd.rects)
-            total += grid.QueryItems(r.minX, r.minZ, r.maxX, r.maxZ, ids, kMaxIds);
+    grid.Clear(crowd.cellWidth, crowd.cellHeight);
+    for (int i = 0; i < kAgents; ++i) {
+        const Rect& r = crowd.rects[size_t(i)];
+        grid.AddItem(uint16_t(i), r.minX, r.minZ, r.maxX, r.maxZ);
     }
+    for (const Rect& r : crowd.rects)
+        total += grid.QueryItems(r.minX, r.minZ, r.maxX, r.maxZ, ids, kMaxIds);
+    return total;
+}
+
+long PlainPass(PlainGrid& grid)
+{
+    const Crowd& crowd = GetCrowd();
+    uint16_t ids[kMaxIds];
+    long total = 0;
+    grid.Clear(crowd.cellWidth, crowd.cellHeight);
+    for (int i = 0; i < kAgents; ++i)
+        grid.Add(uint16_t(i), crowd.rects[size_t(i)]);
+    for (const Rect& r : crowd.rects)
+        total += grid.Query(r, ids, kMaxIds);
+    return total;
+}
+
+// The engine's grid with the crowd's sizing: 8 items per agent slot.
+ProximityGrid& EngineGrid()
+{
+    static ProximityGrid* grid = [] {
+        auto* made = new ProximityGrid();
+        made->Init(kAgents * 8);
+        return made;
+    }();
+    return *grid;
+}
+
+// Every pass found the ids one pass of the other grid finds, untimed: the same grid work.
+void CheckFound(benchmark::State& state, long total, long otherPass)
+{
+    CheckWork(state, otherPass >= kAgents, "every agent finds itself at least") &&
+        CheckEqual(state, total, long(state.iterations()) * otherPass, "the ids every pass found");
+}
+
+void BM_Engine(benchmark::State& state)
+{
+    long total = 0;
+    for (auto _ : state)
+        total += EnginePass(EngineGrid());
     benchmark::DoNotOptimize(total);
+    PlainGrid other(kAgents * 8);
+    CheckFound(state, total, PlainPass(other));
 }
 
 void BM_Plain(benchmark::State& state)
 {
-    const Crowd& crowd = GetCrowd();
     PlainGrid grid(kAgents * 8);
-    uint16_t ids[kMaxIds];
     long total = 0;
-    for (auto _ : state) {
-        grid.Clear(crowd.cellWidth, crowd.cellHeight);
-        for (int i = 0; i < kAgents; ++i)
-            grid.Add(uint16_t(i), crowd.rects[size_t(i)]);
-        for (const Rect& r : crowd.rects)
-            total += grid.Query(r, ids, kMaxIds);
-    }
+    for (auto _ : state)
+        total += PlainPass(grid);
     benchmark::DoNotOptimize(total);
+    CheckFound(state, total, EnginePass(EngineGrid()));
 }
 
 BENCHMARK(BM_Engine)->Name("ProximityGrid/Engine")->Unit(benchmark::kMicrosecond);
@@ -202,12 +233,8 @@ BENCHMARK(BM_Plain)->Name("ProximityGrid/Plain")->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     RecordMainThread();
-    TimingReporter reporter;
-    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-        return 1;
-    std::printf("\nengine / plain = %.2f (target at most 1.3)\n",
-                reporter.Ratio("ProximityGrid/Engine", "ProximityGrid/Plain"));
-    PrintLoadAverage();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\nengine / plain = %.2f (target at most 1.3)\n",
+                    reporter.Ratio("ProximityGrid/Engine", "ProximityGrid/Plain"));
+    });
 }

@@ -81,8 +81,12 @@ struct RenderListScene
             visible.source = &source;
             results.visibleObjects.push_back(visible);
         }
+        // What every run's lists must hold, from one untimed build.
+        loop->BuildRenderObjectLists(results);
+        records = loop->GetOpaqueObjects().size() + loop->GetTransparentObjects().size();
     }
     ~RenderListScene() { delete loop; }
+    size_t records = 0;
 };
 
 RenderListScene& Scene()
@@ -91,16 +95,39 @@ RenderListScene& Scene()
     return scene;
 }
 
+// Each run starts on emptied lists; after it both lists hold every object's records (as one untimed build gives
+// them), sorted when asked.
+void ClearLists(RenderListScene& s)
+{
+    s.loop->GetOpaqueObjects().clear();
+    s.loop->GetTransparentObjects().clear();
+}
+
+void CheckLists(benchmark::State& state, RenderListScene& s, bool sorted)
+{
+    dynamic_array<RenderObjectData>& opaque = s.loop->GetOpaqueObjects();
+    dynamic_array<RenderObjectData>& transparent = s.loop->GetTransparentObjects();
+    const PrePassOrderLess less{true};
+    CheckEqual(state, opaque.size() + transparent.size(), s.records, "the records listed") &&
+        CheckWork(state, !opaque.empty() && !transparent.empty(), "both lists hold records") &&
+        CheckWork(state,
+                  !sorted || (std::is_sorted(opaque.begin(), opaque.end(), less) &&
+                              std::is_sorted(transparent.begin(), transparent.end(), less)),
+                  "both lists are sorted");
+}
+
 void BM_BuildAndPlainSort(benchmark::State& state)
 {
     RenderListScene& s = Scene();
     const PrePassOrderLess less{true};
+    ClearLists(s);
     for (auto _ : state) {
         s.loop->BuildRenderObjectLists(s.results);
         for (dynamic_array<RenderObjectData>* list : {&s.loop->GetOpaqueObjects(), &s.loop->GetTransparentObjects()})
             std::sort(list->begin(), list->end(), less);
         benchmark::ClobberMemory();
     }
+    CheckLists(state, s, true);
     state.counters["records"] = double(s.loop->GetOpaqueObjects().size() + s.loop->GetTransparentObjects().size());
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kObjectCount);
 }
@@ -110,6 +137,7 @@ void BM_BuildAndSortInJobs(benchmark::State& state)
     CreateJobSystem(static_cast<int>(state.range(0)));
     RenderListScene& s = Scene();
     const PrePassOrderLess less{true};
+    ClearLists(s);
     for (auto _ : state) {
         s.loop->BuildRenderObjectLists(s.results);
         JobTicket tickets[2];
@@ -121,16 +149,19 @@ void BM_BuildAndSortInJobs(benchmark::State& state)
         benchmark::ClobberMemory();
     }
     DestroyJobSystem();
+    CheckLists(state, s, true);
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kObjectCount);
 }
 
 void BM_BuildOnly(benchmark::State& state)
 {
     RenderListScene& s = Scene();
+    ClearLists(s);
     for (auto _ : state) {
         s.loop->BuildRenderObjectLists(s.results);
         benchmark::ClobberMemory();
     }
+    CheckLists(state, s, false);
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kObjectCount);
 }
 
@@ -143,14 +174,10 @@ BENCHMARK(BM_BuildAndSortInJobs)->Name("RenderList/Jobs")->Arg(4)->Unit(benchmar
 int main(int argc, char** argv)
 {
     RecordMainThread();
-    // Five repetitions unless the command line says otherwise; the ratios use the fastest.
-    TimingReporter reporter;
-    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-        return 1;
-    std::printf("\nratio plain sort / one worker = %.2f\n",
-                reporter.Ratio("RenderList/PlainSort", "RenderList/Jobs/1"));
-    std::printf("ratio plain sort / four workers = %.2f (target at least 1)\n",
-                reporter.Ratio("RenderList/PlainSort", "RenderList/Jobs/4"));
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\nratio plain sort / one worker = %.2f\n",
+                    reporter.Ratio("RenderList/PlainSort", "RenderList/Jobs/1"));
+        std::printf("ratio plain sort / four workers = %.2f (target at least 1)\n",
+                    reporter.Ratio("RenderList/PlainSort", "RenderList/Jobs/4"));
+    });
 }

@@ -31,10 +31,18 @@ Vector2f BodyPosition(int i)
     return Vector2f((i % kPerRow) * 1.5f - 30.0f, 2.0f + (i / kPerRow) * 1.5f);
 }
 
+// The first body (of the lowest row, dropped from y = 2) fell onto the ground: below its start, above the ground (it
+// rests about half a box above the ground's top, lower rows pressed by the stack above).
+void CheckFallen(benchmark::State& state, float firstBodyY)
+{
+    CheckWork(state, firstBodyY > 0.5f && firstBodyY < 1.9f, "the first body fell onto the ground");
+}
+
 void BM_BodiesThroughTheEngine(benchmark::State& state)
 {
     InitializePhysics2DModule();
     int awake = 0;
+    float firstBodyY = 0.0f;
     {
         ObjectModelBenchScope scope(&RegisterPhysics2DClassCallbacks);
         for (auto _ : state) {
@@ -59,12 +67,14 @@ void BM_BodiesThroughTheEngine(benchmark::State& state)
             for (GameObject* object : objects)
                 if (auto* body = static_cast<Rigidbody2D*>(object->FindComponentExactClass(Rigidbody2D::kClassID)))
                     awake += body->IsAwake() ? 1 : 0;
+            firstBodyY = objects[1]->QueryTransform()->GetPosition().y;
             for (GameObject* object : objects)
                 DestroyGameObjectHierarchy(*object);
             state.ResumeTiming();
         }
     }
     CleanupPhysics2DModule();
+    CheckFallen(state, firstBodyY);
     state.counters["awake"] = awake;
 }
 
@@ -74,6 +84,7 @@ void BM_LibraryDirect(benchmark::State& state)
     CreatePhysics2DWorld();
     b2World& world = *GetPhysics2DWorld();
     int awake = 0;
+    float firstBodyY = 0.0f;
     for (auto _ : state) {
         state.PauseTiming();
         b2Fixture* ground = Box2DBackend::CreateBoxFixture(*GetPhysics2DGroundBody(), Vector2f(80, 1), Vector2f(),
@@ -106,6 +117,7 @@ void BM_LibraryDirect(benchmark::State& state)
         awake = 0;
         for (b2Body* body : bodies)
             awake += Box2DBackend::IsAwake(*body) ? 1 : 0;
+        firstBodyY = Box2DBackend::GetPosition(*bodies[0]).y;
         for (b2Body* body : bodies)
             Box2DBackend::DestroyBody(world, body);
         Box2DBackend::DestroyFixture(*GetPhysics2DGroundBody(), ground);
@@ -113,6 +125,7 @@ void BM_LibraryDirect(benchmark::State& state)
     }
     DestroyPhysics2DWorld();
     CleanupPhysics2DModule();
+    CheckFallen(state, firstBodyY);
     state.counters["awake"] = awake;
 }
 
@@ -126,13 +139,9 @@ BENCHMARK(BM_LibraryDirect)->Name("Physics2D/BodiesLibraryDirect")->Unit(benchma
 int main(int argc, char** argv)
 {
     RecordMainThread();
-    TimingReporter reporter;
-    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-        return 1;
-    std::printf(
-        "\nratio bodies through the engine / library direct = %.2f (target at most 1.3)\n",
-        reporter.Ratio("Physics2D/BodiesThroughTheEngine/iterations:2", "Physics2D/BodiesLibraryDirect/iterations:2"));
-    PrintLoadAverage();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\nratio bodies through the engine / library direct = %.2f (target at most 1.3)\n",
+                    reporter.Ratio("Physics2D/BodiesThroughTheEngine/iterations:2",
+                                   "Physics2D/BodiesLibraryDirect/iterations:2"));
+    });
 }

@@ -37,6 +37,13 @@ btVector3 CratePosition(int i)
     return btVector3(x * 1.5f - 7.0f, 2.0f + y * 1.5f, z * 1.5f - 7.0f);
 }
 
+// The first crate (of the lowest row, dropped from y = 2) fell onto the ground: below its start, above the ground (it
+// rests about half a crate above the ground's top).
+void CheckFallen(benchmark::State& state, float firstCrateY)
+{
+    CheckWork(state, firstCrateY > 0.5f && firstCrateY < 1.9f, "the first crate fell onto the ground");
+}
+
 void BM_CratesThroughTheEngine(benchmark::State& state)
 {
     ObjectModelBenchScope scope(&RegisterPhysicsClassCallbacks);
@@ -45,6 +52,7 @@ void BM_CratesThroughTheEngine(benchmark::State& state)
     ManagerContext::Get().SetManager(ManagerContext::kPhysicsManager, manager);
     manager->AwakeAfterLoad(0);
     int awake = 0;
+    float firstCrateY = 0.0f;
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<GameObject*> objects;
@@ -65,17 +73,20 @@ void BM_CratesThroughTheEngine(benchmark::State& state)
         for (GameObject* object : objects)
             if (auto* body = static_cast<Rigidbody*>(object->FindComponentExactClass(Rigidbody::kClassID)))
                 awake += body->IsSleeping() ? 0 : 1;
+        firstCrateY = objects[1]->QueryTransform()->GetPosition().y;
         for (GameObject* object : objects)
             DestroyGameObjectHierarchy(*object);
         state.ResumeTiming();
     }
     ManagerContext::Get().SetManager(ManagerContext::kPhysicsManager, nullptr);
+    CheckFallen(state, firstCrateY);
     state.counters["awake"] = awake;
 }
 
 void BM_BulletDirect(benchmark::State& state)
 {
     int awake = 0;
+    float firstCrateY = 0.0f;
     KitLikeBulletWorld world;
     for (auto _ : state) {
         state.PauseTiming();
@@ -95,9 +106,11 @@ void BM_BulletDirect(benchmark::State& state)
         benchmark::DoNotOptimize(poses.data());
         state.PauseTiming();
         awake = world.CountAwake();
+        firstCrateY = bodies[1]->getWorldTransform().getOrigin().y();
         world.RemoveAll();
         state.ResumeTiming();
     }
+    CheckFallen(state, firstCrateY);
     state.counters["awake"] = awake;
 }
 
@@ -108,11 +121,9 @@ BENCHMARK(BM_BulletDirect)->Name("Physics/CratesBulletDirect")->Unit(benchmark::
 int main(int argc, char** argv)
 {
     RecordMainThread();
-    TimingReporter reporter;
-    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-        return 1;
-    std::printf("\nratio crates through the engine / Bullet direct = %.2f (target at most 1.3)\n",
-                reporter.Ratio("Physics/CratesThroughTheEngine/iterations:2", "Physics/CratesBulletDirect/iterations:2"));
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf(
+            "\nratio crates through the engine / Bullet direct = %.2f (target at most 1.3)\n",
+            reporter.Ratio("Physics/CratesThroughTheEngine/iterations:2", "Physics/CratesBulletDirect/iterations:2"));
+    });
 }

@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchTimings.h"
+#include "bench/GLFrameCheck.h"
 
 #include "Runtime/Camera/LightCullingDriver.h"
 #include "Runtime/Foundation/Math/Quaternionf.h"
@@ -88,6 +89,23 @@ void DrawEngineFrame()
 // Frames one after another as a windowed run makes them, the device threaded or direct as the program was started
 // ("--gfx-threading=<option>"): threaded, the main thread records a frame while the worker replays the one before
 // (a frame's present waits for the previous one); the last frame is finished after the timed loop.
+// One more frame after the timed ones with the statistics recorded: the draws it took and the draws merged into
+// batches, which together reach most of the renderers (most stand in view); and what it left on the screen, read
+// where the device draws on this thread.
+void CheckEngineFrame(benchmark::State& state, int renderers)
+{
+    Device().BeginFrameStats();
+    DrawEngineFrame();
+    Device().EndFrameStats();
+    const GfxDeviceStats& stats = Device().GetFrameStats();
+    state.counters["draws"] = double(stats.draws.calls);
+    state.counters["batched"] = double(stats.dynamicBatching.batchedCalls);
+    const int drawn = stats.draws.calls + stats.dynamicBatching.batchedCalls;
+    CheckWork(state, drawn >= renderers / 4, "the frame drew the renderers in view (" + std::to_string(drawn) + ")") &&
+        CheckWork(state, GetGfxDevice()->IsThreadedClient() || CountScreenColours(Device()) >= kDrawnFrameColours,
+                  "the frame left the lit scene on the screen");
+}
+
 void PipelinedFrames(benchmark::State& state)
 {
     SetSceneSize(static_cast<int>(state.range(0)));
@@ -98,6 +116,7 @@ void PipelinedFrames(benchmark::State& state)
         PlayerLoop(false);
     GetGfxDevice()->FinishRendering();
     state.counters["threaded"] = GetGfxDevice()->IsThreadedClient() && GetGfxDevice()->RendersOnOtherThread();
+    CheckEngineFrame(state, static_cast<int>(state.range(0)));
 }
 
 void EngineFrame(benchmark::State& state)
@@ -107,13 +126,7 @@ void EngineFrame(benchmark::State& state)
     PlayerLoop(false);
     for (auto _ : state)
         DrawEngineFrame();
-    // One more frame with the statistics recorded: the draws it took and the draws merged into batches.
-    Device().BeginFrameStats();
-    DrawEngineFrame();
-    Device().EndFrameStats();
-    const GfxDeviceStats& stats = Device().GetFrameStats();
-    state.counters["draws"] = double(stats.draws.calls);
-    state.counters["batched"] = double(stats.dynamicBatching.batchedCalls);
+    CheckEngineFrame(state, static_cast<int>(state.range(0)));
 }
 
 // Column-major 4 x 4 matrices for the plain loop, GL's clip conventions.
@@ -589,6 +602,8 @@ void PlainFrame(benchmark::State& state)
     }
     for (auto _ : state)
         DrawPlainFrame();
+    // The last frame, never presented, is still on the screen: the lit cubes over the cleared blue.
+    CheckWork(state, CountScreenColours(Device()) >= kDrawnFrameColours, "the frame left the lit cubes on the screen");
     // The device's cached GL state no longer holds.
     Device().InvalidateState();
 }
@@ -659,13 +674,14 @@ BENCHMARK(EngineFrame)
 namespace {
 // "--threading": the pipelined frames of the same scene with the device threaded and direct, each in a process of
 // its own (the managed runtime starts once per process), alternating so that other load on the machine falls on
-// both; the fastest run of each side counts.
+// both; the median of each side's rounds counts. A run that fails (its checks included) fails the comparison.
 int CompareThreading(const char* program)
 {
     const char* options[2] = {"-force-gfx-direct", "-force-gfx-mt"};
-    std::map<std::string, double> fastest;
-    constexpr int kRounds = 3;
-    for (int round = 0; round < kRounds; ++round)
+    std::map<std::string, std::vector<double>> times;
+    const int rounds = BenchRounds();
+    int result = 0;
+    for (int round = 0; round < rounds; ++round)
         for (const char* option : options) {
             const std::string command = std::string("'") + program + "' --gfx-threading=" + option +
                                         " --benchmark_filter=PipelinedFrames --benchmark_repetitions=1 "
@@ -698,23 +714,29 @@ int CompareThreading(const char* program)
                 if (std::sscanf(name + 25, "%15s %lf %3s", size, &milliseconds, unit) != 3 ||
                     std::strcmp(unit, "ms") != 0)
                     continue;
-                const std::string key = std::string(option) + "/" + size;
-                if (milliseconds > 0.0 && (!fastest.count(key) || milliseconds < fastest[key]))
-                    fastest[key] = milliseconds;
+                if (milliseconds > 0.0)
+                    times[std::string(option) + "/" + size].push_back(milliseconds);
             }
-            if (pclose(child) != 0)
+            if (pclose(child) != 0) {
                 std::fprintf(stderr, "the run with %s failed\n", option);
+                result = 1;
+            }
         }
+    const auto median = [&times](const std::string& key) {
+        std::vector<double> values = times[key];
+        std::sort(values.begin(), values.end());
+        return values.empty() ? 0.0 : values[values.size() / 2];
+    };
     for (const char* size : {"1000", "10000"}) {
-        const double direct = fastest[std::string(options[0]) + "/" + size];
-        const double threaded = fastest[std::string(options[1]) + "/" + size];
+        const double direct = median(std::string(options[0]) + "/" + size);
+        const double threaded = median(std::string(options[1]) + "/" + size);
         std::printf("%s renderers: direct %.2f ms, threaded %.2f ms per frame; ratio threaded / direct = %.2f "
                     "(target at most %s)\n",
                     size, direct, threaded, direct > 0.0 ? threaded / direct : 0.0,
                     std::strcmp(size, "1000") == 0 ? "1.1" : "1.0");
     }
-    PrintLoadAverage();
-    return 0;
+    PrintRoundsAndLoad(size_t(rounds));
+    return result;
 }
 } // namespace
 
@@ -771,10 +793,7 @@ int main(int argc, char** argv)
                 Device().InvalidateState();
             }
         }
-        TimingReporter reporter;
-        if (!RunBenchmarksWithRepetitions(argc, argv, reporter)) {
-            result = 1;
-        } else {
+        result = RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
             const auto engine = [](const char* count, int batching) {
                 return std::string("SampleGL/EngineFrame/renderers:") + count + "/batching:" + std::to_string(batching);
             };
@@ -790,10 +809,8 @@ int main(int argc, char** argv)
                             reporter.Ratio(engine("10000", batching), engine("1000", batching)) / 10.0);
             std::printf("\nper-renderer cost 10,000 / 1,000, plain GL loop = %.2f\n",
                         reporter.Ratio("SampleGL/PlainLoop/10000", "SampleGL/PlainLoop/1000") / 10.0);
-            PrintLoadAverage();
-        }
+        });
     }
     sample.Stop();
-    benchmark::Shutdown();
     return result;
 }

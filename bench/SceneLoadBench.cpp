@@ -44,7 +44,6 @@ extern char** environ;
 
 namespace {
 constexpr int kSceneSizes[] = {10000, 100000, 200000};
-constexpr int kColdProcesses = 5;
 // Loads in the process whose memory is reported: the first, cold, and warm ones after it.
 constexpr int kMemoryLoads = 5;
 constexpr char kColdLoadOption[] = "--cold-load";
@@ -106,6 +105,7 @@ void BM_Memcpy(benchmark::State& state)
         std::memcpy(destination.data(), source.data(), source.size());
         benchmark::ClobberMemory();
     }
+    CheckWork(state, !source.empty() && destination == source, "the copy holds the scene file's bytes");
     state.SetItemsProcessed(int64_t(state.iterations()) * gameObjects);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(source.size()));
 }
@@ -196,20 +196,6 @@ std::optional<ColdLoad> RunColdLoadProcess(int gameObjects, int loads)
     return result;
 }
 
-// The fastest of a few processes' first loads, as the repetitions above keep their fastest run; the memory of
-// the first process, which also loads again.
-std::optional<ColdLoad> MeasureColdLoad(int gameObjects)
-{
-    std::optional<ColdLoad> result = RunColdLoadProcess(gameObjects, kMemoryLoads);
-    for (int process = 1; result && process < kColdProcesses; ++process) {
-        const std::optional<ColdLoad> next = RunColdLoadProcess(gameObjects, 1);
-        if (!next)
-            return std::nullopt;
-        result->milliseconds = std::min(result->milliseconds, next->milliseconds);
-    }
-    return result;
-}
-
 void PrintLoadRate(const char* kind, int gameObjects, double loadMs, double memcpyMs, const char* target)
 {
     std::printf("%s load, %d game objects: %.0f game objects per second loaded, integrated and awake (target at "
@@ -254,27 +240,44 @@ void PrintMemory(int gameObjects, const std::vector<size_t>& growth)
     std::printf(" bytes; %s\n", GrowthFromLoadToLoad(growth).c_str());
 }
 
-void PrintColdLoadsAndMemory(const TimingReporter& reporter)
+// The median of at least five processes' first loads per size, the sizes interleaved round by round so that a
+// spell of other load falls on all of them; the memory of each size's first process, which also loads again.
+// False when a measuring process failed (its load did not load whole, or it crashed).
+bool PrintColdLoadsAndMemory(const TimingReporter& reporter)
 {
     std::printf("\n");
-    double coldMs[std::size(kSceneSizes)] = {};
+    const int rounds = BenchRounds();
+    std::vector<double> coldMs[std::size(kSceneSizes)];
     std::vector<size_t> growth[std::size(kSceneSizes)];
-    for (size_t size = 0; size < std::size(kSceneSizes); ++size) {
-        const int gameObjects = kSceneSizes[size];
-        const std::optional<ColdLoad> cold = MeasureColdLoad(gameObjects);
-        if (!cold) {
-            std::printf("cold load, %d game objects: the measuring process failed\n", gameObjects);
-            continue;
+    bool measured = true;
+    for (int round = 0; round < rounds; ++round)
+        for (size_t size = 0; size < std::size(kSceneSizes); ++size) {
+            const std::optional<ColdLoad> cold = RunColdLoadProcess(kSceneSizes[size], round == 0 ? kMemoryLoads : 1);
+            if (!cold) {
+                std::printf("cold load, %d game objects: the measuring process failed\n", kSceneSizes[size]);
+                measured = false;
+                continue;
+            }
+            coldMs[size].push_back(cold->milliseconds);
+            if (round == 0)
+                growth[size] = cold->residentGrowth;
         }
-        coldMs[size] = cold->milliseconds;
-        growth[size] = cold->residentGrowth;
-        PrintLoadRate("cold", gameObjects, cold->milliseconds,
+    double medians[std::size(kSceneSizes)] = {};
+    for (size_t size = 0; size < std::size(kSceneSizes); ++size) {
+        std::vector<double>& times = coldMs[size];
+        if (times.empty())
+            continue;
+        std::sort(times.begin(), times.end());
+        medians[size] = times[times.size() / 2];
+        const int gameObjects = kSceneSizes[size];
+        PrintLoadRate("cold", gameObjects, medians[size],
                       reporter.TimeOf("Scene/Memcpy/" + std::to_string(gameObjects) + "/real_time"), "750,000");
     }
-    PrintGrowth("cold", coldMs[0], coldMs[std::size(kSceneSizes) - 1]);
+    PrintGrowth("cold", medians[0], medians[std::size(kSceneSizes) - 1]);
     for (size_t size = 0; size < std::size(kSceneSizes); ++size)
         if (!growth[size].empty())
             PrintMemory(kSceneSizes[size], growth[size]);
+    return measured;
 }
 
 void PrintWarmLoads(const TimingReporter& reporter)
@@ -301,14 +304,13 @@ int main(int argc, char** argv)
         result = RunColdLoads(argv[2], argv[3], argv[4]);
     } else {
         WriteScenes();
-        TimingReporter reporter;
-        if (RunBenchmarksWithRepetitions(argc, argv, reporter)) {
+        bool coldMeasured = true;
+        result = RunBenchProgram(argc, argv, [&coldMeasured](const TimingReporter& reporter) {
             PrintWarmLoads(reporter);
-            PrintColdLoadsAndMemory(reporter);
-        } else {
+            coldMeasured = PrintColdLoadsAndMemory(reporter);
+        });
+        if (!coldMeasured)
             result = 1;
-        }
-        benchmark::Shutdown();
         RemoveScenes();
     }
     CommonStringTable::Destroy();

@@ -21,8 +21,10 @@
 #include "Runtime/Player/Program/EngineGlue.h"
 #include "Runtime/Player/ScreenManager.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace {
 constexpr int kFrameWidth = 1280;
@@ -34,22 +36,60 @@ constexpr unsigned kGLDrawFramebuffer = 0x8CA9;
 constexpr unsigned kGLColorBufferBit = 0x4000;
 constexpr unsigned kGLLinear = 0x2601;
 
+constexpr unsigned kGLScissorTest = 0x0C11;
+constexpr unsigned kGLRGBA = 0x1908;
+constexpr unsigned kGLUnsignedByte = 0x1401;
+
 GLuint g_TargetFramebuffer = 0;
+
+// Before a side runs: the frame a known colour, the window black, so that only the side's own copies can bring the
+// frame's colour to the window.
+void PaintFrameAndClearWindow()
+{
+    const GLEntryPoints& gl = GetGfxDeviceGLES()->GetApi().gl;
+    gl.glDisable(kGLScissorTest);
+    gl.glBindFramebuffer(kGLDrawFramebuffer, g_TargetFramebuffer);
+    gl.glViewport(0, 0, kFrameWidth, kFrameHeight);
+    gl.glClearColor(0.2f, 0.6f, 1.0f, 1.0f);
+    gl.glClear(kGLColorBufferBit);
+    gl.glBindFramebuffer(kGLDrawFramebuffer, 0);
+    gl.glViewport(0, 0, kMonitorWidth, kMonitorHeight);
+    gl.glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    gl.glClear(kGLColorBufferBit);
+    gl.glFinish();
+    GetGfxDeviceGLES()->InvalidateState();
+}
+
+// After it: the window's middle pixel holds the frame's colour.
+void CheckWindowPixel(benchmark::State& state)
+{
+    const GLEntryPoints& gl = GetGfxDeviceGLES()->GetApi().gl;
+    uint8_t pixel[4] = {};
+    gl.glBindFramebuffer(kGLReadFramebuffer, 0);
+    gl.glReadPixels(kMonitorWidth / 2, kMonitorHeight / 2, 1, 1, kGLRGBA, kGLUnsignedByte, pixel);
+    GetGfxDeviceGLES()->InvalidateState();
+    CheckWork(state, pixel[0] == 51 && pixel[1] == 153 && pixel[2] == 255,
+              "the window's middle pixel holds the frame's colour (" + std::to_string(pixel[0]) + ", " +
+                  std::to_string(pixel[1]) + ", " + std::to_string(pixel[2]) + ")");
+}
 
 void ScreenPresent(benchmark::State& state)
 {
     ScreenManagerWin& screen = *GetScreenManager();
     const GLEntryPoints& gl = GetGfxDeviceGLES()->GetApi().gl;
+    PaintFrameAndClearWindow();
     for (auto _ : state) {
         screen.PresentScaledImage();
         gl.glFinish();
     }
+    CheckWindowPixel(state);
     state.SetItemsProcessed(int64_t(state.iterations()));
 }
 
 void DirectBlit(benchmark::State& state)
 {
     const GLEntryPoints& gl = GetGfxDeviceGLES()->GetApi().gl;
+    PaintFrameAndClearWindow();
     for (auto _ : state) {
         gl.glBindFramebuffer(kGLReadFramebuffer, g_TargetFramebuffer);
         gl.glBindFramebuffer(kGLDrawFramebuffer, 0);
@@ -57,6 +97,7 @@ void DirectBlit(benchmark::State& state)
                              kGLLinear);
         gl.glFinish();
     }
+    CheckWindowPixel(state);
     state.SetItemsProcessed(int64_t(state.iterations()));
 }
 
@@ -74,8 +115,10 @@ bool StartScreen()
     display.modeCount = 2;
     SetScriptedDisplays(&display, 1);
     UseMemoryRegistry();
-    if (!RegisterWindowClass(u"ScreenDownscaleBench", &DefWindowProcW, 0))
+    if (!RegisterWindowClass(u"ScreenDownscaleBench", &DefWindowProcW, 0)) {
+        std::fprintf(stderr, "the window class was not registered\n");
         return false;
+    }
     WindowHandle window =
         CreateWindowExW(0, u"ScreenDownscaleBench", u"", 0, 0, 0, kFrameWidth, kFrameHeight, nullptr, nullptr);
     InstallPlayerEngineServices();
@@ -92,6 +135,8 @@ bool StartScreen()
     GfxDeviceGLES* device = GetGfxDeviceGLES();
     g_TargetFramebuffer = device->GetCurrentContextState()->GetFramebufferForColorSurface(
         *AsGLSurface(device->GetBackBufferColorSurface()));
+    if (g_TargetFramebuffer == 0)
+        std::fprintf(stderr, "the downscale target has no framebuffer\n");
     return g_TargetFramebuffer != 0;
 }
 } // namespace
@@ -100,24 +145,21 @@ int main(int argc, char** argv)
 {
     RecordMainThread();
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    const char* const options[] = {"ScreenDownscaleBench", "-force-glcore"};
-    SetupCommandLine(2, options);
+    // The device on this thread: the direct blit needs its context here, as the screen manager's present has it.
+    const char* const options[] = {"ScreenDownscaleBench", "-force-glcore", "-force-gfx-direct"};
+    SetupCommandLine(3, options);
     int result = 0;
     if (!StartScreen()) {
         result = 1;
     } else {
-        TimingReporter reporter;
-        if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-            result = 1;
-        else
+        result = RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
             std::printf("\nratio screen present / direct blit = %.2f (target at most 1.2)\n",
                         reporter.Ratio("ScreenDownscale/PresentScaledImage", "ScreenDownscale/DirectBlitFramebuffer"));
-        PrintLoadAverage();
+        });
     }
     if (PlayerGraphicsDevice* shell = GetPlayerGraphicsDevice())
         shell->Destroy();
     SetScreenManagerWindow(nullptr);
     DestroyScreenManager();
-    benchmark::Shutdown();
     return result;
 }

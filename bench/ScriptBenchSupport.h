@@ -2,8 +2,11 @@
 
 // The managed runtime for the script benchmarks: a temporary data folder with the engine assembly and the bench
 // scripts, the scripts' MonoManager, and script assets of the "Bench" namespace.
+#include "Runtime/Mono/CommonScriptingClasses.h"
+#include "Runtime/Mono/ManagedCall.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoClasses.h"
+#include "Runtime/Mono/MonoEntryPoints.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -16,7 +19,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <limits>
 #include <unistd.h>
 
 namespace ScriptBench {
@@ -45,6 +50,23 @@ inline bool StartRuntime(const std::filesystem::path& root)
     for (const char* name : {"OrbelEngine.dll", "", kScriptAssembly})
         Manager()->GetAssemblyNames().emplace_back(name);
     return Manager()->ReloadAssemblies() == 0;
+}
+
+// A managed method's float answer; not a number when it answered nothing (it threw).
+inline float UnboxFloat(MonoObject* result)
+{
+    float value = std::numeric_limits<float>::quiet_NaN();
+    if (result)
+        std::memcpy(&value, Mono().mono_object_unbox(result), sizeof(value));
+    return value;
+}
+
+// The calls the bench scripts counted (Bench.Calls) since the last take: each side's evidence that its managed
+// methods ran.
+inline int TakeManagedCalls()
+{
+    ManagedCall take(GetScriptingMethod(kScriptAssembly, "Bench", "Calls", "Take"));
+    return take.HasMethod() ? take.InvokeInt(nullptr) : -1;
 }
 
 inline MonoScript* MakeScript(const char* className)
@@ -98,7 +120,8 @@ inline void RegisterScriptClasses()
 
 // A benchmark program's main: the object model and the runtime in a temporary folder, the program's own set-up
 // (optional), the registered benchmarks with repetitions, then the program's report of the timings and its own
-// clean-up (optional, before the objects and the runtime go). Exit code 1 when anything failed.
+// clean-up (optional, before the objects and the runtime go), the rounds and the load average. Exit code 1 when
+// anything failed, a side's check included.
 inline int RunScriptBenchmarks(int argc, char** argv, void (*report)(const TimingReporter& reporter),
                                bool (*prepare)() = nullptr, void (*release)() = nullptr)
 {
@@ -115,9 +138,12 @@ inline int RunScriptBenchmarks(int argc, char** argv, void (*report)(const Timin
             result = 1;
         } else {
             TimingReporter reporter;
-            if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
+            if (!RunBenchmarksWithRepetitions(argc, argv, reporter)) {
                 result = 1;
-            report(reporter);
+            } else {
+                report(reporter);
+                result = reporter.Finish();
+            }
         }
         if (release)
             release();

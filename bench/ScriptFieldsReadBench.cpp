@@ -135,17 +135,32 @@ void ReadCurvesOnce()
     reader.GetCache().End();
 }
 
-// A read must bring back every curve: the last element's keys are dropped first and must return.
-bool CurvesReadBack()
+// The native curve of the script's last curve element.
+ScriptAnimationCurve* LastScriptCurve()
 {
     MonoClassField* field = Mono().mono_class_get_field_from_name(g_Curves->klass, "curves");
     MonoArray* array = reinterpret_cast<MonoArray*>(
         LoadScriptingReference(reinterpret_cast<uint8_t*>(g_Curves->instance) + Mono().mono_field_get_offset(field)));
-    ScriptAnimationCurve* last = GetWrappedNative<ScriptAnimationCurve>(
+    return GetWrappedNative<ScriptAnimationCurve>(
         LoadScriptingReference(ScriptingArrayElements(array) + (kCurveCount - 1) * sizeof(MonoObject*)));
+}
+
+// A read must bring back every curve: the last element's keys are dropped first and must return.
+bool CurvesReadBack()
+{
+    ScriptAnimationCurve* last = LastScriptCurve();
     last->EraseKeys(0, last->GetKeyCount());
     ReadCurvesOnce();
     return last->GetKeyCount() == kKeysPerCurve;
+}
+
+// The last of the script's samples, which the field's bytes set to its index times 0.25.
+float& LastSample()
+{
+    MonoClassField* field = Mono().mono_class_get_field_from_name(g_Cargo->klass, "samples");
+    MonoArray* array = reinterpret_cast<MonoArray*>(
+        LoadScriptingReference(reinterpret_cast<uint8_t*>(g_Cargo->instance) + Mono().mono_field_get_offset(field)));
+    return reinterpret_cast<float*>(ScriptingArrayElements(array))[kSampleCount - 1];
 }
 
 bool PrepareAll()
@@ -156,6 +171,7 @@ bool PrepareAll()
 // The arrays already have the stored lengths: each read fills them in place.
 void BM_ReadThroughCommandLists(benchmark::State& state)
 {
+    LastSample() = -1.0f;
     for (auto _ : state) {
         MemoryCacheReader cache(g_Cargo->written);
         BinaryStreamReader reader(0, kMemTempAlloc);
@@ -163,6 +179,7 @@ void BM_ReadThroughCommandLists(benchmark::State& state)
         TransferScriptFields(reader, g_Cargo->instance, g_Cargo->klass, &g_Cargo->cache);
         reader.GetCache().End();
     }
+    CheckEqual(state, LastSample(), float(kSampleCount - 1) * 0.25f, "the last sample read");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g_Cargo->written.size()));
 }
 
@@ -174,14 +191,19 @@ void BM_MemcpySameBytes(benchmark::State& state)
         benchmark::DoNotOptimize(target.data());
         benchmark::ClobberMemory();
     }
+    CheckWork(state, std::memcmp(target.data(), g_Cargo->written.data(), target.size()) == 0,
+              "the copy holds the fields' bytes");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g_Cargo->written.size()));
 }
 
 // The array already holds its objects: each read copies a curve into each element's native curve.
 void BM_ReadCurvesThroughCommandLists(benchmark::State& state)
 {
+    ScriptAnimationCurve* last = LastScriptCurve();
+    last->EraseKeys(0, last->GetKeyCount());
     for (auto _ : state)
         ReadCurvesOnce();
+    CheckEqual(state, last->GetKeyCount(), kKeysPerCurve, "the last curve's keys read");
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kCurveCount));
 }
 
@@ -197,6 +219,8 @@ void BM_ReadCurvesIntoNativeVector(benchmark::State& state)
         reader.GetCache().End();
         benchmark::DoNotOptimize(curves.data());
     }
+    CheckWork(state, curves.size() == kCurveCount && curves.back().GetKeyCount() == kKeysPerCurve,
+              "every curve read with its keys");
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kCurveCount));
 }
 
@@ -222,7 +246,6 @@ int main(int argc, char** argv)
                         reporter.TimeOf("BM_ReadCurvesThroughCommandLists"));
             std::printf("script fields / native vector: %.2fx (target: within 2x)\n",
                         reporter.Ratio("BM_ReadCurvesThroughCommandLists", "BM_ReadCurvesIntoNativeVector"));
-            PrintLoadAverage();
         },
         &PrepareAll,
         [] {

@@ -17,11 +17,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -48,25 +50,37 @@ void DeleteBehaviours()
     ObjectModelBenchScope::DeleteAll();
 }
 
-// One Update pass per iteration over behaviours of the script class.
-void RunUpdateList(benchmark::State& state, const char* className)
+float XOf(MonoBehaviour* behaviour)
 {
-    MakeBehaviours(MakeScript(className), kBehaviourCount);
+    return behaviour->GetGameObjectPtr()->QueryTransform()->GetPosition().x;
+}
+
+// One Update pass per iteration over behaviours of the script class; answers how far the passes moved the first
+// and the last behaviour's transform along x.
+std::pair<float, float> RunUpdateList(benchmark::State& state, const char* className)
+{
+    std::vector<MonoBehaviour*> behaviours = MakeBehaviours(MakeScript(className), kBehaviourCount);
+    const float first = XOf(behaviours.front());
+    const float last = XOf(behaviours.back());
+    ScriptBench::TakeManagedCalls();
     for (auto _ : state)
         GetUpdateBehaviourManager()->Update();
     state.SetItemsProcessed(state.iterations() * kBehaviourCount);
-    DeleteBehaviours();
+    return {XOf(behaviours.front()) - first, XOf(behaviours.back()) - last};
 }
 
 void BM_UpdateListScriptUpdate(benchmark::State& state)
 {
     RunUpdateList(state, "Spinner");
+    CheckEqual(state, ScriptBench::TakeManagedCalls(), int(state.iterations()) * kBehaviourCount, "the Update calls");
+    DeleteBehaviours();
 }
 
 void BM_PlainManagedLoop(benchmark::State& state)
 {
     MonoScript* script = MakeScript("Spinner");
     std::vector<MonoBehaviour*> behaviours = MakeBehaviours(script, kBehaviourCount);
+    ManagedCall(GetScriptingMethod(kScriptAssembly, "Bench", "PlainLoop", "Clear")).Invoke(nullptr);
     ScriptingMethod add = GetScriptingMethod(kScriptAssembly, "Bench", "PlainLoop", "Add");
     for (MonoBehaviour* behaviour : behaviours) {
         ManagedCall call(add);
@@ -74,15 +88,22 @@ void BM_PlainManagedLoop(benchmark::State& state)
         call.Invoke(nullptr);
     }
     ManagedCall frame(GetScriptingMethod(kScriptAssembly, "Bench", "PlainLoop", "RunFrame"));
+    ScriptBench::TakeManagedCalls();
     for (auto _ : state)
         frame.Invoke(nullptr);
+    CheckEqual(state, ScriptBench::TakeManagedCalls(), int(state.iterations()) * kBehaviourCount, "the Update calls");
     state.SetItemsProcessed(state.iterations() * kBehaviourCount);
     DeleteBehaviours();
 }
 
 void BM_UpdateListMovingTransforms(benchmark::State& state)
 {
-    RunUpdateList(state, "Mover");
+    const auto [first, last] = RunUpdateList(state, "Mover");
+    // Each pass moves every transform 0.01 along x.
+    const float expected = 0.01f * float(state.iterations());
+    CheckWork(state, std::fabs(first - expected) <= 0.01f * expected && std::fabs(last - expected) <= 0.01f * expected,
+              "the first and the last transform moved with every pass");
+    DeleteBehaviours();
 }
 
 BENCHMARK(BM_PlainManagedLoop)->Unit(benchmark::kMicrosecond);

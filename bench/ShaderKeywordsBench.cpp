@@ -79,26 +79,59 @@ int BestByNames(const NameSet& requested, const std::vector<NameSet>& variants)
     return best;
 }
 
+// The variants every request picks, worked out untimed, summed over the iterations' requests in turn: what the
+// picks of the timed loop must sum to.
+template <typename Pick> int64_t ExpectedPicks(int64_t iterations, Pick pick)
+{
+    int64_t perRound = 0, sum = 0;
+    std::vector<int> picks;
+    for (size_t request = 0; request < size_t(kRequestCount); ++request) {
+        picks.push_back(pick(request));
+        perRound += picks.back();
+    }
+    sum = perRound * (iterations / kRequestCount);
+    for (int64_t i = 0; i < iterations % kRequestCount; ++i)
+        sum += picks[size_t(i)];
+    return sum;
+}
+
 void MatchMasks(benchmark::State& state)
 {
     const KeywordWork& work = Work();
     const std::vector<KeywordMask> failed;
+    const auto pick = [&](size_t request) {
+        return FindBestVariantIndex(work.requestMasks[request], work.variantMasks.data(), kVariantCount, failed);
+    };
     size_t request = 0;
+    int64_t picks = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(
-            FindBestVariantIndex(work.requestMasks[request], work.variantMasks.data(), kVariantCount, failed));
+        const int best = pick(request);
+        benchmark::DoNotOptimize(best);
+        picks += best;
         request = (request + 1) % kRequestCount;
     }
+    CheckEqual(state, picks, ExpectedPicks(int64_t(state.iterations()), pick), "the variants picked, summed");
 }
 
 void MatchNames(benchmark::State& state)
 {
     const KeywordWork& work = Work();
+    const auto pick = [&](size_t request) { return BestByNames(work.requestNames[request], work.variantNames); };
     size_t request = 0;
+    int64_t picks = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(BestByNames(work.requestNames[request], work.variantNames));
+        const int best = pick(request);
+        benchmark::DoNotOptimize(best);
+        picks += best;
         request = (request + 1) % kRequestCount;
     }
+    CheckEqual(state, picks, ExpectedPicks(int64_t(state.iterations()), pick), "the variants picked, summed");
+}
+
+// The properties' values are their indices: every pass sums to count * (count - 1) / 2.
+void CheckSum(benchmark::State& state, float sum, size_t count)
+{
+    CheckEqual(state, sum, float(count * (count - 1) / 2), "the last pass's sum of the values");
 }
 
 std::vector<std::string> PropertyTexts(int count)
@@ -119,12 +152,14 @@ void SheetLookup(benchmark::State& state)
         names.emplace_back(texts[i].c_str());
         sheet.SetFloat(names.back(), static_cast<float>(i));
     }
+    float sum = 0.0f;
     for (auto _ : state) {
-        float sum = 0.0f;
+        sum = 0.0f;
         for (const FastPropertyName& name : names)
             sum += sheet.GetFloatAt(sheet.FindProperty(name, kShaderPropFloat));
-        benchmark::DoNotOptimize(sum);
+        KeepInMemory(sum);
     }
+    CheckSum(state, sum, texts.size());
 }
 
 void MapLookup(benchmark::State& state)
@@ -133,12 +168,14 @@ void MapLookup(benchmark::State& state)
     std::unordered_map<std::string, float> map;
     for (size_t i = 0; i < texts.size(); ++i)
         map.emplace(texts[i], static_cast<float>(i));
+    float sum = 0.0f;
     for (auto _ : state) {
-        float sum = 0.0f;
+        sum = 0.0f;
         for (const std::string& text : texts)
             sum += map.find(text)->second;
-        benchmark::DoNotOptimize(sum);
+        KeepInMemory(sum);
     }
+    CheckSum(state, sum, texts.size());
 }
 
 BENCHMARK(MatchMasks)->Name("Match/Masks");
@@ -151,18 +188,14 @@ int main(int argc, char** argv)
 {
     RecordMainThread();
     InitializeFastPropertyNames();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    TimingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nmatching 64 variants: names / masks = %.2f (target at least 4)\n",
-                reporter.Ratio("Match/Names", "Match/Masks"));
-    std::printf("lookup, 8 properties:  map / sheet = %.2f (target at least 1)\n",
-                reporter.Ratio("Lookup/Map/8", "Lookup/Sheet/8"));
-    std::printf("lookup, 32 properties: map / sheet = %.2f (target at least 1)\n",
-                reporter.Ratio("Lookup/Map/32", "Lookup/Sheet/32"));
-    benchmark::Shutdown();
+    const int result = RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\nmatching 64 variants: names / masks = %.2f (target at least 4)\n",
+                    reporter.Ratio("Match/Names", "Match/Masks"));
+        std::printf("lookup, 8 properties:  map / sheet = %.2f (target at least 1)\n",
+                    reporter.Ratio("Lookup/Map/8", "Lookup/Sheet/8"));
+        std::printf("lookup, 32 properties: map / sheet = %.2f (target at least 1)\n",
+                    reporter.Ratio("Lookup/Map/32", "Lookup/Sheet/32"));
+    });
     CleanupFastPropertyNames();
-    return 0;
+    return result;
 }

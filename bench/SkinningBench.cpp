@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -59,9 +60,9 @@ SkinScene& Scene()
     return scene;
 }
 
-void BM_RunSkinJob(benchmark::State& state)
+// The engine's job over the scene into destination; the caller releases it.
+SkinJob* MakeSkinJob(SkinScene& scene, SkinVertex* destination)
 {
-    SkinScene& scene = Scene();
     SkinJob* job = AllocateSkinJob(kBones, 0);
     job->freeAfterRun = false;
     std::memcpy(job->skinMatrices, scene.bones.data(), sizeof(Matrix4x4f) * kBones);
@@ -69,44 +70,88 @@ void BM_RunSkinJob(benchmark::State& state)
     job->boneInfluences = scene.influences.data();
     job->boneCount = kBones;
     job->source = reinterpret_cast<const uint8_t*>(scene.source.data());
-    job->destination = reinterpret_cast<uint8_t*>(scene.destination.data());
+    job->destination = reinterpret_cast<uint8_t*>(destination);
     job->sourceStride = job->destinationStride = int(sizeof(SkinVertex));
     job->normalOffset = int(offsetof(SkinVertex, normal));
     job->tangentOffset = int(offsetof(SkinVertex, tangent));
     job->hasNormals = job->hasTangents = true;
     job->vertexCount = kVertices;
+    return job;
+}
+
+// The same skinning written plainly: all sixteen elements blended, then the three vectors transformed.
+inline void PlainSkin(const SkinScene& scene, SkinVertex* destination)
+{
+    for (int v = 0; v < kVertices; ++v) {
+        const BoneInfluence& influence = scene.influences[size_t(v)];
+        float m[16];
+        for (int e = 0; e < 16; ++e)
+            m[e] = influence.weight[0] * scene.bones[size_t(influence.boneIndex[0])][e] +
+                   influence.weight[1] * scene.bones[size_t(influence.boneIndex[1])][e] +
+                   influence.weight[2] * scene.bones[size_t(influence.boneIndex[2])][e] +
+                   influence.weight[3] * scene.bones[size_t(influence.boneIndex[3])][e];
+        const SkinVertex& in = scene.source[size_t(v)];
+        SkinVertex& out = destination[v];
+        for (int row = 0; row < 3; ++row) {
+            out.position[row] =
+                m[row] * in.position[0] + m[row + 4] * in.position[1] + m[row + 8] * in.position[2] + m[row + 12];
+            out.normal[row] = m[row] * in.normal[0] + m[row + 4] * in.normal[1] + m[row + 8] * in.normal[2];
+            out.tangent[row] = m[row] * in.tangent[0] + m[row + 4] * in.tangent[1] + m[row + 8] * in.tangent[2];
+        }
+        out.tangent[3] = in.tangent[3];
+    }
+}
+
+// Each side starts on an emptied destination; after it every vertex matches the other way's, worked out untimed.
+void CheckSkinned(benchmark::State& state, bool engineSide)
+{
+    SkinScene& scene = Scene();
+    std::vector<SkinVertex> other(kVertices);
+    if (engineSide) {
+        PlainSkin(scene, other.data());
+    } else {
+        SkinJob* job = MakeSkinJob(scene, other.data());
+        RunSkinJob(*job);
+        ReleaseSkinJob(job);
+    }
+    float largest = 0.0f;
+    for (int v = 0; v < kVertices; ++v)
+        for (int c = 0; c < 3; ++c) {
+            largest =
+                std::max(largest, std::fabs(scene.destination[size_t(v)].position[c] - other[size_t(v)].position[c]));
+            largest = std::max(largest, std::fabs(scene.destination[size_t(v)].normal[c] - other[size_t(v)].normal[c]));
+        }
+    CheckWork(state, largest < 1e-4f, "every vertex is skinned as the other way skins it");
+}
+
+void ClearDestination(SkinScene& scene)
+{
+    std::fill(scene.destination.begin(), scene.destination.end(), SkinVertex{});
+}
+
+void BM_RunSkinJob(benchmark::State& state)
+{
+    SkinScene& scene = Scene();
+    SkinJob* job = MakeSkinJob(scene, scene.destination.data());
+    ClearDestination(scene);
     for (auto _ : state) {
         RunSkinJob(*job);
         benchmark::ClobberMemory();
     }
     ReleaseSkinJob(job);
+    CheckSkinned(state, true);
     state.SetItemsProcessed(int64_t(state.iterations()) * kVertices);
 }
 
 void BM_PlainSkinLoop(benchmark::State& state)
 {
     SkinScene& scene = Scene();
+    ClearDestination(scene);
     for (auto _ : state) {
-        for (int v = 0; v < kVertices; ++v) {
-            const BoneInfluence& influence = scene.influences[size_t(v)];
-            float m[16];
-            for (int e = 0; e < 16; ++e)
-                m[e] = influence.weight[0] * scene.bones[size_t(influence.boneIndex[0])][e] +
-                       influence.weight[1] * scene.bones[size_t(influence.boneIndex[1])][e] +
-                       influence.weight[2] * scene.bones[size_t(influence.boneIndex[2])][e] +
-                       influence.weight[3] * scene.bones[size_t(influence.boneIndex[3])][e];
-            const SkinVertex& in = scene.source[size_t(v)];
-            SkinVertex& out = scene.destination[size_t(v)];
-            for (int row = 0; row < 3; ++row) {
-                out.position[row] =
-                    m[row] * in.position[0] + m[row + 4] * in.position[1] + m[row + 8] * in.position[2] + m[row + 12];
-                out.normal[row] = m[row] * in.normal[0] + m[row + 4] * in.normal[1] + m[row + 8] * in.normal[2];
-                out.tangent[row] = m[row] * in.tangent[0] + m[row + 4] * in.tangent[1] + m[row + 8] * in.tangent[2];
-            }
-            out.tangent[3] = in.tangent[3];
-        }
+        PlainSkin(scene, scene.destination.data());
         benchmark::ClobberMemory();
     }
+    CheckSkinned(state, false);
     state.SetItemsProcessed(int64_t(state.iterations()) * kVertices);
 }
 
@@ -116,12 +161,8 @@ BENCHMARK(BM_PlainSkinLoop);
 
 int main(int argc, char** argv)
 {
-    TimingReporter reporter;
-    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-        return 1;
-    std::printf("\nratio RunSkinJob / plain loop = %.2f (target at most 1.2)\n",
-                reporter.Ratio("BM_RunSkinJob", "BM_PlainSkinLoop"));
-    PrintLoadAverage();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\nratio RunSkinJob / plain loop = %.2f (target at most 1.2)\n",
+                    reporter.Ratio("BM_RunSkinJob", "BM_PlainSkinLoop"));
+    });
 }

@@ -107,8 +107,7 @@ void BM_SpriteRenderBatch(benchmark::State& state)
         size_t vertices = 0;
         for (const RecordingGfxDevice::DrawRecord& draw : scene.device.draws)
             vertices += draw.ranges.empty() ? 0 : draw.ranges[0].vertexCount;
-        if (vertices != size_t(kCount) * 4)
-            state.SkipWithError("the batch did not draw every sprite");
+        CheckEqual(state, vertices, size_t(kCount) * 4, "the vertices the batch drew");
         state.SetItemsProcessed(int64_t(state.iterations()) * kCount);
     }
     DestroyJobSystem();
@@ -151,6 +150,12 @@ void BM_SpritePlainWrite(benchmark::State& state)
         benchmark::DoNotOptimize(indices.data());
         benchmark::ClobberMemory();
     }
+    // The last sprite written: its last corner through its matrix, its last index shifted.
+    Vector3f last;
+    std::memcpy(&last, vertices.data() + vertices.size() - 24, 12);
+    const Vector3f expected = matrices.back().MultiplyPoint3(Vector3f(corners[3][0], corners[3][1], corners[3][2]));
+    CheckWork(state, last == expected && indices.back() == uint16_t(quad[5] + ((kCount - 1) % 8191) * 4),
+              "the last sprite's vertices and indices are written");
     state.SetItemsProcessed(int64_t(state.iterations()) * kCount);
 }
 
@@ -193,8 +198,9 @@ void BM_BillboardFlush(benchmark::State& state)
             Billboard::FlushBatch(nullptr);
             benchmark::ClobberMemory();
         }
-        if (scene.device.draws.size() != 1 || scene.device.draws[0].ranges[0].vertexCount != uint32_t(kCount) * 4)
-            state.SkipWithError("the flush did not draw every billboard in one draw");
+        CheckWork(state,
+                  scene.device.draws.size() == 1 && scene.device.draws[0].ranges[0].vertexCount == uint32_t(kCount) * 4,
+                  "the flush drew every billboard in one draw");
         state.SetItemsProcessed(int64_t(state.iterations()) * kCount);
     }
     DestroyJobSystem();
@@ -224,6 +230,13 @@ void BM_BillboardPlainWrite(benchmark::State& state)
         benchmark::DoNotOptimize(indices.data());
         benchmark::ClobberMemory();
     }
+    // The last billboard written: its last vertex at its place, its last index shifted.
+    const Vector3f place = Place(kCount - 1);
+    const Billboard::Vertex& last = vertices.back();
+    CheckWork(state,
+              last.position[0] == place.x && last.position[1] == place.y &&
+                  indices.back() == uint16_t(quad[5] + (kCount - 1) * 4),
+              "the last billboard's vertices and indices are written");
     state.SetItemsProcessed(int64_t(state.iterations()) * kCount);
 }
 
@@ -237,14 +250,10 @@ int main(int argc, char** argv)
 {
     RecordMainThread();
     InitializeFastPropertyNames();
-    TimingReporter reporter;
-    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-        return 1;
-    std::printf("\nratio sprite RenderBatch / plain write, 10,000 four-vertex sprites = %.2f (target at most 2)\n",
-                reporter.Ratio("SpriteBatch/RenderBatch", "SpriteBatch/PlainWrite"));
-    std::printf("ratio billboard flush / plain write, 10,000 billboards = %.2f (target at most 2)\n",
-                reporter.Ratio("BillboardBatch/Flush", "BillboardBatch/PlainWrite"));
-    PrintLoadAverage();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\nratio sprite RenderBatch / plain write, 10,000 four-vertex sprites = %.2f (target at most 2)\n",
+                    reporter.Ratio("SpriteBatch/RenderBatch", "SpriteBatch/PlainWrite"));
+        std::printf("ratio billboard flush / plain write, 10,000 billboards = %.2f (target at most 2)\n",
+                    reporter.Ratio("BillboardBatch/Flush", "BillboardBatch/PlainWrite"));
+    });
 }

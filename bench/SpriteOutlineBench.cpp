@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #ifndef CALLBACK
@@ -46,17 +47,21 @@ SpriteMeshGenerator TracedRing(const std::vector<uint8_t>& rgba, int64_t detail)
     return generator;
 }
 
+size_t GluIndexCount(const SpriteMeshGenerator& generator);
+
 void BM_Tessellate(benchmark::State& state)
 {
     const std::vector<uint8_t> rgba = RingPixels();
     const SpriteMeshGenerator generator = TracedRing(rgba, state.range(0));
     std::vector<Vector2f> vertices;
     std::vector<uint16_t> indices;
+    bool tessellated = true;
     for (auto _ : state) {
-        if (!generator.Triangulate(vertices, indices, true))
-            state.SkipWithError("the ring did not tessellate");
+        tessellated = generator.Triangulate(vertices, indices, true) && tessellated;
         benchmark::DoNotOptimize(indices.data());
     }
+    CheckWork(state, tessellated, "the ring tessellated every time") &&
+        CheckEqual(state, indices.size(), GluIndexCount(generator), "the indices of the ring's triangles");
     state.counters["paths"] = double(generator.GetPathCount());
     state.counters["triangles"] = double(indices.size() / 3);
 }
@@ -82,43 +87,70 @@ struct Direct
     static void CALLBACK Error(GLenum, void* data) { static_cast<Direct*>(data)->failed = true; }
 };
 
-void BM_GluDirect(benchmark::State& state)
+// The generator's contours, laid out for the library.
+std::vector<std::vector<GLdouble>> Contours(const SpriteMeshGenerator& generator)
 {
-    const std::vector<uint8_t> rgba = RingPixels();
-    const SpriteMeshGenerator generator = TracedRing(rgba, state.range(0));
-    // The same contours, laid out for the library once.
     std::vector<std::vector<GLdouble>> contours;
     for (size_t k = 0; k < generator.GetPathCount(); ++k) {
         std::vector<GLdouble>& coords = contours.emplace_back();
         for (const Vector2f& p : generator.GetPath(k))
             coords.insert(coords.end(), {p.x, p.y, 0.0});
     }
+    return contours;
+}
+
+// One tessellation of the contours by the library with the callbacks a caller needs.
+void GluTessellate(std::vector<std::vector<GLdouble>>& contours, Direct& direct)
+{
+    direct.indices.clear();
+    direct.added.clear();
+    std::unique_ptr<GLUtesselator, void (*)(GLUtesselator*)> tess(gluNewTess(), gluDeleteTess);
+    using Callback = void(CALLBACK*)();
+    gluTessCallback(tess.get(), GLU_TESS_BEGIN_DATA, reinterpret_cast<Callback>(&Direct::Begin));
+    gluTessCallback(tess.get(), GLU_TESS_EDGE_FLAG_DATA, reinterpret_cast<Callback>(&Direct::EdgeFlag));
+    gluTessCallback(tess.get(), GLU_TESS_VERTEX_DATA, reinterpret_cast<Callback>(&Direct::Vertex));
+    gluTessCallback(tess.get(), GLU_TESS_COMBINE_DATA, reinterpret_cast<Callback>(&Direct::Combine));
+    gluTessCallback(tess.get(), GLU_TESS_ERROR_DATA, reinterpret_cast<Callback>(&Direct::Error));
+    gluTessProperty(tess.get(), GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_NONZERO);
+    gluTessNormal(tess.get(), 0.0, 0.0, 0.0);
+    gluTessBeginPolygon(tess.get(), &direct);
+    intptr_t index = 0;
+    for (std::vector<GLdouble>& coords : contours) {
+        gluTessBeginContour(tess.get());
+        for (size_t i = 0; i < coords.size(); i += 3)
+            gluTessVertex(tess.get(), &coords[i], reinterpret_cast<void*>(index++));
+        gluTessEndContour(tess.get());
+    }
+    gluTessEndPolygon(tess.get());
+}
+
+// The indices the library gives the generator's contours (untimed): both sides must make the same triangles.
+size_t GluIndexCount(const SpriteMeshGenerator& generator)
+{
+    std::vector<std::vector<GLdouble>> contours = Contours(generator);
     Direct direct;
+    GluTessellate(contours, direct);
+    return direct.failed ? 0 : direct.indices.size();
+}
+
+void BM_GluDirect(benchmark::State& state)
+{
+    const std::vector<uint8_t> rgba = RingPixels();
+    const SpriteMeshGenerator generator = TracedRing(rgba, state.range(0));
+    // The same contours, laid out for the library once.
+    std::vector<std::vector<GLdouble>> contours = Contours(generator);
+    Direct direct;
+    bool failed = false;
     for (auto _ : state) {
-        direct.indices.clear();
-        direct.added.clear();
-        std::unique_ptr<GLUtesselator, void (*)(GLUtesselator*)> tess(gluNewTess(), gluDeleteTess);
-        using Callback = void(CALLBACK*)();
-        gluTessCallback(tess.get(), GLU_TESS_BEGIN_DATA, reinterpret_cast<Callback>(&Direct::Begin));
-        gluTessCallback(tess.get(), GLU_TESS_EDGE_FLAG_DATA, reinterpret_cast<Callback>(&Direct::EdgeFlag));
-        gluTessCallback(tess.get(), GLU_TESS_VERTEX_DATA, reinterpret_cast<Callback>(&Direct::Vertex));
-        gluTessCallback(tess.get(), GLU_TESS_COMBINE_DATA, reinterpret_cast<Callback>(&Direct::Combine));
-        gluTessCallback(tess.get(), GLU_TESS_ERROR_DATA, reinterpret_cast<Callback>(&Direct::Error));
-        gluTessProperty(tess.get(), GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_NONZERO);
-        gluTessNormal(tess.get(), 0.0, 0.0, 0.0);
-        gluTessBeginPolygon(tess.get(), &direct);
-        intptr_t index = 0;
-        for (std::vector<GLdouble>& coords : contours) {
-            gluTessBeginContour(tess.get());
-            for (size_t i = 0; i < coords.size(); i += 3)
-                gluTessVertex(tess.get(), &coords[i], reinterpret_cast<void*>(index++));
-            gluTessEndContour(tess.get());
-        }
-        gluTessEndPolygon(tess.get());
-        if (direct.failed)
-            state.SkipWithError("the library refused the ring");
+        GluTessellate(contours, direct);
+        failed = failed || direct.failed;
         benchmark::DoNotOptimize(direct.indices.data());
     }
+    std::vector<Vector2f> vertices;
+    std::vector<uint16_t> indices;
+    generator.Triangulate(vertices, indices, true);
+    CheckWork(state, !failed, "the library took the ring every time") &&
+        CheckEqual(state, direct.indices.size(), indices.size(), "the indices of the ring's triangles");
     state.counters["triangles"] = double(direct.indices.size() / 3);
 }
 
@@ -156,8 +188,7 @@ void BM_GenerateOutline(benchmark::State& state)
         GenerateSpriteOutline(request);
         benchmark::DoNotOptimize(indices.data());
     }
-    if (vertices.size() <= 4)
-        state.SkipWithError("the ring did not make a tight mesh");
+    CheckWork(state, vertices.size() > 4 && !indices.empty(), "the ring made a tight mesh");
     state.counters["vertices"] = double(vertices.size());
 }
 
@@ -176,27 +207,42 @@ void BM_ReadPixels(benchmark::State& state)
         }
         benchmark::DoNotOptimize(rgba.data());
     }
+    CheckWork(state, rgba == RingPixels(), "the pixels read are the ring's");
 }
 
 void BM_Grids(benchmark::State& state)
 {
     const std::vector<uint8_t> rgba = RingPixels();
+    OutlineGrid last;
     for (auto _ : state) {
         // The mask and its working copy.
         const OutlineGrid mask = BuildOutlineGrid(rgba.data(), kSide, kSide, 0, 1);
         OutlineGrid work = mask;
         benchmark::DoNotOptimize(&work);
         benchmark::ClobberMemory();
+        state.PauseTiming();
+        last = std::move(work);
+        state.ResumeTiming();
     }
+    const OutlineGrid expected = BuildOutlineGrid(rgba.data(), kSide, kSide, 0, 1);
+    CheckWork(state, last.width == expected.width && last.bits == expected.bits && last.bits.size() > 0,
+              "the last grid is the ring's");
 }
 
 void BM_TraceWithGrids(benchmark::State& state)
 {
     const std::vector<uint8_t> rgba = RingPixels();
+    float areaSum = 0.0f;
+    size_t paths = 0;
     for (auto _ : state) {
         SpriteMeshGenerator generator;
-        benchmark::DoNotOptimize(generator.Trace(rgba.data(), kSide, kSide, true, 0, true, 1, 1.0f));
+        areaSum = generator.Trace(rgba.data(), kSide, kSide, true, 0, true, 1, 1.0f);
+        KeepInMemory(areaSum);
+        paths = generator.GetPathCount();
     }
+    // The ring's outline and its hole, enclosing the ring's area and more.
+    CheckEqual(state, paths, size_t(2), "the paths traced") &&
+        CheckWork(state, areaSum > 3.14f * (124.0f * 124.0f - 80.0f * 80.0f), "the traced paths enclose the ring");
 }
 
 void BM_Simplify(benchmark::State& state)
@@ -208,6 +254,7 @@ void BM_Simplify(benchmark::State& state)
         generator.Simplify(-1.0f, areaSum);
         benchmark::DoNotOptimize(generator.GetPaths().data());
     }
+    CheckEqual(state, generator.GetPathCount(), size_t(2), "the ring's paths after simplifying");
 }
 
 BENCHMARK(BM_Tessellate)->Name("Tessellate/Generator")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
@@ -222,29 +269,27 @@ BENCHMARK(BM_Simplify)->Name("GenerateOutline/Simplify")->Unit(benchmark::kMicro
 int main(int argc, char** argv)
 {
     RecordMainThread();
-    TimingReporter reporter;
-    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-        return 1;
-    std::printf("\nratio generator Tessellate / GLU driven directly, 256 x 256 ring as a sprite mesh = %.2f (target at "
-                "most 1.3)\n",
-                reporter.Ratio("Tessellate/Generator/0", "Tessellate/GluDirect/0"));
-    std::printf("ratio generator Tessellate / GLU driven directly, 256 x 256 ring, every corner kept = %.2f (target at "
-                "most 1.3)\n",
-                reporter.Ratio("Tessellate/Generator/1", "Tessellate/GluDirect/1"));
-    const double whole = reporter.TimeOf("GenerateOutline/Whole");
-    if (whole > 0.0) {
-        const double read = reporter.TimeOf("GenerateOutline/ReadPixels");
-        const double grids = reporter.TimeOf("GenerateOutline/Grids");
-        const double trace = reporter.TimeOf("GenerateOutline/TraceWithGrids") - grids;
-        const double simplify = reporter.TimeOf("GenerateOutline/Simplify");
-        const double tessellate = reporter.TimeOf("Tessellate/Generator/0");
-        // Times are in the benchmarks' unit, microseconds.
-        std::printf("GenerateOutline of a 256 x 256 ring: %.0f us; shares: read pixels %.0f%%, grids %.0f%%, trace and "
-                    "straighten %.0f%%, simplify, clip and round %.0f%%, tessellate %.0f%%, the rest %.0f%%\n",
-                    whole, 100 * read / whole, 100 * grids / whole, 100 * trace / whole, 100 * simplify / whole,
-                    100 * tessellate / whole, 100 * (whole - read - grids - trace - simplify - tessellate) / whole);
-    }
-    PrintLoadAverage();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf(
+            "\nratio generator Tessellate / GLU driven directly, 256 x 256 ring as a sprite mesh = %.2f (target at "
+            "most 1.3)\n",
+            reporter.Ratio("Tessellate/Generator/0", "Tessellate/GluDirect/0"));
+        std::printf(
+            "ratio generator Tessellate / GLU driven directly, 256 x 256 ring, every corner kept = %.2f (target at "
+            "most 1.3)\n",
+            reporter.Ratio("Tessellate/Generator/1", "Tessellate/GluDirect/1"));
+        const double whole = reporter.TimeOf("GenerateOutline/Whole");
+        if (whole > 0.0) {
+            const double read = reporter.TimeOf("GenerateOutline/ReadPixels");
+            const double grids = reporter.TimeOf("GenerateOutline/Grids");
+            const double trace = reporter.TimeOf("GenerateOutline/TraceWithGrids") - grids;
+            const double simplify = reporter.TimeOf("GenerateOutline/Simplify");
+            const double tessellate = reporter.TimeOf("Tessellate/Generator/0");
+            // Times are in the benchmarks' unit, microseconds.
+            std::printf("GenerateOutline of a 256 x 256 ring: %.0f us; shares: read pixels %.0f%%, grids %.0f%%, trace "
+                        "and straighten %.0f%%, simplify, clip and round %.0f%%, tessellate %.0f%%, the rest %.0f%%\n",
+                        whole, 100 * read / whole, 100 * grids / whole, 100 * trace / whole, 100 * simplify / whole,
+                        100 * tessellate / whole, 100 * (whole - read - grids - trace - simplify - tessellate) / whole);
+        }
+    });
 }

@@ -68,10 +68,16 @@ public:
             const uintptr_t address = reinterpret_cast<uintptr_t>(frames[index]);
             Dl_info info{};
             dladdr(frames[index], &info);
+            // dladdr sees the dynamic symbols only: the others (the program's own functions) from the module's
+            // symbol table, as the engine's walker names them.
+            const char* symbol = info.dli_sname;
+            if (!symbol)
+                if (Dwfl_Module* module = dwfl_addrmodule(m_Dwfl, address - 1))
+                    symbol = dwfl_module_addrname(module, address - 1);
             char* demangled = nullptr;
-            if (info.dli_sname) {
+            if (symbol) {
                 int status = 0;
-                demangled = abi::__cxa_demangle(info.dli_sname, nullptr, nullptr, &status);
+                demangled = abi::__cxa_demangle(symbol, nullptr, nullptr, &status);
             }
             int line = 0;
             const char* file = nullptr;
@@ -90,7 +96,7 @@ public:
                 out += fileSlash ? fileSlash + 1 : file;
                 out += ":" + std::to_string(line) + "] ";
             }
-            out += demangled ? demangled : (info.dli_sname ? info.dli_sname : "(function-name not available)");
+            out += demangled ? demangled : (symbol ? symbol : "(function-name not available)");
             out += "\n";
             std::free(demangled);
         }
@@ -100,6 +106,14 @@ private:
     Dwfl_Callbacks m_Callbacks = {};
     Dwfl* m_Dwfl = nullptr;
 };
+
+// A trace of the chain: a line per frame, the chain's function named (its symbols were looked up).
+template <typename Text> void CheckTrace(benchmark::State& state, const Text& trace)
+{
+    const long lines = long(std::count(trace.begin(), trace.end(), '\n'));
+    CheckWork(state, lines >= kFrames - 2 && std::string(trace.c_str()).find("Descend") != std::string::npos,
+              "the last trace names the chain's frames (" + std::to_string(lines) + " lines)");
+}
 
 void BM_GetStackTrace(benchmark::State& state)
 {
@@ -111,6 +125,7 @@ void BM_GetStackTrace(benchmark::State& state)
         Descend(depth, work);
         benchmark::DoNotOptimize(trace.data());
     }
+    CheckTrace(state, trace);
     state.counters["frames"] = static_cast<double>(std::count(trace.begin(), trace.end(), '\n'));
 }
 BENCHMARK(BM_GetStackTrace);
@@ -126,6 +141,7 @@ void BM_BacktraceDladdrDemangleLines(benchmark::State& state)
         Descend(depth, work);
         benchmark::DoNotOptimize(trace.data());
     }
+    CheckTrace(state, trace);
     state.counters["frames"] = static_cast<double>(std::count(trace.begin(), trace.end(), '\n'));
 }
 BENCHMARK(BM_BacktraceDladdrDemangleLines);
@@ -133,11 +149,8 @@ BENCHMARK(BM_BacktraceDladdrDemangleLines);
 
 int main(int argc, char** argv)
 {
-    TimingReporter reporter;
-    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-        return 1;
-    std::printf("GetStackTrace against backtrace, dladdr, demangling and line lookups: %.2fx (within 1.3x)\n",
-                reporter.Ratio("BM_GetStackTrace", "BM_BacktraceDladdrDemangleLines"));
-    PrintLoadAverage();
-    return 0;
+    return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\nGetStackTrace against backtrace, dladdr, demangling and line lookups: %.2fx (within 1.3x)\n",
+                    reporter.Ratio("BM_GetStackTrace", "BM_BacktraceDladdrDemangleLines"));
+    });
 }

@@ -56,6 +56,23 @@ void Move(Views& views, int pass)
     }
 }
 
+// After a side's passes every transform's reference (what was sent) and what was received hold its state now: each
+// pass moves three floats beyond the tolerance, and the first sends every float that differs from zero.
+void CheckSent(benchmark::State& state, const Views& views)
+{
+    bool sent = true;
+    for (int i = 0; i < kTransformCount; ++i) {
+        const TransformState& now = views.states[size_t(i)];
+        const float expected[7] = {now.position.x, now.position.y, now.position.z, now.rotation.x,
+                                   now.rotation.y, now.rotation.z, now.rotation.w};
+        sent = sent && views.references[size_t(i)].size() == sizeof(expected) &&
+               views.readOutputs[size_t(i)].size() == sizeof(expected) &&
+               std::memcmp(views.references[size_t(i)].data(), expected, sizeof(expected)) == 0 &&
+               std::memcmp(views.readOutputs[size_t(i)].data(), expected, sizeof(expected)) == 0;
+    }
+    CheckWork(state, state.iterations() == 0 || sent, "every transform's state was sent and received");
+}
+
 void BM_Engine(benchmark::State& state)
 {
     Views views = MakeViews();
@@ -87,6 +104,7 @@ void BM_Engine(benchmark::State& state)
             reference.swap(output);
         }
     }
+    CheckSent(state, views);
 }
 
 // A bit writer and reader of its own: bits from the top of each byte, floats big-endian.
@@ -199,6 +217,7 @@ void BM_Plain(benchmark::State& state)
             reference.swap(output);
         }
     }
+    CheckSent(state, views);
 }
 
 BENCHMARK(BM_Engine)->Name("StatePacker/Engine")->Unit(benchmark::kMicrosecond);
@@ -207,12 +226,8 @@ BENCHMARK(BM_Plain)->Name("StatePacker/Plain")->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    TimingReporter reporter;
-    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-        return 1;
-    std::printf("\nengine / plain = %.2f (target at most 1.3)\n",
-                reporter.Ratio("StatePacker/Engine", "StatePacker/Plain"));
-    PrintLoadAverage();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\nengine / plain = %.2f (target at most 1.3)\n",
+                    reporter.Ratio("StatePacker/Engine", "StatePacker/Plain"));
+    });
 }

@@ -3,14 +3,18 @@
 // a bare spinning hand-off, the most any two-thread stream can move on the machine.
 #include "Runtime/Foundation/Threads/AtomicOps.h"
 #include "Runtime/Foundation/Threads/StreamRingBuffer.h"
+#include "bench/BenchTimings.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -58,6 +62,20 @@ private:
     std::condition_variable m_NotEmpty;
 };
 
+// Every value of every run arrived: the values 0 to n - 1, summed.
+void CheckValues(benchmark::State& state, uint64_t sum)
+{
+    CheckEqual(state, sum, uint64_t(state.iterations()) * (uint64_t(kValuesPerRun) * (kValuesPerRun - 1) / 2),
+               "the sum of the values read");
+}
+
+// The block read last holds the source's bytes (the reader's buffer starts empty).
+void CheckBlock(benchmark::State& state, const std::vector<uint8_t>& destination)
+{
+    CheckWork(state, std::all_of(destination.begin(), destination.end(), [](uint8_t byte) { return byte == 0x5A; }),
+              "the last block read holds the bytes written");
+}
+
 // The writer publishes every 64 values, as a command recorder publishes groups of commands.
 void BM_RingValues(benchmark::State& state)
 {
@@ -81,6 +99,7 @@ void BM_RingValues(benchmark::State& state)
         reader.join();
     }
     benchmark::DoNotOptimize(sum);
+    CheckValues(state, sum);
     state.SetBytesProcessed(int64_t(state.iterations()) * kValuesPerRun * 4);
 }
 BENCHMARK(BM_RingValues)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -102,6 +121,7 @@ void BM_LockedQueueValues(benchmark::State& state)
         reader.join();
     }
     benchmark::DoNotOptimize(sum);
+    CheckValues(state, sum);
     state.SetBytesProcessed(int64_t(state.iterations()) * kValuesPerRun * 4);
 }
 BENCHMARK(BM_LockedQueueValues)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -123,6 +143,7 @@ void BM_RingLargeBlocks(benchmark::State& state)
         reader.join();
     }
     benchmark::DoNotOptimize(destination.data());
+    CheckBlock(state, destination);
     state.SetBytesProcessed(int64_t(state.iterations()) * kBlocksPerRun * kBlockSize);
     // Seconds per run each side slept on its semaphore: tells waiting on the other side from copying.
     state.counters["writer_blocked_s"] =
@@ -168,6 +189,7 @@ void BM_SpinHandoffBlocks(benchmark::State& state)
         reader.join();
     }
     benchmark::DoNotOptimize(destination.data());
+    CheckBlock(state, destination);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(total));
 }
 BENCHMARK(BM_SpinHandoffBlocks)->Arg(kRingSize / 2)->Arg(kRingSize / 8)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -183,9 +205,20 @@ void BM_MemcpyBlocks(benchmark::State& state)
             benchmark::ClobberMemory();
         }
     }
+    CheckBlock(state, destination);
     state.SetBytesProcessed(int64_t(state.iterations()) * kBlocksPerRun * kBlockSize);
 }
 BENCHMARK(BM_MemcpyBlocks)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\nring / locked queue, 4-byte values = %.2f\n",
+                    reporter.Ratio("BM_RingValues/real_time", "BM_LockedQueueValues/real_time"));
+        for (const char* chunk : {"32768", "8192"})
+            std::printf("ring / spinning hand-off, 64 KB blocks in %s-byte chunks = %.2f\n", chunk,
+                        reporter.Ratio(std::string("BM_RingLargeBlocks/") + chunk + "/real_time",
+                                       std::string("BM_SpinHandoffBlocks/") + chunk + "/real_time"));
+    });
+}

@@ -101,31 +101,48 @@ PlainHeights CopyOf(const Heightmap& heightmap)
     return plain;
 }
 
+// The heights at the points summed by the plain interpolation, untimed: what every pass of both sides sums to (the
+// two give the same heights).
+void CheckSum(benchmark::State& state, const PlainHeights& plain, float sum)
+{
+    float expected = 0;
+    for (const auto& [u, v] : RandomPoints())
+        expected += plain.Interpolated(u, v);
+    CheckWork(state, expected != 0.0f, "the hills have height") &&
+        CheckEqual(state, sum, expected, "the last pass's sum of the heights");
+}
+
 void BM_EngineInterpolated(benchmark::State& state)
 {
     ObjectModelBenchScope scope(&RegisterTerrain);
     const Heightmap& heightmap = MakeHills()->GetHeightmap();
     const std::vector<std::pair<float, float>> points = RandomPoints();
+    float sum = 0;
     for (auto _ : state) {
-        float sum = 0;
+        sum = 0;
         for (const auto& [u, v] : points)
             sum += heightmap.GetInterpolatedHeight(u, v);
-        benchmark::DoNotOptimize(sum);
+        KeepInMemory(sum);
     }
+    CheckSum(state, CopyOf(heightmap), sum);
 }
 BENCHMARK(BM_EngineInterpolated)->Name("Interpolated/Engine")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PlainInterpolated(benchmark::State& state)
 {
     ObjectModelBenchScope scope(&RegisterTerrain);
-    const PlainHeights plain = CopyOf(MakeHills()->GetHeightmap());
+    PlainHeights plain = CopyOf(MakeHills()->GetHeightmap());
     const std::vector<std::pair<float, float>> points = RandomPoints();
+    float sum = 0;
     for (auto _ : state) {
-        float sum = 0;
+        // The same samples every pass: a pass the compiler could tell from the last must still be made.
+        KeepInMemory(plain.samples.front());
+        sum = 0;
         for (const auto& [u, v] : points)
             sum += plain.Interpolated(u, v);
-        benchmark::DoNotOptimize(sum);
+        KeepInMemory(sum);
     }
+    CheckSum(state, plain, sum);
 }
 BENCHMARK(BM_PlainInterpolated)->Name("Interpolated/Plain")->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -154,7 +171,8 @@ public:
         char path[] = "/tmp/terrain-bench-XXXXXX";
         const int descriptor = mkstemp(path);
         m_Path = path;
-        const std::vector<uint8_t> bytes = StoredHills();
+        m_Bytes = StoredHills();
+        const std::vector<uint8_t>& bytes = m_Bytes;
         m_Size = bytes.size();
         if (descriptor < 0 || write(descriptor, bytes.data(), bytes.size()) != ssize_t(bytes.size()))
             std::fprintf(stderr, "the benchmark file was not written\n");
@@ -166,6 +184,7 @@ public:
     const char* Path() const { return m_Path.c_str(); }
     size_t Size() const { return m_Size; }
     size_t ObjectBytes() const { return m_ObjectBytes; }
+    const std::vector<uint8_t>& Bytes() const { return m_Bytes; }
 
 private:
     static size_t StoredObjectBytes()
@@ -177,6 +196,7 @@ private:
         return bytes.size();
     }
     std::string m_Path;
+    std::vector<uint8_t> m_Bytes;
     size_t m_Size = 0;
     size_t m_ObjectBytes = 0;
 };
@@ -195,6 +215,11 @@ void BM_EngineRead(benchmark::State& state)
         object->CheckConsistency();
         benchmark::DoNotOptimize(static_cast<TerrainData*>(object)->GetHeightmap().GetRawHeights().data());
     }
+    // The object read holds the hills' heights.
+    const auto& read = static_cast<TerrainData*>(object)->GetHeightmap().GetRawHeights();
+    const PlainHeights hills = CopyOf(MakeHills()->GetHeightmap());
+    CheckWork(state, read.size() == hills.samples.size() && std::equal(read.begin(), read.end(), hills.samples.begin()),
+              "the object read holds the stored heights");
     file->Release();
     DestroyFileSystem();
 }
@@ -215,6 +240,8 @@ void BM_BytesRead(benchmark::State& state)
         benchmark::ClobberMemory();
     }
     close(descriptor);
+    CheckWork(state, std::equal(destination.begin(), destination.end(), stored.Bytes().begin() + offset),
+              "the buffer holds the object's stored bytes");
 }
 BENCHMARK(BM_BytesRead)->Name("Read/Bytes")->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -238,14 +265,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the engine's interpolated heights differ from the plain ones\n");
         return 1;
     }
-    TimingReporter reporter;
-    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-        return 1;
-    std::printf("\ninterpolated heights: engine / plain = %.2f (target at most 1.2)\n",
-                reporter.Ratio("Interpolated/Engine/real_time", "Interpolated/Plain/real_time"));
-    std::printf("stored 1025 x 1025 asset: read / copy of its bytes = %.2f (target at most 1.5)\n",
-                reporter.Ratio("Read/Engine/real_time", "Read/Bytes/real_time"));
-    PrintLoadAverage();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\ninterpolated heights: engine / plain = %.2f (target at most 1.2)\n",
+                    reporter.Ratio("Interpolated/Engine/real_time", "Interpolated/Plain/real_time"));
+        std::printf("stored 1025 x 1025 asset: read / copy of its bytes = %.2f (target at most 1.5)\n",
+                    reporter.Ratio("Read/Engine/real_time", "Read/Bytes/real_time"));
+    });
 }

@@ -167,6 +167,20 @@ void EngineFill(const Terrains& terrains, PatchVertex* out, int x, int y)
                                                  &terrains.Middle());
 }
 
+// The last patch a pass fills, as the other side fills it (untimed): both sides give the same bytes.
+void CheckLastPatch(benchmark::State& state, const Terrains& terrains, const std::vector<PatchVertex>& vertices,
+                    bool engineSide)
+{
+    std::vector<PatchVertex> other(kPatchVertices);
+    const int last = kPatchesPerSide - 1;
+    if (engineSide)
+        PlainTerrain(terrains).Fill(other.data(), last, last);
+    else
+        EngineFill(terrains, other.data(), last, last);
+    CheckWork(state, std::memcmp(vertices.data(), other.data(), other.size() * sizeof(PatchVertex)) == 0,
+              "the last patch's vertices are written");
+}
+
 void BM_EngineFill(benchmark::State& state)
 {
     ObjectModelBenchScope scope(&RegisterTerrain);
@@ -178,6 +192,7 @@ void BM_EngineFill(benchmark::State& state)
                 EngineFill(terrains, vertices.data(), x, y);
                 benchmark::DoNotOptimize(vertices.data());
             }
+    CheckLastPatch(state, terrains, vertices, true);
 }
 BENCHMARK(BM_EngineFill)->Name("PatchFill/Engine")->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -193,6 +208,7 @@ void BM_PlainFill(benchmark::State& state)
                 plain.Fill(vertices.data(), x, y);
                 benchmark::DoNotOptimize(vertices.data());
             }
+    CheckLastPatch(state, terrains, vertices, false);
 }
 BENCHMARK(BM_PlainFill)->Name("PatchFill/Plain")->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -223,12 +239,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the engine's patch vertices differ from the plain ones\n");
         return 1;
     }
-    TimingReporter reporter;
-    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-        return 1;
-    std::printf("\npatch vertices of every finest patch with neighbours: engine / plain = %.2f (target at most 1.3)\n",
-                reporter.Ratio("PatchFill/Engine/real_time", "PatchFill/Plain/real_time"));
-    PrintLoadAverage();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf(
+            "\npatch vertices of every finest patch with neighbours: engine / plain = %.2f (target at most 1.3)\n",
+            reporter.Ratio("PatchFill/Engine/real_time", "PatchFill/Plain/real_time"));
+    });
 }

@@ -7,6 +7,7 @@
 #include "Runtime/Text/TextMeshGenerator.h"
 #include "Runtime/Text/TextModule.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,11 @@ void BM_LayOut(benchmark::State& state)
         benchmark::DoNotOptimize(fixture.vertices.data());
         benchmark::ClobberMemory();
     }
+    // Wrapped at 400, the paragraph of about 15,000 units of advance takes dozens of lines; its first glyph's quad is
+    // written.
+    const UIVertex& first = fixture.vertices[0];
+    CheckWork(state, lines > 10, "the paragraph was wrapped into lines (" + std::to_string(lines) + ")") &&
+        CheckWork(state, first.position.x != 0.0f || first.position.y != 0.0f, "the first glyph's quad is written");
     state.counters["lines"] = lines;
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kParagraphLength));
 }
@@ -95,8 +101,9 @@ void BM_PlainAdvances(benchmark::State& state)
     float advances[128] = {};
     for (unsigned code = 32; code < 127; ++code)
         advances[code] = fixture.font->GetCharacterAdvance(code, 0, 0);
+    float x = 0.0f;
     for (auto _ : state) {
-        float x = 0.0f;
+        x = 0.0f;
         UIVertex* out = fixture.vertices.data();
         for (uint16_t character : fixture.text) {
             const float advance = advances[character & 127];
@@ -107,9 +114,14 @@ void BM_PlainAdvances(benchmark::State& state)
             out += 4;
             x += advance;
         }
-        benchmark::DoNotOptimize(x);
+        KeepInMemory(x);
         benchmark::ClobberMemory();
     }
+    float expected = 0.0f;
+    for (uint16_t character : fixture.text)
+        expected += advances[character & 127];
+    CheckEqual(state, x, expected, "the last pass's sum of the advances") &&
+        CheckWork(state, fixture.vertices[4 * fixture.text.size() - 1].position.x > 0.0f, "the last quad is written");
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kParagraphLength));
 }
 
@@ -120,13 +132,9 @@ BENCHMARK(BM_PlainAdvances)->Name("TextLayout/PlainAdvances")->Unit(benchmark::k
 int main(int argc, char** argv)
 {
     RecordMainThread();
-    TimingReporter reporter;
-    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-        return 1;
-    std::printf("\nratio layout / plain advances, 2,000-character rich paragraph wrapped at 400 = %.2f (target at most "
-                "3)\n",
-                reporter.Ratio("TextLayout/RichParagraph", "TextLayout/PlainAdvances"));
-    PrintLoadAverage();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\nratio layout / plain advances, 2,000-character rich paragraph wrapped at 400 = %.2f (target at "
+                    "most 3)\n",
+                    reporter.Ratio("TextLayout/RichParagraph", "TextLayout/PlainAdvances"));
+    });
 }

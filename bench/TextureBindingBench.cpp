@@ -72,6 +72,23 @@ void CopyIn(MonoArray* colors)
     std::memcpy(g_Pixels.data(), ScriptingArrayElements(colors), g_Pixels.size() * sizeof(PackedColor32));
 }
 
+// The pattern's last pixel's red, which both pixel loops answer.
+int LastRed(int side)
+{
+    std::vector<PackedColor32> pixels(size_t(side) * side);
+    FillPattern(pixels.data(), side);
+    return pixels.back().r;
+}
+
+// The texture's pixels are the pattern's.
+bool HoldsPattern(const Texture2D& texture, int side)
+{
+    std::vector<PackedColor32> pixels(size_t(side) * side), pattern(pixels.size());
+    FillPattern(pattern.data(), side);
+    return texture.GetPixels32Block(0, 0, side, side, 0, pixels.data()) &&
+           std::memcmp(pixels.data(), pattern.data(), pixels.size() * sizeof(PackedColor32)) == 0;
+}
+
 ManagedCall LoopCall(benchmark::State& state, const char* method)
 {
     ManagedCall call(GetScriptingMethod(ScriptBench::kScriptAssembly, "Bench", "TextureLoops", method));
@@ -85,8 +102,10 @@ void BM_EncodeToPNG(benchmark::State& state)
     ManagedCall call = LoopCall(state, "EncodePNG");
     call.AddObject(ScriptingWrapperFor(g_PngTexture));
     call.AddInt(1);
+    int bytes = 0;
     for (auto _ : state)
-        call.Invoke(nullptr);
+        bytes = call.InvokeInt(nullptr);
+    CheckEqual(state, size_t(bytes), g_Png.size(), "the bytes of the last PNG encoded");
 }
 
 // The texture's rows as the engine hands them to libpng: RGBA, the last row first.
@@ -107,7 +126,10 @@ void BM_LibpngWrite(benchmark::State& state)
         png_image_write_to_memory(&info, encoded.data(), &size, 0, image.GetData(), stride, nullptr);
         png_image_free(&info);
         benchmark::DoNotOptimize(size);
+        encoded.resize(size);
     }
+    CheckWork(state, encoded.size() > 1000 && std::memcmp(encoded.data() + 1, "PNG", 3) == 0,
+              "the last PNG is written");
 }
 
 void BM_LoadImage(benchmark::State& state)
@@ -118,8 +140,13 @@ void BM_LoadImage(benchmark::State& state)
     call.AddObject(ScriptingWrapperFor(g_LoadTexture));
     call.AddObject(reinterpret_cast<MonoObject*>(png));
     call.AddInt(1);
+    // Only the timed loads can bring the picture back.
+    const std::vector<PackedColor32> black(size_t(kPngSide) * kPngSide, PackedColor32(0, 0, 0, 255));
+    g_LoadTexture->SetPixels32(0, black.data(), int(black.size()));
+    bool loaded = true;
     for (auto _ : state)
-        call.Invoke(nullptr);
+        loaded = call.InvokeBool(nullptr) && loaded;
+    CheckWork(state, loaded && HoldsPattern(*g_LoadTexture, kPngSide), "every load gave the texture the picture");
 }
 
 void BM_LibpngReadAndUpload(benchmark::State& state)
@@ -138,6 +165,12 @@ void BM_LibpngReadAndUpload(benchmark::State& state)
                                   kTexFormatRGBA32, 1, 0, 1, 0);
         png_image_free(&info);
     }
+    // The rows decoded as the texture holds them.
+    const TextureImageData& image = *g_PngTexture->GetImageData();
+    CheckWork(state,
+              pixels.size() == size_t(kPngSide) * kPngSide * 4 &&
+                  std::memcmp(pixels.data(), image.GetData(), pixels.size()) == 0,
+              "the last read decoded the picture");
 }
 
 void BM_Pixels32(benchmark::State& state)
@@ -145,16 +178,21 @@ void BM_Pixels32(benchmark::State& state)
     ManagedCall call = LoopCall(state, "Pixels32");
     call.AddObject(ScriptingWrapperFor(g_PixelTexture));
     call.AddInt(1);
+    int red = -1;
     for (auto _ : state)
-        call.Invoke(nullptr);
+        red = call.InvokeInt(nullptr);
+    CheckEqual(state, red, LastRed(kPixelSide), "the last pixel's red got") &&
+        CheckWork(state, HoldsPattern(*g_PixelTexture, kPixelSide), "the texture keeps its picture");
 }
 
 void BM_ManagedCopies(benchmark::State& state)
 {
     ManagedCall call = LoopCall(state, "CopyPixels");
     call.AddInt(1);
+    int red = -1;
     for (auto _ : state)
-        call.Invoke(nullptr);
+        red = call.InvokeInt(nullptr);
+    CheckEqual(state, red, LastRed(kPixelSide), "the last pixel's red copied");
 }
 
 BENCHMARK(BM_LibpngWrite)->Unit(benchmark::kMillisecond);
@@ -207,7 +245,6 @@ int main(int argc, char** argv)
                         "1.5x)\n",
                         kPixelSide, kPixelSide, reporter.TimeOf("BM_Pixels32"), reporter.TimeOf("BM_ManagedCopies"),
                         reporter.Ratio("BM_Pixels32", "BM_ManagedCopies"));
-            PrintLoadAverage();
         },
         &Prepare, &Release);
 }

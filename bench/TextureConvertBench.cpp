@@ -25,6 +25,17 @@ struct Images
     }
 };
 
+// Every pixel of the last pass converted: the RGB bytes with an opaque alpha.
+void CheckConverted(benchmark::State& state, const Images& images)
+{
+    bool converted = true;
+    for (size_t pixel = 0; converted && pixel < size_t(kSide) * kSide; ++pixel)
+        converted = images.rgba[pixel * 4] == images.rgb[pixel * 3] &&
+                    images.rgba[pixel * 4 + 1] == images.rgb[pixel * 3 + 1] &&
+                    images.rgba[pixel * 4 + 2] == images.rgb[pixel * 3 + 2] && images.rgba[pixel * 4 + 3] == 255;
+    CheckWork(state, converted, "every pixel is converted");
+}
+
 void ConvertRows(benchmark::State& state)
 {
     Images images;
@@ -35,6 +46,7 @@ void ConvertRows(benchmark::State& state)
         benchmark::DoNotOptimize(images.rgba.data());
         benchmark::ClobberMemory();
     }
+    CheckConverted(state, images);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(images.rgba.size()));
 }
 
@@ -55,6 +67,7 @@ void PlainLoop(benchmark::State& state)
         benchmark::DoNotOptimize(images.rgba.data());
         benchmark::ClobberMemory();
     }
+    CheckConverted(state, images);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(images.rgba.size()));
 }
 
@@ -65,12 +78,9 @@ BENCHMARK(PlainLoop)->Name("RGB24ToRGBA32/PlainLoop");
 int main(int argc, char** argv)
 {
     RecordMainThread();
-    TimingReporter reporter;
-    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-        return 1;
-    std::printf(
-        "\nratio ConvertPixelRow / plain per-pixel loop, RGB24 to RGBA32 1024 x 1024 = %.2f (target at most 1)\n",
-        reporter.Ratio("RGB24ToRGBA32/ConvertPixelRow", "RGB24ToRGBA32/PlainLoop"));
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf(
+            "\nratio ConvertPixelRow / plain per-pixel loop, RGB24 to RGBA32 1024 x 1024 = %.2f (target at most 1)\n",
+            reporter.Ratio("RGB24ToRGBA32/ConvertPixelRow", "RGB24ToRGBA32/PlainLoop"));
+    });
 }

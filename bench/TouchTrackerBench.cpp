@@ -22,6 +22,15 @@ Vector2f FingerAt(int finger, int64_t frame)
     return Vector2f(static_cast<float>(100 + finger * 40 + frame % 64), static_cast<float>(200 + (frame * 3) % 97));
 }
 
+// Every frame read every finger back, and the last touch read stands where the last frame moved the fingers (all at
+// one height).
+void CheckTouches(benchmark::State& state, int64_t read, const Touch& last, int64_t lastFrame)
+{
+    CheckEqual(state, read, int64_t(state.iterations()) * kFingers, "the touches read") &&
+        CheckWork(state, state.iterations() == 0 || last.position.y == FingerAt(0, lastFrame).y,
+                  "the last touch stands where the last frame moved it");
+}
+
 void Tracker(benchmark::State& state)
 {
     TouchTracker tracker(kDpi, false);
@@ -31,6 +40,7 @@ void Tracker(benchmark::State& state)
     }
     tracker.NextTouchFrame();
     int64_t frame = 1;
+    int64_t read = 0;
     Touch touch;
     for (auto _ : state) {
         const int64_t time = 1000 + frame * static_cast<int64_t>(kFrameMicroseconds);
@@ -44,9 +54,11 @@ void Tracker(benchmark::State& state)
             tracker.GetTouch(index, touch);
             benchmark::DoNotOptimize(touch);
         }
+        read += count;
         tracker.NextTouchFrame();
         ++frame;
     }
+    CheckTouches(state, read, touch, frame - 1);
 }
 
 // The same steps on a plain array: expire old ended slots, find the source's slot, move it, merge quick taps,
@@ -140,6 +152,7 @@ void PlainArray(benchmark::State& state)
     }
     tracker.Advance();
     int64_t frame = 1;
+    int64_t read = 0;
     Touch touch;
     for (auto _ : state) {
         const uint64_t time = 1000 + static_cast<uint64_t>(frame) * kFrameMicroseconds;
@@ -151,9 +164,11 @@ void PlainArray(benchmark::State& state)
             tracker.Get(index, touch);
             benchmark::DoNotOptimize(touch);
         }
+        read += count;
         tracker.Advance();
         ++frame;
     }
+    CheckTouches(state, read, touch, frame - 1);
 }
 
 BENCHMARK(Tracker)->Name("TenFingers/TouchTracker");
@@ -162,12 +177,8 @@ BENCHMARK(PlainArray)->Name("TenFingers/PlainArray");
 
 int main(int argc, char** argv)
 {
-    TimingReporter reporter;
-    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-        return 1;
-    std::printf("\nTen fingers moving every frame: tracker / plain array = %.2f (target at most 1.5)\n",
-                reporter.Ratio("TenFingers/TouchTracker", "TenFingers/PlainArray"));
-    PrintLoadAverage();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\nTen fingers moving every frame: tracker / plain array = %.2f (target at most 1.5)\n",
+                    reporter.Ratio("TenFingers/TouchTracker", "TenFingers/PlainArray"));
+    });
 }

@@ -6,8 +6,11 @@
 #include "Runtime/Serialize/MemoryCacheWriter.h"
 #include "Runtime/Serialize/TypeTreeBuilder.h"
 #include "Runtime/Serialize/TypeTreeReader.h"
+#include "bench/BenchTimings.h"
 
 #include <benchmark/benchmark.h>
+
+#include <cstdio>
 
 namespace {
 struct Keyframe
@@ -46,13 +49,24 @@ dynamic_array<uint8_t> WriteKeys(dynamic_array<Keyframe>& keys)
     return buffer;
 }
 
+// The keys a read gave: as many as written, the last one's value half its time.
+void CheckRead(benchmark::State& state, size_t count, float lastValue, int64_t written)
+{
+    CheckEqual(state, int64_t(count), written, "the keys read") &&
+        CheckEqual(state, lastValue, float(written - 1) * 0.5f, "the last key's value");
+}
+
 void BM_BinaryWriteKeys(benchmark::State& state)
 {
     dynamic_array<Keyframe> keys = MakeKeys(state.range(0));
+    size_t size = 0;
     for (auto _ : state) {
         dynamic_array<uint8_t> buffer = WriteKeys(keys);
         benchmark::DoNotOptimize(buffer.data());
+        size = buffer.size();
     }
+    // A count, then 13 bytes a key, aligned to 16.
+    CheckEqual(state, size, size_t(4 + 16 * state.range(0)), "the bytes of the last write");
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_BinaryWriteKeys)->Arg(1024)->Arg(65536);
@@ -61,6 +75,8 @@ void BM_BinaryReadKeys(benchmark::State& state)
 {
     dynamic_array<Keyframe> keys = MakeKeys(state.range(0));
     const dynamic_array<uint8_t> buffer = WriteKeys(keys);
+    size_t count = 0;
+    float lastValue = -1.0f;
     for (auto _ : state) {
         MemoryCacheReader cache(buffer);
         BinaryStreamReader reader(0);
@@ -68,7 +84,10 @@ void BM_BinaryReadKeys(benchmark::State& state)
         dynamic_array<Keyframe> read;
         reader.Transfer(read, "m_Keys");
         benchmark::DoNotOptimize(read.data());
+        count = read.size();
+        lastValue = read.empty() ? -1.0f : read.back().value;
     }
+    CheckRead(state, count, lastValue, state.range(0));
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_BinaryReadKeys)->Arg(1024)->Arg(65536);
@@ -81,6 +100,8 @@ void BM_TypeTreeReadKeys(benchmark::State& state)
     TypeTree tree;
     TypeTreeBuilder builder(tree);
     builder.Transfer(keys, "m_Keys");
+    size_t count = 0;
+    float lastValue = -1.0f;
     for (auto _ : state) {
         MemoryCacheReader cache(buffer);
         TypeTreeReader reader(0);
@@ -89,11 +110,20 @@ void BM_TypeTreeReadKeys(benchmark::State& state)
         dynamic_array<Keyframe> read;
         reader.Transfer(read, "m_Keys");
         benchmark::DoNotOptimize(read.data());
+        count = read.size();
+        lastValue = read.empty() ? -1.0f : read.back().value;
     }
+    CheckRead(state, count, lastValue, state.range(0));
     state.SetItemsProcessed(state.iterations() * state.range(0));
     CommonStringTable::Destroy();
 }
 BENCHMARK(BM_TypeTreeReadKeys)->Arg(1024)->Arg(65536);
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\nstored-layout read / binary read, 65,536 keys = %.2f\n",
+                    reporter.Ratio("BM_TypeTreeReadKeys/65536", "BM_BinaryReadKeys/65536"));
+    });
+}

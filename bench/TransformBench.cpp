@@ -7,11 +7,15 @@
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Objects/Transform.h"
+#include "bench/BenchTimings.h"
 #include "bench/ObjectModelBenchScope.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 namespace {
@@ -80,6 +84,35 @@ public:
     }
 };
 
+// The world matrices of a shape worked out plainly, untimed: world[i] = world[parent[i]] * local[i].
+std::vector<Matrix4x4f> PlainWorlds(int shape, size_t count)
+{
+    std::vector<Matrix4x4f> world(count);
+    for (size_t index = 0; index < count; ++index) {
+        Vector3f position, scale;
+        Quaternionf rotation;
+        PoseFor(index, position, rotation, scale);
+        Matrix4x4f local;
+        local.SetTRS(position, rotation, scale);
+        if (index == 0)
+            world[0] = local;
+        else
+            MultiplyMatrices4x4(&world[ParentIndex(shape, index)], &local, &world[index]);
+    }
+    return world;
+}
+
+// A side's last world matrix (the last transform's) against the plain product's, within what the order of the float
+// products changes over a hundred thousand levels.
+void CheckLastWorld(benchmark::State& state, const Matrix4x4f& last, int shape, size_t count)
+{
+    const Matrix4x4f expected = PlainWorlds(shape, count).back();
+    float largest = 0.0f;
+    for (int e = 0; e < 16; ++e)
+        largest = std::max(largest, std::fabs(last[e] - expected[e]) / (1.0f + std::fabs(expected[e])));
+    CheckWork(state, largest < 1e-3f, "the last world matrix is the product along its parents");
+}
+
 void ReportPerTransform(benchmark::State& state, size_t count)
 {
     state.counters["per_transform"] = benchmark::Counter(
@@ -103,6 +136,7 @@ void BM_WorldMatrices(benchmark::State& state)
             transform->CalculateLocalToWorldMatrix(matrix);
         benchmark::DoNotOptimize(matrix);
     }
+    CheckLastWorld(state, matrix, shape, count);
     ReportPerTransform(state, count);
 }
 
@@ -127,6 +161,7 @@ void BM_PlainMatrixProduct(benchmark::State& state)
         benchmark::DoNotOptimize(world.data());
         benchmark::ClobberMemory();
     }
+    CheckLastWorld(state, world.back(), shape, count);
     ReportPerTransform(state, count);
 }
 
@@ -153,6 +188,7 @@ void BM_PlainMatrixProductFromPoses(benchmark::State& state)
         benchmark::DoNotOptimize(world.data());
         benchmark::ClobberMemory();
     }
+    CheckLastWorld(state, world.back(), shape, count);
     ReportPerTransform(state, count);
 }
 
@@ -164,14 +200,18 @@ void SetParentBuild(benchmark::State& state, int options)
     const int shape = static_cast<int>(state.range(0));
     const size_t count = static_cast<size_t>(state.range(1));
     ObjectModelScope scope;
+    std::vector<Transform*> transforms;
     for (auto _ : state) {
         state.PauseTiming();
         ObjectModelScope::DeleteAll();
-        std::vector<Transform*> transforms = ObjectModelScope::MakeRoots(count);
+        transforms = ObjectModelScope::MakeRoots(count);
         state.ResumeTiming();
         for (size_t index = 1; index < count; ++index)
             transforms[index]->SetParent(transforms[ParentIndex(shape, index)], options);
     }
+    CheckWork(state,
+              state.iterations() == 0 || transforms.back()->GetParent() == transforms[ParentIndex(shape, count - 1)],
+              "the last transform hangs below its parent");
     ReportPerTransform(state, count);
 }
 
@@ -210,4 +250,16 @@ BENCHMARK(BM_PlainMatrixProductFromPoses)->Apply(MatrixArguments)->Unit(benchmar
 BENCHMARK(BM_SetParentKeepWorldPose)->Apply(SetParentArguments);
 BENCHMARK(BM_SetParentKeepLocalPose)->Apply(SetParentArguments);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\nworld matrices: transforms / plain products from poses\n");
+        for (const char* shape : {"0", "1", "2"})
+            for (const char* count : {"10000", "100000"}) {
+                const std::string arguments = std::string("/shape:") + shape + "/count:" + count;
+                std::printf(
+                    "  shape %s, %s transforms: %.2f\n", shape, count,
+                    reporter.Ratio("BM_WorldMatrices" + arguments, "BM_PlainMatrixProductFromPoses" + arguments));
+            }
+    });
+}

@@ -3,12 +3,15 @@
 # scene, and the empty start against the managed runtime's bare start: each player run is "orbel-player -batchmode
 # -nolog" from start to its quit on the first frame (a script in both scenes quits there); the bare run
 # (BareRuntimeStart) starts the same runtime the same way, loads the game's script assemblies and shuts it down.
+# The variants run in interleaved rounds (ORBEL_BENCH_ROUNDS, default the runs argument), so that a spell of other
+# load falls on all three. Before the timed runs each player starts once more, untimed, with its log on and its quit
+# script reporting the transforms its scene loaded: a start that did not load its scene whole fails the measurement.
 # Prints the median wall time of each and the two ratios with their targets.
 # Usage: bench/player-start.sh [build folder (default build)] [runs (default 7)]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build}"
-runs="${2:-7}"
+runs="${2:-${ORBEL_BENCH_ROUNDS:-7}}"
 if ! [[ "$runs" =~ ^[1-9][0-9]*$ ]]; then
     echo "runs must be a positive number, not '$runs'" >&2
     exit 2
@@ -45,17 +48,38 @@ time_variant() {
     esac
 }
 
+# The checked start of a game: its scene's transforms, as its quit script counts them, must be all of them (the quit
+# script's own and one per game object). The run also brings the files into the page cache.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+check_start() {
+    local game=$1 transforms=$2 log="$work/$1.log"
+    if ! ORBEL_BENCH_REPORT=1 timeout -s KILL 60 "$games/$game/orbel-player" -batchmode -logFile "$log" > /dev/null 2>&1; then
+        echo "$game did not quit cleanly" >&2
+        exit 1
+    fi
+    if ! grep -q "Bench start: $transforms transforms" "$log"; then
+        echo "$game did not load its scene whole: $(grep -o 'Bench start: [0-9]* transforms' "$log" || echo 'no count logged')" >&2
+        exit 1
+    fi
+}
+check_start Empty 1
+check_start Objects100k 100001
+time_variant BareRuntime > /dev/null
+
 # Timings mean little on a busy machine: the load average goes with them.
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
-declare -A medians
-for variant in Empty Objects100k BareRuntime; do
-    time_variant "$variant" > /dev/null # the first run brings the files into the page cache
-    times=()
-    for ((run = 0; run < runs; ++run)); do
-        times+=("$(time_variant "$variant")")
+variants=(Empty Objects100k BareRuntime)
+declare -A times
+for ((run = 0; run < runs; ++run)); do
+    for variant in "${variants[@]}"; do
+        times[$variant]+="$(time_variant "$variant") "
     done
-    medians[$variant]=$(printf '%s\n' "${times[@]}" | median)
-    echo "$variant: median ${medians[$variant]} ms of $runs runs (${times[*]})"
+done
+declare -A medians
+for variant in "${variants[@]}"; do
+    medians[$variant]=$(printf '%s\n' ${times[$variant]} | median)
+    echo "$variant: median ${medians[$variant]} ms of $runs interleaved runs (${times[$variant]% })"
 done
 awk -v big="${medians[Objects100k]}" -v empty="${medians[Empty]}" -v bare="${medians[BareRuntime]}" 'BEGIN {
     printf "start with 100,000 game objects / start with an empty scene = %.2f (target at most 1.5)\n", big / empty

@@ -3,7 +3,8 @@
 
 Usage:
   check-docs.py architecture                 docs/ARCHITECTURE.md names every area of scripts/layers.txt
-  check-docs.py sizes                        README.md at most 160 lines, docs/ARCHITECTURE.md 320, any docs/ file 400
+  check-docs.py sizes [--root <tree>]        README.md at most 160 lines, docs/ARCHITECTURE.md 320, any docs/ file 400,
+                                             every other README.md (the notes beside the code) 150
   check-docs.py keys <datawriter> [--write]  docs/making-a-game.md's reference is "datawriter --keys" (--write: make it so)
   check-docs.py guide <build folder>         runs docs/making-a-game.md's commands as written in a fresh folder
 """
@@ -21,6 +22,8 @@ KEYS_END = "<!-- datawriter --keys: end -->"
 # "About" the lead's limits, with a little room; docs/ files at most 400 lines each.
 LIMITS = {"README.md": 160, "docs/ARCHITECTURE.md": 320}
 DOCS_LIMIT = 400
+# The notes beside the code say what a newcomer needs to find their way in an area, not everything it does.
+NOTES_LIMIT = 150
 
 
 def layer_areas():
@@ -42,14 +45,24 @@ def check_architecture():
     return 0
 
 
-def check_sizes():
+def area_notes(top):
+    """Every README.md of the tree but the top one, build trees (build*) and hidden folders left out."""
+    for readme in sorted(top.rglob("README.md")):
+        parts = readme.relative_to(top).parts
+        if len(parts) > 1 and not parts[0].startswith(("build", ".")):
+            yield readme.relative_to(top).as_posix()
+
+
+def check_sizes(top=TOP):
     failures = []
-    files = {path: LIMITS.get(path, DOCS_LIMIT) for path in LIMITS}
-    for doc in sorted((TOP / "docs").rglob("*")):
+    files = {path: limit for path, limit in LIMITS.items()}
+    for doc in sorted((top / "docs").rglob("*")):
         if doc.is_file():
-            files.setdefault(doc.relative_to(TOP).as_posix(), DOCS_LIMIT)
+            files.setdefault(doc.relative_to(top).as_posix(), DOCS_LIMIT)
+    for notes in area_notes(top):
+        files.setdefault(notes, NOTES_LIMIT)
     for path, limit in files.items():
-        lines = len((TOP / path).read_text().splitlines())
+        lines = len((top / path).read_text().splitlines())
         if lines > limit:
             failures.append(f"{path} has {lines} lines, more than {limit}")
     for failure in failures:
@@ -77,7 +90,7 @@ def check_keys(datawriter, write):
         print(f"{GUIDE.name}'s reference differs from 'datawriter --keys'; make it so with: "
               f"scripts/check-docs.py keys <datawriter> --write", file=sys.stderr)
         return 1
-    print(f"{GUIDE.name}'s reference is the data writer's own ({done.stdout.count('### ')} parts)")
+    print(f"{GUIDE.name}'s reference is the data writer's own ({sum(line.startswith('- `') for line in done.stdout.splitlines())} parts)")
     return 0
 
 
@@ -152,7 +165,10 @@ def main():
     if command == "architecture":
         return check_architecture()
     if command == "sizes":
-        return check_sizes()
+        if sys.argv[2:3] == ["--root"] and len(sys.argv) == 4:
+            return check_sizes(pathlib.Path(sys.argv[3]).resolve())
+        if len(sys.argv) == 2:
+            return check_sizes()
     if command == "keys" and len(sys.argv) >= 3:
         return check_keys(sys.argv[2], "--write" in sys.argv[3:])
     if command == "guide" and len(sys.argv) == 3:

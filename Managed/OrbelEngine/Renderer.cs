@@ -11,5 +11,12 @@ namespace OrbelEngine
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
+
+        // Some camera drew the renderer in the last frame it culled.
+        public extern bool isVisible
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
     }
 }

@@ -44,8 +44,10 @@ namespace OrbelEngine
         public Keyframe(float time, float value) { this.time = time; this.value = value; inTangent = 0f; outTangent = 0f; tangentMode = 0; }
     }
     public struct GradientColorKey { public Color color; public float time; }
-    public struct GradientAlphaKey { public float alpha, time; }
-    public struct LOD { public float screenRelativeTransitionHeight; }
+    public struct GradientAlphaKey
+    {
+        public float alpha, time;
+    }
 
     // Wrapped values: each owns one native value through the first field after the object header. The constructor
     // makes it, the finalizer frees it. Sequential layout keeps the pointer first (the runtime would otherwise move

@@ -52,23 +52,14 @@ class CrashStackTraceWalker : public StackTraceWalker
 {
 public:
     CrashStackTraceWalker() : StackTraceWalker(kOptionsAll, nullptr, getpid()) {}
-    // Set-up loads the modules quietly: their lines would fill every log.
-    void SetQuiet(bool quiet) { m_Quiet = quiet; }
 
 protected:
-    void OnOutput(const char* text) override
-    {
-        if (!m_Quiet)
-            WriteCrashLogText(text);
-    }
+    void OnOutput(const char* text) override { WriteCrashLogText(text); }
     void OnError(const char* operation, uint32_t errorCode, uint64_t address) override
     {
         Output("  ERROR: %s, GetLastError: '%s' (Address: 0x%016" PRIx64 ")\n", operation, SymbolErrorText(errorCode),
                address);
     }
-
-private:
-    bool m_Quiet = false;
 };
 
 alignas(CrashStackTraceWalker) unsigned char g_WalkerStorage[sizeof(CrashStackTraceWalker)];
@@ -228,8 +219,9 @@ long winutils::ProcessInternalCrash(PEXCEPTION_POINTERS pExInfo, bool passToCras
         return 0;
     }
     WriteCrashLogText("Crash!!!\n");
+    // The modules and their symbols are read now, the first time a stack is described: a start that read them
+    // would decompress every separate debug file on the machine for a crash that seldom comes.
     CrashStackTraceWalker& walker = PrepareCrashWalker();
-    walker.SetQuiet(false);
     walker.LoadModules();
     WriteCrashLogText("\n========== OUTPUTING STACK TRACE ==================\n\n");
     if (pExInfo && g_CrashFramesOf.load(std::memory_order_acquire) == pExInfo)
@@ -250,17 +242,7 @@ long TopLevelExceptionFilter(PEXCEPTION_POINTERS pointers)
 
 LPTOP_LEVEL_EXCEPTION_FILTER InstallUnhandledExceptionFilter()
 {
-    CrashStackTraceWalker& walker = PrepareCrashWalker();
-    walker.SetQuiet(true);
-    walker.LoadModules();
-    walker.SetQuiet(false);
+    // Only the walker's storage: it reads nothing until a crash.
+    PrepareCrashWalker();
     return SetUnhandledExceptionFilter(&TopLevelExceptionFilter);
-}
-
-void LoadNewCrashModules()
-{
-    CrashStackTraceWalker& walker = PrepareCrashWalker();
-    walker.SetQuiet(true);
-    walker.LoadNewModules();
-    walker.SetQuiet(false);
 }

@@ -53,11 +53,10 @@ long ProcessInternalCrash(PEXCEPTION_POINTERS pExInfo, bool passToCrashReporter)
 } // namespace winutils
 
 long TopLevelExceptionFilter(PEXCEPTION_POINTERS pointers);
-// Sets TopLevelExceptionFilter; returns the previous filter. Loads the crash stack walker's modules and symbols
-// now, so that the crash finds them loaded.
+// Sets TopLevelExceptionFilter (installing the signal handlers and the calling thread's alternate stack); returns
+// the previous filter. Reads no module, symbol or debug information: the crash's stack walk reads what is loaded
+// then, once.
 LPTOP_LEVEL_EXCEPTION_FILTER InstallUnhandledExceptionFilter();
-// Makes modules loaded since then (the managed runtime, plug-ins) known to the crash stack walker.
-void LoadNewCrashModules();
 
 // Writes the text to the log with write(2) (standard output, which is the log file when there is one).
 void WriteCrashLogText(const char* text);

@@ -373,6 +373,8 @@ private:
     void ReleaseCommandBufferTemporaries(const CullResults& results) const;
     void RecomputeImplicitAspect();
     void PrepareCullingInput(const RendererNodeScene& scene, CullResults& results) const;
+    // Each LOD registry's masks and fades for this camera, selected when due.
+    void SetLODCullingInput(CameraCullingInput& input, const Vector3f& position) const;
     void SetLayerCullingInput(CameraCullingInput& input, const Vector3f& position, const Vector3f& forward) const;
     Matrix4x4f CalculateImplicitProjection() const;
     bool AreProjectionValuesUsable() const;

@@ -2,16 +2,19 @@
 
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/LightCullingDriver.h"
+#include "Runtime/Culling/LODGroupRegistry.h"
 #include "Runtime/Culling/ProbeSampling.h"
 #include "Runtime/Culling/RendererNodeScene.h"
 #include "Runtime/Foundation/Jobs/JobScheduler.h"
 #include "Runtime/Foundation/Math/FrustumGeometry.h"
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/Utilities/TimeSinceStartup.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Lights/LightCulling.h"
 #include "Runtime/Objects/ComponentMessage.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Player/TimeManager.h"
 #include "Runtime/Shaders/BuiltinShaderValues.h"
 #include "Runtime/Shaders/GrabPassTexture.h"
 
@@ -51,17 +54,29 @@ void ClearCullingOutput(CullResults& results)
     results.perObjectLightsTicket = JobTicket();
 }
 
-void AddVisibleObjects(const CullingNodeList& list, const IndexList& visible, dynamic_array<VisibleObject>& out)
+// The fade the node's renderer draws with: 0 outside a group, or for a group the camera has no mask for.
+float NodeLODFade(const CameraCullingInput& input, const CullingNode& node)
+{
+    if (node.lodMask == 0 || node.lodArray >= kLODVisibilityArrayCount || !input.lodFades[node.lodArray] ||
+        node.lodGroup >= input.lodVisibilityCount[node.lodArray])
+        return 0.0f;
+    return GetLODFade(node.lodGroup, node.lodMask, input.lodVisibility[node.lodArray], input.lodFades[node.lodArray]);
+}
+
+void AddVisibleObjects(const CameraCullingInput& input, const CullingNodeList& list, const IndexList& visible,
+                       dynamic_array<VisibleObject>& out)
 {
     for (int32_t position = 0; position < visible.count; ++position) {
         const int32_t index = visible.indices[position];
-        const RenderNodeSource& source = *list.nodes[index].source;
+        const CullingNode& node = list.nodes[index];
+        const RenderNodeSource& source = *node.source;
         VisibleObject object;
         object.worldMatrix = source.m_WorldMatrix;
         object.worldAABB = list.bounds[index];
         object.localAABB = source.m_LocalAABB;
         object.transformType = source.m_TransformType;
-        object.source = list.nodes[index].source;
+        object.source = node.source;
+        object.lodFade = NodeLODFade(input, node);
         out.push_back(object);
     }
 }
@@ -110,6 +125,34 @@ void Camera::SetLayerCullingInput(CameraCullingInput& input, const Vector3f& pos
         distance = base + (distance > 0.0f ? distance : m_FarClip);
 }
 
+void Camera::SetLODCullingInput(CameraCullingInput& input, const Vector3f& position) const
+{
+    LODCameraParameters lodCamera;
+    lodCamera.orthographic = m_Orthographic;
+    lodCamera.position = position;
+    lodCamera.fieldOfView = m_FieldOfView;
+    lodCamera.orthographicSize = m_OrthographicSize;
+    const TimeManager* time = GetTimeManagerObject();
+    const float deltaTime = time ? time->GetDeltaTime() : 0.0f;
+    const double now = GetTimeSinceStartup();
+
+    Camera& self = const_cast<Camera&>(*this);
+    LODProviders providers;
+    CollectLODProviders(self, providers, false);
+    for (int array = 0; array < kLODVisibilityArrayCount; ++array) {
+        LODVisibility visibility;
+        if (LODGroupRegistry* registry = array < providers.count ? providers.registries[array] : nullptr)
+            visibility = registry->EvaluateForCamera(lodCamera, GetInstanceID(), deltaTime, now);
+        input.lodVisibility[array] = visibility.masks;
+        input.lodFades[array] = visibility.fades;
+        input.lodVisibilityCount[array] = visibility.count;
+    }
+    // After this camera's own selection, which keeps its state current.
+    for (int array = 0; array < providers.count && array < kLODVisibilityArrayCount; ++array)
+        if (LODGroupRegistry* registry = providers.registries[array])
+            registry->ExpireCameraStates(now);
+}
+
 void Camera::PrepareCullingInput(const RendererNodeScene& scene, CullResults& results) const
 {
     CameraCullingInput& input = results.input;
@@ -136,11 +179,8 @@ void Camera::PrepareCullingInput(const RendererNodeScene& scene, CullResults& re
         NormalizeSafe(cameraToWorld.MultiplyVector3(Vector3f(0.0f, 0.0f, -1.0f)), Vector3f(0.0f, 0.0f, -1.0f));
     SetLayerCullingInput(input, position, forward);
 
-    // No LOD groups, culling groups or baked occlusion data exist to consult.
-    for (int array = 0; array < kLODVisibilityArrayCount; ++array) {
-        input.lodVisibility[array] = nullptr;
-        input.lodVisibilityCount[array] = 0;
-    }
+    SetLODCullingInput(input, position);
+    // No culling groups or baked occlusion data exist to consult.
     input.occlusionData = nullptr;
     input.portalStates = nullptr;
     input.customCull = nullptr;
@@ -184,7 +224,14 @@ void Camera::Cull(CullResults& results)
 
     CullLights(results, results.input);
     for (int list = 0; list < kNodeListCount; ++list)
-        AddVisibleObjects(results.input.nodeLists[list], results.output.visible[list], results.visibleObjects);
+        AddVisibleObjects(results.input, results.input.nodeLists[list], results.output.visible[list],
+                          results.visibleObjects);
+    // The masks belong to the registries, which the will-render handlers below may change.
+    for (int array = 0; array < kLODVisibilityArrayCount; ++array) {
+        results.input.lodVisibility[array] = nullptr;
+        results.input.lodFades[array] = nullptr;
+        results.input.lodVisibilityCount[array] = 0;
+    }
     if (SchedulePerObjectLightCulling(results.perObjectLightsTicket, results.renderingPath,
                                       results.visibleObjects.data(),
                                       static_cast<int32_t>(results.visibleObjects.size()), results.activeLights,

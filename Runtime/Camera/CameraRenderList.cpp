@@ -6,6 +6,7 @@
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/Camera/ShadowRendering.h"
+#include "Runtime/Culling/LODGroupRegistry.h"
 #include "Runtime/Culling/RendererNodeScene.h"
 #include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Runtime/Lights/ReflectionProbeRegistry.h"
@@ -69,7 +70,8 @@ bool CurrentCameraView(Matrix4x4f& worldToCamera)
 
 void CameraRenderList::AddCamera(Camera& camera)
 {
-    RemoveCamera(camera);
+    // Taken out of its list and sorted in again: the camera stays, and so does its LOD state.
+    RemoveFromLists(camera);
     std::vector<PPtr<Camera>>& cameras = camera.GetTargetTexture() ? m_OffscreenCameras : m_OnscreenCameras;
     const float depth = camera.GetDepth();
     const auto position = std::find_if(cameras.begin(), cameras.end(),
@@ -79,6 +81,13 @@ void CameraRenderList::AddCamera(Camera& camera)
 }
 
 void CameraRenderList::RemoveCamera(Camera& camera)
+{
+    RemoveFromLists(camera);
+    if (LODGroupRegistry* registry = GetLODGroupRegistry())
+        registry->RemoveCamera(camera.GetInstanceID());
+}
+
+void CameraRenderList::RemoveFromLists(Camera& camera)
 {
     RemoveFrom(m_OnscreenCameras, camera);
     RemoveFrom(m_OffscreenCameras, camera);

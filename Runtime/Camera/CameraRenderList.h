@@ -82,6 +82,8 @@ public:
     void Clear();
 
 private:
+    void RemoveFromLists(Camera& camera);
+
     std::vector<PPtr<Camera>> m_OnscreenCameras;
     std::vector<PPtr<Camera>> m_OffscreenCameras;
     PPtr<Camera> m_CurrentCamera;

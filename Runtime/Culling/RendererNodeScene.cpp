@@ -148,19 +148,28 @@ void RendererNodeScene::SetNodeDirty(SceneHandle handle)
 }
 
 void RendererNodeScene::RefreshNode(SceneHandle handle, int layer, bool needsWillRenderCallback,
-                                    const AABB& worldBounds)
+                                    const AABB& worldBounds, uint16_t lodArray, uint16_t lodGroup, uint32_t lodMask)
 {
     if (handle < 0 || handle >= GetNodeCount())
         return;
     CullingNode& node = m_Nodes[handle];
     node.layer = layer;
     node.needsWillRenderCallback = needsWillRenderCallback ? 1 : 0;
-    // No LOD group exists to list a renderer yet: its LOD fields stay those of a renderer outside any group.
-    node.lodArray = 0;
-    node.lodGroup = 0;
-    node.lodMask = 0;
+    node.lodArray = lodArray;
+    node.lodGroup = lodGroup;
+    node.lodMask = lodMask;
     node.dirtyBounds = 0;
     m_Bounds[handle] = worldBounds;
+}
+
+void RendererNodeScene::SetNodeLOD(SceneHandle handle, uint16_t lodArray, uint16_t lodGroup, uint32_t lodMask)
+{
+    if (handle < 0 || handle >= GetNodeCount())
+        return;
+    CullingNode& node = m_Nodes[handle];
+    node.lodArray = lodArray;
+    node.lodGroup = lodGroup;
+    node.lodMask = lodMask;
 }
 
 void RendererNodeScene::SetNodeNeedsWillRenderCallback(SceneHandle handle, bool needs)

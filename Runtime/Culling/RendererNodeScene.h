@@ -81,7 +81,10 @@ public:
     void SetNodeDirty(SceneHandle handle);
     // The renderer's rewrite of its own node after its layer, bounds, supported messages or LOD group changed;
     // clears the dirty flag (the bounds are current). An invalid handle is ignored.
-    void RefreshNode(SceneHandle handle, int layer, bool needsWillRenderCallback, const AABB& worldBounds);
+    void RefreshNode(SceneHandle handle, int layer, bool needsWillRenderCallback, const AABB& worldBounds,
+                     uint16_t lodArray, uint16_t lodGroup, uint32_t lodMask);
+    // A LOD group claimed, released or moved the renderer: only the node's LOD fields change.
+    void SetNodeLOD(SceneHandle handle, uint16_t lodArray, uint16_t lodGroup, uint32_t lodMask);
     void SetNodeNeedsWillRenderCallback(SceneHandle handle, bool needs);
     void UpdateDirtyNodes();
 

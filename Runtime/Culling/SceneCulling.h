@@ -69,8 +69,10 @@ struct CameraCullingInput
     float planarBaseDistance = 0.0f;
     Vector3f cameraPosition;
 
-    // Per array one byte per LOD group, bit i set when LOD i is visible; absent groups leave these null.
+    // Per array one byte per LOD group, bit i set when LOD i is visible, and the group's fade; absent groups leave
+    // these null.
     const uint8_t* lodVisibility[kLODVisibilityArrayCount] = {};
+    const float* lodFades[kLODVisibilityArrayCount] = {};
     int32_t lodVisibilityCount[kLODVisibilityArrayCount] = {};
 
     // Occlusion: carried for the occlusion bridge, unused while no scene has baked data.

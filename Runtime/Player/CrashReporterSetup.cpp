@@ -70,12 +70,6 @@ void SetupCrashReporter(const char* logPath)
     InstallUnhandledExceptionFilter();
 }
 
-void RefreshCrashReporterModules()
-{
-    if (g_CrashHandler)
-        LoadNewCrashModules();
-}
-
 void RemoveCrashReporter()
 {
     delete g_CrashHandler;

@@ -7,8 +7,6 @@
 // folder; silent when dialogs are off), attaches the log file when there is one and puts the platform's
 // unhandled-exception filter over it.
 void SetupCrashReporter(const char* logPath);
-// Makes modules loaded since the set-up (the managed runtime) known to the crash's stack walk.
-void RefreshCrashReporterModules();
 // Puts the previous filter back and deletes the handler.
 void RemoveCrashReporter();
 // The crash callback: logs "**** Crash! ****" and copies the log in use into the crash folder.

@@ -514,7 +514,6 @@ int PlayerMain(int argumentCount, char** arguments)
     SetupCrashReporter(logPath.c_str());
     if (LoadManagedRuntime(dataFolder, logPath) == ManagedRuntimeLoad::kFailed)
         ExitWithFatalError("Failed to load mono");
-    RefreshCrashReporterModules();
 
     if (!PlayerInitEngineNoGraphics(dataFolder, dataFolder))
         ExitWithFatalError("Failed to initialize player");

@@ -83,15 +83,22 @@ MonoObject* Renderer_get_material(MonoObject* self)
     return ScriptingWrapperFor(renderer.GetMaterialInstance(0));
 }
 
+int32_t Renderer_get_isVisible(MonoObject* self)
+{
+    return ScriptingBool(ScriptingThis<Renderer>(self).IsVisible());
+}
+
 const char* const kReflectionProbeQueryNames[] = {
     "OrbelEngine.Renderer::GetClosestReflectionProbesInternal",
     "OrbelEngine.Renderer::get_material",
+    "OrbelEngine.Renderer::get_isVisible",
     nullptr,
 };
 
 const void* const kReflectionProbeQueryFunctions[] = {
     InternalCallEntry(&Renderer_GetClosestReflectionProbesInternal),
     InternalCallEntry(&Renderer_get_material),
+    InternalCallEntry(&Renderer_get_isVisible),
 };
 static_assert(sizeof(kReflectionProbeQueryNames) / sizeof(kReflectionProbeQueryNames[0]) ==
                   sizeof(kReflectionProbeQueryFunctions) / sizeof(kReflectionProbeQueryFunctions[0]) + 1,

@@ -13,6 +13,7 @@
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Objects/TagManager.h"
+#include "Runtime/Renderers/LODGroup.h"
 #include "Runtime/Renderers/PropertyBlock.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
@@ -132,6 +133,8 @@ Renderer::Renderer(uint8_t rendererType, int label, ObjectCreationMode mode)
 
 Renderer::~Renderer()
 {
+    if (m_LODGroup)
+        m_LODGroup->RemoveRenderer(*this);
     // Deactivation normally takes the node away first; a node left behind must not point at freed memory.
     if (RendererNodeScene* scene = GetRendererNodeScene(); scene && IsInScene())
         scene->RemoveNode(m_SceneHandle);
@@ -275,7 +278,26 @@ void Renderer::UpdateSceneNode()
         return;
     const GameObject* gameObject = GetGameObjectPtr();
     const bool willRender = gameObject && (gameObject->GetSupportedMessages() & kWillRenderObjectMessageBit) != 0;
-    scene->RefreshNode(m_SceneHandle, GetLayer(), willRender, GetWorldAABB());
+    int lodGroup = 0;
+    uint32_t lodMask = 0;
+    if (m_LODGroup)
+        m_LODGroup->GetLODInfo(*this, lodGroup, lodMask);
+    scene->RefreshNode(m_SceneHandle, GetLayer(), willRender, GetWorldAABB(), kRendererLODArray,
+                       static_cast<uint16_t>(lodGroup), lodMask);
+}
+
+void Renderer::SetLODGroup(LODGroup* group, uint32_t levelMask)
+{
+    m_LODGroup = group;
+    m_LODLevelMask = group ? levelMask : 0;
+    RendererNodeScene* scene = GetRendererNodeScene();
+    if (!scene || !IsInScene())
+        return;
+    int lodGroup = 0;
+    uint32_t lodMask = 0;
+    if (m_LODGroup)
+        m_LODGroup->GetLODInfo(*this, lodGroup, lodMask);
+    scene->SetNodeLOD(m_SceneHandle, kRendererLODArray, static_cast<uint16_t>(lodGroup), lodMask);
 }
 
 void Renderer::RemoveFromScene()
@@ -678,12 +700,16 @@ bool GetRendererBoundsInLocalSpace(const GameObject& gameObject, AABB& outBounds
     Transform* transform = gameObject.QueryTransform();
     if (!renderer || !transform)
         return false;
-    renderer->GetWorldAABB();
-    if (!HasExtent(renderer->m_LocalAABB))
+    return renderer->GetLocalBoundsInSpace(transform->GetWorldToLocalMatrix(), outBounds);
+}
+
+bool Renderer::GetLocalBoundsInSpace(const Matrix4x4f& worldToSpace, AABB& outBounds)
+{
+    GetWorldAABB();
+    if (!HasExtent(m_LocalAABB))
         return false;
-    const Matrix4x4f worldToLocal = transform->GetWorldToLocalMatrix();
-    Matrix4x4f toLocal;
-    MultiplyMatrices4x4(&worldToLocal, &renderer->m_WorldMatrix, &toLocal);
-    outBounds = TransformAABB(renderer->m_LocalAABB, toLocal);
+    Matrix4x4f toSpace;
+    MultiplyMatrices4x4(&worldToSpace, &m_WorldMatrix, &toSpace);
+    outBounds = TransformAABB(m_LocalAABB, toSpace);
     return true;
 }

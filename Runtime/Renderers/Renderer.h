@@ -14,6 +14,7 @@
 #include <cstdint>
 
 class GameObject;
+class LODGroup;
 class Renderer;
 class ShaderPropertySheet;
 
@@ -124,8 +125,17 @@ public:
     Matrix4x4f GetWorldToLocalMatrix() const;
     void SetBoundsDirty();
     void SetTransformDirty();
-    // Rewrites the renderer's node: layer, will-render flag and bounds (after a layer or registration change).
+    // Rewrites the renderer's node: layer, will-render flag, bounds and LOD fields (after a layer, registration or
+    // LOD group change).
     void UpdateSceneNode();
+    // The local bounds in the space the matrix maps world space to; false when they have no extent.
+    bool GetLocalBoundsInSpace(const Matrix4x4f& worldToSpace, AABB& outBounds);
+
+    // The LOD group that claimed the renderer (null for none) and the levels of it that list the renderer.
+    LODGroup* GetLODGroup() const { return m_LODGroup; }
+    uint32_t GetLODLevelMask() const { return m_LODLevelMask; }
+    // Only LOD groups call this; the node's LOD fields follow.
+    void SetLODGroup(LODGroup* group, uint32_t levelMask);
 
     // Applies the queued membership changes; with includeDeferred the renderers queued during an earlier walk
     // first rejoin the queue.
@@ -156,6 +166,8 @@ private:
     void UnlinkFromQueue();
 
     SceneHandle m_SceneHandle = kInvalidSceneHandle;
+    LODGroup* m_LODGroup = nullptr;
+    uint32_t m_LODLevelMask = 0;
     dynamic_array<PPtr<Material>> m_Materials;
     dynamic_array<uint32_t> m_SubsetIndices;
     PPtr<Transform> m_StaticBatchRoot;
@@ -228,5 +240,6 @@ template <typename TransferFunction> void Renderer::Transfer(TransferFunction& t
     m_ProbeAnchor = probeAnchor.GetInstanceID();
 }
 
-// "OrbelEngine.Renderer::GetClosestReflectionProbesInternal": the probes that affect a renderer, for scripts.
+// "OrbelEngine.Renderer::GetClosestReflectionProbesInternal" (the probes that affect a renderer), "get_material" and
+// "get_isVisible", for scripts.
 void RegisterReflectionProbeQueryBindings();

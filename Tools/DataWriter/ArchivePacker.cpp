@@ -416,7 +416,8 @@ bool ReadListedNodes(const rapidjson::Value& list, const std::filesystem::path& 
 }
 } // namespace
 
-bool ReadArchivePackOptions(const rapidjson::Value& root, ArchivePackOptions& options, std::string& error)
+bool ReadArchivePackOptions(const rapidjson::Value& root, ArchivePackOptions& options, std::string& error,
+                            bool withVersion)
 {
     const auto text = [&](const char* name, std::string& value, std::initializer_list<const char*> allowed) {
         if (!root.HasMember(name))
@@ -455,7 +456,7 @@ bool ReadArchivePackOptions(const rapidjson::Value& root, ArchivePackOptions& op
         }
         options.blockSize = root["blockSize"].GetUint();
     }
-    if (root.HasMember("version")) {
+    if (withVersion && root.HasMember("version")) {
         if (!root["version"].IsInt() || root["version"].GetInt() < 0) {
             error = "\"version\" must be a number of at least 0";
             return false;

@@ -35,6 +35,9 @@ bool PackArchive(const std::vector<PackedArchiveNode>& nodes, const ArchivePackO
                  const std::string& outputPath, std::string& error);
 // The packing members of a description ("kind", "compression", "blockSize", "blockInfoAtEnd", "webHeader",
 // "version"); a wrong one is named in error.
-bool ReadArchivePackOptions(const rapidjson::Value& root, ArchivePackOptions& options, std::string& error);
+// The container's options among the members of root; withVersion false leaves "version" to another reader (a
+// bundle's "version" is its serialized file's).
+bool ReadArchivePackOptions(const rapidjson::Value& root, ArchivePackOptions& options, std::string& error,
+                            bool withVersion = true);
 bool PackArchiveFromJson(const std::string& json, const std::string& folder, const std::string& outputPath,
                          std::string& error);

@@ -11,6 +11,8 @@
 #include "Tools/DataWriter/ArchivePacker.h"
 #include "Tools/DataWriter/ClipDescription.h"
 #include "Tools/DataWriter/DataDescription.h"
+#include "Tools/DataWriter/DescriptionKeys.h"
+#include "Tools/DataWriter/DescriptionMembers.h"
 #include "Tools/DataWriter/JsonDocument.h"
 
 #include <rapidjson/stringbuffer.h>
@@ -19,6 +21,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <set>
@@ -30,9 +33,6 @@ using Reference = std::pair<int32_t, int64_t>; // file ID, path ID
 using JsonValue = rapidjson::Value;
 using Allocator = rapidjson::Document::AllocatorType;
 
-// The members a serialized-file description has; the rest of a bundle description is the bundle's.
-constexpr const char* kFileMembers[] = {"version",     "bigEndian", "typeTrees",  "engineVersion",
-                                        "buildTarget", "externals", "scriptTypes"};
 
 // A preload range stored as it is given (bad-data fixtures), not the asset's own.
 struct GivenRange
@@ -174,6 +174,8 @@ bool ReadContainer(const JsonValue& root, const std::map<int64_t, const JsonValu
             error = "a container entry is { \"path\": text, \"pathID\": number }";
             return false;
         }
+        if (!CheckDescriptionMembers(entry, kBundleContainerDescriptionKeys, "a container entry: ", error))
+            return false;
         const std::string path = entry["path"].GetString();
         if (!CheckContainerPath(path, error))
             return false;
@@ -214,6 +216,8 @@ bool ReadScenes(const JsonValue& root, std::vector<SceneItem>& scenes, std::stri
             error = "a scene is { \"path\": text, \"file\": description }, with \"name\" text if given";
             return false;
         }
+        if (!CheckDescriptionMembers(scene, kBundleSceneDescriptionKeys, "a scene: ", error))
+            return false;
         const std::string path = scene["path"].GetString();
         if (!CheckContainerPath(path, error))
             return false;
@@ -276,6 +280,8 @@ bool MakeBundleObject(const JsonValue& root, const std::string& name, const std:
                     "{ \"pathID\": number, \"preloadRange\": [index, size] }";
             return false;
         }
+        if (!CheckDescriptionMembers(given, kBundleMainAssetDescriptionKeys, "\"mainAsset\": ", error))
+            return false;
         if (!ReadGivenRange(given, "\"mainAsset\"", range, error))
             return false;
         const Reference asset{0, given["pathID"].GetInt64()};
@@ -380,16 +386,22 @@ bool WriteBundleFromJson(const std::string& json, const std::string& folder, con
         error = "a bundle description is an object with a \"name\"";
         return false;
     }
+    if (!CheckDescriptionMembers(root, kBundleDescriptionKeys, "the bundle: ", error))
+        return false;
     const std::string name = root["name"].GetString();
+    // "version" is the serialized file's: the container keeps its own format version.
     ArchivePackOptions options;
-    if (!ReadArchivePackOptions(root, options, error))
+    if (!ReadArchivePackOptions(root, options, error, false))
         return false;
     rapidjson::Document file;
     file.SetObject();
     Allocator& allocator = file.GetAllocator();
-    for (const char* member : kFileMembers)
-        if (root.HasMember(member))
+    // The serialized file's own members go to its description; "objects" follow with the bundle object first.
+    for (size_t index = 0; index < kFileDescriptionKeys.count; ++index) {
+        const char* member = kFileDescriptionKeys.keys[index];
+        if (std::strcmp(member, "objects") != 0 && root.HasMember(member))
             file.AddMember(JsonValue(member, allocator), JsonValue(root[member], allocator), allocator);
+    }
     JsonValue objects(rapidjson::kArrayType);
     if (root.HasMember("objects")) {
         if (!root["objects"].IsArray()) {

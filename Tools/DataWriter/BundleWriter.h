@@ -1,7 +1,8 @@
 #pragma once
 
 // Asset bundles (datawriter --bundle <description.json> <output>): a serialized-file description (the members of
-// DataDescription.h) with these members besides, packed into one archive container:
+// DataDescription.h; its "version" is the serialized file's, the container keeps its own format) with these members
+// besides, packed into one archive container. Any other member is refused (the lists of DescriptionKeys.h):
 //
 // {
 //   "name": "courtyard",             the bundle's name (required)

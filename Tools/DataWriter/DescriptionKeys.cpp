@@ -54,6 +54,14 @@ constexpr const char* kOtherShape[] = {"name"};
 constexpr const char* kArchive[] = {"kind",      "compression", "blockSize", "blockInfoAtEnd",
                                     "webHeader", "version",     "folder",    "nodes"};
 constexpr const char* kArchiveNode[] = {"path", "source", "flags"};
+// A bundle is a serialized file's description (its members first: "version" is the file's) with the bundle's own.
+constexpr const char* kBundle[] = {"version",      "bigEndian",   "typeTrees", "engineVersion",        "buildTarget",
+                                   "externals",    "scriptTypes", "objects",   "name",                 "compression",
+                                   "blockSize",    "dependencies", "container", "mainAsset",           "runtimeCompatibility",
+                                   "layoutVersion", "scenes"};
+constexpr const char* kBundleContainer[] = {"path", "pathID", "preloadRange"};
+constexpr const char* kBundleMainAsset[] = {"pathID", "preload", "preloadRange"};
+constexpr const char* kBundleScene[] = {"path", "file", "name"};
 } // namespace
 
 const DescriptionKeyList kFileDescriptionKeys =
@@ -127,6 +135,20 @@ const DescriptionKeyList kArchiveDescriptionKeys =
 const DescriptionKeyList kArchiveNodeDescriptionKeys =
     List("archive nodes[]", "one file of the container", "DataDescription.h", kArchiveNode);
 
+const DescriptionKeyList kBundleDescriptionKeys =
+    List("bundle (top level)",
+         "an asset bundle, written by `datawriter --bundle <description.json> <output>`: a serialized file's members "
+         "and the bundle's own",
+         "BundleWriter.h", kBundle);
+const DescriptionKeyList kBundleContainerDescriptionKeys =
+    List("bundle container[]", "one asset a script loads by its path", "BundleWriter.h", kBundleContainer);
+const DescriptionKeyList kBundleMainAssetDescriptionKeys =
+    List("bundle mainAsset", "the main asset given as an object instead of a path ID (bad-data fixtures)",
+         "BundleWriter.h", kBundleMainAsset);
+const DescriptionKeyList kBundleSceneDescriptionKeys =
+    List("bundle scenes[]", "one scene of a scene bundle; its \"file\" is a serialized file's description",
+         "BundleWriter.h", kBundleScene);
+
 const DescriptionKeyList* const* GetDescriptionKeyLists(size_t& count)
 {
     static const DescriptionKeyList* const kLists[] = {
@@ -140,6 +162,8 @@ const DescriptionKeyList* const* GetDescriptionKeyLists(size_t& count)
         &kOffMeshLinkDescriptionKeys, &kHeightMeshDescriptionKeys,    &kTerrainDescriptionKeys,
         &kHillDescriptionKeys,        &kSpriteDescriptionKeys,        &kSphereShapeDescriptionKeys,
         &kOtherShapeDescriptionKeys,  &kArchiveDescriptionKeys,       &kArchiveNodeDescriptionKeys,
+        &kBundleDescriptionKeys,      &kBundleContainerDescriptionKeys, &kBundleMainAssetDescriptionKeys,
+        &kBundleSceneDescriptionKeys,
     };
     count = std::size(kLists);
     return kLists;

@@ -51,6 +51,10 @@ extern const DescriptionKeyList kSphereShapeDescriptionKeys;
 extern const DescriptionKeyList kOtherShapeDescriptionKeys;
 extern const DescriptionKeyList kArchiveDescriptionKeys;
 extern const DescriptionKeyList kArchiveNodeDescriptionKeys;
+extern const DescriptionKeyList kBundleDescriptionKeys;
+extern const DescriptionKeyList kBundleContainerDescriptionKeys;
+extern const DescriptionKeyList kBundleMainAssetDescriptionKeys;
+extern const DescriptionKeyList kBundleSceneDescriptionKeys;
 
 // Every list above, in the reference's order; count receives their number.
 const DescriptionKeyList* const* GetDescriptionKeyLists(size_t& count);

@@ -20,6 +20,7 @@
 #include "Runtime/Renderers/Billboards/BillboardRenderer.h"
 #include "Runtime/Renderers/Flares/FlareManager.h"
 #include "Runtime/Renderers/GUI/GUIElement.h"
+#include "Runtime/Renderers/LODGroup.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/Projector.h"
 #include "Runtime/Renderers/SkinnedMeshRenderer.h"
@@ -55,6 +56,7 @@ ObjectModelScope::ObjectModelScope()
     RegisterReflectionProbeClassCallbacks();
     RegisterLightProbesClassCallbacks();
     RegisterProjectorClassCallbacks();
+    RegisterLODGroupClassCallbacks();
     RegisterRenderSettingsClassCallbacks();
     RegisterLightmapSettingsClassCallbacks();
     RegisterRendererClassCallbacks();

@@ -5,11 +5,19 @@ using OrbelEngine;
 
 namespace Bench
 {
+    // Calls counted by the benchmarks' scripts, taken by the native side after a timed loop: each side's evidence
+    // that its managed methods ran.
+    public static class Calls
+    {
+        public static int count;
+        public static int Take() { int taken = count; count = 0; return taken; }
+    }
+
     // Does a little arithmetic per frame, so that the call itself dominates.
     public class Spinner : MonoBehaviour
     {
         public float angle;
-        public void Update() { angle += 0.5f; if (angle > 360.0f) angle -= 360.0f; }
+        public void Update() { ++Calls.count; angle += 0.5f; if (angle > 360.0f) angle -= 360.0f; }
     }
 
     // Moves its transform every frame through the engine's position entry points.
@@ -27,6 +35,9 @@ namespace Bench
     {
         static Spinner[] s_Spinners = new Spinner[0];
         static int s_Count;
+
+        // Each run starts its own list: a run that kept the last run's objects would loop over more.
+        public static void Clear() { s_Spinners = new Spinner[0]; s_Count = 0; }
 
         public static void Add(Spinner spinner)
         {
@@ -83,11 +94,10 @@ namespace Bench
     // Coroutines that yield null every frame, and the same enumerators stepped by a plain loop inside the runtime.
     public class Yielder : MonoBehaviour
     {
-        public int steps;
         public System.Collections.IEnumerator Spin()
         {
             while (true) {
-                ++steps;
+                ++Calls.count;
                 yield return null;
             }
         }
@@ -97,6 +107,9 @@ namespace Bench
     {
         static System.Collections.IEnumerator[] s_Enumerators = new System.Collections.IEnumerator[0];
         static int s_Count;
+
+        // Each run starts its own list: a run that kept the last run's enumerators would step more.
+        public static void Clear() { s_Enumerators = new System.Collections.IEnumerator[0]; s_Count = 0; }
 
         public static void Add(System.Collections.IEnumerator enumerator)
         {
@@ -113,9 +126,19 @@ namespace Bench
         }
     }
 
-    // Ends the player on its first frame, so that a run's time is its start-up and first scene.
+    // Ends the player on its first frame, so that a run's time is its start-up and first scene. With
+    // ORBEL_BENCH_REPORT set (the start benchmark's checked run, untimed) it first logs the transforms the scene
+    // loaded, the evidence that the start did its work.
     public class QuitOnFirstFrame : MonoBehaviour
     {
-        public void Update() { Application.Quit(); }
+        public void Update()
+        {
+            if (System.Environment.GetEnvironmentVariable("ORBEL_BENCH_REPORT") != null)
+            {
+                int transforms = OrbelEngine.Object.FindObjectsOfType(typeof(Transform)).Length;
+                Debug.Log("Bench start: " + transforms + " transforms");
+            }
+            Application.Quit();
+        }
     }
 }

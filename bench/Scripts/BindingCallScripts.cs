@@ -8,23 +8,29 @@ namespace Bench
 {
     public static class BindingCallLoops
     {
-        public static void LocalPositionPairs(Transform target, int count)
+        // Each loop answers what its calls left behind, so that the caller sees the loop ran whole: here x counted up
+        // from 0 through the engine's getter and setter.
+        public static float LocalPositionPairs(Transform target, int count)
         {
+            target.localPosition = new Vector3(0.0f, 0.0f, 0.0f);
             for (int i = 0; i < count; ++i) {
                 Vector3 position = target.localPosition;
                 position.x += 1.0f;
                 target.localPosition = position;
             }
+            return target.localPosition.x;
         }
 
-        public static void EmptyPairs(Transform target, int count)
+        // The empty getter leaves its out value as it was, so x counts the pairs.
+        public static float EmptyPairs(Transform target, int count)
         {
+            Vector3 position = new Vector3(0.0f, 0.0f, 0.0f);
             for (int i = 0; i < count; ++i) {
-                Vector3 position;
                 EmptyGet(target, out position);
                 position.x += 1.0f;
                 EmptySet(target, ref position);
             }
+            return position.x;
         }
 
         public static float DeltaTimeReads(int count)
@@ -91,7 +97,7 @@ namespace Bench
         }
 
         // A material's float and colour set by property ID, as a script animating a material does.
-        public static void MaterialFloatColorSets(Material material, int floatID, int colorID, int count)
+        public static float MaterialFloatColorSets(Material material, int floatID, int colorID, int count)
         {
             Color color = new Color(0.9f, 0.1f, 0.1f, 1f);
             for (int i = 0; i < count; ++i) {
@@ -99,12 +105,13 @@ namespace Bench
                 color.g = i;
                 material.SetColor(colorID, color);
             }
+            return count;
         }
 
         public static CommandBuffer MakeBuffer() { return new CommandBuffer(); }
 
         // One buffer emptied and refilled with mesh draws at moving positions.
-        public static void CommandBufferDrawMeshes(CommandBuffer buffer, Mesh mesh, Material material, int count)
+        public static float CommandBufferDrawMeshes(CommandBuffer buffer, Mesh mesh, Material material, int count)
         {
             buffer.Clear();
             Matrix4x4 matrix = new Matrix4x4();
@@ -113,6 +120,7 @@ namespace Bench
                 matrix.m03 = i;
                 buffer.DrawMesh(mesh, matrix, material, 0, 0);
             }
+            return count;
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]

@@ -10,6 +10,7 @@ namespace Bench
 
         public void Controls()
         {
+            ++Calls.count;
             sum += GUIUtility.GetControlID(1, FocusType.Passive);
             sum += GUIUtility.GetControlID(2, FocusType.Keyboard);
         }

@@ -6,12 +6,13 @@ namespace Bench
 {
     public static class GraphicsCallLoops
     {
-        public static void ImmediateVertices(int count)
+        public static float ImmediateVertices(int count)
         {
             GL.Begin(GL.TRIANGLES);
             for (int i = 0; i < count; ++i)
                 GL.Vertex3(i, 1.0f, 2.0f);
             GL.End();
+            return count;
         }
 
         public static Mesh MakeMesh(int count)
@@ -24,12 +25,16 @@ namespace Bench
             return mesh;
         }
 
-        public static void MeshVerticesGetSet(Mesh mesh, int count)
+        // The last vertex's x as the last get gave it.
+        public static float MeshVerticesGetSet(Mesh mesh, int count)
         {
+            float last = -1.0f;
             for (int i = 0; i < count; ++i) {
                 Vector3[] vertices = mesh.vertices;
                 mesh.vertices = vertices;
+                last = vertices[vertices.Length - 1].x;
             }
+            return last;
         }
     }
 }

@@ -21,14 +21,27 @@ namespace Bench
             return loaded;
         }
 
-        public static void Pixels32(Texture2D texture, int count)
+        // Each loop answers the red of the last pixel it moved, so that the caller sees the pixels went through.
+        public static int Pixels32(Texture2D texture, int count)
         {
-            for (int i = 0; i < count; ++i) texture.SetPixels32(texture.GetPixels32());
+            int red = -1;
+            for (int i = 0; i < count; ++i) {
+                Color32[] pixels = texture.GetPixels32();
+                texture.SetPixels32(pixels);
+                red = pixels[pixels.Length - 1].r;
+            }
+            return red;
         }
 
-        public static void CopyPixels(int count)
+        public static int CopyPixels(int count)
         {
-            for (int i = 0; i < count; ++i) CopyIn(CopyOut());
+            int red = -1;
+            for (int i = 0; i < count; ++i) {
+                Color32[] pixels = CopyOut();
+                CopyIn(pixels);
+                red = pixels[pixels.Length - 1].r;
+            }
+            return red;
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)] static extern Color32[] CopyOut();

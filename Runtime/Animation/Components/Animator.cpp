@@ -20,6 +20,9 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Renderers/Renderer.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 // Update phases of the director that an Animator's playback state is scheduled in.
 constexpr int32_t kAnimatorPhysicsPhase = 0;
@@ -266,8 +269,19 @@ bool Animator::EnsureInitialized()
 {
     if (!IsInitialized())
         Initialize();
-    if (GetRuntimeAnimatorController() && m_ControllerPlayable)
-        m_ControllerPlayable->SetSpeed(m_Speed);
+    // The speed written last is still in the controller playable's blocks unless they were made anew since (the
+    // stamp moved) or the speed changed: the frame then asks nothing of the playable. The controller playable
+    // holds the controller it was connected with and loses it with the bindings, so it answers for m_Controller
+    // without a look-up of the reference.
+    const uint64_t stamp = GetControllerInputStamp();
+    if (stamp != m_SpeedStamp || std::memcmp(&m_Speed, &m_SpeedWritten, sizeof(float)) != 0 ||
+        m_ControllerPlayable != m_SpeedPlayable) {
+        if (m_ControllerPlayable && m_ControllerPlayable->GetController())
+            m_ControllerPlayable->SetSpeed(m_Speed);
+        m_SpeedStamp = stamp;
+        m_SpeedWritten = m_Speed;
+        m_SpeedPlayable = m_ControllerPlayable;
+    }
     return IsInitialized();
 }
 
@@ -478,7 +492,7 @@ void Animator::ReleasePlayables()
     }
     if (AnimationPlayable* root = AsAnimationPlayable(m_RootPlayable))
         root->ReleaseAnimator();
-    m_ControllerPlayables.clear();
+    ForgetControllerPlayables();
 }
 
 void Animator::ClearBindings()
@@ -500,8 +514,12 @@ void Animator::ReleaseBindings()
     DestroyControllerSet();
     m_EvaluationContext = AnimatorEvaluationContext();
     ReleasePlayables();
+    // A rebind lets go of the root first: the Animator's own controller playable still gives up its behaviours,
+    // which the next controller's binding would otherwise find in place and keep instead of making its own.
     if (AnimationPlayable* root = AsAnimationPlayable(m_RootPlayable))
         root->UnbindAnimator();
+    else if (m_ControllerPlayable)
+        m_ControllerPlayable->UnbindAnimator();
 }
 
 void Animator::ClearBindingsAfterReload()
@@ -520,7 +538,7 @@ void Animator::DropControllerPlayable()
     ReleaseResourcesOnTree(m_ControllerPlayable);
     m_ControllerPlayable->DestroyWithAllocator(m_Allocator);
     m_ControllerPlayable = nullptr;
-    m_ControllerPlayables.clear();
+    ForgetControllerPlayables();
 }
 
 void Animator::WriteCurrentValues()
@@ -551,10 +569,31 @@ void Animator::CollectClips()
 
 const ControllerPlayableList& Animator::GetControllerPlayables()
 {
-    if (m_ControllerPlayables.empty())
+    if (m_ControllerPlayables.empty()) {
         if (AnimationPlayable* root = AsAnimationPlayable(m_RootPlayable))
             root->CollectControllerPlayables(m_ControllerPlayables);
+        // Behaviours are made when a controller playable binds, which is before its tree's list is collected,
+        // and go when the bindings go, which empties the list.
+        m_HasStateMachineBehaviours = std::any_of(
+            m_ControllerPlayables.begin(), m_ControllerPlayables.end(),
+            [](const AnimatorControllerPlayable* playable) { return playable->HasStateMachineBehaviours(); });
+        m_ControllerPlayablesCollected = !m_ControllerPlayables.empty();
+    }
     return m_ControllerPlayables;
+}
+
+void Animator::ForgetControllerPlayables()
+{
+    m_ControllerPlayables.clear();
+    m_ControllerPlayablesCollected = false;
+    m_HasStateMachineBehaviours = false;
+}
+
+bool Animator::HasStateMachineBehaviours()
+{
+    if (!m_ControllerPlayablesCollected)
+        GetControllerPlayables();
+    return m_HasStateMachineBehaviours;
 }
 
 AnimatorControllerPlayable* Animator::FirstControllerPlayable()

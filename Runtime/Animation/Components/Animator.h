@@ -53,10 +53,9 @@ enum AnimatorFlags : int32_t
     kAnimatorInIKPass = 4,           // within an IK pass
     kAnimatorFiringEvents = 8,       // while collected animation events are fired
     kAnimatorUpdatingByHand = 16,    // within a script's Update
-    // Process half: in its list; its transform changes announced on the main thread; announced from its job.
+    // Process half: in its list; its transform changes announced on the main thread.
     kAnimatorInWriteOut = 32,
     kAnimatorAnnouncesOnMainThread = 64,
-    kAnimatorChangesCollected = 128,
 };
 
 // Position weights per axis and the rotation weight of a target match.
@@ -96,6 +95,9 @@ struct AvatarBindingSet
     bool resetIKGoals = false;
     bool solveIK = false;
     bool writeBackPending = false;
+    // In the human passes of the process half: its write-back then waits for writeBackPending. Any other
+    // Animator's write-back is pending from the start of the half to its final batch, so nothing stores that.
+    bool humanPasses = false;
 };
 
 // The curve half: the bound clip set, the bindings of its curves to the hierarchy, and whether the set is the
@@ -218,6 +220,10 @@ public:
     static void AnimatorPreparePhase(dynamic_array<PlayableBindingRecord>& records);
     static void AnimatorProcessPhase(dynamic_array<PlayableBindingRecord>& records);
     static void UpdateAnimators(dynamic_array<PlayableBindingRecord>& records, bool prepare, bool process, bool force);
+    // Start loading, a few Animators ahead of a pass, the Animator's first lines, or (once they are in) the blocks
+    // its jobs read first.
+    static void PrefetchObject(const Animator* animator);
+    static void PrefetchJobData(const Animator* animator);
     // Binds when needed and runs one whole update by deltaTime, enabled or not; the behaviour's own Update stays.
     using DirectorPlayer::Update;
     void Update(float deltaTime);
@@ -225,6 +231,9 @@ public:
     void Evaluate();
     // State machine behaviour messages of the given message bits; true when any behaviour took one.
     bool SendStateMachineBehaviourMessages(uint32_t mask);
+    // Whether a controller playable of the played tree has state machine behaviours: known from the binding, so
+    // that a frame asks the playables only when one has.
+    bool HasStateMachineBehaviours();
     int32_t GetAnimatorFlags() const { return m_AnimatorFlags; }
 
     // Root motion and targets. Job steps: the results at the end of an evaluation, and the write-back of the pose.
@@ -332,6 +341,8 @@ private:
     // The first controller playable of the tree, collecting them when the list is empty; null without a root.
     AnimatorControllerPlayable* FirstControllerPlayable();
     bool IsActiveAndEnabledBehaviour() const;
+    // Empties the controller playable list and what is known of it.
+    void ForgetControllerPlayables();
     static void OnRendererEvent(void* userData, Object* renderer, ObjectEventKind kind);
 
     // The job steps of the driver, one Animator each.
@@ -362,23 +373,38 @@ private:
     // The target matching correction of the root motion (human avatars, job step).
     void ApplyTargetMatching();
 
+    // What every frame reads first, together: the played tree, the flags and modes, and the bindings.
+    AnimatorControllerPlayable* m_ControllerPlayable = nullptr;
+    Playable* m_RootPlayable = nullptr;
+    bool m_Visible = false;
+    // The controller playable list was collected since it was last emptied, and whether one of them has
+    // state machine behaviours.
+    bool m_ControllerPlayablesCollected = false;
+    bool m_HasStateMachineBehaviours = false;
+    int32_t m_AnimatorFlags = 0;
+    int32_t m_CullingMode = kCullNothing;
+    int32_t m_UpdateMode = kUpdateNormal;
+    bool m_ApplyRootMotion = false;
+    bool m_LinearVelocityBlending = false;
+    float m_Speed = 1.0f;
+    int32_t m_RecorderMode = kRecorderOff;
+    // The speed last written into the controller playable, which playable, and the controller input stamp then.
+    float m_SpeedWritten = 0.0f;
+    const AnimatorControllerPlayable* m_SpeedPlayable = nullptr;
+    uint64_t m_SpeedStamp = 0;
+    AvatarBindingSet m_AvatarSet;
+    ControllerBindingSet m_ControllerSet;
+    JobTicket m_SkinningJobTicket;
     AnimatorEvaluationContext m_EvaluationContext;
     // The tree the evaluation last bound to the context whole, and the binding stamp then: while neither changes,
     // every node under it is still bound and the walk that would bind them again does nothing.
     const Playable* m_BoundTree = nullptr;
     uint64_t m_BoundTreeStamp = 0;
-    bool m_Visible = false;
-    int32_t m_AnimatorFlags = 0;
-    int32_t m_CullingMode = kCullNothing;
-    int32_t m_UpdateMode = kUpdateNormal;
     PPtr<Avatar> m_Avatar;
     PPtr<RuntimeAnimatorController> m_Controller;
     // Every block of the bindings and the Animator's own playables; blob records hold 32-bit offsets, so they
     // all come from the blob region.
     BlobRegionAllocator m_Allocator;
-    AvatarBindingSet m_AvatarSet;
-    ControllerBindingSet m_ControllerSet;
-    JobTicket m_SkinningJobTicket;
     // Root motion of the last evaluation, world space; humanoid outputs.
     Vector3f m_DeltaPosition = Vector3f(0.0f, 0.0f, 0.0f);
     Quaternionf m_DeltaRotation = Quaternionf::Identity();
@@ -395,25 +421,21 @@ private:
     Vector3f m_MatchPositionWeight = Vector3f(1.0f, 1.0f, 1.0f);
     float m_MatchRotationWeight = 0.0f;
     bool m_MatchComplete = false;
-    bool m_ApplyRootMotion = false;
-    bool m_LinearVelocityBlending = false;
-    float m_Speed = 1.0f;
     bool m_LogWarnings = true;
     bool m_FireEvents = true;
     AnimationEventList m_AnimationEvents;
-    // Transform changes the last write-back job took, for their game objects to hear on the main thread.
+    // Transform changes the last write-back job took, for their game objects to hear on the main thread, and
+    // whether it took them; both written by the job, apart from the lines the main thread reads first.
+    bool m_ChangesCollected = false;
     dynamic_array<TransformChangeNotice> m_ChangeNotices;
     dynamic_array<int32_t> m_WatchedRenderers;
     dynamic_array<int32_t> m_PropertyBlockRenderers;
     UserListNode m_AvatarUser;
     UserList m_AssetUsers;
-    int32_t m_RecorderMode = kRecorderOff;
     bool m_AllowConstantClipSamplingOptimization = true;
     bool m_HasTransformHierarchy = true;
     ControllerPlayableList m_ControllerPlayables;
     AnimationClipList m_BoundClips;
-    AnimatorControllerPlayable* m_ControllerPlayable = nullptr;
-    Playable* m_RootPlayable = nullptr;
 };
 
 template <typename TransferFunction> void Animator::Transfer(TransferFunction& transfer)

@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 
 namespace {
 // Update phases of the two halves: the frame's, or the fixed step's for Animators that move with physics.
@@ -60,11 +61,15 @@ private:
 // yet enough that threads seldom work on neighbouring records.
 constexpr unsigned int kBatchClaim = 16;
 // Work a batch needs for each worker it asks to help, counted as one per Animator and one per value it writes.
-// Waking a worker and waiting for its last claim cost the submitting thread tens of microseconds, and every
-// Animator a worker takes moves its records to another core and back: measured here, helpers made a frame of 1,000
-// Animators of one animated transform slower, not faster (0.7 ms alone, 1.3 ms with them), while one of 1,000
-// Animators of twenty transforms gained.
-constexpr uint64_t kWorkPerHelper = 8192;
+// Waking a worker and waiting for its last claim cost the submitting thread tens of microseconds: a batch of a few
+// hundred Animators stays on the caller. From about a thousand animated values on, workers help: each Animator's
+// records are laid out together and the frame's main-thread passes store nothing into what the jobs read unless it
+// changed, so an Animator moves to a worker's core and back with few lines.
+constexpr uint64_t kWorkPerHelper = 1024;
+
+// How far ahead a batch starts loading an Animator's first lines, and the blocks they point to.
+constexpr unsigned int kJobPrefetchDistance = 4;
+constexpr unsigned int kJobDataPrefetchDistance = 2;
 
 // How long the submitting thread polls for the claims still running elsewhere before it blocks on the ticket: a
 // claim takes microseconds, a block and wake-up costs tens of them.
@@ -88,8 +93,14 @@ void RunBatchClaims(BatchJobs& batch)
         if (first >= batch.count)
             return;
         const unsigned int end = std::min(first + kBatchClaim, batch.count);
-        for (unsigned int index = first; index < end; ++index)
+        for (unsigned int index = first; index < end; ++index) {
+            // The Animators of the claim a few turns ahead: their first lines, then what those point to.
+            if (index + kJobPrefetchDistance < end)
+                Animator::PrefetchObject(batch.animators[index + kJobPrefetchDistance]);
+            if (index + kJobDataPrefetchDistance < end)
+                Animator::PrefetchJobData(batch.animators[index + kJobDataPrefetchDistance]);
             batch.job(batch.animators[index]);
+        }
         batch.done.fetch_add(end - first, std::memory_order_release);
     }
 }
@@ -163,12 +174,56 @@ float UnscaledDelta()
     return time ? static_cast<float>(time->GetUnscaledDeltaTime()) : 0.0f;
 }
 
+// Stores the value unless the field holds it already (floats compared bit for bit).
+template <typename T> inline void StoreIfChanged(T& field, T value)
+{
+    if (std::memcmp(&field, &value, sizeof(T)) != 0)
+        field = value;
+}
+
+// The Animators a pass over the records reaches a few turns from now: their first lines, then the blocks those
+// point to.
+constexpr size_t kAnimatorPrefetchDistance = 32;
+inline void PrefetchAnimatorsAhead(const dynamic_array<PlayableBindingRecord>& records, size_t index)
+{
+    const size_t count = records.size();
+    if (index + kAnimatorPrefetchDistance < count)
+        Animator::PrefetchObject(static_cast<const Animator*>(records[index + kAnimatorPrefetchDistance].player));
+    if (index + kAnimatorPrefetchDistance / 2 < count)
+        Animator::PrefetchJobData(static_cast<const Animator*>(records[index + kAnimatorPrefetchDistance / 2].player));
+}
+
+// An initialized Animator's bound avatar: its constant is the avatar's, and a change of the avatar clears the
+// bindings, so the binding's human flag answers without resolving the reference.
 bool IsHumanAvatar(const Animator& animator)
 {
-    const Avatar* avatar = animator.GetAvatar();
-    return avatar && avatar->IsHuman();
+    return animator.GetEvaluationContext().isHuman;
 }
 } // namespace
+
+void Animator::PrefetchObject(const Animator* animator)
+{
+    // The lines up to the evaluation context hold what every pass reads first.
+    const char* bytes = reinterpret_cast<const char*>(animator);
+    for (size_t line = 0; line < 4; ++line)
+        __builtin_prefetch(bytes + line * 64);
+}
+
+void Animator::PrefetchJobData(const Animator* animator)
+{
+    const AvatarBindingSet& set = animator->m_AvatarSet;
+    for (const void* block : {static_cast<const void*>(set.input), static_cast<const void*>(set.workspace),
+                              static_cast<const void*>(set.memory), static_cast<const void*>(set.output),
+                              static_cast<const void*>(animator->m_ControllerSet.bindings)})
+        __builtin_prefetch(block);
+    // The controller playable's first lines hold its controller and its blocks.
+    const char* playable = reinterpret_cast<const char*>(animator->m_ControllerPlayable);
+    if (playable) {
+        __builtin_prefetch(playable);
+        __builtin_prefetch(playable + 64);
+    }
+}
+
 
 // ---- Director frame functions ----
 
@@ -221,7 +276,9 @@ void Animator::PrepareHalf(dynamic_array<PlayableBindingRecord>& records, bool f
 {
     AnimatorList prepared(kMemTempAlloc);
     prepared.reserve(records.size());
-    for (PlayableBindingRecord& record : records) {
+    for (size_t index = 0; index < records.size(); ++index) {
+        PrefetchAnimatorsAhead(records, index);
+        PlayableBindingRecord& record = records[index];
         Animator* animator = static_cast<Animator*>(record.player);
         if (!record.root || !animator)
             continue;
@@ -238,12 +295,13 @@ void Animator::PrepareHalf(dynamic_array<PlayableBindingRecord>& records, bool f
 
     for (Animator* animator : prepared) {
         animation::AvatarInput& input = *animator->m_AvatarSet.input;
-        input.m_DeltaTime = animator->StepOf(frameDelta, unscaledDelta);
-        input.m_LinearVelocityBlending = animator->m_LinearVelocityBlending;
+        // The evaluation reads these on a worker: a store of the value they hold would only move the line.
+        StoreIfChanged(input.m_DeltaTime, animator->StepOf(frameDelta, unscaledDelta));
+        StoreIfChanged(input.m_LinearVelocityBlending, animator->m_LinearVelocityBlending);
         // Skinning jobs may still read the previous pose.
         if (!animator->m_SkinningJobTicket.IsEmpty())
             WaitForJobTicket(animator->m_SkinningJobTicket);
-        animator->m_AvatarSet.writeBackDone = false;
+        StoreIfChanged(animator->m_AvatarSet.writeBackDone, false);
         // The director advanced the controller already, unless this is an update by hand.
         if (force && animator->m_ControllerPlayable) {
             animator->m_ControllerPlayable->AdvanceFromAnimator(input.m_DeltaTime, animator->GetEnabled());
@@ -256,7 +314,7 @@ void Animator::PrepareHalf(dynamic_array<PlayableBindingRecord>& records, bool f
     // entirely is left out from then on even while none of its renderers is ever seen.
     for (Animator* animator : prepared)
         if (animator->m_AvatarSet.input && animator->m_AvatarSet.input->m_DeltaTime != 0.0f)
-            animator->m_AvatarSet.evaluateAlthoughCulled = false;
+            StoreIfChanged(animator->m_AvatarSet.evaluateAlthoughCulled, false);
 
     {
         ImmediateDestroyForbidden forbidden;
@@ -264,7 +322,7 @@ void Animator::PrepareHalf(dynamic_array<PlayableBindingRecord>& records, bool f
             if (!animator->IsInitialized())
                 continue;
             animator->FireAnimationEvents();
-            if (animator->IsInitialized())
+            if (animator->IsInitialized() && animator->HasStateMachineBehaviours())
                 animator->SendStateMachineBehaviourMessages(kStateChangeMessages);
         }
     }
@@ -297,8 +355,8 @@ void Animator::Evaluate()
     animation::AvatarInput& input = *set.input;
     animation::AvatarWorkspace& workspace = *set.workspace;
     // No object look-ups here: this runs on a worker.
-    input.m_FootGoalPass = m_ControllerPlayable && m_ControllerPlayable->GetController() &&
-                           m_ControllerPlayable->WantsFootIK();
+    StoreIfChanged(input.m_FootGoalPass, m_ControllerPlayable && m_ControllerPlayable->GetController() &&
+                                             m_ControllerPlayable->WantsFootIK());
 
     AnimationPlayable* node =
         m_ControllerPlayable ? m_ControllerPlayable : AsAnimationPlayable(m_RootPlayable);
@@ -341,12 +399,9 @@ void Animator::FireAnimationEvents()
 
 bool Animator::SendStateMachineBehaviourMessages(uint32_t mask)
 {
-    if (!m_RootPlayable)
+    if (!m_RootPlayable || !HasStateMachineBehaviours())
         return false;
     const ControllerPlayableList& current = GetControllerPlayables();
-    if (std::none_of(current.begin(), current.end(),
-                     [](const AnimatorControllerPlayable* playable) { return playable->HasStateMachineBehaviours(); }))
-        return false;
     // Callbacks may change the member list.
     const ControllerPlayableList playables = current;
     bool handled = false;
@@ -401,10 +456,10 @@ void Animator::WriteBack(const dynamic_array<Animator*>& animators, bool collect
 
 void Animator::ChooseChangeCollectors(const dynamic_array<Animator*>& animators)
 {
-    for (Animator* animator : animators)
-        animator->m_AnimatorFlags =
-            (animator->m_AnimatorFlags & ~(kAnimatorAnnouncesOnMainThread | kAnimatorChangesCollected)) |
-            kAnimatorInWriteOut;
+    for (Animator* animator : animators) {
+        animator->m_AnimatorFlags = (animator->m_AnimatorFlags & ~kAnimatorAnnouncesOnMainThread) | kAnimatorInWriteOut;
+        StoreIfChanged(animator->m_ChangesCollected, false);
+    }
     for (Animator* animator : animators) {
         GameObject* gameObject = animator->GetGameObjectPtr();
         const animation::GenericBindingConstant* bindings = animator->m_ControllerSet.bindings;
@@ -442,7 +497,7 @@ void Animator::WriteBackAndCollectJob(void* data)
     // No object look-ups here: the game object was seen active on the main thread just before.
     if (Transform* root = animator.AnnouncedRoot()) {
         root->CollectPendingChanges(animator.m_ChangeNotices);
-        animator.m_AnimatorFlags |= kAnimatorChangesCollected;
+        animator.m_ChangesCollected = true;
     }
 }
 
@@ -472,8 +527,9 @@ void Animator::ProcessHalf(dynamic_array<PlayableBindingRecord>& records, bool f
     visible.reserve(records.size());
     humanoids.reserve(records.size());
     uint32_t layerCount = 0;
-    for (PlayableBindingRecord& record : records) {
-        Animator* animator = static_cast<Animator*>(record.player);
+    for (size_t index = 0; index < records.size(); ++index) {
+        PrefetchAnimatorsAhead(records, index);
+        Animator* animator = static_cast<Animator*>(records[index].player);
         if (!animator || (!animator->GetEnabled() && !force))
             continue;
         if (!animator->EnsureInitialized() || !animator->m_Visible)
@@ -483,12 +539,14 @@ void Animator::ProcessHalf(dynamic_array<PlayableBindingRecord>& records, bool f
             if (const animation::ControllerConstant* constant = playable->GetControllerConstant();
                 constant && playable->GetControllerMemory())
                 layerCount = std::max(layerCount, constant->m_LayerCount);
-        if (IsHumanAvatar(*animator)) {
+        const bool human = IsHumanAvatar(*animator);
+        StoreIfChanged(animator->m_AvatarSet.humanPasses, human);
+        if (human) {
             humanoids.push_back(animator);
             animator->m_AvatarSet.resetIKGoals = true;
             animator->m_AvatarSet.solveIK = true;
+            animator->m_AvatarSet.writeBackPending = true;
         }
-        animator->m_AvatarSet.writeBackPending = true;
     }
 
     if (!humanoids.empty()) {
@@ -518,7 +576,8 @@ void Animator::ProcessHalf(dynamic_array<PlayableBindingRecord>& records, bool f
                     MessageData data(kMessageParameterInt, static_cast<intptr_t>(layer));
                     gameObject->SendMessage(kOnAnimatorIK, data);
                 }
-                animator->SendStateMachineBehaviourMessages(kStateIKMessage);
+                if (animator->HasStateMachineBehaviours())
+                    animator->SendStateMachineBehaviourMessages(kStateIKMessage);
                 animator->m_AnimatorFlags &= ~kAnimatorInIKPass;
             }
             animator->m_AvatarSet.resetIKGoals = false;
@@ -538,7 +597,7 @@ void Animator::ProcessHalf(dynamic_array<PlayableBindingRecord>& records, bool f
     // Changes the jobs took go out before any property write can run script code that could change the
     // hierarchies they name; those Animators write no properties.
     for (Animator* animator : visible)
-        if (animator->m_AnimatorFlags & kAnimatorChangesCollected)
+        if (animator->m_ChangesCollected)
             animator->SendCollectedTransformChanges();
     for (Animator* animator : visible) {
         GameObject* gameObject = animator->GetGameObjectPtr();
@@ -551,14 +610,14 @@ void Animator::ProcessHalf(dynamic_array<PlayableBindingRecord>& records, bool f
             if (animator->IsInitialized() && animator->m_ControllerSet.bindings)
                 animation::WriteObjectValues(*animator->m_ControllerSet.bindings, *workspace->m_Values);
         }
-        if (!(animator->m_AnimatorFlags & kAnimatorChangesCollected))
+        if (!animator->m_ChangesCollected)
             if (Transform* root = animator->AnnouncedRoot())
                 animation::SendTransformChanges(*root);
         if (frameDelta != 0.0f)
-            animator->m_AvatarSet.evaluateAlthoughCulled = false;
+            StoreIfChanged(animator->m_AvatarSet.evaluateAlthoughCulled, false);
     }
     for (Animator* animator : visible)
-        animator->m_AnimatorFlags &= ~(kAnimatorInWriteOut | kAnimatorChangesCollected);
+        animator->m_AnimatorFlags &= ~kAnimatorInWriteOut;
 }
 
 void Animator::PrepareHumanPoseJob(void* data)
@@ -591,9 +650,12 @@ void Animator::SolveIKJob(void* data)
 void Animator::WriteBackJob(void* data)
 {
     Animator& animator = *static_cast<Animator*>(data);
-    if (!animator.m_AvatarSet.writeBackPending)
-        return;
-    animator.m_AvatarSet.writeBackPending = false;
+    AvatarBindingSet& set = animator.m_AvatarSet;
+    if (set.humanPasses) {
+        if (!set.writeBackPending)
+            return;
+        set.writeBackPending = false;
+    }
     animator.WriteBackPose();
 }
 

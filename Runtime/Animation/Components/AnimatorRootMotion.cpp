@@ -373,7 +373,8 @@ void Animator::ApplyRootMotion()
         MessageData none;
         gameObject.SendMessage(kOnAnimatorMove, none);
     }
-    handled = SendStateMachineBehaviourMessages(kOnStateMoveMessage) || handled;
+    if (HasStateMachineBehaviours())
+        handled = SendStateMachineBehaviourMessages(kOnStateMoveMessage) || handled;
     SetImmediateDestroyForbidden(destroyForbidden);
 
     if (!handled) {

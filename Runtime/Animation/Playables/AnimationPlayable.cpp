@@ -59,7 +59,7 @@ void AnimationPlayable::CollectClipList(AnimationClipList& clips)
 void AnimationPlayable::PrepareAnimation(const AnimatorEvaluationContext& context,
                                          const animation::EvaluationOutput* previousOutput)
 {
-    m_NeedsRebind = 0;
+    ClearRebind();
     for (uint32_t index = 0; index < GetInputCount(); ++index)
         if (AnimationPlayable* child = GetAnimationInput(index))
             child->PrepareAnimation(context, previousOutput);

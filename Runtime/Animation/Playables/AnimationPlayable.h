@@ -69,7 +69,12 @@ public:
 
     BlobAllocator& GetAllocator() const { return *m_Allocator; }
     bool IsBound() const { return m_Bound != 0; }
-    void ClearRebind() { m_NeedsRebind = 0; }
+    // Stores only a change: the flag's line is read by the evaluation on a worker each frame.
+    void ClearRebind()
+    {
+        if (m_NeedsRebind)
+            m_NeedsRebind = 0;
+    }
 
     // Input index as an animation node; null for an empty port, an index past the end, and a node of another kind
     // (a script may connect any node), which the animation operations pass over.

@@ -29,7 +29,7 @@ bool WantsMotion(const AnimatorEvaluationContext& context)
 
 bool CanEvaluate(const AnimatorEvaluationContext& context, const EvaluationOutput& output)
 {
-    return context.valueConstant && context.defaultValues && output.m_Values && output.m_ValuesMask;
+    return CanEvaluateInto(context, output);
 }
 
 void ForEachHumanPose(EvaluationOutput& output, void (*fn)(human::HumanPose&))
@@ -175,16 +175,43 @@ bool IsBoundClip(const ClipNodeEvaluationState& clip)
     return clip.m_MuscleClip && clip.m_BindingEntry && clip.m_ClipMemory && !clip.m_MuscleClip->m_Clip.IsNull();
 }
 
-// The clip's curves at time, in a temporary clip output; null when refused. The node is bound: its clip memory
-// was made from this clip, which checked it.
-ClipOutput* SampleClip(const ClipNodeEvaluationState& clip, float time, BlobAllocator& allocator)
+// The clip's curves at time, in a clip output of its own: in place for a clip of few curves, which is most of
+// them (the evaluation then takes no temporary block for them), else from the allocator; Get() is null when that
+// refuses. The node is bound: its clip memory was made from this clip, which checked it.
+class ClipSamples
 {
-    const Clip& sampled = *clip.m_MuscleClip->m_Clip;
-    ClipOutput* samples = CreateClipOutputOfCheckedClip(sampled, allocator);
-    if (samples)
-        SampleClipValues(sampled, time, *clip.m_ClipMemory, *samples);
-    return samples;
-}
+public:
+    static constexpr uint32_t kInPlaceCount = 32;
+
+    ClipSamples(const ClipNodeEvaluationState& clip, float time, BlobAllocator& allocator) : m_Allocator(allocator)
+    {
+        const Clip& sampled = *clip.m_MuscleClip->m_Clip;
+        const uint64_t count = ClipCurveCountOf(sampled);
+        if (count <= kInPlaceCount) {
+            std::fill_n(m_Values, count, 0.0f);
+            m_InPlace.m_Count = uint32_t(count);
+            if (count > 0)
+                m_InPlace.m_Values.Set(m_Values);
+            m_Output = &m_InPlace;
+        } else {
+            m_Output = m_Allocated = CreateClipOutputOfCheckedClip(sampled, allocator);
+        }
+        if (m_Output)
+            SampleClipValues(sampled, time, *clip.m_ClipMemory, *m_Output);
+    }
+    ~ClipSamples() { DestroyClipOutput(m_Allocated, m_Allocator); }
+    ClipSamples(const ClipSamples&) = delete;
+    ClipSamples& operator=(const ClipSamples&) = delete;
+
+    const ClipOutput* Get() const { return m_Output; }
+
+private:
+    BlobAllocator& m_Allocator;
+    ClipOutput* m_Output = nullptr;
+    ClipOutput* m_Allocated = nullptr;
+    ClipOutput m_InPlace;
+    alignas(16) float m_Values[kInPlaceCount];
+};
 
 // What a clip node writes where its clip has no curve, when it writes defaults.
 const ValueArray& ClipDefaults(const ClipNodeEvaluationState& clip, const AnimatorEvaluationContext& context,
@@ -213,13 +240,12 @@ bool AccumulatePlainClip(const ClipNodeEvaluationState& clip, const AnimatorEval
     const ClipMuscleConstant& muscle = *clip.m_MuscleClip;
     const ClipInput clipInput = MakeClipInput(clip, input);
     // A refused clip output writes nothing, as the node's own evaluation does.
-    if (ClipOutput* samples =
-            SampleClip(clip, ClipTimeOf(muscle, clipInput, clipInput.m_NormalizedTime).time, allocator)) {
+    const ClipSamples sampled(clip, ClipTimeOf(muscle, clipInput, clipInput.m_NormalizedTime).time, allocator);
+    if (const ClipOutput* samples = sampled.Get()) {
         const AnimationClipSetEntry& entry = *clip.m_BindingEntry;
         AccumulateClipValues(ClipDefaults(clip, context, input), samples->m_Values.Get(), samples->m_Count, entry,
                              sizeof(int32_t), entry.m_Clip.pptrCurveMappingCount, accumulation,
                              !clip.m_KeepUnanimatedValues, weight, first);
-        DestroyClipOutput(samples, allocator);
     }
     return true;
 }
@@ -240,7 +266,8 @@ void EvaluateBoundClip(const ClipNodeEvaluationState& clip, const AnimatorEvalua
         ComputeClipRootMotion(muscle, clipInput, *motion, *clip.m_ClipMemory);
 
     TempBlobAllocator allocator;
-    ClipOutput* samples = SampleClip(clip, at.time, allocator);
+    const ClipSamples sampled(clip, at.time, allocator);
+    const ClipOutput* samples = sampled.Get();
     if (!samples) {
         WriteNothing(context, output);
         return;
@@ -282,7 +309,6 @@ void EvaluateBoundClip(const ClipNodeEvaluationState& clip, const AnimatorEvalua
         ApplyLoopPoseCorrection(*deltas.start, *deltas.stop, *output.m_Values, at.normalized, *output.m_ValuesMask);
 
     deltas.Destroy(allocator);
-    DestroyClipOutput(samples, allocator);
 }
 
 void ClearForBlend(const AnimatorEvaluationContext& context, EvaluationOutput& output)
@@ -385,6 +411,11 @@ void EvaluateSingleLayer(const AnimationEvaluationInputs& inputs, const Animatio
                              *layerInput.humanMask);
 }
 } // namespace
+
+bool CanEvaluateInto(const AnimatorEvaluationContext& context, const EvaluationOutput& output)
+{
+    return context.valueConstant && context.defaultValues && output.m_Values && output.m_ValuesMask;
+}
 
 void EvaluateClipNode(const ClipNodeEvaluationState& clip, const AnimatorEvaluationContext& context,
                       const AnimationEvaluationInput& input, EvaluationOutput& output)

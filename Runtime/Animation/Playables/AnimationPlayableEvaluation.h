@@ -54,6 +54,9 @@ public:
 // value constant or when refused.
 EvaluationOutput* CreateContextEvaluationOutput(const AnimatorEvaluationContext& context, BlobAllocator& allocator);
 
+// Whether the context and the output allow an evaluation at all: without them every step writes nothing.
+bool CanEvaluateInto(const AnimatorEvaluationContext& context, const EvaluationOutput& output);
+
 void EvaluateClipNode(const ClipNodeEvaluationState& clip, const AnimatorEvaluationContext& context,
                       const AnimationEvaluationInput& input, EvaluationOutput& output);
 

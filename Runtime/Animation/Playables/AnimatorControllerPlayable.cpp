@@ -18,6 +18,7 @@
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -38,12 +39,19 @@ void StoreFootIK(ControllerWorkspace& workspace, uint32_t ikOnFeet)
         workspace.m_IKOnFeet = ikOnFeet;
 }
 
+std::atomic<uint64_t> g_ControllerInputStamp{1};
+
 void DestroyTree(AnimationPlayable& root, BlobAllocator& allocator)
 {
     ReleaseResourcesOnTree(&root);
     root.DestroyWithAllocator(allocator);
 }
 } // namespace
+
+uint64_t GetControllerInputStamp()
+{
+    return g_ControllerInputStamp.load(std::memory_order_relaxed);
+}
 
 AnimatorControllerPlayable::AnimatorControllerPlayable(BlobAllocator& allocator)
     : AnimationPlayable(allocator), m_Graph(allocator)
@@ -85,6 +93,7 @@ void AnimatorControllerPlayable::Rebind()
         return;
     }
     ReleaseControllerMemory();
+    g_ControllerInputStamp.fetch_add(1, std::memory_order_relaxed);
     m_Constant = m_Controller ? m_Controller->GetAsset() : nullptr;
     m_ConstantGeneration = m_Controller ? m_Controller->GetAssetGeneration() : 0;
     if (m_Constant) {
@@ -420,8 +429,9 @@ void AnimatorControllerPlayable::PrepareAnimation(const AnimatorEvaluationContex
             layerInput->PrepareAnimation(context, layerOutput);
         }
         const LayerConstant* layer = m_Constant ? LayerAt(*m_Constant, i) : nullptr;
-        if (AnimationLayerRecord* record = layerMixer->GetLayerRecord(i))
-            record->humanMask = layer ? &layer->m_BodyMask : nullptr;
+        const human::HumanPoseMask* mask = layer ? &layer->m_BodyMask : nullptr;
+        if (AnimationLayerRecord* record = layerMixer->GetLayerRecord(i); record && record->humanMask != mask)
+            record->humanMask = mask;
     }
 }
 

@@ -58,6 +58,10 @@ struct AnimatorControllerParameter
 using AnimatorClipInfoList = dynamic_array<AnimatorClipInfo>;
 using AnimatorControllerParameterList = std::vector<AnimatorControllerParameter>;
 
+// Moved whenever any controller playable makes its blocks anew, the speed factor's among them: a speed written
+// into a controller playable's blocks at one value of the stamp is still there while the stamp stays.
+uint64_t GetControllerInputStamp();
+
 // Runs one controller: its per-instance parameter values, layer weights, state machine memories and goto
 // requests, the tree below it (a layer mixer whose input i is layer i's state machine mixer), and the
 // behaviour instances of its Animator. Every run-time block comes from the playable's own allocator.

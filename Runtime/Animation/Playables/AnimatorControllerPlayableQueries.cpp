@@ -228,7 +228,8 @@ int32_t AnimatorControllerPlayable::IsParameterControlledByCurve(uint32_t id) co
 
 void AnimatorControllerPlayable::SetSpeed(float speed)
 {
-    if (m_Input)
+    // Most frames write the speed it has: the line stays clean for the threads that read it.
+    if (m_Input && !(m_Input->m_Speed == speed))
         m_Input->m_Speed = speed;
 }
 

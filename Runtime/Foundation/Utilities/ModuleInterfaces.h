@@ -16,6 +16,7 @@ class PhysicsModuleInterface;
 class TextRenderingInterface;
 class RaycastInterface;
 class TerrainModuleInterface;
+class LODGroupRegistry;
 class TerrainPhysicsInterface;
 class OcclusionModuleInterface;
 class ClusterRendererInterface;
@@ -101,6 +102,9 @@ public:
     // Every active terrain in the camera's culling mask prepares and hands its patches to the camera's own list of
     // renderers for this frame; run before that list is culled.
     virtual void CullAllTerrains(Camera& /*camera*/, uint32_t /*cullingMask*/) {}
+    // The terrains' own LOD registries for the camera's culling, in the LOD-visibility entries from 1 on of the
+    // table of count entries (entry 0 is the renderers' registry); no trees fill none.
+    virtual void RegisterTreeLODRegistries(Camera& /*camera*/, LODGroupRegistry** /*table*/, int /*count*/) {}
     // Every terrain renderer gives its device buffers back; they are made again when next drawn.
     virtual void ReleaseGpuBuffers() {}
     // The terrain's base-map material, its world bounds (false when the object is no terrain) and its unit quad.

@@ -18,6 +18,7 @@
 #include "Runtime/Camera/Scripting/SettingsScriptBindings.h"
 #include "Runtime/Camera/Scripting/SystemInfoScriptBindings.h"
 #include "Runtime/Camera/Skybox.h"
+#include "Runtime/Culling/LODGroupRegistry.h"
 #include "Runtime/Culling/RendererNodeScene.h"
 #include "Runtime/Foundation/Logging/CommandLine.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
@@ -93,12 +94,14 @@
 #include "Runtime/Renderers/Flares/FlareManager.h"
 #include "Runtime/Renderers/GUI/GUIElement.h"
 #include "Runtime/Renderers/GUI/GUITexture.h"
+#include "Runtime/Renderers/LODGroup.h"
 #include "Runtime/Renderers/Lines/LineTrailRenderers.h"
 #include "Runtime/Renderers/MeshFilter.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/Projector.h"
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Renderers/Scripting/GraphicsScriptBindings.h"
+#include "Runtime/Renderers/Scripting/LODGroupScriptBindings.h"
 #include "Runtime/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Renderers/Sprites/SpriteRenderer.h"
 #include "Runtime/ShaderVariants/Scripting/ShaderVariantScriptBindings.h"
@@ -723,6 +726,7 @@ void RegisterEngineAreaClassCallbacks()
     RegisterReflectionProbeClassCallbacks();
     RegisterLightProbesClassCallbacks();
     RegisterProjectorClassCallbacks();
+    RegisterLODGroupClassCallbacks();
     RegisterRenderSettingsClassCallbacks();
     RegisterLightmapSettingsClassCallbacks();
     RegisterRendererClassCallbacks();
@@ -815,12 +819,21 @@ int FitAntiAliasingToMemory(int width, int height, int sampleBytes, int pixelByt
                                        level ? level->antiAliasing : 0);
 }
 
+void WriteQualityLODSettings(float lodBias, int maximumLODLevel)
+{
+    if (LODGroupRegistry* registry = GetLODGroupRegistry()) {
+        registry->SetLODBias(lodBias);
+        registry->SetMaximumLODLevel(maximumLODLevel);
+    }
+}
+
 // The cursor and the quality level reach textures and drawing through these.
 void InstallCursorAndQualitySeams()
 {
     SetCursorTextureHooks({&CursorTextureID, &CursorTextureStoredSize, &ReadCursorPixels, &DrawCursorTexture});
     SetDefaultCursorHooks({&ShellHasGraphicsDevice, &SetDefaultCursor});
     SetQualityTextureHooks({&Texture::SetAnisotropicFilteringMode, &Texture::SetMasterTextureLimit});
+    SetQualityLODSettingsHook(&WriteQualityLODSettings);
     SetD3D11AntiAliasingFitter(&FitAntiAliasingToMemory);
 }
 } // namespace
@@ -850,6 +863,7 @@ void InstallPlayerEngineServices()
     AddInternalCallRegistration(&RegisterInputBindings);
     SetCoreInternalCallFamilyRegistration("Textures", &RegisterTextureBindings);
     SetCoreInternalCallFamilyRegistration("GUI elements", &RegisterGUIElementBindings);
+    SetCoreInternalCallFamilyRegistration("LODGroup", &RegisterLODGroupBindings);
     AddInternalCallRegistration(&RegisterMeshScriptBindings);
     AddInternalCallRegistration(&RegisterMeshFilterScriptBindings);
     AddInternalCallRegistration(&RegisterReflectionProbeQueryBindings);

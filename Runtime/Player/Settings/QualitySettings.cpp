@@ -32,6 +32,7 @@ constexpr int kGoodLevel = 3;
 constexpr int kFantasticLevel = 5;
 
 QualityTextureHooks g_QualityTextureHooks;
+QualityLODSettingsHook g_QualityLODSettingsHook = nullptr;
 
 // The back buffer takes a new sample count or presentation interval only when the mode is applied again.
 void RequestResolutionForQuality()
@@ -173,7 +174,7 @@ void QualitySettings::SetCurrentIndex(int index, bool applyExpensiveChanges)
     ApplySettings(previous, applyExpensiveChanges);
 }
 
-// The LOD-group and VR modules are not part of this player: their steps have nothing to reach.
+// The VR module is not part of this player: its step has nothing to reach.
 void QualitySettings::ApplyCheapSettings()
 {
     const QualitySetting& level = Current();
@@ -181,6 +182,9 @@ void QualitySettings::ApplyCheapSettings()
         g_QualityTextureHooks.setAnisotropicFilteringMode(level.anisotropicTextures);
     if (g_QualityTextureHooks.setMasterTextureLimit)
         g_QualityTextureHooks.setMasterTextureLimit(level.textureQuality, true);
+    // The player always plays: the stripped maximum is a floor.
+    if (g_QualityLODSettingsHook)
+        g_QualityLODSettingsHook(level.lodBias, std::max(level.maximumLODLevel, m_StrippedMaximumLODLevel));
 }
 
 void QualitySettings::ApplySettings(int previousIndex, bool applyExpensiveChanges)
@@ -318,6 +322,11 @@ void QualitySettings::SetAsyncUploadBufferSize(int megabytes)
 void SetQualityTextureHooks(const QualityTextureHooks& hooks)
 {
     g_QualityTextureHooks = hooks;
+}
+
+void SetQualityLODSettingsHook(QualityLODSettingsHook hook)
+{
+    g_QualityLODSettingsHook = hook;
 }
 
 void QualitySettings::CheckConsistency()

@@ -123,6 +123,11 @@ struct QualityTextureHooks
 };
 void SetQualityTextureHooks(const QualityTextureHooks& hooks);
 
+// Where each applied level's LOD bias and maximum LOD level go: the LOD group registry, which sits above the
+// settings; installed by the program. Without it nothing is written.
+using QualityLODSettingsHook = void (*)(float lodBias, int maximumLODLevel);
+void SetQualityLODSettingsHook(QualityLODSettingsHook hook);
+
 // The six standard levels "Fastest" to "Fantastic".
 QualitySettingArray MakeStandardQualityLevels();
 

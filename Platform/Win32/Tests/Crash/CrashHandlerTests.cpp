@@ -1,3 +1,4 @@
+#include "Platform/DbgHelp/DbgHelp.h"
 #include "Platform/Win32/CrashHandler.h"
 #include "Platform/Win32/CrashHandling.h"
 
@@ -291,5 +292,29 @@ TEST_F(CrashProcessingDeathTest, CrashInsideCrashProcessingIsReportedOnceAndEnds
 TEST_F(CrashProcessingDeathTest, ThirdEntryIsSilent)
 {
     EXPECT_EXIT(EnterThreeTimes(), testing::ExitedWithCode(0), "");
+}
+
+// Installing reads no module or symbol (the symbol handler is not even started); the crash reads them and its
+// stack still names the functions. Exits with 3 when installing started the handler.
+__attribute__((noinline)) void CrashAfterAQuietStart()
+{
+    dup2(STDERR_FILENO, STDOUT_FILENO);
+    CrashHandler* handler = CrashHandler::Create(nullptr, "Orbel Player", "5.0.0.a1", "/nonexistent");
+    handler->SetCrashCallback(nullptr, true);
+    handler->Install();
+    InstallUnhandledExceptionFilter();
+    char path[256];
+    if (SymGetSearchPath(path, sizeof(path)) || SymGetLastError() != kDbgErrorDllInitFailed)
+        std::_Exit(3);
+    raise(SIGSEGV);
+    // Not reached; keeps the call above from being the function's last.
+    std::fprintf(stderr, "survived\n");
+}
+
+TEST_F(CrashProcessingDeathTest, StartReadsNoSymbolsAndTheCrashStillNamesItsFunctions)
+{
+    EXPECT_EXIT(CrashAfterAQuietStart(), testing::KilledBySignal(SIGSEGV),
+                "^Crash!!!\nSymInit: Symbol-SearchPath: .*\n========== OUTPUTING STACK TRACE =+\n\n"
+                ".*crash_handler_tests::CrashAfterAQuietStart\\(\\).*========== END OF STACKTRACE");
 }
 } // namespace crash_handler_tests

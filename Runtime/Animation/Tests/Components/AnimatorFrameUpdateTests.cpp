@@ -467,15 +467,24 @@ protected:
     // The Animator, bound; its state carries a behaviour of the class when one is named.
     Animator* MakeChimeAnimator(const char* stateBehaviourClass)
     {
-        m_Clip = Produce<AnimationClip>();
-        PlayableClipTiming timing;
-        timing.loop = true;
-        if (!m_Clip->BuildMuscleClip(&BuildTimedOneCurveClip, &timing))
+        AnimatorController* controller = MakeChimeController(stateBehaviourClass);
+        if (!controller)
             return nullptr;
-        AnimationEvent chime;
-        chime.time = 0.5f;
-        chime.functionName = "Chime";
-        m_Clip->AddEvent(chime);
+        GameObject* gameObject = MakeGameObject("Chimes");
+        m_Listener = LoadBehaviour(*gameObject, Script("BehaviourTests", "ChimeListener"));
+        auto* animator = Produce<Animator>();
+        animator->Reset();
+        gameObject->AddComponentInternal(animator);
+        animator->AwakeAfterLoad(kAwakeCreatedByCode);
+        animator->SetRuntimeAnimatorController(controller);
+        return animator->EnsureInitialized() ? animator : nullptr;
+    }
+
+    // The controller of the chiming clip (made once), with a behaviour of the class on its state when one is named.
+    AnimatorController* MakeChimeController(const char* stateBehaviourClass)
+    {
+        if (!m_Clip && !MakeChimeClip())
+            return nullptr;
         AnimationClipReferences clips(kMemDynamicArray);
         clips.push_back(PPtr<AnimationClip>(m_Clip));
         AnimatorController* controller = Produce<AnimatorController>();
@@ -493,15 +502,21 @@ protected:
                 PPtr<MonoBehaviour>(MakeDetachedBehaviour("BehaviourTests", stateBehaviourClass, stateBehaviourClass)));
             controller->SetStateMachineBehaviours(description, behaviours);
         }
+        return controller;
+    }
 
-        GameObject* gameObject = MakeGameObject("Chimes");
-        m_Listener = LoadBehaviour(*gameObject, Script("BehaviourTests", "ChimeListener"));
-        auto* animator = Produce<Animator>();
-        animator->Reset();
-        gameObject->AddComponentInternal(animator);
-        animator->AwakeAfterLoad(kAwakeCreatedByCode);
-        animator->SetRuntimeAnimatorController(controller);
-        return animator->EnsureInitialized() ? animator : nullptr;
+    bool MakeChimeClip()
+    {
+        m_Clip = Produce<AnimationClip>();
+        PlayableClipTiming timing;
+        timing.loop = true;
+        if (!m_Clip->BuildMuscleClip(&BuildTimedOneCurveClip, &timing))
+            return false;
+        AnimationEvent chime;
+        chime.time = 0.5f;
+        chime.functionName = "Chime";
+        m_Clip->AddEvent(chime);
+        return true;
     }
 
     void Frame() { RunDirectorFrame(*m_Time, kFrame); }
@@ -534,6 +549,45 @@ TEST_F(ScriptedAnimatorFrameTest, CullWriteBackWhileInvisibleStillRunsTheStateBe
         Frame();
         EXPECT_EQ(Calls(), "update " + state) << frame;
     }
+}
+
+// Whether any behaviour is to be told is known from the binding: a controller put in place of one without
+// behaviours is heard from its first frame on; one put in place of another with behaviours brings its own (the
+// previous ones go); after a swap back to none nothing is told again.
+TEST_F(ScriptedAnimatorFrameTest, StateBehavioursAreKnownFromTheBindingAcrossControllerSwaps)
+{
+    START_SCRIPTS();
+    Animator* animator = MakeChimeAnimator(nullptr);
+    ASSERT_NE(animator, nullptr);
+    AnimatorController* plain = static_cast<AnimatorController*>(animator->GetRuntimeAnimatorController());
+    AnimatorController* tracked = MakeChimeController("StateTracking");
+    AnimatorController* counting = MakeChimeController("Counting");
+    ASSERT_NE(tracked, nullptr);
+    ASSERT_NE(counting, nullptr);
+    const std::string state = std::to_string(static_cast<int32_t>(ChimeStateHash())) + "/0;";
+    for (int frame = 1; frame <= 3; ++frame)
+        Frame();
+    EXPECT_FALSE(animator->HasStateMachineBehaviours());
+    EXPECT_EQ(Calls(), "");
+
+    animator->SetRuntimeAnimatorController(tracked);
+    Frame();
+    EXPECT_TRUE(animator->HasStateMachineBehaviours());
+    EXPECT_EQ(Calls(), "enter " + state);
+    Frame();
+    EXPECT_EQ(Calls(), "update " + state);
+
+    animator->SetRuntimeAnimatorController(counting);
+    for (int frame = 1; frame <= 3; ++frame)
+        Frame();
+    EXPECT_TRUE(animator->HasStateMachineBehaviours());
+    EXPECT_EQ(Calls(), "counting enter 1;");
+
+    animator->SetRuntimeAnimatorController(plain);
+    for (int frame = 1; frame <= 3; ++frame)
+        Frame();
+    EXPECT_FALSE(animator->HasStateMachineBehaviours());
+    EXPECT_EQ(Calls(), "");
 }
 
 TEST_F(ScriptedAnimatorFrameTest, WithFireEventsOffNoEventReachesScriptsAndNoneIsKeptFromFrameToFrame)

@@ -291,10 +291,38 @@ TEST_F(AssetBundleLookup, TheWriterRefusesBadDescriptionsWithTheirReason)
         {R"({"name": "x", "scenes": [{"path": "a/level1.orbel", "file": {"objects": []}},
                                      {"path": "b/level1.orbel", "file": {"objects": []}}]})",
          "two scenes are named \"level1\""},
+        // Every member is the writer's own or a serialized file's: a misspelt one is refused, not ignored.
+        {R"({"name": "x", "containr": [], "objects": []})", "the bundle: unknown member \"containr\""},
+        {R"({"name": "x", "kind": "web", "objects": []})", "the bundle: unknown member \"kind\""},
+        {R"({"name": "x", "container": [{"path": "assets/a.png", "pathID": 2, "preload": [2]}], "objects": [)" +
+             LinkAssetJson(2, 2) + "]}",
+         "a container entry: unknown member \"preload\""},
+        {R"({"name": "x", "mainAsset": {"pathID": 2, "preload": [2], "range": 1}, "objects": [)" + LinkAssetJson(2, 2) +
+             "]}",
+         "\"mainAsset\": unknown member \"range\""},
+        {R"({"name": "x", "scenes": [{"path": "assets/level1.orbel", "file": {"objects": []}, "flie": {}}]})",
+         "a scene: unknown member \"flie\""},
     };
     for (const auto& c : cases) {
         std::string error;
         EXPECT_FALSE(WriteBundle(c.json, "bad.bundle", error)) << c.json;
         EXPECT_EQ(error, c.error) << c.json;
+    }
+}
+
+// A bundle's "version" is its serialized file's format version (the description is a serialized file's with the
+// bundle's members besides); the container keeps its own format, which the reader takes.
+TEST_F(AssetBundleLookup, TheDescribedVersionIsTheSerializedFilesNotTheContainers)
+{
+    for (int version : {9, 14}) {
+        SCOPED_TRACE(version);
+        const std::string name = "v" + std::to_string(version);
+        AssetBundle* bundle = WriteAndMount(R"({"name": ")" + name + R"(", "version": )" + std::to_string(version) +
+                                                R"(, "container": [{"path": "assets/a.asset", "pathID": 2}],
+                                                "objects": [)" + LinkAssetJson(2, 5) + "]}",
+                                            name + ".bundle");
+        ASSERT_NE(bundle, nullptr);
+        EXPECT_EQ(m_Readers.back()->GetHeader().formatVersion, kArchiveFormatVersion);
+        EXPECT_EQ(Lookup(*bundle, "assets/a.asset"), IDs({2}));
     }
 }

@@ -45,6 +45,7 @@ void TestCommandReader::Run()
             m_Followed = false;
             return;
         }
+        m_Decoded.fetch_add(1, std::memory_order_release);
         if (m_KeepCommands) {
             std::lock_guard<std::mutex> lock(m_Lock);
             const uint32_t headerBytes = command.info->headerBytes;

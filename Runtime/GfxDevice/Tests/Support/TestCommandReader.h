@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/Threaded/GfxCommandStream.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -38,6 +39,8 @@ public:
     std::vector<Command> TakeCommands();
     // The number of commands read and kept so far.
     size_t Count();
+    // The number of commands decoded so far, kept or not (a benchmark's evidence that the reader drained its work).
+    size_t Decoded() const { return m_Decoded.load(std::memory_order_acquire); }
     // False once the reader met an id it cannot follow.
     bool Followed();
 
@@ -50,6 +53,7 @@ private:
     std::mutex m_Lock;
     std::vector<Command> m_Commands;
     size_t m_Count = 0;
+    std::atomic<size_t> m_Decoded{0};
     bool m_Followed = true;
     std::thread m_Thread;
 };

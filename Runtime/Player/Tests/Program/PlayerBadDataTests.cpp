@@ -60,6 +60,9 @@ constexpr int kCourtyardHill = 50;
 constexpr int kHillTerrain = 8002;
 // The tent's strip mesh, which its script reads.
 constexpr int kTentMesh = 17504;
+// The LOD group of "Block 2" and the block's mesh filter.
+constexpr int kBlockLODGroup = 5164;
+constexpr int kBlockMeshFilter = 5162;
 
 // The tent mesh's fields in the scene's description; null (with the failure recorded) when it is not there.
 rapidjson::Value* TentMeshFields(rapidjson::Document& scene)
@@ -1045,6 +1048,22 @@ const BadDataCase kBadDataCases[] = {
      "sharedassets0.assets",
      "-batchmode -nolog",
      {"Keeper quality Simple of 6, cursor Pointer"},
+     true},
+    // Block 2's LOD group also names a renderer that is not there and the block's mesh filter as a renderer: both
+    // are passed over, and the lookout still sees level 0 drawn.
+    {"LODGroupNamesAMissingRendererAndAMeshFilter",
+     [](const fs::path&, rapidjson::Document& scene) {
+         rapidjson::Value& renderers = FieldsOf(scene, kBlockLODGroup)["m_LODs"][0]["renderers"];
+         for (int named : {kMissingPathID, kBlockMeshFilter}) {
+             rapidjson::Value entry(rapidjson::kObjectType);
+             entry.AddMember("renderer", Reference(scene, named), scene.GetAllocator());
+             renderers.PushBack(entry, scene.GetAllocator());
+         }
+     },
+     "level0",
+     "-batchmode -nolog",
+     {"Lookout: Block 2 LOD group of 2 levels, size 1.00, LOD 0 drawn True"},
+     true,
      true},
     // No quality level stored: the one standard level "Good" stands in, and the keeper's level 2 is clamped to it.
     {"QualityLevelsEmpty",

@@ -295,13 +295,14 @@ TEST_F(PlayerProgramTest, TheSampleScriptMovesItsObjectThenQuitsInBatchModeOrRes
         EXPECT_NE(resumed, std::string::npos) << output;
         EXPECT_LT(resumed, waited) << output;
         EXPECT_LT(waited, quit) << output;
-        // The camera's render calls the script's OnRenderObject; a batch run has no on-screen camera to render.
-        const size_t drawn = output.find("Mover drawn by a camera after frame ");
+        // The camera's render calls the script's OnRenderObject. A batch run renders no on-screen camera: its only
+        // render is the one the lookout asks of the main camera in its third frame, none in the first two.
+        const std::string drawnLine = "Mover drawn by a camera after frame ";
+        const size_t drawn = output.find(drawnLine);
+        ASSERT_NE(drawn, std::string::npos) << output;
+        EXPECT_LT(drawn, quit) << output;
         if (batch) {
-            EXPECT_EQ(drawn, std::string::npos) << output;
-        } else {
-            EXPECT_NE(drawn, std::string::npos) << output;
-            EXPECT_LT(drawn, quit) << output;
+            EXPECT_GE(std::atoi(output.c_str() + drawn + drawnLine.size()), 2) << output;
         }
         EXPECT_EQ(output.find("Mover frame", quit), std::string::npos) << output;
     }

@@ -130,3 +130,27 @@ TEST_F(PlayerTerminalTest, FatalStartErrorsReachStandardErrorWhateverTheLog)
               std::string::npos)
         << noData.errors;
 }
+
+// No usable graphics device: the OpenGL core device is made, but on a context of a version below the 3.2 it needs
+// (Mesa capped at 3.1, on SDL's headless driver), so the device is refused. The text reaches standard error with
+// the log in the data folder's file, and the run ends with 1 before any scene.
+TEST_F(PlayerTerminalTest, NoUsableGraphicsDeviceIsAFatalStartError)
+{
+    CopySampleData();
+    const std::string environment = std::string(kNoDisplay) + " SDL_VIDEODRIVER=offscreen MESA_GL_VERSION_OVERRIDE=3.1";
+    const TerminalRun run = RunAtTerminal("-force-glcore -screen-fullscreen 0", environment);
+    EXPECT_EQ(run.exitCode, 1) << run.output << run.errors;
+    const std::string required = "OpenGL 3.2 is required. Your GPU (";
+    const std::string supported = ") or OpenGL drivers only supports OpenGL 3.1";
+    // The details list the refused context versions first, then the device's shortfall.
+    const size_t fatal = run.errors.find("Fatal error: Failed to initialize player\n");
+    ASSERT_NE(fatal, std::string::npos) << run.errors;
+    const size_t shortfall = run.errors.find(required, fatal);
+    ASSERT_NE(shortfall, std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find(supported + "\n", shortfall), std::string::npos) << run.errors;
+    const std::string log = ReadFile(m_Folder / "orbel-player_Data" / "output_log.txt");
+    const size_t logged = log.find("Failed to initialize player\n");
+    ASSERT_NE(logged, std::string::npos) << log;
+    EXPECT_NE(log.find(required, logged), std::string::npos) << log;
+    EXPECT_EQ(log.find("Sample."), std::string::npos) << "no scene was loaded:\n" << log;
+}

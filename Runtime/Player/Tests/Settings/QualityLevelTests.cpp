@@ -49,6 +49,13 @@ void RecordTextureLimit(int limit, bool reload)
     g_TextureCalls.push_back("limit " + std::to_string(limit) + (reload ? " reload" : ""));
 }
 
+std::vector<std::pair<float, int>> g_LODSettings;
+
+void RecordLODSettings(float bias, int maximumLevel)
+{
+    g_LODSettings.emplace_back(bias, maximumLevel);
+}
+
 // The quality settings as stored before the list form: the level list (left empty here), the per-platform
 // defaults and the levels as fields of their own, of which only "Good" and "Fantastic" are present.
 class QualityVersion3Layout : public QualitySettings
@@ -88,6 +95,8 @@ protected:
         });
         g_TextureCalls.clear();
         SetQualityTextureHooks({&RecordAnisotropy, &RecordTextureLimit});
+        g_LODSettings.clear();
+        SetQualityLODSettingsHook(&RecordLODSettings);
         CreateScreenManager();
         quality = Produce<QualitySettings>();
         ManagerContext::Get().SetManager(ManagerContext::kQualitySettings, quality);
@@ -97,6 +106,7 @@ protected:
     {
         DestroyScreenManager();
         SetQualityTextureHooks(QualityTextureHooks());
+        SetQualityLODSettingsHook(nullptr);
         SetCompanyProductNamesQuery(nullptr);
         UseFileRegistry();
         PlayerObjectTest::TearDown();
@@ -143,6 +153,27 @@ TEST_F(QualityLevelTest, LevelSwitchClampsTheIndexAndWritesThePreference)
     quality->SetCurrentIndex(3, true);
     EXPECT_EQ(quality->GetCurrentIndex(), 0);
     EXPECT_EQ(quality->GetCurrent().name, "Good");
+}
+
+// Each apply writes the level's bias and maximum LOD level, the stripped maximum being a floor.
+TEST_F(QualityLevelTest, EveryApplyWritesTheLevelsLODBiasAndMaximumLevel)
+{
+    quality->SetCurrentIndex(1, false);
+    ASSERT_EQ(g_LODSettings.size(), 1u);
+    EXPECT_EQ(g_LODSettings.back(), std::make_pair(0.4f, 0));
+    quality->SetMaximumLODLevel(2);
+    EXPECT_EQ(g_LODSettings.back(), std::make_pair(0.4f, 2));
+    quality->m_StrippedMaximumLODLevel = 5;
+    quality->SetLODBias(1.5f);
+    EXPECT_EQ(g_LODSettings.back(), std::make_pair(1.5f, 5));
+    // The value already stored pushes nothing; a bias not above 0 is stored, and written, as 0.
+    const size_t pushes = g_LODSettings.size();
+    quality->SetLODBias(1.5f);
+    EXPECT_EQ(g_LODSettings.size(), pushes);
+    quality->SetLODBias(-2.0f);
+    EXPECT_EQ(g_LODSettings.back(), std::make_pair(0.0f, 5));
+    quality->SetCurrentIndex(5, false);
+    EXPECT_EQ(g_LODSettings.back(), std::make_pair(2.0f, 5));
 }
 
 TEST_F(QualityLevelTest, OnlyAChangeOfAntiAliasingOrVerticalSyncReappliesTheDisplayMode)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Culling/LODGroupRegistry.h"
 #include "Runtime/Foundation/Startup/StartupRegistration.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageHandler.h"
@@ -9,6 +10,7 @@
 #include "Runtime/Objects/Tests/Support/ObjectModelFixture.h"
 #include "Runtime/Objects/TransferUtility.h"
 #include "Runtime/Renderers/Billboards/BillboardRenderer.h"
+#include "Runtime/Renderers/LODGroup.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Renderers/SkinnedMeshRenderer.h"
@@ -50,6 +52,7 @@ protected:
         if (!GetRendererNodeScene())
             RunStartupCreateCallbacks();
         CreateProcessRendererNodeScene();
+        CreateProcessLODGroupRegistry();
         ObjectModelTest::SetUp();
         RegisterRendererClassCallbacks();
         RegisterMeshClassCallbacks();
@@ -57,6 +60,7 @@ protected:
         RegisterSkinnedMeshRendererClassCallbacks();
         RegisterSpriteRendererClassCallbacks();
         RegisterBillboardClassCallbacks();
+        RegisterLODGroupClassCallbacks();
         RegisterTextureClassCallbacks();
         RegisterShaderClassCallbacks();
         RegisterMaterialClassCallbacks();
