@@ -200,11 +200,11 @@ void BM_JointsBulletDirect(benchmark::State& state)
             for (int link = 0; link < kLinks; ++link) {
                 btRigidBody& body = world.AddBox(kLinkHalf, 1.0f, LinkCentre(chain, link));
                 const btTransform frame0(kHingeFrame, btVector3(0, 0.5f, 0));
-                const btTransform frame1(kHingeFrame,
-                                         above ? btVector3(0, -0.5f, 0) : LinkCentre(chain, link) + btVector3(0, 0.5f, 0));
-                auto hinge = std::make_unique<btHingeConstraint>(
-                    body, above ? *above : btTypedConstraint::getFixedBody(), frame0 * kHingeTurn, frame1 * kHingeTurn,
-                    true);
+                const btTransform frame1(kHingeFrame, above ? btVector3(0, -0.5f, 0)
+                                                            : LinkCentre(chain, link) + btVector3(0, 0.5f, 0));
+                auto hinge =
+                    std::make_unique<btHingeConstraint>(body, above ? *above : btTypedConstraint::getFixedBody(),
+                                                        frame0 * kHingeTurn, frame1 * kHingeTurn, true);
                 hinge->setLimit(Radians(-kLimit), Radians(kLimit), 0.9f, 0.3f, 0.0f);
                 hinge->enableAngularMotor(true, -Radians(kMotorSpeed), kMotorForce * kStep);
                 btTypedConstraint& added = world.AddConstraint(std::move(hinge), above != nullptr);
@@ -215,9 +215,9 @@ void BM_JointsBulletDirect(benchmark::State& state)
         }
         for (int index = 0; index < kFixed; ++index) {
             btRigidBody& body = world.AddBox(kFixedHalf, 1.0f, FixedCentre(index));
-            auto fixed = std::make_unique<btFixedConstraint>(body, btTypedConstraint::getFixedBody(),
-                                                             btTransform::getIdentity(),
-                                                             btTransform(btQuaternion::getIdentity(), FixedCentre(index)));
+            auto fixed =
+                std::make_unique<btFixedConstraint>(body, btTypedConstraint::getFixedBody(), btTransform::getIdentity(),
+                                                    btTransform(btQuaternion::getIdentity(), FixedCentre(index)));
             world.AddConstraint(std::move(fixed), false).setJointFeedback(new btJointFeedback());
             held.push_back(&body);
         }
@@ -228,8 +228,8 @@ void BM_JointsBulletDirect(benchmark::State& state)
             // The kit reads every constraint's force and torque after the step, against its break limits.
             for (const auto& constraint : world.Constraints()) {
                 const btJointFeedback& feedback = *constraint->getJointFeedback();
-                strongest = std::max(strongest, double(feedback.m_appliedForceBodyA.length() +
-                                                       feedback.m_appliedTorqueBodyA.length()));
+                strongest = std::max(
+                    strongest, double(feedback.m_appliedForceBodyA.length() + feedback.m_appliedTorqueBodyA.length()));
             }
         }
         KeepInMemory(strongest);
@@ -248,7 +248,10 @@ void BM_JointsBulletDirect(benchmark::State& state)
     state.counters["heights"] = CheckOutcome(state, outcome);
 }
 
-BENCHMARK(BM_JointsThroughTheEngine)->Name("Physics/JointsThroughTheEngine")->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_JointsThroughTheEngine)
+    ->Name("Physics/JointsThroughTheEngine")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 BENCHMARK(BM_JointsBulletDirect)->Name("Physics/JointsBulletDirect")->Unit(benchmark::kMillisecond)->Iterations(2);
 } // namespace
 
@@ -256,8 +259,8 @@ int main(int argc, char** argv)
 {
     RecordMainThread();
     return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
-        std::printf("\nratio joints through the engine / Bullet direct = %.2f (target at most 1.3)\n",
-                    reporter.Ratio("Physics/JointsThroughTheEngine/iterations:2",
-                                   "Physics/JointsBulletDirect/iterations:2"));
+        std::printf(
+            "\nratio joints through the engine / Bullet direct = %.2f (target at most 1.3)\n",
+            reporter.Ratio("Physics/JointsThroughTheEngine/iterations:2", "Physics/JointsBulletDirect/iterations:2"));
     });
 }
