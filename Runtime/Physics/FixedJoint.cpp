@@ -17,14 +17,6 @@ void FixedJoint::Reset()
 
 void FixedJoint::Create()
 {
-    if (!m_Joint) {
-        PxRigidActor* own = nullptr;
-        PxRigidActor* connected = nullptr;
-        if (!PrepareActors(own, connected))
-            return;
-        m_Joint = PxFixedJointCreate(*GetDynamicsSDK(), own, PxTransform(), connected, PxTransform());
-        if (!m_Joint)
-            return;
-    }
-    ConnectBodies(false);
+    if (EnsureKitJoint(&PxFixedJointCreate))
+        ConnectBodies(false);
 }

@@ -82,6 +82,15 @@ protected:
     // The actors a new kit joint ties: the own body's (made and in the scene) and the connected body's, null for
     // the world; false without an own body's actor or a running kit.
     bool PrepareActors(PxRigidActor*& own, PxRigidActor*& connected) const;
+    // Makes the kit joint with the kit's creator (identity frames) when there is none; false while there is none.
+    template <typename Creator> bool EnsureKitJoint(Creator create)
+    {
+        PxRigidActor* own = nullptr;
+        PxRigidActor* connected = nullptr;
+        if (!m_Joint && PrepareActors(own, connected))
+            m_Joint = create(*GetDynamicsSDK(), own, PxTransform(), connected, PxTransform());
+        return m_Joint != nullptr;
+    }
     void ReleaseKitJoint();
     // Wakes both actors the kit joint ties, after a change of its limits, drives or flags.
     void WakeKitActors() const;

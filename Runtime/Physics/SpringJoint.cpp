@@ -35,15 +35,8 @@ void SpringJoint::Reset()
 
 void SpringJoint::Create()
 {
-    if (!m_Joint) {
-        PxRigidActor* own = nullptr;
-        PxRigidActor* connected = nullptr;
-        if (!PrepareActors(own, connected))
-            return;
-        m_Joint = PxDistanceJointCreate(*GetDynamicsSDK(), own, PxTransform(), connected, PxTransform());
-        if (!m_Joint)
-            return;
-    }
+    if (!EnsureKitJoint(&PxDistanceJointCreate))
+        return;
     // Clamped again on the way: whatever path stored them, the kit only gets values in its ranges.
     PxDistanceJoint& distance = *Distance();
     distance.setStiffness(ClampNonNegative(m_Spring));
