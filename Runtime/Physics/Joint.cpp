@@ -106,15 +106,15 @@ void Joint::ReleaseKitJoint()
 {
     if (!m_Joint)
         return;
+    // The bodies by the kit joint's actors, not by the game object: when a scene's objects are deleted, the game
+    // object and the connected body may already be gone (a released actor has left the kit joint by then).
+    PxRigidActor* actors[2] = {nullptr, nullptr};
+    m_Joint->getActors(actors[0], actors[1]);
     m_Joint->release();
     m_Joint = nullptr;
     m_FramesDirty = true;
-    // Without loading: a body that is not in memory has no actor to wake.
-    if (Object* object = FindObjectInInstanceIDMap(m_ConnectedBody.GetInstanceID()))
-        if (IsDerivedFrom(*object, Rigidbody::kClassID))
-            static_cast<Rigidbody*>(object)->WakeUp();
-    if (Rigidbody* own = GetOwnRigidbody())
-        own->WakeUp();
+    WakeUpDynamicActor(actors[1]);
+    WakeUpDynamicActor(actors[0]);
 }
 
 bool Joint::PrepareActors(PxRigidActor*& own, PxRigidActor*& connected) const

@@ -185,6 +185,28 @@ TEST_F(JointTest, DeactivatingReleasesTheKitJointAndWakesBothBodiesAndActivating
     EXPECT_EQ(force, 50.0f);
 }
 
+// A scene's objects are deleted in any order: a joint deleted after its game object and its bodies' game objects
+// must not look at them (the address flavour sees it when it does).
+TEST_F(JointTest, AJointDeletedAfterItsGameObjectsReleasesItsKitJointAlone)
+{
+    GameObject& door = MakeBody("Door", Vector3f(0, 2, 0), false);
+    GameObject& post = MakeBody("Post", Vector3f(2, 2, 0), false);
+    auto& hinge = AddJoint<HingeJoint>(door, "HingeJoint");
+    hinge.SetConnectedBody(Find<Rigidbody>(post)->GetInstanceID());
+    std::vector<Object*> components;
+    for (GameObject* gameObject : {&door, &post})
+        for (size_t i = 0; i < gameObject->GetComponentCount(); ++i)
+            components.push_back(&gameObject->GetComponentAtIndex(i));
+    DeleteObject(&door);
+    DeleteObject(&post);
+    DeleteObject(&hinge);
+    for (const std::string& live : ReportLivePhysicsKitObjects())
+        EXPECT_NE(live, "PxRevoluteJoint");
+    for (Object* component : components)
+        if (component != &hinge)
+            DeleteObject(component);
+}
+
 // ---- the hinge ----
 
 TEST_F(JointTest, HingeLimitsReachTheKitNegatedInRadiansWithTheirContactDistance)
