@@ -1,8 +1,10 @@
-// Reads a stored rigid body, box, sphere, capsule or mesh collider or physic material (the first byte chooses)
-// from arbitrary bytes in both byte orders, then wakes it on an active game object in a running scene (a collider
-// beside a body, a body beside a collider) and steps the scene once. A mesh collider whose mesh is not there takes
-// a cube, so that its convex and trigger rules meet a real mesh. Whatever was read, the kit only ever gets
-// finite sizes and poses, the body's mass stays in its range and the objects go again without fault.
+// Reads a stored rigid body, box, sphere, capsule or mesh collider, physic material, hinge, fixed or spring joint or
+// constant force (the first byte's low seven bits choose; its high bit has the consistency check run first, as the
+// loader does) from arbitrary bytes in both byte orders, then wakes it on an active game object in a running scene
+// (a collider beside a body, a body beside a collider, a body with a box beside a joint or a constant force) and
+// steps the scene once. A mesh collider whose mesh is not there takes a cube, so that its convex and trigger rules
+// meet a real mesh. Whatever was read, the kit only ever gets finite sizes and poses, the body's mass stays in its
+// range, a joint's frames, angle and range stay finite and ordered, and the objects go again without fault.
 // A first byte from 0xC0 reads a character controller (even) or a terrain collider (odd) instead, with parameters
 // from the input before the stored bytes (see the controller and terrain block below).
 #include "fuzz/FuzzSupport.h"
@@ -17,11 +19,15 @@
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics/CharacterController.h"
+#include "Runtime/Physics/ConstantForce.h"
+#include "Runtime/Physics/FixedJoint.h"
+#include "Runtime/Physics/HingeJoint.h"
 #include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Physics/SpringJoint.h"
 #include "Runtime/Physics/TerrainCollider.h"
 #include "Runtime/Player/PlayerClasses.h"
 #include "Runtime/Player/TimeManager.h"
@@ -37,8 +43,12 @@ void Check(bool condition)
         __builtin_trap();
 }
 
+// The seeds' first bytes index this list (Runtime/Physics/Tests/Joints writes the joints' seeds).
 constexpr int kClasses[] = {Rigidbody::kClassID,       BoxCollider::kClassID,    SphereCollider::kClassID,
-                            CapsuleCollider::kClassID, PhysicMaterial::kClassID, MeshCollider::kClassID};
+                            CapsuleCollider::kClassID, PhysicMaterial::kClassID, MeshCollider::kClassID,
+                            HingeJoint::kClassID,      FixedJoint::kClassID,     SpringJoint::kClassID,
+                            ConstantForce::kClassID};
+bool g_CheckConsistency = false;
 
 // A unit cube of 8 corners and 12 triangles, made once.
 Mesh& Cube()
@@ -74,6 +84,33 @@ template <typename T> T* Make(int classID)
     return static_cast<T*>(ProduceObject(classID, 0, kMemBaseObject, ObjectCreationMode::Default));
 }
 
+bool Finite(const PxTransform& pose)
+{
+    return pose.isValid();
+}
+
+// The kit joint's frames are valid, its break limits are numbers, a hinge's angle and speed are finite and a
+// spring joint's range is in order.
+void CheckJoint(Joint& joint)
+{
+    if (auto* hinge = dynamic_cast<HingeJoint*>(&joint)) {
+        Check(std::isfinite(hinge->GetAngle()) && hinge->GetAngle() > -180.5f && hinge->GetAngle() <= 180.5f);
+        Check(std::isfinite(hinge->GetVelocity()));
+    }
+    PxJoint* kit = joint.GetKitJoint();
+    if (!kit)
+        return;
+    Check(Finite(kit->getLocalPose(PxJointActorIndex::eACTOR0)) &&
+          Finite(kit->getLocalPose(PxJointActorIndex::eACTOR1)));
+    float force = 0, torque = 0;
+    kit->getBreakForce(force, torque);
+    Check(force >= 0 && torque >= 0);
+    if (dynamic_cast<SpringJoint*>(&joint)) {
+        const auto* distance = static_cast<const PxDistanceJoint*>(kit);
+        Check(distance->getMinDistance() <= distance->getMaxDistance());
+    }
+}
+
 void CheckShapes(PxRigidActor* actor)
 {
     if (!actor)
@@ -85,30 +122,62 @@ void CheckShapes(PxRigidActor* actor)
         Check(shapes[i]->getLocalPose().isValid());
 }
 
+// A fresh component of the object's class with the object's values: what the scene gets of a joint, which a break
+// destroys in the step (the read object stays the harness's).
+Component* CopyOf(Object& object)
+{
+    auto* copy = Make<Component>(object.GetClassIDVirtual());
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    WriteObjectToBuffer(object, bytes);
+    ReadObjectFromBuffer(*copy, bytes);
+    return copy;
+}
+
 // Wakes the object on a game object with a partner (a collider for a body, a body for a collider) and steps.
 void Exercise(Object& object)
 {
     GameObject* gameObject = nullptr;
     Transform* transform = nullptr;
     Component* partner = nullptr;
-    auto* component = dynamic_cast<Component*>(&object);
+    // A box for the body of a joint or a constant force, so that the body simulates.
+    Component* box = nullptr;
+    const bool isJoint = dynamic_cast<Joint*>(&object) != nullptr;
+    auto* component = isJoint ? CopyOf(object) : dynamic_cast<Component*>(&object);
+    const int componentID = component ? component->GetInstanceID() : 0;
+    auto* push = dynamic_cast<ConstantForce*>(&object);
     if (component) {
         gameObject = Make<GameObject>(GameObject::kClassID);
         transform = Make<Transform>(Transform::kClassID);
         gameObject->AddComponentInternal(transform);
-        partner = component->GetClassIDVirtual() == Rigidbody::kClassID ? static_cast<Component*>(Make<BoxCollider>(BoxCollider::kClassID))
-                                                                        : static_cast<Component*>(Make<Rigidbody>(Rigidbody::kClassID));
+        partner = component->GetClassIDVirtual() == Rigidbody::kClassID
+                      ? static_cast<Component*>(Make<BoxCollider>(BoxCollider::kClassID))
+                      : static_cast<Component*>(Make<Rigidbody>(Rigidbody::kClassID));
         gameObject->AddComponentInternal(partner);
+        if (isJoint || push) {
+            box = Make<BoxCollider>(BoxCollider::kClassID);
+            gameObject->AddComponentInternal(box);
+        }
         gameObject->AddComponentInternal(component);
         if (auto* meshCollider = dynamic_cast<MeshCollider*>(component); meshCollider && !meshCollider->GetSharedMesh())
             meshCollider->SetSharedMesh(PPtr<Mesh>(&Cube()));
+        if (g_CheckConsistency)
+            component->CheckConsistency();
         gameObject->Activate();
         partner->AwakeAfterLoad(kAwakeActivation);
+        if (box)
+            box->AwakeAfterLoad(kAwakeActivation);
         component->AwakeAfterLoad(kAwakeActivation);
     } else {
         object.AwakeAfterLoad(0);
     }
+    if (push)
+        push->FixedUpdate();
     Manager()->Step(0.02f);
+    // A joint that broke in the step is gone already.
+    if (component && !StillExists(componentID, component))
+        component = nullptr;
+    if (auto* joint = dynamic_cast<Joint*>(component))
+        CheckJoint(*joint);
     if (auto* body = dynamic_cast<Rigidbody*>(component ? component : partner)) {
         Check(body->GetStoredMass() >= Rigidbody::kMinMass && body->GetStoredMass() <= Rigidbody::kMaxMass);
         CheckShapes(body->GetActor());
@@ -119,15 +188,25 @@ void Exercise(Object& object)
     dynamic_array<uint8_t> written(kMemTempAlloc);
     WriteObjectToBuffer(object, written);
     // Back to a bare object for the next read: the kit objects go, the game object with its partner.
-    if (component) {
-        component->Deactivate(kDeactivateNormal);
+    if (gameObject) {
+        if (component)
+            component->Deactivate(kDeactivateNormal);
         partner->Deactivate(kDeactivateNormal);
         partner->PrepareForDeletion();
-        component->PrepareForDeletion();
+        if (component)
+            component->PrepareForDeletion();
+        if (box) {
+            box->Deactivate(kDeactivateNormal);
+            box->PrepareForDeletion();
+            DeleteObject(box);
+        }
         DeleteObject(partner);
+        if (component && isJoint)
+            DeleteObject(component);
         DeleteObject(transform);
         DeleteObject(gameObject);
-        component->SetGameObjectInternal(nullptr);
+        if (!isJoint)
+            static_cast<Component&>(object).SetGameObjectInternal(nullptr);
     } else {
         object.PrepareForDeletion();
     }
@@ -362,7 +441,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ClearPhysicsKitCallLog();
         return 0;
     }
-    const int classID = kClasses[data[0] % (sizeof(kClasses) / sizeof(kClasses[0]))];
+    const int classID = kClasses[(data[0] & 0x7F) % (sizeof(kClasses) / sizeof(kClasses[0]))];
+    g_CheckConsistency = (data[0] & 0x80) != 0;
     ReadObjectInBothByteOrders(classID, data + 1, size - 1, Exercise);
     ClearPhysicsKitCallLog();
     return 0;

@@ -165,6 +165,9 @@ struct PxConcreteType
         eHEIGHTFIELD = 10,
         eCONVEX_MESH = 11,
         eTRIANGLE_MESH = 12,
+        eCONSTRAINT = 14,
+        // The extension library's joints count on from here (PhysicsKitJoints.h).
+        eFIRST_PHYSX_EXTENSION = 256,
     };
 };
 

@@ -364,6 +364,7 @@ PxRigidActor::PxRigidActor(const PxTransform& pose, bool dynamic) : m_Impl(new A
 
 PxRigidActor::~PxRigidActor()
 {
+    DetachJointsOf(*this);
     // The body's shape is the one shape's geometry or the compound over all of them.
     if (m_Impl->inWorld)
         m_Impl->scene->impl()->World().removeRigidBody(m_Impl->body);
@@ -516,6 +517,7 @@ void PxRigidActor::RebuildCollisionShape()
             scene->World().addRigidBody(body);
         impl.inWorld = true;
     }
+    SyncJointsOf(*this);
 }
 
 void PxRigidActor::RefreshShapeKinds()

@@ -77,6 +77,22 @@ inline PxTransform FromBullet(const btTransform& pose)
     return PxTransform(FromBullet(pose.getOrigin()), PxQuat(q.x(), q.y(), q.z(), q.w()));
 }
 
+struct JointImpl;
+struct SceneImpl;
+
+// The joints' side of actors and scenes (PhysicsKitJoints.cpp). After an actor's body changed (its shapes, mass
+// frame or kind, or it joined or left its world) its joints are built anew in the world that should hold them;
+// before an actor is freed its joints let go of it (they tie the world in its place).
+void SyncJointsOf(PxRigidActor& actor);
+void DetachJointsOf(PxRigidActor& actor);
+// Around a step of the scene: drives that follow the step time and cleared feedback before; after, the forces
+// read back and joints past their break limits broken, reported to the event callback at the fetch.
+void PrepareJointsForStep(SceneImpl& scene, float dt);
+void CheckJointBreaks(SceneImpl& scene);
+void ReportJointBreaks(SceneImpl& scene);
+// A scene that goes forgets the breaks it has not reported.
+void ForgetJointBreaks(SceneImpl& scene);
+
 // Bullet keeps a body's centre of mass at its origin: the Bullet body sits at actor pose x mass frame, and the
 // shapes sit at inverse mass frame x their local pose.
 struct ActorImpl
@@ -107,6 +123,8 @@ struct ActorImpl
     const PxMaterial* firstMaterial = nullptr;
     // The character controller whose kinematic body this is: controllers meet one another through their volumes.
     PxController* controller = nullptr;
+    // The joints that name the actor.
+    std::vector<JointImpl*> joints;
 
     bool Kinematic() const { return (rigidBodyFlags & PxRigidBodyFlag::eKINEMATIC) != 0; }
     btTransform ActorPose() const { return body->getWorldTransform() * massFrame.inverse(); }
@@ -244,6 +262,9 @@ struct SceneImpl
     uint32_t stepStamp = 0;
     PendingEvents injected;
     PendingEvents pending;
+    // Joints whose constraints are in the world, and those broken in the last step, reported at the fetch.
+    std::vector<JointImpl*> joints;
+    std::vector<JointImpl*> brokenJoints;
 
     // Filter result of two actors: every pair of their simulation shapes is asked; the pair is suppressed when
     // every shape pair is, else it takes the flags of the shape pairs kept.

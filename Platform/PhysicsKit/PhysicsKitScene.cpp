@@ -71,6 +71,7 @@ PxScene::~PxScene()
 {
     while (!m_Impl->actors.empty())
         m_Impl->actors.back()->release();
+    ForgetJointBreaks(*m_Impl);
     delete m_Impl;
 }
 
@@ -107,6 +108,7 @@ void PxScene::removeActor(PxRigidActor& actor)
     std::vector<PxRigidActor*>& actors = m_Impl->actors;
     actors.erase(std::remove(actors.begin(), actors.end(), &actor), actors.end());
     actor.impl()->scene = nullptr;
+    SyncJointsOf(actor);
 }
 
 namespace {
@@ -209,6 +211,7 @@ void PxScene::simulate(PxReal elapsedTime, PxBaseTask* completionTask, void*, Px
         return Refuse(PxErrorCode::eINVALID_PARAMETER, "PxScene::simulate", "elapsedTime must be positive");
     if (m_Impl->stepping.load())
         return Refuse(PxErrorCode::eINVALID_OPERATION, "PxScene::simulate", "still simulating");
+    PrepareJointsForStep(*m_Impl, elapsedTime);
     m_Impl->stepping.store(true);
     m_Impl->simulated = true;
     m_Impl->stepTask.elapsed = elapsedTime;
@@ -230,6 +233,8 @@ bool PxScene::fetchResults(bool block, PxU32* errorState)
             std::this_thread::yield();
     }
     m_Impl->simulated = false;
+    CheckJointBreaks(*m_Impl);
+    ReportJointBreaks(*m_Impl);
     m_Impl->ReportEvents();
     return true;
 }

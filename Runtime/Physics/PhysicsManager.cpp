@@ -797,6 +797,7 @@ void PhysicsManager::Step(float dt)
     ProcessTriggers();
     ProcessTriggerStays();
     ProcessCollisions();
+    ProcessJointBreaks();
     SetImmediateDestroyForbidden(forbidden);
     EraseMarkedTriggerPairs(m_TriggerStays);
     EraseMarkedTriggerPairs(m_TriggerPairs);

@@ -38,26 +38,6 @@ class PhysicsKitStandInTest : public kit_test_support::KitSceneTest
 {
 protected:
     PhysicsKitStandInTest() : KitSceneTest(&TableShader) {}
-    void Step(float dt, int count)
-    {
-        for (int i = 0; i < count; ++i)
-            EXPECT_TRUE(StepScene(dt));
-    }
-    PxRigidDynamic* Box(float y, PxU32 choice)
-    {
-        PxRigidDynamic* box = m_Physics->createRigidDynamic(PxTransform(PxVec3(0, y, 0)));
-        box->createShape(PxBoxGeometry(0.5f, 0.5f, 0.5f), *m_Material)
-            ->setSimulationFilterData(PxFilterData(0, 0, 0, choice));
-        m_Scene->addActor(*box);
-        return box;
-    }
-    PxRigidStatic* Floor()
-    {
-        PxRigidStatic* floor = m_Physics->createRigidStatic(PxTransform(PxVec3(0, 0, 0)));
-        floor->createShape(PxBoxGeometry(10, 0.5f, 10), *m_Material);
-        m_Scene->addActor(*floor);
-        return floor;
-    }
 };
 
 TEST_F(PhysicsKitStandInTest, TheFilterShaderDecidesWhetherABoxLandsOnTheFloor)

@@ -65,7 +65,7 @@ struct Done : PxLightCpuTask
 class KitSceneTest : public testing::Test
 {
 protected:
-    explicit KitSceneTest(PxSimulationFilterShader shader) : m_Shader(shader) {}
+    explicit KitSceneTest(PxSimulationFilterShader shader = &PxDefaultSimulationFilterShader) : m_Shader(shader) {}
     void SetUp() override
     {
         ResetPhysicsKitStandIn();
@@ -101,6 +101,27 @@ protected:
         m_Scene->simulate(dt, &completion);
         completion.removeReference();
         return m_Scene->fetchResults(true) && completion.done;
+    }
+    void Step(float dt, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            EXPECT_TRUE(StepScene(dt));
+    }
+    // A unit box at height y whose shape carries the filter choice, and a 20 x 1 x 20 floor at the origin.
+    PxRigidDynamic* Box(float y, PxU32 choice)
+    {
+        PxRigidDynamic* box = m_Physics->createRigidDynamic(PxTransform(PxVec3(0, y, 0)));
+        box->createShape(PxBoxGeometry(0.5f, 0.5f, 0.5f), *m_Material)
+            ->setSimulationFilterData(PxFilterData(0, 0, 0, choice));
+        m_Scene->addActor(*box);
+        return box;
+    }
+    PxRigidStatic* Floor()
+    {
+        PxRigidStatic* floor = m_Physics->createRigidStatic(PxTransform(PxVec3(0, 0, 0)));
+        floor->createShape(PxBoxGeometry(10, 0.5f, 10), *m_Material);
+        m_Scene->addActor(*floor);
+        return floor;
     }
 
     PxSimulationFilterShader m_Shader;
