@@ -81,6 +81,7 @@ void Kit::FreeUnit(UnitImpl* unit)
     DisconnectAll(unit, true, true);
     if (unit->kind == UnitKind::Custom && unit->description.release)
         unit->description.release(&unit->state);
+    KitDelete(unit->effect);
     KitFree(unit->buffer, kMemoryDSPBuffer);
     KitFree(unit->scratch, kMemoryDSPBuffer);
     KitDelete(unit);
@@ -173,6 +174,10 @@ float* Kit::Render(UnitImpl* unit, unsigned length, int channels)
         // The input stays as it was when the effect fails.
         if (unit->description.read(&unit->state, buffer, unit->scratch, length, channels, channels) == kOK)
             return unit->scratch;
+    } else if (unit->kind == UnitKind::BuiltIn) {
+        RunBuiltIn(*unit, buffer, length, channels);
+    } else if (unit->kind == UnitKind::Reverb && s_System) {
+        RenderReverbs(*s_System, buffer, length, channels);
     }
     return buffer;
 }
@@ -218,21 +223,6 @@ Result System::createDSP(const DSPDescription* description, DSP** dsp)
             return static_cast<Result>(result);
         }
     }
-    *dsp = unit;
-    return kOK;
-}
-
-Result System::createDSPByType(int type, DSP** dsp)
-{
-    KIT_ENTER("System::createDSPByType", "%d", type);
-    if (!dsp)
-        return kErrInvalidParam;
-    *dsp = nullptr;
-    if (type != kDSPTypeMixer && type != kDSPTypeLowPass && type != kDSPTypeEcho)
-        return kErrUnsupported;
-    UnitImpl* unit = Kit::NewUnit(UnitKind::BuiltIn, type == kDSPTypeMixer ? "Mixer" : "Effect");
-    if (!unit)
-        return kErrMemory;
     *dsp = unit;
     return kOK;
 }
@@ -333,6 +323,8 @@ Result DSP::reset()
     UnitImpl& self = Impl(this);
     if (self.kind == UnitKind::Custom && self.description.reset)
         return static_cast<Result>(self.description.reset(&self.state));
+    if (self.effect)
+        self.effect->Reset();
     return kOK;
 }
 
@@ -340,16 +332,20 @@ Result DSP::setParameter(int index, float value)
 {
     KIT_ENTER("DSP::setParameter", "%s %d %g", Impl(this).name, index, static_cast<double>(value));
     UnitImpl& self = Impl(this);
+    if (self.builtIn)
+        return Kit::SetBuiltInParameter(self, index, value);
     if (self.kind != UnitKind::Custom || index < 0 || index >= self.description.numparameters)
         return kErrInvalidParam;
     return self.description.setparameter ? static_cast<Result>(self.description.setparameter(&self.state, index, value))
                                          : kOK;
 }
 
-Result DSP::getParameter(int index, float* value, char* valueText, int)
+Result DSP::getParameter(int index, float* value, char* valueText, int valueTextLength)
 {
     KIT_ENTER("DSP::getParameter", "%s %d", Impl(this).name, index);
     UnitImpl& self = Impl(this);
+    if (self.builtIn)
+        return Kit::GetBuiltInParameter(self, index, value, valueText, valueTextLength);
     if (self.kind != UnitKind::Custom || index < 0 || index >= self.description.numparameters)
         return kErrInvalidParam;
     return self.description.getparameter
