@@ -110,7 +110,9 @@ void AudioCustomFilter::Process(const float* in, float* out, unsigned length, in
 {
     const size_t floats = size_t(length) * size_t(std::max(inChannels, 0));
     m_InCallback.store(true);
-    const bool attached = !IsMainThread() && AttachCurrentThreadToDomain(m_Domain) != 0;
+    // The kit's thread joins the filter's domain for the call; a thread the runtime knows already stays as it is.
+    const bool attached =
+        !IsMainThread() && !IsThreadAttachedToScripting() && AttachCurrentThreadToDomain(m_Domain) != 0;
     bool written = false;
     if (ScriptFilterRegistry* registry = m_Registry) {
         MutexLock lock(registry->GetFilterLock());

@@ -73,6 +73,12 @@ void WarnWithContext(const char* message, const Object& context)
     ReportMessage(message, 0, "", __LINE__, kReportWarning, context.GetInstanceID());
 }
 
+bool ClaimedByListener(AudioKit::DSP* dsp)
+{
+    const AudioCustomFilter* filter = AudioCustomFilter::FromDSP(dsp);
+    return filter && filter->GetListener();
+}
+
 void OnSourceDidAddComponent(Component* component, int, MessageData&)
 {
     static_cast<AudioSource*>(component)->ConnectFilters();
@@ -383,8 +389,9 @@ void AudioSource::ConnectFilters()
     if (!m_WetGroup || !GetGameObjectPtr())
         return;
     // Each goes to the head of the chain: the first component ends up nearest the channels and hears them first.
+    // A script filter that a listener claimed stays in the listener's chain: a unit runs in one chain only.
     for (AudioKit::DSP* dsp : CollectAudioFilterDSPs(GetGameObject(), true)) {
-        if (dsp == m_PlayingDSP)
+        if (dsp == m_PlayingDSP || ClaimedByListener(dsp))
             continue;
         CHECK_SOURCE(dsp->remove(), "dsp->remove()");
         CHECK_SOURCE(m_WetGroup->addDSP(dsp, nullptr), "m_wetGroup->addDSP(dsp, 0)");
@@ -586,7 +593,8 @@ void AudioSource::Stop(bool stopOneShots)
         return;
     if (GetGameObjectPtr())
         for (AudioKit::DSP* dsp : CollectAudioFilterDSPs(GetGameObject(), false))
-            CHECK_SOURCE(dsp->remove(), "dsp->remove()");
+            if (!ClaimedByListener(dsp))
+                CHECK_SOURCE(dsp->remove(), "dsp->remove()");
     if (AudioManager* manager = GetAudioManagerPointer())
         manager->RemoveAudioSource(*this);
 }
