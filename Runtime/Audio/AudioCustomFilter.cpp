@@ -58,9 +58,12 @@ void AudioCustomFilter::CreateDSP()
         description.create = &KeepFilterInState;
         description.read = &ReadCallback;
         description.userdata = this;
+        // Bypassed unless its behaviour already runs: enabling and disabling switch it from then on, and a unit
+        // made again after the sound system was rebuilt must not stay silent until the behaviour is switched.
+        const bool running = m_Behaviour->GetEnabled() && m_Behaviour->IsAddedToManager();
         if (CheckAudioKitResult(manager->GetFMODSystem()->createDSP(&description, &m_DSP), kCustomFilterPath, __LINE__,
                                 "GetAudioManager().GetFMODSystem()->createDSP(&dspdesc, &m_DSP)") == kOK)
-            CheckAudioKitResult(m_DSP->setBypass(true), kCustomFilterPath, __LINE__, "m_DSP->setBypass(true)");
+            CheckAudioKitResult(m_DSP->setBypass(!running), kCustomFilterPath, __LINE__, "m_DSP->setBypass(true)");
         else
             m_DSP = nullptr;
     }

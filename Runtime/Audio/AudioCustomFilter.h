@@ -29,8 +29,8 @@ public:
     AudioCustomFilter(const AudioCustomFilter&) = delete;
     AudioCustomFilter& operator=(const AudioCustomFilter&) = delete;
 
-    // The DSP: made bypassed unless audio is disabled (the behaviour's enabled state switches the bypass);
-    // the current managed domain is recorded each time.
+    // The DSP, unless audio is disabled: bypassed unless the behaviour runs (enabled and in its managers), the
+    // behaviour's enabled state switching it from then on; the current managed domain is recorded each time.
     void CreateDSP();
     AudioKit::DSP* GetDSP();
     AudioKit::DSP* GetDSPIfCreated() const { return m_DSP; }
