@@ -404,7 +404,7 @@ public:
     // its volume and levels) times its reverb send (ReverbChannelProperties::room, millibels; -10000 and below
     // is none) to each reverb by its weight; the reverbs' output joins the mix in the unit "SFX Reverb", an
     // input of the soundcard unit (callers may move it), one block after the sends were mixed. From debug level 1
-    // each reverb's turning active is printed at the next update.
+    // each reverb's turning active is printed at the first update that finds it active with properties given.
     Result createReverb(Reverb** reverb);
     // PCM frames held in memory: 32-bit float, interleaved; the kit copies them.
     Result createSound(const float* frames, unsigned frameCount, int channels, int frequency, bool loop, Sound** sound);

@@ -190,8 +190,9 @@ struct ReverbImpl : Reverb
     float maxDistance = 0.0f;
     ReverbProperties properties;
     bool active = false;
-    // Its turning active was printed.
+    // Its turning active was printed; it was given properties.
     bool announced = false;
+    bool propertiesSet = false;
     void* userData = nullptr;
     // Listener 0's weight in it at the last update.
     float weight = 0.0f;

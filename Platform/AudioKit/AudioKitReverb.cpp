@@ -249,7 +249,8 @@ void Kit::WeighReverbs(SystemImpl& system)
 void Kit::AnnounceReverbs(SystemImpl& system)
 {
     for (ReverbImpl* reverb : system.reverbs) {
-        if (!reverb->active || reverb->announced)
+        // Told once it has both turned active and been given properties: as it will sound.
+        if (!reverb->active || reverb->announced || !reverb->propertiesSet)
             continue;
         reverb->announced = true;
         const ReverbProperties& p = reverb->properties;
@@ -352,6 +353,7 @@ Result Reverb::setProperties(const ReverbProperties* properties)
     if (!properties)
         return kErrInvalidParam;
     Impl(this).properties = *properties;
+    Impl(this).propertiesSet = true;
     return kOK;
 }
 

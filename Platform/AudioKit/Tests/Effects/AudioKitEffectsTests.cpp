@@ -449,6 +449,8 @@ TEST_F(AudioKitEffectsTest, AReverbTurningActiveIsPrintedAtTheNextUpdate)
     const Vector at{1, 2, 3};
     ASSERT_EQ(reverb->set3DAttributes(&at, 10, 15), kOK);
     ASSERT_EQ(reverb->setActive(true), kOK);
+    // Active without properties yet: not told.
+    ASSERT_EQ(m_System->update(), kOK);
     ReverbProperties room = Hall();
     room.room = -1000;
     room.decayTime = 0.17f;
