@@ -57,6 +57,7 @@ struct ReverbSettings
 
     bool operator==(const ReverbSettings& other) const = default;
 };
+// A 3D reverb's properties held within the SFX reverb unit's parameter ranges (not a number: the default).
 ReverbSettings SettingsFromProperties(const ReverbProperties& properties);
 
 // A small feedback-delay network: the input summed to one channel, shelved at the HF and LF references, a

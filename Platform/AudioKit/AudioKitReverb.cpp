@@ -43,22 +43,34 @@ inline void Advance(unsigned& at, unsigned capacity)
 }
 } // namespace
 
+namespace {
+// A caller's value held within the parameter's range; not a number gives the default.
+float Within(float value, float low, float high, float otherwise)
+{
+    return std::isnan(value) ? otherwise : std::clamp(value, low, high);
+}
+} // namespace
+
+// The properties held within the SFX reverb unit's parameter ranges, as gains and fractions.
 ReverbSettings SettingsFromProperties(const ReverbProperties& p)
 {
     ReverbSettings settings;
-    settings.roomGain = MillibelsToGain(float(p.room));
-    settings.roomHFGain = MillibelsToGain(float(p.roomHF));
-    settings.roomLFGain = MillibelsToGain(float(p.roomLF));
-    settings.hfReference = p.hfReference;
-    settings.lfReference = p.lfReference;
-    settings.decayTime = p.decayTime;
-    settings.decayHFRatio = p.decayHFRatio;
-    settings.reflectionsGain = MillibelsToGain(float(p.reflections));
-    settings.reflectionsDelay = p.reflectionsDelay;
-    settings.reverbGain = MillibelsToGain(float(p.reverb));
-    settings.reverbDelay = p.reverbDelay;
-    settings.diffusion = p.diffusion / 100.0f;
-    settings.density = p.density / 100.0f;
+    const auto level = [](int millibels, float high) {
+        return MillibelsToGain(std::clamp(float(millibels), -10000.0f, high));
+    };
+    settings.roomGain = level(p.room, 0.0f);
+    settings.roomHFGain = level(p.roomHF, 0.0f);
+    settings.roomLFGain = level(p.roomLF, 0.0f);
+    settings.hfReference = Within(p.hfReference, 20.0f, 20000.0f, 5000.0f);
+    settings.lfReference = Within(p.lfReference, 20.0f, 1000.0f, 250.0f);
+    settings.decayTime = Within(p.decayTime, 0.1f, 20.0f, 1.0f);
+    settings.decayHFRatio = Within(p.decayHFRatio, 0.1f, 2.0f, 0.5f);
+    settings.reflectionsGain = level(p.reflections, 1000.0f);
+    settings.reflectionsDelay = Within(p.reflectionsDelay, 0.0f, 0.3f, 0.02f);
+    settings.reverbGain = level(p.reverb, 2000.0f);
+    settings.reverbDelay = Within(p.reverbDelay, 0.0f, 0.1f, 0.04f);
+    settings.diffusion = Within(p.diffusion, 0.0f, 100.0f, 100.0f) / 100.0f;
+    settings.density = Within(p.density, 0.0f, 100.0f, 100.0f) / 100.0f;
     return settings;
 }
 

@@ -2,14 +2,18 @@
 // disabled, their parameters as the kit hears them, the low-pass's cutoff curve, the reverb filter's presets, and
 // no kit call at all with audio disabled.
 #include "Runtime/Audio/AudioFilter.h"
+#include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/Tests/Support/AudioSourceFixture.h"
+#include "Runtime/Foundation/Tests/Support/FuzzSeeds.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Objects/DestroyObject.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <vector>
 
 using namespace AudioKit;
 
@@ -259,4 +263,64 @@ TEST_F(AudioFilterTest, AReverbFilterPresetOverwritesItsFieldsAtEachUpdate)
         reverb.SetRoom(-500.0f);
         EXPECT_FLOAT_EQ(FilterParameter(dsp, 1), -500.0f) << user;
     }
+}
+
+namespace {
+// A seed of fuzz/corpus/AudioFiltersFuzz: the class choice (0 low-pass, 1 high-pass, 2 echo, 3 distortion, 4
+// chorus, 5 reverb filter, 6 reverb zone) and a script value as two words each, then the stored object.
+void WriteFiltersSeed(const char* folder, const char* name, uint16_t kind, float scriptValue, Object& object)
+{
+    dynamic_array<uint8_t> stored;
+    ASSERT_TRUE(WriteObjectToBuffer(object, stored)) << name;
+    uint32_t bits = 0;
+    std::memcpy(&bits, &scriptValue, sizeof(bits));
+    std::vector<uint8_t> bytes = {uint8_t(kind >> 8),  uint8_t(kind),      uint8_t(bits >> 24),
+                                  uint8_t(bits >> 16), uint8_t(bits >> 8), uint8_t(bits)};
+    bytes.insert(bytes.end(), stored.begin(), stored.end());
+    WriteFuzzSeed(folder, name, bytes);
+}
+} // namespace
+
+// The seeds of fuzz/corpus/AudioFiltersFuzz: every filter at its defaults, the sample's 110 Hz low-pass with its
+// resonance, a low-pass curve over distance, the echo with a script delay of 10.7, a reverb filter on preset 2 and
+// the sample's reverb zone (preset 2) and a user zone.
+TEST_F(AudioFilterTest, WriteFuzzSeedsWhenAsked)
+{
+    const char* folder = FuzzSeedFolder();
+    if (!folder)
+        GTEST_SKIP() << "ORBEL_WRITE_FUZZ_SEEDS is not set";
+    struct Default
+    {
+        const char* name;
+        uint16_t kind;
+        int classID;
+    };
+    const Default defaults[] = {
+        {"low-pass", 0, AudioLowPassFilter::kClassID}, {"high-pass", 1, AudioHighPassFilter::kClassID},
+        {"echo", 2, AudioEchoFilter::kClassID},        {"distortion", 3, AudioDistortionFilter::kClassID},
+        {"chorus", 4, AudioChorusFilter::kClassID},    {"reverb-filter", 5, AudioReverbFilter::kClassID},
+        {"zone", 6, AudioReverbZone::kClassID}};
+    for (const Default& d : defaults) {
+        Object* object = ProduceObject(d.classID, 0, kMemBaseObject, ObjectCreationMode::Default);
+        ASSERT_NE(object, nullptr) << d.name;
+        object->Reset();
+        WriteFiltersSeed(folder, d.name, d.kind, 1.0f, *object);
+    }
+    auto& lowPass = *Produce<AudioLowPassFilter>();
+    lowPass.SetCutoffFrequency(110.05f);
+    WriteFiltersSeed(folder, "sample-low-pass", 0, 110.0f, lowPass);
+    lowPass.GetCutoffCurve() = FilterCurve({FilterKey(0, 1, 0, -0.05f), FilterKey(20, 0, -0.05f, 0)});
+    lowPass.SetLowpassResonanceQ(4.0f);
+    WriteFiltersSeed(folder, "low-pass-over-distance", 0, 5000.0f, lowPass);
+    WriteFiltersSeed(folder, "echo-script-delay", 2, 10.7f, *Produce<AudioEchoFilter>());
+    auto& reverb = *Produce<AudioReverbFilter>();
+    reverb.SetReverbPreset(2);
+    WriteFiltersSeed(folder, "reverb-filter-room", 5, 26.0f, reverb);
+    auto& zone = *Produce<AudioReverbZone>();
+    zone.SetReverbPreset(2);
+    WriteFiltersSeed(folder, "sample-zone", 6, 4.0f, zone);
+    zone.SetReverbPreset(27);
+    zone.SetMinDistance(20.0f);
+    zone.SetRoom(-500);
+    WriteFiltersSeed(folder, "user-zone", 6, -3.0f, zone);
 }
