@@ -147,11 +147,13 @@ float* Kit::Render(UnitImpl* unit, unsigned length, int channels)
         return nullptr;
     if (!unit->active) {
         std::memset(unit->buffer, 0, floats * sizeof(float));
+        unit->silent = true;
         return unit->buffer;
     }
     float* buffer = nullptr;
     if (unit->inputs.size() == 1 && unit->inputs[0]->kind != UnitKind::Voice && unit->inputs[0]->outputs.size() == 1) {
         buffer = Render(unit->inputs[0], length, channels);
+        unit->silent = unit->inputs[0]->silent;
     } else {
         buffer = unit->buffer;
         // The first input to write anything writes the whole block: no clearing pass before it.
@@ -160,9 +162,15 @@ float* Kit::Render(UnitImpl* unit, unsigned length, int channels)
             written |= AddInto(input, buffer, length, channels, !written);
         if (!written)
             std::memset(buffer, 0, floats * sizeof(float));
+        unit->silent = !written;
     }
     if (!buffer || unit->bypass)
         return buffer;
+    // An effect may sound from silence (a tail, a script that writes): what it gives counts as sound.
+    const bool processes = (unit->kind == UnitKind::Custom && unit->description.read) ||
+                           unit->kind == UnitKind::BuiltIn || unit->kind == UnitKind::Reverb;
+    if (processes)
+        unit->silent = false;
     if (unit->kind == UnitKind::Head) {
         const float volume = unit->group->mute ? 0.0f : unit->group->volume;
         if (volume != 1.0f)
@@ -187,10 +195,12 @@ bool Kit::AddInto(UnitImpl* unit, float* out, unsigned length, int channels, boo
 {
     if (unit->kind == UnitKind::Voice)
         return !unit->bypass && AddVoice(*unit->channel, out, length, channels, overwrite);
-    if (!unit->active)
+    // A silent reverb bus adds nothing: no pass over the block for it.
+    if (!unit->active || (unit->kind == UnitKind::Reverb && !(s_System && ReverbsSound(*s_System))))
         return false;
     const float* rendered = Render(unit, length, channels);
-    if (!rendered)
+    // Nothing sounded below it: no pass over the block for zeros.
+    if (!rendered || unit->silent)
         return false;
     const size_t floats = size_t(length) * channels;
     if (overwrite) {

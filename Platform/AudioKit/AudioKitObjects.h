@@ -43,6 +43,8 @@ struct UnitImpl : DSP
     KitVector<UnitImpl*> outputs;
     bool bypass = false;
     bool active = true;
+    // Its last render gave only zeros that nothing processed (so adding it would change nothing).
+    bool silent = false;
     void* userData = nullptr;
     GroupImpl* group = nullptr;     // heads
     ChannelImpl* channel = nullptr; // voices
@@ -249,6 +251,7 @@ struct SystemImpl : System
     int nextReverbIndex = 0;
     UnitImpl* reverbUnit = nullptr;
     KitVector<float> reverbSends[2];
+    bool sendsWritten[2] = {};
     int sendsCurrent = 0;
     bool sendsWanted = false;
     // The system device playing the mix, and how much of the last block it has taken.
@@ -298,6 +301,7 @@ struct Kit
     static void AnnounceReverbs(SystemImpl& system);
     static float* ReverbSends(SystemImpl& system, bool current);
     static void BeginReverbBlock(SystemImpl& system, unsigned length, int channels);
+    static bool ReverbsSound(const SystemImpl& system);
     static void RenderReverbs(SystemImpl& system, float* out, unsigned length, int channels);
 
     // AudioKitChannels.cpp: groups, channels and their levels, the debug lines of a playback.

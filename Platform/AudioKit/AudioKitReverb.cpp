@@ -278,18 +278,33 @@ float* Kit::ReverbSends(SystemImpl& system, bool current)
     return system.reverbSends[current ? system.sendsCurrent : 1 - system.sendsCurrent].data();
 }
 
+// A send buffer is all zeros unless it was written: only a written one is cleared before it is used again.
 void Kit::BeginReverbBlock(SystemImpl& system, unsigned length, int channels)
 {
     const size_t floats = size_t(length) * size_t(channels);
     system.sendsCurrent = 1 - system.sendsCurrent;
-    for (KitVector<float>& sends : system.reverbSends)
-        if (sends.size() != floats)
-            sends.assign(floats, 0.0f);
-    std::fill(system.reverbSends[system.sendsCurrent].begin(), system.reverbSends[system.sendsCurrent].end(), 0.0f);
+    for (int i = 0; i < 2; ++i)
+        if (system.reverbSends[i].size() != floats) {
+            system.reverbSends[i].assign(floats, 0.0f);
+            system.sendsWritten[i] = false;
+        }
+    const int current = system.sendsCurrent;
+    if (system.sendsWritten[current])
+        std::fill(system.reverbSends[current].begin(), system.reverbSends[current].end(), 0.0f);
     // Sends are gathered only while some reverb would hear them.
     system.sendsWanted = false;
     for (const ReverbImpl* reverb : system.reverbs)
         system.sendsWanted = system.sendsWanted || reverb->weight > 0.0f;
+    system.sendsWritten[current] = system.sendsWanted;
+}
+
+// Whether the bus has anything to give this block: some active reverb heard sends or still rings.
+bool Kit::ReverbsSound(const SystemImpl& system)
+{
+    for (const ReverbImpl* reverb : system.reverbs)
+        if (reverb->active && (reverb->weight > 0.0f || !reverb->core.IsQuiet()))
+            return true;
+    return false;
 }
 
 // The bus unit: every active reverb's output of last block's sends, by its weight. Under the lock.
