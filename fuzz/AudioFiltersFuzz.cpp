@@ -34,54 +34,18 @@ void Check(bool condition)
         __builtin_trap();
 }
 
-template <typename T> T* Make()
+using AudioManagerFuzz::Make;
+using AudioManagerFuzz::MixFinite;
+using AudioManagerFuzz::Stage;
+
+Stage& StartAudioOnce()
 {
-    return static_cast<T*>(ProduceObject(T::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+    return AudioManagerFuzz::StartStage();
 }
 
 bool Within(float value, float low, float high)
 {
     return value >= low && value <= high;
-}
-
-struct Stage
-{
-    AudioManager* manager = nullptr;
-    AudioClip* clip = nullptr;
-};
-
-// The manager on the null output, a listener on an active game object and a preloaded clip of a short tone.
-Stage& StartAudioOnce()
-{
-    static Stage stage;
-    if (stage.manager)
-        return stage;
-    const std::string bank = AudioManagerFuzz::ToneBank(1, 1);
-    AudioManagerFuzz::StartDataFolder().AddFile("/game/Data/tone.resS", bank);
-    stage.manager = AudioManagerFuzz::StartManager();
-    GameObject* ears = Make<GameObject>();
-    ears->AddComponentInternal(Make<Transform>());
-    auto* listener = Make<AudioListener>();
-    ears->AddComponentInternal(listener);
-    ears->Activate();
-    listener->AwakeAfterLoad(kAwakeActivation);
-    stage.clip = Make<AudioClip>();
-    StreamedResource resource;
-    resource.m_Source = "/game/Data/tone.resS";
-    resource.m_Size = bank.size();
-    stage.clip->SetResource(resource);
-    stage.clip->SetLoadType(AudioClip::kDecompressOnLoad);
-    stage.clip->SetFormat(1, 22050, 16, 0.1f);
-    stage.clip->AwakeAfterLoad(0);
-    return stage;
-}
-
-void MixFinite(int blocks)
-{
-    std::vector<float> mixed;
-    MixAudioKitBlocks(blocks, &mixed);
-    for (float sample : mixed)
-        Check(std::isfinite(sample));
 }
 
 // The ranges CheckConsistency keeps.

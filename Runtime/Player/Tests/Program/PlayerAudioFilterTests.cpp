@@ -35,24 +35,6 @@ protected:
         return HasFatalFailure() ? RunResult{} : RunWithTimeLimit(kFilterOptions, kTimeLimitSeconds);
     }
 
-    // A curve of `count` keys over 0..1, each of the value.
-    static rapidjson::Value Curve(rapidjson::Document& scene, int count, double value)
-    {
-        auto& allocator = scene.GetAllocator();
-        rapidjson::Value keys(rapidjson::kArrayType);
-        for (int index = 0; index < count; ++index) {
-            rapidjson::Value key(rapidjson::kObjectType);
-            key.AddMember("time", count > 1 ? double(index) / (count - 1) : 0.0, allocator);
-            key.AddMember("value", value, allocator);
-            key.AddMember("inSlope", 0.0, allocator);
-            key.AddMember("outSlope", 0.0, allocator);
-            keys.PushBack(key, allocator);
-        }
-        rapidjson::Value curve(rapidjson::kObjectType);
-        curve.AddMember("m_Curve", keys, allocator);
-        return curve;
-    }
-
     // One more filter of the class on the fountain, with these fields.
     static void AddFountainFilter(rapidjson::Document& scene, int64_t pathID, int classID, const char* className,
                                   std::initializer_list<std::pair<const char*, double>> values)
@@ -102,13 +84,13 @@ TEST_F(PlayerAudioFilterTest, FiltersAndZonesWithBadStoredValuesRunClean)
     const Case cases[] = {
         {"low-pass: no key, NaN resonance",
          [](rapidjson::Document& scene) {
-             SetField(scene, kFountainLowPass, "lowpassLevelCustomCurve", Curve(scene, 0, 0));
+             SetField(scene, kFountainLowPass, "lowpassLevelCustomCurve", KeysCurve(scene, 0, 0));
              SetField(scene, kFountainLowPass, "m_LowpassResonanceQ", rapidjson::Value(kFilterNaN));
          },
          true},
         {"low-pass: many keys of NaN, huge resonance",
          [](rapidjson::Document& scene) {
-             SetField(scene, kFountainLowPass, "lowpassLevelCustomCurve", Curve(scene, 100000, kFilterNaN));
+             SetField(scene, kFountainLowPass, "lowpassLevelCustomCurve", KeysCurve(scene, 100000, kFilterNaN));
              SetField(scene, kFountainLowPass, "m_LowpassResonanceQ", rapidjson::Value(3e38));
          },
          true},
