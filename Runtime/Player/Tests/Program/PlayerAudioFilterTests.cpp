@@ -13,8 +13,6 @@
 
 namespace {
 constexpr int64_t kFilteredFountain = 7;
-constexpr int64_t kFountainLowPass = 7851;
-constexpr int64_t kCameraReverbZone = 5116;
 constexpr const char* kFilterOptions = "-batchmode -nolog -fmoddebuglevel 1";
 constexpr const char* kLowPassLine = "Fountain low-pass passes 0.06 of the tone\n";
 constexpr const char* kZoneLine =

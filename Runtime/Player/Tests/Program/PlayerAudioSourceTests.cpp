@@ -125,14 +125,18 @@ TEST_F(PlayerAudioSourceTest, TheFountainLoopsItsChimeAudiblyNearTheListener)
 
 // The fountain's clip made a half-second 1 kHz tone at 22,050 Hz that plays once: the 48 kHz null output plays it
 // for half a second at 1 kHz, as the kit's lines tell (the playback's duration as it ends, the mix's dominant
-// frequency at close).
+// frequency at close). The fountain's low-pass and the camera's reverb zone are disabled: the zero crossings that
+// measure the pitch would count the reverb's tail too.
 TEST_F(PlayerAudioSourceTest, AClipAtAnotherRatePlaysForItsLengthAtItsPitch)
 {
     CopySampleData();
     WriteChimeSound(R"({ "loadType": 0, "channels": 1, "rate": 22050, "length": 0.5, "encoding": "pcm16",
                          "tone": { "frequency": 1000, "volume": 0.5 } })");
-    const RunResult result = RunWithScene(
-        [](rapidjson::Document& scene) { SetField(scene, kFountainSource, "Loop", rapidjson::Value(false)); });
+    const RunResult result = RunWithScene([](rapidjson::Document& scene) {
+        SetField(scene, kFountainSource, "Loop", rapidjson::Value(false));
+        SetField(scene, kFountainLowPass, "m_Enabled", rapidjson::Value(0));
+        SetField(scene, kCameraReverbZone, "m_Enabled", rapidjson::Value(0));
+    });
     if (HasFatalFailure())
         return;
     ExpectCleanRun(result);

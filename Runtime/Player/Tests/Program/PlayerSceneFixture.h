@@ -106,6 +106,9 @@ inline rapidjson::Value KeysCurve(rapidjson::Document& description, int count, d
 
 // The sample scene's unit cube mesh.
 constexpr int64_t kCubeMesh = 5102;
+// The low-pass filter on the sample's fountain and the reverb zone on its camera.
+constexpr int64_t kFountainLowPass = 7851;
+constexpr int64_t kCameraReverbZone = 5116;
 
 // What the sample's gate keeper logs of the camera that sees the gate.
 constexpr const char* kGateKeeperCameraLine = "watched by Main Camera";
