@@ -26,6 +26,8 @@ class VRDevice;
 
 class Animator;
 class AudioClip;
+class AudioCustomFilter;
+class MonoBehaviour;
 class Object;
 struct Vector3f;
 class MeshGeometryData;
@@ -35,7 +37,8 @@ class CustomBindingHandler;
 struct JobTicket;
 namespace AudioKit {
 struct Guid;
-}
+class DSP;
+} // namespace AudioKit
 
 // The audio module's table for the rest of the engine, in dispatch order. The video-texture passes live here
 // because movie playback is driven from the audio step of the frame. Operations the module does not override
@@ -67,6 +70,13 @@ public:
     }
     // Whether a file extension names a sound type the player can load ("ogg", "wav" and the tracker formats).
     virtual bool IsKnownAudioFileType(const char* /*extension*/) { return false; }
+    // A script behaviour's audio filter (its script reads "OnAudioFilterRead"): its DSP, made on first use; the
+    // filter made for a behaviour and deleted with it (null is ignored); its DSP if made; a DSP's bypass.
+    virtual AudioKit::DSP* GetOrCreateFilterDSP(AudioCustomFilter* /*filter*/) { return nullptr; }
+    virtual AudioCustomFilter* CreateCustomFilter(MonoBehaviour& /*behaviour*/) { return nullptr; }
+    virtual void DeleteCustomFilter(AudioCustomFilter* /*filter*/) {}
+    virtual AudioKit::DSP* GetFilterDSP(AudioCustomFilter* /*filter*/) { return nullptr; }
+    virtual void SetDSPBypass(AudioKit::DSP* /*dsp*/, bool /*bypass*/) {}
     virtual void ApplyAudioManagerSettings(int /*mode*/) {}
     virtual bool SelectOutputDriverByGUID(const AudioKit::Guid* /*guid*/) { return false; }
     virtual void SetPreferredRecordDriverGUID(const AudioKit::Guid* /*guid*/) {}
