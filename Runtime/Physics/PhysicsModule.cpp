@@ -15,6 +15,7 @@
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/Scripting/PhysicsScriptBindings.h"
 #include "Runtime/Physics/Scripting/PhysicsScriptingClasses.h"
+#include "Runtime/Physics/WheelCollider.h"
 
 #include <algorithm>
 
@@ -145,4 +146,6 @@ void RegisterPhysicsClassCallbacks()
                            nullptr, nullptr);
     RegisterClassCallbacks(SphereCollider::kClassID, &SphereCollider::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CapsuleCollider::kClassID, &CapsuleCollider::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(WheelCollider::kClassID, &WheelCollider::RegisterClass, &WheelCollider::InitializeClass,
+                           nullptr, nullptr);
 }
