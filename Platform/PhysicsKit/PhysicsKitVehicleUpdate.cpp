@@ -74,7 +74,52 @@ struct RayCandidates : btBroadphaseRayCallback
     }
 };
 
-// The closest blocking hit of one ray among the scene's query shapes that the pre-filter lets through.
+// A ray against a box at a pose, by its slabs: the distance along the ray and the normal of the face it enters by;
+// a ray that starts inside the box hits it at once, facing back along the ray. False without a hit within length.
+bool RaycastBox(const btTransform& pose, const PxVec3& halfExtents, const WheelRay& ray, btScalar& distance,
+                btVector3& normal)
+{
+    const btVector3 origin = pose.invXform(ray.start);
+    const btVector3 direction = pose.getBasis().transpose() * ray.direction;
+    const btScalar half[3] = {halfExtents.x, halfExtents.y, halfExtents.z};
+    btScalar enter = -BT_LARGE_FLOAT, exit = BT_LARGE_FLOAT;
+    int axis = -1;
+    btScalar face = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (std::fabs(direction[i]) < btScalar(1e-12)) {
+            if (origin[i] < -half[i] || origin[i] > half[i])
+                return false;
+            continue;
+        }
+        const btScalar reciprocal = 1 / direction[i];
+        btScalar near = (-half[i] - origin[i]) * reciprocal, far = (half[i] - origin[i]) * reciprocal;
+        if (near > far)
+            std::swap(near, far);
+        if (near > enter) {
+            enter = near;
+            axis = i;
+            face = direction[i] > 0 ? -1 : 1;
+        }
+        exit = std::min(exit, far);
+        if (enter > exit)
+            return false;
+    }
+    if (exit < 0 || enter > ray.length || axis < 0)
+        return false;
+    if (enter < 0) {
+        distance = 0;
+        normal = -ray.direction;
+        return true;
+    }
+    btVector3 local(0, 0, 0);
+    local[axis] = face;
+    distance = enter;
+    normal = pose.getBasis() * local;
+    return true;
+}
+
+// The closest blocking hit of one ray among the scene's query shapes that the pre-filter lets through: boxes by
+// their slabs, every other shape by Bullet's own ray test.
 bool CastWheelRay(btCollisionWorld& world, const WheelRay& ray, const PxFilterData& filter,
                   PxBatchQueryPreFilterShader preFilter, PxVehicleWheelRayHit& hit)
 {
@@ -92,8 +137,9 @@ bool CastWheelRay(btCollisionWorld& world, const WheelRay& ray, const PxFilterDa
     btTransform from = btTransform::getIdentity(), end = btTransform::getIdentity();
     from.setOrigin(ray.start);
     end.setOrigin(to);
-    PxReal best = 2.0f;
+    btScalar best = ray.length;
     for (PxRigidActor* actor : candidates.actors) {
+        const btTransform actorPose = actor->impl()->ActorPose();
         const PxU32 count = actor->getNbShapes();
         for (PxU32 i = 0; i < count; ++i) {
             PxShape* shape = nullptr;
@@ -103,22 +149,33 @@ bool CastWheelRay(btCollisionWorld& world, const WheelRay& ray, const PxFilterDa
             PxU32 hitFlags = 0;
             if (preFilter && preFilter(filter, shape->getQueryFilterData(), nullptr, 0, hitFlags) == 0)
                 continue;
-            const auto* geometry = static_cast<const btCollisionShape*>(shape->getBulletShape());
-            btCollisionObject object;
-            const btTransform pose = ToBullet(shape->getWorldPose());
-            object.setCollisionShape(const_cast<btCollisionShape*>(geometry));
-            object.setWorldTransform(pose);
-            ClosestRayHit result;
-            btCollisionWorld::rayTestSingle(from, end, &object, geometry, pose, result);
-            if (!result.hasHit() || result.m_closestHitFraction >= best)
+            const btTransform pose = actorPose * ToBullet(shape->getLocalPose());
+            btScalar distance = 0;
+            btVector3 normal;
+            PxBoxGeometry box;
+            if (shape->getBoxGeometry(box)) {
+                if (!RaycastBox(pose, box.halfExtents, ray, distance, normal))
+                    continue;
+            } else {
+                const auto* geometry = static_cast<const btCollisionShape*>(shape->getBulletShape());
+                btCollisionObject object;
+                object.setCollisionShape(const_cast<btCollisionShape*>(geometry));
+                object.setWorldTransform(pose);
+                ClosestRayHit result;
+                btCollisionWorld::rayTestSingle(from, end, &object, geometry, pose, result);
+                if (!result.hasHit())
+                    continue;
+                distance = result.m_closestHitFraction * ray.length;
+                normal = result.normal.fuzzyZero() ? -ray.direction : result.normal.normalized();
+            }
+            if (distance >= best && hit.hit)
                 continue;
-            best = result.m_closestHitFraction;
+            best = distance;
             hit.hit = true;
             hit.actor = actor;
             hit.shape = shape;
-            hit.distance = best * ray.length;
-            hit.position = FromBullet(ray.start.lerp(to, best));
-            const btVector3 normal = result.normal.fuzzyZero() ? -ray.direction : result.normal.normalized();
+            hit.distance = distance;
+            hit.position = FromBullet(ray.start + ray.direction * distance);
             hit.normal = FromBullet(normal);
         }
     }
@@ -442,13 +499,10 @@ void UpdateVehicle(PxVehicleWheels& vehicle, PxReal timestep, PxReal gravity, Px
     context.minLongSlipDenominator = data.getMinLongSlipDenominator();
     context.timestep = timestep;
 
-    WheelState states[PX_MAX_NB_WHEELS];
-    std::vector<WheelState> many;
-    WheelState* state = states;
-    if (wheels > PX_MAX_NB_WHEELS) {
-        many.resize(wheels);
-        state = many.data();
-    }
+    // Kept from update to update: only the vehicle's own wheels are made afresh.
+    static thread_local std::vector<WheelState> s_States;
+    s_States.assign(wheels, WheelState());
+    WheelState* state = s_States.data();
     for (PxU32 w = 0; w < wheels; ++w) {
         PrepareWheel(noDrive, vehicle, body, frame, w, state[w]);
         context.grounded += state[w].grounded ? 1 : 0;
