@@ -286,6 +286,59 @@ TEST_F(PhysicsKitVehicleTest, RaysPastTheResultsAreReportedAndTheirWheelsStayInT
     FreeVehicles();
 }
 
+// Boxes by their slabs, at any turn, and other shapes by Bullet's ray test: the same contact for the same surface.
+TEST_F(PhysicsKitVehicleTest, RaysMeetTurnedBoxesAndOtherShapesAlike)
+{
+    const float angle = 0.2f;
+    const PxQuat tilt(0, 0, std::sin(angle / 2), std::cos(angle / 2));
+    struct Case
+    {
+        const char* name;
+        bool sphere;
+        PxTransform pose;
+        float height, normalX;
+    };
+    const Case cases[] = {
+        {"a level box", false, PxTransform(PxVec3(0, -0.5f, 0)), 0.0f, 0.0f},
+        // Its top face through the origin, turned about z: under x = 0.6 it lies 0.6 tan(0.2) higher.
+        {"a turned box", false, PxTransform(PxVec3(0.5f * std::sin(angle), -0.5f * std::cos(angle), 0), tilt),
+         0.6f * std::tan(angle), -std::sin(angle)},
+        {"a sphere", true, PxTransform(PxVec3(0.6f, -10.0f, 0)), 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PxRigidStatic* floor = m_Physics->createRigidStatic(c.pose);
+        if (c.sphere)
+            floor->createShape(PxSphereGeometry(10.0f), *m_Material);
+        else
+            floor->createShape(PxBoxGeometry(20, 0.5f, 20), *m_Material);
+        m_Scene->addActor(*floor);
+        Vehicle(0.75f, {PxVec3(0.6f, -0.35f, 0)});
+        Step(4);
+        ASSERT_FALSE(m_Results[0].isInAir);
+        EXPECT_NEAR(m_Results[0].tireContactPoint.x, 0.6f, 1e-3f);
+        EXPECT_NEAR(m_Results[0].tireContactPoint.y, c.height, 2e-3f);
+        EXPECT_NEAR(m_Results[0].tireContactNormal.x, c.normalX, 2e-3f);
+        EXPECT_EQ(m_Results[0].tireContactActor, floor);
+        FreeVehicles();
+        floor->release();
+    }
+}
+
+// A ray that starts inside the ground finds it at once: the suspension is fully compressed.
+TEST_F(PhysicsKitVehicleTest, AWheelStartingInsideTheGroundIsFullyCompressed)
+{
+    PxRigidStatic* floor = m_Physics->createRigidStatic(PxTransform(PxVec3(0, 0, 0)));
+    floor->createShape(PxBoxGeometry(20, 2.0f, 20), *m_Material);
+    m_Scene->addActor(*floor);
+    Vehicle(1.0f, {PxVec3(0, -0.35f, 0)});
+    Step(1);
+    ASSERT_FALSE(m_Results[0].isInAir);
+    EXPECT_EQ(m_Results[0].suspJounce, 0.15f);
+    EXPECT_EQ(m_Results[0].tireContactNormal, PxVec3(0, 1, 0));
+    FreeVehicles();
+}
+
 TEST_F(PhysicsKitVehicleTest, ASleepingVehicleWaitsForADriveTorque)
 {
     Floor();
