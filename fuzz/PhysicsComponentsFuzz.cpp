@@ -6,6 +6,7 @@
 // A first byte from 0xA0 to 0xBF reads a wheel collider instead, with parameters from the input before the stored
 // bytes (see the wheel block below).
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/WheelFuzzParameters.h"
 
 #include "Platform/PhysicsKit/PhysicsKitStandIn.h"
 #include "Runtime/Foundation/Utilities/ModuleCallbacks.h"
@@ -138,19 +139,6 @@ void Exercise(Object& object)
 // Every one is reviewed: the kit gets finite data or refuses it, the chassis's pose and speed, every wheel result
 // and every wheel speed stay finite, and once the objects go no vehicle is left in the registry.
 namespace {
-struct WheelFuzzParameters
-{
-    uint8_t wheels;
-    uint8_t steps;
-    uint16_t disabled;
-    float motor, brake, steer;
-    float threshold;
-    int32_t below, above;
-    float mass;
-    float centre[3];
-    float scale;
-};
-
 WheelFuzzParameters TakeWheelParameters(FuzzInput& input)
 {
     WheelFuzzParameters parameters;

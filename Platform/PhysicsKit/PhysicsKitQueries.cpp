@@ -94,23 +94,6 @@ int TriangleOf(const btCollisionWorld::LocalShapeInfo* info)
     return info ? info->m_triangleIndex : -1;
 }
 
-struct ClosestRay : btCollisionWorld::RayResultCallback
-{
-    btVector3 normal;
-    int triangle = -1;
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override
-    {
-        if (result.m_hitFraction > m_closestHitFraction)
-            return m_closestHitFraction;
-        m_closestHitFraction = result.m_hitFraction;
-        m_collisionObject = result.m_collisionObject;
-        normal = normalInWorldSpace ? result.m_hitNormalLocal
-                                    : m_collisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
-        triangle = TriangleOf(result.m_localShapeInfo);
-        return result.m_hitFraction;
-    }
-};
-
 struct ClosestSweep : btCollisionWorld::ConvexResultCallback
 {
     btVector3 point, normal;
@@ -193,7 +176,7 @@ bool RaycastShape(const btCollisionShape& shape, const btTransform& pose, const 
     }
     const btVector3 to = from + ToBullet(direction) * distance;
     ShapeObject target(&shape, pose);
-    ClosestRay result;
+    ClosestRay result(&TriangleOf);
     btTransform fromPose = btTransform::getIdentity(), toPose = btTransform::getIdentity();
     fromPose.setOrigin(from);
     toPose.setOrigin(to);

@@ -46,21 +46,6 @@ WheelRay RayOf(const VehicleFrame& frame, const PxVehicleWheelsSimData& data, Px
     return {rest - direction * (compression + radius), direction, 2.0f * radius + compression + droop};
 }
 
-struct ClosestRayHit : btCollisionWorld::RayResultCallback
-{
-    btVector3 normal;
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override
-    {
-        if (result.m_hitFraction > m_closestHitFraction)
-            return m_closestHitFraction;
-        m_closestHitFraction = result.m_hitFraction;
-        m_collisionObject = result.m_collisionObject;
-        normal = normalInWorldSpace ? result.m_hitNormalLocal
-                                    : m_collisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
-        return result.m_hitFraction;
-    }
-};
-
 // The actors along a ray, as the broad phase finds them (the buffer is kept from ray to ray).
 struct RayCandidates : btBroadphaseRayCallback
 {
@@ -161,7 +146,7 @@ bool CastWheelRay(btCollisionWorld& world, const WheelRay& ray, const PxFilterDa
                 btCollisionObject object;
                 object.setCollisionShape(const_cast<btCollisionShape*>(geometry));
                 object.setWorldTransform(pose);
-                ClosestRayHit result;
+                ClosestRay result;
                 btCollisionWorld::rayTestSingle(from, end, &object, geometry, pose, result);
                 if (!result.hasHit())
                     continue;

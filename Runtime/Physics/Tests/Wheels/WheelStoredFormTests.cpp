@@ -1,6 +1,7 @@
 // The wheel collider's stored form: its fields in order byte for byte, every read mode, the consistency check; and
 // the seeds of the physics components' fuzz program's wheel block.
 #include "Runtime/Foundation/Tests/Support/FuzzSeeds.h"
+#include "fuzz/WheelFuzzParameters.h"
 #include "Runtime/Physics/Tests/Wheels/WheelFixture.h"
 
 #include <cstring>
@@ -99,21 +100,6 @@ TEST_F(WheelStoredFormTest, TheConstructorAndResetGiveTheirOwnDefaultsAndTheChec
             << target;
     }
 }
-
-// The parameter block the fuzz program's wheel block reads first (fuzz/PhysicsComponentsFuzz.cpp), in its layout.
-struct WheelFuzzParameters
-{
-    uint8_t wheels;
-    uint8_t steps;
-    uint16_t disabled;
-    float motor, brake, steer;
-    float threshold;
-    int32_t below, above;
-    float mass;
-    float centre[3];
-    float scale;
-};
-static_assert(sizeof(WheelFuzzParameters) == 48, "the fuzz program's parameter block");
 
 TEST_F(WheelStoredFormTest, WriteFuzzSeedsWhenAsked)
 {

@@ -27,6 +27,18 @@ protected:
         curve.AddMember("m_Stiffness", stiffness, allocator);
         return curve;
     }
+
+    // The sample with its scene written from the description, run in batch mode; a clean run.
+    RunResult RunScene(const rapidjson::Document& scene)
+    {
+        CopySampleData();
+        WriteDataFile("level0", scene);
+        if (HasFatalFailure())
+            return {};
+        const RunResult result = RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
+        ExpectCleanRun(result);
+        return result;
+    }
 };
 
 TEST_F(PlayerWheelColliderTest, TheSamplesCartStandsOnItsFourWheels)
@@ -60,12 +72,9 @@ TEST_F(PlayerWheelColliderTest, WheelsStoredWithImpossibleValuesStillCarryTheCar
     spring.AddMember("damper", -4500.0, allocator);
     spring.AddMember("targetPosition", 7.0, allocator);
     SetField(scene, kWheels[2], "m_SuspensionSpring", std::move(spring));
-    CopySampleData();
-    WriteDataFile("level0", scene);
+    const RunResult result = RunScene(scene);
     if (HasFatalFailure())
         return;
-    const RunResult result = RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
-    ExpectCleanRun(result);
     EXPECT_NE(result.output.find(kCartLine), std::string::npos) << result.output;
     EXPECT_EQ(result.output.find("invalid parameter"), std::string::npos) << result.output;
 }
@@ -81,12 +90,9 @@ TEST_F(PlayerWheelColliderTest, AWheelWithoutABodySaysSoAndTheRunGoesOn)
     transform.RemoveMember("m_Father");
     rapidjson::Value& cart = FieldsOf(scene, 22001);
     cart["m_Children"].PopBack();
-    CopySampleData();
-    WriteDataFile("level0", scene);
+    const RunResult result = RunScene(scene);
     if (HasFatalFailure())
         return;
-    const RunResult result = RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
-    ExpectCleanRun(result);
     EXPECT_NE(result.output.find("WheelCollider requires an attached Rigidbody to function."), std::string::npos)
         << result.output;
     // Three wheels carry the cart, whose centre lies on the line between two of them (the third's share is 0, and
