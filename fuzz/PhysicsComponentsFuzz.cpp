@@ -173,6 +173,13 @@ void MakeWheelGroundOnce()
     box->AwakeAfterLoad(kAwakeActivation);
 }
 
+// A centre of mass within a kilometre of its body (far enough to leave every wheel polygon): one many orders of
+// magnitude farther off is beyond what the body's single-precision step keeps finite, wheels or none.
+float NearCentre(float v)
+{
+    return std::isfinite(v) ? std::fmod(v, 1000.0f) : v;
+}
+
 void CheckFinite(const Vector3f& v)
 {
     Check(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z));
@@ -223,7 +230,8 @@ void ExerciseWheel(Object& object, const WheelFuzzParameters& parameters)
         children.push_back(&child);
         wheels.push_back(wheel);
     }
-    body->SetCenterOfMass(Vector3f(parameters.centre[0], parameters.centre[1], parameters.centre[2]));
+    body->SetCenterOfMass(
+        Vector3f(NearCentre(parameters.centre[0]), NearCentre(parameters.centre[1]), NearCentre(parameters.centre[2])));
     for (int i = 0; i < count; ++i)
         if (parameters.disabled & (1u << (i % 16)))
             wheels[i]->SetEnabled(false);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 using namespace physicskit;
 
@@ -13,6 +14,10 @@ namespace {
 constexpr PxReal kTwoPi = 6.2831853f;
 // Wheel speeds stay within this (rad/s): a torque from a script must not carry a wheel to infinity.
 constexpr PxReal kMaxWheelSpeed = 1e6f;
+// Force points count within this of the centre of mass, and the suspension's travel as at most this long (m):
+// farther off, single precision loses an arm's small components to rounding and the speed of its point swamps every
+// limit of the step; a longer travel lets the suspension's limit reach speeds that overflow.
+constexpr PxReal kMaxReach = 1e4f;
 
 // The vehicle's frame: the actor's rotation about its centre of mass.
 struct VehicleFrame
@@ -240,6 +245,21 @@ btVector3 PointVelocity(const btRigidBody& body, const btVector3& point)
     return body.getVelocityInLocalPoint(point - body.getCenterOfMassPosition());
 }
 
+// The arm towards a force point, shortened to the most reach; measured by its largest component first, since the
+// length of an arm near the float range overflows.
+btVector3 LimitArm(btVector3 arm)
+{
+    constexpr btScalar kMost = std::numeric_limits<btScalar>::max();
+    for (int i = 0; i < 3; ++i)
+        arm[i] = std::clamp(arm[i], -kMost, kMost);
+    const btScalar largest = std::max({std::fabs(arm.x()), std::fabs(arm.y()), std::fabs(arm.z())});
+    if (!(largest > kMaxReach / 2))
+        return arm;
+    const btVector3 unit = arm / largest;
+    const btScalar length = largest * unit.length();
+    return length > kMaxReach ? unit * (kMaxReach / unit.length()) : arm;
+}
+
 PxReal SignOfSpeed(PxReal value)
 {
     return value >= 0.0f ? 1.0f : -1.0f;
@@ -305,7 +325,7 @@ void PrepareWheel(const PxVehicleNoDrive* noDrive, PxVehicleWheels& vehicle, con
     state.radius = std::max(wheel.mRadius, 0.0f);
     state.compression = std::max(suspension.mMaxCompression, 0.0f);
     state.droop = std::max(suspension.mMaxDroop, 0.0f);
-    state.travel = 2.0f * state.radius + state.compression + state.droop;
+    state.travel = std::min(2.0f * state.radius + state.compression + state.droop, kMaxReach);
     state.moment = wheel.mMOI > 1e-6f ? wheel.mMOI : std::max(0.5f * wheel.mMass * state.radius * state.radius, 1e-6f);
     state.damping = std::max(wheel.mDampingRate, 0.0f);
     state.sprungMass = std::max(suspension.mSprungMass, 0.0f);
@@ -318,8 +338,8 @@ void PrepareWheel(const PxVehicleNoDrive* noDrive, PxVehicleWheels& vehicle, con
         state.brake = std::fabs(noDrive->getBrakeTorque(w));
     }
     state.down = frame.Direction(data.getSuspTravelDirection(w));
-    state.suspensionArm = frame.Point(data.getSuspForceAppPointOffset(w)) - frame.centre;
-    state.tireArm = frame.Point(data.getTireForceAppPointOffset(w)) - frame.centre;
+    state.suspensionArm = LimitArm(frame.rotation * ToBullet(data.getSuspForceAppPointOffset(w)));
+    state.tireArm = LimitArm(frame.rotation * ToBullet(data.getTireForceAppPointOffset(w)));
     state.hit = vehicle.mWheelsDynData.RayHit(w);
     state.grounded = state.enabled && state.hit.fresh && state.hit.hit;
     if (!state.grounded) {

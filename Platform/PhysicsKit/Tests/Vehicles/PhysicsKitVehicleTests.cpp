@@ -361,4 +361,32 @@ TEST_F(PhysicsKitVehicleTest, ASleepingVehicleWaitsForADriveTorque)
     FreeVehicles();
 }
 
+// Force points a script or stored data can put at the edge of the float range (their arms overflow): the update
+// keeps the body's motion and the wheels' results finite, the body turning and driven. (The fuzz program's kept
+// seeds hold the engine's own cases: a force point far above the body, a vast travel under a light one.)
+TEST_F(PhysicsKitVehicleTest, ForcePointsAtTheEdgeOfTheFloatRangeKeepTheBodyFinite)
+{
+    Floor();
+    PxVehicleNoDrive* vehicle = Vehicle(0.75f, {PxVec3(-0.6f, -0.35f, 0.8f), PxVec3(0.6f, -0.35f, 0.8f),
+                                                PxVec3(-0.6f, -0.35f, -0.8f), PxVec3(0.6f, -0.35f, -0.8f)});
+    const float most = std::numeric_limits<float>::max();
+    vehicle->mWheelsSimData.setSuspForceAppPointOffset(1, PxVec3(most, most, -most));
+    vehicle->mWheelsSimData.setTireForceAppPointOffset(1, PxVec3(most, most, most));
+    for (PxU32 w = 0; w < 4; ++w) {
+        vehicle->setDriveTorque(w, 100.0f);
+        vehicle->setSteerAngle(w, 0.17f);
+    }
+    PxRigidDynamic* actor = vehicle->getRigidDynamicActor();
+    actor->setAngularVelocity(PxVec3(0.1f, 0.2f, 0.3f));
+    for (int i = 0; i < 5; ++i)
+        Step(8);
+    EXPECT_TRUE(actor->getGlobalPose().isValid());
+    EXPECT_TRUE(actor->getLinearVelocity().isFinite());
+    EXPECT_TRUE(actor->getAngularVelocity().isFinite());
+    for (const PxWheelQueryResult& result : m_Results)
+        EXPECT_TRUE(std::isfinite(result.suspSpringForce) && std::isfinite(result.longitudinalSlip) &&
+                    std::isfinite(result.lateralSlip));
+    FreeVehicles();
+}
+
 } // namespace physics_kit_vehicle_tests
