@@ -69,6 +69,19 @@ inline PxTransform FromBullet(const btTransform& pose)
     return PxTransform(FromBullet(pose.getOrigin()), PxQuat(q.x(), q.y(), q.z(), q.w()));
 }
 
+// The actor's scene-query shapes in order, until the visit answers false; false when it did.
+template <typename Visit> bool VisitSceneQueryShapes(PxRigidActor& actor, Visit&& visit)
+{
+    const PxU32 count = actor.getNbShapes();
+    for (PxU32 i = 0; i < count; ++i) {
+        PxShape* shape = nullptr;
+        actor.getShapes(&shape, 1, i);
+        if (shape && (shape->getFlags() & PxShapeFlag::eSCENE_QUERY_SHAPE) && !visit(*shape))
+            return false;
+    }
+    return true;
+}
+
 // The closest hit of a ray tested against one shape: its fraction, its normal in world space and, for meshes, the
 // triangle Bullet names (through the caller's reading of the shape info; -1 without one).
 struct ClosestRay : btCollisionWorld::RayResultCallback

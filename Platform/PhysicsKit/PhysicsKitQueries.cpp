@@ -329,22 +329,16 @@ void VisitQueryShapes(const std::vector<PxRigidActor*>& actors, const PxQueryFil
         const bool dynamic = actor->getConcreteType() == PxConcreteType::eRIGID_DYNAMIC;
         if (!(filterData.flags & (dynamic ? PxQueryFlag::eDYNAMIC : PxQueryFlag::eSTATIC)))
             continue;
-        const PxU32 count = actor->getNbShapes();
-        for (PxU32 i = 0; i < count; ++i) {
-            PxShape* shape = nullptr;
-            actor->getShapes(&shape, 1, i);
-            if (!shape || !(shape->getFlags() & PxShapeFlag::eSCENE_QUERY_SHAPE))
-                continue;
+        const bool goOn = VisitSceneQueryShapes(*actor, [&](PxShape& shape) {
             PxQueryHitType::Enum type = PxQueryHitType::eBLOCK;
             if ((filterData.flags & PxQueryFlag::ePREFILTER) && filter) {
                 PxU32 hitFlags = 0;
-                type = filter->preFilter(filterData.data, shape, actor, hitFlags);
+                type = filter->preFilter(filterData.data, &shape, actor, hitFlags);
             }
-            if (type == PxQueryHitType::eNONE)
-                continue;
-            if (!visit(*actor, *shape, type))
-                return;
-        }
+            return type == PxQueryHitType::eNONE || visit(*actor, shape, type);
+        });
+        if (!goOn)
+            return;
     }
 }
 

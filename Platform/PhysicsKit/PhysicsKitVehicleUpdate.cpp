@@ -108,6 +108,29 @@ bool RaycastBox(const btTransform& pose, const PxVec3& halfExtents, const WheelR
     return true;
 }
 
+// Where a wheel's ray meets one shape at a pose: boxes by their slabs, every other shape by Bullet's own ray test.
+bool WheelRayMeetsShape(const PxShape& shape, const btTransform& pose, const WheelRay& ray, btScalar& distance,
+                        btVector3& normal)
+{
+    PxBoxGeometry box;
+    if (shape.getBoxGeometry(box))
+        return RaycastBox(pose, box.halfExtents, ray, distance, normal);
+    const auto* geometry = static_cast<const btCollisionShape*>(shape.getBulletShape());
+    btCollisionObject object;
+    object.setCollisionShape(const_cast<btCollisionShape*>(geometry));
+    object.setWorldTransform(pose);
+    btTransform from = btTransform::getIdentity(), end = btTransform::getIdentity();
+    from.setOrigin(ray.start);
+    end.setOrigin(ray.start + ray.direction * ray.length);
+    ClosestRay result;
+    btCollisionWorld::rayTestSingle(from, end, &object, geometry, pose, result);
+    if (!result.hasHit())
+        return false;
+    distance = result.m_closestHitFraction * ray.length;
+    normal = result.normal.fuzzyZero() ? -ray.direction : result.normal.normalized();
+    return true;
+}
+
 // The closest blocking hit of one ray among the scene's query shapes that the pre-filter lets through: boxes by
 // their slabs, every other shape by Bullet's own ray test.
 bool CastWheelRay(btCollisionWorld& world, const WheelRay& ray, const PxFilterData& filter,
@@ -124,50 +147,27 @@ bool CastWheelRay(btCollisionWorld& world, const WheelRay& ray, const PxFilterDa
         candidates.m_signs[i] = candidates.m_rayDirectionInverse[i] < 0.0f;
     candidates.m_lambda_max = ray.length;
     world.getBroadphase()->rayTest(ray.start, to, candidates);
-    btTransform from = btTransform::getIdentity(), end = btTransform::getIdentity();
-    from.setOrigin(ray.start);
-    end.setOrigin(to);
     btScalar best = ray.length;
     for (PxRigidActor* actor : candidates.actors) {
         const btTransform actorPose = actor->impl()->ActorPose();
-        const PxU32 count = actor->getNbShapes();
-        for (PxU32 i = 0; i < count; ++i) {
-            PxShape* shape = nullptr;
-            actor->getShapes(&shape, 1, i);
-            if (!shape || !(shape->getFlags() & PxShapeFlag::eSCENE_QUERY_SHAPE))
-                continue;
+        VisitSceneQueryShapes(*actor, [&](PxShape& shape) {
             PxU32 hitFlags = 0;
-            if (preFilter && preFilter(filter, shape->getQueryFilterData(), nullptr, 0, hitFlags) == 0)
-                continue;
-            const btTransform pose = actorPose * ToBullet(shape->getLocalPose());
+            if (preFilter && preFilter(filter, shape.getQueryFilterData(), nullptr, 0, hitFlags) == 0)
+                return true;
             btScalar distance = 0;
             btVector3 normal;
-            PxBoxGeometry box;
-            if (shape->getBoxGeometry(box)) {
-                if (!RaycastBox(pose, box.halfExtents, ray, distance, normal))
-                    continue;
-            } else {
-                const auto* geometry = static_cast<const btCollisionShape*>(shape->getBulletShape());
-                btCollisionObject object;
-                object.setCollisionShape(const_cast<btCollisionShape*>(geometry));
-                object.setWorldTransform(pose);
-                ClosestRay result;
-                btCollisionWorld::rayTestSingle(from, end, &object, geometry, pose, result);
-                if (!result.hasHit())
-                    continue;
-                distance = result.m_closestHitFraction * ray.length;
-                normal = result.normal.fuzzyZero() ? -ray.direction : result.normal.normalized();
-            }
-            if (distance >= best && hit.hit)
-                continue;
+            if (!WheelRayMeetsShape(shape, actorPose * ToBullet(shape.getLocalPose()), ray, distance, normal) ||
+                (distance >= best && hit.hit))
+                return true;
             best = distance;
             hit.hit = true;
             hit.actor = actor;
-            hit.shape = shape;
+            hit.shape = &shape;
             hit.distance = distance;
             hit.position = FromBullet(ray.start + ray.direction * distance);
             hit.normal = FromBullet(normal);
-        }
+            return true;
+        });
     }
     return hit.hit;
 }

@@ -1,5 +1,6 @@
 #include "Platform/PhysicsKit/PhysicsKit.h"
 #include "Platform/PhysicsKit/PhysicsKitStandIn.h"
+#include "Platform/PhysicsKit/Tests/Support/PhysicsKitTestCallbacks.h"
 
 #include <gtest/gtest.h>
 
@@ -37,18 +38,6 @@ public:
         reports.push_back(std::to_string(code) + " " + message);
     }
     std::vector<std::string> reports;
-};
-
-// Runs every task at once on the submitting thread.
-class InlineDispatcher : public PxCpuDispatcher
-{
-public:
-    void submitTask(PxBaseTask& task) override
-    {
-        task.run();
-        task.release();
-    }
-    PxU32 getWorkerCount() const override { return 0; }
 };
 
 struct Done : PxLightCpuTask
@@ -140,7 +129,7 @@ protected:
 
     CountingAllocator m_Allocator;
     RecordingErrors m_Errors;
-    InlineDispatcher m_Dispatcher;
+    InlineTestDispatcher m_Dispatcher;
     PxFoundation* m_Foundation = nullptr;
     PxPhysics* m_Physics = nullptr;
     PxScene* m_Scene = nullptr;

@@ -2,27 +2,17 @@
 // rays' results and the update of a vehicle on a floor.
 #include "Platform/PhysicsKit/PhysicsKit.h"
 #include "Platform/PhysicsKit/PhysicsKitStandIn.h"
+#include "Platform/PhysicsKit/Tests/Support/PhysicsKitTestCallbacks.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 #include <numeric>
 #include <string>
 #include <vector>
 
 namespace physics_kit_vehicle_tests {
-
-class Allocator : public PxAllocatorCallback
-{
-public:
-    void* allocate(size_t size, const char*, const char*, int) override
-    {
-        return std::aligned_alloc(16, (size + 15) & ~size_t(15));
-    }
-    void deallocate(void* block) override { std::free(block); }
-};
 
 class Errors : public PxErrorCallback
 {
@@ -36,17 +26,6 @@ public:
         return count;
     }
     std::vector<std::string> reports;
-};
-
-class Inline : public PxCpuDispatcher
-{
-public:
-    void submitTask(PxBaseTask& task) override
-    {
-        task.run();
-        task.release();
-    }
-    PxU32 getWorkerCount() const override { return 0; }
 };
 
 struct Completion : PxLightCpuTask
@@ -159,9 +138,9 @@ protected:
         m_Vehicles.clear();
     }
 
-    Allocator m_Allocator;
+    AlignedTestAllocator m_Allocator;
     Errors m_Errors;
-    Inline m_Dispatcher;
+    InlineTestDispatcher m_Dispatcher;
     PxFoundation* m_Foundation = nullptr;
     PxPhysics* m_Physics = nullptr;
     PxScene* m_Scene = nullptr;
