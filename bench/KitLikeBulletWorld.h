@@ -75,6 +75,7 @@ public:
 
     void Step(float dt) { m_World->stepSimulation(dt, 0, dt); }
     btDispatcher* Dispatcher() { return &m_Dispatcher; }
+    btDiscreteDynamicsWorld& World() { return *m_World; }
     const std::vector<std::unique_ptr<btRigidBody>>& Bodies() const { return m_Bodies; }
 
     int CountAwake() const

@@ -5,9 +5,10 @@
 // steps the scene once. A mesh collider whose mesh is not there takes a cube, so that its convex and trigger rules
 // meet a real mesh. Whatever was read, the kit only ever gets finite sizes and poses, the body's mass stays in its
 // range, a joint's frames, angle and range stay finite and ordered, and the objects go again without fault.
-// A first byte from 0xC0 reads a character controller (even) or a terrain collider (odd) instead, with parameters
-// from the input before the stored bytes (see the controller and terrain block below).
+// A first byte from 0xA0 to 0xBF reads a wheel collider instead, one from 0xC0 a character controller (even) or a
+// terrain collider (odd), each with parameters from the input before the stored bytes (see their blocks below).
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/WheelFuzzParameters.h"
 
 #include "Platform/PhysicsKit/PhysicsKitStandIn.h"
 #include "Runtime/Foundation/Utilities/ModuleCallbacks.h"
@@ -29,6 +30,7 @@
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/SpringJoint.h"
 #include "Runtime/Physics/TerrainCollider.h"
+#include "Runtime/Physics/WheelCollider.h"
 #include "Runtime/Player/PlayerClasses.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Terrain/TerrainData.h"
@@ -422,6 +424,163 @@ void RunControllerBlock(const uint8_t* data, size_t size)
 }
 } // namespace
 
+// ---- wheel colliders ----
+// What a stored or script value divides or indexes by here: a wheel's radius, travel, target position and force
+// point (zero, negative, NaN, infinite, under any y scale), its mass and damping rate (the wheel's inertia), both
+// friction curves (extremum and asymptote slips and values: the curve's branches and the friction ellipse), the
+// body's mass and centre (the sprung masses' solve and its equal shares), the slots (up to 22 wheels for the 20
+// slots, any of them disabled and taken again), motor and brake torques, steer angles and the sub-step counts.
+// Every one is reviewed: the kit gets finite data or refuses it, the chassis's pose and speed, every wheel result
+// and every wheel speed stay finite, and once the objects go no vehicle is left in the registry.
+namespace {
+WheelFuzzParameters TakeWheelParameters(FuzzInput& input)
+{
+    WheelFuzzParameters parameters;
+    std::memset(&parameters, 0, sizeof(parameters));
+    const size_t count = input.RestSize() < sizeof(parameters) ? input.RestSize() : sizeof(parameters);
+    std::memcpy(&parameters, input.Rest(), count);
+    input.Skip(count);
+    return parameters;
+}
+
+GameObject& PlacedObject(const Vector3f& position)
+{
+    auto* gameObject = Make<GameObject>(GameObject::kClassID);
+    auto* transform = Make<Transform>(Transform::kClassID);
+    gameObject->AddComponentInternal(transform);
+    transform->SetPosition(position);
+    gameObject->Activate();
+    return *gameObject;
+}
+
+// The ground the wheels stand on, made once.
+void MakeWheelGroundOnce()
+{
+    static bool s_Made = false;
+    if (s_Made)
+        return;
+    s_Made = true;
+    GameObject& ground = PlacedObject(Vector3f(0, -0.5f, 0));
+    auto* box = Make<BoxCollider>(BoxCollider::kClassID);
+    ground.AddComponentInternal(box);
+    box->SetSize(Vector3f(100, 1, 100));
+    box->AwakeAfterLoad(kAwakeActivation);
+}
+
+// A centre of mass within a kilometre of its body (far enough to leave every wheel polygon): one many orders of
+// magnitude farther off is beyond what the body's single-precision step keeps finite, wheels or none.
+float NearCentre(float v)
+{
+    return std::isfinite(v) ? std::fmod(v, 1000.0f) : v;
+}
+
+void CheckFinite(const Vector3f& v)
+{
+    Check(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z));
+}
+
+void CheckWheelResults(const Rigidbody& body)
+{
+    const PxVehicleNoDrive* vehicle = body.GetVehicle();
+    if (!vehicle)
+        return;
+    Check(vehicle->getNbWheels() <= PxU32(WheelCollider::kMaxWheels) && body.GetWheelQueryResults());
+    for (PxU32 w = 0; w < vehicle->getNbWheels(); ++w) {
+        const PxWheelQueryResult& result = body.GetWheelQueryResults()[w];
+        Check(std::isfinite(result.suspJounce) && std::isfinite(result.suspSpringForce) &&
+              std::isfinite(result.longitudinalSlip) && std::isfinite(result.lateralSlip));
+        Check(std::isfinite(vehicle->mWheelsDynData.getWheelRotationSpeed(w)));
+    }
+}
+
+// The stored wheel on a child of a 100 kg cart beside more wheels, driven and stepped as the parameters say.
+void ExerciseWheel(Object& object, const WheelFuzzParameters& parameters)
+{
+    auto* stored = static_cast<WheelCollider*>(&object);
+    MakeWheelGroundOnce();
+    GameObject& chassis = PlacedObject(Vector3f(0, 0.8f, 0));
+    auto* body = Make<Rigidbody>(Rigidbody::kClassID);
+    auto* box = Make<BoxCollider>(BoxCollider::kClassID);
+    chassis.AddComponentInternal(body);
+    chassis.AddComponentInternal(box);
+    box->SetSize(Vector3f(1, 0.4f, 2));
+    body->AwakeAfterLoad(kAwakeActivation);
+    box->AwakeAfterLoad(kAwakeActivation);
+    body->SetMass(parameters.mass);
+    const int count = 1 + parameters.wheels % (WheelCollider::kMaxWheels + 2);
+    std::vector<GameObject*> children;
+    std::vector<WheelCollider*> wheels;
+    for (int i = 0; i < count; ++i) {
+        GameObject& child = PlacedObject(Vector3f(0, 0, 0));
+        child.QueryTransform()->SetParent(chassis.QueryTransform());
+        child.QueryTransform()->SetLocalPosition(Vector3f((i % 2) ? 0.6f : -0.6f, -0.2f, 0.8f - 0.4f * (i / 2)));
+        if (i == 0)
+            child.QueryTransform()->SetLocalScale(Vector3f(1, parameters.scale, 1));
+        WheelCollider* wheel = i == 0 ? stored : Make<WheelCollider>(WheelCollider::kClassID);
+        child.AddComponentInternal(wheel);
+        if (i != 0)
+            wheel->Reset();
+        wheel->AwakeAfterLoad(kAwakeActivation);
+        children.push_back(&child);
+        wheels.push_back(wheel);
+    }
+    body->SetCenterOfMass(
+        Vector3f(NearCentre(parameters.centre[0]), NearCentre(parameters.centre[1]), NearCentre(parameters.centre[2])));
+    for (int i = 0; i < count; ++i)
+        if (parameters.disabled & (1u << (i % 16)))
+            wheels[i]->SetEnabled(false);
+    // A disabled slot taken again by the first wheel the mask let go.
+    for (int i = 0; i < count; ++i)
+        if (!wheels[i]->GetEnabled()) {
+            wheels[i]->SetEnabled(true);
+            break;
+        }
+    for (WheelCollider* wheel : wheels) {
+        wheel->SetMotorTorque(parameters.motor);
+        wheel->SetBrakeTorque(parameters.brake);
+        wheel->SetSteerAngle(parameters.steer);
+    }
+    stored->ConfigureVehicleSubsteps(parameters.threshold, parameters.below, parameters.above);
+    for (int step = 0; step < 1 + parameters.steps % 4; ++step) {
+        Manager()->Step(0.02f);
+        Check(!body->GetActor() || body->GetActor()->getGlobalPose().isValid());
+        CheckFinite(body->GetVelocity());
+        CheckWheelResults(*body);
+    }
+    for (WheelCollider* wheel : wheels) {
+        Vector3f position;
+        Quaternionf rotation;
+        wheel->GetWorldPose(position, rotation);
+        CheckFinite(position);
+        Check(std::isfinite(wheel->GetRpm()) && std::isfinite(wheel->GetSprungMass()));
+    }
+    dynamic_array<uint8_t> written(kMemTempAlloc);
+    WriteObjectToBuffer(object, written);
+    // The cart goes; the stored wheel stays a bare object for the next read.
+    for (size_t i = 0; i < wheels.size(); ++i) {
+        wheels[i]->Deactivate(kDeactivateNormal);
+        wheels[i]->PrepareForDeletion();
+        if (i != 0)
+            DeleteObject(wheels[i]);
+    }
+    stored->SetGameObjectInternal(nullptr);
+    for (GameObject* child : children) {
+        child->QueryTransform()->SetParent(nullptr);
+        DeleteObject(child->QueryTransform());
+        DeleteObject(child);
+    }
+    box->Deactivate(kDeactivateNormal);
+    body->Deactivate(kDeactivateNormal);
+    box->PrepareForDeletion();
+    body->PrepareForDeletion();
+    DeleteObject(box);
+    DeleteObject(body);
+    DeleteObject(chassis.QueryTransform());
+    DeleteObject(&chassis);
+    Check(PhysicsManager::GetVehicleCount() == 0);
+}
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     StartObjectModelOnce(RegisterPhysicsClassCallbacks, RegisterMeshClassCallbacks,
@@ -436,6 +595,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Manager();
     if (size == 0)
         return 0;
+    if ((data[0] & 0xE0) == 0xA0) {
+        FuzzInput input(data + 1, size - 1);
+        const WheelFuzzParameters parameters = TakeWheelParameters(input);
+        ReadObjectInBothByteOrders(WheelCollider::kClassID, input.Rest(), input.RestSize(),
+                                   [&](Object& object) { ExerciseWheel(object, parameters); });
+        ClearPhysicsKitCallLog();
+        return 0;
+    }
     if (data[0] >= kControllerBlock) {
         RunControllerBlock(data, size);
         ClearPhysicsKitCallLog();

@@ -3,13 +3,6 @@ using System.Runtime.CompilerServices;
 namespace OrbelEngine
 {
     // The joints' value records, laid out as the engine's own. Angles are degrees.
-    public struct JointSpring
-    {
-        public float spring;
-        public float damper;
-        public float targetPosition;
-    }
-
     public struct JointMotor
     {
         float m_TargetVelocity;

@@ -7,9 +7,9 @@
 #include <vector>
 
 // The physics kit the 3D physics module drives: foundation, physics object, scenes with simulate and fetch on the
-// engine's tasks, materials, shapes, static and dynamic actors, the task objects, and the records of the
-// vehicle library the module keeps. Written for this player; Bullet simulates underneath (one dynamics world per
-// scene). Every call is logged and may be told to fail (PhysicsKitStandIn.h).
+// engine's tasks, materials, shapes, static and dynamic actors, the task objects, and the vehicle library (at the
+// end). Written for this player; Bullet simulates underneath (one dynamics world per scene). Every call is logged
+// and may be told to fail (PhysicsKitStandIn.h).
 
 using PxU32 = uint32_t;
 using PxI32 = int32_t;
@@ -765,7 +765,8 @@ struct PxSceneDesc
     bool isValid() const;
 };
 
-// The batched scene query of the vehicle suspension rays: its buffers and pre-filter are kept, not run.
+// The batched scene query of the vehicle suspension rays: its scene, buffers and pre-filter, which the suspension
+// rays use (PhysicsKitVehicles.h).
 using PxBatchQueryPreFilterShader = PxU32 (*)(PxFilterData queryFilterData, PxFilterData objectFilterData,
                                              const void* constantBlock, PxU32 constantBlockSize, PxU32& hitFlags);
 struct PxBatchQueryDesc
@@ -780,11 +781,13 @@ class PxBatchQuery : public PxBase
 public:
     const char* getConcreteTypeName() const override { return "PxBatchQuery"; }
     const PxBatchQueryDesc& getDesc() const { return m_Desc; }
+    PxScene* getScene() const { return m_Scene; }
 
 private:
     friend class PxScene;
-    explicit PxBatchQuery(const PxBatchQueryDesc& desc) : m_Desc(desc) {}
+    PxBatchQuery(PxScene& scene, const PxBatchQueryDesc& desc) : m_Desc(desc), m_Scene(&scene) {}
     PxBatchQueryDesc m_Desc;
+    PxScene* m_Scene;
 };
 
 // Scene queries (PhysicsKitQueries.cpp).
@@ -1243,36 +1246,6 @@ private:
     PxCookingParams m_Params;
 };
 
-// Vehicle library: the records the module keeps per vehicle (its actor and the scene-query filter data of each
-// wheel), the friction table and the library's start and stop. Its dynamics come with the wheel colliders.
-class PxVehicleWheels : public PxBase
-{
-public:
-    const char* getConcreteTypeName() const override { return "PxVehicleWheels"; }
-    PxRigidDynamic* getRigidDynamicActor() const { return m_Actor; }
-    PxU32 getNbWheels() const { return static_cast<PxU32>(m_WheelFilters.size()); }
-    void setSceneQueryFilterData(PxU32 wheel, const PxFilterData& data);
-    PxFilterData getSceneQueryFilterData(PxU32 wheel) const;
-
-    static PxVehicleWheels* allocate(PxRigidDynamic* actor, PxU32 wheelCount);
-
-private:
-    PxVehicleWheels(PxRigidDynamic* actor, PxU32 wheelCount) : m_Actor(actor), m_WheelFilters(wheelCount) {}
-    PxRigidDynamic* m_Actor;
-    std::vector<PxFilterData> m_WheelFilters;
-};
-
-class PxVehicleDrivableSurfaceToTireFrictionPairs : public PxBase
-{
-public:
-    const char* getConcreteTypeName() const override { return "PxVehicleDrivableSurfaceToTireFrictionPairs"; }
-    static PxVehicleDrivableSurfaceToTireFrictionPairs* allocate(PxU32 tireTypes, PxU32 surfaceTypes);
-    void setup(PxU32 tireTypes, PxU32 surfaceTypes, const PxMaterial** materials, const PxU32* surfaceTypeIds);
-
-private:
-    PxVehicleDrivableSurfaceToTireFrictionPairs() = default;
-};
-
 // Rigid-body extension functions.
 struct PxRigidBodyExt
 {
@@ -1311,11 +1284,5 @@ PxPhysics* PxCreatePhysics(PxU32 version, PxFoundation& foundation, const PxTole
 bool PxInitExtensions(PxPhysics& physics);
 void PxCloseExtensions();
 PxCooking* PxCreateCooking(PxU32 version, PxFoundation& foundation, const PxCookingParams& params);
-bool PxInitVehicleSDK(PxPhysics& physics, void* serializationRegistry = nullptr);
-void PxCloseVehicleSDK(void* serializationRegistry = nullptr);
-// The vehicle library's suspension rays and update; logged only until the wheel colliders bring dynamics.
-void PxVehicleSuspensionRaycasts(PxBatchQuery* batchQuery, PxU32 vehicleCount, PxVehicleWheels** vehicles,
-                                 PxU32 rayCount, void* rayResults);
-void PxVehicleUpdates(PxReal timestep, const PxVec3& gravity,
-                      const PxVehicleDrivableSurfaceToTireFrictionPairs& frictionPairs, PxU32 vehicleCount,
-                      PxVehicleWheels** vehicles, void* wheelQueryResults);
+
+#include "Platform/PhysicsKit/PhysicsKitVehicles.h"

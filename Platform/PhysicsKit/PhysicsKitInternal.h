@@ -92,6 +92,42 @@ void CheckJointBreaks(SceneImpl& scene);
 void ReportJointBreaks(SceneImpl& scene);
 // A scene that goes forgets the breaks it has not reported.
 void ForgetJointBreaks(SceneImpl& scene);
+// The actor's scene-query shapes in order, until the visit answers false; false when it did.
+template <typename Visit> bool VisitSceneQueryShapes(PxRigidActor& actor, Visit&& visit)
+{
+    const PxU32 count = actor.getNbShapes();
+    for (PxU32 i = 0; i < count; ++i) {
+        PxShape* shape = nullptr;
+        actor.getShapes(&shape, 1, i);
+        if (shape && (shape->getFlags() & PxShapeFlag::eSCENE_QUERY_SHAPE) && !visit(*shape))
+            return false;
+    }
+    return true;
+}
+
+// The closest hit of a ray tested against one shape: its fraction, its normal in world space and, for meshes, the
+// triangle Bullet names (through the caller's reading of the shape info; -1 without one).
+struct ClosestRay : btCollisionWorld::RayResultCallback
+{
+    using TriangleReader = int (*)(const btCollisionWorld::LocalShapeInfo* info);
+    explicit ClosestRay(TriangleReader reader = nullptr) : m_Reader(reader) {}
+    btVector3 normal;
+    int triangle = -1;
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override
+    {
+        if (result.m_hitFraction > m_closestHitFraction)
+            return m_closestHitFraction;
+        m_closestHitFraction = result.m_hitFraction;
+        m_collisionObject = result.m_collisionObject;
+        normal = normalInWorldSpace ? result.m_hitNormalLocal
+                                    : m_collisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
+        triangle = m_Reader ? m_Reader(result.m_localShapeInfo) : -1;
+        return result.m_hitFraction;
+    }
+
+private:
+    TriangleReader m_Reader;
+};
 
 // Bullet keeps a body's centre of mass at its origin: the Bullet body sits at actor pose x mass frame, and the
 // shapes sit at inverse mass frame x their local pose.

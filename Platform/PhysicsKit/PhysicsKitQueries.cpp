@@ -100,23 +100,6 @@ int TriangleOf(const btCollisionWorld::LocalShapeInfo* info)
     return info ? info->m_triangleIndex : -1;
 }
 
-struct ClosestRay : btCollisionWorld::RayResultCallback
-{
-    btVector3 normal;
-    int triangle = -1;
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override
-    {
-        if (result.m_hitFraction > m_closestHitFraction)
-            return m_closestHitFraction;
-        m_closestHitFraction = result.m_hitFraction;
-        m_collisionObject = result.m_collisionObject;
-        normal = normalInWorldSpace ? result.m_hitNormalLocal
-                                    : m_collisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
-        triangle = TriangleOf(result.m_localShapeInfo);
-        return result.m_hitFraction;
-    }
-};
-
 struct ClosestSweep : btCollisionWorld::ConvexResultCallback
 {
     btVector3 point, normal;
@@ -199,7 +182,7 @@ bool RaycastShape(const btCollisionShape& shape, const btTransform& pose, const 
     }
     const btVector3 to = from + ToBullet(direction) * distance;
     ShapeObject target(&shape, pose);
-    ClosestRay result;
+    ClosestRay result(&TriangleOf);
     btTransform fromPose = btTransform::getIdentity(), toPose = btTransform::getIdentity();
     fromPose.setOrigin(from);
     toPose.setOrigin(to);
@@ -352,22 +335,16 @@ void VisitQueryShapes(const std::vector<PxRigidActor*>& actors, const PxQueryFil
         const bool dynamic = actor->getConcreteType() == PxConcreteType::eRIGID_DYNAMIC;
         if (!(filterData.flags & (dynamic ? PxQueryFlag::eDYNAMIC : PxQueryFlag::eSTATIC)))
             continue;
-        const PxU32 count = actor->getNbShapes();
-        for (PxU32 i = 0; i < count; ++i) {
-            PxShape* shape = nullptr;
-            actor->getShapes(&shape, 1, i);
-            if (!shape || !(shape->getFlags() & PxShapeFlag::eSCENE_QUERY_SHAPE))
-                continue;
+        const bool goOn = VisitSceneQueryShapes(*actor, [&](PxShape& shape) {
             PxQueryHitType::Enum type = PxQueryHitType::eBLOCK;
             if ((filterData.flags & PxQueryFlag::ePREFILTER) && filter) {
                 PxU32 hitFlags = 0;
-                type = filter->preFilter(filterData.data, shape, actor, hitFlags);
+                type = filter->preFilter(filterData.data, &shape, actor, hitFlags);
             }
-            if (type == PxQueryHitType::eNONE)
-                continue;
-            if (!visit(*actor, *shape, type))
-                return;
-        }
+            return type == PxQueryHitType::eNONE || visit(*actor, shape, type);
+        });
+        if (!goOn)
+            return;
     }
 }
 

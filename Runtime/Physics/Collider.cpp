@@ -260,6 +260,8 @@ void Collider::CreateWithGeometry(const ColliderGeometry& geometry, Rigidbody* i
         if (body->GetAutomaticInertia() && (m_Shape->getFlags() & PxShapeFlag::eSIMULATION_SHAPE) &&
             !(actor->getRigidBodyFlags() & PxRigidBodyFlag::eKINEMATIC))
             PxRigidBodyExt::setMassAndUpdateInertia(*actor, actor->getMass());
+        // The body's wheels must not hit the new shape: it takes the vehicle's mark at the next step.
+        PhysicsManager::MarkVehicleDirty(body->GetVehicleIndex());
         return;
     }
     PxRigidStatic* actor = physics->createRigidStatic(PxTransform());
@@ -281,6 +283,7 @@ void Collider::Cleanup()
 {
     if (!m_Shape)
         return;
+    PhysicsManager::ForgetWheelContactsWithShape(*this);
     PxRigidActor* actor = m_Shape->getActor();
     PxShape* shape = m_Shape;
     m_Shape = nullptr;

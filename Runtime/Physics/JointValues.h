@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Physics/JointSpring.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 
 #include <algorithm>
@@ -41,21 +42,6 @@ inline float KitBreakLimit(float value)
     return value > kNoLimit ? kNoLimit : value;
 }
 } // namespace JointValues
-
-struct JointSpring
-{
-    float spring = 0;
-    float damper = 0;
-    float targetPosition = 0;
-
-    static const char* GetTypeString() { return "JointSpring"; }
-    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(spring, "spring", 2048);
-        transfer.Transfer(damper, "damper", 2048);
-        transfer.Transfer(targetPosition, "targetPosition", 2048);
-    }
-};
 
 struct JointMotor
 {

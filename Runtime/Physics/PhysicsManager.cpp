@@ -4,6 +4,7 @@
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicMaterial.h"
+#include "Runtime/Physics/Rigidbody.h"
 
 #include "Runtime/Foundation/Jobs/JobScheduler.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
@@ -25,6 +26,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -54,17 +56,16 @@ PhysicsCompletionTask g_ClothCompletion;
 // The kit's scratch of the wheel batch query: a header, then N ray results and N ray hits.
 struct WheelRayBuffer
 {
-    void* results;
-    void* hits;
+    PxRaycastQueryResult* results;
+    PxRaycastHit* hits;
     PxBatchQueryPreFilterShader preFilter;
     PxU32 capacity;
 };
-constexpr size_t kWheelRayRecordSize = 48;
 
 struct VehicleRegistry
 {
     std::vector<PxVehicleWheels*> vehicles;
-    std::vector<std::pair<void*, uint32_t>> results;
+    std::vector<PxVehicleWheelQueryResult> results;
     std::vector<int> dirtyList;
     std::vector<bool> dirtyBits;
     uint32_t totalWheelSlots = 0;
@@ -86,8 +87,14 @@ PxU32 WheelRaycastPreFilter(PxFilterData queryData, PxFilterData objectData, con
         return 0;
     if (queryData.word1 == 0 && queryData.word3 == 0)
         return 0;
+    const auto* wheel = reinterpret_cast<const Collider*>(queryData.word1);
+    const auto* hit = reinterpret_cast<const Collider*>(objectData.word1);
+    if (hit && hit->SupportsIsTrigger() && hit->GetIsTrigger())
+        return 0;
     const PhysicsManager* manager = GetPhysicsManager();
     if (manager && manager->GetIgnoreLayerCollision(queryData.word0 & 0xFF, objectData.word0 & 0xFF))
+        return 0;
+    if (wheel && hit && wheel->IsIgnoring(hit))
         return 0;
     if ((queryData.word2 | objectData.word2) & 0x10)
         return 0;
@@ -96,11 +103,15 @@ PxU32 WheelRaycastPreFilter(PxFilterData queryData, PxFilterData objectData, con
 
 void AllocateWheelRays(PxU32 capacity)
 {
-    const size_t size = sizeof(WheelRayBuffer) + 2 * size_t(capacity) * kWheelRayRecordSize;
+    static_assert(sizeof(WheelRayBuffer) % alignof(PxRaycastQueryResult) == 0, "the records follow the header");
+    static_assert(sizeof(PxRaycastQueryResult) % alignof(PxRaycastHit) == 0, "the hits follow the results");
+    const size_t size =
+        sizeof(WheelRayBuffer) + size_t(capacity) * (sizeof(PxRaycastQueryResult) + sizeof(PxRaycastHit));
     auto* buffer = static_cast<WheelRayBuffer*>(AllocateWithLabel(size, kMemPhysics, 16, "", __LINE__));
-    auto* records = reinterpret_cast<uint8_t*>(buffer + 1);
-    buffer->results = records;
-    buffer->hits = records + size_t(capacity) * kWheelRayRecordSize;
+    buffer->results = reinterpret_cast<PxRaycastQueryResult*>(buffer + 1);
+    buffer->hits = reinterpret_cast<PxRaycastHit*>(buffer->results + capacity);
+    std::uninitialized_default_construct_n(buffer->results, capacity);
+    std::uninitialized_default_construct_n(buffer->hits, capacity);
     buffer->preFilter = &WheelRaycastPreFilter;
     buffer->capacity = capacity;
     g_Vehicles.rayBuffer = buffer;
@@ -669,9 +680,15 @@ void PhysicsManager::ReleaseScene()
     if (g_Vehicles.frictionPairs)
         g_Vehicles.frictionPairs->release();
     g_Vehicles.frictionPairs = nullptr;
-    for (PxVehicleWheels* vehicle : g_Vehicles.vehicles)
-        if (vehicle)
-            vehicle->release();
+    // A body must not keep a vehicle that is gone: its wheels find it detached.
+    for (PxVehicleWheels* vehicle : g_Vehicles.vehicles) {
+        if (!vehicle)
+            continue;
+        if (PxRigidDynamic* actor = vehicle->getRigidDynamicActor())
+            if (auto* body = static_cast<Rigidbody*>(actor->userData); body && body->GetVehicle() == vehicle)
+                body->ForgetVehicle();
+        vehicle->release();
+    }
     g_Vehicles.vehicles.clear();
     g_Vehicles.results.clear();
     g_Vehicles.dirtyList.clear();
@@ -906,12 +923,12 @@ void PhysicsManager::UpdateCloth()
 
 // ---- vehicles ----
 
-int PhysicsManager::AddVehicle(PxVehicleWheels* vehicle, void* wheelQueryResults, uint32_t resultCount)
+int PhysicsManager::AddVehicle(PxVehicleWheels* vehicle, PxWheelQueryResult* wheelQueryResults, uint32_t resultCount)
 {
     g_Vehicles.totalWheelSlots = (g_Vehicles.totalWheelSlots + vehicle->getNbWheels() + 3) & ~3u;
     const int index = static_cast<int>(g_Vehicles.vehicles.size());
     g_Vehicles.vehicles.push_back(vehicle);
-    g_Vehicles.results.emplace_back(wheelQueryResults, resultCount);
+    g_Vehicles.results.push_back({wheelQueryResults, resultCount});
     MarkVehicleDirty(index);
     return index;
 }
@@ -928,6 +945,9 @@ void PhysicsManager::RemoveVehicle(PxVehicleWheels* vehicle, int index)
         g_Vehicles.vehicles[index] = g_Vehicles.vehicles[last];
         g_Vehicles.results[index] = g_Vehicles.results[last];
         MarkVehicleDirty(index);
+        if (PxRigidDynamic* actor = g_Vehicles.vehicles[index]->getRigidDynamicActor())
+            if (auto* body = static_cast<Rigidbody*>(actor->userData))
+                body->SetVehicleIndex(index);
     }
     if (static_cast<size_t>(last) < g_Vehicles.dirtyBits.size())
         g_Vehicles.dirtyBits[last] = false;
@@ -969,9 +989,9 @@ void PhysicsManager::UpdateVehicles(float dt)
             }
         }
         for (PxU32 wheel = 0; wheel < vehicle->getNbWheels(); ++wheel) {
-            PxFilterData data = vehicle->getSceneQueryFilterData(wheel);
+            PxFilterData data = vehicle->mWheelsSimData.getSceneQueryFilterData(wheel);
             data.word2 = (data.word2 & 0xFFFF) | tag;
-            vehicle->setSceneQueryFilterData(wheel, data);
+            vehicle->mWheelsSimData.setSceneQueryFilterData(wheel, data);
         }
     }
     g_Vehicles.dirtyList.clear();
@@ -990,6 +1010,27 @@ void PhysicsManager::UpdateVehicles(float dt)
                                 g_Vehicles.rayBuffer ? g_Vehicles.rayBuffer->results : nullptr);
     PxVehicleUpdates(dt, g_Scene->getGravity(), *g_Vehicles.frictionPairs, count, g_Vehicles.vehicles.data(),
                      g_Vehicles.results.data());
+}
+
+PxVehicleWheels* PhysicsManager::GetVehicle(int index)
+{
+    return index >= 0 && static_cast<size_t>(index) < g_Vehicles.vehicles.size() ? g_Vehicles.vehicles[index] : nullptr;
+}
+
+void PhysicsManager::ForgetWheelContactsWithShape(const Collider& collider)
+{
+    const PxShape* shape = collider.GetShape();
+    if (!shape)
+        return;
+    for (const PxVehicleWheelQueryResult& vehicle : g_Vehicles.results)
+        for (PxU32 i = 0; vehicle.wheelQueryResults && i < vehicle.nbWheelQueryResults; ++i) {
+            PxWheelQueryResult& result = vehicle.wheelQueryResults[i];
+            if (result.tireContactShape != shape)
+                continue;
+            result.tireContactShape = nullptr;
+            result.tireContactActor = nullptr;
+            result.isInAir = true;
+        }
 }
 
 uint32_t PhysicsManager::GetTotalWheelSlots()

@@ -164,13 +164,17 @@ public:
     static void ReleaseScene();
     static PxScene* GetClothScene();
 
-    // Vehicle registry: the index a vehicle has until it or another is removed.
-    static int AddVehicle(PxVehicleWheels* vehicle, void* wheelQueryResults, uint32_t resultCount);
+    // Vehicle registry: the index a vehicle has until it or another is removed (a vehicle moved into a freed index
+    // tells its body, the actor's user data, the new one). The result records are the caller's.
+    static int AddVehicle(PxVehicleWheels* vehicle, PxWheelQueryResult* wheelQueryResults, uint32_t resultCount);
     static void RemoveVehicle(PxVehicleWheels* vehicle, int index);
     static void MarkVehicleDirty(int index);
     static void UpdateVehicles(float dt);
     static uint32_t GetTotalWheelSlots();
     static int GetVehicleCount();
+    static PxVehicleWheels* GetVehicle(int index);
+    // A collider's shape goes: no wheel result may name it as its contact any more.
+    static void ForgetWheelContactsWithShape(const Collider& collider);
 
     // Contact and trigger reports: recorded inside the kit's fetch, dispatched by the step in this order.
     void ProcessTriggers();

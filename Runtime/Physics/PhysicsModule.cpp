@@ -20,6 +20,7 @@
 #include "Runtime/Physics/Scripting/PhysicsScriptBindings.h"
 #include "Runtime/Physics/Scripting/PhysicsScriptingClasses.h"
 #include "Runtime/Physics/SpringJoint.h"
+#include "Runtime/Physics/WheelCollider.h"
 
 #include <algorithm>
 
@@ -157,4 +158,6 @@ void RegisterPhysicsClassCallbacks()
                            &CharacterController::InitializeClass, nullptr, nullptr);
     RegisterClassCallbacks(FixedJoint::kClassID, &FixedJoint::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(SpringJoint::kClassID, &SpringJoint::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(WheelCollider::kClassID, &WheelCollider::RegisterClass, &WheelCollider::InitializeClass,
+                           nullptr, nullptr);
 }

@@ -12,6 +12,7 @@
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicsConversions.h"
+#include "Runtime/Physics/WheelCollider.h"
 #include "Runtime/Player/TimeManager.h"
 
 #include <algorithm>
@@ -95,6 +96,7 @@ Rigidbody::Rigidbody(int label, ObjectCreationMode mode) : Component(label, mode
 
 Rigidbody::~Rigidbody()
 {
+    ReleaseLeftoverVehicle(*this);
     m_DepthNode.Unlink();
     if (m_Interpolation) {
         m_Interpolation->Unlink();
@@ -215,9 +217,15 @@ void Rigidbody::ApplySettings()
 void Rigidbody::ReleaseActor(bool recreateColliders)
 {
     if (PxRigidDynamic* actor = m_Actor) {
-        const std::vector<Collider*> colliders = CollectColliders();
+        std::vector<Collider*> colliders = CollectColliders();
         for (Collider* collider : colliders)
             collider->Cleanup();
+        // The wheels go with the actor their vehicle drives; they come back after the shapes.
+        const std::vector<WheelCollider*> wheels = CollectWheelColliders(*this);
+        for (WheelCollider* wheel : wheels)
+            wheel->Cleanup();
+        ReleaseLeftoverVehicle(*this);
+        colliders.insert(colliders.end(), wheels.begin(), wheels.end());
         if (m_InScene && actor->getScene())
             actor->getScene()->removeActor(*actor);
         m_Actor = nullptr;
@@ -323,10 +331,12 @@ void Rigidbody::ApplyStoredMass()
     m_Mass = ClampMass(m_Mass);
     if (!m_Actor)
         return;
-    if (m_AutomaticInertia)
+    if (m_AutomaticInertia) {
         UpdateMassDistribution();
-    else
+    } else {
         m_Actor->setMass(m_Mass);
+        UpdateWheelSet();
+    }
 }
 
 void Rigidbody::SetMass(float mass)
@@ -349,7 +359,7 @@ void Rigidbody::UpdateMassDistribution()
         return;
     }
     if (!m_AutomaticInertia && !m_AutomaticCentre)
-        return;
+        return UpdateWheelSet();
     bool solid = false;
     ForEachShape([&](PxShape& shape) { solid = solid || !(shape.getFlags() & PxShapeFlag::eTRIGGER_SHAPE); });
     if (solid) {
@@ -360,6 +370,7 @@ void Rigidbody::UpdateMassDistribution()
             m_Actor->setCMassLocalPose(PxTransform(m_Actor->getCMassLocalPose().p, saved.q));
             m_Actor->setMassSpaceInertiaTensor(inertia);
         }
+        UpdateWheelSet();
         if (m_Constraints != 0)
             ApplyConstraints();
         return;
@@ -372,6 +383,27 @@ void Rigidbody::UpdateMassDistribution()
         if (m_Constraints != 0)
             ApplyConstraints();
     }
+    UpdateWheelSet();
+}
+
+void Rigidbody::UpdateWheelSet()
+{
+    if (m_Vehicle)
+        UpdateWheelSprungMasses(*this, *m_Vehicle, m_Mass);
+}
+
+void Rigidbody::SetVehicle(PxVehicleNoDrive* vehicle, PxWheelQueryResult* results)
+{
+    m_Vehicle = vehicle;
+    m_WheelQueryResults = results;
+}
+
+void Rigidbody::ForgetVehicle()
+{
+    delete[] m_WheelQueryResults;
+    m_WheelQueryResults = nullptr;
+    m_Vehicle = nullptr;
+    m_VehicleIndex = -1;
 }
 
 void Rigidbody::SetInertiaTensor(const Vector3f& inertia)
@@ -396,6 +428,7 @@ void Rigidbody::SetInertiaTensorRotation(const Quaternionf& rotation)
     m_AutomaticInertia = false;
     if (m_Actor && IsUnitRotation(rotation))
         m_Actor->setCMassLocalPose(PxTransform(m_Actor->getCMassLocalPose().p, ToKit(Normalize(rotation))));
+    UpdateWheelSet();
 }
 
 void Rigidbody::SetCenterOfMass(const Vector3f& centre)

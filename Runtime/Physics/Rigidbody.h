@@ -143,8 +143,20 @@ public:
     bool WantsVelocityChange() const override;
     void SendVelocityChange(const Vector3f& velocity) override;
 
+    // The wheel set, kept by the wheel colliders (WheelCollider.h).
+    PxVehicleNoDrive* GetVehicle() const { return m_Vehicle; }
+    PxWheelQueryResult* GetWheelQueryResults() const { return m_WheelQueryResults; }
+    int GetVehicleIndex() const { return m_VehicleIndex; }
+    void SetVehicleIndex(int index) { m_VehicleIndex = index; }
+    // Takes the vehicle and its result records (owned from then on; the caller frees the ones held before).
+    void SetVehicle(PxVehicleNoDrive* vehicle, PxWheelQueryResult* results);
+    // The vehicle is gone: the records go, the index is -1.
+    void ForgetVehicle();
+
 private:
     void ApplyStoredMass();
+    // The wheel set's sprung masses after a change of mass or mass frame.
+    void UpdateWheelSet();
     void ApplySettings();
     void UpdateInterpolationState();
     void SetKinematicTarget(const PxTransform& pose, bool position, bool rotation);
@@ -158,8 +170,11 @@ private:
 
     RigidbodyDepthNode m_DepthNode;
     PxRigidDynamic* m_Actor = nullptr;
-    // Set by wheel colliders, which are not built yet.
-    [[maybe_unused]] int m_VehicleIndex = -1;
+    // The wheel set: the kit vehicle of the body's wheel colliders, its result records (owned, one per slot) and
+    // its index in the physics manager's registry.
+    PxVehicleNoDrive* m_Vehicle = nullptr;
+    PxWheelQueryResult* m_WheelQueryResults = nullptr;
+    int m_VehicleIndex = -1;
     float m_Mass = 1.0f;
     float m_Drag = 0.0f;
     float m_AngularDrag = 0.05f;

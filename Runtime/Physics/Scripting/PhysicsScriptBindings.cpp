@@ -269,4 +269,5 @@ void RegisterPhysicsBindings()
 {
     RegisterInternalCallFamily(kPhysicsScriptNames, kPhysicsScriptFunctions);
     RegisterCharacterControllerBindings();
+    RegisterWheelColliderBindings();
 }

@@ -4,3 +4,5 @@
 void RegisterPhysicsBindings();
 // The character controller's calls (CharacterControllerBindings.cpp), registered by RegisterPhysicsBindings.
 void RegisterCharacterControllerBindings();
+// The wheel collider's calls (WheelColliderBindings.cpp), registered by RegisterPhysicsBindings.
+void RegisterWheelColliderBindings();

@@ -472,8 +472,10 @@ TEST_F(PhysicsManagerTest, RemovingAVehicleMovesTheLastIntoItsIndexAndRetagsItsS
     PxRigidDynamic* first = AddBox(PxVec3(0, 1, 0));
     PxRigidDynamic* second = AddBox(PxVec3(5, 1, 0));
     second->createShape(PxSphereGeometry(0.5f), *GetKitDefaultMaterial());
-    PxVehicleWheels* vehicle0 = PxVehicleWheels::allocate(first, 4);
-    PxVehicleWheels* vehicle1 = PxVehicleWheels::allocate(second, 3);
+    PxVehicleNoDrive* vehicle0 = PxVehicleNoDrive::allocate(4);
+    PxVehicleNoDrive* vehicle1 = PxVehicleNoDrive::allocate(3);
+    vehicle0->setup(GetDynamicsSDK(), first, PxVehicleWheelsSimData(4));
+    vehicle1->setup(GetDynamicsSDK(), second, PxVehicleWheelsSimData(3));
     PxShape* shapes[2];
     ASSERT_EQ(second->getShapes(shapes, 2), 2u);
     shapes[0]->setQueryFilterData(PxFilterData(1, 0, 0x1234, 0));
@@ -483,7 +485,7 @@ TEST_F(PhysicsManagerTest, RemovingAVehicleMovesTheLastIntoItsIndexAndRetagsItsS
     EXPECT_EQ(PhysicsManager::GetTotalWheelSlots(), 8u);
     manager.Step(0.02f);
     EXPECT_EQ(shapes[0]->getQueryFilterData().word2, (2u << 16) | 0x1234);
-    EXPECT_EQ(vehicle1->getSceneQueryFilterData(2).word2, 2u << 16);
+    EXPECT_EQ(vehicle1->mWheelsSimData.getSceneQueryFilterData(2).word2, 2u << 16);
 
     PhysicsManager::RemoveVehicle(vehicle0, 0);
     vehicle0->release();
@@ -494,7 +496,7 @@ TEST_F(PhysicsManagerTest, RemovingAVehicleMovesTheLastIntoItsIndexAndRetagsItsS
     EXPECT_EQ(shapes[0]->getQueryFilterData().word2, (1u << 16) | 0x1234);
     EXPECT_EQ(shapes[1]->getQueryFilterData().word2, 1u << 16);
     for (PxU32 wheel = 0; wheel < 3; ++wheel)
-        EXPECT_EQ(vehicle1->getSceneQueryFilterData(wheel).word2, 1u << 16);
+        EXPECT_EQ(vehicle1->mWheelsSimData.getSceneQueryFilterData(wheel).word2, 1u << 16);
     EXPECT_EQ(FindPhysicsKitCalls("PxVehicleUpdates"), std::vector<std::string>{"PxVehicleUpdates 0.02 1"});
 
     // A dirty index refreshes once: the next step writes nothing.

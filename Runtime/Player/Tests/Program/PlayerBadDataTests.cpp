@@ -62,6 +62,8 @@ constexpr int kHillTerrain = 8002;
 constexpr int kHikerController = 19312;
 // The tent's strip mesh, which its script reads.
 constexpr int kTentMesh = 17504;
+// The wheel collider of the cart's rear left wheel.
+constexpr int kCartRearLeftWheel = 22032;
 // The LOD group of "Block 2" and the block's mesh filter.
 constexpr int kBlockLODGroup = 5164;
 constexpr int kBlockMeshFilter = 5162;
@@ -934,6 +936,18 @@ const BadDataCase kBadDataCases[] = {
      {"Terrain data 'Courtyard Hill' has 30 heightmap levels"}},
     {"TerrainLevelsPastTheLargestReadFlat", SpoilHill, "sharedassets0.assets", "-batchmode -nolog",
      {"Terrain data 33 x 33, size (32.00, 8.00, 32.00), centre height 0.00"}},
+    // A wheel whose centre is not finite keeps its offsets from the cart and says where it is.
+    {"CartWheelCentreNotFinite",
+     [](const fs::path&, rapidjson::Document& scene) {
+         rapidjson::Document centre(&scene.GetAllocator());
+         centre.Parse(R"({ "x": 0, "y": 0, "z": 0 })");
+         centre["x"].SetDouble(std::numeric_limits<double>::infinity());
+         SetField(scene, kCartRearLeftWheel, "m_Center", rapidjson::Value(centre, scene.GetAllocator()));
+     },
+     "level0",
+     "-batchmode -nolog",
+     {"Infinity or NaN floating point numbers appear when calculating the transform matrix for a Collider.",
+      "Scene hierarchy path \"Cart/Wheel Rear Left\""}},
     // A mesh collider naming a missing mesh makes no shape: the ball falls through to the ground.
     {"MeshColliderNamesMissingMesh",
      [](const fs::path&, rapidjson::Document& scene) {

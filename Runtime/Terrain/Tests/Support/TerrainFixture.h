@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/PhysicsKit/PhysicsKit.h"
+#include "Platform/PhysicsKit/Tests/Support/PhysicsKitTestCallbacks.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Foundation/Utilities/PhysicsModuleInterface.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -73,21 +74,12 @@ public:
     std::vector<PxHeightFieldSample> firstSamples;
 
 private:
-    class Allocator : public PxAllocatorCallback
-    {
-    public:
-        void* allocate(size_t size, const char*, const char*, int) override
-        {
-            return std::aligned_alloc(16, (size + 15) & ~size_t(15));
-        }
-        void deallocate(void* block) override { std::free(block); }
-    };
     class Errors : public PxErrorCallback
     {
     public:
         void reportError(PxErrorCode::Enum, const char*, const char*, int) override {}
     };
-    Allocator m_Allocator;
+    kit_test_support::CountingAllocator m_Allocator;
     Errors m_Errors;
     PxFoundation* m_Foundation = nullptr;
     PxPhysics* m_Physics = nullptr;
