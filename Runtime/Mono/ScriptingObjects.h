@@ -117,6 +117,13 @@ MonoArray* FindAllObjectsOfType(MonoObject* type, int mode);
 // 0 for a null array.
 size_t ScriptingArrayLength(MonoArray* array);
 
+// Pinned garbage-collector handles (0 is none): the target stays alive and in place until the handle is freed.
+// Without a running runtime a new handle is 0, a free does nothing (the handles went with the runtime) and the target
+// is null.
+uint32_t NewPinnedGCHandle(MonoObject* object);
+void FreeGCHandle(uint32_t handle);
+MonoObject* GetGCHandleTarget(uint32_t handle);
+
 // Thread table of four entries; a thread that attaches again only counts up.
 int AttachThreadToScripting();
 bool DetachThreadFromScripting();
