@@ -1,5 +1,6 @@
 using System;
 using System.Runtime.CompilerServices;
+using System.Runtime.InteropServices;
 
 namespace OrbelEngine
 {
@@ -41,7 +42,9 @@ namespace OrbelEngine
 
     // Which of a script's own spheres the target camera sees and in which distance band from the reference point each
     // lies; onStateChanged hears the spheres whose state changed at the camera's culling. The group lives until
-    // Dispose, which must be called on the main thread.
+    // Dispose, which must be called on the main thread. Sequential: the engine finds the native group in the first
+    // field.
+    [StructLayout(LayoutKind.Sequential)]
     public sealed class CullingGroup : IDisposable
     {
         internal IntPtr m_Ptr;
