@@ -342,9 +342,14 @@ void CullingGroupRegistry::DestroyGroup(CullingGroup* group)
     FreeGroup(group);
 }
 
+bool CullingGroupRegistry::IsLive(const CullingGroup* group) const
+{
+    return group && std::find(m_Live.begin(), m_Live.end(), group) != m_Live.end();
+}
+
 bool CullingGroupRegistry::DestroyGroupIfLive(CullingGroup* group)
 {
-    if (!group || std::find(m_Live.begin(), m_Live.end(), group) == m_Live.end())
+    if (!IsLive(group))
         return false;
     DestroyGroup(group);
     return true;

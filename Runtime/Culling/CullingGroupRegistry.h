@@ -34,6 +34,8 @@ public:
     // DestroyGroup for a group this registry still holds; anything else (a group already freed) is left alone.
     bool DestroyGroupIfLive(CullingGroup* group);
 
+    // Whether the group is one this registry made and still holds; the pointer is only compared.
+    bool IsLive(const CullingGroup* group) const;
     bool IsEnabled(const CullingGroup& group) const { return group.m_RegistryIndex != -1; }
     void SetEnabled(CullingGroup& group, bool enabled);
 
