@@ -77,6 +77,9 @@ void CullingGroup::EraseSwapBack(int index)
     m_CurrentStates[slot] = m_CurrentStates[last];
     m_SentStates[slot] = m_SentStates[last];
     m_Spheres[slot] = m_Spheres[last];
+    // A sphere the count takes in again later starts unseen, not with the moved sphere's states.
+    m_CurrentStates.pop_back();
+    m_SentStates.pop_back();
 }
 
 void CullingGroup::SetBoundingDistances(const float* distances, int count)

@@ -59,7 +59,7 @@ public:
     // Refused with a warning above the array's length, and for a negative count; existing states are kept.
     void SetBoundingSphereCount(int count);
     // Moves the last sphere (its states and its 16 bytes in the script's array) into the index; an index outside the
-    // sphere count is refused with an error.
+    // sphere count is refused with an error. A sphere taken in again by a larger count starts with state 0.
     void EraseSwapBack(int index);
     // Up to 127 ascending distances (equal neighbours allowed); anything else is refused with an error and the old
     // thresholds stay.

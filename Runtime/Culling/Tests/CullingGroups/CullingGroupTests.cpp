@@ -411,8 +411,11 @@ TEST_F(CullingGroupTest, BadIndicesAndCountsChangeNothing)
     EXPECT_EQ(group.GetSphereCount(), 15);
     EXPECT_EQ(spheres[2].center.x, 15.0f);
     EXPECT_EQ(group.GetSentState(2), group.GetCurrentState(2));
-    group.SetBoundingSphereCount(20);
-    EXPECT_EQ(group.GetCurrentState(19), 0);
+    // The last sphere taken in again starts unseen, though the one moved from its slot was seen.
+    ASSERT_EQ(group.GetCurrentState(2), kVisible);
+    group.SetBoundingSphereCount(16);
+    EXPECT_EQ(group.GetCurrentState(15), 0);
+    EXPECT_EQ(group.GetSentState(15), 0);
 }
 
 TEST_F(CullingGroupTest, QueryIndicesScansFromTheFirstIndexForTheResultLength)
