@@ -27,9 +27,9 @@ struct GroupsScene
 {
     std::vector<CullingGroup*> groups;
     std::vector<MonoObject*> managed;
-    Plane planes[6] = {Plane(Vector3f(1, 0, 0), 60.0f),  Plane(Vector3f(-1, 0, 0), 60.0f),
-                       Plane(Vector3f(0, 1, 0), 15.0f),  Plane(Vector3f(0, -1, 0), 15.0f),
-                       Plane(Vector3f(0, 0, 1), 10.0f),  Plane(Vector3f(0, 0, -1), 70.0f)};
+    Plane planes[6] = {Plane(Vector3f(1, 0, 0), 60.0f), Plane(Vector3f(-1, 0, 0), 60.0f),
+                       Plane(Vector3f(0, 1, 0), 15.0f), Plane(Vector3f(0, -1, 0), 15.0f),
+                       Plane(Vector3f(0, 0, 1), 10.0f), Plane(Vector3f(0, 0, -1), 70.0f)};
     CameraCullingInput input;
     CameraCullingOutput output;
     // The plain side's state bytes, one array per group.

@@ -121,13 +121,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const int length = static_cast<int>(results.size()) - 2;
             const int first = TakeIndex(input);
             const bool withResults = input.TakeFlag();
-            const int found = group.QueryIndices(input.TakeFlag(), TakeIndex(input), static_cast<int>(input.TakeSize(3)),
-                                                 withResults ? results.data() : nullptr, length, first);
+            const int found =
+                group.QueryIndices(input.TakeFlag(), TakeIndex(input), static_cast<int>(input.TakeSize(3)),
+                                   withResults ? results.data() : nullptr, length, first);
             Check(found >= 0 && found <= group.GetSphereCount());
             Check(!withResults || found <= length);
             Check(results[static_cast<size_t>(length)] == -7 && results[static_cast<size_t>(length) + 1] == -7);
             for (int i = 0; withResults && i < found; ++i)
-                Check(results[static_cast<size_t>(i)] >= first && results[static_cast<size_t>(i)] < group.GetSphereCount());
+                Check(results[static_cast<size_t>(i)] >= first &&
+                      results[static_cast<size_t>(i)] < group.GetSphereCount());
             break;
         }
         case 7:

@@ -86,8 +86,7 @@ void AddVisibleObjects(const CameraCullingInput& input, const CullingNodeList& l
 void TakeNodeLists(const RendererNodeScene& scene, const IntermediateRendererList& own, CullResults& results)
 {
     CameraCullingInput& input = results.input;
-    input.nodeLists[kNodeListStatic] =
-        MakeNodeList(scene.GetBounds(), scene.GetNodes(), scene.GetStaticNodeCount());
+    input.nodeLists[kNodeListStatic] = MakeNodeList(scene.GetBounds(), scene.GetNodes(), scene.GetStaticNodeCount());
     input.nodeLists[kNodeListDynamic] =
         MakeNodeList(scene.GetDynamicBounds(), scene.GetDynamicNodes(), scene.GetDynamicNodeCount());
     const IntermediateRendererList& intermediate = scene.GetIntermediateRenderers();

@@ -26,10 +26,9 @@
 
 namespace {
 constinit RuntimeStatic<CullingGroupRegistry> g_CullingGroupRegistry(kMemCulling, 16, "Culling",
-                                                                      "CullingGroupRegistry");
+                                                                     "CullingGroupRegistry");
 StartupRegistrar g_CullingGroupRegistryEntry(RuntimeStatic<CullingGroupRegistry>::Create,
-                                             RuntimeStatic<CullingGroupRegistry>::Destroy, 0,
-                                             &g_CullingGroupRegistry);
+                                             RuntimeStatic<CullingGroupRegistry>::Destroy, 0, &g_CullingGroupRegistry);
 
 static_assert(sizeof(Sphere) == 16, "the script's spheres are four floats");
 
@@ -142,13 +141,12 @@ int32_t WriteFourSphereStates(const SphereJobData& data, const SphereJobRecord& 
         __m128i band;
         if (distances) {
             const __m128 dx = _mm_sub_ps(x, ox), dy = _mm_sub_ps(y, oy), dz = _mm_sub_ps(z, oz);
-            const __m128 distance =
-                _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz)),
-                           _mm_mul_ps(r, r));
+            const __m128 distance = _mm_sub_ps(
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz)), _mm_mul_ps(r, r));
             band = zero;
             for (int32_t t = 0; t < record.thresholdCount; ++t)
-                band = _mm_sub_epi32(
-                    band, _mm_castps_si128(_mm_cmplt_ps(_mm_load_ps(record.thresholds[t].lanes), distance)));
+                band = _mm_sub_epi32(band,
+                                     _mm_castps_si128(_mm_cmplt_ps(_mm_load_ps(record.thresholds[t].lanes), distance)));
         } else {
             int32_t previous;
             std::memcpy(&previous, record.states + i, sizeof(previous));
@@ -447,8 +445,8 @@ void CullingGroupRegistry::RunSphereJobs(const CameraCullingInput& input, int ca
             data->occlusionBuffer = occlusion->GetVisibleDepthBuffer(output.occlusionVisibility);
         }
     data->jobsRun = &m_JobsRun;
-    const int jobs = GetJobBatchCount(static_cast<int>(std::min<int64_t>(total, INT_MAX)),
-                                      kMinimumSpheresPerCullingGroupJob);
+    const int jobs =
+        GetJobBatchCount(static_cast<int>(std::min<int64_t>(total, INT_MAX)), kMinimumSpheresPerCullingGroupJob);
     data->spheresPerJob = (total + jobs - 1) / jobs;
     const int64_t jobCount = (total + data->spheresPerJob - 1) / data->spheresPerJob;
     JobTicket ticket;

@@ -130,7 +130,7 @@ TEST_F(CullingGroupTest, ASphereWhoseSurfaceIsWithinTheDistanceIsInItsBand)
         uint8_t band;
     };
     const Case cases[] = {
-        {At(10, 0, 0, 0.0f), 0}, {At(26, 0, 0, 24.0f), 0}, {At(0, 26, 0, 23.99f), 1},
+        {At(10, 0, 0, 0.0f), 0},     {At(26, 0, 0, 24.0f), 0}, {At(0, 26, 0, 23.99f), 1},
         {At(0, 0, -19.9f, 0.0f), 1}, {At(15, 0, 15, 0.5f), 2}, {At(0, 0, 0, 100.0f), 0},
     };
     std::vector<Sphere> spheres;
@@ -309,7 +309,8 @@ TEST_F(CullingGroupTest, JobsCutTheSpheresOfAllGroupsAlike)
     int visible = 0;
     for (size_t i = 0; i < large.size(); ++i) {
         const Sphere& s = large[i];
-        const float d = s.center.x * s.center.x + s.center.y * s.center.y + s.center.z * s.center.z - s.radius * s.radius;
+        const float d =
+            s.center.x * s.center.x + s.center.y * s.center.y + s.center.z * s.center.z - s.radius * s.radius;
         const uint8_t band = static_cast<uint8_t>((d > 25.0f) + (d > 144.0f));
         bool inside = band < 2;
         for (const Plane& plane : planes)
@@ -330,8 +331,8 @@ public:
         resultAsked = result;
         return nullptr;
     }
-    void CullSpheres(const Sphere* spheres, const VisibleDepthBuffer*, int first, int end, uint8_t* states,
-                     uint8_t bit, bool clearOthers) override
+    void CullSpheres(const Sphere* spheres, const VisibleDepthBuffer*, int first, int end, uint8_t* states, uint8_t bit,
+                     bool clearOthers) override
     {
         spheresTested += end - first;
         clearsOthers = clearOthers;
