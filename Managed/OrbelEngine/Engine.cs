@@ -46,24 +46,6 @@ namespace OrbelEngine
         }
     }
 
-    public sealed class CullingGroup
-    {
-        internal IntPtr m_Ptr;
-        public delegate void StateChanged(int index, byte previousState, byte currentState);
-        public StateChanged onStateChanged;
-
-        unsafe static void SendEvents(CullingGroup group, IntPtr eventsPtr, int count)
-        {
-            if (group.onStateChanged == null)
-                return;
-            byte* events = (byte*)eventsPtr.ToPointer();
-            for (int i = 0; i < count; ++i) {
-                byte* entry = events + i * 8;
-                group.onStateChanged(*(int*)entry, entry[4], entry[5]);
-            }
-        }
-    }
-
     static class SendMouseEvents
     {
         static bool s_MouseUsed;

@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/LightCullingDriver.h"
+#include "Runtime/Culling/CullingGroupRegistry.h"
 #include "Runtime/Culling/LODGroupRegistry.h"
 #include "Runtime/Culling/ProbeSampling.h"
 #include "Runtime/Culling/RendererNodeScene.h"
@@ -81,6 +82,40 @@ void AddVisibleObjects(const CameraCullingInput& input, const CullingNodeList& l
     }
 }
 
+// The node scene's arrays as they stand, with an output list sized to each.
+void TakeNodeLists(const RendererNodeScene& scene, const IntermediateRendererList& own, CullResults& results)
+{
+    CameraCullingInput& input = results.input;
+    input.nodeLists[kNodeListStatic] = MakeNodeList(scene.GetBounds(), scene.GetNodes(), scene.GetStaticNodeCount());
+    input.nodeLists[kNodeListDynamic] =
+        MakeNodeList(scene.GetDynamicBounds(), scene.GetDynamicNodes(), scene.GetDynamicNodeCount());
+    const IntermediateRendererList& intermediate = scene.GetIntermediateRenderers();
+    input.nodeLists[kNodeListIntermediate] =
+        MakeNodeList(intermediate.bounds.data(), intermediate.nodes.data(), intermediate.GetCount());
+    input.nodeLists[kNodeListCameraIntermediate] = MakeNodeList(own.bounds.data(), own.nodes.data(), own.GetCount());
+    // Terrain patches come in the camera's own list.
+    input.nodeLists[kNodeListTerrain] = CullingNodeList();
+    for (int list = 0; list < kNodeListCount; ++list) {
+        const int count = input.nodeLists[list].count;
+        results.visibleIndices[list].resize_uninitialized(static_cast<size_t>(count));
+        results.output.visible[list] = IndexList(results.visibleIndices[list].data(), 0, count);
+    }
+}
+
+// The camera's LOD masks as they stand, without a new selection: a LOD group added since the selection moved them.
+void RetakeLODVisibility(Camera& camera, CameraCullingInput& input)
+{
+    LODProviders providers;
+    CollectLODProviders(camera, providers, false);
+    for (int array = 0; array < kLODVisibilityArrayCount; ++array) {
+        LODGroupRegistry* registry = array < providers.count ? providers.registries[array] : nullptr;
+        const LODCameraState* state = registry ? registry->FindCameraState(camera.GetInstanceID()) : nullptr;
+        input.lodVisibility[array] = state ? state->masks.data() : nullptr;
+        input.lodFades[array] = state ? state->fades.data() : nullptr;
+        input.lodVisibilityCount[array] = state ? static_cast<int32_t>(state->masks.size()) : 0;
+    }
+}
+
 void CollectWillRenderSources(const CullingNodeList& list, const IndexList& visible,
                               dynamic_array<RenderNodeSource*>& out)
 {
@@ -156,17 +191,7 @@ void Camera::SetLODCullingInput(CameraCullingInput& input, const Vector3f& posit
 void Camera::PrepareCullingInput(const RendererNodeScene& scene, CullResults& results) const
 {
     CameraCullingInput& input = results.input;
-    const int staticCount = scene.GetStaticNodeCount();
-    input.nodeLists[kNodeListStatic] = MakeNodeList(scene.GetBounds(), scene.GetNodes(), staticCount);
-    input.nodeLists[kNodeListDynamic] =
-        MakeNodeList(scene.GetDynamicBounds(), scene.GetDynamicNodes(), scene.GetDynamicNodeCount());
-    const IntermediateRendererList& intermediate = scene.GetIntermediateRenderers();
-    input.nodeLists[kNodeListIntermediate] =
-        MakeNodeList(intermediate.bounds.data(), intermediate.nodes.data(), intermediate.GetCount());
-    const IntermediateRendererList& own = *m_IntermediateRenderers;
-    input.nodeLists[kNodeListCameraIntermediate] = MakeNodeList(own.bounds.data(), own.nodes.data(), own.GetCount());
-    // Terrain patches come in the camera's own list.
-    input.nodeLists[kNodeListTerrain] = CullingNodeList();
+    TakeNodeLists(scene, *m_IntermediateRenderers, results);
 
     Plane planes[kFrustumPlaneCount];
     ExtractProjectionPlanes(GetCullingMatrix(), planes);
@@ -180,7 +205,7 @@ void Camera::PrepareCullingInput(const RendererNodeScene& scene, CullResults& re
     SetLayerCullingInput(input, position, forward);
 
     SetLODCullingInput(input, position);
-    // No culling groups or baked occlusion data exist to consult.
+    // No baked occlusion data exists to consult.
     input.occlusionData = nullptr;
     input.portalStates = nullptr;
     input.customCull = nullptr;
@@ -201,11 +226,6 @@ void Camera::PrepareCullingInput(const RendererNodeScene& scene, CullResults& re
 
     results.output.occlusionEnabled = 0;
     results.output.occlusionVisibility = nullptr;
-    for (int list = 0; list < kNodeListCount; ++list) {
-        const int count = input.nodeLists[list].count;
-        results.visibleIndices[list].resize_uninitialized(static_cast<size_t>(count));
-        results.output.visible[list] = IndexList(results.visibleIndices[list].data(), 0, count);
-    }
 }
 
 void Camera::Cull(CullResults& results)
@@ -220,6 +240,15 @@ void Camera::Cull(CullResults& results)
     if (TerrainModuleInterface* terrains = GetTerrainModuleInterface())
         terrains->CullAllTerrains(*this, m_CullingMask);
     PrepareCullingInput(*scene, results);
+    // The groups' event handlers are scripts: renderers they enabled, drawings and LOD groups they added are taken in
+    // before the node lists are culled, and no list points into arrays they grew.
+    CullingGroupRegistry* groups = GetCullingGroupRegistry();
+    if (groups && groups->CullForCamera(results.input, GetInstanceID(), results.output, JobTicket())) {
+        PrepareRenderersForCulling();
+        scene->UpdateDirtyNodes();
+        TakeNodeLists(*scene, *m_IntermediateRenderers, results);
+        RetakeLODVisibility(*this, results.input);
+    }
     CullNodeListsAndWait(results.input, results.output);
 
     CullLights(results, results.input);

@@ -475,6 +475,22 @@ MonoArray* FindAllObjectsOfType(MonoObject* type, int mode)
     return array;
 }
 
+uint32_t NewPinnedGCHandle(MonoObject* object)
+{
+    return object && IsMonoRuntimeRunning() ? Mono().mono_gchandle_new(object, 1) : 0;
+}
+
+void FreeGCHandle(uint32_t handle)
+{
+    if (handle != 0 && IsMonoRuntimeRunning())
+        Mono().mono_gchandle_free(handle);
+}
+
+MonoObject* GetGCHandleTarget(uint32_t handle)
+{
+    return handle != 0 && IsMonoRuntimeRunning() ? Mono().mono_gchandle_get_target(handle) : nullptr;
+}
+
 size_t ScriptingArrayLength(MonoArray* array)
 {
     // A script may pass null for any array argument.

@@ -122,6 +122,13 @@ void SetScriptingArrayLength(MonoArray* array, size_t length);
 // The current managed domain; null without the runtime.
 MonoDomain* GetScriptingDomain();
 
+// Pinned garbage-collector handles (0 is none): the target stays alive and in place until the handle is freed.
+// Without a running runtime a new handle is 0, a free does nothing (the handles went with the runtime) and the target
+// is null.
+uint32_t NewPinnedGCHandle(MonoObject* object);
+void FreeGCHandle(uint32_t handle);
+MonoObject* GetGCHandleTarget(uint32_t handle);
+
 // Thread table of four entries; a thread that attaches again only counts up. AttachThreadToScripting attaches to
 // the root domain; both give the thread's ID in the table, 0 when the table is full or there is no domain.
 int AttachThreadToScripting();

@@ -347,10 +347,11 @@ void JobScheduler::WorkerLoop()
     t_FrontOfThread.workerOf = this;
     t_FrontOfThread.front = home;
     while (m_QuitMode.load(std::memory_order_acquire) != kQuitAtOnce) {
+        // Wakes spread from worker to worker while work is left. The wake comes before the take: on a busy machine
+        // the woken thread may preempt its waker, and a waker preempted holding a job stalls whoever waits for it.
+        if (!m_ReadyJobs.IsEmpty())
+            m_WorkerSemaphore.WakeOneSleeper();
         if (JobNode* node = static_cast<JobNode*>(m_ReadyJobs.Pop())) {
-            // Wakes spread from worker to worker while work is left for one more.
-            if (!m_ReadyJobs.IsEmpty())
-                m_WorkerSemaphore.WakeOneSleeper();
             ExecuteReadyJob(node);
             continue;
         }

@@ -14,6 +14,7 @@
 #include "Runtime/Camera/ReflectionProbeCapture.h"
 #include "Runtime/Camera/Scripting/CameraScriptBindings.h"
 #include "Runtime/Camera/Scripting/CommandBufferScriptBindings.h"
+#include "Runtime/Camera/Scripting/CullingGroupScriptBindings.h"
 #include "Runtime/Camera/Scripting/GraphicsSettingsScriptBindings.h"
 #include "Runtime/Camera/Scripting/SettingsScriptBindings.h"
 #include "Runtime/Camera/Scripting/SystemInfoScriptBindings.h"
@@ -866,6 +867,7 @@ void InstallPlayerEngineServices()
     SetCoreInternalCallFamilyRegistration("Textures", &RegisterTextureBindings);
     SetCoreInternalCallFamilyRegistration("GUI elements", &RegisterGUIElementBindings);
     SetCoreInternalCallFamilyRegistration("LODGroup", &RegisterLODGroupBindings);
+    SetCoreInternalCallFamilyRegistration("CullingGroup", &RegisterCullingGroupBindings);
     AddInternalCallRegistration(&RegisterMeshScriptBindings);
     AddInternalCallRegistration(&RegisterMeshFilterScriptBindings);
     AddInternalCallRegistration(&RegisterReflectionProbeQueryBindings);
