@@ -35,6 +35,14 @@ ORBEL_CURL_IMPORT(CURLUcode, curl_url_get, (CURLU * handle, CURLUPart what, char
 ORBEL_CURL_IMPORT(CURLUcode, curl_url_set, (CURLU * handle, CURLUPart what, const char* part, unsigned int flags),
                   (handle, what, part, flags))
 
+// The header names an enumeration as the last parameter before the values, which clang flags for va_start: such a
+// parameter is promoted to an integer of the same size, passed the same way, and libcurl's own definitions start
+// their lists from it just so.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wvarargs"
+#endif
+
 // The option's number says the type of its one value, as libcurl itself reads it.
 CURLcode(curl_easy_setopt)(CURL* handle, CURLoption option, ...)
 {
@@ -70,3 +78,7 @@ CURLcode(curl_easy_getinfo)(CURL* handle, CURLINFO info, ...)
     va_end(values);
     return real(handle, info, target);
 }
+
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
