@@ -14,6 +14,8 @@
 #include <unordered_map>
 #include <vector>
 
+class PxController;
+
 namespace physicskit {
 // Set in a broadphase pair's flags word when the filter suppressed or killed every shape pair.
 constexpr int kSuppressedPairFlag = 1 << 16;
@@ -45,6 +47,12 @@ bool EnterOrRefuse(const char* method, const std::string& arguments = std::strin
 btCollisionShape* MakeMeshShape(PxGeometryType::Enum type, PxBase* mesh, const PxMeshScale& scale);
 void AcquireMesh(PxBase* mesh);
 void DropMesh(PxBase* mesh);
+
+// A height-field geometry's Bullet shape: the field's terrain under the geometry's scales with its first sample at
+// the shape's origin; and the most upward normal among the field's triangles that touch a point of the shape's frame
+// (false when none does) (PhysicsKitHeightField.cpp).
+btCollisionShape* MakeHeightFieldShape(const PxHeightFieldGeometry& geometry);
+bool HeightFieldUpmostNormal(const PxHeightFieldGeometry& geometry, const btVector3& localPoint, btVector3& normal);
 
 inline bool IsFinite(float value)
 {
@@ -97,6 +105,8 @@ struct ActorImpl
     // The first shape's material, which every contact of the actor combines: the contact callbacks read it here
     // rather than through the shape list.
     const PxMaterial* firstMaterial = nullptr;
+    // The character controller whose kinematic body this is: controllers meet one another through their volumes.
+    PxController* controller = nullptr;
 
     bool Kinematic() const { return (rigidBodyFlags & PxRigidBodyFlag::eKINEMATIC) != 0; }
     btTransform ActorPose() const { return body->getWorldTransform() * massFrame.inverse(); }
@@ -245,8 +255,9 @@ struct SceneImpl
     // The pair's state, seen in this step; a new one is filtered and marked found.
     TouchState& See(PxShape* shape0, PxShape* shape1, PxRigidActor* actor0, PxRigidActor* actor1, bool trigger);
     // After the narrow phase of one broadphase pair: points with a shape that does not simulate are taken out
-    // (no response); those with a trigger become the step's trigger touches.
-    void SortContacts(btBroadphasePair& pair);
+    // (no response), all of them without keepContacts (neither actor is moved by the solver); those with a trigger
+    // become the step's trigger touches.
+    void SortContacts(btBroadphasePair& pair, bool keepContacts);
     // A shape that leaves the scene: its touching pairs are reported lost, with the removed flags, at the next
     // fetch.
     void ForgetShape(PxShape& shape);

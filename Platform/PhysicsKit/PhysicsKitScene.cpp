@@ -9,6 +9,12 @@ using namespace physicskit;
 
 namespace {
 constexpr int kSuppressedPair = kSuppressedPairFlag;
+
+// An actor the solver moves: dynamic and not kinematic.
+bool Simulated(const PxRigidActor* actor)
+{
+    return actor && actor->impl()->dynamic && !actor->impl()->Kinematic();
+}
 } // namespace
 
 PxFilterFlags PxDefaultSimulationFilterShader(PxFilterObjectAttributes attributes0, PxFilterData,
@@ -355,12 +361,13 @@ void SceneImpl::NearCallback(btBroadphasePair& pair, btCollisionDispatcher& disp
     auto* actor1 =
         static_cast<PxRigidActor*>(static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject)->getUserPointer());
     const bool plain = actor0 && actor1 && actor0->impl()->allShapesSimulate && actor1->impl()->allShapesSimulate;
+    const bool moving = Simulated(actor0) || Simulated(actor1);
     // Pairs of simulated shapes without contact resolution make no contacts; trigger pairs run the narrow phase
-    // to find their overlaps, which then get no response.
-    if (plain && !(flags & PxPairFlag::eRESOLVE_CONTACTS))
+    // to find their overlaps, which then get no response. Kinematic and static actors meet only through triggers.
+    if (plain && (!moving || !(flags & PxPairFlag::eRESOLVE_CONTACTS)))
         return;
     btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
     if (!plain && actor0 && actor1 && actor0->impl()->scene)
-        actor0->impl()->scene->impl()->SortContacts(pair);
+        actor0->impl()->scene->impl()->SortContacts(pair, moving);
 }
 } // namespace physicskit

@@ -18,6 +18,7 @@ class RaycastInterface;
 class TerrainModuleInterface;
 class LODGroupRegistry;
 class TerrainPhysicsInterface;
+struct TerrainColliderLink;
 class OcclusionModuleInterface;
 class ClusterRendererInterface;
 class ParticlesModuleInterface;
@@ -125,6 +126,35 @@ public:
     {
         return false;
     }
+
+    // What a terrain collider reads of its terrain data. The heightmap of terrain data; null for any other object.
+    virtual Heightmap* GetHeightmap(Object* /*terrainData*/) { return nullptr; }
+    // Sample spacing in x and z, the height range in y.
+    virtual void GetHeightmapScale(Heightmap& /*heightmap*/, Vector3f& /*scale*/) {}
+    // Enters the link at the end of the heightmap's list of colliders; the link leaves it by unlinking itself.
+    virtual void LinkTerrainCollider(Heightmap& /*heightmap*/, TerrainColliderLink& /*link*/) {}
+    // The tree prototypes' prefabs (loaded when needed; null for a prototype without one) and the placed trees:
+    // normalised position, width and height scale and prototype index, as stored.
+    virtual int GetTreePrototypeCount(Object* /*terrainData*/) { return 0; }
+    virtual Object* GetTreePrototypePrefab(Object* /*terrainData*/, int /*prototype*/) { return nullptr; }
+    virtual int GetTreeInstanceCount(Object* /*terrainData*/) { return 0; }
+    virtual bool GetTreeInstance(Object* /*terrainData*/, int /*index*/, Vector3f& /*position*/, float& /*widthScale*/,
+                                 float& /*heightScale*/, int& /*prototype*/)
+    {
+        return false;
+    }
+};
+
+// 3D physics' table for the terrain module, which adds terrain colliders through it without depending on physics.
+class Component;
+class GameObject;
+class TerrainPhysicsInterface
+{
+public:
+    virtual ~TerrainPhysicsInterface() = default;
+    // Adds a "TerrainCollider" to the game object and, with terrain data, gives it that data; the new component,
+    // null when none could be added.
+    virtual Component* AddTerrainCollider(GameObject& gameObject, Object* terrainData) = 0;
 };
 
 // The text module's table: other modules lay out and measure text through it without linking to fonts. The

@@ -253,4 +253,5 @@ static_assert(sizeof(kPhysicsScriptNames) / sizeof(kPhysicsScriptNames[0]) ==
 void RegisterPhysicsBindings()
 {
     RegisterInternalCallFamily(kPhysicsScriptNames, kPhysicsScriptFunctions);
+    RegisterCharacterControllerBindings();
 }
