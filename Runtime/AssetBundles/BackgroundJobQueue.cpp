@@ -24,7 +24,8 @@ bool BackgroundJobQueue::Start()
     MutexLock lock(m_Lock);
     if (m_Scheduler)
         return false;
-    const unsigned workers = static_cast<unsigned>(std::max(1, GetProcessorCount()));
+    // One worker per processor the process may run on.
+    const unsigned workers = static_cast<unsigned>(GetAllowedProcessorCount());
     m_Scheduler = new JobScheduler(workers, -1, kSchedulerOptions, "Background Workers", "BackgroundWorker");
     m_Scheduler->SetWorkerPriority(kLowestPriority);
     return true;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -101,9 +102,17 @@ bool IsWithinTrusted(const EngineString& path, std::span<const EngineString> tru
 DataPathError CheckDataPathLocation(std::string_view folder, std::string_view joined,
                                     std::span<const EngineString> trustedFolders)
 {
+    // The folder's own real location costs a lookup per component; it is only needed when the path's real
+    // location does not start with the folder as written (a folder named through a link, or with "." or "..").
+    const EngineString written = MakeAbsolute(folder);
+    // Without the folder there is nothing below it either: no path is refused.
     EngineString root;
-    if (!RealPathOf(MakeAbsolute(folder), root))
-        return DataPathError::kNone; // no folder, so nothing below it either
+    std::optional<bool> folderFound;
+    const auto folderExists = [&] {
+        if (!folderFound)
+            folderFound = RealPathOf(written, root);
+        return *folderFound;
+    };
     EngineString existing = MakeAbsolute(joined);
     struct stat status;
     if (lstat(existing.c_str(), &status) != 0 && errno == ENOENT) {
@@ -115,7 +124,8 @@ DataPathError CheckDataPathLocation(std::string_view folder, std::string_view jo
     bool whole = true;
     while (lstat(existing.c_str(), &status) != 0) {
         if (errno != ENOENT && errno != ENOTDIR)
-            return DataPathError::kLeavesFolder; // a link loop, or a way that cannot be followed
+            // A link loop, or a way that cannot be followed.
+            return folderExists() ? DataPathError::kLeavesFolder : DataPathError::kNone;
         const size_t slash = existing.rfind('/');
         if (slash == EngineString::npos || slash == 0)
             return DataPathError::kNone;
@@ -123,10 +133,16 @@ DataPathError CheckDataPathLocation(std::string_view folder, std::string_view jo
         whole = false;
     }
     EngineString real;
+    // A link that leads nowhere would create its target elsewhere.
     if (!RealPathOf(existing, real))
-        return DataPathError::kLeavesFolder; // a link that leads nowhere would create its target elsewhere
-    if (!IsWithin(real, root) && !IsWithinTrusted(real, trustedFolders))
-        return DataPathError::kLeavesFolder;
+        return folderExists() ? DataPathError::kLeavesFolder : DataPathError::kNone;
+    // A real location has no links, "." or ".." in it, so a folder it starts with is its own real location.
+    if (!IsWithin(real, written)) {
+        if (!folderExists())
+            return DataPathError::kNone;
+        if (!IsWithin(real, root) && !IsWithinTrusted(real, trustedFolders))
+            return DataPathError::kLeavesFolder;
+    }
     if (whole && stat(real.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode))
         return DataPathError::kSpecialFile;
     return DataPathError::kNone;

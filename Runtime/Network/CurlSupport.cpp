@@ -15,6 +15,8 @@
 namespace {
 std::mutex g_CurlUsersLock;
 std::atomic<int> g_CurlUsers{0};
+// Whether libcurl's global initialisation has run (guarded by the users' lock).
+bool g_CurlStarted = false;
 std::atomic<bool> g_NoVerifyWarned{false};
 
 // One mutex per lock the TLS library asks for. OpenSSL 3 locks itself: it asks for one and never calls the
@@ -57,12 +59,15 @@ void DestroyTlsLocks(void*)
 StartupRegistrar g_TlsLockRegistration(&CreateTlsLocks, &DestroyTlsLocks);
 } // namespace
 
-bool RetainCurlUser()
+bool RetainCurlUser(CurlStart start)
 {
     std::lock_guard<std::mutex> lock(g_CurlUsersLock);
-    if (g_CurlUsers.load() == 0 && curl_global_init(CURL_GLOBAL_SSL) != CURLE_OK) {
-        ORBEL_ERROR("Unable to initialize curl");
-        return false;
+    if (start == kCurlStartNow && !g_CurlStarted) {
+        if (curl_global_init(CURL_GLOBAL_SSL) != CURLE_OK) {
+            ORBEL_ERROR("Unable to initialize curl");
+            return false;
+        }
+        g_CurlStarted = true;
     }
     g_CurlUsers.fetch_add(1);
     return true;
@@ -73,8 +78,16 @@ void ReleaseCurlUser()
     std::lock_guard<std::mutex> lock(g_CurlUsersLock);
     if (g_CurlUsers.load() <= 0)
         return;
-    if (g_CurlUsers.fetch_sub(1) == 1)
+    if (g_CurlUsers.fetch_sub(1) == 1 && g_CurlStarted) {
         curl_global_cleanup();
+        g_CurlStarted = false;
+    }
+}
+
+bool IsCurlStarted()
+{
+    std::lock_guard<std::mutex> lock(g_CurlUsersLock);
+    return g_CurlStarted;
 }
 
 int GetCurlUserCount()

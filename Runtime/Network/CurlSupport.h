@@ -4,11 +4,19 @@ typedef void CURL;
 
 // The process-wide libcurl set-up that downloads and web requests share.
 
-// Counted global initialisation: the first user initialises libcurl (with TLS), the last one cleans it up.
-// False (and nothing counted) when libcurl cannot be initialised; "Unable to initialize curl" is reported then.
-bool RetainCurlUser();
+// Counted global initialisation: the first user that transfers initialises libcurl (with TLS), the last user cleans
+// it up. kCurlStartNow (a download or a request) initialises it when it has not yet been; false (and nothing
+// counted) when that fails, and "Unable to initialize curl" is reported then. kCurlStartAtFirstTransfer (the web
+// system's own reference at start) only counts: a game that never transfers never loads libcurl.
+enum CurlStart
+{
+    kCurlStartNow,
+    kCurlStartAtFirstTransfer,
+};
+bool RetainCurlUser(CurlStart start = kCurlStartNow);
 void ReleaseCurlUser();
 int GetCurlUserCount();
+bool IsCurlStarted();
 
 // Peers and host names are verified against Debian's CA bundle; "ORBEL_CA_BUNDLE" names another bundle file and
 // "ORBEL_TLS_NO_VERIFY=1" turns both checks off (with a warning, once per process).

@@ -8,10 +8,9 @@
 #include "Runtime/Foundation/Threads/CurrentThread.h"
 #include "Runtime/Foundation/Threads/Semaphore.h"
 #include "Runtime/Foundation/Threads/Thread.h"
+#include "Runtime/Foundation/Utilities/ProcessorCount.h"
 
 #include <algorithm>
-#include <sched.h>
-#include <unistd.h>
 
 namespace {
 // Longest dependency path a waiting main thread follows to find a main-thread bundle it must run itself.
@@ -218,25 +217,18 @@ bool IsCountAccepted(unsigned int count)
 
 unsigned int GetDefaultJobWorkerCount()
 {
-    // The processors the calling thread may run on, not the machine's: confined to a few cores, more workers than
-    // cores would only take turns with the main thread.
-    long processors = 0;
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0)
-        processors = CPU_COUNT(&allowed);
-    if (processors <= 0)
-        processors = sysconf(_SC_NPROCESSORS_ONLN);
-    return static_cast<unsigned int>(std::clamp(processors - 1, 0L, 128L));
+    // One fewer than the processors the calling thread may run on, not the machine's: the main thread has one.
+    return static_cast<unsigned int>(std::clamp(GetAllowedProcessorCount() - 1, 0, 128));
 }
 
 // ---------------------------------------------------------------------------------------------------------------
 // Lifetime
 
-JobScheduler::JobScheduler(unsigned int workerCount, int, int, const char* name, const char* workerThreadName)
+JobScheduler::JobScheduler(unsigned int workerCount, int, int, const char* name, const char* workerThreadName,
+                           WorkerStart start)
     : m_QueuedFronts(nullptr), m_FrontCount(std::max(workerCount, 1u)), m_NextWorkerFront(0),
       m_MainThreadBundles(CreateAtomicQueue()), m_NoDependency(nullptr), m_NoDependencyValue(0),
-      m_WorkerCount(workerCount), m_Workers(nullptr), m_QuitMode(kRunning), m_Name(name),
+      m_WorkerCount(workerCount), m_Workers(nullptr), m_WorkersStarted(false), m_QuitMode(kRunning), m_Name(name),
       m_WorkerThreadName(workerThreadName), m_WorkerSemaphore(static_cast<int32_t>(workerCount))
 {
     g_LiveSchedulers.fetch_add(1, std::memory_order_acq_rel);
@@ -247,10 +239,21 @@ JobScheduler::JobScheduler(unsigned int workerCount, int, int, const char* name,
     if (m_NoDependency)
         m_NoDependencyValue = m_NoDependency->GetTag() + 2;
     m_Workers = new Thread[workerCount];
-    for (unsigned int index = 0; index < workerCount; ++index) {
+    for (unsigned int index = 0; index < workerCount; ++index)
         m_Workers[index].SetName(m_WorkerThreadName);
-        m_Workers[index].Run(&JobScheduler::WorkerEntry, this, 0);
-    }
+    if (start == kStartWorkersNow)
+        StartWorkers();
+}
+
+void JobScheduler::StartWorkers()
+{
+    std::lock_guard<std::mutex> lock(m_StartLock);
+    if (m_WorkersStarted.load(std::memory_order_relaxed))
+        return;
+    if (m_QuitMode.load(std::memory_order_acquire) == kRunning)
+        for (unsigned int index = 0; index < m_WorkerCount; ++index)
+            m_Workers[index].Run(&JobScheduler::WorkerEntry, this, 0);
+    m_WorkersStarted.store(true, std::memory_order_release);
 }
 
 JobScheduler::~JobScheduler()
@@ -272,6 +275,8 @@ void JobScheduler::Shutdown(int quitMode)
     const int mode = quitMode == kQuitWhenIdle ? kQuitWhenIdle : kQuitAtOnce;
     if (!m_QuitMode.compare_exchange_strong(expected, mode, std::memory_order_acq_rel))
         return;
+    // Workers that never started stay unstarted: the start sees the quit mode under its lock.
+    StartWorkers();
     for (unsigned int index = 0; index < m_WorkerCount; ++index)
         m_WorkerSemaphore.Release(1);
     for (unsigned int index = 0; index < m_WorkerCount; ++index)
@@ -376,15 +381,17 @@ bool JobScheduler::HasRealDependency(const JobBundle* bundle) const
 void JobScheduler::PushReady(JobNode* first, JobNode* last, uint32_t count)
 {
     m_ReadyJobs.PushChain(first, last);
-    if (count)
-        WakeWorkers();
-}
-
-void JobScheduler::WakeWorkers()
-{
     // One worker only: each wake is a system call on the thread that makes it, and the submitter is usually the
     // main thread with its serial part ahead. A woken worker that finds more work ready wakes the next one.
-    m_WorkerSemaphore.Release(1);
+    if (count)
+        WakeWorkers(1);
+}
+
+void JobScheduler::WakeWorkers(int32_t count)
+{
+    if (!m_WorkersStarted.load(std::memory_order_acquire))
+        StartWorkers();
+    m_WorkerSemaphore.Release(count);
 }
 
 JobTicket JobScheduler::ScheduleBundle(JobBundle* bundle, int mode)
@@ -419,7 +426,7 @@ JobTicket JobScheduler::ScheduleBundle(JobBundle* bundle, int mode)
         SetQueuedPayload(bundle, chain, tag);
         SubmissionFront()->Enqueue(bundle->queueNode);
     }
-    WakeWorkers();
+    WakeWorkers(1);
     return ticket;
 }
 
@@ -496,7 +503,7 @@ void JobScheduler::ScheduleBundleChain(JobBundle* first, JobBundle* last)
     SubmissionFront()->EnqueueChain(first->queueNode, last->queueNode);
     // A chain of separate bundles puts nothing on the ready stack that a woken worker could pass the wake on
     // from: as many workers as it has jobs are woken here.
-    m_WorkerSemaphore.Release(static_cast<int32_t>(std::min(m_WorkerCount, jobs)));
+    WakeWorkers(static_cast<int32_t>(std::min(m_WorkerCount, jobs)));
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 class AtomicQueue;
 class AtomicQueueNode;
@@ -25,10 +26,18 @@ public:
         kQuitWhenIdle = 2,
     };
 
-    // Starts every worker at once. No worker is pinned: firstProcessor and options have no effect. The two
-    // names are owned by the caller and must outlive the scheduler.
+    // When the workers start: at construction, or when the first work is submitted (a pool that many runs never
+    // use then costs them no threads).
+    enum WorkerStart : int
+    {
+        kStartWorkersNow = 0,
+        kStartWorkersAtFirstJob = 1,
+    };
+
+    // No worker is pinned: firstProcessor and options have no effect. The two names are owned by the caller and
+    // must outlive the scheduler.
     JobScheduler(unsigned int workerCount, int firstProcessor, int options, const char* name,
-                 const char* workerThreadName);
+                 const char* workerThreadName, WorkerStart start = kStartWorkersNow);
     ~JobScheduler();
     JobScheduler(const JobScheduler&) = delete;
     JobScheduler& operator=(const JobScheduler&) = delete;
@@ -59,6 +68,7 @@ public:
     bool RunOneReadyJob();
 
     unsigned int GetWorkerCount() const { return m_WorkerCount; }
+    bool AreWorkersStarted() const { return m_WorkersStarted.load(std::memory_order_acquire); }
     const char* GetName() const { return m_Name; }
     JobBundle* GetNoDependency() const { return m_NoDependency; }
     JobTicketValue GetNoDependencyValue() const { return m_NoDependencyValue; }
@@ -98,7 +108,9 @@ private:
     void DropQueuedBundle(AtomicQueueNode* queueNode);
     void CancelStartedWork();
     void PushReady(JobNode* first, JobNode* last, uint32_t count);
-    void WakeWorkers();
+    void WakeWorkers(int32_t count);
+    // Starts the workers once, unless the scheduler has shut down; the one lock here, taken until they run.
+    void StartWorkers();
     bool HasRealDependency(const JobBundle* bundle) const;
 
     // The ready stack and the worker gate change with every job; the fields after them are read by every
@@ -115,6 +127,8 @@ private:
     JobTicketValue m_NoDependencyValue;
     unsigned int m_WorkerCount;
     Thread* m_Workers;
+    std::atomic<bool> m_WorkersStarted;
+    std::mutex m_StartLock;
     std::atomic<int> m_QuitMode;
     const char* m_Name;
     const char* m_WorkerThreadName;

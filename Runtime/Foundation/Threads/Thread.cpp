@@ -2,7 +2,6 @@
 
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Threads/Semaphore.h"
 #include "Runtime/Foundation/Threads/ThreadSignalStack.h"
 
 #include <cerrno>
@@ -46,7 +45,7 @@ void SleepMilliseconds(int64_t milliseconds)
 
 Thread::Thread()
     : m_Thread(), m_HasThread(false), m_ThreadID(0), m_UserData(nullptr), m_EntryRoutine(nullptr), m_Running(false),
-      m_QuitSignaled(false), m_Priority(kNormalPriority), m_Name(nullptr), m_StartedSignal(nullptr)
+      m_QuitSignaled(false), m_Priority(kNormalPriority), m_Name(nullptr)
 {
 }
 
@@ -60,7 +59,7 @@ void Thread::Run(EntryRoutine entry, void* userData, size_t stackSize)
 {
     m_EntryRoutine = entry;
     m_UserData = userData;
-    m_ThreadID = 0;
+    m_ThreadID.store(0, std::memory_order_seq_cst);
     m_QuitSignaled.store(false, std::memory_order_seq_cst);
     m_Running.store(true, std::memory_order_seq_cst);
 
@@ -70,38 +69,44 @@ void Thread::Run(EntryRoutine entry, void* userData, size_t stackSize)
     if (stackSize != 0)
         pthread_attr_setstacksize(&attributes, stackSize);
 
-    Semaphore started;
-    m_StartedSignal = &started;
     // Set before the thread exists so that its routine sees it (a join of itself must be recognised).
     m_HasThread = true;
+    // Not waited for: the new thread publishes its identifier itself, and only an owner that asks for it waits
+    // (GetThreadID). A start that made each of its threads run before going on paid a round trip through the
+    // scheduler per thread, and far more when the cores were busy.
     int result = pthread_create(&m_Thread, &attributes, &Thread::StartRoutine, this);
     pthread_attr_destroy(&attributes);
     if (result != 0) {
         m_HasThread = false;
-        m_StartedSignal = nullptr;
         m_Running.store(false, std::memory_order_seq_cst);
         char message[256];
         std::snprintf(message, sizeof(message), "Failed to create thread '%s': %s", m_Name ? m_Name : "",
                       std::strerror(result));
         ORBEL_ERROR(message);
-        return;
     }
-    started.WaitForSignal();
-    m_StartedSignal = nullptr;
+}
+
+ThreadID Thread::GetThreadID() const
+{
+    if (!m_HasThread)
+        return m_ThreadID.load(std::memory_order_acquire);
+    m_ThreadID.wait(0, std::memory_order_acquire);
+    return m_ThreadID.load(std::memory_order_acquire);
 }
 
 void* Thread::StartRoutine(void* argument)
 {
     Thread* thread = static_cast<Thread*>(argument);
-    thread->m_ThreadID = GetCurrentThreadID();
-    thread->m_StartedSignal->Signal();
+    thread->m_ThreadID.store(GetCurrentThreadID(), std::memory_order_seq_cst);
+    thread->m_ThreadID.notify_all();
 
     ThreadMemoryInitialize();
     SetupThreadSignalStack();
-    if (thread->GetPriority() != kNormalPriority)
+    // Read after the identifier is published: a priority set meanwhile is applied here or by its setter, or both.
+    if (thread->m_Priority.load(std::memory_order_seq_cst) != kNormalPriority)
         thread->ApplyPriority();
     if (thread->m_Name)
-        SetThreadDebuggerName(thread->m_ThreadID, thread->m_Name);
+        SetThreadDebuggerName(GetCurrentThreadID(), thread->m_Name);
 
     void* result = thread->m_EntryRoutine(thread->m_UserData);
 
@@ -144,20 +149,23 @@ void Thread::SetPriority(ThreadPriority priority)
 {
     if (priority == GetPriority())
         return;
-    m_Priority.store(priority, std::memory_order_relaxed);
-    if (IsRunning())
+    m_Priority.store(priority, std::memory_order_seq_cst);
+    // A thread that has not published its identifier yet applies the priority itself when it starts.
+    if (IsRunning() && m_ThreadID.load(std::memory_order_seq_cst) != 0)
         ApplyPriority();
 }
 
 bool Thread::IsCurrentThread() const
 {
-    return m_HasThread && m_ThreadID == GetCurrentThreadID();
+    // The thread publishes its identifier before anything else it does: unpublished, the caller is another thread.
+    return m_HasThread && m_ThreadID.load(std::memory_order_acquire) == GetCurrentThreadID();
 }
 
 void Thread::ApplyPriority()
 {
     // Linux keeps a nice value per thread; a refusal (no privilege to raise it) leaves the thread as it is.
-    setpriority(PRIO_PROCESS, static_cast<id_t>(m_ThreadID), NiceValueForPriority(GetPriority()));
+    setpriority(PRIO_PROCESS, static_cast<id_t>(m_ThreadID.load(std::memory_order_acquire)),
+                NiceValueForPriority(GetPriority()));
 }
 
 int64_t Thread::GetSleepMilliseconds(double seconds)

@@ -7,8 +7,6 @@
 #include <cstdint>
 #include <pthread.h>
 
-class Semaphore;
-
 enum ThreadPriority : int32_t
 {
     kLowestPriority = 0,
@@ -46,8 +44,8 @@ public:
     // The name is not copied; set it before Run.
     void SetName(const char* name) { m_Name = name; }
     const char* GetName() const { return m_Name; }
-    // The identifier of the started thread (0 before Run).
-    ThreadID GetThreadID() const { return m_ThreadID; }
+    // The identifier of the started thread (0 before Run); waits until the new thread has published it.
+    ThreadID GetThreadID() const;
     bool IsCurrentThread() const;
 
     // Sleeps for the seconds truncated to whole milliseconds; under one millisecond it only yields.
@@ -60,7 +58,8 @@ private:
 
     pthread_t m_Thread;
     bool m_HasThread;
-    ThreadID m_ThreadID;
+    // Published by the new thread as its first step.
+    std::atomic<ThreadID> m_ThreadID;
     void* m_UserData;
     EntryRoutine m_EntryRoutine;
     std::atomic<bool> m_Running;
@@ -68,8 +67,6 @@ private:
     // Atomic: the owner may change it while the start routine reads it.
     std::atomic<ThreadPriority> m_Priority;
     const char* m_Name;
-    // Run waits on it until the new thread has published its identifier.
-    Semaphore* m_StartedSignal;
 };
 
 // Names a thread for debuggers and tools (at most 15 characters are kept); failures are ignored.

@@ -6,3 +6,7 @@ int GetProcessorCount();
 
 using ProcessorCountQuery = int (*)();
 void SetProcessorCountQuery(ProcessorCountQuery query);
+
+// The processors the calling thread may run on (its CPU affinity), at least 1; the system's count when the mask
+// cannot be read. Worker pools are sized by it: confined to a few cores, more workers than cores only take turns.
+int GetAllowedProcessorCount();

@@ -45,8 +45,7 @@ bool InitializeWebRequestSystem()
 {
     if (g_WebSystemInitialized.load())
         return true;
-    if (!RetainCurlUser())
-        return false;
+    RetainCurlUser(kCurlStartAtFirstTransfer);
     EngineEventCallbacks::Get().graphicsInitialized.Unregister(&CreateWebRequestJobQueue);
     if (!EngineEventCallbacks::Get().graphicsInitialized.Register(&CreateWebRequestJobQueue))
         ORBEL_ERROR("Callback registration failed. Increase kMaxCallback.");
@@ -58,7 +57,9 @@ void CreateWebRequestJobQueue()
 {
     if (g_WebRequestQueue)
         return;
-    g_WebRequestQueue = new JobScheduler(kWebRequestWorkers, 0, 2, "OrbelWebRequestJobs", "Worker Thread");
+    // Its 16 threads start with the first request: most games never send one.
+    g_WebRequestQueue = new JobScheduler(kWebRequestWorkers, 0, 2, "OrbelWebRequestJobs", "Worker Thread",
+                                         JobScheduler::kStartWorkersAtFirstJob);
     g_WebRequestQueue->SetWorkerPriority(kNormalPriority);
 }
 

@@ -419,7 +419,7 @@ TEST_F(BundleFileLoadTest, ACancelledOperationCompletesWithoutWorkAndLogsNothing
                 Thread::Sleep(0.001);
         }
     } blockers;
-    const int workers = std::max(1, GetProcessorCount());
+    const int workers = GetAllowedProcessorCount();
     for (int index = 0; index < workers; ++index) {
         const bool scheduled = queue.ScheduleJob(
             [](void* data) {

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <sched.h>
 #include <string>
 #include <thread>
 
@@ -63,13 +64,44 @@ TEST(BackgroundJobQueue, TheFirstJobStartsTheWorkers)
     EXPECT_EQ(record.Runs(), 1);
     EXPECT_TRUE(GetBackgroundJobQueue().IsStarted());
     EXPECT_FALSE(GetBackgroundJobQueue().Start());
-    // One worker per processor came with the queue (each names itself once running).
-    const int workers = std::max(1, GetProcessorCount());
+    // One worker per processor the process may run on came with the queue (each names itself once running).
+    const int workers = GetAllowedProcessorCount();
     const auto deadline = std::chrono::steady_clock::now() + kJobWait;
     while (CountProcessThreadsNamed(kWorkerName) != workers && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(10ms);
     EXPECT_EQ(CountProcessThreadsNamed(kWorkerName), workers);
     StopBackgroundJobQueue();
+}
+
+// Confined to one processor the process gets one worker, not one per processor of the machine.
+TEST(BackgroundJobQueue, WorkersFollowTheProcessorsTheProcessMayRunOn)
+{
+    REQUIRE_OWN_PROCESS();
+    struct AffinityRestorer
+    {
+        cpu_set_t original;
+        ~AffinityRestorer() { sched_setaffinity(0, sizeof(original), &original); }
+    } restorer;
+    CPU_ZERO(&restorer.original);
+    ASSERT_EQ(sched_getaffinity(0, sizeof(restorer.original), &restorer.original), 0);
+    int first = 0;
+    while (!CPU_ISSET(first, &restorer.original))
+        ++first;
+    cpu_set_t confined;
+    CPU_ZERO(&confined);
+    CPU_SET(first, &confined);
+    ASSERT_EQ(sched_setaffinity(0, sizeof(confined), &confined), 0);
+    ASSERT_EQ(CountProcessThreadsNamed(kWorkerName), 0);
+    BackgroundJobQueue queue;
+    ASSERT_TRUE(queue.Start());
+    JobRecord record;
+    ASSERT_TRUE(queue.ScheduleJob(&RunJob, &record));
+    ASSERT_TRUE(record.WaitForRuns(1, kJobWait));
+    const auto deadline = std::chrono::steady_clock::now() + kJobWait;
+    while (CountProcessThreadsNamed(kWorkerName) != 1 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(CountProcessThreadsNamed(kWorkerName), 1);
+    queue.Stop();
 }
 
 TEST(BackgroundJobQueue, AfterStopNothingRunsAndTheQueueStaysStopped)

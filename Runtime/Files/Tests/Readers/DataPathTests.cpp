@@ -138,4 +138,34 @@ TEST_F(DataPathLinks, TrustedFoldersAndALinkedDataFolderAreAccepted)
     EXPECT_EQ(out, "level0");
     EXPECT_EQ(ResolveDataPath("", "linked-folder/secret", out), DataPathError::kLeavesFolder);
 }
+
+// However the folder is written, a path is judged by where it really leads; a folder whose name only begins
+// another's does not hold that other's files.
+TEST_F(DataPathLinks, TheFolderIsJudgedByItsRealLocationHoweverItIsWritten)
+{
+    ASSERT_EQ(mkdir((m_Root / "data2").c_str(), 0700), 0);
+    WriteTextFile(m_Root / "data2/other", "beside");
+    Link("../data2/other", "sibling-link");
+    struct Case
+    {
+        EngineString folder;
+        const char* path;
+        DataPathError error;
+    };
+    const Case cases[] = {
+        {Data(), "sibling-link", DataPathError::kLeavesFolder},
+        {Data() + "/", "sibling-link", DataPathError::kLeavesFolder},
+        {Data() + "/./", "level0", DataPathError::kNone},
+        {Data() + "/../data", "linked-file", DataPathError::kLeavesFolder},
+        {Data() + "/../data", "inner-link", DataPathError::kNone},
+        {Data() + "/Sub/..", "sibling-link", DataPathError::kLeavesFolder},
+        {m_Root / "data2", "other", DataPathError::kNone},
+        // No folder, so nothing below it either.
+        {m_Root / "absent", "file", DataPathError::kNone},
+    };
+    for (const Case& c : cases) {
+        EngineString out;
+        EXPECT_EQ(ResolveDataPath(c.folder, c.path, out), c.error) << c.folder << " + " << c.path;
+    }
+}
 } // namespace

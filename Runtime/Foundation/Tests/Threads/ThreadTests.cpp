@@ -159,6 +159,40 @@ TEST(Thread, StartRoutineAppliesNameAndStoredPriority)
     EXPECT_NE(started, GetCurrentThreadID());
 }
 
+// Run does not wait for the new thread: a priority set at once after it lands whether the setter or the starting
+// thread gets there first, and the identifier the owner asks for is the one the thread has.
+TEST(Thread, APrioritySetRightAfterRunIsAppliedAndTheIdentifierIsTheThreads)
+{
+    constexpr int kThreads = 16;
+    struct Started
+    {
+        Semaphore go;
+        Observed observed;
+    } started[kThreads];
+    Thread threads[kThreads];
+    for (int index = 0; index < kThreads; ++index) {
+        threads[index].Run(
+            [](void* argument) -> void* {
+                Started* context = static_cast<Started*>(argument);
+                context->go.WaitForSignal();
+                return ObserveSelf(&context->observed);
+            },
+            &started[index]);
+        threads[index].SetPriority(kLowestPriority);
+    }
+    ThreadID ids[kThreads];
+    for (int index = 0; index < kThreads; ++index) {
+        ids[index] = threads[index].GetThreadID();
+        started[index].go.Signal();
+    }
+    for (int index = 0; index < kThreads; ++index) {
+        threads[index].WaitForExit(false);
+        EXPECT_GT(started[index].observed.nice, 0) << index;
+        EXPECT_EQ(started[index].observed.id, ids[index]) << index;
+        EXPECT_NE(ids[index], 0u) << index;
+    }
+}
+
 TEST(Thread, SetPriorityBeforeRunOnlyStores)
 {
     // Lowering this thread's nice value again needs no privilege only when it was never raised.

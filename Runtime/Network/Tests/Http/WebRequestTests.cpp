@@ -1,5 +1,7 @@
 // Web requests over a loopback server: header checks, the state machine and its error codes, redirects handled by
 // the request itself, methods and bodies, TLS peer checks, and the handlers' progress and records.
+#include "Runtime/Foundation/Jobs/JobScheduler.h"
+#include "Runtime/Foundation/Tests/Support/OwnProcess.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Network/CurlSupport.h"
 #include "Runtime/Network/Tests/Support/WebTestSupport.h"
@@ -10,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <string>
 #include <thread>
@@ -169,6 +172,27 @@ TEST(WebRequestHeaderTest, OriginsCompareSchemeHostAndPort)
     EXPECT_TRUE(IsCredentialWebHeader("cookie"));
     EXPECT_TRUE(IsBodyWebHeader("CONTENT-TYPE"));
     EXPECT_FALSE(IsBodyWebHeader("Content-Types"));
+}
+
+// The system's own libcurl reference and its queue cost nothing until a request comes: a game that sends none never
+// loads libcurl nor starts the queue's 16 workers.
+TEST_F(WebRequestTest, LibcurlAndTheQueueWorkersStartWithTheFirstRequest)
+{
+    REQUIRE_OWN_PROCESS();
+    JobScheduler* queue = GetWebRequestJobQueue();
+    ASSERT_NE(queue, nullptr);
+    EXPECT_EQ(queue->GetWorkerCount(), 16u);
+    EXPECT_FALSE(queue->AreWorkersStarted());
+    EXPECT_FALSE(IsCurlStarted());
+    EXPECT_EQ(dlopen("libcurl.so.4", RTLD_NOW | RTLD_NOLOAD), nullptr) << "libcurl loaded before any request";
+    HttpTestServer server([](const HttpTestServer::Request&) { return HttpTestServer::Text("first"); });
+    OrbelWebRequest* request = Make(server.Url("/first"));
+    EXPECT_TRUE(IsCurlStarted());
+    ASSERT_TRUE(SendAndWait(request));
+    EXPECT_EQ(request->GetResult(), kWebErrorOK);
+    EXPECT_EQ(Body(request), "first");
+    EXPECT_TRUE(queue->AreWorkersStarted());
+    request->Release();
 }
 
 TEST_F(WebRequestTest, AGetEndsDoneWithItsBodyAndResponse)

@@ -308,6 +308,24 @@ TEST_F(PlayerProgramTest, TheSampleScriptMovesItsObjectThenQuitsInBatchModeOrRes
     }
 }
 
+// libcurl and SDL are loaded at their first call: a batch run of a game that quits in its first frame, which opens
+// no window, audio device, controller or download, loads neither of them nor what they need. (The sample's own run
+// loads both: its script downloads and sets a cursor.)
+TEST_F(PlayerProgramTest, ABatchRunLoadsNeitherTheDownloadNorTheWindowLibraries)
+{
+    CopySampleDataWithFixtureScene(ORBEL_CACHE_QUIT_DATA);
+    const RunResult result = Run({"-batchmode", "-nolog"}, "LD_DEBUG=files LD_DEBUG_OUTPUT=loader");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.output.find("QuitEarly cache ready "), std::string::npos) << result.output;
+    std::string loaded;
+    for (const auto& entry : fs::directory_iterator(m_Folder))
+        if (entry.path().filename().string().rfind("loader.", 0) == 0)
+            loaded += ReadFile(entry.path());
+    ASSERT_NE(loaded.find("libmonosgen-2.0.so"), std::string::npos) << "no loader record: " << loaded.size();
+    for (const char* library : {"libcurl.so", "libSDL2", "libpulse.so", "libldap"})
+        EXPECT_EQ(loaded.find(std::string("file=") + library), std::string::npos) << library << " was loaded";
+}
+
 namespace {
 std::string FormatVector(const rapidjson::Value& vector)
 {
