@@ -370,13 +370,40 @@ namespace OrbelEngine
         public Vector3 scale;
     }
 
+    // A script method a clip calls when playback passes its time. The engine fills the fields of the events it
+    // fires and reads them back by name; the parameter the method gets is picked by the method's parameter type.
     public sealed class AnimationEvent
     {
-        public float time;
-        public string functionName = "";
-        public string stringParameter = "";
-        public Object objectReferenceParameter;
-        public float floatParameter;
-        public int intParameter;
+        internal float m_Time;
+        internal string m_FunctionName = "";
+        internal string m_StringParameter = "";
+        internal Object m_ObjectReferenceParameter;
+        internal float m_FloatParameter;
+        internal int m_IntParameter;
+        internal int m_MessageOptions;
+        // 0 made by a script, 1 fired by a legacy animation state, 2 fired by an Animator.
+        internal int m_Source;
+        internal object m_StateSender;
+        internal AnimatorStateInfo m_AnimatorStateInfo;
+        internal AnimatorClipInfo m_AnimatorClipInfo;
+
+        public AnimationEvent() {}
+
+        public float time { get { return m_Time; } set { m_Time = value; } }
+        public string functionName { get { return m_FunctionName; } set { m_FunctionName = value; } }
+        public string stringParameter { get { return m_StringParameter; } set { m_StringParameter = value; } }
+        public Object objectReferenceParameter
+        {
+            get { return m_ObjectReferenceParameter; }
+            set { m_ObjectReferenceParameter = value; }
+        }
+        public float floatParameter { get { return m_FloatParameter; } set { m_FloatParameter = value; } }
+        public int intParameter { get { return m_IntParameter; } set { m_IntParameter = value; } }
+        public int messageOptions { get { return m_MessageOptions; } set { m_MessageOptions = value; } }
+        public bool isFiredByLegacy { get { return m_Source == 1; } }
+        public bool isFiredByAnimator { get { return m_Source == 2; } }
+        // Zero unless an Animator fired the event.
+        public AnimatorStateInfo animatorStateInfo { get { return m_AnimatorStateInfo; } }
+        public AnimatorClipInfo animatorClipInfo { get { return m_AnimatorClipInfo; } }
     }
 }

@@ -345,6 +345,8 @@ void Animator::BindController()
     // Links are made anew below: a rebind after a rewired tree must not add them twice.
     m_AssetUsers.Clear();
     CollectClips();
+    m_ClipsHaveEvents = std::any_of(m_BoundClips.begin(), m_BoundClips.end(),
+                                    [](const AnimationClip* clip) { return clip && !clip->GetEvents().empty(); });
     RuntimeAnimatorController* controller = GetRuntimeAnimatorController();
     const animation::ControllerConstant* controllerConstant = nullptr;
     const animation::AnimationSetBindings* clipSet = nullptr;
@@ -511,6 +513,7 @@ void Animator::ReleaseBindings()
         WaitForJobTicket(m_SkinningJobTicket);
     DestroyAvatarSet();
     m_BoundClips.clear();
+    m_ClipsHaveEvents = false;
     DestroyControllerSet();
     m_EvaluationContext = AnimatorEvaluationContext();
     ReleasePlayables();

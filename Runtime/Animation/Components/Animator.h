@@ -283,6 +283,7 @@ public:
     const ControllerPlayableList& GetControllerPlayables();
     const AnimationClipList& GetBoundClips() const { return m_BoundClips; }
     const AnimationEventList& GetCollectedAnimationEvents() const { return m_AnimationEvents; }
+    bool ClipsHaveEvents() const { return m_ClipsHaveEvents; }
     const dynamic_array<int32_t>& GetWatchedRenderers() const { return m_WatchedRenderers; }
     JobTicket& GetSkinningJobTicket() { return m_SkinningJobTicket; }
 
@@ -367,8 +368,7 @@ private:
                             float unscaledDelta);
     static void ProcessHalf(dynamic_array<PlayableBindingRecord>& records, bool force, float frameDelta);
 
-    // Collected animation events: fired on the main thread after the evaluation jobs (emptied until clips fire
-    // events to scripts).
+    // The ranges the evaluation job collected, fired on the main thread after the evaluation jobs, then freed.
     void FireAnimationEvents();
     // The target matching correction of the root motion (human avatars, job step).
     void ApplyTargetMatching();
@@ -381,6 +381,9 @@ private:
     // state machine behaviours.
     bool m_ControllerPlayablesCollected = false;
     bool m_HasStateMachineBehaviours = false;
+    // A bound clip has events: only then does the evaluation job collect the ranges to fire. A change of a clip's
+    // events tells its users, which binds the Animator anew.
+    bool m_ClipsHaveEvents = false;
     int32_t m_AnimatorFlags = 0;
     int32_t m_CullingMode = kCullNothing;
     int32_t m_UpdateMode = kUpdateNormal;
