@@ -2,6 +2,7 @@
 
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/Assets/AnimationClip.h"
+#include "Runtime/Animation/Assets/AnimatorOverrideController.h"
 #include "Runtime/Animation/Assets/ControllerClipBindings.h"
 #include "Runtime/Animation/Binding/GenericBindingConstant.h"
 #include "Runtime/Animation/Binding/SkeletonBinding.h"
@@ -11,7 +12,9 @@
 #include "Runtime/Animation/Evaluation/Avatar/AvatarRecords.h"
 #include "Runtime/Animation/Evaluation/Values/ValueArrayOps.h"
 #include "Runtime/Foundation/Jobs/JobScheduler.h"
+#include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
+#include "Runtime/Foundation/Utilities/StringUtility.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageHandler.h"
@@ -561,7 +564,10 @@ void Animator::WriteCurrentValues()
 void Animator::CollectClips()
 {
     m_BoundClips.clear();
-    if (AnimationPlayable* root = AsAnimationPlayable(m_RootPlayable)) {
+    // The Animator's own controller playable lists its controller's clips, but a rebind takes the controller from
+    // it before the clips are collected and gives it back only once they are: the controller answers for it.
+    AnimationPlayable* root = AsAnimationPlayable(m_RootPlayable);
+    if (root && root != m_ControllerPlayable) {
         root->CollectClipList(m_BoundClips);
         return;
     }
@@ -623,6 +629,13 @@ void Animator::SetRuntimeAnimatorController(RuntimeAnimatorController* controlle
 {
     if ((controller ? controller->GetInstanceID() : 0) == m_Controller.GetInstanceID())
         return;
+    if (controller && IsDerivedFrom(*controller, AnimatorOverrideController::kClassID) && !controller->GetAsset()) {
+        const EngineString text = FormatString("Could not set Runtime Animator Controller. The controller %s is an "
+                                               "AnimatorOverrideController with no AnimatorController to override.",
+                                               controller->GetName());
+        ReportMessage(text.c_str(), 0, "", 0, kReportError, GetInstanceID());
+        return;
+    }
     m_Controller = controller;
     Rebind();
 }

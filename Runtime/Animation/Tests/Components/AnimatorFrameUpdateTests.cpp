@@ -590,6 +590,37 @@ TEST_F(ScriptedAnimatorFrameTest, StateBehavioursAreKnownFromTheBindingAcrossCon
     EXPECT_EQ(Calls(), "");
 }
 
+// The event half-way and one at the start: the first advance fires the one at 0, and each loop both once; the
+// ranges the job collected are gone by the end of the frame.
+TEST_F(ScriptedAnimatorFrameTest, ClipEventsReachTheScriptsAsPlaybackPassesThem)
+{
+    START_SCRIPTS();
+    ASSERT_TRUE(MakeChimeClip());
+    AnimationEvent start;
+    start.functionName = "Chime";
+    m_Clip->AddEvent(start);
+    Animator* animator = MakeChimeAnimator(nullptr);
+    ASSERT_NE(animator, nullptr);
+    EXPECT_TRUE(animator->ClipsHaveEvents());
+    Frame();
+    EXPECT_EQ(Calls(), "chime;");
+    std::string heard;
+    // 1.6 seconds: the half-way event twice, the one at the start once more when the loop wraps.
+    for (int frame = 2; frame <= 48; ++frame) {
+        Frame();
+        heard += Calls();
+        EXPECT_TRUE(animator->GetCollectedAnimationEvents().empty()) << frame;
+    }
+    EXPECT_EQ(heard, "chime;chime;chime;");
+
+    // A change of the events binds the Animator anew: without events the clip is not walked for them.
+    m_Clip->SetEvents({});
+    for (int frame = 1; frame <= 30; ++frame)
+        Frame();
+    EXPECT_FALSE(animator->ClipsHaveEvents());
+    EXPECT_EQ(Calls(), "");
+}
+
 TEST_F(ScriptedAnimatorFrameTest, WithFireEventsOffNoEventReachesScriptsAndNoneIsKeptFromFrameToFrame)
 {
     START_SCRIPTS();
