@@ -10,6 +10,7 @@
 #include "Runtime/Animation/Components/StateMachineBehaviours.h"
 #include "Runtime/Animation/Director/PlaybackState.h"
 #include "Runtime/Animation/Evaluation/Avatar/AvatarRecords.h"
+#include "Runtime/Animation/Evaluation/Skeleton/SkeletonPoseOps.h"
 #include "Runtime/Animation/Evaluation/Values/ValueArrayOps.h"
 #include "Runtime/Foundation/Jobs/JobScheduler.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
@@ -85,6 +86,28 @@ bool AnimatorAvatarIdentity(const Animator& animator, const char*& name, int32_t
 JobTicket* AnimatorSkinningTicket(Animator& animator)
 {
     return &animator.GetSkinningJobTicket();
+}
+
+bool AnimatorGlobalSkeletonPose(const Animator& animator, dynamic_array<Matrix4x4f>& pose)
+{
+    animation::AffinePose* owned = nullptr;
+    const animation::AffinePose* global = animator.GetGlobalSkeletonPose(owned);
+    const bool found = global && !global->m_X.IsNull();
+    if (found) {
+        pose.resize_uninitialized(global->m_Count);
+        for (uint32_t node = 0; node < global->m_Count; ++node) {
+            const math::AffineMatrix& from = global->m_X[node];
+            Matrix4x4f& to = pose[node];
+            const math::float4* columns[] = {&from.col0, &from.col1, &from.col2, &from.col3};
+            for (int column = 0; column < 4; ++column) {
+                for (int row = 0; row < 3; ++row)
+                    to.Get(row, column) = (*columns[column])[row];
+                to.Get(3, column) = column == 3 ? 1.0f : 0.0f;
+            }
+        }
+    }
+    Animator::FreeGlobalSkeletonPose(owned);
+    return found;
 }
 } // namespace
 
@@ -824,6 +847,7 @@ void Animator::InitializeClass()
     access.getAvatarConstant = &AnimatorAvatarConstant;
     access.getAvatarIdentity = &AnimatorAvatarIdentity;
     access.getSkinningJobTicket = &AnimatorSkinningTicket;
+    access.getGlobalSkeletonPose = &AnimatorGlobalSkeletonPose;
     SetAnimatorSkinningAccess(access);
     EngineEventCallbacks::Get().didReloadScripts.Register(&ClearEveryAnimatorAfterReload);
 }
