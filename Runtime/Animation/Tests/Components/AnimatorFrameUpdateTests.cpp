@@ -15,6 +15,7 @@
 #include "Runtime/Animation/Evaluation/Tests/Support/ControllerFixtures.h"
 #include "Runtime/Animation/Playables/AnimationPlayable.h"
 #include "Runtime/Animation/Tests/Playables/PlayableTestSupport.h"
+#include "Runtime/Animation/Tests/Support/ChimeController.h"
 #include "Runtime/Animation/Tests/Support/GateAnimatorFixture.h"
 #include "Runtime/Foundation/Hash/CRC32.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
@@ -161,31 +162,6 @@ animation::ControllerConstant* BuildTwoLayerController(BlobAllocator& allocator,
     }
     return animation::CreateControllerConstant(2, layers, 2, machines, parameters.constant, parameters.defaults,
                                                allocator);
-}
-
-uint32_t ChimeStateHash()
-{
-    return ComputeStringCRC32("Base.Chime");
-}
-
-// One layer whose looping state "Base.Chime" plays clip 0.
-animation::ControllerConstant* BuildChimeController(BlobAllocator& allocator, void*)
-{
-    using namespace controllerfixtures;
-    const ParameterLayout parameters = NewParameterLayout({}, allocator);
-    StateDescription description;
-    description.m_NameID = ComputeStringCRC32("Chime");
-    description.m_PathID = ChimeStateHash();
-    description.m_FullPathID = ChimeStateHash();
-    description.m_Loop = true;
-    StateConstant* state = NewState({}, {CreateSingleClipBlendTree(0, allocator)}, allocator, description);
-    if (!state)
-        return nullptr;
-    StateMachineConstant* machine = NewStateMachineConstant(&state, 1, 0, nullptr, 0, nullptr, 0, 1, allocator);
-    LayerConstant* layer = CreateLayerConstant(0, 0, allocator);
-    if (!machine || !layer)
-        return nullptr;
-    return CreateControllerConstant(1, &layer, 1, &machine, parameters.constant, parameters.defaults, allocator);
 }
 
 class AnimatorFrameUpdateTest : public GateAnimatorTest
