@@ -6,6 +6,7 @@
 #include "FuzzSupport.h"
 
 #include "Runtime/Animation/AnimationModule.h"
+#include "Runtime/Animation/Assets/AnimationClip.h"
 #include "Runtime/Animation/Assets/AnimatorController.h"
 #include "Runtime/Animation/Assets/AnimatorOverrideController.h"
 #include "Runtime/Animation/Evaluation/ClipSet/AnimationSetBindings.h"
@@ -15,6 +16,20 @@
 #include <cstdint>
 
 namespace {
+// What this player wrote it reads back, as whole as the check asks.
+template <typename T, typename Check> void WriteAndReadBack(T& object, Check&& check)
+{
+    dynamic_array<uint8_t> written(kMemTempAlloc);
+    if (!WriteObjectToBuffer(object, written))
+        __builtin_trap();
+    auto* copy = static_cast<T*>(ProduceObject(T::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+    if (!copy)
+        return;
+    if (!ReadObjectFromBuffer(*copy, written) || !check(*copy))
+        __builtin_trap();
+    DeleteObject(copy);
+}
+
 void ExerciseLoadedController(AnimatorController& controller)
 {
     controller.AwakeAfterLoad(0);
@@ -28,16 +43,9 @@ void ExerciseLoadedController(AnimatorController& controller)
     volatile uint32_t keep = sink;
     (void)keep;
 
-    dynamic_array<uint8_t> written(kMemTempAlloc);
-    if (!WriteObjectToBuffer(controller, written))
-        __builtin_trap();
-    AnimatorController* copy = static_cast<AnimatorController*>(
-        ProduceObject(AnimatorController::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
-    if (!copy)
-        return;
-    if (!ReadObjectFromBuffer(*copy, written) || copy->GetAnimationClips().size() != controller.GetAnimationClips().size())
-        __builtin_trap();
-    DeleteObject(copy);
+    WriteAndReadBack(controller, [&controller](AnimatorController& copy) {
+        return copy.GetAnimationClips().size() == controller.GetAnimationClips().size();
+    });
 }
 
 // The table and base of a read override controller, queried as its users do; what this player wrote it reads back.
@@ -60,16 +68,9 @@ void ExerciseOverride(AnimatorOverrideController& controller)
     volatile uint32_t keep = sink;
     (void)keep;
 
-    dynamic_array<uint8_t> written(kMemTempAlloc);
-    if (!WriteObjectToBuffer(controller, written))
-        __builtin_trap();
-    auto* copy = static_cast<AnimatorOverrideController*>(
-        ProduceObject(AnimatorOverrideController::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
-    if (!copy)
-        return;
-    if (!ReadObjectFromBuffer(*copy, written) || copy->GetClipTable().size() != controller.GetClipTable().size())
-        __builtin_trap();
-    DeleteObject(copy);
+    WriteAndReadBack(controller, [&controller](AnimatorOverrideController& copy) {
+        return copy.GetClipTable().size() == controller.GetClipTable().size();
+    });
 }
 
 // Once with the stored base as read, once as its own base (a loop the chain must stop).

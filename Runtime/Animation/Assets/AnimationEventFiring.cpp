@@ -4,17 +4,22 @@
 #include "Runtime/Animation/Components/AnimatorStateInfo.h"
 #include "Runtime/Animation/Scripting/AnimationScriptingClasses.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/StringUtility.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/ManagedCall.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoEntryPoints.h"
+#include "Runtime/Mono/MonoShim.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectRegistry.h"
 
 #include <cstring>
+#include <functional>
+#include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -109,46 +114,217 @@ MonoObject* ManagedObjectOf(Object& object)
     return ScriptingWrapperFor(&object);
 }
 
-// Adds the argument the method's one parameter asks for; false when the event has nothing it can take.
-bool AddEventArgument(ManagedCall& call, MonoType* parameter, const AnimationEvent& event)
+// What an event method's one parameter takes from the event; kUncallable for a method that cannot be called.
+enum class EventArgument : uint8_t
+{
+    kNone,
+    kFloat,
+    kInt,
+    kString,
+    kEvent,
+    kObject,
+    kEnum,
+    kUncallable,
+};
+
+// An event method of a script class: found by name once, its parameter sorted once. The direct entry point calls
+// a method that returns nothing and takes its one argument in a register without the generic invoke.
+struct EventMethod
+{
+    ScriptingMethod method; // none: the class and its bases have no method of the name
+    EventArgument argument = EventArgument::kUncallable;
+    MonoClass* parameterClass = nullptr; // of an object parameter
+    void* thunk = nullptr;
+};
+
+EventArgument SortParameter(MonoType* parameter, MonoClass*& klass)
 {
     const MonoEntryPoints& mono = Mono();
     const int code = mono.mono_type_get_type(parameter);
-    MonoClass* klass = mono.mono_class_from_mono_type(parameter);
-    if (code == MONO_TYPE_R4) {
-        call.AddFloat(event.floatParameter);
-        return true;
-    }
-    if (code == MONO_TYPE_I4) {
-        call.AddInt(event.intParameter);
-        return true;
-    }
-    if (code == MONO_TYPE_STRING) {
-        call.AddString(event.data);
-        return true;
-    }
-    if (klass && klass == GetAnimationScriptingClasses().animationEvent) {
-        call.AddObject(AnimationEventToScript(event));
-        return true;
-    }
+    klass = mono.mono_class_from_mono_type(parameter);
+    // Tested in this order: float, int, string, the event class, engine objects, enums.
+    if (code == MONO_TYPE_R4)
+        return EventArgument::kFloat;
+    if (code == MONO_TYPE_I4)
+        return EventArgument::kInt;
+    if (code == MONO_TYPE_STRING)
+        return EventArgument::kString;
+    if (klass && klass == GetAnimationScriptingClasses().animationEvent)
+        return EventArgument::kEvent;
     MonoClass* engineObject = GetCommonScriptingClasses().object;
-    if (klass && engineObject && code == MONO_TYPE_CLASS && mono.mono_class_is_subclass_of(klass, engineObject, 0)) {
-        Object* referenced = event.objectReferenceParameter.Resolve();
-        if (!referenced) {
-            call.AddObject(nullptr);
-            return true;
-        }
-        MonoObject* managed = ManagedObjectOf(*referenced);
-        if (managed && mono.mono_class_is_subclass_of(mono.mono_object_get_class(managed), klass, 0)) {
-            call.AddObject(managed);
-            return true;
-        }
+    if (klass && engineObject && code == MONO_TYPE_CLASS && mono.mono_class_is_subclass_of(klass, engineObject, 0))
+        return EventArgument::kObject;
+    if (klass && mono.mono_class_is_enum(klass))
+        return EventArgument::kEnum;
+    return EventArgument::kUncallable;
+}
+
+EventMethod LookUpEventMethod(MonoClass* klass, const char* name)
+{
+    EventMethod found;
+    found.method = FindMethodInClass(klass, name, -1, kFindInstanceOnly);
+    if (!found.method)
+        return found;
+    const MonoEntryPoints& mono = Mono();
+    MonoMethodSignature* signature = mono.mono_method_signature(found.method.method);
+    const int count = signature ? static_cast<int>(mono.mono_signature_get_param_count(signature)) : 0;
+    MonoType* parameter = nullptr;
+    if (count == 0) {
+        found.argument = EventArgument::kNone;
+    } else if (count == 1) {
+        void* iterator = nullptr;
+        parameter = mono.mono_signature_get_params(signature, &iterator);
+        if (parameter)
+            found.argument = SortParameter(parameter, found.parameterClass);
     }
-    if (klass && mono.mono_class_is_enum(klass)) {
-        call.AddEnum(event.intParameter);
+    MonoType* returned = signature ? mono.mono_signature_get_return_type(signature) : nullptr;
+    const bool returnsNothing = returned && mono.mono_type_get_type(returned) == MONO_TYPE_VOID;
+    const bool inRegister = found.argument != EventArgument::kEnum && found.argument != EventArgument::kUncallable &&
+                            !(parameter && mono.mono_type_is_byref(parameter));
+    if (returnsNothing && inRegister)
+        found.thunk = GetMonoMethodUnmanagedThunk(found.method.method);
+    return found;
+}
+
+// The event methods of the script classes looked up so far, kept until the script domain goes (class handles die
+// with it). Names come from game data: a few thousand pairs at most are kept, the others looked up on each
+// delivery.
+class EventMethodCache
+{
+public:
+    static constexpr size_t kMaxEntries = 4096;
+
+    EventMethod Find(MonoClass* klass, const EngineString& name)
+    {
+        const auto found = m_Methods.find(KeyView{klass, name});
+        if (found != m_Methods.end())
+            return found->second;
+        const EventMethod method = LookUpEventMethod(klass, name.c_str());
+        if (m_Methods.size() < kMaxEntries)
+            m_Methods.emplace(Key{klass, name}, method);
+        return method;
+    }
+
+private:
+    struct Key
+    {
+        MonoClass* klass;
+        EngineString name;
+    };
+    struct KeyView
+    {
+        MonoClass* klass;
+        std::string_view name;
+    };
+    static KeyView View(const Key& key) { return KeyView{key.klass, key.name}; }
+    static KeyView View(const KeyView& key) { return key; }
+    struct KeyHash
+    {
+        using is_transparent = void;
+        template <typename K> size_t operator()(const K& key) const
+        {
+            const KeyView view = View(key);
+            return std::hash<std::string_view>()(view.name) ^ (std::hash<const void*>()(view.klass) << 1);
+        }
+    };
+    struct KeyEqual
+    {
+        using is_transparent = void;
+        template <typename A, typename B> bool operator()(const A& a, const B& b) const
+        {
+            return View(a).klass == View(b).klass && View(a).name == View(b).name;
+        }
+    };
+
+    std::unordered_map<Key, EventMethod, KeyHash, KeyEqual,
+                       stl_allocator<std::pair<const Key, EventMethod>, kMemScriptManager>>
+        m_Methods;
+};
+
+EventMethodCache* g_EventMethods = nullptr;
+
+void ClearEventMethods()
+{
+    if (g_EventMethods)
+        DeleteWithLabel(g_EventMethods, kMemScriptManager);
+    g_EventMethods = nullptr;
+}
+
+void NoEventMethodsToFill()
+{
+}
+
+EventMethodCache& EventMethods()
+{
+    static bool registered = false;
+    if (!registered) {
+        RegisterScriptingCache(&NoEventMethodsToFill, &ClearEventMethods);
+        registered = true;
+    }
+    if (!g_EventMethods)
+        g_EventMethods = NewWithLabel<EventMethodCache>(kMemScriptManager);
+    return *g_EventMethods;
+}
+
+// The object an object parameter gets: null for no reference, else the referenced object when it is of the
+// parameter's class. False for an object of another class.
+bool ReferencedObjectFor(const AnimationEvent& event, MonoClass* parameterClass, MonoObject*& managed)
+{
+    managed = nullptr;
+    Object* referenced = event.objectReferenceParameter.Resolve();
+    if (!referenced)
         return true;
+    managed = ManagedObjectOf(*referenced);
+    return managed && Mono().mono_class_is_subclass_of(Mono().mono_object_get_class(managed), parameterClass, 0);
+}
+
+// The call with its argument: through the direct entry point when there is one.
+void InvokeEventMethod(const EventMethod& method, MonoObject* instance, const AnimationEvent& event,
+                       MonoObject* reference, int32_t logObject, MonoObject** exception)
+{
+    using NoArgument = void (*)(MonoObject*, MonoObject**);
+    using FloatArgument = void (*)(MonoObject*, float, MonoObject**);
+    using IntArgument = void (*)(MonoObject*, int32_t, MonoObject**);
+    using ReferenceArgument = void (*)(MonoObject*, MonoObject*, MonoObject**);
+    if (method.thunk) {
+        switch (method.argument) {
+        case EventArgument::kNone:
+            reinterpret_cast<NoArgument>(method.thunk)(instance, exception);
+            return;
+        case EventArgument::kFloat:
+            reinterpret_cast<FloatArgument>(method.thunk)(instance, event.floatParameter, exception);
+            return;
+        case EventArgument::kInt:
+            reinterpret_cast<IntArgument>(method.thunk)(instance, event.intParameter, exception);
+            return;
+        default:
+            reinterpret_cast<ReferenceArgument>(method.thunk)(instance, reference, exception);
+            return;
+        }
     }
-    return false;
+    ManagedCall call(method.method);
+    call.SetTarget(instance);
+    call.SetLogObject(logObject);
+    call.SetLogExceptions(false);
+    switch (method.argument) {
+    case EventArgument::kFloat:
+        call.AddFloat(event.floatParameter);
+        break;
+    case EventArgument::kInt:
+        call.AddInt(event.intParameter);
+        break;
+    case EventArgument::kEnum:
+        call.AddEnum(event.intParameter);
+        break;
+    case EventArgument::kString:
+    case EventArgument::kEvent:
+    case EventArgument::kObject:
+        call.AddObject(reference);
+        break;
+    default:
+        break;
+    }
+    call.Invoke(exception);
 }
 
 void ReportUncallable(const AnimationEvent& event, const MonoBehaviour& behaviour)
@@ -214,35 +390,31 @@ bool FireEventOnBehaviour(AnimationEvent& event, MonoBehaviour& behaviour, Anima
                           AnimatorStateInfo* stateInfo, AnimatorClipInfo* clipInfo)
 {
     MonoObject* instance = behaviour.GetInstance();
-    if (!instance)
+    MonoClass* klass = behaviour.GetClass();
+    if (!instance || !klass)
         return false;
-    const ScriptingMethod method = behaviour.FindMethod(event.functionName.c_str());
-    if (!method)
+    const EventMethod method = EventMethods().Find(klass, event.functionName);
+    if (!method.method)
         return false;
-    ManagedCall call(method);
-    call.SetTarget(instance);
-    call.SetLogObject(behaviour.GetInstanceID());
-    call.SetLogExceptions(false);
     event.stateSender = stateSender;
     event.animatorStateInfo = stateInfo;
     event.animatorClipInfo = clipInfo;
 
-    bool callable = true;
-    const int parameterCount = GetMethodParameterCount(method.method);
-    if (parameterCount > 1) {
-        callable = false;
-    } else if (parameterCount == 1) {
-        void* iterator = nullptr;
-        MonoType* parameter = Mono().mono_signature_get_params(Mono().mono_method_signature(method.method), &iterator);
-        callable = parameter && AddEventArgument(call, parameter, event);
-    }
+    MonoObject* reference = nullptr;
+    bool callable = method.argument != EventArgument::kUncallable;
+    if (method.argument == EventArgument::kObject)
+        callable = ReferencedObjectFor(event, method.parameterClass, reference);
+    else if (method.argument == EventArgument::kEvent)
+        reference = AnimationEventToScript(event);
+    else if (method.argument == EventArgument::kString)
+        reference = reinterpret_cast<MonoObject*>(ScriptingStringFromUTF8(event.data.c_str()));
     if (!callable) {
         ReportUncallable(event, behaviour);
     } else {
         const bool forbidden = IsImmediateDestroyForbidden();
         SetImmediateDestroyForbidden(true);
         MonoObject* exception = nullptr;
-        call.Invoke(&exception);
+        InvokeEventMethod(method, instance, event, reference, behaviour.GetInstanceID(), &exception);
         SetImmediateDestroyForbidden(forbidden);
         if (exception)
             LogScriptingException(exception, behaviour.GetInstanceID(), "");

@@ -422,6 +422,14 @@ MonoArray* Animator_GetBehaviours(MonoObject* self, MonoObject* type)
 
 // Root motion and targets; vectors and rotations pass through pointers.
 
+// A rotation that cannot be normalised would put no numbers into the transform or the pose.
+void RequireUsableRotation(const Quaternionf& value, const char* member)
+{
+    const float lengthSquared = value.x * value.x + value.y * value.y + value.z * value.z + value.w * value.w;
+    if (!(lengthSquared > 0.0f) || !std::isfinite(lengthSquared))
+        RaiseArgumentException("Animator.%s needs a rotation of finite, non-zero length.", member);
+}
+
 void Animator_INTERNAL_get_deltaPosition(MonoObject* self, Vector3f* value)
 {
     *value = ScriptingThis<Animator>(self).GetDeltaPosition();
@@ -460,10 +468,7 @@ void Animator_INTERNAL_get_rootRotation(MonoObject* self, Quaternionf* value)
 void Animator_INTERNAL_set_rootRotation(MonoObject* self, const Quaternionf* value)
 {
     Animator& animator = ScriptingThis<Animator>(self);
-    // A rotation that cannot be normalised would put no numbers into the transform.
-    const float lengthSquared = value->x * value->x + value->y * value->y + value->z * value->z + value->w * value->w;
-    if (!(lengthSquared > 0.0f) || !std::isfinite(lengthSquared))
-        RaiseArgumentException("Animator.rootRotation needs a rotation of finite, non-zero length.");
+    RequireUsableRotation(*value, "rootRotation");
     animator.SetRootRotation(*value);
 }
 
@@ -566,15 +571,7 @@ float Animator_get_rightFeetBottomHeight(MonoObject* self)
     return ScriptingThis<Animator>(self).GetRightFeetBottomHeight();
 }
 
-// The body, IK goals, hints, look-at and bones. A rotation that cannot be normalised would put no numbers into
-// the pose, as for the root.
-
-void RequireUsableRotation(const Quaternionf& value, const char* member)
-{
-    const float lengthSquared = value.x * value.x + value.y * value.y + value.z * value.z + value.w * value.w;
-    if (!(lengthSquared > 0.0f) || !std::isfinite(lengthSquared))
-        RaiseArgumentException("Animator.%s needs a rotation of finite, non-zero length.", member);
-}
+// The body, IK goals, hints, look-at and bones.
 
 void Animator_INTERNAL_get_bodyPosition(MonoObject* self, Vector3f* value)
 {

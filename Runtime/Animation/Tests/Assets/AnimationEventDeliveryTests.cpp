@@ -100,6 +100,9 @@ TEST_F(AnimationEventDeliveryTest, TheMethodGetsTheEventValueItsParameterAsksFor
         {"WithInt", "int 3;"},
         {"WithString", "string text;"},
         {"WithEnum", "enum Lively;"},
+        // Called through the generic invoke: an argument by reference, a method that answers something.
+        {"WithRefFloat", "ref float 250;"},
+        {"Answering", "answering 250;"},
         {"StaticOnly", ""}, // instance methods only
         {"Missing", ""},
     };

@@ -155,6 +155,8 @@ namespace BehaviourTests
         public void Bare() { Record.Add("bare"); }
         public void WithFloat(float value) { Record.Add("float " + (int)Math.Round(value * 100.0)); }
         public void WithInt(int value) { Record.Add("int " + value); }
+        public void WithRefFloat(ref float value) { Record.Add("ref float " + (int)Math.Round(value * 100.0)); }
+        public string Answering(float value) { Record.Add("answering " + (int)Math.Round(value * 100.0)); return "answer"; }
         public void WithString(string value) { Record.Add("string " + value); }
         public void WithEnum(Mood mood) { Record.Add("enum " + mood); }
         public void WithLight(Light light) { Record.Add(light == null ? "light null" : "light " + light.name); }

@@ -44,11 +44,7 @@ TEST_F(AnimatorOverrideFileReading, TheBasePairsAndClipEventsReadBackInEveryFile
             const std::string file =
                 std::string(bigEndian ? "big" : "little") + (typeTrees ? "-trees" : "") + ".assets";
             SCOPED_TRACE(file);
-            std::vector<uint8_t> bytes;
-            std::string error;
-            ASSERT_TRUE(Write(OverridesDescription(bigEndian, typeTrees), bytes, error)) << error;
-            ASSERT_TRUE(WriteBytesToFile(bytes, (m_Folder / file).c_str(), error)) << error;
-            ASSERT_EQ(m_Manager->LoadWholeFileAndIntegrate(EngineString(file)), 0);
+            ASSERT_TRUE(WriteAndIntegrate(OverridesDescription(bigEndian, typeTrees), file));
 
             auto* base = Load<AnimatorController>(file.c_str(), 5);
             auto* wrapper = Load<AnimatorOverrideController>(file.c_str(), 7);
