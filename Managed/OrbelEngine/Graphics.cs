@@ -55,6 +55,11 @@ namespace OrbelEngine
         public Vector4 GetVector(int nameID) { Vector4 v; INTERNAL_CALL_GetVector(this, nameID, out v); return v; }
         public Matrix4x4 GetMatrix(string name) { return GetMatrix(Shader.PropertyToID(name)); }
         public Matrix4x4 GetMatrix(int nameID) { Matrix4x4 m; INTERNAL_CALL_GetMatrix(this, nameID, out m); return m; }
+        // The texture must live: a null or destroyed one is refused.
+        public void SetTexture(string name, Texture value) { SetTexture(Shader.PropertyToID(name), value); }
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void SetTexture(int nameID, Texture value);
+        public Texture GetTexture(string name) { return GetTexture(Shader.PropertyToID(name)); }
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern Texture GetTexture(int nameID);
         [MethodImpl(MethodImplOptions.InternalCall)] public extern void Clear();
 
         [MethodImpl(MethodImplOptions.InternalCall)] internal extern void InitBlock();

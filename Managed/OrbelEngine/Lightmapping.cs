@@ -66,6 +66,22 @@ namespace OrbelEngine
             get;
         }
 
+        // A copy of the probes' positions.
+        public extern Vector3[] positions
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        // A copy of the baked coefficients, one record per probe; a new array must hold one per probe.
+        public extern Rendering.SphericalHarmonicsL2[] bakedProbes
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
         // The probes' blend at the position, starting from the renderer's cell when one is given; unchanged when
         // the scene has no light probes.
         public static void GetInterpolatedProbe(Vector3 position, Renderer renderer,
@@ -83,17 +99,22 @@ namespace OrbelEngine
     // Every component that draws.
     public partial class Renderer : Component
     {
-        // The baked lightmap's index in LightmapSettings.lightmaps; -1 for none.
+        // The baked lightmap's index in LightmapSettings.lightmaps; -1 for none (an index above 65535 is refused
+        // and stores none).
         public extern int lightmapIndex
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
 
         public extern int realtimeLightmapIndex
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
     }
 }

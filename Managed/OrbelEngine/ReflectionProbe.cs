@@ -33,5 +33,11 @@ namespace OrbelEngine
     // Draws the mesh of its game object's MeshFilter.
     public class MeshRenderer : Renderer
     {
+        // A mesh whose vertex streams add to the filter's mesh (per-renderer colours, for instance).
+        public extern Mesh additionalVertexStreams
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
     }
 }

@@ -14,6 +14,13 @@ struct ShaderChannelMap;
 struct ShaderPassContext;
 struct VisibleObject;
 
+// The hash of the source's own property block, 0 without one. A block's values go to the device's current program,
+// so a loop sets the material's pass again where this changes between draws of one material.
+inline uint32_t GetPropertyBlockHash(const RenderNodeSource& source)
+{
+    return source.m_PropertyBlock ? source.m_PropertyBlock->GetHash() : 0u;
+}
+
 // Collects consecutive draws that share a pass (its channel assignment) and a renderer kind and hands them to the
 // kind's batched draw; anything else is drawn one at a time. Per-draw properties gathered on its sheet reach the
 // device before every draw and every addition. One per loop run; the loop flushes at every state change and once

@@ -243,6 +243,7 @@ void DrawDeferredObjects(RenderLoop& loop, dynamic_array<RenderObjectData>& reco
     int lastPassIndex = -1;
     int lastReference = -1;
     uint32_t lastLightmap = 0xFFFFFFFFu;
+    uint32_t lastBlockHash = 0;
     const ShaderChannelMap* channels = nullptr;
     for (RenderObjectData& record : records) {
         const VisibleObject& visible = *record.visibleNode;
@@ -272,10 +273,12 @@ void DrawDeferredObjects(RenderLoop& loop, dynamic_array<RenderObjectData>& reco
         LightProbeSample sample;
         const bool usesProbes = !lightmapped && source.m_UseLightProbes != 0 &&
                                 SampleLightProbesForRenderer(source, visible.worldAABB.m_Center, sample);
-        if (record.material != lastMaterial || record.lightmapIndex != lastLightmap) {
+        const uint32_t blockHash = GetPropertyBlockHash(source);
+        if (record.material != lastMaterial || record.lightmapIndex != lastLightmap || blockHash != lastBlockHash) {
             batcher.Flush();
             lastMaterial = record.material;
             lastLightmap = record.lightmapIndex;
+            lastBlockHash = blockHash;
             lastPassIndex = -1;
             SetLODFadeState(device, context, visible.lodFade);
             SetOddNegativeScaleSign(device, (record.subShaderIndex & kSubShaderOddNegativeScale) != 0);

@@ -722,7 +722,7 @@ void ForwardLoopRun::Draw(bool clearTarget, int cameraSetupFlags)
         key.material = record.material;
         key.shader = record.shader;
         key.subShader = record.subShaderIndex | (receives ? kSubShaderReceivesShadows : 0u);
-        key.sheetHash = source.m_PropertyBlock ? source.m_PropertyBlock->GetHash() : 0u;
+        key.sheetHash = GetPropertyBlockHash(source);
         key.lightmapIndex = record.lightmapIndex;
         key.lodFade = visible.lodFade;
         key.pass = entry.pass;

@@ -355,6 +355,7 @@ void RenderFinal(RenderLoop& loop, dynamic_array<RenderObjectData>& records, Ren
 
     const Material* lastMaterial = nullptr;
     uint32_t lastLightmap = 0xFFFFFFFFu;
+    uint32_t lastBlockHash = 0;
     int lastPassIndex = -1;
     const ShaderChannelMap* channels = nullptr;
     for (RenderObjectData& record : records) {
@@ -364,10 +365,12 @@ void RenderFinal(RenderLoop& loop, dynamic_array<RenderObjectData>& records, Ren
         const VisibleObject& visible = *record.visibleNode;
         RenderNodeSource& source = *visible.source;
         bool changed = false;
-        if (record.material != lastMaterial || record.lightmapIndex != lastLightmap) {
+        const uint32_t blockHash = GetPropertyBlockHash(source);
+        if (record.material != lastMaterial || record.lightmapIndex != lastLightmap || blockHash != lastBlockHash) {
             batcher.Flush();
             lastMaterial = record.material;
             lastLightmap = record.lightmapIndex;
+            lastBlockHash = blockHash;
             changed = true;
             SetLODFadeState(device, context, visible.lodFade);
             SetOddNegativeScaleSign(device, (record.subShaderIndex & kSubShaderOddNegativeScale) != 0);

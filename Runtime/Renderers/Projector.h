@@ -82,6 +82,9 @@ private:
 };
 
 void RegisterProjectorClassCallbacks();
+// Internal calls of OrbelEngine.Projector: its planes, angle, aspect, size and ignored layers (kept consistent as
+// they are set) and its material.
+void RegisterProjectorScriptBindings();
 
 template <typename TransferFunction> void Projector::Transfer(TransferFunction& transfer)
 {

@@ -60,6 +60,7 @@ namespace Sample
             StartCoroutine(Watch());
             StartCoroutine(WatchScreen());
             ReportPointer();
+            ReportRenderers();
             StartCoroutine(WatchCache());
             OpenBundle();
             ReadNotes();
@@ -113,6 +114,40 @@ namespace Sample
         void ReportPointer()
         {
             Debug.Log("Keeper mouse present " + Input.mousePresent + ", touches " + Input.touchCount, this);
+        }
+
+        // Block 3 takes a blue tint from a property block of its own (its stone material stays as it is); the stamp's
+        // projector, the logo's border and the scene's light probes are read as the scene stores them.
+        void ReportRenderers()
+        {
+            GameObject block = GameObject.Find("Block 3");
+            Renderer renderer = block ? block.GetComponent<Renderer>() : null;
+            Projector stamp = Find<Projector>("Stamp");
+            GUITexture logo = Find<GUITexture>("Logo");
+            if (renderer == null || stamp == null || logo == null) {
+                Debug.Log("Renderers: the courtyard lacks Block 3, the stamp or the logo", this);
+                return;
+            }
+            MaterialPropertyBlock tint = new MaterialPropertyBlock();
+            tint.SetColor("_Color", new Color(0.2f, 0.6f, 0.9f, 1f));
+            renderer.SetPropertyBlock(tint);
+            MaterialPropertyBlock held = new MaterialPropertyBlock();
+            renderer.GetPropertyBlock(held);
+            int materials = renderer.sharedMaterials.Length;
+            RectOffset border = logo.border;
+            LightProbes probes = LightmapSettings.lightProbes;
+            Debug.Log("Renderers: Block 3 shadows " + renderer.shadowCastingMode + ", " + materials +
+                      (materials == 1 ? " material" : " materials") + ", property block " +
+                      (held.isEmpty ? "none" : "set") + "; Stamp size " + Hundredths(stamp.orthographicSize) +
+                      ", near " + Hundredths(stamp.nearClipPlane) + "; Logo border " + border.left + " " +
+                      border.right + " " + border.top + " " + border.bottom + "; light probes " +
+                      (probes ? probes.positions.Length + " positions" : "none"), this);
+        }
+
+        static T Find<T>(string name) where T : Component
+        {
+            GameObject found = GameObject.Find(name);
+            return found ? found.GetComponent<T>() : null;
         }
 
         // Every touch that begins, with its taps and whether it pressed mouse button 0 in that frame.

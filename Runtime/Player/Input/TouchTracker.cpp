@@ -43,7 +43,7 @@ bool IsTouchEnded(const TouchSlot& slot)
 }
 
 TouchTracker::TouchTracker(float dpi, bool multiTouchLocked)
-    : m_Dpi(dpi), m_TapRadius(dpi * kTapRadiusCentimetres * kCentimetresPerInch),
+    : m_TapRadius(dpi * kTapRadiusCentimetres * kCentimetresPerInch),
       m_TapRadiusSquared(m_TapRadius * m_TapRadius), m_MultiTouchEnabled(!multiTouchLocked),
       m_MultiTouchLocked(multiTouchLocked)
 {

@@ -100,7 +100,6 @@ private:
     std::array<TouchSlot, kMaxTouches> m_Slots;
     uint32_t m_FingerIdBits = 0;
     uint32_t m_Frame = 1;
-    float m_Dpi = 0.0f;
     // 0.4 cm at the screen's density; kept per tracker.
     float m_TapRadius = 0.0f;
     float m_TapRadiusSquared = 0.0f;

@@ -92,6 +92,7 @@
 #include "Runtime/Plugins/PluginManager.h"
 #include "Runtime/Renderers/Billboards/BillboardRenderer.h"
 #include "Runtime/Renderers/Flares/FlareManager.h"
+#include "Runtime/Renderers/Flares/LensFlare.h"
 #include "Runtime/Renderers/GUI/GUIElement.h"
 #include "Runtime/Renderers/GUI/GUITexture.h"
 #include "Runtime/Renderers/LODGroup.h"
@@ -102,6 +103,7 @@
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Renderers/Scripting/GraphicsScriptBindings.h"
 #include "Runtime/Renderers/Scripting/LODGroupScriptBindings.h"
+#include "Runtime/Renderers/Scripting/RendererScriptBindings.h"
 #include "Runtime/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Renderers/Sprites/SpriteRenderer.h"
 #include "Runtime/ShaderVariants/Scripting/ShaderVariantScriptBindings.h"
@@ -867,6 +869,9 @@ void InstallPlayerEngineServices()
     AddInternalCallRegistration(&RegisterMeshScriptBindings);
     AddInternalCallRegistration(&RegisterMeshFilterScriptBindings);
     AddInternalCallRegistration(&RegisterReflectionProbeQueryBindings);
+    AddInternalCallRegistration(&RegisterRendererScriptBindings);
+    AddInternalCallRegistration(&RegisterLensFlareScriptBindings);
+    AddInternalCallRegistration(&RegisterProjectorScriptBindings);
     AddInternalCallRegistration(&RegisterLightmapScriptBindings);
     AddInternalCallRegistration(&RegisterSkinnedMeshRendererScriptBindings);
     AddInternalCallRegistration(&RegisterLineTrailRendererScriptBindings);
@@ -875,6 +880,7 @@ void InstallPlayerEngineServices()
     AddInternalCallRegistration(&RegisterScreenBindings);
     AddInternalCallRegistration(&RegisterDisplayBindings);
     AddInternalCallRegistration(&RegisterLightScriptBindings);
+    AddInternalCallRegistration(&RegisterLightProbeScriptBindings);
     AddInternalCallRegistration(&RegisterCachingScriptBindings);
     AddInternalCallRegistration(&RegisterCursorQualitySystemBindings);
     AddInternalCallRegistration(&RegisterSettingsScriptBindings);

@@ -63,3 +63,6 @@ public:
     DECLARE_OBJECT_TRANSFER_SLOTS
     template <typename TransferFunction> void Transfer(TransferFunction& transfer) { Behaviour::Transfer(transfer); }
 };
+
+// Internal calls of OrbelEngine.LensFlare: its flare, brightness, fade speed and colour.
+void RegisterLensFlareScriptBindings();

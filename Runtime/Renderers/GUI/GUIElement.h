@@ -118,5 +118,6 @@ private:
 };
 
 void RegisterGUIElementClassCallbacks();
-// The "GUI elements" family: the rectangle offsets' calls, the elements' screen rectangles and the layers' hit test.
+// The "GUI elements" family: the rectangle offsets' calls, the elements' screen rectangles and hit tests, the GUI
+// textures' values and the layers' hit test.
 void RegisterGUIElementBindings();

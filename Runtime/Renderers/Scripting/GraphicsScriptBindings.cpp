@@ -166,6 +166,26 @@ void MaterialPropertyBlock_INTERNAL_CALL_GetMatrix(MonoObject* self, int32_t nam
         *result = sheet.GetMatrixAt(index);
 }
 
+// The texture's device identifier and dimension; a null or destroyed texture is refused before the block is read.
+void MaterialPropertyBlock_SetTexture(MonoObject* self, int32_t nameID, MonoObject* texture)
+{
+    Object* native = texture ? ScriptingObjectGetCachedPtr(texture) : nullptr;
+    if (!native || !IsDerivedFrom(*native, Texture::kClassID))
+        RaiseArgumentException("texture is null");
+    const Texture& value = static_cast<const Texture&>(*native);
+    BlockRef(self).SetTextureWithDimension(FastPropertyName::FromIndex(nameID), value.GetDeviceTextureId(),
+                                           value.GetDimension());
+}
+
+// The texture that owns the stored device identifier; null when the name holds none or its texture is gone.
+MonoObject* MaterialPropertyBlock_GetTexture(MonoObject* self, int32_t nameID)
+{
+    const ShaderPropertySheet& sheet = BlockRef(self);
+    const int index = sheet.FindProperty(FastPropertyName::FromIndex(nameID), kShaderPropTexture);
+    const TextureID id = index < 0 ? 0 : sheet.GetTextureAt(index).texture;
+    return id == 0 ? nullptr : ScriptingWrapperFor(Texture::FindTextureWithID(id));
+}
+
 void MaterialPropertyBlock_Clear(MonoObject* self)
 {
     BlockRef(self).Clear(true);
@@ -750,6 +770,8 @@ const GraphicsCall kGraphicsCalls[] = {
     ORBEL_GRAPHICS_CALL(MaterialPropertyBlock, GetFloat),
     ORBEL_GRAPHICS_CALL(MaterialPropertyBlock, INTERNAL_CALL_GetVector),
     ORBEL_GRAPHICS_CALL(MaterialPropertyBlock, INTERNAL_CALL_GetMatrix),
+    ORBEL_GRAPHICS_CALL(MaterialPropertyBlock, SetTexture),
+    ORBEL_GRAPHICS_CALL(MaterialPropertyBlock, GetTexture),
     ORBEL_GRAPHICS_CALL(MaterialPropertyBlock, Clear),
 };
 #undef ORBEL_GRAPHICS_CALL

@@ -6,6 +6,8 @@
 #include "Runtime/Files/FileUtility.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 
+#include <chrono>
+
 namespace {
 constexpr const char* kURL = "https://example.test/bundles/courtyard.bundle";
 } // namespace
@@ -231,7 +233,10 @@ TEST_F(BundleCacheLoadTest, CompressionMayChangeWhileConversionThreadsReadIt)
     for (int load = 0; load < 8; ++load) {
         SCOPED_TRACE(load);
         AssetBundleStreamLoadOperation* operation = LoadAssetBundleFromMemoryAsync(bytes.data(), bytes.size(), 0);
-        for (int frame = 0; frame < 20000 && !operation->IsDone(); ++frame) {
+        // A sleep this short only yields: a count of frames would bound the load by the machine's speed, so the
+        // bound is a while of real time instead.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!operation->IsDone() && std::chrono::steady_clock::now() < deadline) {
             manager.SetCompressionEnabled(compressed = !compressed);
             queue.Update();
             Thread::Sleep(0.0002);

@@ -72,6 +72,39 @@ namespace LightTests
         public static CommandBuffer[] Get(Light light, int evt) { return light.GetCommandBuffers((LightEvent)evt); }
         public static int Count(Light light) { return light.commandBufferCount; }
 
+        // The probes' positions and the red L0 coefficient of each baked probe, as copies: changing them changes
+        // nothing.
+        public static string ProbeCopies(LightProbes probes)
+        {
+            Vector3[] positions = probes.positions;
+            SphericalHarmonicsL2[] baked = probes.bakedProbes;
+            string text = positions.Length + " at";
+            foreach (Vector3 position in positions)
+                text += " " + position;
+            text += "; " + baked.Length + " baked, red";
+            foreach (SphericalHarmonicsL2 probe in baked)
+                text += " " + (int)probe[0, 0];
+            if (positions.Length > 0)
+                positions[0].x = 99f;
+            if (baked.Length > 0)
+                baked[0].shr0 = 99f;
+            return text;
+        }
+
+        // New coefficients of the count given, each probe's red L0 term its index times ten.
+        public static string SetBakedProbes(LightProbes probes, int count)
+        {
+            SphericalHarmonicsL2[] coefficients = new SphericalHarmonicsL2[count];
+            for (int i = 0; i < count; i++)
+                coefficients[i].shr0 = 10f * i;
+            try {
+                probes.bakedProbes = coefficients;
+                return "accepted";
+            } catch (Exception e) {
+                return e.GetType().Name + ":" + e.Message;
+            }
+        }
+
         // Two decimals by integer arithmetic: the runtime's float formatting needs a native helper library.
         static string Hundredths(float value)
         {

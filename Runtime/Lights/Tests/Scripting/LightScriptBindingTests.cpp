@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Lights/Light.h"
 #include "Runtime/Lights/Scripting/LightScriptBindings.h"
+#include "Runtime/Lights/Tests/Support/LightProbeFixture.h"
 #include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Mono/ScriptArrayTransfer.h"
 #include "Runtime/Mono/ScriptWrappedTransfer.h"
@@ -37,6 +38,7 @@ protected:
     {
         RegisterTextureClassCallbacks();
         RegisterLightClassCallbacks();
+        RegisterLightProbesClassCallbacks();
         RegisterClassCallbacks(QualitySettings::kClassID, &QualitySettings::RegisterClass, nullptr, nullptr, nullptr);
     }
     void SetUp() override
@@ -54,6 +56,7 @@ protected:
     bool StartLights()
     {
         AddInternalCallRegistration(&RegisterLightScriptBindings);
+        AddInternalCallRegistration(&RegisterLightProbeScriptBindings);
         Start(ORBEL_LIGHT_SCRIPTS, "LightScripts.dll");
         return !HasFatalFailure();
     }
@@ -340,5 +343,47 @@ TEST_F(LightScriptBindingTest, CommandBuffersAttachToLightEventsWithAReferenceEa
     all.Invoke(nullptr);
     EXPECT_EQ(Count(light), 0);
     EXPECT_EQ(buffer->GetRefCount(), 3);
+}
+
+// The probes' positions and coefficients are copied out; new coefficients must hold one record per probe, or the
+// old ones stay.
+TEST_F(LightScriptBindingTest, LightProbesCopyTheirPositionsAndTakeOneRecordPerProbe)
+{
+    REQUIRE_FRESH_RUNTIME();
+    ASSERT_TRUE(StartLights());
+    LightProbes* probes = Produce<LightProbes>();
+    light_probe_fixture::Fill(*probes);
+    const auto call = [&](const char* method, int count = -1) {
+        ManagedCall managed = Prepare(method);
+        managed.AddObject(ScriptingWrapperFor(probes));
+        if (count >= 0)
+            managed.AddInt(count);
+        return Text(managed.Invoke(nullptr));
+    };
+    const std::string copies =
+        "4 at (1.0, 0.0, 0.0) (0.0, 1.0, 0.0) (0.0, 0.0, 1.0) (0.0, 0.0, 0.0); 4 baked, red 1 2 3 4";
+    EXPECT_EQ(call("ProbeCopies"), copies);
+    EXPECT_EQ(call("ProbeCopies"), copies);
+
+    const std::string refused =
+        "ArgumentException:Coefficients array must have the same amount of elements as the probe count.";
+    for (int count : {3, 5, 0}) {
+        EXPECT_EQ(call("SetBakedProbes", count), refused) << count;
+        ASSERT_EQ(probes->GetBakedCoefficients().size(), 4u);
+        EXPECT_EQ(probes->GetBakedCoefficients()[3][0], 4.0f);
+    }
+    EXPECT_EQ(call("SetBakedProbes", 4), "accepted");
+    EXPECT_EQ(call("ProbeCopies"),
+              "4 at (1.0, 0.0, 0.0) (0.0, 1.0, 0.0) (0.0, 0.0, 1.0) (0.0, 0.0, 0.0); 4 baked, red 0 10 20 30");
+
+    // Without probes: empty copies, and an empty array is the one count taken.
+    LightProbes* empty = Produce<LightProbes>();
+    ManagedCall none = Prepare("ProbeCopies");
+    none.AddObject(ScriptingWrapperFor(empty));
+    EXPECT_EQ(Text(none.Invoke(nullptr)), "0 at; 0 baked, red");
+    ManagedCall setNone = Prepare("SetBakedProbes");
+    setNone.AddObject(ScriptingWrapperFor(empty));
+    setNone.AddInt(0);
+    EXPECT_EQ(Text(setNone.Invoke(nullptr)), "accepted");
 }
 } // namespace light_script_binding_tests

@@ -323,10 +323,13 @@ void GlueRecordInternalCall(const char* name, const void*)
     Mono().mono_add_internal_call = &GlueRecordInternalCall;
     RegisterAllInternalCalls();
     std::vector<std::string> names = GlueRecordedInternalCalls();
-    // The graphics families of the camera, shader, command buffer and Graphics/GL bindings are among them.
-    for (const char* expected : {"OrbelEngine.Camera::get_fieldOfView", "OrbelEngine.Material::SetPass",
-                                 "OrbelEngine.Rendering.CommandBuffer::GetTemporaryRT", "OrbelEngine.GL::Begin",
-                                 "OrbelEngine.RenderBufferHelper::GetLoadAction"})
+    // The graphics families of the camera, shader, command buffer, Graphics/GL, renderer and light probe bindings
+    // are among them.
+    for (const char* expected :
+         {"OrbelEngine.Camera::get_fieldOfView", "OrbelEngine.Material::SetPass",
+          "OrbelEngine.Rendering.CommandBuffer::GetTemporaryRT", "OrbelEngine.GL::Begin",
+          "OrbelEngine.RenderBufferHelper::GetLoadAction", "OrbelEngine.Renderer::SetPropertyBlock",
+          "OrbelEngine.Projector::set_nearClipPlane", "OrbelEngine.LightProbes::get_positions"})
         if (std::find(names.begin(), names.end(), expected) == names.end())
             std::_Exit(2);
     std::sort(names.begin(), names.end());

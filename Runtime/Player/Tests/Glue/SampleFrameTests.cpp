@@ -2,15 +2,14 @@
 // (SDL's offscreen driver), the main window hidden, a fixed number of player loop passes on a test clock; the last
 // frame is read back before it is presented, written as a PNG and compared with the reference beside this file.
 // The loop then runs on until the walker has arrived at the gate, and a frame after that shows it there.
-// The frame's and the reference's key pixels (background, the lit top and front of a block, the lawn, the lawn in a
-// block's shadow, the top of the crate resting on the lawn (both also lit by the keeper's lantern), the gate's banner
-// stretched by its bones and the lawn beside it, the hill behind the courtyard, the fountain's spray and pebble over
-// the lawn, the top of the marker a command buffer draws, the crate's trail midway up its fall, the front of the tent
-// and of its mirrored copy, the projector's stamp on the lawn and the lawn beside it, the centre of the swatch drawn
-// in immediate mode and the pixel left of it, the plaque's four quadrants, the logo's centre and the sky beside it,
-// the mirror ball showing its probe's
-// background and the lawn) are checked against colours worked out from the scene's own numbers, so a wrong
-// reference cannot pass.
+// The frame's and the reference's key pixels (background, the lit top and front of the block the keeper tints, the
+// lawn, the lawn in a block's shadow, the top of the crate resting on the lawn (both also lit by the keeper's lantern),
+// the gate's banner stretched by its bones and the lawn beside it, the hill behind the courtyard, the fountain's spray
+// and pebble over the lawn, the top of the marker a command buffer draws, the crate's trail midway up its fall, the
+// front of the tent and of its mirrored copy, the projector's stamp on the lawn and the lawn beside it, the centre of
+// the swatch drawn in immediate mode and the pixel left of it, the plaque's four quadrants, the logo's centre and the
+// sky beside it, the mirror ball showing its probe's background and the lawn) are checked against colours worked out
+// from the scene's own numbers, so a wrong reference cannot pass.
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Foundation/Math/GammaConversion.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
@@ -33,6 +32,7 @@
 #include "Runtime/Renderers/Flares/LensFlare.h"
 #include "Runtime/Renderers/Lines/StripGeometry.h"
 #include "Runtime/Renderers/Lines/TrailRenderer.h"
+#include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/ImageCodecs.h"
@@ -103,6 +103,8 @@ Vec3 Rotate(const Quaternion& q, Vec3 v)
 // The scene as Samples/Courtyard/level0.json describes it.
 constexpr Rgb kBackground = {0.2f, 0.3f, 0.5f};
 constexpr Rgb kStone = {0.8f, 0.8f, 0.75f};
+// The keeper's property block gives Block 3 this colour in place of its stone material's.
+constexpr Rgb kBlock3Tint = {0.2f, 0.6f, 0.9f};
 constexpr Rgb kGrass = {0.3f, 0.6f, 0.3f};
 // The "Hill" terrain draws its template material "Hill Grass" unlit over x -16..16, z 12..44, its top at (0, 4, 28);
 // its far right corner is flat and clear of the title.
@@ -402,9 +404,9 @@ std::vector<KeyPixel> KeyPixels(const View& view, Path path)
     };
     // Block 3 stands on the lawn at (0, 0.5, -3), a unit cube; the lawn is the plane y = 0.
     const Face faces[] = {
-        {"block top", {0, 1, -3}, {0, 1, 0}, kStone, kBlock3Bounds, false},
+        {"block top", {0, 1, -3}, {0, 1, 0}, kBlock3Tint, kBlock3Bounds, false},
         // Faces the camera and the sun, turned away from the lamp.
-        {"block front", {0, 0.5, -3.5}, {0, 0, -1}, kStone, kBlock3Bounds, false},
+        {"block front", {0, 0.5, -3.5}, {0, 0, -1}, kBlock3Tint, kBlock3Bounds, false},
         {"lawn", {-4, 0, -5}, {0, 1, 0}, kGrass, kLawnBounds, false},
         // Right of block 3, where it hides the sun; the lamp and the lantern still light it.
         {"lawn in shadow", {0.85, 0, -2.8}, {0, 1, 0}, kGrass, kLawnBounds, true},
@@ -1210,8 +1212,8 @@ void ExpectTheScene(const Picture& picture, const char* what, const SceneObjects
 }
 
 // The sample's frame after the fixed passes on the test clock, read back before it is presented; its statistics
-// show the blocks' shadows drawn in dynamic batches.
-std::unique_ptr<Image> RenderTheFrame()
+// show the blocks' shadows drawn in dynamic batches. beforeTheLast runs before the pass that is read.
+std::unique_ptr<Image> RenderTheFrame(void (*beforeTheLast)() = nullptr)
 {
     // Frames of 1/50 s on the test clock: past the spray's first second and a half, when the splash its script
     // emits has died and the emission rate alone feeds the column.
@@ -1223,6 +1225,8 @@ std::unique_ptr<Image> RenderTheFrame()
             screen->SetResolutionImmediate(kDefaultMainWindowWidth, kDefaultMainWindowHeight, false, 0);
         for (int pass = 1; pass < kFrames; ++pass)
             run.Run();
+        if (beforeTheLast)
+            beforeTheLast();
         GetGfxDevice()->BeginFrameStats();
         g_CountingFrame = true;
         frame = run.RunAndRead();
@@ -1596,13 +1600,14 @@ std::unique_ptr<Image> RenderTheFrameWithFlares(bool flares)
     return RenderTheFrame();
 }
 
-Picture FrameWithoutFlares()
+// The frame the test writes when it runs alone with the variable naming the file.
+Picture FrameOfTheTestAlone(const char* variable, const char* test)
 {
     const std::filesystem::path written =
-        std::filesystem::temp_directory_path() / ("orbel-courtyard-no-flares-" + std::to_string(getpid()) + ".png");
+        std::filesystem::temp_directory_path() /
+        ("orbel-courtyard-" + std::string(test) + "-" + std::to_string(getpid()) + ".png");
     std::string output;
-    const int status = RunFrameTestAlone(std::string(kWithoutFlaresVariable) + "='" + written.string() + "'",
-                                         "TheLampsFlareAddsItsColourToTheFrameWithoutIt", output);
+    const int status = RunFrameTestAlone(std::string(variable) + "='" + written.string() + "'", test, output);
     Picture picture;
     EXPECT_EQ(status, 0) << output;
     EXPECT_TRUE(ReadPng(written, picture)) << output;
@@ -1617,7 +1622,9 @@ TEST(PlayerSampleFrame, TheLampsFlareAddsItsColourToTheFrameWithoutIt)
 {
     REQUIRE_FRESH_RUNTIME();
     const char* withoutFlares = std::getenv(kWithoutFlaresVariable);
-    const Picture without = withoutFlares ? Picture() : FrameWithoutFlares();
+    const Picture without =
+        withoutFlares ? Picture()
+                      : FrameOfTheTestAlone(kWithoutFlaresVariable, "TheLampsFlareAddsItsColourToTheFrameWithoutIt");
     ReportCapture log;
     SampleOnGLCore sample;
     ASSERT_TRUE(sample.Start(ORBEL_SAMPLE_DATA, "-force-glcore", kGfxRendererOpenGLCore, nullptr)) << sample.failure;
@@ -1658,4 +1665,80 @@ TEST(PlayerSampleFrame, TheLampsFlareAddsItsColourToTheFrameWithoutIt)
                 std::memcmp(with.At(column, row), without.At(column, row), 3) != 0)
                 ++differing;
     EXPECT_EQ(differing, 0) << "pixels away from the lamp differ";
+}
+
+namespace {
+// Asked by the test below in a process of its own: the frame with Block 3's property block taken off before the
+// pass that is read, written to the file the variable names.
+constexpr const char* kWithoutTintVariable = "ORBEL_SAMPLE_FRAME_WITHOUT_TINT";
+
+void TakeOffBlock3sTint()
+{
+    GameObject* block = FindNamed<GameObject>("Block 3");
+    auto* renderer = block ? static_cast<Renderer*>(block->FindComponentDerivedFrom(Renderer::kClassID)) : nullptr;
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_NE(renderer->GetPropertyBlock(), nullptr) << "the keeper gave Block 3 no property block";
+    renderer->ClearPropertyBlock();
+}
+
+// Whether the pixel lies in the screen box of Block 3's corners, widened by a pixel for the rasteriser's edges.
+bool OnBlock3(const View& view, int column, int row)
+{
+    int left = view.width, right = -1, bottom = view.height, top = -1;
+    for (int corner = 0; corner < 8; ++corner) {
+        const Vec3 half = kBlock3Bounds.half;
+        const Vec3 point = kBlock3Bounds.centre + Vec3{corner & 1 ? half.x : -half.x, corner & 2 ? half.y : -half.y,
+                                                       corner & 4 ? half.z : -half.z};
+        int x = 0, y = 0;
+        view.Project(point, x, y);
+        left = std::min(left, x), right = std::max(right, x), bottom = std::min(bottom, y), top = std::max(top, y);
+    }
+    return left - 1 <= column && column <= right + 1 && bottom - 1 <= row && row <= top + 1;
+}
+} // namespace
+
+// The frame rendered again with Block 3's property block taken off (in a process of its own, the same frame on the
+// test clock): there its top is the stone lit as the tint is, and every pixel off Block 3 is the same in both.
+TEST(PlayerSampleFrame, TheKeepersTintChangesBlock3AndNothingElse)
+{
+    REQUIRE_FRESH_RUNTIME();
+    const char* withoutTint = std::getenv(kWithoutTintVariable);
+    const Picture without =
+        withoutTint ? Picture()
+                    : FrameOfTheTestAlone(kWithoutTintVariable, "TheKeepersTintChangesBlock3AndNothingElse");
+    ReportCapture log;
+    SampleOnGLCore sample;
+    ASSERT_TRUE(sample.Start(ORBEL_SAMPLE_DATA, "-force-glcore", kGfxRendererOpenGLCore, nullptr)) << sample.failure;
+    std::unique_ptr<Image> frame = RenderTheFrame(withoutTint ? &TakeOffBlock3sTint : nullptr);
+    ASSERT_NE(frame, nullptr);
+    if (withoutTint) {
+        EXPECT_TRUE(SaveImageToPNGFile(*frame, withoutTint));
+    }
+    sample.Stop();
+    const std::string& printed = log.Finish();
+    if (testing::Test::HasFailure())
+        std::cout << printed;
+    if (withoutTint || testing::Test::HasFailure())
+        return;
+
+    const Picture with = FromImage(*frame);
+    ASSERT_EQ(with.width, without.width);
+    ASSERT_EQ(with.height, without.height);
+    const View view{with.width, with.height};
+    int column = 0, row = 0;
+    view.Project({0, 1, -3}, column, row);
+    const Vec3 top = view.Unproject(column, row, {0, 1, 0}, {0, 1, -3});
+    const Rgb stone = LitColour(view, kStone, top, {0, 1, 0}, kBlock3Bounds);
+    const Rgb tint = LitColour(view, kBlock3Tint, top, {0, 1, 0}, kBlock3Bounds);
+    EXPECT_LE(LargestDifference(without.At(column, row), stone), kKeyTolerance)
+        << "untinted top " << Describe(without.At(column, row));
+    EXPECT_LE(LargestDifference(with.At(column, row), tint), kKeyTolerance)
+        << "tinted top " << Describe(with.At(column, row));
+    int differing = 0, onTheBlock = 0;
+    for (int y = 0; y < with.height; ++y)
+        for (int x = 0; x < with.width; ++x)
+            if (std::memcmp(with.At(x, y), without.At(x, y), 3) != 0)
+                ++(OnBlock3(view, x, y) ? onTheBlock : differing);
+    EXPECT_EQ(differing, 0) << "pixels off Block 3 differ";
+    EXPECT_GT(onTheBlock, 100);
 }

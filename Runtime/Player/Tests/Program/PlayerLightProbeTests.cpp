@@ -25,16 +25,6 @@ double Det(Vec a, Vec b, Vec c)
     return a.x * (b.y * c.z - b.z * c.y) - a.y * (b.x * c.z - b.z * c.x) + a.z * (b.x * c.y - b.y * c.x);
 }
 
-// Two decimals as the sample's scripts write them.
-std::string Hundredths(double value)
-{
-    const long long hundredths = std::llround(value * 100.0);
-    char text[32];
-    std::snprintf(text, sizeof text, "%s%lld.%02lld", hundredths < 0 ? "-" : "", std::llabs(hundredths) / 100,
-                  std::llabs(hundredths) % 100);
-    return text;
-}
-
 rapidjson::Value& ProbesFields(rapidjson::Document& shared)
 {
     return FieldsOf(shared, kCourtyardProbes);
@@ -62,7 +52,7 @@ std::string ExpectedProbeLine(rapidjson::Document& shared, double height)
         double sum = 0.0;
         for (int i = 0; i < 4; ++i)
             sum += weights[i] * fields["m_BakedCoefficients"][i][l0[channel]].GetDouble();
-        line += Hundredths(sum) + (channel < 2 ? ", " : ")");
+        line += ScriptHundredths(sum) + (channel < 2 ? ", " : ")");
     }
     return line;
 }

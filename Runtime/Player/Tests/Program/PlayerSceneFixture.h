@@ -9,7 +9,9 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -22,6 +24,16 @@ constexpr int kTimeLimitSeconds = 60;
 // The run got through all its frames: the script's last line. Used where the repair is a silent clamp and the
 // fault showed as frames that never ended.
 constexpr const char* kRanThrough = "Mover quits after";
+
+// Two decimals as the sample's scripts write them.
+inline std::string ScriptHundredths(double value)
+{
+    const long long hundredths = std::llround(value * 100.0);
+    char text[32];
+    std::snprintf(text, sizeof text, "%s%lld.%02lld", hundredths < 0 ? "-" : "", std::llabs(hundredths) / 100,
+                  std::llabs(hundredths) % 100);
+    return text;
+}
 
 inline rapidjson::Document ReadSampleDescription(const char* file)
 {

@@ -16,6 +16,7 @@
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Renderers/IntermediateRenderer.h"
 #include "Runtime/Renderers/Scripting/GraphicsScriptBindings.h"
+#include "Runtime/Renderers/Tests/Support/SheetFloat.h"
 #include "Runtime/Shaders/Scripting/ComputeScriptBindings.h"
 #include "Runtime/Shaders/Scripting/ShaderScriptBindings.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
@@ -73,14 +74,6 @@ TEST_F(GraphicsScriptBindingTest, AProbeAnchorMakesTheQueuedMeshBlendProbesAroun
         EXPECT_EQ(anchored.m_ProbeAnchor, transform->GetInstanceID()) << index;
     }
 }
-
-namespace {
-float SheetFloat(const ShaderPropertySheet& sheet, const char* name)
-{
-    const int index = sheet.FindProperty(FastPropertyName(name), kShaderPropFloat);
-    return index < 0 ? -1.0f : sheet.GetFloatAt(index);
-}
-} // namespace
 
 // Each draw keeps the block as it was when queued; a released block or none queues the mesh without values.
 TEST_F(GraphicsScriptBindingTest, AQueuedMeshKeepsTheBlockAsItWasWhenDrawn)
