@@ -26,9 +26,14 @@ double TestClock()
 class AnimatorEventThreadTest : public AnimationPlayableTest
 {
 protected:
-    void SetUp() override
+    // The player's time manager, none of the object model's stand-ins.
+    void RecordStandInClasses() override
     {
         RegisterClassCallbacks(TimeManager::kClassID, &TimeManager::RegisterClass, nullptr, nullptr, nullptr);
+    }
+
+    void SetUp() override
+    {
         AnimationPlayableTest::SetUp();
         g_Now = 0.0;
         TimeManager::SetClock(&TestClock);

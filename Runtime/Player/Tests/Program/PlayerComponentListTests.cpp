@@ -38,7 +38,7 @@ const DamagedEntryCase kDamagedEntryCases[] = {
     // above, the animator watches the renderers of its subtree.
     {"MeshFilter", 33, 5150, "Lightmaps 1 (mode 1), Block 1 uses lightmap 0"},
     {"SkinnedMeshRenderer", 137, 8210, "Banner reaches 2.00"},
-    {"Animator", 95, 7801, "Gate state Up plays GateRaise"},
+    {"Animator", 95, 7801, "Gate state Up plays GateLift"},
     {"ParticleSystemRenderer", 199, 7820, "Spray has 50 particles"},
     // Audio: the listener and the source chain the filters among their game object's components.
     {"AudioListener", 81, 5110, "Keeper's view comes from the main camera at (0.0, 4.0, -10.0)"},
