@@ -51,9 +51,22 @@ public:
         return body;
     }
 
+    // A constraint the world holds until RemoveAll; with disableCollisions its two bodies do not collide.
+    btTypedConstraint& AddConstraint(std::unique_ptr<btTypedConstraint> constraint, bool disableCollisions)
+    {
+        m_World->addConstraint(constraint.get(), disableCollisions);
+        m_Constraints.push_back(std::move(constraint));
+        return *m_Constraints.back();
+    }
+    const std::vector<std::unique_ptr<btTypedConstraint>>& Constraints() const { return m_Constraints; }
+    int CountConstraints() const { return m_World->getNumConstraints(); }
+
     // The world stays, as the kit's scene does from one benchmark iteration to the next.
     void RemoveAll()
     {
+        for (auto& constraint : m_Constraints)
+            m_World->removeConstraint(constraint.get());
+        m_Constraints.clear();
         for (auto& body : m_Bodies)
             m_World->removeRigidBody(body.get());
         m_Bodies.clear();
@@ -80,4 +93,5 @@ private:
     std::unique_ptr<btDiscreteDynamicsWorld> m_World;
     std::vector<std::unique_ptr<btCollisionShape>> m_Shapes;
     std::vector<std::unique_ptr<btRigidBody>> m_Bodies;
+    std::vector<std::unique_ptr<btTypedConstraint>> m_Constraints;
 };

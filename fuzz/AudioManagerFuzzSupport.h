@@ -5,13 +5,18 @@
 // behind the reader.
 #include "Platform/AudioKit/AudioKitStandIn.h"
 #include "Platform/AudioKit/Writer/AudioKitWriter.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Files/ApplicationFolders.h"
 #include "Runtime/Files/Tests/Support/TestFileSystemHandler.h"
 #include "Runtime/Foundation/Memory/MemoryLabels.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/Transform.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -60,5 +65,53 @@ inline AudioManager* StartManager()
         return created;
     }();
     return manager;
+}
+
+template <typename T> T* Make()
+{
+    return static_cast<T*>(ProduceObject(T::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+}
+
+// What the programs that play sources share: the manager on the null output, a listener on an active game object
+// and a preloaded clip of a short mono tone, made once.
+struct Stage
+{
+    AudioManager* manager = nullptr;
+    AudioClip* clip = nullptr;
+};
+
+inline Stage& StartStage()
+{
+    static Stage stage;
+    if (stage.manager)
+        return stage;
+    const std::string bank = ToneBank(1, 1);
+    StartDataFolder().AddFile("/game/Data/tone.resS", bank);
+    stage.manager = StartManager();
+    GameObject* ears = Make<GameObject>();
+    ears->AddComponentInternal(Make<Transform>());
+    auto* listener = Make<AudioListener>();
+    ears->AddComponentInternal(listener);
+    ears->Activate();
+    listener->AwakeAfterLoad(kAwakeActivation);
+    stage.clip = Make<AudioClip>();
+    StreamedResource resource;
+    resource.m_Source = "/game/Data/tone.resS";
+    resource.m_Size = bank.size();
+    stage.clip->SetResource(resource);
+    stage.clip->SetLoadType(AudioClip::kDecompressOnLoad);
+    stage.clip->SetFormat(1, 22050, 16, 0.1f);
+    stage.clip->AwakeAfterLoad(0);
+    return stage;
+}
+
+// Mixes the blocks; every sample must be finite.
+inline void MixFinite(int blocks)
+{
+    std::vector<float> mixed;
+    MixAudioKitBlocks(blocks, &mixed);
+    for (float sample : mixed)
+        if (!std::isfinite(sample))
+            __builtin_trap();
 }
 } // namespace AudioManagerFuzz

@@ -23,44 +23,13 @@ void Check(bool condition)
         __builtin_trap();
 }
 
-template <typename T> T* Make()
-{
-    return static_cast<T*>(ProduceObject(T::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
-}
-
-// The manager on the null output, mixing only on request; a listener on an active game object; a preloaded
-// clip of a short mono tone.
-struct Stage
-{
-    AudioManager* manager = nullptr;
-    AudioClip* clip = nullptr;
-};
+using AudioManagerFuzz::Make;
+using AudioManagerFuzz::MixFinite;
+using AudioManagerFuzz::Stage;
 
 Stage& StartAudioOnce()
 {
-    static Stage stage;
-    if (stage.manager)
-        return stage;
-    const std::string bank = AudioManagerFuzz::ToneBank(1, 1);
-    AudioManagerFuzz::StartDataFolder().AddFile("/game/Data/tone.resS", bank);
-    stage.manager = AudioManagerFuzz::StartManager();
-
-    GameObject* ears = Make<GameObject>();
-    ears->AddComponentInternal(Make<Transform>());
-    auto* listener = Make<AudioListener>();
-    ears->AddComponentInternal(listener);
-    ears->Activate();
-    listener->AwakeAfterLoad(kAwakeActivation);
-
-    stage.clip = Make<AudioClip>();
-    StreamedResource resource;
-    resource.m_Source = "/game/Data/tone.resS";
-    resource.m_Size = bank.size();
-    stage.clip->SetResource(resource);
-    stage.clip->SetLoadType(AudioClip::kDecompressOnLoad);
-    stage.clip->SetFormat(1, 22050, 16, 0.1f);
-    stage.clip->AwakeAfterLoad(0);
-    return stage;
+    return AudioManagerFuzz::StartStage();
 }
 
 void CheckRanges(const AudioSource& source)
@@ -74,14 +43,6 @@ void CheckRanges(const AudioSource& source)
     Check(source.GetPan() >= -1.0f && source.GetPan() <= 1.0f);
     for (int type = 0; type < kAudioSourceCurveCount; ++type)
         Check(source.GetCurve(type).GetKeyCount() > 0);
-}
-
-void MixFinite(int blocks)
-{
-    std::vector<float> mixed;
-    MixAudioKitBlocks(blocks, &mixed);
-    for (float sample : mixed)
-        Check(std::isfinite(sample));
 }
 
 // Awake on an active game object: play, a few audio frames with mixing, the parameters again, a one-shot, stop.

@@ -175,6 +175,7 @@ struct Vector
 class System;
 class ChannelGroup;
 class DSP;
+class Reverb;
 class Sound;
 class Channel;
 
@@ -249,13 +250,31 @@ enum DSPFFTWindow : int
     kFFTWindowMax = 6,
 };
 
-// Built-in DSP unit kinds the kit makes by type.
+// Built-in DSP unit kinds the kit makes by type (createDSPByType), with their parameters by index. Every value
+// set is held within the parameter's range (getParameterInfo).
 enum DSPType : int
 {
     kDSPTypeUnknown = 0,
+    // Passes the sum of its inputs on.
     kDSPTypeMixer = 1,
-    kDSPTypeLowPass = 4,
+    // "FMOD Lowpass" and "FMOD Highpass": second-order sections. 0 "Cutoff freq" (Hz, 10..22000, 5000),
+    // 1 "Resonance" (Q, 1..10, 1).
+    kDSPTypeLowPass = 3,
+    kDSPTypeHighPass = 5,
+    // "FMOD Echo": 0 "Delay" (ms, 1..5000, 500), 1 "Decay" (0..1, 0.5), 2 "Max channels" (0..16, 0),
+    // 3 "Drymix" (0..1, 1), 4 "Wetmix" (0..1, 1).
     kDSPTypeEcho = 6,
+    // "FMOD Distortion": 0 "Level" (0..1, 0.5), a soft clip.
+    kDSPTypeDistortion = 8,
+    // "FMOD Chorus": 0 "Dry mix", 1..3 "Wet mix tap 1..3" (0..1, 0.5), 4 "Delay" (ms, 0..100, 40), 5 "Rate" (Hz,
+    // 0..20, 0.8), 6 "Depth" (0..1, 0.03), 7 "Feedback" (-1..1, 0).
+    kDSPTypeChorus = 12,
+    // "SFX Reverb": 0 "Dry Level", 1 "Room", 2 "Room HF" (mB, -10000..0; defaults 0, -10000, 0), 3 "Decay Time"
+    // (s, 0.1..20, 1), 4 "Decay HF Ratio" (0.1..2, 0.5), 5 "Reflections" (mB, -10000..1000, -10000),
+    // 6 "Reflect Delay" (s, 0..0.3, 0.02), 7 "Reverb" (mB, -10000..2000, 0), 8 "Reverb Delay" (s, 0..0.1, 0.04),
+    // 9 "Diffusion", 10 "Density" (%, 0..100, 100), 11 "HF Reference" (Hz, 20..20000, 5000), 12 "Room LF" (mB,
+    // -10000..0, 0), 13 "LF Reference" (Hz, 20..1000, 250).
+    kDSPTypeSFXReverb = 17,
 };
 
 // Memory for every kit allocation from here on; pool must be null (the kit keeps no pool of its own).
@@ -272,6 +291,37 @@ struct ReverbChannelProperties
     int room = 0;
     unsigned flags = 0;
 };
+
+// Properties of a 3D reverb (80 bytes, in the kit's order). Levels are millibels, times seconds; room sets the
+// level of the whole reverb, reflections and reverb those of its early and late parts (each after its delay, the
+// late one counted from the early one), the HF and LF levels shelve it above and below their references, decay
+// time is the late part's fall by 60 dB (decay HF ratio: the time above the HF reference, as a ratio of it),
+// diffusion and density (percent) thicken it. Instance, environment, env diffusion, decay LF ratio, modulation and
+// flags are kept but change nothing.
+struct ReverbProperties
+{
+    int instance = 0;
+    int environment = -1;
+    float envDiffusion = 1.0f;
+    int room = -10000;
+    int roomHF = 0;
+    int roomLF = 0;
+    float decayTime = 1.0f;
+    float decayHFRatio = 0.5f;
+    float decayLFRatio = 1.0f;
+    int reflections = -10000;
+    float reflectionsDelay = 0.02f;
+    int reverb = 0;
+    float reverbDelay = 0.04f;
+    float modulationTime = 0.25f;
+    float modulationDepth = 0.0f;
+    float hfReference = 5000.0f;
+    float lfReference = 250.0f;
+    float diffusion = 100.0f;
+    float density = 100.0f;
+    unsigned flags = 0;
+};
+static_assert(sizeof(ReverbProperties) == 80, "the kit's reverb properties are twenty 4-byte fields");
 
 // What createSound may be told beyond the name and mode; zero what is not used. `size` must be
 // sizeof(CreateSoundExInfo).
@@ -346,7 +396,16 @@ public:
     Result getMasterChannelGroup(ChannelGroup** group);
     Result createChannelGroup(const char* name, ChannelGroup** group);
     Result createDSP(const DSPDescription* description, DSP** dsp);
+    // A built-in unit (DSPType) with its parameters at their defaults; 80 for a type the kit does not have.
     Result createDSPByType(int type, DSP** dsp);
+    // A 3D reverb: inactive, at the origin, 0 to 0 m, with the default properties. Each System::update weighs the
+    // active ones by listener 0's place: full inside the min distance, falling linearly to none at the max; where
+    // they overlap, weights summing above 1 are scaled down to sum to 1. Every channel sends its output (after
+    // its volume and levels) times its reverb send (ReverbChannelProperties::room, millibels; -10000 and below
+    // is none) to each reverb by its weight; the reverbs' output joins the mix in the unit "SFX Reverb", an
+    // input of the soundcard unit (callers may move it), one block after the sends were mixed. From debug level 1
+    // each reverb's turning active is printed at the first update that finds it active with properties given.
+    Result createReverb(Reverb** reverb);
     // PCM frames held in memory: 32-bit float, interleaved; the kit copies them.
     Result createSound(const float* frames, unsigned frameCount, int channels, int frequency, bool loop, Sound** sound);
     // A sound from a file (read through the file callbacks) or a user sound (kModeOpenUser: no file, PCM from
@@ -415,8 +474,13 @@ public:
     Result setBypass(bool bypass);
     Result getBypass(bool* bypass);
     Result reset();
+    // A built-in unit holds the value within the parameter's range (not a number is refused with 37).
     Result setParameter(int index, float value);
     Result getParameter(int index, float* value, char* valueText, int valueTextLength);
+    Result getNumParameters(int* count);
+    // Name and label up to 16 bytes each, the description up to its length; any out-pointer may be null.
+    Result getParameterInfo(int index, char* name, char* label, char* description, int descriptionLength, float* min,
+                            float* max);
     Result getInfo(char* name, unsigned* version, int* channels, int* configWidth, int* configHeight);
     Result setUserData(void* data);
     Result getUserData(void** data);
@@ -424,6 +488,25 @@ public:
 protected:
     DSP() = default;
     ~DSP() = default;
+};
+
+class Reverb
+{
+public:
+    Result release();
+    // Null leaves that part as it is; distances are held at 0 and above, the max at least the min.
+    Result set3DAttributes(const Vector* position, float minDistance, float maxDistance);
+    Result get3DAttributes(Vector* position, float* minDistance, float* maxDistance);
+    Result setProperties(const ReverbProperties* properties);
+    Result getProperties(ReverbProperties* properties);
+    Result setActive(bool active);
+    Result getActive(bool* active);
+    Result setUserData(void* data);
+    Result getUserData(void** data);
+
+protected:
+    Reverb() = default;
+    ~Reverb() = default;
 };
 
 class Sound

@@ -230,7 +230,7 @@ Result ChannelGroup::addDSP(DSP* dsp, void*)
         return kErrInvalidParam;
     GroupImpl& self = Impl(this);
     UnitImpl& unit = Impl(dsp);
-    if (!unit.inputs.empty() || !unit.outputs.empty() || unit.kind != UnitKind::Custom)
+    if (!unit.inputs.empty() || !unit.outputs.empty() || !Kit::IsEffect(unit))
         return kErrInvalidParam;
     // The new unit goes right after the head: it takes over the head's inputs.
     KitVector<UnitImpl*> below = self.head->inputs;
@@ -846,6 +846,7 @@ Result Channel::setReverbProperties(const ReverbChannelProperties* properties)
     if (!properties)
         return kErrInvalidParam;
     self.reverb = *properties;
+    self.reverbSend = MillibelsToGain(float(properties->room));
     return kOK;
 }
 CHANNEL_GET(getReverbProperties, ReverbChannelProperties, reverb)

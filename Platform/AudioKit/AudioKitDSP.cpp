@@ -81,6 +81,7 @@ void Kit::FreeUnit(UnitImpl* unit)
     DisconnectAll(unit, true, true);
     if (unit->kind == UnitKind::Custom && unit->description.release)
         unit->description.release(&unit->state);
+    KitDelete(unit->effect);
     KitFree(unit->buffer, kMemoryDSPBuffer);
     KitFree(unit->scratch, kMemoryDSPBuffer);
     KitDelete(unit);
@@ -146,11 +147,13 @@ float* Kit::Render(UnitImpl* unit, unsigned length, int channels)
         return nullptr;
     if (!unit->active) {
         std::memset(unit->buffer, 0, floats * sizeof(float));
+        unit->silent = true;
         return unit->buffer;
     }
     float* buffer = nullptr;
     if (unit->inputs.size() == 1 && unit->inputs[0]->kind != UnitKind::Voice && unit->inputs[0]->outputs.size() == 1) {
         buffer = Render(unit->inputs[0], length, channels);
+        unit->silent = unit->inputs[0]->silent;
     } else {
         buffer = unit->buffer;
         // The first input to write anything writes the whole block: no clearing pass before it.
@@ -159,9 +162,15 @@ float* Kit::Render(UnitImpl* unit, unsigned length, int channels)
             written |= AddInto(input, buffer, length, channels, !written);
         if (!written)
             std::memset(buffer, 0, floats * sizeof(float));
+        unit->silent = !written;
     }
     if (!buffer || unit->bypass)
         return buffer;
+    // An effect may sound from silence (a tail, a script that writes): what it gives counts as sound.
+    const bool processes = (unit->kind == UnitKind::Custom && unit->description.read) ||
+                           unit->kind == UnitKind::BuiltIn || unit->kind == UnitKind::Reverb;
+    if (processes)
+        unit->silent = false;
     if (unit->kind == UnitKind::Head) {
         const float volume = unit->group->mute ? 0.0f : unit->group->volume;
         if (volume != 1.0f)
@@ -173,6 +182,10 @@ float* Kit::Render(UnitImpl* unit, unsigned length, int channels)
         // The input stays as it was when the effect fails.
         if (unit->description.read(&unit->state, buffer, unit->scratch, length, channels, channels) == kOK)
             return unit->scratch;
+    } else if (unit->kind == UnitKind::BuiltIn) {
+        RunBuiltIn(*unit, buffer, length, channels);
+    } else if (unit->kind == UnitKind::Reverb && s_System) {
+        RenderReverbs(*s_System, buffer, length, channels);
     }
     return buffer;
 }
@@ -182,10 +195,12 @@ bool Kit::AddInto(UnitImpl* unit, float* out, unsigned length, int channels, boo
 {
     if (unit->kind == UnitKind::Voice)
         return !unit->bypass && AddVoice(*unit->channel, out, length, channels, overwrite);
-    if (!unit->active)
+    // A silent reverb bus adds nothing: no pass over the block for it.
+    if (!unit->active || (unit->kind == UnitKind::Reverb && !(s_System && ReverbsSound(*s_System))))
         return false;
     const float* rendered = Render(unit, length, channels);
-    if (!rendered)
+    // Nothing sounded below it: no pass over the block for zeros.
+    if (!rendered || unit->silent)
         return false;
     const size_t floats = size_t(length) * channels;
     if (overwrite) {
@@ -218,21 +233,6 @@ Result System::createDSP(const DSPDescription* description, DSP** dsp)
             return static_cast<Result>(result);
         }
     }
-    *dsp = unit;
-    return kOK;
-}
-
-Result System::createDSPByType(int type, DSP** dsp)
-{
-    KIT_ENTER("System::createDSPByType", "%d", type);
-    if (!dsp)
-        return kErrInvalidParam;
-    *dsp = nullptr;
-    if (type != kDSPTypeMixer && type != kDSPTypeLowPass && type != kDSPTypeEcho)
-        return kErrUnsupported;
-    UnitImpl* unit = Kit::NewUnit(UnitKind::BuiltIn, type == kDSPTypeMixer ? "Mixer" : "Effect");
-    if (!unit)
-        return kErrMemory;
     *dsp = unit;
     return kOK;
 }
@@ -333,6 +333,8 @@ Result DSP::reset()
     UnitImpl& self = Impl(this);
     if (self.kind == UnitKind::Custom && self.description.reset)
         return static_cast<Result>(self.description.reset(&self.state));
+    if (self.effect)
+        self.effect->Reset();
     return kOK;
 }
 
@@ -340,16 +342,20 @@ Result DSP::setParameter(int index, float value)
 {
     KIT_ENTER("DSP::setParameter", "%s %d %g", Impl(this).name, index, static_cast<double>(value));
     UnitImpl& self = Impl(this);
+    if (self.builtIn)
+        return Kit::SetBuiltInParameter(self, index, value);
     if (self.kind != UnitKind::Custom || index < 0 || index >= self.description.numparameters)
         return kErrInvalidParam;
     return self.description.setparameter ? static_cast<Result>(self.description.setparameter(&self.state, index, value))
                                          : kOK;
 }
 
-Result DSP::getParameter(int index, float* value, char* valueText, int)
+Result DSP::getParameter(int index, float* value, char* valueText, int valueTextLength)
 {
     KIT_ENTER("DSP::getParameter", "%s %d", Impl(this).name, index);
     UnitImpl& self = Impl(this);
+    if (self.builtIn)
+        return Kit::GetBuiltInParameter(self, index, value, valueText, valueTextLength);
     if (self.kind != UnitKind::Custom || index < 0 || index >= self.description.numparameters)
         return kErrInvalidParam;
     return self.description.getparameter

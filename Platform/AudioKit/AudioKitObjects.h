@@ -4,6 +4,7 @@
 // that the object families share. Each group of `Kit` members is defined in the file named above it.
 
 #include "Platform/AudioKit/AudioKitDecode.h"
+#include "Platform/AudioKit/AudioKitEffects.h"
 #include "Platform/AudioKit/AudioKitInternal.h"
 
 #include <SDL.h>
@@ -28,6 +29,8 @@ enum class UnitKind
     Soundcard,
     Voice,
     BuiltIn,
+    // The bus that mixes the 3D reverbs ("SFX Reverb").
+    Reverb,
 };
 
 struct UnitImpl : DSP
@@ -40,9 +43,15 @@ struct UnitImpl : DSP
     KitVector<UnitImpl*> outputs;
     bool bypass = false;
     bool active = true;
+    // Its last render gave only zeros that nothing processed (so adding it would change nothing).
+    bool silent = false;
     void* userData = nullptr;
     GroupImpl* group = nullptr;     // heads
     ChannelImpl* channel = nullptr; // voices
+    // A built-in unit's type, parameters and state.
+    const BuiltInType* builtIn = nullptr;
+    EffectState* effect = nullptr;
+    float parameters[kMaxEffectParameters] = {};
     float* buffer = nullptr;
     float* scratch = nullptr;
     size_t bufferFloats = 0;
@@ -137,6 +146,8 @@ struct ChannelImpl : Channel
     float panLevel = 1.0f;
     float spread = 0.0f;
     ReverbChannelProperties reverb;
+    // The gain of the channel's output into the 3D reverbs, from reverb.room.
+    float reverbSend = 1.0f;
     // A DSP unit played by itself (playDSP) instead of a sound.
     UnitImpl* dsp = nullptr;
     // The debug line of its start was printed (when it was first heard to start, with its loop mode then).
@@ -171,6 +182,23 @@ struct ChannelImpl : Channel
     KitVector<float> scratch;
     KitVector<uint8_t> rawScratch;
     KitVector<int16_t> pcmScratch;
+};
+
+struct ReverbImpl : Reverb
+{
+    int index = 0;
+    Vector position;
+    float minDistance = 0.0f;
+    float maxDistance = 0.0f;
+    ReverbProperties properties;
+    bool active = false;
+    // Its turning active was printed; it was given properties.
+    bool announced = false;
+    bool propertiesSet = false;
+    void* userData = nullptr;
+    // Listener 0's weight in it at the last update.
+    float weight = 0.0f;
+    ReverbCore core;
 };
 
 struct SystemImpl : System
@@ -217,6 +245,15 @@ struct SystemImpl : System
     std::atomic<bool> stopMixing{false};
     // The last block's output (inside some unit's buffer) until the graph changes.
     const float* lastOutput = nullptr;
+    // The 3D reverbs, their bus unit, and the channels' sends: the block being mixed adds into one buffer while the
+    // reverbs hear the other, last block's.
+    KitVector<ReverbImpl*> reverbs;
+    int nextReverbIndex = 0;
+    UnitImpl* reverbUnit = nullptr;
+    KitVector<float> reverbSends[2];
+    bool sendsWritten[2] = {};
+    int sendsCurrent = 0;
+    bool sendsWanted = false;
     // The system device playing the mix, and how much of the last block it has taken.
     SDL_AudioDeviceID device = 0;
     size_t deviceTaken = 0;
@@ -253,6 +290,19 @@ struct Kit
     static void ReadWave(GroupImpl& group, float* out, int count, int channel);
     static float* Render(UnitImpl* unit, unsigned length, int channels);
     static bool AddInto(UnitImpl* unit, float* out, unsigned length, int channels, bool overwrite);
+
+    // AudioKitEffects.cpp: built-in units.
+    static bool RunBuiltIn(UnitImpl& unit, float* frames, unsigned length, int channels);
+    static Result SetBuiltInParameter(UnitImpl& unit, int index, float value);
+    static Result GetBuiltInParameter(UnitImpl& unit, int index, float* value, char* valueText, int valueTextLength);
+
+    // AudioKitReverb.cpp: 3D reverbs, the sends and their bus.
+    static void WeighReverbs(SystemImpl& system);
+    static void AnnounceReverbs(SystemImpl& system);
+    static float* ReverbSends(SystemImpl& system, bool current);
+    static void BeginReverbBlock(SystemImpl& system, unsigned length, int channels);
+    static bool ReverbsSound(const SystemImpl& system);
+    static void RenderReverbs(SystemImpl& system, float* out, unsigned length, int channels);
 
     // AudioKitChannels.cpp: groups, channels and their levels, the debug lines of a playback.
     static GroupImpl* NewGroup(SystemImpl* system, const char* name);
@@ -317,6 +367,10 @@ inline GroupImpl& Impl(ChannelGroup* group)
 inline UnitImpl& Impl(DSP* dsp)
 {
     return *static_cast<UnitImpl*>(dsp);
+}
+inline ReverbImpl& Impl(Reverb* reverb)
+{
+    return *static_cast<ReverbImpl*>(reverb);
 }
 inline SoundImpl& Impl(Sound* sound)
 {

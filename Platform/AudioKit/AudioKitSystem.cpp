@@ -27,6 +27,7 @@ bool Kit::MixBlock(SystemImpl& system)
         return false;
     const unsigned length = system.bufferLength;
     const int channels = SpeakerModeChannels(system.speakerMode);
+    BeginReverbBlock(system, length, channels);
     const float* out = Render(system.soundcard, length, channels);
     system.lastOutput = out;
     if (out) {
@@ -210,6 +211,8 @@ void Kit::Close(SystemImpl& system)
     system.master = nullptr;
     FreeUnit(system.soundcard);
     system.soundcard = nullptr;
+    FreeUnit(system.reverbUnit);
+    system.reverbUnit = nullptr;
     system.initialised = false;
 }
 
@@ -246,6 +249,10 @@ Result System::release()
     KIT_ENTER("System::release");
     SystemImpl& self = Impl(this);
     Kit::Close(self);
+    // 3D reverbs the caller left go with their system.
+    for (ReverbImpl* reverb : self.reverbs)
+        KitDelete(reverb);
+    self.reverbs.clear();
     if (Kit::s_System == &self)
         Kit::s_System = nullptr;
     KitDelete(&self);
@@ -527,9 +534,11 @@ Result System::init(int maxChannels, unsigned flags, void*)
         self.output = kOutputNoSound;
     self.soundcard = Kit::NewUnit(UnitKind::Soundcard, "Soundcard");
     self.master = Kit::NewGroup(&self, "master");
-    if (!self.soundcard || !self.master)
+    self.reverbUnit = Kit::NewUnit(UnitKind::Reverb, "SFX Reverb");
+    if (!self.soundcard || !self.master || !self.reverbUnit)
         return kErrMemory;
     Kit::Connect(self.soundcard, self.master->head);
+    Kit::Connect(self.soundcard, self.reverbUnit);
     self.clock = 0;
     self.blocksMixed = 0;
     self.peak = 0.0f;
@@ -544,8 +553,10 @@ Result System::init(int maxChannels, unsigned flags, void*)
         if (!Kit::OpenDevice(self, driver.systemDefault ? nullptr : driver.name.c_str())) {
             Kit::FreeGroup(self.master);
             Kit::FreeUnit(self.soundcard);
+            Kit::FreeUnit(self.reverbUnit);
             self.master = nullptr;
             self.soundcard = nullptr;
+            self.reverbUnit = nullptr;
             self.initialised = false;
             return kErrOutputInit;
         }
@@ -584,6 +595,8 @@ Result System::update()
         if (channel.inUse && channel.playing && channel.is3D)
             Kit::Refresh3D(self, channel);
     }
+    Kit::WeighReverbs(self);
+    Kit::AnnounceReverbs(self);
     return kOK;
 }
 

@@ -553,6 +553,17 @@ bool Kit::AddVoice(ChannelImpl& channel, float* out, unsigned length, int outCha
             gains[c][o] = channel.levels[c][o] * volume;
     if (overwrite)
         std::fill(out, out + size_t(begin) * outChannels, 0.0f);
+    // What the 3D reverbs hear of it: its output again, times its send, into this block's sends.
+    float* sends = nullptr;
+    float sendGains[2][2] = {};
+    const float send = channel.reverbSend;
+    if (s_System && s_System->sendsWanted && send > 0.0f && heard &&
+        s_System->reverbSends[0].size() == size_t(length) * size_t(outChannels)) {
+        sends = ReverbSends(*s_System, true);
+        for (int c = 0; c < 2; ++c)
+            for (int o = 0; o < 2; ++o)
+                sendGains[c][o] = gains[c][o] * send;
+    }
     // A sound frame is `unit`; a playback at the output rate with nothing carried over takes its frames straight
     // from the sound, without interpolating.
     const uint64_t unit = uint64_t(s_System ? EffectiveRate(*s_System) : kNoSoundRate) * kStepsPerHz;
@@ -589,6 +600,13 @@ bool Kit::AddVoice(ChannelImpl& channel, float* out, unsigned length, int outCha
                 PannedRun<true>(in, target, run, soundChannels, gains);
             else
                 VoiceRun<true>(in, target, run, soundChannels, outChannels, scale);
+        }
+        if (sends) {
+            float* sent = sends + size_t(done) * outChannels;
+            if (panned)
+                PannedRun<true>(in, sent, run, soundChannels, sendGains);
+            else
+                VoiceRun<true>(in, sent, run, soundChannels, outChannels, scale * send);
         }
         done += run;
     }

@@ -165,6 +165,9 @@ struct PxConcreteType
         eHEIGHTFIELD = 10,
         eCONVEX_MESH = 11,
         eTRIANGLE_MESH = 12,
+        eCONSTRAINT = 14,
+        // The extension library's joints count on from here (PhysicsKitJoints.h).
+        eFIRST_PHYSX_EXTENSION = 256,
     };
 };
 
@@ -489,6 +492,25 @@ struct PxTriangleMeshGeometry : PxGeometry
     }
 };
 
+// A height field placed with its first sample at the shape's origin: rows along x (rowScale apart), columns along
+// z (columnScale apart), a sample unit of heightScale along y. Every scale must be at least 1e-8.
+class PxHeightField;
+struct PxHeightFieldGeometry : PxGeometry
+{
+    PxHeightField* heightField = nullptr;
+    PxReal heightScale = 1.0f;
+    PxReal rowScale = 1.0f;
+    PxReal columnScale = 1.0f;
+    PxU32 heightFieldFlags = 0;
+    PxHeightFieldGeometry() : PxGeometry(PxGeometryType::eHEIGHTFIELD) {}
+    PxHeightFieldGeometry(PxHeightField* field, PxU32 flags, PxReal height, PxReal row, PxReal column)
+        : PxGeometry(PxGeometryType::eHEIGHTFIELD), heightField(field), heightScale(height), rowScale(row),
+          columnScale(column), heightFieldFlags(flags)
+    {
+    }
+    bool isValid() const;
+};
+
 // Any one geometry by value (a shape's, for the geometry queries).
 class PxGeometryHolder
 {
@@ -499,6 +521,7 @@ public:
     explicit PxGeometryHolder(const PxCapsuleGeometry& g) : m_Type(g.getType()), m_Capsule(g) {}
     explicit PxGeometryHolder(const PxConvexMeshGeometry& g) : m_Type(g.getType()), m_Convex(g) {}
     explicit PxGeometryHolder(const PxTriangleMeshGeometry& g) : m_Type(g.getType()), m_Triangles(g) {}
+    explicit PxGeometryHolder(const PxHeightFieldGeometry& g) : m_Type(g.getType()), m_HeightField(g) {}
     PxGeometryType::Enum getType() const { return m_Type; }
     const PxGeometry& any() const;
 
@@ -509,6 +532,7 @@ private:
     PxCapsuleGeometry m_Capsule;
     PxConvexMeshGeometry m_Convex;
     PxTriangleMeshGeometry m_Triangles;
+    PxHeightFieldGeometry m_HeightField;
 };
 
 class PxMaterial : public PxBase
@@ -567,6 +591,7 @@ public:
     bool getCapsuleGeometry(PxCapsuleGeometry& geometry) const;
     bool getConvexMeshGeometry(PxConvexMeshGeometry& geometry) const;
     bool getTriangleMeshGeometry(PxTriangleMeshGeometry& geometry) const;
+    bool getHeightFieldGeometry(PxHeightFieldGeometry& geometry) const;
     PxGeometryHolder getGeometry() const;
     // The geometry's kind cannot change.
     void setGeometry(const PxBoxGeometry& geometry);
@@ -609,7 +634,8 @@ private:
     PxReal m_ContactOffset = 0.02f;
     PxReal m_RestOffset = 0.0f;
     void* m_Geometry = nullptr; // the Bullet shape
-    // Mesh geometries: the mesh (a reference held), its scale and flags.
+    // Mesh and height-field geometries: the mesh or field (a reference held), its scale and flags (a height
+    // field's scales are kept in m_Sizes: height, row, column).
     PxBase* m_Mesh = nullptr;
     PxMeshScale m_MeshScale;
     PxU32 m_MeshFlags = 0;
@@ -631,6 +657,7 @@ public:
     PxShape* createShape(const PxConvexMeshGeometry& geometry, PxMaterial& material, PxU32 flags = kDefaultShapeFlags);
     PxShape* createShape(const PxTriangleMeshGeometry& geometry, PxMaterial& material,
                          PxU32 flags = kDefaultShapeFlags);
+    PxShape* createShape(const PxHeightFieldGeometry& geometry, PxMaterial& material, PxU32 flags = kDefaultShapeFlags);
     // Removes and frees the shape.
     void detachShape(PxShape& shape, bool wakeOnLostTouch = true);
     PxU32 getNbShapes() const { return static_cast<PxU32>(m_Shapes.size()); }
@@ -985,12 +1012,18 @@ namespace physicskit {
 struct HeightFieldImpl;
 }
 
-// Bullet's terrain shape over the samples the field keeps (row-major, rows along x, columns along z).
+// Bullet's terrain shape over the samples the field keeps (row-major, rows along x, columns along z). Like the
+// meshes, a field counts references: the creator's (dropped by release) and one per shape that uses it.
 class PxHeightField : public PxBase
 {
 public:
     PxConcreteType::Enum getConcreteType() const override { return PxConcreteType::eHEIGHTFIELD; }
     const char* getConcreteTypeName() const override { return "PxHeightField"; }
+    void release() override;
+    PxU32 getReferenceCount() const { return m_References; }
+    void acquireReference() { ++m_References; }
+    // The last reference frees the field.
+    void releaseReference();
     PxU32 getNbRows() const;
     PxU32 getNbColumns() const;
     PxReal getThickness() const;
@@ -1002,12 +1035,14 @@ public:
     bool modifySamples(PxI32 startColumn, PxI32 startRow, const PxHeightFieldDesc& desc, bool shrinkBounds = false);
     // The shape Bullet collides with; its height scale is 1 per sample unit.
     void* getBulletShape() const;
+    physicskit::HeightFieldImpl* impl() const { return m_Impl; }
 
 private:
     friend class PxPhysics;
     explicit PxHeightField(physicskit::HeightFieldImpl* impl);
     ~PxHeightField() override;
     physicskit::HeightFieldImpl* m_Impl;
+    PxU32 m_References = 1;
 };
 
 // Streams the cooker writes to and mesh creation reads from.

@@ -54,6 +54,8 @@ const char* GeometryName(PxGeometryType::Enum type)
         return "convex";
     case PxGeometryType::eTRIANGLEMESH:
         return "trianglemesh";
+    case PxGeometryType::eHEIGHTFIELD:
+        return "heightfield";
     default:
         return "box";
     }
@@ -76,6 +78,21 @@ bool ValidMeshGeometry(const MeshGeometryArguments& mesh)
 {
     const PxVec3& s = mesh.scale.scale;
     return mesh.mesh && s.isFinite() && s.x != 0 && s.y != 0 && s.z != 0;
+}
+
+bool IsHeightField(PxGeometryType::Enum type)
+{
+    return type == PxGeometryType::eHEIGHTFIELD;
+}
+
+// Mesh and height-field shapes hold a reference to what they are made of; the other kinds are sized by numbers.
+bool ValidGeometryArguments(PxGeometryType::Enum type, const PxVec3& sizes, const void* geometry)
+{
+    if (IsHeightField(type))
+        return static_cast<const PxHeightFieldGeometry*>(geometry)->isValid();
+    if (IsMeshType(type))
+        return ValidMeshGeometry(*static_cast<const MeshGeometryArguments*>(geometry));
+    return ValidSizes(type, sizes);
 }
 } // namespace
 
@@ -177,7 +194,7 @@ void PxShape::ReplaceGeometry(PxGeometryType::Enum type, const PxVec3& sizes, vo
     if (type != m_Type)
         return Refuse(PxErrorCode::eINVALID_PARAMETER, "PxShape::setGeometry", "the geometry type cannot change");
     const auto* mesh = static_cast<const MeshGeometryArguments*>(geometry);
-    if (IsMeshType(type) ? !ValidMeshGeometry(*mesh) : !ValidSizes(type, sizes))
+    if (IsHeightField(type) || !ValidGeometryArguments(type, sizes, geometry))
         return Refuse(PxErrorCode::eINVALID_PARAMETER, "PxShape::setGeometry", "invalid geometry");
     btCollisionShape* old = static_cast<btCollisionShape*>(m_Geometry);
     if (IsMeshType(type)) {
@@ -211,6 +228,14 @@ bool PxShape::getConvexMeshGeometry(PxConvexMeshGeometry& geometry) const
         return false;
     geometry.scale = m_MeshScale;
     geometry.convexMesh = static_cast<PxConvexMesh*>(m_Mesh);
+    return true;
+}
+
+bool PxShape::getHeightFieldGeometry(PxHeightFieldGeometry& geometry) const
+{
+    if (m_Type != PxGeometryType::eHEIGHTFIELD)
+        return false;
+    geometry = PxHeightFieldGeometry(static_cast<PxHeightField*>(m_Mesh), m_MeshFlags, m_Sizes.x, m_Sizes.y, m_Sizes.z);
     return true;
 }
 
@@ -289,7 +314,8 @@ PxReal PxShape::computeVolume() const
     case PxGeometryType::eCAPSULE:
         return kPi * s.x * s.x * (2.0f * s.y) + 4.0f / 3.0f * kPi * s.x * s.x * s.x;
     case PxGeometryType::eCONVEXMESH:
-    case PxGeometryType::eTRIANGLEMESH: {
+    case PxGeometryType::eTRIANGLEMESH:
+    case PxGeometryType::eHEIGHTFIELD: {
         // The stand-in takes a mesh's bounding box as its volume.
         btVector3 low, high;
         static_cast<const btCollisionShape*>(m_Geometry)->getAabb(btTransform::getIdentity(), low, high);
@@ -315,8 +341,8 @@ void PxShape::getWorldBounds(PxVec3& minimum, PxVec3& maximum, PxReal inflation)
 PxVec3 PxShape::computeUnitInertia() const
 {
     btVector3 inertia(0, 0, 0);
-    // A triangle mesh has no inertia of its own: only static and kinematic actors carry one.
-    if (m_Type != PxGeometryType::eTRIANGLEMESH)
+    // A triangle mesh or a height field has no inertia of its own: only static and kinematic actors carry one.
+    if (m_Type != PxGeometryType::eTRIANGLEMESH && m_Type != PxGeometryType::eHEIGHTFIELD)
         static_cast<const btCollisionShape*>(m_Geometry)->calculateLocalInertia(1.0f, inertia);
     return FromBullet(inertia);
 }
@@ -338,6 +364,7 @@ PxRigidActor::PxRigidActor(const PxTransform& pose, bool dynamic) : m_Impl(new A
 
 PxRigidActor::~PxRigidActor()
 {
+    DetachJointsOf(*this);
     // The body's shape is the one shape's geometry or the compound over all of them.
     if (m_Impl->inWorld)
         m_Impl->scene->impl()->World().removeRigidBody(m_Impl->body);
@@ -390,6 +417,13 @@ PxShape* PxRigidActor::createShape(const PxTriangleMeshGeometry& geometry, PxMat
     return AttachShape(PxGeometryType::eTRIANGLEMESH, geometry.scale.scale, &mesh, material, flags);
 }
 
+PxShape* PxRigidActor::createShape(const PxHeightFieldGeometry& geometry, PxMaterial& material, PxU32 flags)
+{
+    return AttachShape(PxGeometryType::eHEIGHTFIELD,
+                       PxVec3(geometry.heightScale, geometry.rowScale, geometry.columnScale),
+                       const_cast<PxHeightFieldGeometry*>(&geometry), material, flags);
+}
+
 PxShape* PxRigidActor::AttachShape(PxGeometryType::Enum type, const PxVec3& sizes, void* geometry, PxMaterial& material,
                                    PxU32 flags)
 {
@@ -402,7 +436,7 @@ PxShape* PxRigidActor::AttachShape(PxGeometryType::Enum type, const PxVec3& size
     if (Enter("PxRigidActor::createShape", arguments))
         return Refuse(PxErrorCode::eINTERNAL_ERROR, "PxRigidActor::createShape", "failed"), nullptr;
     const auto* mesh = static_cast<const MeshGeometryArguments*>(geometry);
-    if (IsMeshType(type) ? !ValidMeshGeometry(*mesh) : !ValidSizes(type, sizes))
+    if (!ValidGeometryArguments(type, sizes, geometry))
         return Refuse(PxErrorCode::eINVALID_PARAMETER, "PxRigidActor::createShape",
                       (std::string("invalid ") + name + " geometry").c_str()),
                nullptr;
@@ -410,7 +444,12 @@ PxShape* PxRigidActor::AttachShape(PxGeometryType::Enum type, const PxVec3& size
     shape->m_Type = type;
     shape->m_Sizes = sizes;
     shape->m_Flags = flags;
-    if (IsMeshType(type)) {
+    if (IsHeightField(type)) {
+        const auto& field = *static_cast<const PxHeightFieldGeometry*>(geometry);
+        shape->m_Geometry = MakeHeightFieldShape(field);
+        shape->HoldMesh(field.heightField);
+        shape->m_MeshFlags = field.heightFieldFlags;
+    } else if (IsMeshType(type)) {
         shape->m_Geometry = MakeMeshShape(type, mesh->mesh, mesh->scale);
         shape->HoldMesh(mesh->mesh);
         shape->m_MeshScale = mesh->scale;
@@ -468,11 +507,17 @@ void PxRigidActor::RebuildCollisionShape()
         body->setRestitution(m_Shapes[0]->m_Material->getRestitution());
     }
     impl.ApplyMassProps();
-    // Bullet cannot hold a body without a shape: it joins the world with its first shape.
+    // Bullet cannot hold a body without a shape: it joins the world with its first shape. Bullet files a kinematic
+    // body with the static ones, which never pair; in a group of its own it meets statics too (its triggers), and
+    // the scene's near callback decides what such a pair may touch.
     if (scene && !m_Shapes.empty()) {
-        scene->World().addRigidBody(body);
+        if (impl.dynamic && impl.Kinematic())
+            scene->World().addRigidBody(body, btBroadphaseProxy::KinematicFilter, btBroadphaseProxy::AllFilter);
+        else
+            scene->World().addRigidBody(body);
         impl.inWorld = true;
     }
+    SyncJointsOf(*this);
 }
 
 void PxRigidActor::RefreshShapeKinds()

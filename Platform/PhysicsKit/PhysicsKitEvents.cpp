@@ -136,7 +136,7 @@ int SceneImpl::PairFlagsOf(const TouchState& touch) const
     return FilterShapes(*touch.shapes[0], *touch.shapes[1]);
 }
 
-void SceneImpl::SortContacts(btBroadphasePair& pair)
+void SceneImpl::SortContacts(btBroadphasePair& pair, bool keepContacts)
 {
     if (!pair.m_algorithm)
         return;
@@ -150,7 +150,7 @@ void SceneImpl::SortContacts(btBroadphasePair& pair)
             const btManifoldPoint& point = manifold.getContactPoint(i);
             PxShape* shape0 = actor0 ? actor0->ShapeOfBulletPart(point.m_index0) : nullptr;
             PxShape* shape1 = actor1 ? actor1->ShapeOfBulletPart(point.m_index1) : nullptr;
-            if (shape0 && shape1 && Simulates(*shape0) && Simulates(*shape1))
+            if (keepContacts && shape0 && shape1 && Simulates(*shape0) && Simulates(*shape1))
                 continue;
             if (shape0 && shape1 && (IsTrigger(*shape0) || IsTrigger(*shape1)) &&
                 (Simulates(*shape0) || IsTrigger(*shape0)) && (Simulates(*shape1) || IsTrigger(*shape1))) {

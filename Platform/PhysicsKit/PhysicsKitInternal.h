@@ -14,6 +14,8 @@
 #include <unordered_map>
 #include <vector>
 
+class PxController;
+
 namespace physicskit {
 // Set in a broadphase pair's flags word when the filter suppressed or killed every shape pair.
 constexpr int kSuppressedPairFlag = 1 << 16;
@@ -46,6 +48,12 @@ btCollisionShape* MakeMeshShape(PxGeometryType::Enum type, PxBase* mesh, const P
 void AcquireMesh(PxBase* mesh);
 void DropMesh(PxBase* mesh);
 
+// A height-field geometry's Bullet shape: the field's terrain under the geometry's scales with its first sample at
+// the shape's origin; and the most upward normal among the field's triangles that touch a point of the shape's frame
+// (false when none does) (PhysicsKitHeightField.cpp).
+btCollisionShape* MakeHeightFieldShape(const PxHeightFieldGeometry& geometry);
+bool HeightFieldUpmostNormal(const PxHeightFieldGeometry& geometry, const btVector3& localPoint, btVector3& normal);
+
 inline bool IsFinite(float value)
 {
     return std::isfinite(value);
@@ -68,6 +76,22 @@ inline PxTransform FromBullet(const btTransform& pose)
     const btQuaternion q = pose.getRotation();
     return PxTransform(FromBullet(pose.getOrigin()), PxQuat(q.x(), q.y(), q.z(), q.w()));
 }
+
+struct JointImpl;
+struct SceneImpl;
+
+// The joints' side of actors and scenes (PhysicsKitJoints.cpp). After an actor's body changed (its shapes, mass
+// frame or kind, or it joined or left its world) its joints are built anew in the world that should hold them;
+// before an actor is freed its joints let go of it (they tie the world in its place).
+void SyncJointsOf(PxRigidActor& actor);
+void DetachJointsOf(PxRigidActor& actor);
+// Around a step of the scene: drives that follow the step time and cleared feedback before; after, the forces
+// read back and joints past their break limits broken, reported to the event callback at the fetch.
+void PrepareJointsForStep(SceneImpl& scene, float dt);
+void CheckJointBreaks(SceneImpl& scene);
+void ReportJointBreaks(SceneImpl& scene);
+// A scene that goes forgets the breaks it has not reported.
+void ForgetJointBreaks(SceneImpl& scene);
 
 // Bullet keeps a body's centre of mass at its origin: the Bullet body sits at actor pose x mass frame, and the
 // shapes sit at inverse mass frame x their local pose.
@@ -97,6 +121,10 @@ struct ActorImpl
     // The first shape's material, which every contact of the actor combines: the contact callbacks read it here
     // rather than through the shape list.
     const PxMaterial* firstMaterial = nullptr;
+    // The character controller whose kinematic body this is: controllers meet one another through their volumes.
+    PxController* controller = nullptr;
+    // The joints that name the actor.
+    std::vector<JointImpl*> joints;
 
     bool Kinematic() const { return (rigidBodyFlags & PxRigidBodyFlag::eKINEMATIC) != 0; }
     btTransform ActorPose() const { return body->getWorldTransform() * massFrame.inverse(); }
@@ -234,6 +262,9 @@ struct SceneImpl
     uint32_t stepStamp = 0;
     PendingEvents injected;
     PendingEvents pending;
+    // Joints whose constraints are in the world, and those broken in the last step, reported at the fetch.
+    std::vector<JointImpl*> joints;
+    std::vector<JointImpl*> brokenJoints;
 
     // Filter result of two actors: every pair of their simulation shapes is asked; the pair is suppressed when
     // every shape pair is, else it takes the flags of the shape pairs kept.
@@ -245,8 +276,9 @@ struct SceneImpl
     // The pair's state, seen in this step; a new one is filtered and marked found.
     TouchState& See(PxShape* shape0, PxShape* shape1, PxRigidActor* actor0, PxRigidActor* actor1, bool trigger);
     // After the narrow phase of one broadphase pair: points with a shape that does not simulate are taken out
-    // (no response); those with a trigger become the step's trigger touches.
-    void SortContacts(btBroadphasePair& pair);
+    // (no response), all of them without keepContacts (neither actor is moved by the solver); those with a trigger
+    // become the step's trigger touches.
+    void SortContacts(btBroadphasePair& pair, bool keepContacts);
     // A shape that leaves the scene: its touching pairs are reported lost, with the removed flags, at the next
     // fetch.
     void ForgetShape(PxShape& shape);

@@ -365,6 +365,8 @@ void AcquireMesh(PxBase* mesh)
         return;
     if (mesh->getConcreteType() == PxConcreteType::eTRIANGLE_MESH)
         static_cast<PxTriangleMesh*>(mesh)->acquireReference();
+    else if (mesh->getConcreteType() == PxConcreteType::eHEIGHTFIELD)
+        static_cast<PxHeightField*>(mesh)->acquireReference();
     else
         static_cast<PxConvexMesh*>(mesh)->acquireReference();
 }
@@ -375,6 +377,8 @@ void DropMesh(PxBase* mesh)
         return;
     if (mesh->getConcreteType() == PxConcreteType::eTRIANGLE_MESH)
         static_cast<PxTriangleMesh*>(mesh)->releaseReference();
+    else if (mesh->getConcreteType() == PxConcreteType::eHEIGHTFIELD)
+        static_cast<PxHeightField*>(mesh)->releaseReference();
     else
         static_cast<PxConvexMesh*>(mesh)->releaseReference();
 }

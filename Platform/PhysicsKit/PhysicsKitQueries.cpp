@@ -52,6 +52,12 @@ std::unique_ptr<btCollisionShape> MakeGeometryShape(const PxGeometry& geometry)
         return std::unique_ptr<btCollisionShape>(
             MakeMeshShape(PxGeometryType::eTRIANGLEMESH, mesh.triangleMesh, mesh.scale));
     }
+    case PxGeometryType::eHEIGHTFIELD: {
+        const auto& field = static_cast<const PxHeightFieldGeometry&>(geometry);
+        if (!field.isValid())
+            return nullptr;
+        return std::unique_ptr<btCollisionShape>(MakeHeightFieldShape(field));
+    }
     default:
         return nullptr;
     }
@@ -399,6 +405,8 @@ const PxGeometry& PxGeometryHolder::any() const
         return m_Convex;
     case PxGeometryType::eTRIANGLEMESH:
         return m_Triangles;
+    case PxGeometryType::eHEIGHTFIELD:
+        return m_HeightField;
     default:
         return m_Box;
     }
@@ -420,6 +428,11 @@ PxGeometryHolder PxShape::getGeometry() const
         PxTriangleMeshGeometry mesh;
         getTriangleMeshGeometry(mesh);
         return PxGeometryHolder(mesh);
+    }
+    case PxGeometryType::eHEIGHTFIELD: {
+        PxHeightFieldGeometry field;
+        getHeightFieldGeometry(field);
+        return PxGeometryHolder(field);
     }
     default:
         return PxGeometryHolder(PxBoxGeometry(m_Sizes.x, m_Sizes.y, m_Sizes.z));

@@ -9,6 +9,12 @@ using namespace physicskit;
 
 namespace {
 constexpr int kSuppressedPair = kSuppressedPairFlag;
+
+// An actor the solver moves: dynamic and not kinematic.
+bool Simulated(const PxRigidActor* actor)
+{
+    return actor && actor->impl()->dynamic && !actor->impl()->Kinematic();
+}
 } // namespace
 
 PxFilterFlags PxDefaultSimulationFilterShader(PxFilterObjectAttributes attributes0, PxFilterData,
@@ -65,6 +71,7 @@ PxScene::~PxScene()
 {
     while (!m_Impl->actors.empty())
         m_Impl->actors.back()->release();
+    ForgetJointBreaks(*m_Impl);
     delete m_Impl;
 }
 
@@ -101,6 +108,7 @@ void PxScene::removeActor(PxRigidActor& actor)
     std::vector<PxRigidActor*>& actors = m_Impl->actors;
     actors.erase(std::remove(actors.begin(), actors.end(), &actor), actors.end());
     actor.impl()->scene = nullptr;
+    SyncJointsOf(actor);
 }
 
 namespace {
@@ -203,6 +211,7 @@ void PxScene::simulate(PxReal elapsedTime, PxBaseTask* completionTask, void*, Px
         return Refuse(PxErrorCode::eINVALID_PARAMETER, "PxScene::simulate", "elapsedTime must be positive");
     if (m_Impl->stepping.load())
         return Refuse(PxErrorCode::eINVALID_OPERATION, "PxScene::simulate", "still simulating");
+    PrepareJointsForStep(*m_Impl, elapsedTime);
     m_Impl->stepping.store(true);
     m_Impl->simulated = true;
     m_Impl->stepTask.elapsed = elapsedTime;
@@ -224,6 +233,8 @@ bool PxScene::fetchResults(bool block, PxU32* errorState)
             std::this_thread::yield();
     }
     m_Impl->simulated = false;
+    CheckJointBreaks(*m_Impl);
+    ReportJointBreaks(*m_Impl);
     m_Impl->ReportEvents();
     return true;
 }
@@ -355,12 +366,13 @@ void SceneImpl::NearCallback(btBroadphasePair& pair, btCollisionDispatcher& disp
     auto* actor1 =
         static_cast<PxRigidActor*>(static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject)->getUserPointer());
     const bool plain = actor0 && actor1 && actor0->impl()->allShapesSimulate && actor1->impl()->allShapesSimulate;
+    const bool moving = Simulated(actor0) || Simulated(actor1);
     // Pairs of simulated shapes without contact resolution make no contacts; trigger pairs run the narrow phase
-    // to find their overlaps, which then get no response.
-    if (plain && !(flags & PxPairFlag::eRESOLVE_CONTACTS))
+    // to find their overlaps, which then get no response. Kinematic and static actors meet only through triggers.
+    if (plain && (!moving || !(flags & PxPairFlag::eRESOLVE_CONTACTS)))
         return;
     btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
     if (!plain && actor0 && actor1 && actor0->impl()->scene)
-        actor0->impl()->scene->impl()->SortContacts(pair);
+        actor0->impl()->scene->impl()->SortContacts(pair, moving);
 }
 } // namespace physicskit

@@ -20,7 +20,3 @@ public:
     DECLARE_OBJECT_TRANSFER_SLOTS
     template <typename TransferFunction> void Transfer(TransferFunction& transfer) { Behaviour::Transfer(transfer); }
 };
-
-// The kit DSP of a filter component of a game object (created when missing and `create` is set); null for every
-// other component. No filter component exists yet, so nothing answers.
-AudioKit::DSP* GetAudioFilterDSP(Component& component, bool create);

@@ -1,15 +1,19 @@
 #include "Runtime/Audio/AudioListener.h"
 
+#include "Runtime/Audio/AudioCustomFilter.h"
+#include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ComponentMessage.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageHandler.h"
-#include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TransferSlots.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/TimeManager.h"
 
 namespace {
+const char* const kListenerPath = "Runtime/Audio/AudioListener";
 constexpr float kMinimumDirectionLength = 0.00001f;
 
 // A unit direction, or zero when the transform squashes it to (almost) nothing.
@@ -71,7 +75,10 @@ void AudioListener::Update3DAttributes()
         manager->SetListenerAttributes(ToKitVector(position), ToKitVector(velocity), ToKitVector(up),
                                        ToKitVector(forward));
     m_LastPosition = position;
-    // The low-pass filter's own cutoff is set here once filters exist.
+    // A low-pass filter here has its own cutoff, whatever the distance.
+    if (auto* lowPass =
+            static_cast<AudioLowPassFilter*>(GetGameObject().FindComponentDerivedFrom(AudioLowPassFilter::kClassID)))
+        lowPass->SendCutoff(lowPass->GetCutoffCurve().GetKeyCount() ? lowPass->GetCutoffCurve().GetKey(0).value : 0.0f);
 }
 
 void AudioListener::AddToManager()
@@ -95,29 +102,28 @@ void AudioListener::RemoveFromManager()
 void AudioListener::ApplyFilters()
 {
     AudioManager* manager = GetAudioManagerPointer();
-    if (!manager || !manager->GetChannelGroupFXIgnoreVolume() || !GetGameObjectPtr())
+    AudioKit::ChannelGroup* group = manager ? manager->GetChannelGroupFXIgnoreVolume() : nullptr;
+    if (!group || !GetGameObjectPtr())
         return;
-    const GameObject& gameObject = GetGameObject();
-    for (size_t i = 0; i < gameObject.GetComponentCount(); ++i) {
-        Component* component = gameObject.GetComponentPtrAtIndex(i);
-        AudioKit::DSP* dsp = component ? GetAudioFilterDSP(*component, true) : nullptr;
-        if (!dsp)
-            continue;
-        // Detaching the DSP from a previous chain comes with the filters and the kit's DSP removal.
-        CheckAudioKitResult(manager->GetChannelGroupFXIgnoreVolume()->addDSP(dsp, nullptr),
-                            "Runtime/Audio/AudioListener", __LINE__,
+    // Each goes to the head of the listener group's chain, and so acts on everything routed through it.
+    for (AudioKit::DSP* dsp : CollectAudioFilterDSPs(GetGameObject(), true)) {
+        if (AudioCustomFilter* filter = AudioCustomFilter::FromDSP(dsp)) {
+            if (filter->GetPlayingSource()) {
+                ReportMessage(kSharedScriptFilterWarning, 0, "", __LINE__, kReportWarning, GetInstanceID());
+                continue;
+            }
+            filter->SetListener(this);
+        }
+        CheckAudioKitResult(dsp->remove(), kListenerPath, __LINE__, "dsp->remove()");
+        CheckAudioKitResult(group->addDSP(dsp, nullptr), kListenerPath, __LINE__,
                             "GetAudioManager().GetChannelGroup_FX_IgnoreVolume()->addDSP(dsp, 0)");
     }
 }
 
 void AudioListener::ReleaseFilterDSPs()
 {
-    // Each filter component releases its own DSP once filters exist; none does yet.
-}
-
-AudioKit::DSP* GetAudioFilterDSP(Component&, bool)
-{
-    return nullptr;
+    if (GetGameObjectPtr())
+        ReleaseAudioFilterDSPs(GetGameObject());
 }
 
 IMPLEMENT_OBJECT_TRANSFER_SLOTS(AudioListener)

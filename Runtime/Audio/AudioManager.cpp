@@ -2,11 +2,14 @@
 
 #include "Platform/AudioKit/AudioKitStandIn.h"
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioKitBridges.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioModule.h"
+#include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/AudioTypes.h"
+#include "Runtime/Audio/ScriptFilterRegistry.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Foundation/Logging/CommandLine.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
@@ -16,6 +19,7 @@
 #include "Runtime/Foundation/Utilities/StringUtility.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/ManagedCall.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -129,17 +133,42 @@ AudioManager& GetAudioManager()
     return *GetAudioManagerPointer();
 }
 
+AudioManager* GetEnabledAudioManager()
+{
+    AudioManager* manager = GetAudioManagerPointer();
+    return manager && !manager->IsAudioDisabled() && manager->GetFMODSystem() ? manager : nullptr;
+}
+
 AudioManager::AudioManager(int label, ObjectCreationMode mode)
     : GlobalGameManager(label, mode), m_PluginDescriptions(kMemDynamicArray)
 {
     InitListHead(m_PlayingSources);
     InitListHead(m_WaitingSources);
+    EngineEventCallbacks::Get().didReloadScripts.Register(&AudioManager::RefreshScriptFilterRegistry);
 }
 
 AudioManager::~AudioManager()
 {
+    EngineEventCallbacks::Get().didReloadScripts.Unregister(&AudioManager::RefreshScriptFilterRegistry);
     UnlinkAll(m_PlayingSources);
     UnlinkAll(m_WaitingSources);
+    DeleteWithLabel(m_ScriptFilterRegistry, kMemAudio);
+}
+
+ScriptFilterRegistry& AudioManager::GetScriptFilterRegistry()
+{
+    if (!m_ScriptFilterRegistry) {
+        m_ScriptFilterRegistry = NewWithLabel<ScriptFilterRegistry>(kMemAudio);
+        m_ScriptFilterRegistry->Allocate(true);
+    }
+    return *m_ScriptFilterRegistry;
+}
+
+// After a script reload the arrays are made again in the new domain (or first made, when filters already wait).
+void AudioManager::RefreshScriptFilterRegistry()
+{
+    if (AudioManager* manager = GetAudioManagerPointer())
+        manager->GetScriptFilterRegistry().Allocate(true);
 }
 
 void AudioManager::RegisterClass()
@@ -188,12 +217,16 @@ void AudioManager::AwakeAfterLoad(int mode)
 void AudioManager::PrepareForDeletion()
 {
     m_Listeners.clear();
+    m_ReverbZones.clear();
     UnlinkAll(m_PlayingSources);
     UnlinkAll(m_WaitingSources);
     CloseFMOD();
     if (m_System)
         CHECK_KIT(m_System->release());
     m_System = nullptr;
+    // No filter runs any more: the mixing stopped with the system.
+    DeleteWithLabel(m_ScriptFilterRegistry, kMemAudio);
+    m_ScriptFilterRegistry = nullptr;
     for (AudioEffectDefinitionHandle* handle : m_PluginDescriptions)
         DeleteWithLabel(handle, kMemAudio);
     m_PluginDescriptions.clear();
@@ -266,6 +299,9 @@ bool AudioManager::InitFMOD()
     CopySettingsToActive();
     if (!m_SoundManager)
         m_SoundManager = NewWithLabel<SoundManager>(kMemAudio);
+    // The block size or channel counts may have changed.
+    if (m_ScriptFilterRegistry)
+        m_ScriptFilterRegistry->Allocate(false);
     return true;
 }
 
@@ -432,10 +468,24 @@ void AudioManager::CloseFMOD()
 {
     if (!m_System)
         return;
-    // Script filters, reverb zones and mixers join here as they arrive.
+    // Script filters keep their bypass for the rebuild. Mixers join here as they arrive.
+    ForEachObjectOf<MonoBehaviour>([](MonoBehaviour& behaviour) {
+        AudioKit::DSP* dsp = behaviour.GetAudioFilterDSP();
+        if (!dsp)
+            return;
+        void* filter = nullptr;
+        if (CheckAudioKitResult(dsp->getUserData(&filter), kSourcePath, __LINE__,
+                                "result = dsp->getUserData((void**)&customFilter)") != kOK ||
+            !filter)
+            return;
+        bool bypass = true;
+        CHECK_KIT(dsp->getBypass(&bypass));
+        static_cast<AudioCustomFilter*>(filter)->SetSavedBypassState(bypass);
+    });
     ForEachObjectOf<AudioSource>([](AudioSource& source) { source.ReleaseResources(); });
     for (AudioListener* listener : m_Listeners)
         listener->ReleaseFilterDSPs();
+    ForEachObjectOf<AudioReverbZone>([](AudioReverbZone& zone) { zone.ReleaseReverb(); });
     ReleaseChannelGroups();
     ForEachObjectOf<AudioClip>([](AudioClip& clip) { clip.ReleaseSound(); });
     // The manager stays reachable while it tears down: its instances dispose through it.
@@ -464,6 +514,19 @@ void AudioManager::ReloadFMOD()
     ForEachObjectOf<AudioSource>([](AudioSource& source) { source.AwakeAfterLoad(kAwakeAfterReset); });
     for (AudioListener* listener : m_Listeners)
         listener->ApplyFilters();
+    ForEachObjectOf<MonoBehaviour>([](MonoBehaviour& behaviour) {
+        AudioKit::DSP* dsp = behaviour.GetAudioFilterDSP();
+        if (!dsp)
+            return;
+        void* filter = nullptr;
+        const bool read = CheckAudioKitResult(dsp->getUserData(&filter), kSourcePath, __LINE__,
+                                              "result = dsp->getUserData((void**)&customFilter)") == kOK &&
+                          filter;
+        CHECK_KIT(dsp->setBypass(read ? static_cast<AudioCustomFilter*>(filter)->GetSavedBypassState()
+                                      : !behaviour.GetEnabled()));
+    });
+    for (AudioReverbZone* zone : m_ReverbZones)
+        zone->CreateReverb();
     m_ConfigurationChangedPending.store(true);
     InvokeOnAudioConfigurationChanged();
 }
@@ -539,11 +602,13 @@ void AudioManager::Update()
 {
     if (!m_System)
         return;
-    // Mixers and reverb zones join here as they arrive.
+    // Mixers join here as they arrive.
     ProcessScheduledSources();
     for (size_t i = 0; i < m_Listeners.size(); ++i)
         m_Listeners[i]->Update();
     ForEachPlayingSource([](AudioSource& source) { source.Update(); });
+    for (size_t i = 0; i < m_ReverbZones.size(); ++i)
+        m_ReverbZones[i]->Update();
     AudioPluginHostState& host = GetAudioPluginHostState();
     host.sampleRate.store(static_cast<uint32_t>(OutputRate(m_System)));
     uint32_t flags = host.flags.load();
@@ -631,6 +696,17 @@ void AudioManager::AddAudioListener(AudioListener& listener)
 void AudioManager::RemoveAudioListener(AudioListener& listener)
 {
     m_Listeners.erase(std::remove(m_Listeners.begin(), m_Listeners.end(), &listener), m_Listeners.end());
+}
+
+void AudioManager::AddReverbZone(AudioReverbZone& zone)
+{
+    RemoveReverbZone(zone);
+    m_ReverbZones.push_back(&zone);
+}
+
+void AudioManager::RemoveReverbZone(AudioReverbZone& zone)
+{
+    m_ReverbZones.erase(std::remove(m_ReverbZones.begin(), m_ReverbZones.end(), &zone), m_ReverbZones.end());
 }
 
 int AudioManager::GetAutomaticUpdateMode(const GameObject& gameObject)

@@ -13,7 +13,9 @@
 class AudioClip;
 class AudioEffectDefinitionHandle;
 class AudioListener;
+class AudioReverbZone;
 class AudioSource;
+class ScriptFilterRegistry;
 class GameObject;
 class SoundHandleInstance;
 class SoundManager;
@@ -93,6 +95,15 @@ public:
     void RemoveAudioListener(AudioListener& listener);
     AudioListener* GetActiveListener() const { return m_Listeners.empty() ? nullptr : m_Listeners.back(); }
     const std::vector<AudioListener*>& GetAudioListeners() const { return m_Listeners; }
+    // Reverb zones while enabled and active, in the order they were added; each audio update moves them.
+    void AddReverbZone(AudioReverbZone& zone);
+    void RemoveReverbZone(AudioReverbZone& zone);
+    const std::vector<AudioReverbZone*>& GetReverbZones() const { return m_ReverbZones; }
+    // Moves the kit's reverb bus ("SFX Reverb") from the soundcard's inputs into the master group's mix.
+    void RerouteReverb();
+    // The script filters' registry, made on first use (its arrays too); it lives as long as the manager.
+    ScriptFilterRegistry& GetScriptFilterRegistry();
+    ScriptFilterRegistry* GetScriptFilterRegistryIfMade() const { return m_ScriptFilterRegistry; }
     // Sources whose channels play (in the order they started) and sources waiting for the next update to start,
     // each with its start time: 0 at once, > 0 a DSP time in seconds, < 0 a delay of -time seconds.
     void AddAudioSource(AudioSource& source);
@@ -170,7 +181,7 @@ private:
 
     bool CheckInitResult(int result, const char* message);
     bool SetupChannelGroups();
-    void RerouteReverb();
+    static void RefreshScriptFilterRegistry();
     void UpdatePauseState();
     void InvokeOnAudioConfigurationChanged();
     void ReleaseChannelGroups();
@@ -218,6 +229,8 @@ private:
     AudioKit::Guid m_PreferredRecordDriver;
     AudioKit::Guid m_PreferredOutputDriver;
     std::vector<AudioListener*> m_Listeners;
+    std::vector<AudioReverbZone*> m_ReverbZones;
+    ScriptFilterRegistry* m_ScriptFilterRegistry = nullptr;
     // Heads of the intrusive source lists.
     OwnedListNode<AudioSource> m_PlayingSources;
     OwnedListNode<AudioSource> m_WaitingSources;
@@ -235,6 +248,8 @@ template <typename Function> void AudioManager::ForEachPlayingSource(Function fu
 
 // The loaded audio manager, or null.
 AudioManager* GetAudioManagerPointer();
+// The loaded audio manager while it has a sound system and audio is not disabled, else null.
+AudioManager* GetEnabledAudioManager();
 AudioManager& GetAudioManager();
 
 // Publishes the class (the program's module registration calls it).

@@ -1,8 +1,11 @@
 #include "Runtime/Audio/AudioModule.h"
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioCustomFilter.h"
+#include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/AudioTypes.h"
 #include "Runtime/Audio/sound/SoundManager.h"
@@ -93,6 +96,29 @@ public:
         const int type = GetAudioTypeFromExtension(extension);
         return type != kAudioTypeUnknown && type != kAudioTypeMPEG;
     }
+    AudioKit::DSP* GetOrCreateFilterDSP(AudioCustomFilter* filter) override
+    {
+        return filter ? filter->GetDSP() : nullptr;
+    }
+    AudioCustomFilter* CreateCustomFilter(MonoBehaviour& behaviour) override
+    {
+        return NewWithLabel<AudioCustomFilter>(kMemAudio, behaviour);
+    }
+    void DeleteCustomFilter(AudioCustomFilter* filter) override
+    {
+        if (filter)
+            DeleteWithLabel(filter, kMemAudio);
+    }
+    AudioKit::DSP* GetFilterDSP(AudioCustomFilter* filter) override
+    {
+        return filter ? filter->GetDSPIfCreated() : nullptr;
+    }
+    void SetDSPBypass(AudioKit::DSP* dsp, bool bypass) override
+    {
+        if (dsp)
+            CheckAudioKitResult(dsp->setBypass(bypass), "Runtime/Audio/AudioModule", __LINE__,
+                                "dsp->setBypass(bypass)");
+    }
     void ApplyAudioManagerSettings(int mode) override
     {
         if (AudioManager* manager = GetAudioManagerPointer())
@@ -142,4 +168,6 @@ void RegisterAudioModuleClassCallbacks()
     RegisterClassCallbacks(AudioListener::kClassID, &AudioListener::RegisterClass, &AudioListener::InitializeClass,
                            nullptr, nullptr);
     RegisterAudioSourceClassCallbacks();
+    RegisterClassCallbacks(AudioReverbZone::kClassID, &AudioReverbZone::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterAudioFilterClassCallbacks();
 }

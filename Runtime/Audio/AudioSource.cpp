@@ -1,6 +1,8 @@
 #include "Runtime/Audio/AudioSource.h"
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioCustomFilter.h"
+#include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioKitBridges.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioTypes.h"
@@ -8,6 +10,7 @@
 #include "Runtime/Foundation/Memory/MemoryLabels.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Memory/StlAllocator.h"
+#include "Runtime/Foundation/Utilities/StringUtility.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ComponentMessage.h"
 #include "Runtime/Objects/GameObject.h"
@@ -70,10 +73,10 @@ void WarnWithContext(const char* message, const Object& context)
     ReportMessage(message, 0, "", __LINE__, kReportWarning, context.GetInstanceID());
 }
 
-AudioManager* GetUsableAudioManager()
+bool ClaimedByListener(AudioKit::DSP* dsp)
 {
-    AudioManager* manager = GetAudioManagerPointer();
-    return manager && !manager->IsAudioDisabled() && manager->GetFMODSystem() ? manager : nullptr;
+    const AudioCustomFilter* filter = AudioCustomFilter::FromDSP(dsp);
+    return filter && filter->GetListener();
 }
 
 void OnSourceDidAddComponent(Component* component, int, MessageData&)
@@ -300,7 +303,7 @@ void AudioSource::OnChannelStopped(SoundChannelInstance* channel)
 
 void AudioSource::SetupGroups()
 {
-    AudioManager* manager = GetUsableAudioManager();
+    AudioManager* manager = GetEnabledAudioManager();
     if (!manager)
         return;
     System* system = manager->GetFMODSystem();
@@ -385,13 +388,12 @@ void AudioSource::ConnectFilters()
 {
     if (!m_WetGroup || !GetGameObjectPtr())
         return;
-    const GameObject& gameObject = GetGameObject();
-    for (size_t i = 0; i < gameObject.GetComponentCount(); ++i) {
-        Component* component = gameObject.GetComponentPtrAtIndex(i);
-        AudioKit::DSP* dsp = component ? GetAudioFilterDSP(*component, true) : nullptr;
-        if (!dsp || dsp == m_PlayingDSP)
+    // Each goes to the head of the chain: the first component ends up nearest the channels and hears them first.
+    // A script filter that a listener claimed stays in the listener's chain: a unit runs in one chain only.
+    for (AudioKit::DSP* dsp : CollectAudioFilterDSPs(GetGameObject(), true)) {
+        if (dsp == m_PlayingDSP || ClaimedByListener(dsp))
             continue;
-        // Detaching the DSP from a previous chain comes with the filters and the kit's DSP removal.
+        CHECK_SOURCE(dsp->remove(), "dsp->remove()");
         CHECK_SOURCE(m_WetGroup->addDSP(dsp, nullptr), "m_wetGroup->addDSP(dsp, 0)");
     }
 }
@@ -399,7 +401,8 @@ void AudioSource::ConnectFilters()
 void AudioSource::ReleaseResources()
 {
     Stop(true);
-    // Filter components release their own DSPs once they exist.
+    if (GetGameObjectPtr())
+        ReleaseAudioFilterDSPs(GetGameObject());
     ReleaseSpatializer();
     if (m_DryGroup)
         CHECK_SOURCE(m_DryGroup->release(), "m_dryGroup->release()");
@@ -413,7 +416,7 @@ void AudioSource::ReleaseResources()
 
 bool AudioSource::CanPlay()
 {
-    if (!GetUsableAudioManager())
+    if (!GetEnabledAudioManager())
         return false;
     if (!IsActive() || !GetEnabled()) {
         WarnWithContext("Can not play a disabled audio source", *this);
@@ -447,10 +450,7 @@ void AudioSource::Play(double time)
         Stop(false);
     }
     m_Channel.Release();
-    // Without a clip only a script filter could play, and none exists yet: nothing plays.
-    if (!clip)
-        return;
-    SoundChannel channel = clip->CreateChannel(true);
+    SoundChannel channel = clip ? clip->CreateChannel(true) : PlayFirstScriptFilter();
     if (!channel.IsValid())
         return;
     channel->SetOwner(this);
@@ -461,10 +461,57 @@ void AudioSource::Play(double time)
     m_Paused = false;
     // Checked again: the kit may end a channel while its parameters are applied.
     if (SoundChannelInstance* main = m_Channel.GetInstance()) {
-        main->SetPositionPCM(m_StartPosition);
+        // A script filter played by itself has no position to start from.
+        if (!m_PlayingDSP)
+            main->SetPositionPCM(m_StartPosition);
         if (AudioManager* manager = GetAudioManagerPointer())
             manager->ScheduleSourceStart(*this, time);
     }
+}
+
+// Without a clip the first filter of the game object plays, when it is a script filter nobody else claimed: the
+// script writes the sound.
+SoundChannel AudioSource::PlayFirstScriptFilter()
+{
+    AudioManager* manager = GetEnabledAudioManager();
+    if (!manager || !GetGameObjectPtr())
+        return SoundChannel();
+    const auto dsps = CollectAudioFilterDSPs(GetGameObject(), true);
+    if (dsps.empty())
+        return SoundChannel();
+    AudioKit::DSP* dsp = dsps.front();
+    AudioCustomFilter* filter = AudioCustomFilter::FromDSP(dsp);
+    if (!filter) {
+        const EngineString message = FormatString(
+            "Only custom filters can be played. Please add a custom filter or an audioclip to the audiosource (%s).",
+            GetGameObject().GetName());
+        ReportMessage(message.c_str(), 0, "", __LINE__, kReportWarning, 0);
+        return SoundChannel();
+    }
+    if (filter->GetListener()) {
+        WarnWithContext(kSharedScriptFilterWarning, *this);
+        return SoundChannel();
+    }
+    filter->SetPlayingSource(this);
+    m_PlayingDSP = dsp;
+    CHECK_SOURCE(dsp->remove(), "m_PlayingDSP->remove()");
+    Channel* kitChannel = nullptr;
+    const int result = manager->GetFMODSystem()->playDSP(dsp, nullptr, true, &kitChannel);
+    if (result == kErrChannelAlloc) {
+        WarnWithContext("Ran out of virtual channels. Sound will not be played.", *this);
+        return SoundChannel();
+    }
+    if (result != kOK || !kitChannel) {
+        const EngineString message = FormatString("Sound could not be played. FMOD Error: %s", ErrorString(result));
+        ReportMessage(message.c_str(), 0, "", __LINE__, kReportError, GetInstanceID());
+        return SoundChannel();
+    }
+    CHECK_SOURCE(kitChannel->setMode(kModeLoopNormal | kMode3D | kModeSoftware), "fmodChannel->setMode (mode)");
+    CHECK_SOURCE(kitChannel->setFrequency(float(manager->GetOutputSampleRate())),
+                 "fmodChannel->setFrequency(samplerate)");
+    SoundChannel channel = SoundChannel::Create(SoundHandle(), true);
+    channel->SetFMODChannel(kitChannel);
+    return channel;
 }
 
 void AudioSource::PlayOneShot(AudioClip* clip, float volumeScale)
@@ -534,9 +581,20 @@ void AudioSource::Stop(bool stopOneShots)
             if (SoundChannelInstance* instance = channel.GetInstance())
                 instance->Stop();
     }
+    if (m_PlayingDSP) {
+        CHECK_SOURCE(m_PlayingDSP->remove(), "m_PlayingDSP->remove()");
+        void* filter = nullptr;
+        CHECK_SOURCE(m_PlayingDSP->getUserData(&filter), "m_PlayingDSP->getUserData((void**)&filter)");
+        if (filter)
+            static_cast<AudioCustomFilter*>(filter)->SetPlayingSource(nullptr);
+        m_PlayingDSP = nullptr;
+    }
     if (m_OneShots.next != &m_OneShots)
         return;
-    // The filters' DSPs would be detached here once filter components exist.
+    if (GetGameObjectPtr())
+        for (AudioKit::DSP* dsp : CollectAudioFilterDSPs(GetGameObject(), false))
+            if (!ClaimedByListener(dsp))
+                CHECK_SOURCE(dsp->remove(), "dsp->remove()");
     if (AudioManager* manager = GetAudioManagerPointer())
         manager->RemoveAudioSource(*this);
 }

@@ -194,6 +194,8 @@ public:
     AudioKit::ChannelGroup* GetDryGroup() const { return m_DryGroup; }
     AudioKit::ChannelGroup* GetWetGroup() const { return m_WetGroup; }
     AudioKit::DSP* GetSpatializerDSP() const { return m_SpatializerDSP; }
+    // The script filter that Play started without a clip (null otherwise).
+    AudioKit::DSP* GetPlayingDSP() const { return m_PlayingDSP; }
     AudioSpatializerData* GetSpatializerData() const { return m_SpatializerData; }
     const Vector3f& GetLastPosition() const { return m_LastPosition; }
 
@@ -218,6 +220,7 @@ private:
     Vector3f GetWorldPosition() const;
     bool CanPlay();
     void PrepareToPlay(AudioClip* clip);
+    SoundChannel PlayFirstScriptFilter();
     void DropMainChannel();
     void FreeOneShot(OneShot* oneShot);
     void ReleaseSpatializer();
@@ -232,6 +235,7 @@ private:
     void BuildLegacyRolloffCurve(float volume, float minVolume, float maxVolume, float rolloffFactor);
     // The distance-curve rule: a one-key curve or no MaxDistance gives the first key's value.
     float EvaluateDistanceCurve(int type, float distance);
+    float EvaluateDistanceCurve(AnimationCurve<float>& curve, float distance) const;
     void ResetCurves();
 
     // Stored fields.

@@ -1,5 +1,6 @@
 #include "Runtime/Audio/AudioSource.h"
 
+#include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioKitBridges.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioTypes.h"
@@ -118,13 +119,8 @@ bool AudioSource::SetCustomCurve(int type, const AnimationCurve<float>& curve)
     if (type < 0 || type >= kAudioSourceCurveCount)
         return false;
     AnimationCurve<float> scaled;
-    scaled.AssignKeys(curve.GetKeys().begin(), curve.GetKeys().end());
-    // The time axis is rescaled so that the last key falls at 1: a last key at or before 0 cannot be.
-    if (scaled.GetKeyCount() == 0 || !(scaled.GetKey(scaled.GetKeyCount() - 1).time > 0.0f))
+    if (!RescaleToUnitTime(curve, scaled))
         return false;
-    scaled.ScaleTime(1.0f / scaled.GetKey(scaled.GetKeyCount() - 1).time);
-    scaled.SetPreInfinity(curve.GetPreInfinity());
-    scaled.SetPostInfinity(curve.GetPostInfinity());
     m_Curves[type] = scaled;
     if (type == kAudioSourceCurveRolloff)
         RefreshConeOrientations();
@@ -151,7 +147,11 @@ bool AudioSource::GetSpatializerFloat(int index, float* value)
 
 float AudioSource::EvaluateDistanceCurve(int type, float distance)
 {
-    AnimationCurve<float>& curve = m_Curves[type];
+    return EvaluateDistanceCurve(m_Curves[type], distance);
+}
+
+float AudioSource::EvaluateDistanceCurve(AnimationCurve<float>& curve, float distance) const
+{
     if (curve.GetKeyCount() <= 1 || !(m_MaxDistance > 0.0f))
         return FirstKeyValue(curve);
     return curve.Evaluate(distance / m_MaxDistance);
@@ -235,7 +235,10 @@ void AudioSource::UpdateChannel3D(SoundChannelInstance& channel)
     CHECK_SPATIAL_CHANNEL(channel.set3DAttributes(&kitPosition, &kitVelocity), "channel->set3DAttributes (&pos, &vel)");
 
     const float distance = ListenerDistance(position);
-    // The low-pass filter's cutoff follows the distance once filter components exist.
+    // A low-pass filter on the game object follows the distance.
+    if (auto* lowPass =
+            static_cast<AudioLowPassFilter*>(GetGameObject().FindComponentDerivedFrom(AudioLowPassFilter::kClassID)))
+        lowPass->SendCutoff(Clamped(EvaluateDistanceCurve(lowPass->GetCutoffCurve(), distance), 0.0f, 1.0f));
 
     const float spatialBlendLevel = Clamped(EvaluateDistanceCurve(kAudioSourceCurveSpatialBlend, distance), 0.0f, 1.0f);
     const float spread = Clamped(EvaluateDistanceCurve(kAudioSourceCurveSpread, distance), 0.0f, 1.0f);
@@ -300,7 +303,15 @@ void AudioSource::UpdateSpatializerActive(bool force)
     if (m_SpatializerDSP)
         CheckAudioKitResult(m_SpatializerDSP->setActive(active), kSourceFile, __LINE__,
                             "m_SpatializerDSP->setActive (active)");
-    // Filter components get the same once they exist.
+    const GameObject* gameObject = GetGameObjectPtr();
+    for (size_t i = 0; gameObject && i < gameObject->GetComponentCount(); ++i) {
+        Component* component = gameObject->GetComponentPtrAtIndex(i);
+        if (!component || !IsDerivedFrom(*component, AudioFilter::kClassID))
+            continue;
+        if (AudioKit::DSP* dsp = static_cast<AudioFilter*>(component)->GetDSP())
+            CheckAudioKitResult(dsp->setActive(active && !m_BypassEffects), kSourceFile, __LINE__,
+                                "dsp->setActive(active && !m_BypassEffects)");
+    }
 }
 
 void AudioSource::RefreshConeOrientations()

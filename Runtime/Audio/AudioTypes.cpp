@@ -18,3 +18,15 @@ int GetAudioTypeFromExtension(const char* extension)
             return entry.type;
     return kAudioTypeUnknown;
 }
+
+bool RescaleToUnitTime(const AnimationCurve<float>& curve, AnimationCurve<float>& scaled)
+{
+    const size_t count = curve.GetKeyCount();
+    if (count == 0 || !(curve.GetKey(count - 1).time > 0.0f))
+        return false;
+    scaled.AssignKeys(curve.GetKeys().begin(), curve.GetKeys().end());
+    scaled.ScaleTime(1.0f / curve.GetKey(count - 1).time);
+    scaled.SetPreInfinity(curve.GetPreInfinity());
+    scaled.SetPostInfinity(curve.GetPostInfinity());
+    return true;
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Runtime/Foundation/Math/AnimationCurve.h"
+
 // The kit's sound types the player names by file extension.
 enum AudioType : int
 {
@@ -30,3 +32,7 @@ template <typename T> T Clamped(T value, T low, T high)
     KeepWithin(value, low, high);
     return value;
 }
+
+// A copy of the curve (keys and infinity modes) whose time axis is scaled so that its last key falls at 1: key
+// times multiplied, slopes divided. A curve whose last key lies at or before time 0 cannot be; false then.
+bool RescaleToUnitTime(const AnimationCurve<float>& curve, AnimationCurve<float>& scaled);

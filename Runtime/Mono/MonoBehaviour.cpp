@@ -104,9 +104,32 @@ void MonoBehaviour::PrepareForDeletion()
 {
     LeaveGUI();
     m_UpdateNodes.RemoveFromManager();
+    if (AudioModuleInterface* audio = GetAudioModuleInterface())
+        audio->DeleteCustomFilter(m_AudioFilter);
+    m_AudioFilter = nullptr;
     StopAllCoroutines();
     ReleaseCache();
     Behaviour::PrepareForDeletion();
+}
+
+AudioKit::DSP* MonoBehaviour::GetOrCreateAudioFilterDSP()
+{
+    AudioModuleInterface* audio = GetAudioModuleInterface();
+    if (!audio)
+        return nullptr;
+    if (!m_AudioFilter) {
+        const GameObject* gameObject = GetGameObjectPtr();
+        if (!HasMethod(kSlotAudioFilterRead) || !gameObject || !gameObject->IsActive())
+            return nullptr;
+        m_AudioFilter = audio->CreateCustomFilter(*this);
+    }
+    return m_AudioFilter ? audio->GetOrCreateFilterDSP(m_AudioFilter) : nullptr;
+}
+
+AudioKit::DSP* MonoBehaviour::GetAudioFilterDSP() const
+{
+    AudioModuleInterface* audio = GetAudioModuleInterface();
+    return audio && m_AudioFilter ? audio->GetFilterDSP(m_AudioFilter) : nullptr;
 }
 
 const char* MonoBehaviour::GetName() const
@@ -420,6 +443,9 @@ void MonoBehaviour::AddToManager()
             return;
     }
     AddToCameraHooks();
+    // An enabled behaviour's audio filter processes.
+    if (AudioKit::DSP* dsp = GetOrCreateAudioFilterDSP())
+        GetAudioModuleInterface()->SetDSPBypass(dsp, false);
 }
 
 void MonoBehaviour::RemoveFromManager()
@@ -439,6 +465,9 @@ void MonoBehaviour::RemoveFromManager()
         if (DelayedCallManager* manager = GetDelayedCallManager())
             manager->CancelCallDelayed(GetInstanceID(), &DelayedStartCall, nullptr, nullptr);
     }
+    if (IsScriptingObjectAlive(instance))
+        if (AudioKit::DSP* dsp = GetAudioFilterDSP())
+            GetAudioModuleInterface()->SetDSPBypass(dsp, true);
 }
 
 void MonoBehaviour::WillDestroyComponent()

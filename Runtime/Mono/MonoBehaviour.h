@@ -13,6 +13,11 @@
 
 #include <type_traits>
 
+class AudioCustomFilter;
+namespace AudioKit {
+class DSP;
+} // namespace AudioKit
+
 // The component that runs one instance of a script class (class ID 114); without a game object it is the native
 // half of a ScriptableObject. Its managed instance is the object's managed wrapper; every method it calls comes
 // from the class's shared cache by slot.
@@ -67,8 +72,7 @@ public:
     bool GetUseGUILayout() const { return m_UseGUILayout; }
     void SetUseGUILayout(bool use) { m_UseGUILayout = use; }
     bool IsDestroying() const { return m_Destroying; }
-    // What the GUI module reported for OnGUI (1 until the behaviour enters its lists) and the audio filter handle
-    // (0 for none); kept for the GUI and audio hooks.
+    // What the GUI module reported for OnGUI (1 until the behaviour enters its lists); kept for the GUI hooks.
     uint32_t GetGUIOptions() const { return m_GUIOptions; }
     // The GUI module's call of OnGUI (Start first when due) with the layout flag, the display index and the skin
     // mode; whether the event was used. False without an instance, an OnGUI method or the module.
@@ -76,7 +80,11 @@ public:
     // The IDs of this behaviour's controls, made on first use.
     ControlIDList& GetGUIControlIDList();
     bool IsInGUIList() const { return m_GUINode.IsLinked(); }
-    int32_t GetAudioFilter() const { return m_AudioFilter; }
+    // The audio module's filter for a script that reads "OnAudioFilterRead" (null for none): made with its DSP on
+    // first need while the game object is active; the DSP only when it exists. Null without the audio module.
+    AudioCustomFilter* GetAudioFilter() const { return m_AudioFilter; }
+    AudioKit::DSP* GetOrCreateAudioFilterDSP();
+    AudioKit::DSP* GetAudioFilterDSP() const;
     bool WasAwakeCalled() const { return m_AwakeCalled; }
     bool WasStartCalled() const { return m_StartCalled; }
     // The sort key of the update lists: the script's execution order, 0 when it does not resolve.
@@ -159,7 +167,7 @@ private:
     bool m_StartCalled = false;
     bool m_UseGUILayout = true;
     bool m_Destroying = false;
-    int32_t m_AudioFilter = 0;
+    AudioCustomFilter* m_AudioFilter = nullptr;
     Coroutine* m_Coroutines = nullptr;
 };
 

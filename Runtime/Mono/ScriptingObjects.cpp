@@ -485,8 +485,28 @@ size_t ScriptingArrayLength(MonoArray* array)
     return length;
 }
 
+void SetScriptingArrayLength(MonoArray* array, size_t length)
+{
+    if (!array)
+        return;
+    const uintptr_t visible = length;
+    std::memcpy(reinterpret_cast<char*>(array) + kObjectHeaderSize + sizeof(void*), &visible, sizeof(visible));
+}
+
+MonoDomain* GetScriptingDomain()
+{
+    return Mono().mono_domain_get ? Mono().mono_domain_get() : nullptr;
+}
+
 int AttachThreadToScripting()
 {
+    return AttachCurrentThreadToDomain(Mono().mono_get_root_domain());
+}
+
+int AttachCurrentThreadToDomain(MonoDomain* domain)
+{
+    if (!domain)
+        return 0;
     std::lock_guard<std::mutex> lock(g_ThreadTableLock);
     const pthread_t self = pthread_self();
     for (ThreadEntry& entry : g_ThreadTable) {
@@ -500,12 +520,17 @@ int AttachThreadToScripting()
             continue;
         entry.used = true;
         entry.thread = self;
-        entry.runtimeThread = Mono().mono_thread_attach(Mono().mono_get_root_domain());
+        entry.runtimeThread = Mono().mono_thread_attach(domain);
         entry.count = 1;
         entry.threadID = g_NextThreadID++;
         return entry.threadID;
     }
     return 0;
+}
+
+bool DetachCurrentThreadFromDomain()
+{
+    return DetachThreadFromScripting();
 }
 
 bool DetachThreadFromScripting()

@@ -117,9 +117,17 @@ MonoArray* FindAllObjectsOfType(MonoObject* type, int mode);
 // 0 for a null array.
 size_t ScriptingArrayLength(MonoArray* array);
 
-// Thread table of four entries; a thread that attaches again only counts up.
+// Overwrites the array's visible length (its header's length field); never more than it was made with.
+void SetScriptingArrayLength(MonoArray* array, size_t length);
+// The current managed domain; null without the runtime.
+MonoDomain* GetScriptingDomain();
+
+// Thread table of four entries; a thread that attaches again only counts up. AttachThreadToScripting attaches to
+// the root domain; both give the thread's ID in the table, 0 when the table is full or there is no domain.
 int AttachThreadToScripting();
+int AttachCurrentThreadToDomain(MonoDomain* domain);
 bool DetachThreadFromScripting();
+bool DetachCurrentThreadFromDomain();
 bool IsThreadAttachedToScripting();
 
 // Strings.

@@ -13,9 +13,9 @@ void Behaviour::AwakeAfterLoad(int mode)
 
 void Behaviour::SetEnabled(bool enabled)
 {
-    if ((m_Enabled != 0) == enabled)
+    if (GetEnabled() == enabled)
         return;
-    m_Enabled = enabled ? 1 : 0;
+    m_Enabled.store(enabled ? 1 : 0, std::memory_order_relaxed);
     UpdateManagerMembership();
 }
 
@@ -30,7 +30,7 @@ void Behaviour::Deactivate(DeactivateOperation)
 void Behaviour::UpdateManagerMembership()
 {
     GameObject* gameObject = GetGameObjectPtr();
-    const bool wanted = gameObject && gameObject->IsActive() && m_Enabled != 0;
+    const bool wanted = gameObject && gameObject->IsActive() && GetEnabled();
     if (wanted == m_IsAdded)
         return;
     // The flag changes first: the list operations may run code that asks for it.

@@ -4,6 +4,7 @@
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/ObjectScripting.h"
 
+#include <atomic>
 #include <cstdint>
 
 class Behaviour;
@@ -55,7 +56,8 @@ public:
     virtual void AddToManager() = 0;
     virtual void RemoveFromManager() = 0;
 
-    bool GetEnabled() const { return m_Enabled != 0; }
+    // Also read on other threads (a script audio filter's on the mixing thread).
+    bool GetEnabled() const { return m_Enabled.load(std::memory_order_relaxed) != 0; }
     bool IsAddedToManager() const { return m_IsAdded; }
 
     static void RegisterClass();
@@ -68,16 +70,19 @@ public:
     template <typename TransferFunction> void Transfer(TransferFunction& transfer)
     {
         Component::Transfer(transfer);
-        transfer.Transfer(m_Enabled, "m_Enabled", kEnabledMetaFlags);
+        // The flag's own byte: type trees record where each field lies in the object.
+        transfer.Transfer(reinterpret_cast<uint8_t&>(m_Enabled), "m_Enabled", kEnabledMetaFlags);
         transfer.Align();
     }
 
 private:
     static constexpr uint32_t kEnabledMetaFlags = 0x101;
+    static_assert(sizeof(std::atomic<uint8_t>) == 1 && std::atomic<uint8_t>::is_always_lock_free,
+                  "the stored flag is one plain byte");
 
     void UpdateManagerMembership();
 
-    uint8_t m_Enabled = 1;
+    std::atomic<uint8_t> m_Enabled{1};
     bool m_IsAdded = false;
 };
 

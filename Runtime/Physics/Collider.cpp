@@ -204,6 +204,9 @@ PxShape* CreateKitShape(PxRigidActor& actor, const ColliderGeometry& geometry, P
     case PxGeometryType::eTRIANGLEMESH:
         return actor.createShape(
             PxTriangleMeshGeometry(static_cast<PxTriangleMesh*>(geometry.mesh), PxMeshScale(s, PxQuat()), 0), material);
+    case PxGeometryType::eHEIGHTFIELD:
+        return actor.createShape(PxHeightFieldGeometry(static_cast<PxHeightField*>(geometry.mesh), 0, s.x, s.y, s.z),
+                                 material);
     default:
         return actor.createShape(PxBoxGeometry(s.x, s.y, s.z), material);
     }

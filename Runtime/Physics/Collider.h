@@ -14,7 +14,8 @@ class Rigidbody;
 class Transform;
 
 // One kit geometry: its kind and sizes (box half extents; sphere radius in x; capsule radius and half height;
-// the mesh scale of a convex or triangle mesh, whose kit mesh is `mesh`).
+// the mesh scale of a convex or triangle mesh, whose kit mesh is `mesh`; a height field's height, row and column
+// scales, its field in `mesh`).
 struct ColliderGeometry
 {
     PxGeometryType::Enum type = PxGeometryType::eBOX;

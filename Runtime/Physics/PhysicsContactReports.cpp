@@ -4,10 +4,15 @@
 #include "Runtime/Physics/PhysicsContactReports.h"
 
 #include "Runtime/Objects/ComponentMessage.h"
+#include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/Joint.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/Rigidbody.h"
+
+#include <cstring>
 
 namespace {
 constexpr uint32_t kTriggerStayMessageBit = 0x200;
@@ -36,6 +41,21 @@ void Send(GameObject* receiver, const ComponentMessage& message, MessageData dat
 {
     if (receiver)
         receiver->SendMessage(message, data);
+}
+
+MessageData FloatMessageData(float value)
+{
+    MessageData data(kMessageParameterFloat, 0);
+    static_assert(sizeof(value) <= sizeof(data.value));
+    std::memcpy(&data.value, &value, sizeof(value));
+    return data;
+}
+
+// The joint the instance ID names, loaded when needed; null when it names none.
+Joint* ResolveJoint(int instanceID)
+{
+    Object* object = ResolveNullable(instanceID);
+    return object && IsDerivedFrom(*object, Joint::kClassID) ? static_cast<Joint*>(object) : nullptr;
 }
 
 bool NamesCollider(const TriggerPairValue& value, const Collider& collider)
@@ -152,6 +172,17 @@ void PhysicsManager::RecordTriggers(const PxTriggerPair* pairs, PxU32 count)
     }
 }
 
+void PhysicsManager::RecordJointBreaks(const PxConstraintInfo* constraints, PxU32 count)
+{
+    for (PxU32 i = 0; i < count; ++i) {
+        const auto* kitJoint = static_cast<const PxJoint*>(constraints[i].externalReference);
+        const auto* joint = kitJoint ? static_cast<const Joint*>(kitJoint->userData) : nullptr;
+        const int instanceID = joint ? joint->GetInstanceID() : 0;
+        if (instanceID != 0 && IsObjectAvailable(instanceID))
+            m_BrokenJoints.push_back(instanceID);
+    }
+}
+
 // ---- dispatch, in the step ----
 
 void PhysicsManager::SendTriggerMessage(const ComponentMessage& message, Collider& trigger, Collider& other)
@@ -246,6 +277,30 @@ void PhysicsManager::ProcessCollisions()
     m_ContactPoints.clear();
 }
 
+void PhysicsManager::ProcessJointBreaks()
+{
+    // Only a step adds to the list, and no step runs inside a message: index all the same.
+    for (size_t i = 0; i < m_BrokenJoints.size(); ++i) {
+        const int instanceID = m_BrokenJoints[i];
+        Joint* joint = ResolveJoint(instanceID);
+        if (joint && joint->GetGameObjectPtr() && joint->IsActive()) {
+            Vector3f linear, angular;
+            joint->GetCurrentForces(linear, angular);
+            MessageData data = FloatMessageData(Magnitude(linear));
+            joint->GetGameObject().SendMessage(kOnJointBreak, data);
+        }
+        // The handler may have destroyed it (later) or its game object: look again.
+        joint = ResolveJoint(instanceID);
+        if (joint && joint->GetGameObjectPtr()) {
+            const bool forbidden = IsImmediateDestroyForbidden();
+            SetImmediateDestroyForbidden(false);
+            DestroyObjectWithChecks(joint);
+            SetImmediateDestroyForbidden(forbidden);
+        }
+    }
+    m_BrokenJoints.clear();
+}
+
 void PhysicsManager::EraseMarkedTriggerPairs(TriggerPairMap& map)
 {
     map.EraseMarked();
@@ -253,6 +308,7 @@ void PhysicsManager::EraseMarkedTriggerPairs(TriggerPairMap& map)
 
 void PhysicsManager::ClearReports()
 {
+    m_BrokenJoints.clear();
     m_CollisionRecords.clear();
     m_ContactPoints.clear();
     m_TriggerRecords.clear();

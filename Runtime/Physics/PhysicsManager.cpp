@@ -1,5 +1,6 @@
 #include "Runtime/Physics/PhysicsManager.h"
 
+#include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicMaterial.h"
@@ -575,6 +576,7 @@ void PhysicsManager::InitializeClass()
     g_Cooking = PxCreateCooking(PX_PHYSICS_VERSION, *g_Foundation, cooking);
     g_VehiclesStarted = PxInitVehicleSDK(*g_Physics, nullptr);
     CreateScene(false);
+    CreateControllerManager();
 
     PlayerLoopCallbacks& hooks = GetPlayerLoopCallbacks();
     hooks.PhysicsFixedUpdate = &CallOnManager<&PhysicsManager::FixedUpdate>;
@@ -599,6 +601,7 @@ void PhysicsManager::CleanupClass()
         ReleaseAllKitMaterials();
         if (g_Scene)
             g_Scene->setSimulationEventCallback(nullptr, 0);
+        ReleaseControllerManager();
         ReleaseScene();
         g_Vehicles = VehicleRegistry();
         if (g_DefaultMaterial)
@@ -713,6 +716,7 @@ void PhysicsManager::RecreateSceneIfEmpty()
     ClearReports();
     ReleaseScene();
     CreateScene(m_EnableAdaptiveForce);
+    RecreateControllerManager();
     if (g_Scene)
         g_Scene->setSimulationEventCallback(&m_SimulationEvents, 0);
     AwakeAllPhysicMaterials();
@@ -793,6 +797,7 @@ void PhysicsManager::Step(float dt)
     ProcessTriggers();
     ProcessTriggerStays();
     ProcessCollisions();
+    ProcessJointBreaks();
     SetImmediateDestroyForbidden(forbidden);
     EraseMarkedTriggerPairs(m_TriggerStays);
     EraseMarkedTriggerPairs(m_TriggerPairs);

@@ -176,6 +176,8 @@ public:
     void ProcessTriggers();
     void ProcessTriggerStays();
     void ProcessCollisions();
+    // "OnJointBreak" for each broken joint on an active game object, then the joint is destroyed at once.
+    void ProcessJointBreaks();
     void EraseMarkedTriggerPairs(TriggerPairMap& map);
     void SendTriggerMessage(const ComponentMessage& message, Collider& trigger, Collider& other);
     // Mark the pairs of a collider, or of a body's colliders, in both maps (no message).
@@ -192,13 +194,19 @@ public:
     const dynamic_array<TriggerRecord>& GetTriggerRecords() const { return m_TriggerRecords; }
     void RecordContacts(const PxContactPairHeader& header, const PxContactPair* pairs, PxU32 count);
     void RecordTriggers(const PxTriggerPair* pairs, PxU32 count);
+    // The instance IDs of the broken kit joints' Joint components that still exist.
+    void RecordJointBreaks(const PxConstraintInfo* constraints, PxU32 count);
+    const dynamic_array<int>& GetBrokenJoints() const { return m_BrokenJoints; }
 
 private:
     class SimulationEvents : public PxSimulationEventCallback
     {
     public:
         explicit SimulationEvents(PhysicsManager& manager) : m_Manager(manager) {}
-        void onConstraintBreak(PxConstraintInfo*, PxU32) override {}
+        void onConstraintBreak(PxConstraintInfo* constraints, PxU32 count) override
+        {
+            m_Manager.RecordJointBreaks(constraints, count);
+        }
         void onWake(PxRigidActor**, PxU32) override {}
         void onSleep(PxRigidActor**, PxU32) override {}
         void onContact(const PxContactPairHeader& header, const PxContactPair* pairs, PxU32 count) override
@@ -222,6 +230,7 @@ private:
     dynamic_array<CollisionRecord> m_CollisionRecords{kMemPhysics};
     dynamic_array<ContactPointRecord> m_ContactPoints{kMemPhysics};
     dynamic_array<TriggerRecord> m_TriggerRecords{kMemPhysics};
+    dynamic_array<int> m_BrokenJoints{kMemPhysics};
     TriggerPairMap m_TriggerStays;
     TriggerPairMap m_TriggerPairs;
     Vector3f m_Gravity = Vector3f(0.0f, -9.81f, 0.0f);

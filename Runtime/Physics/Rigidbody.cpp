@@ -886,8 +886,16 @@ bool Rigidbody::IsSleeping() const
 
 void Rigidbody::WakeUp()
 {
-    if (m_Actor && m_Actor->getScene() && !(m_Actor->getRigidBodyFlags() & PxRigidBodyFlag::eKINEMATIC))
-        m_Actor->wakeUp();
+    WakeUpDynamicActor(m_Actor);
+}
+
+void WakeUpDynamicActor(PxRigidActor* actor)
+{
+    if (!actor || actor->getConcreteType() != PxConcreteType::eRIGID_DYNAMIC || !actor->getScene())
+        return;
+    auto* dynamic = static_cast<PxRigidDynamic*>(actor);
+    if (!(dynamic->getRigidBodyFlags() & PxRigidBodyFlag::eKINEMATIC))
+        dynamic->wakeUp();
 }
 
 // ---- transform sync ----

@@ -178,6 +178,9 @@ private:
     InterpolationRecord* m_Interpolation = nullptr;
 };
 
+// Wakes a bare kit actor when it is a dynamic actor, not kinematic and in a scene (joints wake the actors they tie).
+void WakeUpDynamicActor(PxRigidActor* actor);
+
 template <typename TransferFunction> void Rigidbody::Transfer(TransferFunction& transfer)
 {
     Component::Transfer(transfer);

@@ -79,6 +79,8 @@ public:
     double GetTime() const { return m_ActiveState.curTime; }
     double GetTimeSinceLevelLoad() const { return m_ActiveState.curTime + m_LevelLoadOffset; }
     float GetDeltaTime() const { return m_ActiveState.deltaTime; }
+    // 1 / the delta time (1 for a delta of 1e-5 or less), 0 while time is not running.
+    float GetInverseDeltaTime() const { return m_ActiveState.invDeltaTime; }
     float GetSmoothDeltaTime() const { return m_ActiveState.smoothDeltaTime; }
     double GetFixedTimeValue() const { return m_FixedState.curTime; }
     float GetFixedDeltaTime() const { return m_FixedState.deltaTime; }

@@ -515,12 +515,14 @@ void Heightmap::LinkCollider(TerrainColliderLink& link)
 
 void Heightmap::TellColliders()
 {
-    for (OwnedListNode<TerrainColliderLink>* node = m_Colliders.next; node != &m_Colliders;) {
-        OwnedListNode<TerrainColliderLink>* next = node->next;
-        if (node->owner && node->owner->rebuild)
-            node->owner->rebuild(node->owner->collider);
-        node = next;
-    }
+    // A rebuild leaves the list and joins it again at its end: the walk goes over the links as they were, once each.
+    dynamic_array<TerrainColliderLink*> links(kMemTempAlloc);
+    for (OwnedListNode<TerrainColliderLink>* node = m_Colliders.next; node != &m_Colliders; node = node->next)
+        if (node->owner)
+            links.push_back(node->owner);
+    for (TerrainColliderLink* link : links)
+        if (link->node.IsLinked() && link->rebuild)
+            link->rebuild(link->collider);
 }
 
 void Heightmap::NotifyOwner(int flags)

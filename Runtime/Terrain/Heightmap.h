@@ -4,7 +4,7 @@
 #include "Runtime/Foundation/Math/AABB.h"
 #include "Runtime/Foundation/Math/Vector2f.h"
 #include "Runtime/Foundation/Math/Vector3f.h"
-#include "Runtime/Objects/OwnedListNode.h"
+#include "Runtime/Foundation/Utilities/TerrainColliderLink.h"
 #include "Runtime/Serialize/MathSerializeTraits.h"
 
 #include <cstdint>
@@ -13,20 +13,6 @@ class PxHeightField;
 struct PxHeightFieldDesc;
 class TerrainData;
 class TerrainRenderer;
-
-// A terrain collider's link in its heightmap's list: the heightmap calls rebuild(collider) after every change of
-// the samples, size or thickness that the physics height field carries. A link leaves its list when destroyed.
-struct TerrainColliderLink
-{
-    TerrainColliderLink() = default;
-    ~TerrainColliderLink() { node.Unlink(); }
-    TerrainColliderLink(const TerrainColliderLink&) = delete;
-    TerrainColliderLink& operator=(const TerrainColliderLink&) = delete;
-
-    OwnedListNode<TerrainColliderLink> node;
-    void (*rebuild)(void* collider) = nullptr;
-    void* collider = nullptr;
-};
 
 // The height field of a terrain data asset: a square grid of 16-bit samples (0 to 32766, a world height of
 // sample x m_Scale.y / 32766), with an LOD error and a normalised minimum and maximum per patch of every level,

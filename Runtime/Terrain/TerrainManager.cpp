@@ -145,6 +145,64 @@ void TerrainManager::GetHeightmapSize(Heightmap& heightmap, Vector3f& size)
     size = heightmap.GetSize();
 }
 
+namespace {
+TerrainData* AsTerrainData(Object* object)
+{
+    return object && IsDerivedFrom(*object, TerrainData::kClassID) ? static_cast<TerrainData*>(object) : nullptr;
+}
+} // namespace
+
+Heightmap* TerrainManager::GetHeightmap(Object* terrainData)
+{
+    TerrainData* data = AsTerrainData(terrainData);
+    return data ? &data->GetHeightmap() : nullptr;
+}
+
+void TerrainManager::GetHeightmapScale(Heightmap& heightmap, Vector3f& scale)
+{
+    scale = heightmap.GetScale();
+}
+
+void TerrainManager::LinkTerrainCollider(Heightmap& heightmap, TerrainColliderLink& link)
+{
+    heightmap.LinkCollider(link);
+}
+
+int TerrainManager::GetTreePrototypeCount(Object* terrainData)
+{
+    TerrainData* data = AsTerrainData(terrainData);
+    return data ? int(data->GetTreeDatabase().m_TreePrototypes.size()) : 0;
+}
+
+Object* TerrainManager::GetTreePrototypePrefab(Object* terrainData, int prototype)
+{
+    TerrainData* data = AsTerrainData(terrainData);
+    if (!data || prototype < 0 || size_t(prototype) >= data->GetTreeDatabase().m_TreePrototypes.size())
+        return nullptr;
+    return PPtr<Object>::ResolveNullable(
+        data->GetTreeDatabase().m_TreePrototypes[size_t(prototype)].prefab.GetInstanceID());
+}
+
+int TerrainManager::GetTreeInstanceCount(Object* terrainData)
+{
+    TerrainData* data = AsTerrainData(terrainData);
+    return data ? int(data->GetTreeDatabase().m_TreeInstances.size()) : 0;
+}
+
+bool TerrainManager::GetTreeInstance(Object* terrainData, int index, Vector3f& position, float& widthScale,
+                                     float& heightScale, int& prototype)
+{
+    TerrainData* data = AsTerrainData(terrainData);
+    if (!data || index < 0 || size_t(index) >= data->GetTreeDatabase().m_TreeInstances.size())
+        return false;
+    const TreeInstance& tree = data->GetTreeDatabase().m_TreeInstances[size_t(index)];
+    position = tree.position;
+    widthScale = tree.widthScale;
+    heightScale = tree.heightScale;
+    prototype = tree.index;
+    return true;
+}
+
 bool TerrainManager::SampleHeight(Object* terrainData, const Vector3f& position, const Vector3f& point, float& height)
 {
     if (!terrainData || !IsDerivedFrom(*terrainData, TerrainData::kClassID))

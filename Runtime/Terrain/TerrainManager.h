@@ -23,6 +23,14 @@ public:
     Material* GetBaseMapMaterial(Object* terrain) override;
     bool GetWorldBounds(Object* terrain, AABB& bounds) override;
     Mesh* GetQuadMesh(Object* terrain) override;
+    Heightmap* GetHeightmap(Object* terrainData) override;
+    void GetHeightmapScale(Heightmap& heightmap, Vector3f& scale) override;
+    void LinkTerrainCollider(Heightmap& heightmap, TerrainColliderLink& link) override;
+    int GetTreePrototypeCount(Object* terrainData) override;
+    Object* GetTreePrototypePrefab(Object* terrainData, int prototype) override;
+    int GetTreeInstanceCount(Object* terrainData) override;
+    bool GetTreeInstance(Object* terrainData, int index, Vector3f& position, float& widthScale, float& heightScale,
+                         int& prototype) override;
     void ShiftLightmapIndices(int firstBaked, int bakedDelta, int firstRealtime, int realtimeDelta) override;
     void OffsetLightmapIndices(void* loadedObjects, int bakedOffset, int realtimeOffset) override;
 

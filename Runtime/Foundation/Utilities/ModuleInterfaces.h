@@ -18,6 +18,7 @@ class RaycastInterface;
 class TerrainModuleInterface;
 class LODGroupRegistry;
 class TerrainPhysicsInterface;
+struct TerrainColliderLink;
 class OcclusionModuleInterface;
 class ClusterRendererInterface;
 class ParticlesModuleInterface;
@@ -25,6 +26,8 @@ class VRDevice;
 
 class Animator;
 class AudioClip;
+class AudioCustomFilter;
+class MonoBehaviour;
 class Object;
 struct Vector3f;
 class MeshGeometryData;
@@ -34,7 +37,8 @@ class CustomBindingHandler;
 struct JobTicket;
 namespace AudioKit {
 struct Guid;
-}
+class DSP;
+} // namespace AudioKit
 
 // The audio module's table for the rest of the engine, in dispatch order. The video-texture passes live here
 // because movie playback is driven from the audio step of the frame. Operations the module does not override
@@ -66,6 +70,13 @@ public:
     }
     // Whether a file extension names a sound type the player can load ("ogg", "wav" and the tracker formats).
     virtual bool IsKnownAudioFileType(const char* /*extension*/) { return false; }
+    // A script behaviour's audio filter (its script reads "OnAudioFilterRead"): its DSP, made on first use; the
+    // filter made for a behaviour and deleted with it (null is ignored); its DSP if made; a DSP's bypass.
+    virtual AudioKit::DSP* GetOrCreateFilterDSP(AudioCustomFilter* /*filter*/) { return nullptr; }
+    virtual AudioCustomFilter* CreateCustomFilter(MonoBehaviour& /*behaviour*/) { return nullptr; }
+    virtual void DeleteCustomFilter(AudioCustomFilter* /*filter*/) {}
+    virtual AudioKit::DSP* GetFilterDSP(AudioCustomFilter* /*filter*/) { return nullptr; }
+    virtual void SetDSPBypass(AudioKit::DSP* /*dsp*/, bool /*bypass*/) {}
     virtual void ApplyAudioManagerSettings(int /*mode*/) {}
     virtual bool SelectOutputDriverByGUID(const AudioKit::Guid* /*guid*/) { return false; }
     virtual void SetPreferredRecordDriverGUID(const AudioKit::Guid* /*guid*/) {}
@@ -125,6 +136,35 @@ public:
     {
         return false;
     }
+
+    // What a terrain collider reads of its terrain data. The heightmap of terrain data; null for any other object.
+    virtual Heightmap* GetHeightmap(Object* /*terrainData*/) { return nullptr; }
+    // Sample spacing in x and z, the height range in y.
+    virtual void GetHeightmapScale(Heightmap& /*heightmap*/, Vector3f& /*scale*/) {}
+    // Enters the link at the end of the heightmap's list of colliders; the link leaves it by unlinking itself.
+    virtual void LinkTerrainCollider(Heightmap& /*heightmap*/, TerrainColliderLink& /*link*/) {}
+    // The tree prototypes' prefabs (loaded when needed; null for a prototype without one) and the placed trees:
+    // normalised position, width and height scale and prototype index, as stored.
+    virtual int GetTreePrototypeCount(Object* /*terrainData*/) { return 0; }
+    virtual Object* GetTreePrototypePrefab(Object* /*terrainData*/, int /*prototype*/) { return nullptr; }
+    virtual int GetTreeInstanceCount(Object* /*terrainData*/) { return 0; }
+    virtual bool GetTreeInstance(Object* /*terrainData*/, int /*index*/, Vector3f& /*position*/, float& /*widthScale*/,
+                                 float& /*heightScale*/, int& /*prototype*/)
+    {
+        return false;
+    }
+};
+
+// 3D physics' table for the terrain module, which adds terrain colliders through it without depending on physics.
+class Component;
+class GameObject;
+class TerrainPhysicsInterface
+{
+public:
+    virtual ~TerrainPhysicsInterface() = default;
+    // Adds a "TerrainCollider" to the game object and, with terrain data, gives it that data; the new component,
+    // null when none could be added.
+    virtual Component* AddTerrainCollider(GameObject& gameObject, Object* terrainData) = 0;
 };
 
 // The text module's table: other modules lay out and measure text through it without linking to fonts. The

@@ -8,6 +8,7 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/HingeJoint.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/Scripting/PhysicsScriptingClasses.h"
@@ -82,6 +83,16 @@ void Rigidbody_INTERNAL_CALL_AddTorque(MonoObject* self, const Vector3f* torque,
 MonoObject* Collider_get_attachedRigidbody(MonoObject* self)
 {
     return ScriptingWrapperFor(ScriptingThis<Collider>(self).GetRigidbody());
+}
+
+void Joint_set_breakTorque(MonoObject* self, float torque)
+{
+    ScriptingThis<Joint>(self).SetBreakTorque(torque);
+}
+
+float HingeJoint_get_angle(MonoObject* self)
+{
+    return ScriptingThis<HingeJoint>(self).GetAngle();
 }
 
 MonoObject* ContactPoint_ColliderFromInstanceId(int32_t instanceID)
@@ -215,6 +226,8 @@ const char* const kPhysicsScriptNames[] = {
     "OrbelEngine.Rigidbody::INTERNAL_CALL_AddRelativeTorque",
     "OrbelEngine.Rigidbody::INTERNAL_CALL_AddTorque",
     "OrbelEngine.Collider::get_attachedRigidbody",
+    "OrbelEngine.Joint::set_breakTorque",
+    "OrbelEngine.HingeJoint::get_angle",
     "OrbelEngine.ContactPoint::ColliderFromInstanceId",
     "OrbelEngine.Physics::INTERNAL_CALL_Internal_Raycast",
     "OrbelEngine.Physics::INTERNAL_CALL_Internal_RaycastTest",
@@ -238,6 +251,8 @@ const void* const kPhysicsScriptFunctions[] = {
     InternalCallEntry(&Rigidbody_INTERNAL_CALL_AddRelativeTorque),
     InternalCallEntry(&Rigidbody_INTERNAL_CALL_AddTorque),
     InternalCallEntry(&Collider_get_attachedRigidbody),
+    InternalCallEntry(&Joint_set_breakTorque),
+    InternalCallEntry(&HingeJoint_get_angle),
     InternalCallEntry(&ContactPoint_ColliderFromInstanceId),
     InternalCallEntry(&Physics_INTERNAL_CALL_Internal_Raycast),
     InternalCallEntry(&Physics_INTERNAL_CALL_Internal_RaycastTest),
@@ -253,4 +268,5 @@ static_assert(sizeof(kPhysicsScriptNames) / sizeof(kPhysicsScriptNames[0]) ==
 void RegisterPhysicsBindings()
 {
     RegisterInternalCallFamily(kPhysicsScriptNames, kPhysicsScriptFunctions);
+    RegisterCharacterControllerBindings();
 }

@@ -5,7 +5,9 @@
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/MonoBehaviourCalls.h"
 #include "Runtime/Mono/MonoEntryPoints.h"
+#include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/PhysicsContactReports.h"
 #include "Runtime/Physics/Rigidbody.h"
@@ -43,6 +45,14 @@ void FillPhysicsScriptingClasses()
     classes.normal = FieldOffset(classes.contactPoint, "m_Normal", true);
     classes.thisCollider = FieldOffset(classes.contactPoint, "m_ThisColliderInstanceID", true);
     classes.otherCollider = FieldOffset(classes.contactPoint, "m_OtherColliderInstanceID", true);
+    classes.controllerHit = GetScriptingClassOrError(kEngineAssembly, "OrbelEngine", "ControllerColliderHit");
+    classes.hitController = FieldOffset(classes.controllerHit, "m_Controller", false);
+    classes.hitCollider = FieldOffset(classes.controllerHit, "m_Collider", false);
+    classes.hitPoint = FieldOffset(classes.controllerHit, "m_Point", false);
+    classes.hitNormal = FieldOffset(classes.controllerHit, "m_Normal", false);
+    classes.hitMoveDirection = FieldOffset(classes.controllerHit, "m_MoveDirection", false);
+    classes.hitMoveLength = FieldOffset(classes.controllerHit, "m_MoveLength", false);
+    classes.hitPush = FieldOffset(classes.controllerHit, "m_Push", false);
     g_PhysicsClasses = classes;
     g_PhysicsClassesFilled = true;
 }
@@ -124,6 +134,29 @@ MonoObject* CreateScriptCollision(const CollisionRecord& record)
     StoreReference(collision, c.collider, ScriptingWrapperFor(collider));
     StoreReference(collision, c.contacts, reinterpret_cast<MonoObject*>(contacts));
     return collision;
+}
+
+MonoObject* CreateScriptControllerHit(const CharacterController& controller, const ControllerHitRecord& hit)
+{
+    // Native listeners take the message without the object: nothing is looked up without a scripting runtime.
+    if (!GetScriptingManager())
+        return nullptr;
+    const PhysicsScriptingClasses& c = GetPhysicsScriptingClasses();
+    if (!c.controllerHit || c.hitController < 0 || c.hitCollider < 0 || c.hitPoint < 0 || c.hitNormal < 0 ||
+        c.hitMoveDirection < 0 || c.hitMoveLength < 0 || c.hitPush < 0)
+        return nullptr;
+    MonoEntryPoints& mono = Mono();
+    MonoObject* object = mono.mono_object_new(mono.mono_domain_get(), c.controllerHit);
+    if (!object)
+        return nullptr;
+    StoreReference(object, c.hitController, ScriptingWrapperFor(const_cast<CharacterController*>(&controller)));
+    StoreReference(object, c.hitCollider, ScriptingWrapperFor(hit.collider));
+    StoreValue(object, c.hitPoint, hit.point);
+    StoreValue(object, c.hitNormal, hit.normal);
+    StoreValue(object, c.hitMoveDirection, hit.moveDirection);
+    StoreValue(object, c.hitMoveLength, hit.moveLength);
+    StoreValue(object, c.hitPush, int32_t(0));
+    return object;
 }
 
 void InstallPhysicsScripting()

@@ -1,5 +1,6 @@
 #include "Platform/PhysicsKit/PhysicsKit.h"
 #include "Platform/PhysicsKit/PhysicsKitStandIn.h"
+#include "Platform/PhysicsKit/Tests/Support/KitTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,54 +11,6 @@
 #include <vector>
 
 namespace {
-class CountingAllocator : public PxAllocatorCallback
-{
-public:
-    void* allocate(size_t size, const char*, const char*, int) override
-    {
-        ++live;
-        ++total;
-        return std::aligned_alloc(16, (size + 15) & ~size_t(15));
-    }
-    void deallocate(void* block) override
-    {
-        if (block)
-            --live;
-        std::free(block);
-    }
-    int live = 0;
-    int total = 0;
-};
-
-class RecordingErrors : public PxErrorCallback
-{
-public:
-    void reportError(PxErrorCode::Enum code, const char* message, const char*, int) override
-    {
-        reports.push_back(std::to_string(code) + " " + message);
-    }
-    std::vector<std::string> reports;
-};
-
-// Runs every task at once on the submitting thread.
-class InlineDispatcher : public PxCpuDispatcher
-{
-public:
-    void submitTask(PxBaseTask& task) override
-    {
-        task.run();
-        task.release();
-    }
-    PxU32 getWorkerCount() const override { return 0; }
-};
-
-struct Done : PxLightCpuTask
-{
-    bool done = false;
-    void run() override { done = true; }
-    const char* getName() const override { return "done"; }
-};
-
 int g_ShaderCalls = 0;
 
 // A pair filter from a table: word3 of either side chooses the answer (0 contact, 1 trigger, 2 suppress, 3 contact
@@ -81,70 +34,10 @@ PxFilterFlags TableShader(PxFilterObjectAttributes a0, PxFilterData d0, PxFilter
 }
 } // namespace
 
-class PhysicsKitStandInTest : public testing::Test
+class PhysicsKitStandInTest : public kit_test_support::KitSceneTest
 {
 protected:
-    void SetUp() override
-    {
-        ResetPhysicsKitStandIn();
-        m_Foundation = PxCreateFoundation(PX_PHYSICS_VERSION, m_Allocator, m_Errors);
-        ASSERT_NE(m_Foundation, nullptr);
-        m_Physics = PxCreatePhysics(PX_PHYSICS_VERSION, *m_Foundation, PxTolerancesScale());
-        PxSceneDesc desc(m_Physics->getTolerancesScale());
-        desc.gravity = PxVec3(0, -9.81f, 0);
-        desc.cpuDispatcher = &m_Dispatcher;
-        desc.filterShader = &TableShader;
-        m_Scene = m_Physics->createScene(desc);
-        m_Material = m_Physics->createMaterial(0.5f, 0.5f, 0.0f);
-    }
-    void TearDown() override
-    {
-        if (m_Scene)
-            m_Scene->release();
-        if (m_Material)
-            m_Material->release();
-        if (m_Physics)
-            m_Physics->release();
-        if (m_Foundation)
-            m_Foundation->release();
-        EXPECT_EQ(ReportLivePhysicsKitObjects(), std::vector<std::string>());
-        EXPECT_EQ(m_Allocator.live, 0);
-        ResetPhysicsKitStandIn();
-    }
-    void Step(float dt, int count)
-    {
-        for (int i = 0; i < count; ++i) {
-            Done completion;
-            completion.setContinuation(*m_Scene->getTaskManager(), nullptr);
-            m_Scene->simulate(dt, &completion);
-            completion.removeReference();
-            EXPECT_TRUE(completion.done);
-            EXPECT_TRUE(m_Scene->fetchResults(true));
-        }
-    }
-    PxRigidDynamic* Box(float y, PxU32 choice)
-    {
-        PxRigidDynamic* box = m_Physics->createRigidDynamic(PxTransform(PxVec3(0, y, 0)));
-        box->createShape(PxBoxGeometry(0.5f, 0.5f, 0.5f), *m_Material)
-            ->setSimulationFilterData(PxFilterData(0, 0, 0, choice));
-        m_Scene->addActor(*box);
-        return box;
-    }
-    PxRigidStatic* Floor()
-    {
-        PxRigidStatic* floor = m_Physics->createRigidStatic(PxTransform(PxVec3(0, 0, 0)));
-        floor->createShape(PxBoxGeometry(10, 0.5f, 10), *m_Material);
-        m_Scene->addActor(*floor);
-        return floor;
-    }
-
-    CountingAllocator m_Allocator;
-    RecordingErrors m_Errors;
-    InlineDispatcher m_Dispatcher;
-    PxFoundation* m_Foundation = nullptr;
-    PxPhysics* m_Physics = nullptr;
-    PxScene* m_Scene = nullptr;
-    PxMaterial* m_Material = nullptr;
+    PhysicsKitStandInTest() : KitSceneTest(&TableShader) {}
 };
 
 TEST_F(PhysicsKitStandInTest, TheFilterShaderDecidesWhetherABoxLandsOnTheFloor)

@@ -8,6 +8,8 @@ namespace PhysicsTests
     public static class PhysicsCalls
     {
         // Hundredths by integer arithmetic: the runtime's float formatting needs a native helper library.
+        internal static string Hundredths(float value) { return F(value); }
+
         static string F(float value)
         {
             long hundredths = (long)Math.Round(value * 100.0);
@@ -76,5 +78,39 @@ namespace PhysicsTests
                     Name(point.otherCollider) + "]";
             return text;
         }
+
+        // A controller let down onto the ground, then walked a frame; what each move touched, and where it stands.
+        public static string Walk(CharacterController controller)
+        {
+            CollisionFlags down = controller.Move(new Vector3(0, -0.5f, 0));
+            bool grounded = controller.isGrounded;
+            bool simple = controller.SimpleMove(new Vector3(1, 0, 0));
+            return down + " " + grounded + " " + simple + " " + V(controller.transform.position);
+        }
+
+        public static string TryWalk(CharacterController controller)
+        {
+            try {
+                return controller.Move(new Vector3(0, 0, 0)).ToString();
+            } catch (Exception e) {
+                return e.GetType().Name;
+            }
+        }
+    }
+
+    // Keeps what the last touch of its controller's move was.
+    public class HitLogger : MonoBehaviour
+    {
+        public static string last = "none";
+
+        void OnControllerColliderHit(ControllerColliderHit hit)
+        {
+            last = hit.controller.name + " " + hit.collider.name + " " + hit.gameObject.name + " " +
+                   (hit.rigidbody == null) + " " + PhysicsCalls.Hundredths(hit.point.y) + " " +
+                   PhysicsCalls.Hundredths(hit.normal.y) + " " + PhysicsCalls.Hundredths(hit.moveDirection.y) + " " +
+                   PhysicsCalls.Hundredths(hit.moveLength);
+        }
+
+        public static string Last() { return last; }
     }
 }

@@ -7,6 +7,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
@@ -137,6 +138,47 @@ TEST_F(PhysicsScriptBindingTest, ScriptsPushBodiesReadMassAndSeeCollisionsFromTh
     EXPECT_EQ(CallWith("TryMass", body), "read 0.00");
     DestroyObjectWithChecks(body);
     ManagedCall gone = Prepare("TryMass");
+    gone.AddObject(managed);
+    EXPECT_EQ(Text(gone.Invoke(nullptr)), "NullReferenceException");
+}
+// A script moves a controller and hears of its touches through OnControllerColliderHit; a destroyed one raises.
+TEST_F(PhysicsScriptBindingTest, ScriptsMoveControllersAndHearWhatTheyTouch)
+{
+    REQUIRE_FRESH_RUNTIME();
+    StartWithManager();
+    if (HasFatalFailure())
+        return;
+    GameObject* hiker = CreateGameObjectWithComponents("Hiker", "Transform", "CharacterController", nullptr);
+    GameObject* ground = CreateGameObjectWithComponents("Ground", "Transform", "BoxCollider", nullptr);
+    ASSERT_NE(hiker, nullptr);
+    ASSERT_NE(ground, nullptr);
+    ground->QueryTransform()->SetPosition(Vector3f(0, -0.5f, 0));
+    static_cast<BoxCollider*>(ground->FindComponentDerivedFrom(Collider::kClassID))->SetSize(Vector3f(20, 1, 20));
+    auto* controller = static_cast<CharacterController*>(hiker->FindComponentExactClass(CharacterController::kClassID));
+    controller->SetCenter(Vector3f(0, 1, 0));
+    hiker->QueryTransform()->SetPosition(Vector3f(0, 0.2f, 0));
+    LoadBehaviour(*hiker, Script("PhysicsTests", "HitLogger"));
+
+    // A controller nobody listens on touches the ground without a hit object: one would have made the ground's
+    // managed collider.
+    GameObject* quiet = CreateGameObjectWithComponents("Quiet", "Transform", "CharacterController", nullptr);
+    auto* quietController =
+        static_cast<CharacterController*>(quiet->FindComponentExactClass(CharacterController::kClassID));
+    quietController->SetCenter(Vector3f(0, 1, 0));
+    quiet->QueryTransform()->SetPosition(Vector3f(5, 0.2f, 5));
+    auto* groundCollider = static_cast<Collider*>(ground->FindComponentDerivedFrom(Collider::kClassID));
+    EXPECT_EQ(quietController->Move(Vector3f(0, -0.5f, 0)), 4);
+    EXPECT_EQ(groundCollider->GetManagedObject(), nullptr);
+
+    // Down by 0.5 lands the skin (0.08) above the ground: a touch below. Without a frame time a simple move goes
+    // nowhere and touches nothing.
+    EXPECT_EQ(CallWith("Walk", controller), "Below True False (0.00, 0.08, 0.00)");
+    EXPECT_EQ(CallStaticString("PhysicsTests", "HitLogger", "Last"), "Hiker Ground Ground True 0.00 1.00 -1.00 0.50");
+    EXPECT_NE(groundCollider->GetManagedObject(), nullptr);
+
+    MonoObject* managed = ScriptingWrapperFor(controller);
+    DestroyObjectWithChecks(controller);
+    ManagedCall gone = Prepare("TryWalk");
     gone.AddObject(managed);
     EXPECT_EQ(Text(gone.Invoke(nullptr)), "NullReferenceException");
 }

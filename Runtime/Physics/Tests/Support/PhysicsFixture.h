@@ -18,6 +18,7 @@
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Player/Tests/Support/PlayerObjectFixture.h"
 #include "Runtime/Serialize/RenamedFieldRegistry.h"
+#include "Runtime/Serialize/TypeTreeBuilder.h"
 
 #include <string>
 #include <vector>
@@ -41,6 +42,21 @@ inline size_t CountReports(const std::string& text)
     for (const LoggedReport& report : g_Reports)
         count += report.message.find(text) != std::string::npos;
     return count;
+}
+
+// The stored fields every collider starts with, as a hand-written layout describes them: the trigger flag only for
+// a kind that stores one.
+inline void DescribeStoredColliderBase(TypeTreeBuilder& b, bool storesTrigger)
+{
+    GameObject* none = nullptr;
+    PhysicMaterialReference material;
+    bool flag = false;
+    TransferObjectPointer(b, none, "m_GameObject", Component::kReferenceMetaFlags);
+    b.Transfer(material, "m_Material", 2048);
+    if (storesTrigger)
+        b.Transfer(flag, "m_IsTrigger", 2048);
+    b.Transfer(flag, "m_Enabled", 257);
+    b.Align();
 }
 
 // The player's object fixture with the physics classes registered, the kit stand-in reset and the log recorded;

@@ -265,12 +265,13 @@ namespace {
                       registry.registerInternalCalls.GetCount(), registry.cleanup.GetCount()})
         if (count != kModuleSlotCount)
             std::_Exit(2);
-    for (ModuleSlot built : {kModuleWebRequest, kModuleAnimation, kModuleParticleSystem, kModuleTerrain, kModulePhysics,
-                             kModulePhysics2D, kModuleAudio, kModuleTextRendering, kModuleIMGUI, kModuleJSON})
+    for (ModuleSlot built :
+         {kModuleWebRequest, kModuleAnimation, kModuleParticleSystem, kModuleTerrain, kModuleTerrainPhysics,
+          kModulePhysics, kModulePhysics2D, kModuleAudio, kModuleTextRendering, kModuleIMGUI, kModuleJSON})
         if (IsEmptyModuleCallback(registry.initialize[built]))
             std::_Exit(3);
     for (ModuleSlot absent : {kModuleClusterRenderer, kModuleClusterInput, kModuleTransport, kModuleNScreen,
-                              kModuleLegacyParticles, kModuleTerrainPhysics, kModuleOcclusion, kModuleVR})
+                              kModuleLegacyParticles, kModuleOcclusion, kModuleVR})
         if (!IsEmptyModuleCallback(registry.initialize[absent]) ||
             !IsEmptyModuleCallback(registry.registerInternalCalls[absent]))
             std::_Exit(4);
@@ -280,13 +281,13 @@ namespace {
             std::_Exit(5);
     // The built modules' classes and script bindings come from their own slots, each class once.
     for (ModuleSlot withClasses :
-         {kModuleUI, kModuleAnimation, kModuleParticleSystem, kModuleTerrain, kModuleNavigation, kModulePhysics,
-          kModulePhysics2D, kModuleAudio, kModuleTextRendering})
+         {kModuleUI, kModuleAnimation, kModuleParticleSystem, kModuleTerrain, kModuleNavigation, kModuleTerrainPhysics,
+          kModulePhysics, kModulePhysics2D, kModuleAudio, kModuleTextRendering})
         if (IsEmptyModuleClassCallback(registry.registerClasses[withClasses]))
             std::_Exit(6);
     for (ModuleSlot withBindings :
          {kModuleUI, kModuleWebRequest, kModuleAnimation, kModuleParticleSystem, kModuleTerrain, kModuleNavigation,
-          kModulePhysics, kModulePhysics2D, kModuleTextRendering, kModuleIMGUI, kModuleJSON})
+          kModuleTerrainPhysics, kModulePhysics, kModulePhysics2D, kModuleTextRendering, kModuleIMGUI, kModuleJSON})
         if (IsEmptyModuleCallback(registry.registerInternalCalls[withBindings]))
             std::_Exit(7);
     if (log.Contains("is already registered"))

@@ -107,24 +107,6 @@ protected:
         ASSERT_TRUE(found) << "the sample has no clip 2";
         WriteDataFile("sharedassets0.assets", shared);
     }
-
-    // A curve of `count` keys spread over 0..1, each with the given value.
-    static rapidjson::Value Curve(rapidjson::Document& scene, int count, double value)
-    {
-        auto& allocator = scene.GetAllocator();
-        rapidjson::Value keys(rapidjson::kArrayType);
-        for (int index = 0; index < count; ++index) {
-            rapidjson::Value key(rapidjson::kObjectType);
-            key.AddMember("time", count > 1 ? double(index) / (count - 1) : 0.0, allocator);
-            key.AddMember("value", value, allocator);
-            key.AddMember("inSlope", 0.0, allocator);
-            key.AddMember("outSlope", 0.0, allocator);
-            keys.PushBack(key, allocator);
-        }
-        rapidjson::Value curve(rapidjson::kObjectType);
-        curve.AddMember("m_Curve", keys, allocator);
-        return curve;
-    }
 };
 
 TEST_F(PlayerAudioSourceTest, TheFountainLoopsItsChimeAudiblyNearTheListener)
@@ -143,14 +125,18 @@ TEST_F(PlayerAudioSourceTest, TheFountainLoopsItsChimeAudiblyNearTheListener)
 
 // The fountain's clip made a half-second 1 kHz tone at 22,050 Hz that plays once: the 48 kHz null output plays it
 // for half a second at 1 kHz, as the kit's lines tell (the playback's duration as it ends, the mix's dominant
-// frequency at close).
+// frequency at close). The fountain's low-pass and the camera's reverb zone are disabled: the zero crossings that
+// measure the pitch would count the reverb's tail too.
 TEST_F(PlayerAudioSourceTest, AClipAtAnotherRatePlaysForItsLengthAtItsPitch)
 {
     CopySampleData();
     WriteChimeSound(R"({ "loadType": 0, "channels": 1, "rate": 22050, "length": 0.5, "encoding": "pcm16",
                          "tone": { "frequency": 1000, "volume": 0.5 } })");
-    const RunResult result = RunWithScene(
-        [](rapidjson::Document& scene) { SetField(scene, kFountainSource, "Loop", rapidjson::Value(false)); });
+    const RunResult result = RunWithScene([](rapidjson::Document& scene) {
+        SetField(scene, kFountainSource, "Loop", rapidjson::Value(false));
+        SetField(scene, kFountainLowPass, "m_Enabled", rapidjson::Value(0));
+        SetField(scene, kCameraReverbZone, "m_Enabled", rapidjson::Value(0));
+    });
     if (HasFatalFailure())
         return;
     ExpectCleanRun(result);
@@ -284,14 +270,14 @@ TEST_F(PlayerAudioSourceTest, BadStoredSourcesRunClean)
          [](rapidjson::Document& scene) {
              for (const char* field : {"rolloffCustomCurve", "panLevelCustomCurve", "spreadCustomCurve",
                                        "reverbZoneMixCustomCurve"})
-                 SetField(scene, kFountainSource, field, Curve(scene, 3, kNaN));
+                 SetField(scene, kFountainSource, field, KeysCurve(scene, 3, kNaN));
              SetField(scene, kFountainSource, "rolloffMode", rapidjson::Value(2));
          },
          true, nullptr},
         {"curves with many keys",
          [](rapidjson::Document& scene) {
-             SetField(scene, kFountainSource, "rolloffCustomCurve", Curve(scene, 100000, 0.5));
-             SetField(scene, kFountainSource, "panLevelCustomCurve", Curve(scene, 100000, 1.0));
+             SetField(scene, kFountainSource, "rolloffCustomCurve", KeysCurve(scene, 100000, 0.5));
+             SetField(scene, kFountainSource, "panLevelCustomCurve", KeysCurve(scene, 100000, 1.0));
              SetField(scene, kFountainSource, "rolloffMode", rapidjson::Value(2));
          },
          true, nullptr},
@@ -301,9 +287,7 @@ TEST_F(PlayerAudioSourceTest, BadStoredSourcesRunClean)
          },
          false, nullptr},
         {"clip reference to a missing object",
-         [](rapidjson::Document& scene) {
-             SetField(scene, kFountainSource, "m_audioClip", Reference(scene, 4242, 1));
-         },
+         [](rapidjson::Document& scene) { SetField(scene, kFountainSource, "m_audioClip", Reference(scene, 4242, 1)); },
          false, nullptr},
     };
     for (const Case& c : cases) {

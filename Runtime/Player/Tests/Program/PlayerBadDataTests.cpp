@@ -62,6 +62,8 @@ constexpr int kBlockMeshCollider = 8130;
 // The shared assets' terrain data, the surveyor's hill, and the scene's terrain that shows it.
 constexpr int kCourtyardHill = 50;
 constexpr int kHillTerrain = 8002;
+// The hiker's character controller.
+constexpr int kHikerController = 19312;
 // The tent's strip mesh, which its script reads.
 constexpr int kTentMesh = 17504;
 // The LOD group of "Block 2" and the block's mesh filter.
@@ -1002,6 +1004,23 @@ const BadDataCase kBadDataCases[] = {
      "level0",
      "-batchmode -nolog",
      {"Terrain has no valid TerrainData!"}},
+    // The hiker's controller is stored as a trigger: it says it cannot be one and climbs the hill all the same.
+    {"HikersControllerStoredAsATrigger",
+     [](const fs::path&, rapidjson::Document& scene) {
+         SetField(scene, kHikerController, "m_IsTrigger", rapidjson::Value(true));
+     },
+     "level0",
+     "-batchmode -nolog",
+     {"A Character Controller cannot be a trigger."}},
+    {"HikersTriggerControllerStillClimbs",
+     [](const fs::path&, rapidjson::Document& scene) {
+         SetField(scene, kHikerController, "m_IsTrigger", rapidjson::Value(true));
+     },
+     "level0",
+     "-batchmode -nolog",
+     {"Hiker on the hilltop: grounded True, on the surface True"},
+     true,
+     true},
     // The scene's reader refuses the keeper's data: the script runs with its fields unset and says so.
     {"KeeperCurveClaimsMoreKeysThanStored",
      [](const fs::path& folder, rapidjson::Document&) { ClaimMoreKeeperCurveKeys(folder); },

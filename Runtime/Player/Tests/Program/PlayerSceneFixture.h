@@ -86,8 +86,29 @@ inline void SetField(rapidjson::Document& description, int64_t pathID, const cha
     fields.AddMember(rapidjson::Value(field, description.GetAllocator()), value, description.GetAllocator());
 }
 
+// A stored "AnimationCurve" of `count` keys spread over 0..1, each of the value, with flat slopes.
+inline rapidjson::Value KeysCurve(rapidjson::Document& description, int count, double value)
+{
+    auto& allocator = description.GetAllocator();
+    rapidjson::Value keys(rapidjson::kArrayType);
+    for (int index = 0; index < count; ++index) {
+        rapidjson::Value key(rapidjson::kObjectType);
+        key.AddMember("time", count > 1 ? double(index) / (count - 1) : 0.0, allocator);
+        key.AddMember("value", value, allocator);
+        key.AddMember("inSlope", 0.0, allocator);
+        key.AddMember("outSlope", 0.0, allocator);
+        keys.PushBack(key, allocator);
+    }
+    rapidjson::Value curve(rapidjson::kObjectType);
+    curve.AddMember("m_Curve", keys, allocator);
+    return curve;
+}
+
 // The sample scene's unit cube mesh.
 constexpr int64_t kCubeMesh = 5102;
+// The low-pass filter on the sample's fountain and the reverb zone on its camera.
+constexpr int64_t kFountainLowPass = 7851;
+constexpr int64_t kCameraReverbZone = 5116;
 
 // What the sample's gate keeper logs of the camera that sees the gate.
 constexpr const char* kGateKeeperCameraLine = "watched by Main Camera";
