@@ -6,7 +6,8 @@
 // SendPendingChanges per hierarchy, one job per hierarchy on the same workers. Each hierarchy keeps its own copy
 // of the curves, since Evaluate writes its cache. The cases: 1,000 Animators of 20 transforms, with the player's
 // workers and with one; and the peer comparison's (../shared/peers/animation): 1,000 and 100 Animators of one
-// animated child, with the player's workers.
+// animated child, with the player's workers. The frame of the first case also runs with event firing off, against
+// which the frame with firing on (its clip has no events) must cost nothing more.
 #include "BenchHierarchy.h"
 #include "BenchTimings.h"
 #include "ObjectModelBenchScope.h"
@@ -305,8 +306,9 @@ void ReportPerAnimator(benchmark::State& state, size_t animators)
         double(animators), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// Arguments of both sides: workers (-1 the player's), Animators, animated transforms each.
-void BM_AnimatorFrame(benchmark::State& state)
+// Arguments of both sides: workers (-1 the player's), Animators, animated transforms each. The clip has no events;
+// with firing off the evaluation job does not even ask whether there are any.
+void RunAnimatorFrame(benchmark::State& state, bool fireEvents)
 {
     AnimatorScene scene(int(state.range(0)), size_t(state.range(1)), uint32_t(state.range(2)));
     if (!scene.Ready()) {
@@ -315,6 +317,8 @@ void BM_AnimatorFrame(benchmark::State& state)
     }
     scene.SplitCurves();
     scene.AddAnimators();
+    for (Animator* animator : scene.animators)
+        animator->SetFireEvents(fireEvents);
     for (int frame = 0; frame < 3; ++frame)
         scene.AnimatorFrame();
     if (!scene.EveryBoneAnimated()) {
@@ -328,6 +332,16 @@ void BM_AnimatorFrame(benchmark::State& state)
     // The timed frames kept every Animator playing: the poses are the curves' at the time reached.
     CheckWork(state, scene.PosesMatchTheCurves(), "the Animators' poses are their curves' at the frames' time");
     ReportPerAnimator(state, scene.animatorCount);
+}
+
+void BM_AnimatorFrame(benchmark::State& state)
+{
+    RunAnimatorFrame(state, true);
+}
+
+void BM_AnimatorFrameFiringOff(benchmark::State& state)
+{
+    RunAnimatorFrame(state, false);
 }
 
 struct PlainFrame
@@ -395,6 +409,10 @@ void Cases(benchmark::internal::Benchmark* benchmark)
 }
 BENCHMARK(BM_AnimatorFrame)->Name("Animators/Frame")->Apply(Cases);
 BENCHMARK(BM_PlainCurveLoop)->Name("Animators/PlainLoop")->Apply(Cases);
+BENCHMARK(BM_AnimatorFrameFiringOff)
+    ->Name("Animators/FrameFiringOff")
+    ->Args({kPlayerWorkers, 1000, 20})
+    ->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv)
@@ -411,5 +429,8 @@ int main(int argc, char** argv)
                     reporter.Ratio("Animators/Frame/-1/1000/1", "Animators/PlainLoop/-1/1000/1"));
         std::printf("100 Animators of one transform = %.2f\n",
                     reporter.Ratio("Animators/Frame/-1/100/1", "Animators/PlainLoop/-1/100/1"));
+        std::printf("Animator frame / the same with event firing off, 1,000 Animators of 20 transforms = %.3f "
+                    "(target within 3%%)\n",
+                    reporter.Ratio("Animators/Frame/-1/1000/20", "Animators/FrameFiringOff/-1/1000/20"));
     });
 }

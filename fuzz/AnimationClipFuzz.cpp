@@ -4,20 +4,28 @@
 // decompressed into the clip's rotation curves; as a binding constant, counted and turned into a value table from
 // which the bindings are rebuilt; and as a muscle clip, validated as a clip reader does and, when accepted, sampled
 // over its range. Last, the bytes are read as a whole clip object in both byte orders, through its current layout
-// and through older ones, and each loaded clip is measured and written back.
+// and through older ones, and each loaded clip is measured, its stored events fired as an Animator fires them (the
+// ranges a clip node collects over times taken from the stored range, length and event times, with and without a
+// transition), and written back.
 #include "FuzzSupport.h"
 
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/Assets/AnimationClip.h"
+#include "Runtime/Animation/Assets/AnimationEventFiring.h"
 #include "Runtime/Animation/Assets/CompressedRotationCurves.h"
+#include "Runtime/Animation/Evaluation/Blob/BlobRegion.h"
 #include "Runtime/Animation/Evaluation/Clip/ClipMuscle.h"
 #include "Runtime/Animation/Evaluation/Clip/ClipSampling.h"
+#include "Runtime/Animation/Evaluation/Controller/StateMachineMemory.h"
 #include "Runtime/Animation/Evaluation/Human/MuscleCurveNames.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/BlobStreams.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/ClipSetFixtures.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/CountingBlobAllocator.h"
+#include "Runtime/Animation/Playables/AnimationClipPlayable.h"
 #include "Runtime/Foundation/Hash/CRC32.h"
+#include "Runtime/Objects/Transform.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -176,6 +184,58 @@ void ExerciseMuscleClip(const dynamic_array<uint8_t>& bytes, BlobReader kind)
     volatile float keep = sink;
     (void)keep;
 }
+// The stored events fired over steps between times the data gives: straight, and through the ranges a clip node
+// collects (each division by the clip's length and each transition figure taken from stored values). The playing
+// component has no game object, so delivery stops there; the walks over the events run in full.
+void FireStoredEvents(AnimationClip& clip)
+{
+    const AnimationEvents& events = clip.GetEvents();
+    if (events.empty())
+        return;
+    static Component* playing =
+        static_cast<Component*>(ProduceObject(Transform::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+    if (!playing)
+        return;
+    const auto [start, stop] = clip.GetRange();
+    const float length = clip.GetLength();
+    const float times[] = {start,
+                           stop,
+                           events.front().time,
+                           events.back().time,
+                           -length,
+                           2.0f * length,
+                           std::numeric_limits<float>::quiet_NaN()};
+    animation::StateMachineMemory transition;
+    transition.m_TransitionStartTime = events.front().time;
+    transition.m_TransitionDuration = events.back().time;
+    BlobRegionAllocator allocator;
+    AnimationClipPlayable* node = NewAnimationPlayable<AnimationClipPlayable>(allocator, &clip);
+    if (!node)
+        return;
+    AnimationEventList ranges(kMemTempAlloc);
+    for (float from : times)
+        for (float to : times) {
+            for (bool reverse : {false, true})
+                FireEvents(events, from, to, *playing, nullptr, nullptr, reverse);
+            for (int32_t flags : {kClipEventDefault, kClipEventFirstUpdate, kClipEventTransitionRange}) {
+                node->m_StartState = kClipRunning;
+                node->SetTime(from);
+                node->SetTime(to);
+                node->SetEventFlags(flags);
+                node->m_DirectionFactor = flags == kClipEventDefault ? -1.0f : 1.0f;
+                transition.m_FixedTransition = flags == kClipEventFirstUpdate;
+                node->m_TransitionRecord = &transition;
+                ranges.clear();
+                node->CollectAnimationEvents(1.0f, ranges);
+                for (AnimationEventFiring& range : ranges)
+                    FireEvents(events, range.fromTime, range.toTime, *playing, &range.stateInfo, &range.clipInfo,
+                               std::signbit(range.speed));
+            }
+        }
+    ReleaseResourcesOnTree(node);
+    node->DestroyWithAllocator(allocator);
+}
+
 // What a loaded clip offers: its range and length, the muscle clip the Animator would play, and its stored form,
 // which must read back.
 void ExerciseLoadedClip(AnimationClip& clip)
@@ -190,6 +250,7 @@ void ExerciseLoadedClip(AnimationClip& clip)
         sink += event.time;
     volatile float keep = sink;
     (void)keep;
+    FireStoredEvents(clip);
     dynamic_array<uint8_t> written(kMemTempAlloc);
     if (!WriteObjectToBuffer(clip, written))
         __builtin_trap();

@@ -15,6 +15,13 @@ namespace OrbelEngine
         }
     }
 
+    // A controller that plays another with some of its clips replaced. Scripts reach loaded ones; creating or
+    // editing one from a script is not available yet.
+    public sealed class AnimatorOverrideController : RuntimeAnimatorController
+    {
+        AnimatorOverrideController() {}
+    }
+
     // A compiled controller. Scripts reach loaded controllers; creating one from a script is not available yet.
     public sealed class AnimatorController : RuntimeAnimatorController
     {

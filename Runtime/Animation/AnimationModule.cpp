@@ -2,6 +2,7 @@
 
 #include "Runtime/Animation/Assets/AnimationClip.h"
 #include "Runtime/Animation/Assets/AnimatorController.h"
+#include "Runtime/Animation/Assets/AnimatorOverrideController.h"
 #include "Runtime/Animation/Assets/Avatar.h"
 #include "Runtime/Animation/Assets/Motion.h"
 #include "Runtime/Animation/Binding/GenericBindingRegistry.h"
@@ -236,6 +237,8 @@ void RegisterAnimationClasses()
                            &Animator::CleanupClass);
     RegisterClassCallbacks(Avatar::kClassID, &Avatar::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(Motion::kClassID, &Motion::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(AnimatorOverrideController::kClassID, &AnimatorOverrideController::RegisterClass,
+                           &AnimatorOverrideController::InitializeClass, nullptr, nullptr);
 }
 
 // The script binding groups in their fixed order; groups whose classes are not built yet are absent.

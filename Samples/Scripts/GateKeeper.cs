@@ -4,9 +4,10 @@ using OrbelEngine;
 namespace Sample
 {
     // The gate's keeper: says how long the clip that raises the gate lasts, from the clip its field refers to, and
-    // which clips the gate's controller plays; then raises the gate through its Animator's parameter, tells when
-    // the controller has gone up and follows the bar to the top, where the banner hung from the bar is stretched
-    // to the bar's height. The game does not end before the bar is up: a quit asked earlier waits for it, at most
+    // which clips the gate's controller plays; then raises the gate through its Animator's parameter (the Animator
+    // plays an override of that controller, whose lifting clip calls BarHalfway half-way up), tells when the
+    // controller has gone up and follows the bar to the top, where the banner hung from the bar is stretched to the
+    // bar's height. The game does not end before the bar is up: a quit asked earlier waits for it, at most
     // 10 seconds.
     public class GateKeeper : MonoBehaviour
     {
@@ -70,6 +71,13 @@ namespace Sample
                                                         ? playing[0].clip.name : "nothing"), this);
             }
             lastState = state;
+        }
+
+        // The lifting clip's event, half-way up.
+        void BarHalfway(AnimationEvent e)
+        {
+            Debug.Log("Gate event " + e.functionName + " at " + Crate.Hundredths(e.time) + ", float " +
+                      Crate.Hundredths(e.floatParameter), this);
         }
 
         // After the Animator has written the frame's pose.

@@ -13,6 +13,13 @@ namespace Bench
         public static int Take() { int taken = count; count = 0; return taken; }
     }
 
+    // Receives one animation event per frame from its Animator, with the event's float.
+    public class EventReceiver : MonoBehaviour
+    {
+        public float total;
+        public void Tick(float value) { ++Calls.count; total += value; }
+    }
+
     // Does a little arithmetic per frame, so that the call itself dominates.
     public class Spinner : MonoBehaviour
     {

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "Runtime/Animation/Assets/StateMachineBehaviourVectorDescription.h"
+#include "Runtime/Animation/Evaluation/Controller/StateMachineFrame.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/UserList.h"
 
 #include <cstdint>
+#include <span>
 
 class AnimationClip;
 class MonoBehaviour;
@@ -47,6 +49,9 @@ public:
     virtual const StateMachineBehaviourVectorDescription& GetStateMachineBehaviourVectorDescription() const = 0;
     // Replaces output by a copy of the clip list, in order.
     virtual void CollectAnimationClips(AnimationClipReferences& output) = 0;
+    // The clips the controller plays in place of others, as the state machines take them; none unless it wraps
+    // another controller.
+    virtual std::span<const animation::StateMachineClipOverride> GetClipOverrides() const { return {}; }
 
     // Links the clip registrations anew: one link per resolvable clip entry (a clip listed twice links twice).
     void UpdateClipRegistrations();

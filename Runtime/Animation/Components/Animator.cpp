@@ -2,6 +2,7 @@
 
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/Assets/AnimationClip.h"
+#include "Runtime/Animation/Assets/AnimatorOverrideController.h"
 #include "Runtime/Animation/Assets/ControllerClipBindings.h"
 #include "Runtime/Animation/Binding/GenericBindingConstant.h"
 #include "Runtime/Animation/Binding/SkeletonBinding.h"
@@ -9,9 +10,12 @@
 #include "Runtime/Animation/Components/StateMachineBehaviours.h"
 #include "Runtime/Animation/Director/PlaybackState.h"
 #include "Runtime/Animation/Evaluation/Avatar/AvatarRecords.h"
+#include "Runtime/Animation/Evaluation/Skeleton/SkeletonPoseOps.h"
 #include "Runtime/Animation/Evaluation/Values/ValueArrayOps.h"
 #include "Runtime/Foundation/Jobs/JobScheduler.h"
+#include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
+#include "Runtime/Foundation/Utilities/StringUtility.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageHandler.h"
@@ -82,6 +86,28 @@ bool AnimatorAvatarIdentity(const Animator& animator, const char*& name, int32_t
 JobTicket* AnimatorSkinningTicket(Animator& animator)
 {
     return &animator.GetSkinningJobTicket();
+}
+
+bool AnimatorGlobalSkeletonPose(const Animator& animator, dynamic_array<Matrix4x4f>& pose)
+{
+    animation::AffinePose* owned = nullptr;
+    const animation::AffinePose* global = animator.GetGlobalSkeletonPose(owned);
+    const bool found = global && !global->m_X.IsNull();
+    if (found) {
+        pose.resize_uninitialized(global->m_Count);
+        for (uint32_t node = 0; node < global->m_Count; ++node) {
+            const math::AffineMatrix& from = global->m_X[node];
+            Matrix4x4f& to = pose[node];
+            const math::float4* columns[] = {&from.col0, &from.col1, &from.col2, &from.col3};
+            for (int column = 0; column < 4; ++column) {
+                for (int row = 0; row < 3; ++row)
+                    to.Get(row, column) = (*columns[column])[row];
+                to.Get(3, column) = column == 3 ? 1.0f : 0.0f;
+            }
+        }
+    }
+    Animator::FreeGlobalSkeletonPose(owned);
+    return found;
 }
 } // namespace
 
@@ -345,6 +371,8 @@ void Animator::BindController()
     // Links are made anew below: a rebind after a rewired tree must not add them twice.
     m_AssetUsers.Clear();
     CollectClips();
+    m_ClipsHaveEvents = std::any_of(m_BoundClips.begin(), m_BoundClips.end(),
+                                    [](const AnimationClip* clip) { return clip && !clip->GetEvents().empty(); });
     RuntimeAnimatorController* controller = GetRuntimeAnimatorController();
     const animation::ControllerConstant* controllerConstant = nullptr;
     const animation::AnimationSetBindings* clipSet = nullptr;
@@ -511,6 +539,7 @@ void Animator::ReleaseBindings()
         WaitForJobTicket(m_SkinningJobTicket);
     DestroyAvatarSet();
     m_BoundClips.clear();
+    m_ClipsHaveEvents = false;
     DestroyControllerSet();
     m_EvaluationContext = AnimatorEvaluationContext();
     ReleasePlayables();
@@ -558,7 +587,10 @@ void Animator::WriteCurrentValues()
 void Animator::CollectClips()
 {
     m_BoundClips.clear();
-    if (AnimationPlayable* root = AsAnimationPlayable(m_RootPlayable)) {
+    // The Animator's own controller playable lists its controller's clips, but a rebind takes the controller from
+    // it before the clips are collected and gives it back only once they are: the controller answers for it.
+    AnimationPlayable* root = AsAnimationPlayable(m_RootPlayable);
+    if (root && root != m_ControllerPlayable) {
         root->CollectClipList(m_BoundClips);
         return;
     }
@@ -620,6 +652,13 @@ void Animator::SetRuntimeAnimatorController(RuntimeAnimatorController* controlle
 {
     if ((controller ? controller->GetInstanceID() : 0) == m_Controller.GetInstanceID())
         return;
+    if (controller && IsDerivedFrom(*controller, AnimatorOverrideController::kClassID) && !controller->GetAsset()) {
+        const EngineString text = FormatString("Could not set Runtime Animator Controller. The controller %s is an "
+                                               "AnimatorOverrideController with no AnimatorController to override.",
+                                               controller->GetName());
+        ReportMessage(text.c_str(), 0, "", 0, kReportError, GetInstanceID());
+        return;
+    }
     m_Controller = controller;
     Rebind();
 }
@@ -808,6 +847,7 @@ void Animator::InitializeClass()
     access.getAvatarConstant = &AnimatorAvatarConstant;
     access.getAvatarIdentity = &AnimatorAvatarIdentity;
     access.getSkinningJobTicket = &AnimatorSkinningTicket;
+    access.getGlobalSkeletonPose = &AnimatorGlobalSkeletonPose;
     SetAnimatorSkinningAccess(access);
     EngineEventCallbacks::Get().didReloadScripts.Register(&ClearEveryAnimatorAfterReload);
 }

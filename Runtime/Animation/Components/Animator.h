@@ -19,6 +19,7 @@
 class Transform;
 
 namespace animation {
+struct AffinePose;
 struct AnimationSetBindings;
 struct AvatarConstant;
 struct AvatarInput;
@@ -268,6 +269,38 @@ public:
     void InterruptMatchTarget(bool completeMatch);
     bool IsMatchingTarget() const { return m_MatchStartTime >= 0.0f; }
 
+    // Humanoid IK in world space: goals 0 left foot, 1 right foot, 2 left hand, 3 right hand (hints the same
+    // four). Only an IK pass ("OnAnimatorIK", the behaviours' IK) of an initialized human Animator reads or writes
+    // them; otherwise setters do nothing and getters answer zero or identity. Rotations are the goal bones' own,
+    // the stored goal rotation carrying the goal's offset.
+    bool IsInIKPass() const;
+    Vector3f GetIKPosition(int32_t goal) const;
+    void SetIKPosition(int32_t goal, const Vector3f& position);
+    Quaternionf GetIKRotation(int32_t goal) const;
+    void SetIKRotation(int32_t goal, const Quaternionf& rotation);
+    float GetIKPositionWeight(int32_t goal) const;
+    void SetIKPositionWeight(int32_t goal, float weight);
+    float GetIKRotationWeight(int32_t goal) const;
+    void SetIKRotationWeight(int32_t goal, float weight);
+    Vector3f GetIKHintPosition(int32_t hint) const;
+    void SetIKHintPosition(int32_t hint, const Vector3f& position);
+    float GetIKHintPositionWeight(int32_t hint) const;
+    void SetIKHintPositionWeight(int32_t hint, float weight);
+    void SetLookAtPosition(const Vector3f& position);
+    // Stores (clamp, weight x body, weight x head, weight x eyes).
+    void SetLookAtWeight(float weight, float bodyWeight, float headWeight, float eyesWeight, float clampWeight);
+    // The body's place in the human pose, for an initialized human Animator.
+    Vector3f GetBodyPosition() const;
+    void SetBodyPosition(const Vector3f& position);
+    Quaternionf GetBodyRotation() const;
+    void SetBodyRotation(const Quaternionf& rotation);
+    // The local rotation of a human bone in the pose the next IK solve starts from.
+    void SetBoneLocalRotation(int32_t humanBoneId, const Quaternionf& rotation);
+    // The global pose of an optimised hierarchy's skeleton: null without one; this frame's write-back's when it
+    // ran; else the default pose under the root, made for the caller, who frees owned (FreeGlobalSkeletonPose).
+    const animation::AffinePose* GetGlobalSkeletonPose(animation::AffinePose*& owned) const;
+    static void FreeGlobalSkeletonPose(animation::AffinePose* pose);
+
     // "Not initialized", or the clip count and curve statistics of the bound clips.
     EngineString GetStats();
     void CollectClips();
@@ -283,6 +316,7 @@ public:
     const ControllerPlayableList& GetControllerPlayables();
     const AnimationClipList& GetBoundClips() const { return m_BoundClips; }
     const AnimationEventList& GetCollectedAnimationEvents() const { return m_AnimationEvents; }
+    bool ClipsHaveEvents() const { return m_ClipsHaveEvents; }
     const dynamic_array<int32_t>& GetWatchedRenderers() const { return m_WatchedRenderers; }
     JobTicket& GetSkinningJobTicket() { return m_SkinningJobTicket; }
 
@@ -367,11 +401,15 @@ private:
                             float unscaledDelta);
     static void ProcessHalf(dynamic_array<PlayableBindingRecord>& records, bool force, float frameDelta);
 
-    // Collected animation events: fired on the main thread after the evaluation jobs (emptied until clips fire
-    // events to scripts).
+    // The ranges the evaluation job collected, fired on the main thread after the evaluation jobs, then freed.
     void FireAnimationEvents();
     // The target matching correction of the root motion (human avatars, job step).
     void ApplyTargetMatching();
+    // The human pose of an initialized human Animator; the same only during an IK pass; a goal of it.
+    human::HumanPose* HumanPoseOfBinding() const;
+    human::HumanPose* IKPose() const;
+    human::HumanGoal* IKGoal(int32_t goal) const;
+    void SetLookAtWeightComponent(int32_t component, float value);
 
     // What every frame reads first, together: the played tree, the flags and modes, and the bindings.
     AnimatorControllerPlayable* m_ControllerPlayable = nullptr;
@@ -381,6 +419,9 @@ private:
     // state machine behaviours.
     bool m_ControllerPlayablesCollected = false;
     bool m_HasStateMachineBehaviours = false;
+    // A bound clip has events: only then does the evaluation job collect the ranges to fire. A change of a clip's
+    // events tells its users, which binds the Animator anew.
+    bool m_ClipsHaveEvents = false;
     int32_t m_AnimatorFlags = 0;
     int32_t m_CullingMode = kCullNothing;
     int32_t m_UpdateMode = kUpdateNormal;

@@ -4,6 +4,8 @@
 // callbacks, messages and the final write-out run on the main thread between the batches.
 #include "Runtime/Animation/Components/Animator.h"
 
+#include "Runtime/Animation/Assets/AnimationClip.h"
+#include "Runtime/Animation/Assets/AnimationEventFiring.h"
 #include "Runtime/Animation/Assets/Avatar.h"
 #include "Runtime/Animation/Binding/GenericBindingConstant.h"
 #include "Runtime/Animation/Director/PlaybackState.h"
@@ -28,6 +30,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -338,9 +341,12 @@ void Animator::PrepareHalf(dynamic_array<PlayableBindingRecord>& records, bool f
 
 void Animator::EvaluateAnimatorJob(void* data)
 {
-    // Clips do not fire their events to scripts yet and the main thread would drop every collected range: the
-    // tree's events are not walked for until they are fired.
-    static_cast<Animator*>(data)->Evaluate();
+    Animator& animator = *static_cast<Animator*>(data);
+    animator.Evaluate();
+    // Only Animators whose clips have events walk their tree for them; with firing off they would be dropped.
+    if (animator.m_ClipsHaveEvents && animator.m_FireEvents && !(animator.m_AnimatorFlags & kAnimatorFiringEvents))
+        if (AnimationPlayable* root = AsAnimationPlayable(animator.m_RootPlayable))
+            root->CollectAnimationEvents(1.0f, animator.m_AnimationEvents);
 }
 
 void Animator::Evaluate()
@@ -389,12 +395,26 @@ void Animator::Evaluate()
 
 void Animator::FireAnimationEvents()
 {
-    if (!m_RootPlayable || (m_AnimatorFlags & kAnimatorFiringEvents))
+    if (!m_RootPlayable || (m_AnimatorFlags & kAnimatorFiringEvents) || m_AnimationEvents.empty())
         return;
-    // Clips do not fire their events to scripts yet: the collected ranges are dropped, as with firing off, so
-    // nothing piles up from frame to frame.
-    m_AnimationEvents.clear();
-    m_AnimationEvents.shrink_to_fit();
+    // The list leaves the Animator before any callback runs, which frees it whatever the callbacks do.
+    AnimationEventList firings(kMemTempJobAlloc);
+    firings.swap(m_AnimationEvents);
+    if (!m_FireEvents)
+        return;
+    m_AnimatorFlags |= kAnimatorFiringEvents;
+    for (size_t index = 0; index < firings.size() && IsInitialized(); ++index) {
+        const AnimationEventFiring& firing = firings[index];
+        // The clip was playing when the job ran; an earlier callback of this pass may have let it go.
+        const AnimationClip* clip = firing.clip;
+        if (!clip || FindObjectInInstanceIDMap(firing.clipInfo.clipInstanceID) != clip)
+            continue;
+        AnimatorStateInfo stateInfo = firing.stateInfo;
+        AnimatorClipInfo clipInfo = firing.clipInfo;
+        FireEvents(clip->GetEvents(), firing.fromTime, firing.toTime, *this, &stateInfo, &clipInfo,
+                   std::signbit(firing.speed));
+    }
+    m_AnimatorFlags &= ~kAnimatorFiringEvents;
 }
 
 bool Animator::SendStateMachineBehaviourMessages(uint32_t mask)

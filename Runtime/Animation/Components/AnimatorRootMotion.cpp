@@ -2,6 +2,7 @@
 
 #include "Runtime/Animation/Binding/GenericBindingConstant.h"
 #include "Runtime/Animation/Binding/SkeletonBinding.h"
+#include "Runtime/Animation/Components/AnimatorValues.h"
 #include "Runtime/Animation/Evaluation/Avatar/AvatarRecords.h"
 #include "Runtime/Animation/Evaluation/Avatar/AvatarSteps.h"
 #include "Runtime/Animation/Evaluation/ClipSet/ClipValues.h"
@@ -16,6 +17,7 @@
 
 using animation::xform;
 using math::float4;
+using namespace animatorvalues;
 
 namespace {
 
@@ -23,26 +25,6 @@ constexpr int32_t kMaxAvatarTarget = 5;
 constexpr int32_t kFirstGoalTarget = 2;
 // Below this an axis of a node matrix has no direction to speak of.
 constexpr float kDegenerateAxisLength = 1e-6f;
-
-float4 ToFloat4(const Vector3f& v)
-{
-    return float4(v.x, v.y, v.z, 0.0f);
-}
-
-float4 ToFloat4(const Quaternionf& q)
-{
-    return float4(q.x, q.y, q.z, q.w);
-}
-
-Vector3f ToVector3(const float4& v)
-{
-    return Vector3f(v.x(), v.y(), v.z());
-}
-
-Quaternionf ToQuaternion(const float4& q)
-{
-    return Quaternionf(q.x(), q.y(), q.z(), q.w());
-}
 
 bool IsGoalTarget(int32_t target)
 {

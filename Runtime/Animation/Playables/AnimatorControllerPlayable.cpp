@@ -297,6 +297,9 @@ void AnimatorControllerPlayable::StepBoundController(float dt)
     StateMachineFrameInput input;
     input.deltaTime = dt;
     input.clips = {m_Clips, m_ClipCount};
+    const std::span<const StateMachineClipOverride> overrides = m_Controller->GetClipOverrides();
+    input.clipOverrides = overrides.empty() ? nullptr : overrides.data();
+    input.clipOverrideCount = static_cast<uint32_t>(overrides.size());
     input.values = plan.values;
     input.motionSetWeights = workspace.m_MotionSetTimingWeights;
     input.dispatcher = &*m_Dispatcher;

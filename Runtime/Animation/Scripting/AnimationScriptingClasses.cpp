@@ -3,6 +3,7 @@
 #include "Runtime/Foundation/Memory/MemoryLabels.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
+#include "Runtime/Mono/MonoEntryPoints.h"
 #include "Runtime/Mono/ScriptingManager.h"
 
 #include <new>
@@ -19,6 +20,29 @@ MonoClass* OptionalClass(const char* nameSpace, const char* name)
 MonoClass* RequiredClass(const char* name)
 {
     return GetScriptingClassOrError(kEngineAssemblyName, "OrbelEngine", name);
+}
+
+int32_t FieldOffset(MonoClass* klass, const char* name)
+{
+    MonoClassField* field = klass ? Mono().mono_class_get_field_from_name(klass, name) : nullptr;
+    return field ? static_cast<int32_t>(Mono().mono_field_get_offset(field)) : -1;
+}
+
+AnimationEventFieldOffsets AnimationEventFields(MonoClass* klass)
+{
+    AnimationEventFieldOffsets fields;
+    fields.time = FieldOffset(klass, "m_Time");
+    fields.functionName = FieldOffset(klass, "m_FunctionName");
+    fields.stringParameter = FieldOffset(klass, "m_StringParameter");
+    fields.objectReferenceParameter = FieldOffset(klass, "m_ObjectReferenceParameter");
+    fields.floatParameter = FieldOffset(klass, "m_FloatParameter");
+    fields.intParameter = FieldOffset(klass, "m_IntParameter");
+    fields.messageOptions = FieldOffset(klass, "m_MessageOptions");
+    fields.source = FieldOffset(klass, "m_Source");
+    fields.stateSender = FieldOffset(klass, "m_StateSender");
+    fields.animatorStateInfo = FieldOffset(klass, "m_AnimatorStateInfo");
+    fields.animatorClipInfo = FieldOffset(klass, "m_AnimatorClipInfo");
+    return fields;
 }
 } // namespace
 
@@ -39,6 +63,7 @@ void FillAnimationScriptingClasses()
         OptionalClass("OrbelEngine.Experimental.Director", "AnimatorControllerPlayable");
     classes->humanBone = RequiredClass("HumanBone");
     classes->skeletonBone = RequiredClass("SkeletonBone");
+    classes->animationEventFields = AnimationEventFields(classes->animationEvent);
     g_AnimationScriptingClasses = classes;
 }
 

@@ -422,6 +422,14 @@ MonoArray* Animator_GetBehaviours(MonoObject* self, MonoObject* type)
 
 // Root motion and targets; vectors and rotations pass through pointers.
 
+// A rotation that cannot be normalised would put no numbers into the transform or the pose.
+void RequireUsableRotation(const Quaternionf& value, const char* member)
+{
+    const float lengthSquared = value.x * value.x + value.y * value.y + value.z * value.z + value.w * value.w;
+    if (!(lengthSquared > 0.0f) || !std::isfinite(lengthSquared))
+        RaiseArgumentException("Animator.%s needs a rotation of finite, non-zero length.", member);
+}
+
 void Animator_INTERNAL_get_deltaPosition(MonoObject* self, Vector3f* value)
 {
     *value = ScriptingThis<Animator>(self).GetDeltaPosition();
@@ -460,10 +468,7 @@ void Animator_INTERNAL_get_rootRotation(MonoObject* self, Quaternionf* value)
 void Animator_INTERNAL_set_rootRotation(MonoObject* self, const Quaternionf* value)
 {
     Animator& animator = ScriptingThis<Animator>(self);
-    // A rotation that cannot be normalised would put no numbers into the transform.
-    const float lengthSquared = value->x * value->x + value->y * value->y + value->z * value->z + value->w * value->w;
-    if (!(lengthSquared > 0.0f) || !std::isfinite(lengthSquared))
-        RaiseArgumentException("Animator.rootRotation needs a rotation of finite, non-zero length.");
+    RequireUsableRotation(*value, "rootRotation");
     animator.SetRootRotation(*value);
 }
 
@@ -564,6 +569,116 @@ float Animator_get_leftFeetBottomHeight(MonoObject* self)
 float Animator_get_rightFeetBottomHeight(MonoObject* self)
 {
     return ScriptingThis<Animator>(self).GetRightFeetBottomHeight();
+}
+
+// The body, IK goals, hints, look-at and bones.
+
+void Animator_INTERNAL_get_bodyPosition(MonoObject* self, Vector3f* value)
+{
+    *value = ScriptingThis<Animator>(self).GetBodyPosition();
+}
+
+void Animator_INTERNAL_set_bodyPosition(MonoObject* self, const Vector3f* value)
+{
+    ScriptingThis<Animator>(self).SetBodyPosition(*value);
+}
+
+void Animator_INTERNAL_get_bodyRotation(MonoObject* self, Quaternionf* value)
+{
+    *value = ScriptingThis<Animator>(self).GetBodyRotation();
+}
+
+void Animator_INTERNAL_set_bodyRotation(MonoObject* self, const Quaternionf* value)
+{
+    Animator& animator = ScriptingThis<Animator>(self);
+    RequireUsableRotation(*value, "bodyRotation");
+    animator.SetBodyRotation(*value);
+}
+
+void Animator_INTERNAL_CALL_GetIKPositionInternal(MonoObject* self, int32_t goal, Vector3f* value)
+{
+    *value = ScriptingThis<Animator>(self).GetIKPosition(goal);
+}
+
+void Animator_INTERNAL_CALL_SetIKPositionInternal(MonoObject* self, int32_t goal, const Vector3f* value)
+{
+    ScriptingThis<Animator>(self).SetIKPosition(goal, *value);
+}
+
+void Animator_INTERNAL_CALL_GetIKRotationInternal(MonoObject* self, int32_t goal, Quaternionf* value)
+{
+    *value = ScriptingThis<Animator>(self).GetIKRotation(goal);
+}
+
+void Animator_INTERNAL_CALL_SetIKRotationInternal(MonoObject* self, int32_t goal, const Quaternionf* value)
+{
+    Animator& animator = ScriptingThis<Animator>(self);
+    RequireUsableRotation(*value, "SetIKRotation");
+    animator.SetIKRotation(goal, *value);
+}
+
+float Animator_GetIKPositionWeightInternal(MonoObject* self, int32_t goal)
+{
+    return ScriptingThis<Animator>(self).GetIKPositionWeight(goal);
+}
+
+void Animator_SetIKPositionWeightInternal(MonoObject* self, int32_t goal, float weight)
+{
+    ScriptingThis<Animator>(self).SetIKPositionWeight(goal, weight);
+}
+
+float Animator_GetIKRotationWeightInternal(MonoObject* self, int32_t goal)
+{
+    return ScriptingThis<Animator>(self).GetIKRotationWeight(goal);
+}
+
+void Animator_SetIKRotationWeightInternal(MonoObject* self, int32_t goal, float weight)
+{
+    ScriptingThis<Animator>(self).SetIKRotationWeight(goal, weight);
+}
+
+void Animator_INTERNAL_CALL_GetIKHintPositionInternal(MonoObject* self, int32_t hint, Vector3f* value)
+{
+    *value = ScriptingThis<Animator>(self).GetIKHintPosition(hint);
+}
+
+void Animator_INTERNAL_CALL_SetIKHintPositionInternal(MonoObject* self, int32_t hint, const Vector3f* value)
+{
+    ScriptingThis<Animator>(self).SetIKHintPosition(hint, *value);
+}
+
+float Animator_GetHintWeightPositionInternal(MonoObject* self, int32_t hint)
+{
+    return ScriptingThis<Animator>(self).GetIKHintPositionWeight(hint);
+}
+
+void Animator_SetIKHintPositionWeightInternal(MonoObject* self, int32_t hint, float weight)
+{
+    ScriptingThis<Animator>(self).SetIKHintPositionWeight(hint, weight);
+}
+
+void Animator_INTERNAL_CALL_SetLookAtPositionInternal(MonoObject* self, const Vector3f* position)
+{
+    ScriptingThis<Animator>(self).SetLookAtPosition(*position);
+}
+
+void Animator_SetLookAtWeightInternal(MonoObject* self, float weight, float bodyWeight, float headWeight,
+                                      float eyesWeight, float clampWeight)
+{
+    ScriptingThis<Animator>(self).SetLookAtWeight(weight, bodyWeight, headWeight, eyesWeight, clampWeight);
+}
+
+void Animator_INTERNAL_CALL_SetBoneLocalRotationInternal(MonoObject* self, int32_t humanBoneId,
+                                                         const Quaternionf* rotation)
+{
+    Animator& animator = ScriptingThis<Animator>(self);
+    RequireUsableRotation(*rotation, "SetBoneLocalRotation");
+    animator.SetBoneLocalRotation(humanBoneId, *rotation);
+}
+
+int32_t Animator_CheckIfInIKPassInternal(MonoObject* self)
+{
+    return ScriptingBool(ScriptingThis<Animator>(self).IsInIKPass());
 }
 
 // Avatar, controller and set-up.
@@ -796,6 +911,10 @@ const char* const kAnimatorScriptNames[] = {
     "OrbelEngine.Animator::INTERNAL_set_rootPosition",
     "OrbelEngine.Animator::INTERNAL_get_rootRotation",
     "OrbelEngine.Animator::INTERNAL_set_rootRotation",
+    "OrbelEngine.Animator::INTERNAL_get_bodyPosition",
+    "OrbelEngine.Animator::INTERNAL_set_bodyPosition",
+    "OrbelEngine.Animator::INTERNAL_get_bodyRotation",
+    "OrbelEngine.Animator::INTERNAL_set_bodyRotation",
     "OrbelEngine.Animator::get_isRootPositionOrRotationControlledByCurves",
     "OrbelEngine.Animator::get_gravityWeight",
     "OrbelEngine.Animator::ApplyBuiltinRootMotion",
@@ -815,6 +934,22 @@ const char* const kAnimatorScriptNames[] = {
     "OrbelEngine.Animator::set_layersAffectMassCenter",
     "OrbelEngine.Animator::get_leftFeetBottomHeight",
     "OrbelEngine.Animator::get_rightFeetBottomHeight",
+    "OrbelEngine.Animator::INTERNAL_CALL_GetIKPositionInternal",
+    "OrbelEngine.Animator::INTERNAL_CALL_SetIKPositionInternal",
+    "OrbelEngine.Animator::INTERNAL_CALL_GetIKRotationInternal",
+    "OrbelEngine.Animator::INTERNAL_CALL_SetIKRotationInternal",
+    "OrbelEngine.Animator::GetIKPositionWeightInternal",
+    "OrbelEngine.Animator::SetIKPositionWeightInternal",
+    "OrbelEngine.Animator::GetIKRotationWeightInternal",
+    "OrbelEngine.Animator::SetIKRotationWeightInternal",
+    "OrbelEngine.Animator::INTERNAL_CALL_GetIKHintPositionInternal",
+    "OrbelEngine.Animator::INTERNAL_CALL_SetIKHintPositionInternal",
+    "OrbelEngine.Animator::GetHintWeightPositionInternal",
+    "OrbelEngine.Animator::SetIKHintPositionWeightInternal",
+    "OrbelEngine.Animator::INTERNAL_CALL_SetLookAtPositionInternal",
+    "OrbelEngine.Animator::SetLookAtWeightInternal",
+    "OrbelEngine.Animator::INTERNAL_CALL_SetBoneLocalRotationInternal",
+    "OrbelEngine.Animator::CheckIfInIKPassInternal",
     "OrbelEngine.Animator::get_isOptimizable",
     "OrbelEngine.Animator::get_isHuman",
     "OrbelEngine.Animator::get_hasRootMotion",
@@ -903,6 +1038,10 @@ const void* const kAnimatorScriptFunctions[] = {
     InternalCallEntry(&Animator_INTERNAL_set_rootPosition),
     InternalCallEntry(&Animator_INTERNAL_get_rootRotation),
     InternalCallEntry(&Animator_INTERNAL_set_rootRotation),
+    InternalCallEntry(&Animator_INTERNAL_get_bodyPosition),
+    InternalCallEntry(&Animator_INTERNAL_set_bodyPosition),
+    InternalCallEntry(&Animator_INTERNAL_get_bodyRotation),
+    InternalCallEntry(&Animator_INTERNAL_set_bodyRotation),
     InternalCallEntry(&Animator_get_isRootPositionOrRotationControlledByCurves),
     InternalCallEntry(&Animator_get_gravityWeight),
     InternalCallEntry(&Animator_ApplyBuiltinRootMotion),
@@ -922,6 +1061,22 @@ const void* const kAnimatorScriptFunctions[] = {
     InternalCallEntry(&Animator_set_layersAffectMassCenter),
     InternalCallEntry(&Animator_get_leftFeetBottomHeight),
     InternalCallEntry(&Animator_get_rightFeetBottomHeight),
+    InternalCallEntry(&Animator_INTERNAL_CALL_GetIKPositionInternal),
+    InternalCallEntry(&Animator_INTERNAL_CALL_SetIKPositionInternal),
+    InternalCallEntry(&Animator_INTERNAL_CALL_GetIKRotationInternal),
+    InternalCallEntry(&Animator_INTERNAL_CALL_SetIKRotationInternal),
+    InternalCallEntry(&Animator_GetIKPositionWeightInternal),
+    InternalCallEntry(&Animator_SetIKPositionWeightInternal),
+    InternalCallEntry(&Animator_GetIKRotationWeightInternal),
+    InternalCallEntry(&Animator_SetIKRotationWeightInternal),
+    InternalCallEntry(&Animator_INTERNAL_CALL_GetIKHintPositionInternal),
+    InternalCallEntry(&Animator_INTERNAL_CALL_SetIKHintPositionInternal),
+    InternalCallEntry(&Animator_GetHintWeightPositionInternal),
+    InternalCallEntry(&Animator_SetIKHintPositionWeightInternal),
+    InternalCallEntry(&Animator_INTERNAL_CALL_SetLookAtPositionInternal),
+    InternalCallEntry(&Animator_SetLookAtWeightInternal),
+    InternalCallEntry(&Animator_INTERNAL_CALL_SetBoneLocalRotationInternal),
+    InternalCallEntry(&Animator_CheckIfInIKPassInternal),
     InternalCallEntry(&Animator_get_isOptimizable),
     InternalCallEntry(&Animator_get_isHuman),
     InternalCallEntry(&Animator_get_hasRootMotion),

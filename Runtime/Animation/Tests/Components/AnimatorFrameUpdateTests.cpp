@@ -5,13 +5,17 @@
 #include "Runtime/Animation/Assets/AnimationClip.h"
 #include "Runtime/Animation/Assets/AnimatorController.h"
 #include "Runtime/Animation/Assets/Avatar.h"
+#include "Runtime/Animation/Binding/SkeletonBinding.h"
 #include "Runtime/Animation/Binding/TransformPathHash.h"
+#include "Runtime/Animation/Components/StateMachineBehaviours.h"
+#include "Runtime/Animation/Evaluation/Avatar/AvatarRecords.h"
 #include "Runtime/Animation/Evaluation/Blob/BlobBlockAllocator.h"
+#include "Runtime/Animation/Evaluation/Human/Human.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/AvatarFixtures.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/ControllerFixtures.h"
-#include "Runtime/Animation/Components/StateMachineBehaviours.h"
 #include "Runtime/Animation/Playables/AnimationPlayable.h"
 #include "Runtime/Animation/Tests/Playables/PlayableTestSupport.h"
+#include "Runtime/Animation/Tests/Support/ChimeController.h"
 #include "Runtime/Animation/Tests/Support/GateAnimatorFixture.h"
 #include "Runtime/Foundation/Hash/CRC32.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
@@ -88,6 +92,49 @@ public:
 };
 IMPLEMENT_OBJECT_TRANSFER_SLOTS_WITH(inline, AnimatorMessageLog)
 
+// Steers its humanoid's left hand in "OnAnimatorIK" towards a goal, and notes what the IK accessors answer there.
+class IKSteering : public Behaviour
+{
+public:
+    static constexpr int kClassID = 322; // unused by the engine
+    IKSteering(int label, ObjectCreationMode mode) : Behaviour(label, mode) {}
+    int GetClassIDVirtual() const override { return kClassID; }
+    void AddToManager() override {}
+    void RemoveFromManager() override {}
+    DECLARE_OBJECT_TRANSFER_SLOTS
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer) { Behaviour::Transfer(transfer); }
+    static void RegisterClass() { RegisterDerivedClass<IKSteering, Behaviour>("IKSteering", false); }
+    static void InitializeClass()
+    {
+        RegisterMessageCallback(kClassID, kOnAnimatorIK, &OnAnimatorIK, kMessageParameterInt);
+    }
+    static void OnAnimatorIK(Component* component, int, MessageData&)
+    {
+        auto* animator = static_cast<Animator*>(component->GetGameObject().FindComponentExactClass(Animator::kClassID));
+        if (!animator)
+            return;
+        inPass = animator->IsInIKPass();
+        animator->SetIKPositionWeight(kLeftHand, 1.0f);
+        animator->SetIKPosition(kLeftHand, goal);
+        animator->SetIKRotation(kRightHand, turn);
+        turnRead = animator->GetIKRotation(kRightHand);
+        animator->SetIKRotationWeight(kRightHand, 0.0f);
+        animator->SetIKPosition(4, goal); // no such goal
+        animator->SetLookAtWeight(1.0f, 0.5f, 1.0f, 0.0f, 0.5f);
+        const math::float4 weights = animator->GetAvatarSet().workspace->m_HumanPose->m_LookAtWeight;
+        lookAt = {weights.x(), weights.y(), weights.z(), weights.w()};
+        animator->SetLookAtWeight(0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+    }
+    static constexpr int32_t kLeftHand = 2;
+    static constexpr int32_t kRightHand = 3;
+    static inline Vector3f goal;
+    static inline Quaternionf turn;
+    static inline bool inPass = false;
+    static inline Quaternionf turnRead;
+    static inline std::vector<float> lookAt;
+};
+IMPLEMENT_OBJECT_TRANSFER_SLOTS_WITH(inline, IKSteering)
+
 namespace {
 
 constexpr float kFrame = 1.0f / 30.0f;
@@ -117,31 +164,6 @@ animation::ControllerConstant* BuildTwoLayerController(BlobAllocator& allocator,
                                                allocator);
 }
 
-uint32_t ChimeStateHash()
-{
-    return ComputeStringCRC32("Base.Chime");
-}
-
-// One layer whose looping state "Base.Chime" plays clip 0.
-animation::ControllerConstant* BuildChimeController(BlobAllocator& allocator, void*)
-{
-    using namespace controllerfixtures;
-    const ParameterLayout parameters = NewParameterLayout({}, allocator);
-    StateDescription description;
-    description.m_NameID = ComputeStringCRC32("Chime");
-    description.m_PathID = ChimeStateHash();
-    description.m_FullPathID = ChimeStateHash();
-    description.m_Loop = true;
-    StateConstant* state = NewState({}, {CreateSingleClipBlendTree(0, allocator)}, allocator, description);
-    if (!state)
-        return nullptr;
-    StateMachineConstant* machine = NewStateMachineConstant(&state, 1, 0, nullptr, 0, nullptr, 0, 1, allocator);
-    LayerConstant* layer = CreateLayerConstant(0, 0, allocator);
-    if (!machine || !layer)
-        return nullptr;
-    return CreateControllerConstant(1, &layer, 1, &machine, parameters.constant, parameters.defaults, allocator);
-}
-
 class AnimatorFrameUpdateTest : public GateAnimatorTest
 {
 protected:
@@ -152,6 +174,23 @@ protected:
                                &RebindingMover::InitializeClass, nullptr, nullptr);
         RegisterClassCallbacks(AnimatorMessageLog::kClassID, &AnimatorMessageLog::RegisterClass,
                                &AnimatorMessageLog::InitializeClass, nullptr, nullptr);
+        RegisterClassCallbacks(IKSteering::kClassID, &IKSteering::RegisterClass, &IKSteering::InitializeClass, nullptr,
+                               nullptr);
+    }
+
+    // The transform that a human body bone of the humanoid drives; null when it has none.
+    static Transform* HumanBoneTransform(Animator& humanoid, int32_t humanBone)
+    {
+        const animation::AvatarConstant* avatar = humanoid.GetAvatarConstant();
+        const human::Human* human = avatar ? avatar->m_Human.Get() : nullptr;
+        const animation::SkeletonBinding* skeleton = humanoid.GetAvatarSet().skeleton;
+        if (!human || !skeleton || humanBone < 0 || humanBone >= human::kBoneCount)
+            return nullptr;
+        const int32_t humanNode = human->m_HumanBoneIndex[size_t(humanBone)];
+        if (humanNode < 0 || uint32_t(humanNode) >= avatar->m_HumanSkeletonIndexCount)
+            return nullptr;
+        const int32_t node = avatar->m_HumanSkeletonIndexArray[humanNode];
+        return node >= 0 && node < skeleton->m_NodeCount ? skeleton->m_NodeTransforms[node] : nullptr;
     }
 
     // A humanoid on the T-pose avatar, bound and drawn: one transform per avatar node below the Animator's object
@@ -353,6 +392,43 @@ TEST_F(AnimatorFrameUpdateTest, AHumanoidWhoseSecondLayerAloneHasTheIKPassHearsO
         Frame(kFrame);
         EXPECT_EQ(AnimatorMessageLog::ikLayers, std::vector<intptr_t>{1}) << frame;
     }
+}
+
+// The goals are the script's only inside the IK pass: set there, the solve brings the hand to its goal; set
+// outside, nothing is kept.
+TEST_F(AnimatorFrameUpdateTest, IKGoalsSetInTheIKPassMoveTheSolvedHandAndAreIgnoredOutsideIt)
+{
+    Animator* humanoid = MakeHumanoid();
+    ASSERT_NE(humanoid, nullptr);
+    Transform* hand = HumanBoneTransform(*humanoid, 17);     // LeftHand
+    Transform* shoulder = HumanBoneTransform(*humanoid, 13); // LeftUpperArm
+    ASSERT_TRUE(hand && shoulder);
+    Frame(kFrame);
+    const Vector3f rest = hand->GetPosition();
+    // A goal the arm reaches by bending: a fifth of the way from the hand to the shoulder.
+    IKSteering::goal = rest + (shoulder->GetPosition() - rest) * 0.2f;
+    IKSteering::turn = Quaternionf(0.0f, 0.38268343f, 0.0f, 0.92387953f);
+
+    humanoid->SetIKPositionWeight(IKSteering::kLeftHand, 1.0f);
+    humanoid->SetIKPosition(IKSteering::kLeftHand, IKSteering::goal);
+    EXPECT_FALSE(humanoid->IsInIKPass());
+    EXPECT_EQ(humanoid->GetIKPositionWeight(IKSteering::kLeftHand), 0.0f);
+    EXPECT_EQ(humanoid->GetIKPosition(IKSteering::kLeftHand), Vector3f(0.0f, 0.0f, 0.0f));
+    Frame(kFrame);
+    EXPECT_LT(Magnitude(hand->GetPosition() - rest), 1e-5f);
+
+    ASSERT_NE(AddComponent(humanoid->GetGameObject(), IKSteering::kClassID, nullptr, nullptr), nullptr);
+    Frame(kFrame);
+    EXPECT_TRUE(IKSteering::inPass);
+    EXPECT_FALSE(humanoid->IsInIKPass());
+    // The goal is in world space: the solve puts the hand there.
+    EXPECT_LT(Magnitude(hand->GetPosition() - IKSteering::goal), 1e-3f);
+    EXPECT_GT(Magnitude(hand->GetPosition() - rest), 0.05f);
+    const Quaternionf& read = IKSteering::turnRead;
+    EXPECT_NEAR(std::fabs(read.x * IKSteering::turn.x + read.y * IKSteering::turn.y + read.z * IKSteering::turn.z +
+                          read.w * IKSteering::turn.w),
+                1.0f, 1e-5f);
+    EXPECT_EQ(IKSteering::lookAt, (std::vector<float>{0.5f, 0.5f, 1.0f, 0.0f}));
 }
 
 TEST_F(AnimatorFrameUpdateTest, CullWriteBackWhileInvisibleStillMovesButLeavesTheTransforms)
@@ -587,6 +663,37 @@ TEST_F(ScriptedAnimatorFrameTest, StateBehavioursAreKnownFromTheBindingAcrossCon
     for (int frame = 1; frame <= 3; ++frame)
         Frame();
     EXPECT_FALSE(animator->HasStateMachineBehaviours());
+    EXPECT_EQ(Calls(), "");
+}
+
+// The event half-way and one at the start: the first advance fires the one at 0, and each loop both once; the
+// ranges the job collected are gone by the end of the frame.
+TEST_F(ScriptedAnimatorFrameTest, ClipEventsReachTheScriptsAsPlaybackPassesThem)
+{
+    START_SCRIPTS();
+    ASSERT_TRUE(MakeChimeClip());
+    AnimationEvent start;
+    start.functionName = "Chime";
+    m_Clip->AddEvent(start);
+    Animator* animator = MakeChimeAnimator(nullptr);
+    ASSERT_NE(animator, nullptr);
+    EXPECT_TRUE(animator->ClipsHaveEvents());
+    Frame();
+    EXPECT_EQ(Calls(), "chime;");
+    std::string heard;
+    // 1.6 seconds: the half-way event twice, the one at the start once more when the loop wraps.
+    for (int frame = 2; frame <= 48; ++frame) {
+        Frame();
+        heard += Calls();
+        EXPECT_TRUE(animator->GetCollectedAnimationEvents().empty()) << frame;
+    }
+    EXPECT_EQ(heard, "chime;chime;chime;");
+
+    // A change of the events binds the Animator anew: without events the clip is not walked for them.
+    m_Clip->SetEvents({});
+    for (int frame = 1; frame <= 30; ++frame)
+        Frame();
+    EXPECT_FALSE(animator->ClipsHaveEvents());
     EXPECT_EQ(Calls(), "");
 }
 

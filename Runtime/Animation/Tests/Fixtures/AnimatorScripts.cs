@@ -82,6 +82,13 @@ namespace AnimatorTests
                     case "targetRotation": return F(animator.targetRotation.w);
                     case "stabilizeFeet=": animator.stabilizeFeet = true; return "set";
                     case "Update": animator.Update(0.1f); return "set";
+                    case "bodyPosition": return F(animator.bodyPosition.y);
+                    case "bodyRotation=": animator.bodyRotation = Quaternion.identity; return "set";
+                    case "GetIKPosition": return F(animator.GetIKPosition(AvatarIKGoal.LeftHand).x);
+                    case "SetIKRotation": animator.SetIKRotation(AvatarIKGoal.RightFoot, Quaternion.identity); return "set";
+                    case "GetIKHintPositionWeight": return F(animator.GetIKHintPositionWeight(AvatarIKHint.LeftElbow));
+                    case "SetLookAtWeight": animator.SetLookAtWeight(1f, 0.5f, 1f, 0f, 0.5f); return "set";
+                    case "SetBoneLocalRotation": animator.SetBoneLocalRotation(HumanBodyBones.Head, Quaternion.identity); return "set";
                 }
                 return "unknown member " + member;
             }
@@ -134,6 +141,38 @@ namespace AnimatorTests
                    (animator.GetBoneTransform(HumanBodyBones.Hips) == null ? "null" : "found") + " isBone=" +
                    animator.IsBoneTransform(animator.transform) + " hierarchy=" + animator.hasTransformHierarchy +
                    " stats='" + animator.GetStats() + "'";
+        }
+
+        // Outside an IK pass (and without a human avatar) every IK member answers zero or identity and keeps nothing;
+        // a rotation that is no rotation is refused.
+        public static string DescribeIKOutsideThePass(Animator animator)
+        {
+            animator.SetIKPosition(AvatarIKGoal.LeftHand, new Vector3(1f, 2f, 3f));
+            animator.SetIKPositionWeight(AvatarIKGoal.LeftHand, 1f);
+            animator.SetIKRotationWeight(AvatarIKGoal.LeftHand, 1f);
+            animator.SetIKHintPosition(AvatarIKHint.LeftElbow, new Vector3(1f, 2f, 3f));
+            animator.SetIKHintPositionWeight(AvatarIKHint.LeftElbow, 1f);
+            animator.SetLookAtPosition(new Vector3(1f, 2f, 3f));
+            animator.SetLookAtWeight(1f);
+            animator.bodyPosition = new Vector3(1f, 2f, 3f);
+            Quaternion rotation = animator.GetIKRotation(AvatarIKGoal.RightHand);
+            Quaternion body = animator.bodyRotation;
+            string seen = "position=" + F(animator.GetIKPosition(AvatarIKGoal.LeftHand).y) + " weights=" +
+                          F(animator.GetIKPositionWeight(AvatarIKGoal.LeftHand)) + "/" +
+                          F(animator.GetIKRotationWeight(AvatarIKGoal.LeftHand)) + " hint=" +
+                          F(animator.GetIKHintPosition(AvatarIKHint.LeftElbow).y) + "/" +
+                          F(animator.GetIKHintPositionWeight(AvatarIKHint.LeftElbow)) + " rotation=" + F(rotation.w) +
+                          " body=" + F(animator.bodyPosition.y) + "/" + F(body.w);
+            try
+            {
+                animator.SetIKRotation(AvatarIKGoal.LeftHand, new Quaternion());
+                seen += " zero rotation taken";
+            }
+            catch (Exception e)
+            {
+                seen += " " + Describe(e);
+            }
+            return seen;
         }
 
         // Writes every set-up property and reads it back.

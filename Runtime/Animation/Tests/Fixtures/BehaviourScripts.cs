@@ -146,6 +146,46 @@ namespace BehaviourTests
         public void Chime() { Record.Add("chime"); }
     }
 
+    public enum Mood { Calm = 0, Lively = 3 }
+
+    // Animation event methods of every parameter kind an event can fill, and of some it cannot. Numbers are logged
+    // by integer arithmetic: the runtime's float formatting needs a native helper library.
+    public class EventListener : MonoBehaviour
+    {
+        public void Bare() { Record.Add("bare"); }
+        public void WithFloat(float value) { Record.Add("float " + (int)Math.Round(value * 100.0)); }
+        public void WithInt(int value) { Record.Add("int " + value); }
+        public void WithRefFloat(ref float value) { Record.Add("ref float " + (int)Math.Round(value * 100.0)); }
+        public string Answering(float value) { Record.Add("answering " + (int)Math.Round(value * 100.0)); return "answer"; }
+        public void WithString(string value) { Record.Add("string " + value); }
+        public void WithEnum(Mood mood) { Record.Add("enum " + mood); }
+        public void WithLight(Light light) { Record.Add(light == null ? "light null" : "light " + light.name); }
+        public void WithObject(OrbelEngine.Object value) { Record.Add(value == null ? "object null" : "object " + value.name); }
+        public void WithEvent(AnimationEvent e)
+        {
+            AnimatorClipInfo clipInfo = e.animatorClipInfo;
+            Record.Add("event " + e.functionName + " source=" + (e.isFiredByAnimator ? "animator" : e.isFiredByLegacy ? "legacy" : "none") +
+                       " time=" + (int)Math.Round(e.time * 100.0) + " float=" + (int)Math.Round(e.floatParameter * 100.0) +
+                       " int=" + e.intParameter + " string=" + e.stringParameter + " options=" + e.messageOptions +
+                       " state=" + e.animatorStateInfo.fullPathHash + " weight=" + (int)Math.Round(clipInfo.weight * 100.0) +
+                       " clip=" + (clipInfo.clip != null ? clipInfo.clip.name : "none"));
+        }
+        public void TwoParameters(int a, int b) { Record.Add("two"); }
+        public void WithArray(int[] values) { Record.Add("array"); }
+        public void Throws() { Record.Add("throws"); throw new InvalidOperationException("event failure"); }
+        public void DestroysAtOnce() { Native.DestroyImmediate(this); Record.Add("after destroy"); }
+        public static void StaticOnly() { Record.Add("static"); }
+    }
+
+    // A second receiver on the same object, and one that has the method from its base class.
+    public class SecondListener : MonoBehaviour
+    {
+        public void Bare() { Record.Add("second bare"); }
+        public void Throws() { Record.Add("second throws"); }
+    }
+
+    public class DerivedListener : EventListener {}
+
     // Takes the controller away from the playable that runs it, in the middle of its update.
     public class ControllerClearing : StateMachineBehaviour
     {

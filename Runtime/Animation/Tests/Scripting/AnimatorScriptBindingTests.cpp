@@ -101,13 +101,53 @@ protected:
     return
 
 const char* const kMembersOfEveryTable[] = {
-    "SetFloat", "GetFloatID", "SetFloatDamp", "SetBool", "GetInteger", "SetTriggerID", "IsParameterControlledByCurve",
-    "parameters", "parameterCount", "layerCount", "GetLayerName", "SetLayerWeight", "GetCurrentAnimatorStateInfo",
-    "GetAnimatorTransitionInfo", "GetCurrentAnimatorClipInfo", "IsInTransition", "HasState", "Play",
-    "CrossFadeInFixedTime", "GetBehaviours", "leftFeetBottomHeight", "isHuman", "avatarRoot", "GetBoneTransform",
-    "runtimeAnimatorController=", "speed=", "avatar=", "cullingMode", "logWarnings=", "Rebind", "isInitialized",
-    "deltaPosition", "rootRotation=", "isRootPositionOrRotationControlledByCurves", "ApplyBuiltinRootMotion",
-    "MatchTarget", "SetTarget", "targetRotation", "stabilizeFeet=", "Update",
+    "SetFloat",
+    "GetFloatID",
+    "SetFloatDamp",
+    "SetBool",
+    "GetInteger",
+    "SetTriggerID",
+    "IsParameterControlledByCurve",
+    "parameters",
+    "parameterCount",
+    "layerCount",
+    "GetLayerName",
+    "SetLayerWeight",
+    "GetCurrentAnimatorStateInfo",
+    "GetAnimatorTransitionInfo",
+    "GetCurrentAnimatorClipInfo",
+    "IsInTransition",
+    "HasState",
+    "Play",
+    "CrossFadeInFixedTime",
+    "GetBehaviours",
+    "leftFeetBottomHeight",
+    "isHuman",
+    "avatarRoot",
+    "GetBoneTransform",
+    "runtimeAnimatorController=",
+    "speed=",
+    "avatar=",
+    "cullingMode",
+    "logWarnings=",
+    "Rebind",
+    "isInitialized",
+    "deltaPosition",
+    "rootRotation=",
+    "isRootPositionOrRotationControlledByCurves",
+    "ApplyBuiltinRootMotion",
+    "MatchTarget",
+    "SetTarget",
+    "targetRotation",
+    "stabilizeFeet=",
+    "Update",
+    "bodyPosition",
+    "bodyRotation=",
+    "GetIKPosition",
+    "SetIKRotation",
+    "GetIKHintPositionWeight",
+    "SetLookAtWeight",
+    "SetBoneLocalRotation",
 };
 } // namespace
 
@@ -247,6 +287,17 @@ TEST_F(AnimatorScriptBindingTest, RootMotionAndTargetMembersReachTheBoundAnimato
               "2.00 1.00 0.25 True True | 1.00 0.00 | False True False | 0.00 1.00 0.00 0.00 0.00 0.50 0.00 False");
     EXPECT_EQ(animator->GetAvatarSet().input->m_TargetIndex, 0);
     EXPECT_FLOAT_EQ(animator->GetAvatarSet().input->m_TargetTime, 0.75f);
+}
+
+TEST_F(AnimatorScriptBindingTest, IKMembersOutsideAnIKPassKeepNothingAndAnswerNeutralValues)
+{
+    START_ANIMATOR_SCRIPTS();
+    Animator* animator = MakeAnimator();
+    BindCourtyardController(*animator);
+    ASSERT_TRUE(animator->IsInitialized());
+    EXPECT_EQ(Call("DescribeIKOutsideThePass", animator),
+              "position=0.00 weights=0.00/0.00 hint=0.00/0.00 rotation=1.00 body=0.00/1.00 "
+              "ArgumentException:Animator.SetIKRotation needs a rotation of finite, non-zero length.");
 }
 
 TEST_F(AnimatorScriptBindingTest, AnimationClassCacheIsBuiltOnceWithEveryRequiredClass)

@@ -1,3 +1,4 @@
+#include "Runtime/Animation/Evaluation/Avatar/AvatarRecords.h"
 #include "Runtime/Animation/Tests/Support/GateAnimatorFixture.h"
 #include "Runtime/Foundation/Hash/CRC32.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
@@ -66,6 +67,40 @@ TEST_F(SkinnedAnimatorBinding, BonesBindToTheOptimisedAnimatorsSkeletonThroughTh
     renderer->UnbindAnimator();
     EXPECT_FALSE(renderer->IsBoundToAnimator());
     EXPECT_TRUE(renderer->GetSkeletonIndices().empty());
+}
+
+// What the skinning of an optimised hierarchy reads: nothing with a hierarchy of transforms; the pose this frame's
+// write-back computed; before any write-back, the default pose under the root, made for the caller to free.
+TEST_F(SkinnedAnimatorBinding, TheGlobalSkeletonPoseIsTheWriteBacksOrADefaultOneTheCallerFrees)
+{
+    Animator* animator = LoadGateAnimator();
+    ASSERT_NE(animator, nullptr);
+    ASSERT_TRUE(animator->EnsureInitialized());
+    animation::AffinePose* owned = nullptr;
+    EXPECT_EQ(animator->GetGlobalSkeletonPose(owned), nullptr);
+    EXPECT_EQ(owned, nullptr);
+
+    animator->SetHasTransformHierarchy(false);
+    ASSERT_TRUE(animator->EnsureInitialized());
+    SkinnedMeshRenderer* renderer = NewBonelessRenderer(*animator, {"Bar", ""}, "Bar");
+    ASSERT_TRUE(renderer->BindToAnimator());
+    const int32_t bar = renderer->GetSkeletonIndices()[0];
+    const Vector3f gate = animator->GetGameObject().QueryTransform()->GetPosition();
+    const animation::AffinePose* pose = animator->GetGlobalSkeletonPose(owned);
+    ASSERT_NE(pose, nullptr);
+    EXPECT_EQ(pose, owned);
+    ASSERT_GT(pose->m_Count, uint32_t(bar));
+    EXPECT_NEAR(pose->m_X[0].col3.y(), gate.y, 1e-5f);
+    EXPECT_NEAR(pose->m_X[bar].col3.y(), gate.y, 1e-5f) << "the bar's default place is the gate's";
+    Animator::FreeGlobalSkeletonPose(owned);
+
+    ASSERT_EQ(animator->SetBool(static_cast<uint32_t>(Animator::StringToHash("Raise")), true), kParameterDone);
+    for (int frame = 0; frame < 50; ++frame)
+        Frame(1.0 / 30.0);
+    pose = animator->GetGlobalSkeletonPose(owned);
+    EXPECT_EQ(owned, nullptr);
+    ASSERT_EQ(pose, animator->GetAvatarSet().workspace->m_AvatarMatrices);
+    EXPECT_NEAR(pose->m_X[bar].col3.y(), gate.y + 2.0f, 1e-4f);
 }
 
 TEST_F(SkinnedAnimatorBinding, ABoneTheSkeletonLacksLeavesTheRendererUnbound)

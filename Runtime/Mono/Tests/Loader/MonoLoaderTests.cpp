@@ -54,8 +54,8 @@ protected:
 TEST_F(MonoLoaderTest, TableHoldsEveryEntryPointOnce)
 {
     const std::vector<ResolvedEntry> entries = ResolvedTable();
-    EXPECT_EQ(entries.size(), 213u);
-    EXPECT_EQ(kMonoEntryPointCount, 213);
+    EXPECT_EQ(entries.size(), 214u);
+    EXPECT_EQ(kMonoEntryPointCount, 214);
     int shimmed = 0;
     for (const ResolvedEntry& entry : entries) {
         shimmed += entry.shimmed;

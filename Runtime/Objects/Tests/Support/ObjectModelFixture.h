@@ -183,11 +183,14 @@ protected:
         EventManager::StaticInitialize();
         ManagerContext::Get().ClearAtStart();
         RegisterAllClassCallbacks();
-        RecordTestClasses();
+        RecordStandInClasses();
         RegisterAllClasses();
         ManagerContext::InitializeClassIDsEntry();
         SetObjectPersistence(&m_Persistence);
     }
+
+    // A fixture that needs real classes under the stand-ins' class IDs records those instead.
+    virtual void RecordStandInClasses() { RecordTestClasses(); }
 
     void TearDown() override
     {

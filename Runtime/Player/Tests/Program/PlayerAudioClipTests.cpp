@@ -18,15 +18,15 @@ class PlayerAudioClipTest : public PlayerSceneTest
 protected:
     fs::path Data() const { return m_Folder / "orbel-player_Data"; }
 
-    // The sample's shared assets with one more preloaded clip (path ID 3) of the given "fields".
+    // The sample's shared assets with one more preloaded clip of the given "fields".
     void WriteWithSecondClip(const char* fields)
     {
         rapidjson::Document shared = ReadSampleDescription("sharedassets0.assets");
         ASSERT_FALSE(shared.HasParseError());
         auto& allocator = shared.GetAllocator();
         rapidjson::Document clip(&allocator);
-        // Past the sample's own assets (its sound and the gate's clips).
-        constexpr int kAddedClip = 9;
+        // A path ID none of the sample's own assets has.
+        constexpr int kAddedClip = 990;
         clip.Parse((std::string(R"({ "pathID": )") + std::to_string(kAddedClip) + R"(, "class": "AudioClip", "fields": )" +
                     fields +
                     R"(, "audio": { "length": 0.25, "encoding": "pcm16", "tone": { "frequency": 660 } } })")

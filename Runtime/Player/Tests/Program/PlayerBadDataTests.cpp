@@ -46,6 +46,10 @@ constexpr int kNavMeshAreas = 16;
 constexpr int kPreloadData = 1;
 constexpr int kGateRaiseClip = 4;
 constexpr int kGateController = 5;
+// The override of the gate controller that the gate's Animator plays, and the lifting clip it plays instead of the
+// raising one.
+constexpr int kGateLiftClip = 9;
+constexpr int kGateOverride = 10;
 // The gate's avatar lies in the scene, beside the hierarchy it is built from.
 constexpr int kGateAvatar = 7809;
 // The banner below the gate: its skinned renderer (bones Gate and Bar) and its strip mesh.
@@ -251,6 +255,21 @@ void StoreTheGateAvatarsHumanScaleAsZero(rapidjson::Document& scene)
 {
     if (rapidjson::Value* avatar = GateAvatarDescription(scene))
         avatar->AddMember("uncheckedHumanScale", 0, scene.GetAllocator());
+}
+
+// The lifting clip's events as given: (time, method) pairs, a time of NaN as no number.
+void SetGateLiftEvents(rapidjson::Document& sharedAssets, std::initializer_list<std::pair<double, const char*>> events)
+{
+    auto& allocator = sharedAssets.GetAllocator();
+    rapidjson::Value list(rapidjson::kArrayType);
+    for (const auto& [time, method] : events) {
+        rapidjson::Value event(rapidjson::kObjectType);
+        event.AddMember("time", time, allocator);
+        event.AddMember("functionName", rapidjson::Value(method, allocator), allocator);
+        event.AddMember("floatParameter", 1, allocator);
+        list.PushBack(event, allocator);
+    }
+    SetField(sharedAssets, kGateLiftClip, "m_Events", std::move(list));
 }
 
 // The gate's Animator in the sample's scene.
@@ -661,6 +680,36 @@ const BadDataCase kBadDataCases[] = {
      "level0",
      "-batchmode -nolog",
      {"GateAvatar", "damaged", "m_Human.m_Scale"}},
+    // Clip events name script methods: one the keeper has only with two parameters is reported, the bar still rises.
+    {"ClipEventNamesAMethodWithTwoParameters",
+     [](const fs::path&, rapidjson::Document& sharedAssets) { SetGateLiftEvents(sharedAssets, {{0.5, "Invoke"}}); },
+     "sharedassets0.assets",
+     "-batchmode -nolog",
+     {"Failed to call AnimationEvent Invoke of class GateKeeper."},
+     false,
+     true},
+    // Stored out of order, with a time that is no number and one far outside the clip: the event in the clip's
+    // range still fires, once.
+    {"ClipEventsOutOfOrderWithATimeOfNoNumber",
+     [](const fs::path&, rapidjson::Document& sharedAssets) {
+         SetGateLiftEvents(sharedAssets, {{std::numeric_limits<double>::quiet_NaN(), "BarHalfway"},
+                                          {0.5, "BarHalfway"},
+                                          {-1e30, "BarHalfway"},
+                                          {0.25, "Missing"}});
+     },
+     "sharedassets0.assets",
+     "-batchmode -nolog",
+     {"Gate event BarHalfway at 0.50, float 1.00"},
+     true,
+     true},
+    // An override controller that names itself as its base has nothing to play: the Animator stays unbound.
+    {"OverrideControllerIsItsOwnBase",
+     [](const fs::path&, rapidjson::Document& sharedAssets) {
+         SetField(sharedAssets, kGateOverride, "m_Controller", Reference(sharedAssets, kGateOverride));
+     },
+     "sharedassets0.assets",
+     "-batchmode -nolog",
+     {"Gate", "animator", "initialized", "False"}},
     // Stored Animators load whatever their references and modes say and run as far as those allow.
     {"AnimatorControllerMissing",
      [](const fs::path&, rapidjson::Document& scene) {

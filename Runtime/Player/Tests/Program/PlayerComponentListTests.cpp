@@ -40,7 +40,7 @@ const DamagedEntryCase kDamagedEntryCases[] = {
     // above, the animator watches the renderers of its subtree.
     {"MeshFilter", 33, 5150, "Lightmaps 1 (mode 1), Block 1 uses lightmap 0"},
     {"SkinnedMeshRenderer", 137, 8210, "Banner reaches 2.00"},
-    {"Animator", 95, 7801, "Gate state Up plays GateRaise"},
+    {"Animator", 95, 7801, "Gate state Up plays GateLift"},
     // The count goes with the frame the second ends in (see the particle program test): only the line's start.
     {"ParticleSystemRenderer", 199, 7820, "Spray has "},
     // Audio: the listener and the source chain the filters among their game object's components.

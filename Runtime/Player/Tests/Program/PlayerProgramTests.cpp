@@ -419,18 +419,20 @@ TEST_F(PlayerProgramTest, TheSampleKeeperFindsMovesInvokesAndWatchesTheClock)
 
 // The gate's keeper reads the clip its field names in the shared assets: the length and rate the data writer
 // baked into it; and the clips of the controller the writer compiled, in the order its states use them. The
-// gate's Animator has bound that controller by the keeper's Start, and the parameter the keeper sets in its tenth
-// frame takes the controller's state machine to "Up"; the Animator then plays the rising clip onto the bar, which
-// climbs to the top (the run waits for it). The banner skinned to the gate and the bar has stretched with it: the
-// top of its bounds, which follow its bones every frame, is the bar's height.
+// gate's Animator has bound an override of that controller by the keeper's Start, and the parameter the keeper sets
+// in its tenth frame takes the state machine to "Up", which plays the override's lifting clip; the bar climbs to the
+// top (the run waits for it), and half-way up the clip's event calls the keeper's method with its float. The banner
+// skinned to the gate and the bar has stretched with it: the top of its bounds, which follow its bones every frame, is
+// the bar's height.
 static void ExpectTheGateRaised(const RunResult& result)
 {
     EXPECT_EQ(result.exitCode, 0) << result.output;
     size_t previous = 0;
     for (const char* line :
          {"Gate clip GateRaise lasts 1.00 s at 60 fps\n", "Gate controller plays GateDown, GateRaise\n",
-          "Gate animator enabled True, initialized True, watched by Main Camera\n", "Gate state Up plays GateRaise\n",
-          "Gate bar at height ", "Gate bar reached 2.00\n", "Banner reaches 2.00\n"}) {
+          "Gate animator enabled True, initialized True, watched by Main Camera\n", "Gate state Up plays GateLift\n",
+          "Gate bar at height ", "Gate event BarHalfway at 0.50, float 1.00\n", "Gate bar reached 2.00\n",
+          "Banner reaches 2.00\n"}) {
         const size_t at = result.output.find(line, previous);
         EXPECT_NE(at, std::string::npos) << line << "\n" << result.output;
         if (at != std::string::npos)
@@ -446,7 +448,11 @@ static void ExpectTheGateRaised(const RunResult& result)
         last = height;
     }
     EXPECT_GE(heights, 2) << result.output;
-    for (const char* fault : {"does not exist", "muscle clip", "damaged", "Mismatched serialization", "out of memory"})
+    // Once: the clip plays to its end without looping.
+    const size_t event = result.output.find("Gate event ");
+    EXPECT_EQ(result.output.find("Gate event ", event + 1), std::string::npos) << result.output;
+    for (const char* fault : {"does not exist", "muscle clip", "damaged", "Mismatched serialization", "out of memory",
+                              "Failed to call AnimationEvent"})
         EXPECT_EQ(result.output.find(fault), std::string::npos) << fault << "\n" << result.output;
 }
 

@@ -136,5 +136,19 @@ TEST_F(AnimationClipFileReading, WriteFuzzSeedsWhenAsked)
         ASSERT_TRUE(WriteObjectToBuffer(*clip, bytes, swapped ? uint32_t(kSwapByteOrder) : 0u));
         WriteFuzzSeed(folder, swapped ? "datawriter-gate-raise-swapped" : "datawriter-gate-raise-native", bytes);
     }
+    // And the lifting clip with its events, which the program fires.
+    std::vector<AnimationEvent> events(2);
+    events[0].time = 0.5f;
+    events[0].functionName = "BarHalfway";
+    events[0].floatParameter = 1.0f;
+    events[1].time = 0.0f;
+    events[1].functionName = "Start";
+    clip->SetName("GateLift");
+    clip->SetEvents(events);
+    for (bool swapped : {false, true}) {
+        dynamic_array<uint8_t> bytes(kMemSerialization);
+        ASSERT_TRUE(WriteObjectToBuffer(*clip, bytes, swapped ? uint32_t(kSwapByteOrder) : 0u));
+        WriteFuzzSeed(folder, swapped ? "datawriter-gate-lift-swapped" : "datawriter-gate-lift-native", bytes);
+    }
 }
 } // namespace

@@ -1,6 +1,7 @@
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/Assets/AnimationClip.h"
 #include "Runtime/Animation/Assets/AnimatorController.h"
+#include "Runtime/Animation/Assets/AnimatorOverrideController.h"
 #include "Runtime/Animation/Evaluation/Controller/ControllerConstant.h"
 #include "Runtime/Foundation/Hash/CRC32.h"
 #include "Runtime/Foundation/Tests/Support/FuzzSeeds.h"
@@ -124,6 +125,18 @@ TEST_F(AnimatorControllerFileReading, WriteFuzzSeedsWhenAsked)
         ASSERT_TRUE(WriteObjectToBuffer(*controller, bytes, swapped ? uint32_t(kSwapByteOrder) : 0u));
         WriteFuzzSeed(folder, swapped ? "datawriter-gate-controller-swapped" : "datawriter-gate-controller-native",
                       bytes);
+    }
+    // And the override of it: its stored form is its base and its pairs.
+    auto* wrapper = Produce<AnimatorOverrideController>();
+    wrapper->SetName("GateOverride");
+    wrapper->SetController(controller);
+    controller->AwakeAfterLoad(0);
+    wrapper->SetClip(raise, down, true);
+    ASSERT_EQ(wrapper->GetClipTable().size(), 1u);
+    for (bool swapped : {false, true}) {
+        dynamic_array<uint8_t> bytes(kMemSerialization);
+        ASSERT_TRUE(WriteObjectToBuffer(*wrapper, bytes, swapped ? uint32_t(kSwapByteOrder) : 0u));
+        WriteFuzzSeed(folder, swapped ? "datawriter-gate-override-swapped" : "datawriter-gate-override-native", bytes);
     }
 }
 } // namespace

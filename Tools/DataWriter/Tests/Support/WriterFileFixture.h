@@ -26,4 +26,19 @@ protected:
         AssetFileManagerTest::SetUp();
         return written;
     }
+
+    // Writes the file into the test's folder under the name and loads all of it as the player does; false, with
+    // the test failed, when any step does not work.
+    bool WriteAndIntegrate(const std::string& description, const std::string& file)
+    {
+        std::vector<uint8_t> bytes;
+        std::string error;
+        if (!Write(description, bytes, error) || !WriteBytesToFile(bytes, (m_Folder / file).c_str(), error)) {
+            ADD_FAILURE() << error;
+            return false;
+        }
+        const int loaded = m_Manager->LoadWholeFileAndIntegrate(EngineString(file.c_str()));
+        EXPECT_EQ(loaded, 0) << file;
+        return loaded == 0;
+    }
 };
