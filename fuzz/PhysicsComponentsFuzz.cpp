@@ -443,16 +443,6 @@ WheelFuzzParameters TakeWheelParameters(FuzzInput& input)
     return parameters;
 }
 
-GameObject& PlacedObject(const Vector3f& position)
-{
-    auto* gameObject = Make<GameObject>(GameObject::kClassID);
-    auto* transform = Make<Transform>(Transform::kClassID);
-    gameObject->AddComponentInternal(transform);
-    transform->SetPosition(position);
-    gameObject->Activate();
-    return *gameObject;
-}
-
 // The ground the wheels stand on, made once.
 void MakeWheelGroundOnce()
 {
@@ -460,7 +450,7 @@ void MakeWheelGroundOnce()
     if (s_Made)
         return;
     s_Made = true;
-    GameObject& ground = PlacedObject(Vector3f(0, -0.5f, 0));
+    GameObject& ground = Placed("Wheel ground", Vector3f(0, -0.5f, 0));
     auto* box = Make<BoxCollider>(BoxCollider::kClassID);
     ground.AddComponentInternal(box);
     box->SetSize(Vector3f(100, 1, 100));
@@ -472,11 +462,6 @@ void MakeWheelGroundOnce()
 float NearCentre(float v)
 {
     return std::isfinite(v) ? std::fmod(v, 1000.0f) : v;
-}
-
-void CheckFinite(const Vector3f& v)
-{
-    Check(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z));
 }
 
 void CheckWheelResults(const Rigidbody& body)
@@ -498,7 +483,7 @@ void ExerciseWheel(Object& object, const WheelFuzzParameters& parameters)
 {
     auto* stored = static_cast<WheelCollider*>(&object);
     MakeWheelGroundOnce();
-    GameObject& chassis = PlacedObject(Vector3f(0, 0.8f, 0));
+    GameObject& chassis = Placed("Cart", Vector3f(0, 0.8f, 0));
     auto* body = Make<Rigidbody>(Rigidbody::kClassID);
     auto* box = Make<BoxCollider>(BoxCollider::kClassID);
     chassis.AddComponentInternal(body);
@@ -511,7 +496,7 @@ void ExerciseWheel(Object& object, const WheelFuzzParameters& parameters)
     std::vector<GameObject*> children;
     std::vector<WheelCollider*> wheels;
     for (int i = 0; i < count; ++i) {
-        GameObject& child = PlacedObject(Vector3f(0, 0, 0));
+        GameObject& child = Placed("Wheel", Vector3f(0, 0, 0));
         child.QueryTransform()->SetParent(chassis.QueryTransform());
         child.QueryTransform()->SetLocalPosition(Vector3f((i % 2) ? 0.6f : -0.6f, -0.2f, 0.8f - 0.4f * (i / 2)));
         if (i == 0)
