@@ -271,7 +271,7 @@ GameObject& Placed(const char* name, const Vector3f& position)
     return *gameObject;
 }
 
-// The ground the controllers stand on, made once.
+// The ground the controllers and the wheels stand on, made once.
 void MakeGroundOnce()
 {
     static bool s_Made = false;
@@ -279,8 +279,10 @@ void MakeGroundOnce()
         return;
     s_Made = true;
     GameObject& ground = Placed("Ground", Vector3f(0, -0.5f, 0));
-    ground.AddComponentInternal(Make<BoxCollider>(BoxCollider::kClassID));
-    static_cast<BoxCollider*>(ground.FindComponentDerivedFrom(Collider::kClassID))->SetSize(Vector3f(50, 1, 50));
+    auto* box = Make<BoxCollider>(BoxCollider::kClassID);
+    ground.AddComponentInternal(box);
+    box->SetSize(Vector3f(100, 1, 100));
+    box->AwakeAfterLoad(kAwakeActivation);
 }
 
 // The trees' prototype, made once: a trunk capsule, a crown sphere, a box and a mesh collider the terrain cannot
@@ -443,20 +445,6 @@ WheelFuzzParameters TakeWheelParameters(FuzzInput& input)
     return parameters;
 }
 
-// The ground the wheels stand on, made once.
-void MakeWheelGroundOnce()
-{
-    static bool s_Made = false;
-    if (s_Made)
-        return;
-    s_Made = true;
-    GameObject& ground = Placed("Wheel ground", Vector3f(0, -0.5f, 0));
-    auto* box = Make<BoxCollider>(BoxCollider::kClassID);
-    ground.AddComponentInternal(box);
-    box->SetSize(Vector3f(100, 1, 100));
-    box->AwakeAfterLoad(kAwakeActivation);
-}
-
 // A centre of mass within a kilometre of its body (far enough to leave every wheel polygon): one many orders of
 // magnitude farther off is beyond what the body's single-precision step keeps finite, wheels or none.
 float NearCentre(float v)
@@ -482,7 +470,7 @@ void CheckWheelResults(const Rigidbody& body)
 void ExerciseWheel(Object& object, const WheelFuzzParameters& parameters)
 {
     auto* stored = static_cast<WheelCollider*>(&object);
-    MakeWheelGroundOnce();
+    MakeGroundOnce();
     GameObject& chassis = Placed("Cart", Vector3f(0, 0.8f, 0));
     auto* body = Make<Rigidbody>(Rigidbody::kClassID);
     auto* box = Make<BoxCollider>(BoxCollider::kClassID);
