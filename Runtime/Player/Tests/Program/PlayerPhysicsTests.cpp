@@ -118,6 +118,45 @@ TEST_F(PlayerPhysicsTest, TheSamplesPuckIsPushedAndLandsOnTheLedgeOnce)
     EXPECT_NEAR(std::strtod(result.output.c_str() + at + landed.size(), nullptr), 7.0, 0.3) << result.output;
 }
 
+// The puck's body interpolates or extrapolates: while it falls its frames draw it off the body's step pose, once
+// reported. Without a smoothing mode (or with a stored mode that is none) the transform is the body's pose.
+TEST_F(PlayerPhysicsTest, TheSamplesPuckIsDrawnBetweenFixedStepsWhileItFalls)
+{
+    constexpr int64_t kPuckBody = 7904;
+    struct Case
+    {
+        int mode;
+        bool drawnBetween;
+    };
+    const Case cases[] = {{1, true}, {2, true}, {0, false}, {9, false}};
+    const std::string drawn = "Puck drawn between fixed steps: True";
+    const std::string landed = "Puck landed on Ledge at ";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        rapidjson::Document scene = ReadSampleDescription("level0");
+        ASSERT_FALSE(scene.HasParseError());
+        SetField(scene, kPuckBody, "m_Interpolate", rapidjson::Value(c.mode));
+        std::filesystem::remove_all(m_Folder / "orbel-player_Data");
+        CopySampleData();
+        WriteDataFile("level0", scene);
+        if (HasFatalFailure())
+            return;
+        const RunResult result = RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
+        ExpectCleanRun(result);
+        const size_t at = result.output.find(drawn);
+        const size_t landing = result.output.find(landed);
+        ASSERT_NE(landing, std::string::npos) << result.output;
+        EXPECT_NEAR(std::strtod(result.output.c_str() + landing + landed.size(), nullptr), 7.0, 0.3) << result.output;
+        if (!c.drawnBetween) {
+            EXPECT_EQ(at, std::string::npos) << result.output;
+            continue;
+        }
+        ASSERT_NE(at, std::string::npos) << result.output;
+        EXPECT_LT(at, landing);
+        EXPECT_EQ(result.output.find(drawn, at + 1), std::string::npos) << "once";
+    }
+}
+
 TEST_F(PlayerPhysicsTest, DamagedBodyAndColliderValuesNeverReachTheKit)
 {
     rapidjson::Document scene = ReadSampleDescription("level0");
