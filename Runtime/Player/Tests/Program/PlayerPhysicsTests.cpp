@@ -157,6 +157,60 @@ TEST_F(PlayerPhysicsTest, TheSamplesPuckIsDrawnBetweenFixedStepsWhileItFalls)
     }
 }
 
+// The skater's script moves its body over one step, teleports it past the world's edge and to no number, and spins
+// it: a dynamic or kinematic body, or one stored with damaged values, each gives its lines.
+TEST_F(PlayerPhysicsTest, TheSamplesSkaterIsMovedTeleportedAndSpunByItsScript)
+{
+    constexpr int64_t kSkaterBody = 22104;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case
+    {
+        const char* name;
+        std::function<void(rapidjson::Value&, rapidjson::Document::AllocatorType&)> change;
+        const char* spin;
+    };
+    const Case cases[] = {
+        {"as stored", [](rapidjson::Value&, rapidjson::Document::AllocatorType&) {},
+         "Skater spins at 28.65 degrees per second"},
+        // Torques do not act on kinematic bodies; moves and teleports do.
+        {"kinematic",
+         [](rapidjson::Value& body, rapidjson::Document::AllocatorType& a) {
+             body.AddMember("m_IsKinematic", true, a);
+         },
+         "Skater spins at 0.00 degrees per second"},
+        {"damaged",
+         [nan](rapidjson::Value& body, rapidjson::Document::AllocatorType& a) {
+             body["m_AngularDrag"].SetDouble(nan);
+             body.AddMember("m_Mass", -5.0, a);
+             body.AddMember("m_Interpolate", 9, a);
+         },
+         "Skater spins at 28.65 degrees per second"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rapidjson::Document scene = ReadSampleDescription("level0");
+        ASSERT_FALSE(scene.HasParseError());
+        c.change(FieldsOf(scene, kSkaterBody), scene.GetAllocator());
+        std::filesystem::remove_all(m_Folder / "orbel-player_Data");
+        CopySampleData();
+        WriteDataFile("level0", scene);
+        if (HasFatalFailure())
+            return;
+        const RunResult result = RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
+        ExpectCleanRun(result);
+        const char* const lines[] = {"Skater moved to (-29.00, 12.00), velocity (0.00, 0.00)\n",
+                                     "Invalid argument: 2D physics refused a position or angle that is not finite",
+                                     "Skater teleported to (1000000.00, 12.00)\n", c.spin,
+                                     "Skater transform at x 1000000.00\n"};
+        size_t previous = 0;
+        for (const char* line : lines) {
+            const size_t at = result.output.find(line, previous);
+            ASSERT_NE(at, std::string::npos) << line << "\n" << result.output;
+            previous = at;
+        }
+    }
+}
+
 TEST_F(PlayerPhysicsTest, DamagedBodyAndColliderValuesNeverReachTheKit)
 {
     rapidjson::Document scene = ReadSampleDescription("level0");
