@@ -112,7 +112,7 @@ void Physics2DManager::InterpolatePoses(double now, double lastFixedTime, float 
     // the current pose.
     const double elapsedTime = now - lastFixedTime;
     float t = fixedDeltaTime > 0.0f ? static_cast<float>(elapsedTime / fixedDeltaTime) : 1.0f;
-    t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+    t = !(t >= 0.0f) ? 0.0f : (t > 1.0f ? 1.0f : t);
     const float elapsed = static_cast<float>(elapsedTime);
     m_InterpolationList.ForEach<RigidbodyInterpolation2D>([&](RigidbodyInterpolation2D& record) {
         Rigidbody2D& body = *record.owner;
@@ -138,6 +138,10 @@ void Physics2DManager::InterpolatePoses(double now, double lastFixedTime, float 
                            : Normalize(Quaternionf(0, 0, std::sin(half), std::cos(half)) * record.currentRotation);
         }
         position.z = transform->GetPosition().z;
+        // A pose that overflowed (extreme times or velocities) is not drawn.
+        if (!std::isfinite(position.x) || !std::isfinite(position.y) || !std::isfinite(rotation.x) ||
+            !std::isfinite(rotation.y) || !std::isfinite(rotation.z) || !std::isfinite(rotation.w))
+            return;
         record.writing = true;
         transform->SetPositionAndRotation(position, rotation);
         record.writtenPosition = position;
