@@ -2,11 +2,12 @@ using OrbelEngine;
 
 namespace Sample
 {
-    // The sample's skater, a 2D body without gravity: carried one unit by a move over one fixed step, teleported
-    // past the world's edge (kept at a million units), a teleport to no number refused, then spun by a torque
-    // impulse. Each step's outcome is one line.
+    // The sample's skater, a 2D body without gravity: carried one unit by a move over one fixed step, teleported to
+    // x = teleportX (past the world's edge it is kept at a million units; no number is refused), then spun by a
+    // torque impulse. Each step's outcome is one line.
     public class Skater : MonoBehaviour
     {
+        public float teleportX = 1e7f;
         int m_Step;
 
         static string Pair(Vector2 v)
@@ -27,10 +28,8 @@ namespace Sample
             else if (m_Step == 1)
             {
                 Debug.Log("Skater moved to " + Pair(body.position) + ", velocity " + Pair(body.velocity), this);
-                Vector2 far; far.x = 1e7f; far.y = body.position.y;
+                Vector2 far; far.x = teleportX; far.y = body.position.y;
                 body.position = far;
-                Vector2 nowhere; nowhere.x = float.NaN; nowhere.y = 0f;
-                body.position = nowhere;
                 Debug.Log("Skater teleported to " + Pair(body.position), this);
                 body.AddTorque(0.5f, ForceMode2D.Impulse);
                 Debug.Log("Skater spins at " + Figures.Hundredths(body.angularVelocity) + " degrees per second", this);

@@ -345,6 +345,10 @@ TEST_F(Rigidbody2DInterpolationTest, ExtrapolatingBodiesAreDrawnAheadByTheirVelo
     Manager().InterpolatePoses(1.01, 1.0, kStep);
     EXPECT_NEAR(QuaternionToAngle2D(TransformOfBody(body).GetRotation()) / kDeg,
                 QuaternionToAngle2D(rotation) / kDeg + 0.9f, 1e-3f);
+    // A time so far ahead that the pose overflows draws nothing.
+    const Vector3f before = TransformOfBody(body).GetPosition();
+    Manager().InterpolatePoses(1e300, 1.0, kStep);
+    EXPECT_EQ(TransformOfBody(body).GetPosition(), before);
 }
 
 TEST_F(Rigidbody2DInterpolationTest, SleepingAndInactiveBodiesStayAsWrittenAndAnEmptyListTouchesNothing)

@@ -157,40 +157,47 @@ TEST_F(PlayerPhysicsTest, TheSamplesPuckIsDrawnBetweenFixedStepsWhileItFalls)
     }
 }
 
-// The skater's script moves its body over one step, teleports it past the world's edge and to no number, and spins
-// it: a dynamic or kinematic body, or one stored with damaged values, each gives its lines.
+// The skater's script moves its body over one step, teleports it and spins it: past the world's edge it stays at a
+// million units, a teleport to no number is refused and the body stays; a kinematic body takes no torque, and one
+// stored with damaged values behaves as the sample's.
 TEST_F(PlayerPhysicsTest, TheSamplesSkaterIsMovedTeleportedAndSpunByItsScript)
 {
     constexpr int64_t kSkaterBody = 22104;
+    constexpr int64_t kSkaterScript = 22103;
     const double nan = std::numeric_limits<double>::quiet_NaN();
+    using Allocator = rapidjson::Document::AllocatorType;
     struct Case
     {
         const char* name;
-        std::function<void(rapidjson::Value&, rapidjson::Document::AllocatorType&)> change;
-        const char* spin;
+        std::function<void(rapidjson::Value& body, rapidjson::Value& script, Allocator&)> change;
+        std::vector<std::string> lines;
     };
+    const std::string moved = "Skater moved to (-29.00, 12.00), velocity (0.00, 0.00)\n";
+    const std::string spins = "Skater spins at 28.65 degrees per second\n";
+    const std::vector<std::string> edge = {moved, "Skater teleported to (1000000.00, 12.00)\n", spins,
+                                           "Skater transform at x 1000000.00\n"};
     const Case cases[] = {
-        {"as stored", [](rapidjson::Value&, rapidjson::Document::AllocatorType&) {},
-         "Skater spins at 28.65 degrees per second"},
-        // Torques do not act on kinematic bodies; moves and teleports do.
+        {"as stored", [](rapidjson::Value&, rapidjson::Value&, Allocator&) {}, edge},
         {"kinematic",
-         [](rapidjson::Value& body, rapidjson::Document::AllocatorType& a) {
-             body.AddMember("m_IsKinematic", true, a);
-         },
-         "Skater spins at 0.00 degrees per second"},
+         [](rapidjson::Value& body, rapidjson::Value&, Allocator& a) { body.AddMember("m_IsKinematic", true, a); },
+         {moved, "Skater teleported to (1000000.00, 12.00)\n", "Skater spins at 0.00 degrees per second\n"}},
         {"damaged",
-         [nan](rapidjson::Value& body, rapidjson::Document::AllocatorType& a) {
+         [nan](rapidjson::Value& body, rapidjson::Value&, Allocator& a) {
              body["m_AngularDrag"].SetDouble(nan);
              body.AddMember("m_Mass", -5.0, a);
              body.AddMember("m_Interpolate", 9, a);
          },
-         "Skater spins at 28.65 degrees per second"},
+         edge},
+        {"no number",
+         [nan](rapidjson::Value&, rapidjson::Value& script, Allocator&) { script["teleportX"].SetDouble(nan); },
+         {moved, "Invalid argument: 2D physics refused a position or angle that is not finite",
+          "Skater teleported to (-29.00, 12.00)\n", spins, "Skater transform at x -29.00\n"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         rapidjson::Document scene = ReadSampleDescription("level0");
         ASSERT_FALSE(scene.HasParseError());
-        c.change(FieldsOf(scene, kSkaterBody), scene.GetAllocator());
+        c.change(FieldsOf(scene, kSkaterBody), FieldsOf(scene, kSkaterScript), scene.GetAllocator());
         std::filesystem::remove_all(m_Folder / "orbel-player_Data");
         CopySampleData();
         WriteDataFile("level0", scene);
@@ -198,12 +205,8 @@ TEST_F(PlayerPhysicsTest, TheSamplesSkaterIsMovedTeleportedAndSpunByItsScript)
             return;
         const RunResult result = RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
         ExpectCleanRun(result);
-        const char* const lines[] = {"Skater moved to (-29.00, 12.00), velocity (0.00, 0.00)\n",
-                                     "Invalid argument: 2D physics refused a position or angle that is not finite",
-                                     "Skater teleported to (1000000.00, 12.00)\n", c.spin,
-                                     "Skater transform at x 1000000.00\n"};
         size_t previous = 0;
-        for (const char* line : lines) {
+        for (const std::string& line : c.lines) {
             const size_t at = result.output.find(line, previous);
             ASSERT_NE(at, std::string::npos) << line << "\n" << result.output;
             previous = at;
