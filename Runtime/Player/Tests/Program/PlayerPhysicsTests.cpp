@@ -25,6 +25,17 @@ protected:
                 object.AddMember("fields", fields, managers.GetAllocator());
     }
 
+    // The scene written over a fresh copy of the sample's data (earlier runs of a test leave nothing behind), run.
+    RunResult RunWithFreshScene(const rapidjson::Document& scene)
+    {
+        std::filesystem::remove_all(m_Folder / "orbel-player_Data");
+        CopySampleData();
+        WriteDataFile("level0", scene);
+        if (HasFatalFailure())
+            return {};
+        return RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
+    }
+
     RunResult RunWithManagers(const rapidjson::Document& managers)
     {
         CopySampleData();
@@ -136,12 +147,9 @@ TEST_F(PlayerPhysicsTest, TheSamplesPuckIsDrawnBetweenFixedStepsWhileItFalls)
         rapidjson::Document scene = ReadSampleDescription("level0");
         ASSERT_FALSE(scene.HasParseError());
         SetField(scene, kPuckBody, "m_Interpolate", rapidjson::Value(c.mode));
-        std::filesystem::remove_all(m_Folder / "orbel-player_Data");
-        CopySampleData();
-        WriteDataFile("level0", scene);
+        const RunResult result = RunWithFreshScene(scene);
         if (HasFatalFailure())
             return;
-        const RunResult result = RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
         ExpectCleanRun(result);
         const size_t at = result.output.find(drawn);
         const size_t landing = result.output.find(landed);
@@ -198,12 +206,9 @@ TEST_F(PlayerPhysicsTest, TheSamplesSkaterIsMovedTeleportedAndSpunByItsScript)
         rapidjson::Document scene = ReadSampleDescription("level0");
         ASSERT_FALSE(scene.HasParseError());
         c.change(FieldsOf(scene, kSkaterBody), FieldsOf(scene, kSkaterScript), scene.GetAllocator());
-        std::filesystem::remove_all(m_Folder / "orbel-player_Data");
-        CopySampleData();
-        WriteDataFile("level0", scene);
+        const RunResult result = RunWithFreshScene(scene);
         if (HasFatalFailure())
             return;
-        const RunResult result = RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
         ExpectCleanRun(result);
         size_t previous = 0;
         for (const std::string& line : c.lines) {
@@ -319,13 +324,9 @@ TEST_F(PlayerPhysicsTest, ASolidOrDisabledSensorIsNeverEntered)
         rapidjson::Document scene = ReadSampleDescription("level0");
         ASSERT_FALSE(scene.HasParseError());
         c.damage(FieldsOf(scene, kSensorBox));
-        // Each case on a fresh copy of the sample's data.
-        std::filesystem::remove_all(m_Folder / "orbel-player_Data");
-        CopySampleData();
-        WriteDataFile("level0", scene);
+        const RunResult result = RunWithFreshScene(scene);
         if (HasFatalFailure())
             return;
-        const RunResult result = RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
         ExpectCleanRun(result);
         EXPECT_NE(result.output.find(c.expected), std::string::npos) << result.output;
         EXPECT_EQ(result.output.find("Crate entered Sensor"), std::string::npos) << result.output;
