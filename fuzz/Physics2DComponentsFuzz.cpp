@@ -1,10 +1,13 @@
 // Reads a Rigidbody2D, BoxCollider2D or CircleCollider2D (chosen by the first input byte) from arbitrary bytes in
 // both byte orders, repairs it as the loader does, copies it onto the same component of a live object above a
 // ground box and steps the world ten times. Whatever was read, the stored values stay in their ranges and the
-// body's pose stays finite.
+// body's pose stays finite. The fourth choice drives a live interpolating body's motion operations (forces,
+// torques, velocities, teleports, moves, root motion, frame conversions) and the per-frame pass with the input's
+// numbers (NaN, infinities, huge values): its pose, velocities and drawn transform stay finite.
 #include "fuzz/FuzzSupport.h"
 
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Objects/AnimatorMoveRecord.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/TransferUtility.h"
@@ -15,6 +18,7 @@
 #include "Runtime/Physics2D/Rigidbody2D.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 void Check(bool condition)
@@ -29,6 +33,7 @@ bool InRange(float value, float low, float high)
 }
 
 GameObject* g_Puck = nullptr;
+GameObject* g_Skater = nullptr;
 
 void StartSceneOnce()
 {
@@ -43,6 +48,10 @@ void StartSceneOnce()
     static_cast<BoxCollider2D*>(ground->FindComponentExactClass(BoxCollider2D::kClassID))->SetSize(Vector2f(10, 1));
     g_Puck = CreateGameObjectWithComponents("Puck", "Transform", "Rigidbody2D", "BoxCollider2D", "CircleCollider2D",
                                             nullptr);
+    // Interpolating before the first step, so that the step links it into the interpolation list.
+    g_Skater = CreateGameObjectWithComponents("Skater", "Transform", "Rigidbody2D", "CircleCollider2D", nullptr);
+    g_Skater->QueryTransform()->SetPosition(Vector3f(3, 2, 5));
+    static_cast<Rigidbody2D*>(g_Skater->FindComponentExactClass(Rigidbody2D::kClassID))->SetInterpolation(1);
 }
 
 template <typename T> T& LiveComponent()
@@ -86,6 +95,123 @@ template <typename T> void ExerciseCollider(T& stored)
     CopySerialized(stored, LiveComponent<T>());
     StepAndCheck();
 }
+bool Finite2(const Vector2f& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y);
+}
+
+float TakeFloat(const uint8_t*& data, size_t& size)
+{
+    float value = 0.0f;
+    if (size >= sizeof(value)) {
+        std::memcpy(&value, data, sizeof(value));
+        data += sizeof(value);
+        size -= sizeof(value);
+    } else {
+        size = 0;
+    }
+    return value;
+}
+
+void CheckSkater(Rigidbody2D& body)
+{
+    b2Body* handle = body.GetBody();
+    Check(handle != nullptr);
+    Check(Finite2(Box2DBackend::GetPosition(*handle)) && std::isfinite(Box2DBackend::GetAngle(*handle)));
+    Check(Finite2(Box2DBackend::GetLinearVelocity(*handle)) &&
+          std::isfinite(Box2DBackend::GetAngularVelocity(*handle)));
+    Check(Finite2(body.GetVelocity()) && std::isfinite(body.GetAngularVelocity()));
+}
+
+void ExerciseMotion(const uint8_t* data, size_t size)
+{
+    Rigidbody2D& body = *static_cast<Rigidbody2D*>(g_Skater->FindComponentExactClass(Rigidbody2D::kClassID));
+    Transform& transform = *g_Skater->QueryTransform();
+    while (size > 0) {
+        const uint8_t op = *data++;
+        --size;
+        const float a = TakeFloat(data, size), b = TakeFloat(data, size), c = TakeFloat(data, size);
+        const int mode = op >> 7;
+        switch (op % 20) {
+        case 0:
+            body.AddForce(Vector2f(a, b), mode);
+            break;
+        case 1:
+            body.AddRelativeForce(Vector2f(a, b), mode);
+            break;
+        case 2:
+            body.AddForceAtPosition(Vector2f(a, b), Vector2f(c, a), mode);
+            break;
+        case 3:
+            body.AddTorque(a, mode);
+            break;
+        case 4:
+            body.SetVelocity(Vector2f(a, b));
+            break;
+        case 5:
+            body.SetAngularVelocity(a);
+            break;
+        case 6:
+            body.SetPosition(Vector2f(a, b));
+            break;
+        case 7:
+            body.SetRotation(a);
+            break;
+        case 8:
+            body.MovePosition(Vector2f(a, b));
+            break;
+        case 9:
+            body.MoveRotation(a);
+            break;
+        case 10:
+            body.SetIsKinematic(mode != 0);
+            break;
+        case 11: {
+            AnimatorMoveRecord record;
+            record.deltaPosition = Vector3f(a, b, c);
+            record.rotation = Quaternionf(0, 0, a, b);
+            record.gravityWeight = c;
+            body.ApplyRootMotion(record, b);
+            break;
+        }
+        case 12:
+            body.SetInterpolation(1 + mode);
+            break;
+        case 13:
+            GetPhysics2DManager()->InterpolatePoses(a, b, c);
+            break;
+        case 14:
+            body.SetAsleep(mode != 0);
+            break;
+        case 15:
+            body.SetFreezeRotation(mode != 0);
+            break;
+        default: {
+            // The conversions answer something for every input; a step follows.
+            const Vector2f p(a, b);
+            (void)body.GetPoint(p);
+            (void)body.GetRelativePointVelocity(p);
+            GetPhysics2DModuleInterface()->FixedStep();
+            break;
+        }
+        }
+        CheckSkater(body);
+    }
+    for (int i = 0; i < 3; ++i)
+        GetPhysics2DModuleInterface()->FixedStep();
+    GetPhysics2DManager()->InterpolatePoses(1.01, 1.0, 0.02f);
+    CheckSkater(body);
+    const Vector3f drawn = transform.GetPosition();
+    Check(std::isfinite(drawn.x) && std::isfinite(drawn.y) && drawn.z == 5.0f);
+    // Back to rest for the next input.
+    body.SetIsKinematic(false);
+    body.SetFreezeRotation(false);
+    body.SetInterpolation(1);
+    transform.SetPositionAndRotation(Vector3f(3, 2, 5), Quaternionf::Identity());
+    body.SetVelocity(Vector2f());
+    body.SetAngularVelocity(0);
+    GetPhysics2DModuleInterface()->FixedStep();
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -94,7 +220,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     StartSceneOnce();
     if (size < 1)
         return 0;
-    switch (data[0] % 3) {
+    switch (data[0] % 4) {
     case 0:
         ReadObjectInBothByteOrders<Rigidbody2D>(Rigidbody2D::kClassID, data + 1, size - 1, ExerciseBody);
         break;
@@ -102,9 +228,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ReadObjectInBothByteOrders<BoxCollider2D>(BoxCollider2D::kClassID, data + 1, size - 1,
                                                   ExerciseCollider<BoxCollider2D>);
         break;
-    default:
+    case 2:
         ReadObjectInBothByteOrders<CircleCollider2D>(CircleCollider2D::kClassID, data + 1, size - 1,
                                                      ExerciseCollider<CircleCollider2D>);
+        break;
+    default:
+        ExerciseMotion(data + 1, size - 1);
         break;
     }
     return 0;

@@ -75,8 +75,21 @@ namespace OrbelEngine
             [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
 
+        // Setting teleports the body; its transform follows at the next fixed step.
+        public Vector2 position
+        {
+            get { Vector2 value; INTERNAL_get_position(out value); return value; }
+            set { INTERNAL_set_position(ref value); }
+        }
+        // Degrees per second.
+        public extern float angularVelocity { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+
+        // Carries the body to the position over the next fixed step.
+        public void MovePosition(Vector2 position) { INTERNAL_CALL_MovePosition(this, ref position); }
         public void AddForce(Vector2 force) { INTERNAL_CALL_AddForce(this, ref force, ForceMode2D.Force); }
         public void AddForce(Vector2 force, ForceMode2D mode) { INTERNAL_CALL_AddForce(this, ref force, mode); }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void AddTorque(float torque, ForceMode2D mode);
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern bool IsSleeping();
         [MethodImpl(MethodImplOptions.InternalCall)]
@@ -86,6 +99,12 @@ namespace OrbelEngine
         extern void INTERNAL_get_velocity(out Vector2 value);
         [MethodImpl(MethodImplOptions.InternalCall)]
         extern void INTERNAL_set_velocity(ref Vector2 value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void INTERNAL_get_position(out Vector2 value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void INTERNAL_set_position(ref Vector2 value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_MovePosition(Rigidbody2D self, ref Vector2 position);
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern void INTERNAL_CALL_AddForce(Rigidbody2D self, ref Vector2 force, ForceMode2D mode);
     }

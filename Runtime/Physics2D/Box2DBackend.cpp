@@ -539,6 +539,46 @@ bool ApplyImpulse(b2Body& body, const Vector2f& impulse)
     return true;
 }
 
+bool ApplyForceAtPoint(b2Body& body, const Vector2f& force, const Vector2f& point)
+{
+    if (!AllFinite({force.x, force.y, point.x, point.y}, "force or point"))
+        return false;
+    body.ApplyForce(LimitedMotion(force), LimitedPosition(point), true);
+    return true;
+}
+
+bool ApplyImpulseAtPoint(b2Body& body, const Vector2f& impulse, const Vector2f& point)
+{
+    if (!AllFinite({impulse.x, impulse.y, point.x, point.y}, "impulse or point"))
+        return false;
+    body.ApplyLinearImpulse(LimitedMotion(impulse), LimitedPosition(point), true);
+    return true;
+}
+
+bool ApplyTorque(b2Body& body, float torque)
+{
+    if (!AllFinite({torque}, "torque"))
+        return false;
+    body.ApplyTorque(Limit(torque, kMaxMotion), true);
+    return true;
+}
+
+bool ApplyAngularImpulse(b2Body& body, float impulse)
+{
+    if (!AllFinite({impulse}, "angular impulse"))
+        return false;
+    body.ApplyAngularImpulse(Limit(impulse, kMaxMotion), true);
+    return true;
+}
+
+bool AcceptFinite(const float* values, int count, const char* what)
+{
+    for (int i = 0; i < count; ++i)
+        if (!std::isfinite(values[i]))
+            return Refuse(what, "not finite");
+    return true;
+}
+
 Physics2DBodyType GetBodyType(const b2Body& body)
 {
     return static_cast<Physics2DBodyType>(body.GetType());

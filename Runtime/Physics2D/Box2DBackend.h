@@ -172,6 +172,14 @@ void* GetUserData(const b2Body& body);
 // Accumulated until the next step / applied to the velocity at once; both wake the body.
 bool ApplyForce(b2Body& body, const Vector2f& force);
 bool ApplyImpulse(b2Body& body, const Vector2f& impulse);
+// At a world point: the torque or angular velocity takes cross(point - world centre of mass, f) as well.
+bool ApplyForceAtPoint(b2Body& body, const Vector2f& force, const Vector2f& point);
+bool ApplyImpulseAtPoint(b2Body& body, const Vector2f& impulse, const Vector2f& point);
+// In the library's units (torque; angular impulse adds inverse inertia x impulse at once); both wake the body.
+bool ApplyTorque(b2Body& body, float torque);
+bool ApplyAngularImpulse(b2Body& body, float impulse);
+// False, with the invalid-argument report, when a value is not finite.
+bool AcceptFinite(const float* values, int count, const char* what);
 Physics2DBodyType GetBodyType(const b2Body& body);
 void SetBodyType(b2Body& body, Physics2DBodyType type);
 // The owner's mass (mass, centre, inertia about the centre) used instead of the fixtures' from now on.

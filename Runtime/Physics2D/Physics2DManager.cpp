@@ -5,6 +5,7 @@
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics2D/Box2DBackend.h"
@@ -14,6 +15,7 @@
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Player/TimeManager.h"
 
+#include <cmath>
 #include <new>
 
 namespace {
@@ -73,6 +75,8 @@ void Physics2DManager::FixedStep()
             Rigidbody2D& body = *node.body;
             if (!body.GetSimulated())
                 return;
+            body.FinishMovePosition();
+            body.FinishMoveRotation();
             if (m_InterpolationListDirty && body.GetInterpolation() != Rigidbody2D::kInterpolateNone)
                 m_InterpolationList.Append(body.GetInterpolationRecord());
             if (body.IsAwake())
@@ -87,6 +91,66 @@ void Physics2DManager::FixedStep()
     if (g_World)
         g_World->contacts.Dispatch();
     SetImmediateDestroyForbidden(forbidden);
+}
+
+void Physics2DManager::Interpolate()
+{
+    if (const TimeManager* time = GetTimeManagerObject())
+        InterpolatePoses(time->GetCurTime(), time->GetFixedTime(), time->GetFixedDeltaTime());
+}
+
+void Physics2DManager::InterpolatePoses(double now, double lastFixedTime, float fixedDeltaTime)
+{
+    if (m_InterpolationList.IsEmpty())
+        return;
+    MessageHandler* handler = GetMessageHandler();
+    const int message = kOnTransformChanged.messageID;
+    SetTransformMessagesEnabled(false);
+    if (handler)
+        handler->SetHandlerBit(message, Rigidbody2D::kClassID, false);
+    // Subtracted in double: after a long run the times themselves lose a float's precision. A step of 0 shows
+    // the current pose.
+    const double elapsedTime = now - lastFixedTime;
+    float t = fixedDeltaTime > 0.0f ? static_cast<float>(elapsedTime / fixedDeltaTime) : 1.0f;
+    t = !(t >= 0.0f) ? 0.0f : (t > 1.0f ? 1.0f : t);
+    const float elapsed = static_cast<float>(elapsedTime);
+    m_InterpolationList.ForEach<RigidbodyInterpolation2D>([&](RigidbodyInterpolation2D& record) {
+        Rigidbody2D& body = *record.owner;
+        const int mode = body.GetInterpolation();
+        if (!record.valid || mode == Rigidbody2D::kInterpolateNone || !body.GetSimulated() || !body.IsAwake())
+            return;
+        GameObject* gameObject = body.GetGameObjectPtr();
+        Transform* transform = gameObject ? gameObject->QueryTransform() : nullptr;
+        if (!transform)
+            return;
+        Vector3f position;
+        Quaternionf rotation;
+        if (mode == Rigidbody2D::kInterpolate) {
+            position = record.currentPosition * t + record.previousPosition * (1.0f - t);
+            rotation = Slerp(record.previousRotation, record.currentRotation, t);
+        } else {
+            const Vector2f velocity = body.GetVelocity();
+            position = record.currentPosition + Vector3f(velocity.x, velocity.y, 0.0f) * elapsed;
+            // Turned about z by what the angular velocity adds since the step; unturned while it is 0.
+            const float half = 0.5f * body.GetAngularVelocity() * 0.017453292f * elapsed;
+            rotation = half == 0.0f
+                           ? record.currentRotation
+                           : Normalize(Quaternionf(0, 0, std::sin(half), std::cos(half)) * record.currentRotation);
+        }
+        position.z = transform->GetPosition().z;
+        // A pose that overflowed (extreme times or velocities) is not drawn.
+        if (!std::isfinite(position.x) || !std::isfinite(position.y) || !std::isfinite(rotation.x) ||
+            !std::isfinite(rotation.y) || !std::isfinite(rotation.z) || !std::isfinite(rotation.w))
+            return;
+        record.writing = true;
+        transform->SetPositionAndRotation(position, rotation);
+        record.writtenPosition = position;
+        record.writtenRotation = rotation;
+        record.writing = false;
+    });
+    if (handler)
+        handler->SetHandlerBit(message, Rigidbody2D::kClassID, true);
+    SetTransformMessagesEnabled(true);
 }
 
 void Physics2DManager::IgnoreCollision(Collider2D* a, Collider2D* b, bool ignore)

@@ -21,8 +21,11 @@ public:
     Physics2DManager();
 
     void FixedStep() override;
-    // Nothing to interpolate until bodies exist.
-    void Interpolate() override {}
+    // Places the interpolating bodies' transforms between (or beyond) their last two step poses, timed by the
+    // time manager.
+    void Interpolate() override;
+    // The same at the given times: now, the last fixed step's time and the fixed step.
+    void InterpolatePoses(double now, double lastFixedTime, float fixedDeltaTime);
     // A ray with a 2D extent casts as a segment; one along z (what a 2D camera sends) takes the colliders under
     // its point, the nearest in depth along the ray first.
     GameObject* RaycastForCamera(const Ray& ray, float distance, uint32_t layerMask) override;

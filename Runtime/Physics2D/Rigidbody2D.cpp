@@ -1,6 +1,7 @@
 #include "Runtime/Physics2D/Rigidbody2D.h"
 
 #include "Runtime/Foundation/Logging/ReportMessage.h"
+#include "Runtime/Objects/AnimatorMoveRecord.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/HierarchyWalk.h"
@@ -9,6 +10,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
+#include "Runtime/Player/TimeManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -76,6 +78,13 @@ void OnBodyTransformChanged(Component* component, int, MessageData& data)
     static_cast<Rigidbody2D*>(component)->OnTransformChanged(data.GetInt());
 }
 
+void OnBodyAnimatorMove(Component* component, int, MessageData& data)
+{
+    const TimeManager* time = GetTimeManagerObject();
+    if (auto* record = data.GetObject<AnimatorMoveRecord>())
+        static_cast<Rigidbody2D*>(component)->ApplyRootMotion(*record, time ? time->GetInverseDeltaTime() : 0.0f);
+}
+
 void OnBodyLayersChanged(Component* component, int, MessageData&)
 {
     b2Body* body = static_cast<Rigidbody2D*>(component)->GetBody();
@@ -130,6 +139,7 @@ void Rigidbody2D::InitializeClass()
         return;
     RegisterMessageCallback(kClassID, kOnTransformChanged, &OnBodyTransformChanged, kMessageParameterInt);
     RegisterMessageCallback(kClassID, kOnLayersChanged, &OnBodyLayersChanged, kMessageParameterNone);
+    RegisterMessageCallback(kClassID, kOnAnimatorMoveBuiltin, &OnBodyAnimatorMove, kMessageParameterAnimatorMove);
 }
 
 void Rigidbody2D::CleanupClass()
@@ -416,15 +426,22 @@ void Rigidbody2D::SetInertia(float inertia)
 void Rigidbody2D::SetDrag(float drag)
 {
     m_LinearDrag = ClampDrag(drag);
-    if (m_Body && !m_InterpolationRecord.movePositionPending)
-        Box2DBackend::SetDamping(*m_Body, m_LinearDrag, m_Body ? ClampDrag(m_AngularDrag) : 0.0f);
+    ApplyDamping();
 }
 
 void Rigidbody2D::SetAngularDrag(float drag)
 {
     m_AngularDrag = ClampDrag(drag);
-    if (m_Body && !m_InterpolationRecord.moveRotationPending)
-        Box2DBackend::SetDamping(*m_Body, ClampDrag(m_LinearDrag), m_AngularDrag);
+    ApplyDamping();
+}
+
+void Rigidbody2D::ApplyDamping()
+{
+    if (!m_Body)
+        return;
+    const RigidbodyInterpolation2D& record = m_InterpolationRecord;
+    Box2DBackend::SetDamping(*m_Body, record.movePositionPending ? 0.0f : ClampDrag(m_LinearDrag),
+                             record.moveRotationPending ? 0.0f : ClampDrag(m_AngularDrag));
 }
 
 void Rigidbody2D::SetGravityScale(float scale)
@@ -520,47 +537,6 @@ void Rigidbody2D::SetSimulated(bool simulated)
 {
     if (m_Body)
         Box2DBackend::SetEnabled(*m_Body, simulated);
-}
-
-void Rigidbody2D::AddForce(const Vector2f& force, int mode)
-{
-    if (!m_Body || Box2DBackend::GetBodyType(*m_Body) != Physics2DBodyType::Dynamic)
-        return;
-    if (mode == kForce)
-        Box2DBackend::ApplyForce(*m_Body, force);
-    else
-        Box2DBackend::ApplyImpulse(*m_Body, force);
-}
-
-Vector2f Rigidbody2D::GetVelocity() const
-{
-    if (m_InterpolationRecord.movePositionPending)
-        return m_InterpolationRecord.savedLinearVelocity;
-    return m_Body ? Box2DBackend::GetLinearVelocity(*m_Body) : Vector2f();
-}
-
-void Rigidbody2D::SetVelocity(const Vector2f& velocity)
-{
-    if (m_InterpolationRecord.movePositionPending) {
-        m_InterpolationRecord.savedLinearVelocity = velocity;
-        return;
-    }
-    if (!m_Body || Box2DBackend::GetBodyType(*m_Body) == Physics2DBodyType::Static)
-        return;
-    if (Dot(velocity, velocity) > 0.0f)
-        Box2DBackend::SetAwake(*m_Body, true);
-    Box2DBackend::SetLinearVelocity(*m_Body, velocity);
-}
-
-float Rigidbody2D::GetAngularVelocity() const
-{
-    return m_Body ? Box2DBackend::GetAngularVelocity(*m_Body) : 0.0f;
-}
-
-void Rigidbody2D::SetAngularVelocity(float velocity)
-{
-    if (m_Body)
-        Box2DBackend::SetAngularVelocity(*m_Body, velocity);
 }
 
 // ---- the transform ----

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+struct AnimatorMoveRecord;
 class b2Body;
 class Collider2D;
 class b2Joint;
@@ -137,12 +138,45 @@ public:
         kForce = 0,
         kImpulse = 1,
     };
-    // Only on a dynamic body, which wakes; any mode but 0 acts as an impulse.
+    // Forces act only on a dynamic body, which wakes; any mode but 0 acts as an impulse. Non-finite values are
+    // refused with a report.
     void AddForce(const Vector2f& force, int mode);
+    // The force turned from the body's frame into the world by the body's angle.
+    void AddRelativeForce(const Vector2f& force, int mode);
+    void AddForceAtPosition(const Vector2f& force, const Vector2f& position, int mode);
+    // In the library's units (no conversion from degrees).
+    void AddTorque(float torque, int mode);
+
+    // The body frame is the body's origin and angle, not its centre of mass; zero without a body.
+    Vector2f GetPoint(const Vector2f& worldPoint) const;
+    Vector2f GetRelativePoint(const Vector2f& bodyPoint) const;
+    Vector2f GetVector(const Vector2f& worldVector) const;
+    Vector2f GetRelativeVector(const Vector2f& bodyVector) const;
+    Vector2f GetPointVelocity(const Vector2f& worldPoint) const;
+    Vector2f GetRelativePointVelocity(const Vector2f& bodyPoint) const;
+
+    // While a move is pending these work on the velocity saved before it.
     Vector2f GetVelocity() const;
     void SetVelocity(const Vector2f& velocity);
+    // Degrees per second.
     float GetAngularVelocity() const;
-    void SetAngularVelocity(float velocity);
+    void SetAngularVelocity(float degreesPerSecond);
+
+    // Without a body: the transform's world position and angle (degrees).
+    Vector2f GetPosition() const;
+    float GetRotation() const;
+    // Teleports: clamped to +-1000000, wake the body, end a pending move and skip interpolation until the next
+    // step; the transform follows at the next step's write-back.
+    void SetPosition(const Vector2f& position);
+    void SetRotation(float degrees);
+    // Carry the body to the target over the next fixed step by a velocity that lasts that step.
+    void MovePosition(const Vector2f& target);
+    void MoveRotation(float degrees);
+    // The fixed step's end of a pending move: the saved velocity and the damping are back.
+    void FinishMovePosition();
+    void FinishMoveRotation();
+    // An animator's root motion; inverseDeltaTime is that of the frame.
+    void ApplyRootMotion(AnimatorMoveRecord& record, float inverseDeltaTime);
 
     // The distinct colliders with fixtures on the body, by address.
     dynamic_array<Collider2D*> GetAttachedColliders() const;
@@ -170,6 +204,8 @@ public:
 
 private:
     void DestroyFreezeJoints();
+    // The stored drags, or 0 for the side a pending move holds.
+    void ApplyDamping();
     void ApplySettingsToBody();
 
     b2Body* m_Body = nullptr;

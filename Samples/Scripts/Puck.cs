@@ -2,11 +2,13 @@ using OrbelEngine;
 
 namespace Sample
 {
-    // The sample's puck: reports the 2D world's gravity, is pushed sideways as it starts and reports the speed at
-    // which it lands on the ledge. The game does not end before it has landed, at most 10 seconds.
+    // The sample's puck: reports the 2D world's gravity, is pushed sideways as it starts, reports once that it is
+    // drawn between fixed steps while it falls and reports the speed at which it lands on the ledge. The game does
+    // not end before it has landed, at most 10 seconds.
     public class Puck : MonoBehaviour
     {
         bool m_Landed;
+        bool m_SeenDrawnBetweenSteps;
         readonly QuitHold m_QuitHold = new QuitHold();
 
         void Start()
@@ -33,8 +35,18 @@ namespace Sample
             m_QuitHold.Release();
         }
 
+        // Its body interpolates: while it falls, the frame draws it between fixed steps, off the body's own pose.
         void Update()
         {
+            if (!m_Landed && !m_SeenDrawnBetweenSteps)
+            {
+                Rigidbody2D body = GetComponent<Rigidbody2D>();
+                if (body != null && System.Math.Abs(transform.position.y - body.position.y) > 0.0001f)
+                {
+                    m_SeenDrawnBetweenSteps = true;
+                    Debug.Log("Puck drawn between fixed steps: True", this);
+                }
+            }
             m_QuitHold.Tick();
         }
 

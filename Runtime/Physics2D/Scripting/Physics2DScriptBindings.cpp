@@ -97,6 +97,31 @@ void Rigidbody2D_INTERNAL_CALL_AddForce(MonoObject* self, const Vector2f* force,
     ScriptingThis<Rigidbody2D>(self).AddForce(*force, mode);
 }
 
+void Rigidbody2D_INTERNAL_get_position(MonoObject* self, Vector2f* position)
+{
+    *position = ScriptingThis<Rigidbody2D>(self).GetPosition();
+}
+
+void Rigidbody2D_INTERNAL_set_position(MonoObject* self, const Vector2f* position)
+{
+    ScriptingThis<Rigidbody2D>(self).SetPosition(*position);
+}
+
+void Rigidbody2D_INTERNAL_CALL_MovePosition(MonoObject* self, const Vector2f* position)
+{
+    ScriptingThis<Rigidbody2D>(self).MovePosition(*position);
+}
+
+float Rigidbody2D_get_angularVelocity(MonoObject* self)
+{
+    return ScriptingThis<Rigidbody2D>(self).GetAngularVelocity();
+}
+
+void Rigidbody2D_AddTorque(MonoObject* self, float torque, int32_t mode)
+{
+    ScriptingThis<Rigidbody2D>(self).AddTorque(torque, mode);
+}
+
 int32_t Rigidbody2D_IsSleeping(MonoObject* self)
 {
     return ScriptingBool(ScriptingThis<Rigidbody2D>(self).IsSleeping());
@@ -141,6 +166,11 @@ const char* const kPhysics2DScriptNames[] = {
     "OrbelEngine.Rigidbody2D::INTERNAL_CALL_AddForce",
     "OrbelEngine.Rigidbody2D::IsSleeping",
     "OrbelEngine.Rigidbody2D::IsAwake",
+    "OrbelEngine.Rigidbody2D::INTERNAL_get_position",
+    "OrbelEngine.Rigidbody2D::INTERNAL_set_position",
+    "OrbelEngine.Rigidbody2D::INTERNAL_CALL_MovePosition",
+    "OrbelEngine.Rigidbody2D::get_angularVelocity",
+    "OrbelEngine.Rigidbody2D::AddTorque",
     "OrbelEngine.Collider2D::get_isTrigger",
     "OrbelEngine.Collider2D::set_isTrigger",
     "OrbelEngine.Collider2D::get_attachedRigidbody",
@@ -166,6 +196,11 @@ const void* const kPhysics2DScriptFunctions[] = {
     InternalCallEntry(&Rigidbody2D_INTERNAL_CALL_AddForce),
     InternalCallEntry(&Rigidbody2D_IsSleeping),
     InternalCallEntry(&Rigidbody2D_IsAwake),
+    InternalCallEntry(&Rigidbody2D_INTERNAL_get_position),
+    InternalCallEntry(&Rigidbody2D_INTERNAL_set_position),
+    InternalCallEntry(&Rigidbody2D_INTERNAL_CALL_MovePosition),
+    InternalCallEntry(&Rigidbody2D_get_angularVelocity),
+    InternalCallEntry(&Rigidbody2D_AddTorque),
     InternalCallEntry(&Collider2D_get_isTrigger),
     InternalCallEntry(&Collider2D_set_isTrigger),
     InternalCallEntry(&Collider2D_get_attachedRigidbody),

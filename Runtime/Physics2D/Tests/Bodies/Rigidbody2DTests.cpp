@@ -236,7 +236,7 @@ TEST_F(Rigidbody2DTest, FrozenPositionAxesAreHeldByJointsWhileTheBodyStillTurns)
     EXPECT_TRUE(body.HasFreezeJointX());
     EXPECT_TRUE(body.HasFreezeJointY());
     EXPECT_EQ(Box2DBackend::GetJointCount(World()), 2);
-    body.SetAngularVelocity(3);
+    body.SetAngularVelocity(172); // about 3 radians per second
     Steps(25);
     EXPECT_NEAR(TransformOf(gameObject).GetPosition().x, 1.0f, 1e-3f);
     EXPECT_NEAR(TransformOf(gameObject).GetPosition().y, 4.0f, 1e-3f);

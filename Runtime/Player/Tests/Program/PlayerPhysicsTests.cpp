@@ -25,6 +25,17 @@ protected:
                 object.AddMember("fields", fields, managers.GetAllocator());
     }
 
+    // The scene written over a fresh copy of the sample's data (earlier runs of a test leave nothing behind), run.
+    RunResult RunWithFreshScene(const rapidjson::Document& scene)
+    {
+        std::filesystem::remove_all(m_Folder / "orbel-player_Data");
+        CopySampleData();
+        WriteDataFile("level0", scene);
+        if (HasFatalFailure())
+            return {};
+        return RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
+    }
+
     RunResult RunWithManagers(const rapidjson::Document& managers)
     {
         CopySampleData();
@@ -116,6 +127,96 @@ TEST_F(PlayerPhysicsTest, TheSamplesPuckIsPushedAndLandsOnTheLedgeOnce)
     EXPECT_EQ(result.output.find(landed, at + 1), std::string::npos) << "one landing only";
     // Bottom 2.75 above the ledge's top at 0.25: sqrt(2 g 2.5) down and 0.5 across, about 7.0 m/s.
     EXPECT_NEAR(std::strtod(result.output.c_str() + at + landed.size(), nullptr), 7.0, 0.3) << result.output;
+}
+
+// The puck's body interpolates or extrapolates: while it falls its frames draw it off the body's step pose, once
+// reported. Without a smoothing mode (or with a stored mode that is none) the transform is the body's pose.
+TEST_F(PlayerPhysicsTest, TheSamplesPuckIsDrawnBetweenFixedStepsWhileItFalls)
+{
+    constexpr int64_t kPuckBody = 7904;
+    struct Case
+    {
+        int mode;
+        bool drawnBetween;
+    };
+    const Case cases[] = {{1, true}, {2, true}, {0, false}, {9, false}};
+    const std::string drawn = "Puck drawn between fixed steps: True";
+    const std::string landed = "Puck landed on Ledge at ";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        rapidjson::Document scene = ReadSampleDescription("level0");
+        ASSERT_FALSE(scene.HasParseError());
+        SetField(scene, kPuckBody, "m_Interpolate", rapidjson::Value(c.mode));
+        const RunResult result = RunWithFreshScene(scene);
+        if (HasFatalFailure())
+            return;
+        ExpectCleanRun(result);
+        const size_t at = result.output.find(drawn);
+        const size_t landing = result.output.find(landed);
+        ASSERT_NE(landing, std::string::npos) << result.output;
+        EXPECT_NEAR(std::strtod(result.output.c_str() + landing + landed.size(), nullptr), 7.0, 0.3) << result.output;
+        if (!c.drawnBetween) {
+            EXPECT_EQ(at, std::string::npos) << result.output;
+            continue;
+        }
+        ASSERT_NE(at, std::string::npos) << result.output;
+        EXPECT_LT(at, landing);
+        EXPECT_EQ(result.output.find(drawn, at + 1), std::string::npos) << "once";
+    }
+}
+
+// The skater's script moves its body over one step, teleports it and spins it: past the world's edge it stays at a
+// million units, a teleport to no number is refused and the body stays; a kinematic body takes no torque, and one
+// stored with damaged values behaves as the sample's.
+TEST_F(PlayerPhysicsTest, TheSamplesSkaterIsMovedTeleportedAndSpunByItsScript)
+{
+    constexpr int64_t kSkaterBody = 22104;
+    constexpr int64_t kSkaterScript = 22103;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    using Allocator = rapidjson::Document::AllocatorType;
+    struct Case
+    {
+        const char* name;
+        std::function<void(rapidjson::Value& body, rapidjson::Value& script, Allocator&)> change;
+        std::vector<std::string> lines;
+    };
+    const std::string moved = "Skater moved to (-29.00, 12.00), velocity (0.00, 0.00)\n";
+    const std::string spins = "Skater spins at 28.65 degrees per second\n";
+    const std::vector<std::string> edge = {moved, "Skater teleported to (1000000.00, 12.00)\n", spins,
+                                           "Skater transform at x 1000000.00\n"};
+    const Case cases[] = {
+        {"as stored", [](rapidjson::Value&, rapidjson::Value&, Allocator&) {}, edge},
+        {"kinematic",
+         [](rapidjson::Value& body, rapidjson::Value&, Allocator& a) { body.AddMember("m_IsKinematic", true, a); },
+         {moved, "Skater teleported to (1000000.00, 12.00)\n", "Skater spins at 0.00 degrees per second\n"}},
+        {"damaged",
+         [nan](rapidjson::Value& body, rapidjson::Value&, Allocator& a) {
+             body["m_AngularDrag"].SetDouble(nan);
+             body.AddMember("m_Mass", -5.0, a);
+             body.AddMember("m_Interpolate", 9, a);
+         },
+         edge},
+        {"no number",
+         [nan](rapidjson::Value&, rapidjson::Value& script, Allocator&) { script["teleportX"].SetDouble(nan); },
+         {moved, "Invalid argument: 2D physics refused a position or angle that is not finite",
+          "Skater teleported to (-29.00, 12.00)\n", spins, "Skater transform at x -29.00\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rapidjson::Document scene = ReadSampleDescription("level0");
+        ASSERT_FALSE(scene.HasParseError());
+        c.change(FieldsOf(scene, kSkaterBody), FieldsOf(scene, kSkaterScript), scene.GetAllocator());
+        const RunResult result = RunWithFreshScene(scene);
+        if (HasFatalFailure())
+            return;
+        ExpectCleanRun(result);
+        size_t previous = 0;
+        for (const std::string& line : c.lines) {
+            const size_t at = result.output.find(line, previous);
+            ASSERT_NE(at, std::string::npos) << line << "\n" << result.output;
+            previous = at;
+        }
+    }
 }
 
 TEST_F(PlayerPhysicsTest, DamagedBodyAndColliderValuesNeverReachTheKit)
@@ -223,13 +324,9 @@ TEST_F(PlayerPhysicsTest, ASolidOrDisabledSensorIsNeverEntered)
         rapidjson::Document scene = ReadSampleDescription("level0");
         ASSERT_FALSE(scene.HasParseError());
         c.damage(FieldsOf(scene, kSensorBox));
-        // Each case on a fresh copy of the sample's data.
-        std::filesystem::remove_all(m_Folder / "orbel-player_Data");
-        CopySampleData();
-        WriteDataFile("level0", scene);
+        const RunResult result = RunWithFreshScene(scene);
         if (HasFatalFailure())
             return;
-        const RunResult result = RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
         ExpectCleanRun(result);
         EXPECT_NE(result.output.find(c.expected), std::string::npos) << result.output;
         EXPECT_EQ(result.output.find("Crate entered Sensor"), std::string::npos) << result.output;
