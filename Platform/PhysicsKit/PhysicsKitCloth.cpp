@@ -296,8 +296,9 @@ bool PxClothFabricDesc::isValid() const
 
 // ---- fabrics ----
 
-PxClothFabric::PxClothFabric(const PxClothFabricDesc& desc) : m_Particles(desc.nbParticles)
+PxClothFabric::PxClothFabric(const PxClothFabricDesc& desc)
 {
+    m_Particles = desc.nbParticles;
     m_Phases.assign(desc.phases, desc.phases + desc.nbPhases);
     m_Sets.assign(desc.sets, desc.sets + desc.nbSets);
     const PxU32 constraints = desc.nbSets ? desc.sets[desc.nbSets - 1] : 0;
@@ -838,10 +839,34 @@ PxClothTetherConfig PxCloth::getTetherConfig() const
     return m_Impl->tether;
 }
 
+namespace {
+// The setters' common form: the call logged, a refused value reported, an accepted one stored.
+void StoreVector(const char* method, const PxVec3& value, PxVec3& field)
+{
+    Enter(method, Format("%g %g %g", value.x, value.y, value.z));
+    if (!value.isFinite())
+        return Refuse(PxErrorCode::eINVALID_PARAMETER, method, "invalid parameter");
+    field = value;
+}
+
+void StoreScalar(const char* method, PxReal value, bool valid, PxReal& field)
+{
+    Enter(method, Format("%g", value));
+    if (!IsFinite(value) || !valid)
+        return Refuse(PxErrorCode::eINVALID_PARAMETER, method, "invalid parameter");
+    field = value;
+}
+
+void StoreFlag(const char* method, PxU32 flag, bool value, PxU32& flags)
+{
+    Enter(method, Format("%u %d", flag, value));
+    flags = value ? (flags | flag) : (flags & ~flag);
+}
+} // namespace
+
 void PxCloth::setActorFlag(PxActorFlag::Enum flag, bool value)
 {
-    Enter("PxCloth::setActorFlag", Format("%u %d", flag, value));
-    m_Impl->actorFlags = value ? (m_Impl->actorFlags | flag) : (m_Impl->actorFlags & ~PxU32(flag));
+    StoreFlag("PxCloth::setActorFlag", flag, value, m_Impl->actorFlags);
 }
 
 PxU32 PxCloth::getActorFlags() const
@@ -851,9 +876,7 @@ PxU32 PxCloth::getActorFlags() const
 
 void PxCloth::setDampingCoefficient(const PxVec3& damping)
 {
-    Enter("PxCloth::setDampingCoefficient", Format("%g %g %g", damping.x, damping.y, damping.z));
-    PX_CHECK_FINITE("PxCloth::setDampingCoefficient", damping.isFinite());
-    m_Impl->damping = damping;
+    StoreVector("PxCloth::setDampingCoefficient", damping, m_Impl->damping);
 }
 
 PxVec3 PxCloth::getDampingCoefficient() const
@@ -863,9 +886,7 @@ PxVec3 PxCloth::getDampingCoefficient() const
 
 void PxCloth::setLinearInertiaScale(const PxVec3& scale)
 {
-    Enter("PxCloth::setLinearInertiaScale", Format("%g %g %g", scale.x, scale.y, scale.z));
-    PX_CHECK_FINITE("PxCloth::setLinearInertiaScale", scale.isFinite());
-    m_Impl->linearInertia = scale;
+    StoreVector("PxCloth::setLinearInertiaScale", scale, m_Impl->linearInertia);
 }
 
 PxVec3 PxCloth::getLinearInertiaScale() const
@@ -875,16 +896,12 @@ PxVec3 PxCloth::getLinearInertiaScale() const
 
 void PxCloth::setAngularInertiaScale(const PxVec3& scale)
 {
-    Enter("PxCloth::setAngularInertiaScale", Format("%g %g %g", scale.x, scale.y, scale.z));
-    PX_CHECK_FINITE("PxCloth::setAngularInertiaScale", scale.isFinite());
-    m_Impl->angularInertia = scale;
+    StoreVector("PxCloth::setAngularInertiaScale", scale, m_Impl->angularInertia);
 }
 
 void PxCloth::setFrictionCoefficient(PxReal friction)
 {
-    Enter("PxCloth::setFrictionCoefficient", Format("%g", friction));
-    PX_CHECK_FINITE("PxCloth::setFrictionCoefficient", IsFinite(friction));
-    m_Impl->friction = friction;
+    StoreScalar("PxCloth::setFrictionCoefficient", friction, true, m_Impl->friction);
 }
 
 PxReal PxCloth::getFrictionCoefficient() const
@@ -894,15 +911,12 @@ PxReal PxCloth::getFrictionCoefficient() const
 
 void PxCloth::setCollisionMassScale(PxReal scale)
 {
-    Enter("PxCloth::setCollisionMassScale", Format("%g", scale));
-    PX_CHECK_FINITE("PxCloth::setCollisionMassScale", IsFinite(scale));
-    m_Impl->collisionMassScale = scale;
+    StoreScalar("PxCloth::setCollisionMassScale", scale, true, m_Impl->collisionMassScale);
 }
 
 void PxCloth::setClothFlag(PxClothFlag::Enum flag, bool value)
 {
-    Enter("PxCloth::setClothFlag", Format("%u %d", flag, value));
-    m_Impl->clothFlags = value ? (m_Impl->clothFlags | flag) : (m_Impl->clothFlags & ~PxU32(flag));
+    StoreFlag("PxCloth::setClothFlag", flag, value, m_Impl->clothFlags);
 }
 
 PxU32 PxCloth::getClothFlags() const
@@ -930,9 +944,7 @@ PxU32 PxCloth::getNbVirtualParticles() const
 
 void PxCloth::setSolverFrequency(PxReal frequency)
 {
-    Enter("PxCloth::setSolverFrequency", Format("%g", frequency));
-    PX_CHECK_FINITE("PxCloth::setSolverFrequency", IsFinite(frequency) && frequency > 0);
-    m_Impl->solverFrequency = frequency;
+    StoreScalar("PxCloth::setSolverFrequency", frequency, frequency > 0, m_Impl->solverFrequency);
 }
 
 PxReal PxCloth::getSolverFrequency() const
@@ -942,9 +954,7 @@ PxReal PxCloth::getSolverFrequency() const
 
 void PxCloth::setSleepLinearVelocity(PxReal threshold)
 {
-    Enter("PxCloth::setSleepLinearVelocity", Format("%g", threshold));
-    PX_CHECK_FINITE("PxCloth::setSleepLinearVelocity", IsFinite(threshold) && threshold >= 0);
-    m_Impl->sleepVelocity = threshold;
+    StoreScalar("PxCloth::setSleepLinearVelocity", threshold, threshold >= 0, m_Impl->sleepVelocity);
 }
 
 PxReal PxCloth::getSleepLinearVelocity() const
@@ -954,9 +964,7 @@ PxReal PxCloth::getSleepLinearVelocity() const
 
 void PxCloth::setExternalAcceleration(const PxVec3& acceleration)
 {
-    Enter("PxCloth::setExternalAcceleration", Format("%g %g %g", acceleration.x, acceleration.y, acceleration.z));
-    PX_CHECK_FINITE("PxCloth::setExternalAcceleration", acceleration.isFinite());
-    m_Impl->acceleration = acceleration;
+    StoreVector("PxCloth::setExternalAcceleration", acceleration, m_Impl->acceleration);
 }
 
 PxVec3 PxCloth::getExternalAcceleration() const

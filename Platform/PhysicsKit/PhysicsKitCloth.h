@@ -104,17 +104,9 @@ struct PxClothFabricDesc
     bool isValid() const;
 };
 
-// Cooks a mesh into a fabric description: triangle edges split into vertical and horizontal phases by the gravity
-// direction, bending links across every edge two triangles share, one tether per particle to its nearest fixed
-// particle. The description stays valid while the cooker lives.
-class PxFabricCookerImpl
+// The arrays of a fabric, as the cooker makes them and the fabric keeps them.
+struct PxClothFabricArrays
 {
-public:
-    // False (with the kit's report) when the description is invalid or an index leaves the points.
-    bool cook(const PxClothMeshDesc& desc, PxVec3 gravity, bool useGeodesicTether = true);
-    PxClothFabricDesc getDescriptor() const;
-
-private:
     PxU32 m_Particles = 0;
     std::vector<PxClothFabricPhase> m_Phases;
     std::vector<PxU32> m_Sets;
@@ -124,12 +116,23 @@ private:
     std::vector<PxReal> m_TetherLengths;
 };
 
+// Cooks a mesh into a fabric description: triangle edges split into vertical and horizontal phases by the gravity
+// direction, bending links across every edge two triangles share, one tether per particle to its nearest fixed
+// particle. The description stays valid while the cooker lives.
+class PxFabricCookerImpl : private PxClothFabricArrays
+{
+public:
+    // False (with the kit's report) when the description is invalid or an index leaves the points.
+    bool cook(const PxClothMeshDesc& desc, PxVec3 gravity, bool useGeodesicTether = true);
+    PxClothFabricDesc getDescriptor() const;
+};
+
 namespace physicskit {
 struct ClothImpl;
 }
 
 // A fabric counts references: its creator's (dropped by release) and one per cloth.
-class PxClothFabric : public PxBase
+class PxClothFabric : public PxBase, private PxClothFabricArrays
 {
 public:
     const char* getConcreteTypeName() const override { return "PxClothFabric"; }
@@ -150,13 +153,6 @@ public:
 private:
     friend class PxPhysics;
     explicit PxClothFabric(const PxClothFabricDesc& desc);
-    PxU32 m_Particles = 0;
-    std::vector<PxClothFabricPhase> m_Phases;
-    std::vector<PxU32> m_Sets;
-    std::vector<PxU32> m_Indices;
-    std::vector<PxReal> m_RestValues;
-    std::vector<PxU32> m_TetherAnchors;
-    std::vector<PxReal> m_TetherLengths;
     PxU32 m_References = 1;
 };
 
