@@ -907,6 +907,11 @@ struct PxGeometryQuery
                          PxRaycastHit* hits);
 };
 
+class PxCloth;
+class PxClothFabric;
+struct PxClothFabricDesc;
+struct PxClothParticle;
+
 class PxScene : public PxBase
 {
 public:
@@ -915,6 +920,10 @@ public:
     void release() override;
     void addActor(PxRigidActor& actor);
     void removeActor(PxRigidActor& actor);
+    // Cloth actors (PhysicsKitCloth.h): simulated in the scene's soft-body world, made with the first cloth.
+    void addActor(PxCloth& cloth);
+    void removeActor(PxCloth& cloth);
+    PxU32 getCloths(PxCloth** buffer, PxU32 bufferSize, PxU32 startIndex = 0) const;
     PxU32 getNbActors(PxU32 selection) const;
     PxU32 getActors(PxU32 selection, PxRigidActor** buffer, PxU32 bufferSize, PxU32 startIndex = 0) const;
     void setGravity(const PxVec3& gravity);
@@ -1185,6 +1194,10 @@ public:
     // From the cooker's bytes; null (with the kit's report) when the stream holds no mesh of that kind.
     PxTriangleMesh* createTriangleMesh(PxInputStream& stream);
     PxConvexMesh* createConvexMesh(PxInputStream& stream);
+    // Null (with the kit's report) for an invalid description, or particles that do not fit the fabric.
+    PxClothFabric* createClothFabric(const PxClothFabricDesc& desc);
+    PxCloth* createCloth(const PxTransform& pose, PxClothFabric& fabric, const PxClothParticle* particles,
+                         PxU32 flags = 0);
 
 private:
     friend PxPhysics* PxCreatePhysics(PxU32, PxFoundation&, const PxTolerancesScale&, bool, void*);
@@ -1285,4 +1298,5 @@ bool PxInitExtensions(PxPhysics& physics);
 void PxCloseExtensions();
 PxCooking* PxCreateCooking(PxU32 version, PxFoundation& foundation, const PxCookingParams& params);
 
+#include "Platform/PhysicsKit/PhysicsKitCloth.h"
 #include "Platform/PhysicsKit/PhysicsKitVehicles.h"

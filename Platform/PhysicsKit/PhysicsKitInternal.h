@@ -79,6 +79,12 @@ inline PxTransform FromBullet(const btTransform& pose)
 
 struct JointImpl;
 struct SceneImpl;
+struct ClothWorld;
+
+// The cloth side of scenes (PhysicsKitCloth.cpp): each cloth stepped after the rigid bodies, and the soft-body
+// world freed with the scene.
+void StepCloths(SceneImpl& scene, float dt);
+void DestroyClothWorld(SceneImpl& scene);
 
 // The joints' side of actors and scenes (PhysicsKitJoints.cpp). After an actor's body changed (its shapes, mass
 // frame or kind, or it joined or left its world) its joints are built anew in the world that should hold them;
@@ -301,6 +307,9 @@ struct SceneImpl
     // Joints whose constraints are in the world, and those broken in the last step, reported at the fetch.
     std::vector<JointImpl*> joints;
     std::vector<JointImpl*> brokenJoints;
+    // Cloth actors, and the soft-body world that the first of them made.
+    std::vector<PxCloth*> cloths;
+    ClothWorld* clothWorld = nullptr;
 
     // Filter result of two actors: every pair of their simulation shapes is asked; the pair is suppressed when
     // every shape pair is, else it takes the flags of the shape pairs kept.

@@ -71,6 +71,9 @@ PxScene::~PxScene()
 {
     while (!m_Impl->actors.empty())
         m_Impl->actors.back()->release();
+    while (!m_Impl->cloths.empty())
+        m_Impl->cloths.back()->release();
+    DestroyClothWorld(*m_Impl);
     ForgetJointBreaks(*m_Impl);
     delete m_Impl;
 }
@@ -121,7 +124,9 @@ bool Selected(const PxRigidActor& actor, PxU32 selection)
 
 PxU32 PxScene::getNbActors(PxU32 selection) const
 {
-    return static_cast<PxU32>(std::count_if(m_Impl->actors.begin(), m_Impl->actors.end(),
+    const PxU32 cloths = (selection & PxActorTypeSelectionFlag::eCLOTH) ? static_cast<PxU32>(m_Impl->cloths.size()) : 0;
+    return cloths +
+           static_cast<PxU32>(std::count_if(m_Impl->actors.begin(), m_Impl->actors.end(),
                                             [&](const PxRigidActor* actor) { return Selected(*actor, selection); }));
 }
 
@@ -270,6 +275,7 @@ void StepTask::run()
     // Without a world no body has ever joined: there is nothing to step.
     if (scene->HasWorld())
         scene->World().stepSimulation(elapsed, 0, elapsed);
+    StepCloths(*scene, elapsed);
     scene->stepping.store(false);
 }
 
