@@ -214,7 +214,7 @@ void ParticleSystem::ReseedModules()
     // generator yet).
     m_InitialModule->ResetSeed(*m_Settings);
     m_EmissionModule.ReseedRandom(*m_Settings);
-    m_ShapeModule.ResetSeed(*m_Settings);
+    m_ShapeModule.Attach(*m_Settings);
 }
 
 void ParticleSystem::AwakeAfterLoad(int mode)

@@ -72,7 +72,7 @@ public:
 
     // Seeds the placement randoms from the system's seed (the next automatic one when it is 0).
     void ResetSeed(const ParticleSystemSettings& settings);
-    // When the system wakes after loading.
+    // When the system wakes after loading: reseeds as ResetSeed does.
     void Attach(const ParticleSystemSettings& settings);
     // Places the particles [first, count) of the storage: shape position and direction carried through the
     // emission matrix; setAxis derives their axis of rotation from the shape when the storage has one.
