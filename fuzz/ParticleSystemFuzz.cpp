@@ -3,7 +3,8 @@
 // Whatever the values, the settings and the checked module values stay in their ranges, the reservation estimate
 // stays bounded (joining the active list reserves by it), play, pause, clear and stop keep the flags in one of
 // the three states, and ten frame updates of 0.02 s (jobs inline) keep every particle within the limit and the
-// channels consistent.
+// channels consistent. The stored shape then places a script emission even when it was stored as off; its type
+// and placement mode stay in range and every placed particle lies in finite space when its sizes are modest.
 #include "fuzz/FuzzSupport.h"
 
 #include "Runtime/Particles/ParticleSystem.h"
@@ -27,6 +28,29 @@ void CheckStates(const ParticleSystem& system)
     Check(states == 1);
 }
 
+bool Modest(float value)
+{
+    return std::fabs(value) < 1e6f;
+}
+
+void PlaceFromTheStoredShape(ParticleSystem& system)
+{
+    ShapeModule& shape = system.GetShapeModule();
+    Check(shape.type >= 0 && shape.type <= ShapeModule::kLastShapeType);
+    Check(shape.placementMode >= 0 && shape.placementMode <= ShapeModule::kLastPlacementMode);
+    Check(shape.angle >= 0.0f && shape.angle <= 90.0f && shape.arc >= 0.0f && shape.arc <= 360.0f);
+    shape.enabled = true;
+    const uint32_t before = system.GetParticleCount();
+    system.Emit(5);
+    const ParticleArrays& particles = *system.GetParticleArrays();
+    Check(particles.HasConsistentChannels());
+    const bool modest =
+        Modest(shape.radius) && Modest(shape.length) && Modest(shape.boxX) && Modest(shape.boxY) && Modest(shape.boxZ);
+    for (uint32_t i = before; modest && i < particles.GetParticleCount(); ++i)
+        for (int axis = 0; axis < 3; ++axis)
+            Check(std::isfinite(particles.position[i][axis]));
+}
+
 // Whatever the stored rates, bursts, lifetimes and speeds.
 void StepTenFrames(ParticleSystem& system)
 {
@@ -45,6 +69,7 @@ void StepTenFrames(ParticleSystem& system)
     }
     system.Emit(3);
     Check(system.GetParticleArrays()->GetParticleCount() <= static_cast<uint32_t>(std::max(initial.maxNumParticles, 0)));
+    PlaceFromTheStoredShape(system);
     system.GetWorldBounds();
     system.Stop();
     system.Clear();

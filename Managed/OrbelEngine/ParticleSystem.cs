@@ -1,5 +1,6 @@
 using System.Collections.Generic;
 using System.Runtime.CompilerServices;
+using System.Runtime.InteropServices;
 
 namespace OrbelEngine
 {
@@ -71,6 +72,45 @@ namespace OrbelEngine
         // Emits count particles at once from this system alone, as its settings start them; a count of 0 or less
         // emits none.
         public void Emit(int count) { INTERNAL_CALL_Emit(this, count); }
+
+        // Copies the first particles into the array, as many as fit; answers how many. Records past that count keep
+        // their values.
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern int GetParticles(Particle[] particles);
+
+        // One particle as scripts read it: 112 bytes in the native record's order.
+        [StructLayout(LayoutKind.Sequential)]
+        public struct Particle
+        {
+            Vector3 m_Position;
+            Vector3 m_Velocity;
+            // Kept for the layout; scripts do not read them.
+            Vector3 m_AnimatedVelocity;
+            Vector3 m_EmitterVelocity;
+            Vector3 m_AxisOfRotation;
+            Vector3 m_Rotation;
+            Vector3 m_AngularVelocity;
+            float m_Size;
+            Color32 m_Color;
+            uint m_RandomSeed;
+            float m_Lifetime;
+            float m_StartLifetime;
+            float m_EmitAccumulator0;
+            float m_EmitAccumulator1;
+
+            public Vector3 position { get { return m_Position; } set { m_Position = value; } }
+            public Vector3 velocity { get { return m_Velocity; } set { m_Velocity = value; } }
+            public Vector3 axisOfRotation { get { return m_AxisOfRotation; } set { m_AxisOfRotation = value; } }
+            // Degrees about z; the x and y turns of 3D rotation beside it.
+            public float rotation { get { return m_Rotation.z; } set { m_Rotation.z = value; } }
+            public Vector3 rotation3D { get { return m_Rotation; } set { m_Rotation = value; } }
+            public float angularVelocity { get { return m_AngularVelocity.z; } set { m_AngularVelocity.z = value; } }
+            public float size { get { return m_Size; } set { m_Size = value; } }
+            public Color32 color { get { return m_Color; } set { m_Color = value; } }
+            public uint randomSeed { get { return m_RandomSeed; } set { m_RandomSeed = value; } }
+            // Seconds left to live.
+            public float lifetime { get { return m_Lifetime; } set { m_Lifetime = value; } }
+            public float startLifetime { get { return m_StartLifetime; } set { m_StartLifetime = value; } }
+        }
 
         public void Play() { Play(true); }
         public void Play(bool withChildren) { ForEach(withChildren, Internal_Play); }

@@ -189,6 +189,18 @@ void ParticleSystem::Clear(bool finish, bool keepPlaying)
     }
 }
 
+uint32_t ParticleSystem::GetParticles(ParticleSystemParticle* records, uint32_t count)
+{
+    for (ParticleArrays* block : {m_Particles, &m_IncomingParticles}) {
+        // A channel memory refuses reads as its creation value in the records.
+        if (!block->HasAxisOfRotation())
+            static_cast<void>(block->EnableAxisOfRotation());
+        if (block->GetEmitAccumulatorCount() < ParticleArrays::kMaxEmitAccumulators)
+            static_cast<void>(block->SetEmitAccumulatorCount(ParticleArrays::kMaxEmitAccumulators));
+    }
+    return m_Particles->ReadRecords(records, count);
+}
+
 bool ParticleSystem::IsAlive() const
 {
     return m_State->playing || !m_State->stopped || GetParticleCount() > 0;
@@ -202,7 +214,7 @@ void ParticleSystem::ReseedModules()
     // generator yet).
     m_InitialModule->ResetSeed(*m_Settings);
     m_EmissionModule.ReseedRandom(*m_Settings);
-    m_ShapeModule.random.SetSeed(ConfiguredOrAutomaticSeed(m_Settings->randomSeed));
+    m_ShapeModule.Attach(*m_Settings);
 }
 
 void ParticleSystem::AwakeAfterLoad(int mode)

@@ -199,6 +199,9 @@ public:
     bool IsStopped() const { return m_State->stopped && !m_State->playing; }
     bool IsPaused() const { return !m_State->playing && !m_State->stopped; }
     uint32_t GetParticleCount() const { return m_Particles->GetParticleCount(); }
+    // Copies the first particles into at most count script records; answers how many. Both blocks get the axis
+    // of rotation and both accumulators first, so every record field has a channel.
+    uint32_t GetParticles(ParticleSystemParticle* records, uint32_t count);
 
     // The active list.
     void AddToManager();

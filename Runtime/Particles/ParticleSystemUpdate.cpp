@@ -362,7 +362,8 @@ void ParticleSystem::EmitParticles(ParticleArrays& particles, float t0, float t1
     else
         emission = state.localToWorld;
     m_InitialModule->StartAtMatrix(settings, state, particles, emission, first, t1);
-    // Shape placement joins here with the emission shapes.
+    if (m_ShapeModule.enabled)
+        m_ShapeModule.PlaceParticles(state, particles, emission, first, true);
 
     const float normalizedTime = t1 / settings.lengthInSec;
     MinMaxCurve& startSpeed = m_InitialModule->startSpeed;
@@ -418,12 +419,14 @@ void ParticleSystem::UpdateBounds()
     const ParticleRendererSettings* drawing = state.hasRenderer ? &state.rendererSettings : nullptr;
     const bool stretched = drawing && drawing->renderMode == ParticleRendererSettings::kStretched;
     if (state.proceduralCapable && !state.modifiedSincePlay && !stretched) {
-        // Predicted from the settings: as far as the fastest particle gets in the longest life, plus gravity. The
-        // shape's extent and the velocity and force modules' shares join with those modules.
+        // Predicted from the settings: as far as the fastest particle gets in the longest life from anywhere on
+        // the shape, plus gravity. The velocity and force modules' shares join with those modules.
         const float lifetime = initial.startLifetime.ValueRange().max;
         const FloatRange speed = initial.startSpeed.ValueRange();
         take(Vector3f(0.0f, 0.0f, speed.min * lifetime));
         take(Vector3f(0.0f, 0.0f, speed.max * lifetime));
+        if (m_ShapeModule.enabled)
+            m_ShapeModule.ExpandBounds(lo, hi, state.shapeScale, speed.min * lifetime, speed.max * lifetime);
         const Vector3f fall = initial.GetGravity(*m_Settings, state) * (lifetime * lifetime * 0.5f);
         for (int axis = 0; axis < 3; ++axis) {
             if (fall[axis] > 0.0f)

@@ -1,14 +1,17 @@
+using System;
 using OrbelEngine;
 
 namespace Sample
 {
     // The fountain's spray: says once it has started whether its particle system plays and how long one loop lasts,
-    // adds a splash of 10 particles at once, and after a second of game time tells how many particles are alive. The
+    // adds a splash of 10 particles at once and checks where its cone started them, and after a second of game time tells how many particles are alive. The
     // game does not end before that count: a quit asked earlier waits for it, at most 10 seconds.
     public class Spray : MonoBehaviour
     {
         const int Splash = 10;
         const float CountAfterSeconds = 1.0f;
+        // The emitter's cone: its base disc's radius (metres).
+        const float ConeRadius = 0.05f;
         ParticleSystem m_System;
         float m_Started;
         bool m_Counted;
@@ -21,7 +24,29 @@ namespace Sample
             int before = m_System.particleCount;
             m_System.Emit(Splash);
             Debug.Log("Spray emitted " + Splash + ": count up by " + (m_System.particleCount - before), this);
+            LogSplashShape(before);
             m_Started = Time.time;
+        }
+
+        // The splash is the last particles added. In the emitter's space its cone starts them on the base disc and
+        // heads them within the cone's angle around z.
+        void LogSplashShape(int before)
+        {
+            var records = new ParticleSystem.Particle[m_System.particleCount];
+            int read = m_System.GetParticles(records);
+            int within = 0;
+            double widest = 0.0;
+            for (int i = before; i < read; ++i) {
+                Vector3 p = records[i].position;
+                Vector3 v = records[i].velocity;
+                if (Math.Sqrt(p.x * p.x + p.y * p.y + p.z * p.z) <= ConeRadius + 0.0001)
+                    ++within;
+                double speed = Math.Sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+                if (speed > 0.0)
+                    widest = Math.Max(widest, Math.Acos(Math.Min(1.0, v.z / speed)) * 180.0 / Math.PI);
+            }
+            Debug.Log("Spray splash: " + within + " particles within " + Crate.Hundredths(ConeRadius) +
+                      " m of the emitter, widest heading " + Crate.Hundredths((float)widest) + " degrees", this);
         }
 
         void Update()

@@ -52,6 +52,15 @@ const SystemMember kEmission[] = {
 
 const SystemMember kShape[] = {
     {"enabled", "ShapeModule.enabled", MemberKind::kBoolean},
+    {"type", "ShapeModule.type", MemberKind::kInteger},
+    {"radius", "ShapeModule.radius", MemberKind::kFloat},
+    {"angle", "ShapeModule.angle", MemberKind::kFloat},
+    {"length", "ShapeModule.length", MemberKind::kFloat},
+    {"boxX", "ShapeModule.boxX", MemberKind::kFloat},
+    {"boxY", "ShapeModule.boxY", MemberKind::kFloat},
+    {"boxZ", "ShapeModule.boxZ", MemberKind::kFloat},
+    {"arc", "ShapeModule.arc", MemberKind::kFloat},
+    {"randomDirection", "ShapeModule.randomDirection", MemberKind::kBoolean},
 };
 
 struct MemberGroup

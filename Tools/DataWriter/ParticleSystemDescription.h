@@ -11,7 +11,8 @@
 //   "initial": { "startLifetime": 1.2, "startSpeed": 3, "startSize": 0.15, "gravityModifier": 1,
 //                "maxParticles": 1000 },
 //   "emission": { "enabled": true, "rate": 40, "burstCount": 0 },
-//   "shape": { "enabled": false }
+//   "shape": { "enabled": true, "type": 4, "radius": 0.05, "angle": 10, "length": 5, "boxX": 1, "boxY": 1,
+//              "boxZ": 1, "arc": 360, "randomDirection": false }
 // }
 //
 // The curve values set the constant (the curve's scalar). Members not given keep the component's defaults; the

@@ -119,11 +119,17 @@ Vector3f RandomPointInsideUnitSphere(XorShiftRandom& random)
     return Vector3f(onSphere.x * scale, onSphere.y * scale, onSphere.z * scale);
 }
 
-Vector2f RandomPointInsideUnitCircle(XorShiftRandom& random)
+Vector2f RandomPointOnUnitCircle(XorShiftRandom& random)
 {
     const float angle = RandomAngle(random);
+    return Vector2f(Cos(angle), Sin(angle));
+}
+
+Vector2f RandomPointInsideUnitCircle(XorShiftRandom& random)
+{
+    const Vector2f onCircle = RandomPointOnUnitCircle(random);
     const float radius = Sqrt(random.RangeFloat(0.0f, 1.0f));
-    return Vector2f(Cos(angle) * radius, Sin(angle) * radius);
+    return Vector2f(onCircle.x * radius, onCircle.y * radius);
 }
 
 Quaternionf RandomRotationUniform(XorShiftRandom& random)

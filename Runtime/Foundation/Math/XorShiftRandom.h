@@ -44,7 +44,9 @@ XorShiftRandom* GetGlobalRandom();
 Vector3f RandomPointOnUnitSphere(XorShiftRandom& random);
 // Three draws: the sphere point scaled by the cube root of the third.
 Vector3f RandomPointInsideUnitSphere(XorShiftRandom& random);
-// Two draws: the angle, then the radius as the square root of a range value.
+// One draw: the angle (1 - r) * 2 pi.
+Vector2f RandomPointOnUnitCircle(XorShiftRandom& random);
+// Two draws: the point on the circle, then the radius as the square root of a range value.
 Vector2f RandomPointInsideUnitCircle(XorShiftRandom& random);
 // Three draws; w is never negative.
 Quaternionf RandomRotationUniform(XorShiftRandom& random);

@@ -9,6 +9,11 @@
 
 #include <cstdint>
 
+class ParticleArrays;
+class Matrix4x4f;
+struct ParticleRuntimeState;
+struct ParticleSystemSettings;
+
 // The player has no skinned mesh renderer class yet: the reference resolves through the Renderer base and keeps
 // the stored type name of the skinned one, so stored layouts match.
 class SkinnedMeshRendererReference
@@ -36,7 +41,24 @@ class ShapeModule : public ParticleModule
 {
 public:
     static constexpr int kLayoutVersion = 2;
-    static constexpr int32_t kConeBaseDisc = 4;
+    enum ShapeType : int32_t
+    {
+        kSphere = 0,
+        kSphereShell = 1,
+        kHemisphere = 2,
+        kHemisphereShell = 3,
+        kConeBaseDisc = 4,
+        kBox = 5,
+        kMesh = 6,
+        kConeBaseRim = 7,
+        kConeVolume = 8,
+        kConeVolumeFromRim = 9,
+        kCircleSector = 10,
+        kCircleArc = 11,
+        kEdge = 12,
+        kMeshRenderer = 13,
+        kSkinnedMeshRenderer = 14,
+    };
     static constexpr int32_t kLastShapeType = 14;
     static constexpr int32_t kLastPlacementMode = 2;
     static const char* GetTypeString() { return "ShapeModule"; }
@@ -47,6 +69,21 @@ public:
     // Brings stored values into range; run after every transfer. Shape type and placement mode select code
     // paths, so they never leave their ranges.
     void CheckConsistency();
+
+    // Seeds the placement randoms from the system's seed (the next automatic one when it is 0).
+    void ResetSeed(const ParticleSystemSettings& settings);
+    // When the system wakes after loading: reseeds as ResetSeed does.
+    void Attach(const ParticleSystemSettings& settings);
+    // Places the particles [first, count) of the storage: shape position and direction carried through the
+    // emission matrix; setAxis derives their axis of rotation from the shape when the storage has one.
+    void PlaceParticles(const ParticleRuntimeState& state, ParticleArrays& particles, const Matrix4x4f& emissionMatrix,
+                        uint32_t first, bool setAxis);
+    // The finishing step shared by every shape: randomize (a new direction on the unit sphere), normalize, scale
+    // the position, and keep the particle's speed.
+    void FinishPlacement(const Matrix4x4f& emissionMatrix, const Vector3f& scale, ParticleArrays& particles, uint32_t n,
+                         const Vector3f& position, const Vector3f& direction, bool randomize, bool setAxis);
+    // Grows the box [min, max] (shape space) by the emission volume and how far particles may travel from it.
+    void ExpandBounds(Vector3f& min, Vector3f& max, const Vector3f& scale, float nearDistance, float farDistance) const;
 
     int32_t type;
     float radius;
@@ -67,7 +104,14 @@ public:
     bool randomDirection;
     // Placement randoms; not stored.
     XorShiftRandom random;
+
+private:
+    void PlaceAnalytic(ParticleArrays& particles, const Matrix4x4f& emissionMatrix, const Vector3f& scale,
+                       uint32_t first, bool setAxis);
 };
+
+// Uniform in [-halfExtents, halfExtents]; three draws used for z, then y, then x.
+Vector3f RandomInBox(XorShiftRandom& random, const Vector3f& halfExtents);
 
 template <typename TransferFunction> void ShapeModule::Transfer(TransferFunction& transfer)
 {

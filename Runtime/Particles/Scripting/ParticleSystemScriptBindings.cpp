@@ -1,10 +1,13 @@
 #include "Runtime/Particles/Scripting/ParticleSystemScriptBindings.h"
 
+#include "Runtime/Mono/ScriptArrayTransfer.h"
 #include "Runtime/Mono/ScriptingBindings.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -130,6 +133,19 @@ void INTERNAL_CALL_Emit(MonoObject* self, int32_t count)
     System(self).Emit(count);
 }
 
+// Fills the script's records in place; a null array holds none.
+int32_t GetParticles(MonoObject* self, MonoArray* records)
+{
+    ParticleSystem& system = System(self);
+    if (!records)
+        return 0;
+    if (ScriptingArrayElementSize(records) != sizeof(ParticleSystemParticle))
+        RaiseArgumentException("The particle records are not %zu bytes wide", sizeof(ParticleSystemParticle));
+    const size_t length = std::min<size_t>(ScriptingArrayLength(records), ParticleArrays::kMaxParticleCount);
+    auto* first = reinterpret_cast<ParticleSystemParticle*>(ScriptingArrayElements(records));
+    return static_cast<int32_t>(system.GetParticles(first, static_cast<uint32_t>(length)));
+}
+
 const char* const kParticleSystemScriptNames[] = {
     "OrbelEngine.ParticleSystem::get_isPlaying",
     "OrbelEngine.ParticleSystem::get_isStopped",
@@ -161,6 +177,7 @@ const char* const kParticleSystemScriptNames[] = {
     "OrbelEngine.ParticleSystem::get_maxParticles",
     "OrbelEngine.ParticleSystem::set_maxParticles",
     "OrbelEngine.ParticleSystem::INTERNAL_CALL_Emit",
+    "OrbelEngine.ParticleSystem::GetParticles",
     nullptr,
 };
 
@@ -195,6 +212,7 @@ const void* const kParticleSystemScriptFunctions[] = {
     InternalCallEntry(&GetSetting<&ParticleSystem::GetMaxParticles>),
     InternalCallEntry(&SetSetting<&ParticleSystem::SetMaxParticles, int32_t>),
     InternalCallEntry(&INTERNAL_CALL_Emit),
+    InternalCallEntry(&GetParticles),
 };
 static_assert(sizeof(kParticleSystemScriptNames) / sizeof(kParticleSystemScriptNames[0]) ==
                   sizeof(kParticleSystemScriptFunctions) / sizeof(kParticleSystemScriptFunctions[0]) + 1,

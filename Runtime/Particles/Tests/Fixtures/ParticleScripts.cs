@@ -24,6 +24,19 @@ namespace ParticleTests
                    (system.isStopped ? "stopped" : "") + (system.IsAlive() ? " alive" : "");
         }
 
+        // The count read, then each record's size and lifetime left; records past the count were marked with size
+        // -1 first and show whether they kept it.
+        static string ReadParticles(ParticleSystem system, int length)
+        {
+            var records = new ParticleSystem.Particle[length];
+            for (int i = 0; i < length; ++i)
+                records[i].size = -1.0f;
+            string text = system.GetParticles(records).ToString();
+            foreach (ParticleSystem.Particle record in records)
+                text += " " + F(record.size) + "/" + F(record.lifetime);
+            return text;
+        }
+
         public static string Touch(ParticleSystem system, string member)
         {
             try
@@ -69,6 +82,9 @@ namespace ParticleTests
                     case "Emit(-3)": system.Emit(-3); return system.particleCount.ToString();
                     case "Emit(10)": system.Emit(10); return system.particleCount.ToString();
                     case "Emit(100)": system.Emit(100); return system.particleCount.ToString();
+                    case "GetParticles(4)": return ReadParticles(system, 4);
+                    case "GetParticles(20)": return ReadParticles(system, 20);
+                    case "GetParticles(null)": return system.GetParticles(null).ToString();
                 }
                 return "unknown member " + member;
             }

@@ -60,10 +60,11 @@ protected:
     return
 
 const char* const kEveryMember[] = {
-    "isPlaying",      "isStopped",     "isPaused",       "particleCount", "time",       "duration",
-    "loop",           "loop=",         "Play",           "Pause",         "Stop",       "Clear",
-    "IsAlive",        "playbackSpeed=", "enableEmission=", "emissionRate=", "startSpeed=", "startLifetime=",
-    "startSize=",     "gravityModifier=", "maxParticles=", "Settings",    "Emit(0)",    "Emit(10)"};
+    "isPlaying",     "isStopped",   "isPaused",       "particleCount",  "time",
+    "duration",      "loop",        "loop=",          "Play",           "Pause",
+    "Stop",          "Clear",       "IsAlive",        "playbackSpeed=", "enableEmission=",
+    "emissionRate=", "startSpeed=", "startLifetime=", "startSize=",     "gravityModifier=",
+    "maxParticles=", "Settings",    "Emit(0)",        "Emit(10)",       "GetParticles(4)"};
 } // namespace
 
 TEST_F(ParticleSystemScriptBindingTest, UnboundOrDestroyedSystemRaisesNullReferenceBeforeAnyEffect)
@@ -241,6 +242,30 @@ TEST_F(ParticleSystemScriptBindingTest, EmitAppendsTheCountWithinTheLimit)
     system->Clear();
     EXPECT_EQ(Touch(wrapper, "maxParticles="), "-5");
     EXPECT_EQ(Touch(wrapper, "Emit(10)"), "0");
+}
+
+// Records are filled in place: as many as the system has or the array holds, the rest left as they were.
+TEST_F(ParticleSystemScriptBindingTest, GetParticlesFillsAsManyRecordsAsFit)
+{
+    START_PARTICLE_SCRIPTS();
+    ParticleSystem* system = MakeSystem();
+    MonoObject* wrapper = ScriptingWrapperFor(system);
+    ASSERT_NE(wrapper, nullptr);
+    system->SetStartSize(0.25f);
+    system->SetStartLifetime(3.0f);
+    EXPECT_EQ(Touch(wrapper, "Emit(10)"), "10");
+    std::string four = "4";
+    for (int i = 0; i < 4; ++i)
+        four += " 0.25/3.00";
+    EXPECT_EQ(Touch(wrapper, "GetParticles(4)"), four);
+    std::string twenty = "10";
+    for (int i = 0; i < 20; ++i)
+        twenty += i < 10 ? " 0.25/3.00" : " -1.00/0.00";
+    EXPECT_EQ(Touch(wrapper, "GetParticles(20)"), twenty);
+    EXPECT_EQ(Touch(wrapper, "GetParticles(null)"), "0");
+    // Reading gave both blocks every channel a record has.
+    EXPECT_TRUE(system->GetIncomingParticles().HasAxisOfRotation());
+    EXPECT_EQ(system->GetIncomingParticles().GetEmitAccumulatorCount(), 2);
 }
 
 // Emitting into a playing system leaves it playing, its own emission running; a paused or stopped system plays the

@@ -37,13 +37,15 @@ protected:
 
     ParticleSystemManager& Manager() { return *GetParticleSystemManager(); }
 
-    // A playing system at the origin, emitting at rate along +z at speed 1 for lifetime seconds; no gravity.
+    // A playing system at the origin, emitting at rate along +z at speed 1 for lifetime seconds; no gravity. Its
+    // shape is off, so particles start at the emitter; tests of the shape turn it on.
     ParticleSystem& MakeSystem(float rate = 10.0f, float lifetime = 1.0f, uint32_t seed = 1)
     {
         GameObject& gameObject = MakePlacedGameObject("Spray", Vector3f(0, 0, 0), "ParticleSystem");
         ParticleSystem& system = *FindComponentOf<ParticleSystem>(gameObject);
         system.Stop();
         system.Clear();
+        system.GetShapeModule().enabled = false;
         system.SetRandomSeed(seed);
         system.SetEmissionRate(rate);
         system.SetStartLifetime(lifetime);

@@ -309,4 +309,42 @@ TEST_F(ParticleUpdateTest, LocalSpaceBoundsFollowTheEmitter)
     EXPECT_NEAR(bounds.m_Extent.x, 0.71f, 1e-5f);
 }
 
+TEST_F(ParticleUpdateTest, EmissionStartsParticlesOnTheShapeThroughTheScaledEmitter)
+{
+    ParticleSystem& system = MakeSystem(0.0f, 5.0f);
+    system.SetSimulationSpace(1);
+    system.GetShapeModule().enabled = true;
+    system.GetShapeModule().type = ShapeModule::kSphereShell;
+    Transform& transform = *system.GetGameObjectPtr()->QueryTransform();
+    transform.SetPosition(Vector3f(1, 2, 3));
+    transform.SetLocalScale(Vector3f(2, 2, 2));
+    system.SetStartSpeed(1.0f);
+    system.Emit(50);
+    const ParticleArrays& particles = *system.GetParticleArrays();
+    ASSERT_EQ(particles.GetParticleCount(), 50u);
+    for (uint32_t i = 0; i < 50; ++i) {
+        // A unit direction through the scale 2 matrix, before a start speed of 1; the unit sphere scaled by 2.
+        EXPECT_NEAR(Magnitude(particles.velocity[i]), 2.0f, 1e-4f);
+        const Vector3f offset = particles.position[i] - Vector3f(1, 2, 3);
+        EXPECT_NEAR(Magnitude(offset), 2.0f, 1e-4f);
+        EXPECT_NEAR(Dot(offset, particles.velocity[i]), 4.0f, 1e-3f);
+    }
+}
+
+TEST_F(ParticleUpdateTest, PredictedBoundsCoverTheShape)
+{
+    ParticleSystem& system = MakeSystem(100.0f, 1.0f);
+    system.GetShapeModule().enabled = true;
+    system.GetShapeModule().type = ShapeModule::kBox;
+    system.GetShapeModule().boxX = 6.0f;
+    RunFrame();
+    ASSERT_GT(system.GetParticleCount(), 0u);
+    // Half the box's width beyond the size margin on either side; without the shape only the margin.
+    EXPECT_LE(system.GetState().boundsMin.x, -3.0f);
+    EXPECT_GE(system.GetState().boundsMax.x, 3.0f);
+    system.GetShapeModule().enabled = false;
+    RunFrame();
+    EXPECT_GT(system.GetState().boundsMin.x, -1.0f);
+}
+
 } // namespace particleupdatetests

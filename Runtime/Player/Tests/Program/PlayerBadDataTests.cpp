@@ -784,6 +784,24 @@ const BadDataCase kBadDataCases[] = {
      "-batchmode -nolog",
      {"Spray playing True, duration 2.00 s"},
      true},
+    // The spray's shape stored as type 99 with a radius below 0 and an angle of 120: read as the skinned mesh
+    // renderer shape (the last type), which has no renderer to emit from, so the splash starts at the emitter
+    // heading along its axis.
+    {"SprayShapeOfAnUnknownTypeAndSizes",
+     [](const fs::path&, rapidjson::Document& scene) {
+         rapidjson::Value* spray = SprayObject(scene);
+         ASSERT_NE(spray, nullptr);
+         rapidjson::Value& shape = (*spray)["particleSystem"]["shape"];
+         ASSERT_TRUE(shape.IsObject() && shape.HasMember("type") && shape.HasMember("radius"));
+         shape["type"].SetInt(99);
+         shape["radius"].SetDouble(-3.0);
+         shape["angle"].SetDouble(120.0);
+     },
+     "level0",
+     "-batchmode -nolog",
+     {"Spray splash: 10 particles within 0.05 m of the emitter, widest heading 0.00 degrees"},
+     false,
+     true},
     // The spray's renderer with a render mode no quad writer knows and a largest size that is not a number, drawn
     // on a real device: nothing of it is drawn and the spray still plays and counts.
     {"SprayRendererWithAnUnknownModeAndNoLargestSize",

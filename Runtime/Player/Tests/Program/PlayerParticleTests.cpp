@@ -46,3 +46,20 @@ TEST_F(PlayerParticleTest, TheSamplesSprayEmitsASplashAndKeepsItsParticlesForThe
     EXPECT_GE(count, fewest) << result.output;
     EXPECT_LE(count, most) << result.output;
 }
+
+// The spray's cone (radius 0.05, angle 10) starts the splash on its base disc heading within 10 degrees of its axis,
+// as the script reads the particles back.
+TEST_F(PlayerParticleTest, TheSplashStartsInsideTheSpraysCone)
+{
+    CopySampleData();
+    const RunResult result = RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
+    ExpectCleanRun(result);
+    const std::string line = "Spray splash: 10 particles within 0.05 m of the emitter, widest heading ";
+    const size_t at = result.output.find(line);
+    ASSERT_NE(at, std::string::npos) << result.output;
+    char* end = nullptr;
+    const double widest = std::strtod(result.output.c_str() + at + line.size(), &end);
+    ASSERT_EQ(result.output.compare(end - result.output.c_str(), 9, " degrees\n"), 0) << result.output;
+    EXPECT_GT(widest, 0.0) << result.output;
+    EXPECT_LE(widest, 10.0) << result.output;
+}
