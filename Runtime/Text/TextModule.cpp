@@ -13,6 +13,8 @@
 namespace {
 FT_Library g_FontLibrary = nullptr;
 bool g_FontLibraryCreated = false;
+void (*g_TextMeshRebuildHook)() = nullptr;
+void (*g_FontTextureRebuiltHook)(Font&) = nullptr;
 
 class TextRenderingModule final : public TextRenderingInterface
 {
@@ -43,6 +45,7 @@ void RegisterTextClasses()
 void RegisterTextInternalCalls()
 {
     RegisterTextGeneratorScriptBindings();
+    RegisterFontScriptBindings();
 }
 
 void InitializeTextRenderingModule()
@@ -76,4 +79,26 @@ void CleanupFontLibrary()
 FT_LibraryRec_* GetFontLibrary()
 {
     return g_FontLibrary;
+}
+
+void SetTextMeshRebuildHook(void (*hook)())
+{
+    g_TextMeshRebuildHook = hook;
+}
+
+void NotifyTextMeshesOfFontRebuild()
+{
+    if (g_TextMeshRebuildHook)
+        g_TextMeshRebuildHook();
+}
+
+void SetFontTextureRebuiltHook(void (*hook)(Font& font))
+{
+    g_FontTextureRebuiltHook = hook;
+}
+
+void NotifyFontTextureRebuilt(Font& font)
+{
+    if (g_FontTextureRebuiltHook)
+        g_FontTextureRebuiltHook(font);
 }
