@@ -26,6 +26,15 @@ uint32_t NextPowerOfTwo(uint64_t value)
     return uint32_t(std::min<uint64_t>(power, 0x80000000u));
 }
 
+// Stored spacing and padding as the texel counts the packer adds: truncated, NaN and negatives as 0, held to a
+// glyph's worth so that no rectangle arithmetic overflows.
+int PackingTexels(float stored)
+{
+    if (!(stored > 0.0f))
+        return 0;
+    return stored >= float(kMaxDynamicTextureSize) ? int(kMaxDynamicTextureSize) : int(stored);
+}
+
 int UploadColorSpace(const Texture2D& texture)
 {
     return texture.GetActiveTextureColorSpace();
@@ -133,8 +142,8 @@ bool Font::StoreGlyph(unsigned character, int size, int style, RasterizedGlyph g
         p = w;
         pixels = copy.data();
     }
-    const int P = int(m_CharacterPadding);
-    const int S = int(m_CharacterSpacing);
+    const int P = PackingTexels(m_CharacterPadding);
+    const int S = PackingTexels(m_CharacterSpacing);
     const Rectf vert(glyph.left - float(P), glyph.top + float(P), glyph.vertWidth + 2.0f * float(P),
                      glyph.vertHeight - 2.0f * float(P));
     const int RW = w + S + 2 * P;

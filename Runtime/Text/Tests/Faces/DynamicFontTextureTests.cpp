@@ -70,6 +70,28 @@ TEST_F(DynamicFontTextureTest, GlyphsArePackedLeftToRightWithTheirSpacing)
     EXPECT_TRUE(font->HasCharacterInTexture('b', 0, 0));
 }
 
+TEST_F(DynamicFontTextureTest, StoredSpacingAndPaddingOutsideTexelCountsAreHeldToThem)
+{
+    struct Case
+    {
+        float spacing;
+        float padding;
+        float uvWidth; // of a 10-wide glyph, in texels
+    } cases[] = {{-6.9e25f, NAN, 10.0f}, {2.5f, -3.0f, 10.0f}, {0.0f, 1.5f, 12.0f}, {1e30f, 1e30f, 0.0f}};
+    for (const Case& c : cases) {
+        Font* font = MakeDynamicFont(16);
+        font->SetCharacterSpacing(c.spacing);
+        font->SetCharacterPadding(c.padding);
+        ASSERT_TRUE(font->ResetCachedTexture());
+        TestBitmap glyph(10, 12, 10);
+        const bool stored = font->StoreGlyph('a', 0, 0, glyph.glyph);
+        EXPECT_EQ(stored, c.uvWidth != 0.0f) << c.spacing << " " << c.padding;
+        if (stored) {
+            EXPECT_FLOAT_EQ(font->GetCharacterRects()[0].uv.width * 256.0f, c.uvWidth) << c.spacing;
+        }
+    }
+}
+
 TEST_F(DynamicFontTextureTest, AGlyphWiderThanTallIsStoredRotated)
 {
     Font* font = MakeDynamicFont(16);
