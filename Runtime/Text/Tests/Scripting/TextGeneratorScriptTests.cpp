@@ -3,8 +3,8 @@
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/Tests/Support/BehaviourTestSupport.h"
 #include "Runtime/Text/Font.h"
-#include "Runtime/Text/Tests/Support/DynamicFontFixture.h"
 #include "Runtime/Text/Scripting/TextScriptBindings.h"
+#include "Runtime/Text/Tests/Support/DynamicFontFixture.h"
 #include "Runtime/Text/TextModule.h"
 
 #include <sstream>
