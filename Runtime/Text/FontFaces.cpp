@@ -142,6 +142,9 @@ bool GetFontMetrics(Font& font, const FontNameList& names, int size, float& asce
 
 FontFaceCache::~FontFaceCache()
 {
+    // Destroying the library closed every face it opened.
+    if (m_LibraryGeneration != GetFontLibraryGeneration() || !GetFontLibrary())
+        return;
     for (auto& entry : m_Faces)
         if (entry.second)
             FT_Done_Face(entry.second);
@@ -156,6 +159,7 @@ FT_FaceRec_* FontFaceCache::Find(const FontFaceKey& key, bool& found) const
 
 void FontFaceCache::Enter(const FontFaceKey& key, FT_FaceRec_* face)
 {
+    m_LibraryGeneration = GetFontLibraryGeneration();
     auto [it, added] = m_Faces.emplace(key, face);
     if (!added) {
         if (it->second && it->second != face)

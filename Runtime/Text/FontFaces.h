@@ -51,6 +51,8 @@ private:
              stl_allocator<std::pair<const FontFaceKey, FT_FaceRec_*>, kMemFont>>
         m_Faces;
     std::vector<std::unique_ptr<uint8_t[]>, stl_allocator<std::unique_ptr<uint8_t[]>, kMemFont>> m_Data;
+    // The library generation the faces were opened in; a font outliving its library leaves them to it.
+    int m_LibraryGeneration = -1;
 };
 
 using FontNameList = std::vector<EngineString, stl_allocator<EngineString, kMemFont>>;

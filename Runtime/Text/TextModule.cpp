@@ -13,6 +13,7 @@
 namespace {
 FT_Library g_FontLibrary = nullptr;
 bool g_FontLibraryCreated = false;
+int g_FontLibraryGeneration = 0;
 void (*g_TextMeshRebuildHook)() = nullptr;
 void (*g_FontTextureRebuiltHook)(Font&) = nullptr;
 
@@ -60,6 +61,7 @@ void CleanupTextRenderingModule()
 
 void InitializeFontLibrary()
 {
+    ++g_FontLibraryGeneration;
     if (CreateFreeTypeLibrary(&g_FontLibrary, MakeFreeTypeMemoryRecord()) != 0) {
         ORBEL_ERROR("Could not initialize FreeType");
         g_FontLibrary = nullptr;
@@ -72,6 +74,7 @@ void CleanupFontLibrary()
     if (!g_FontLibraryCreated)
         return;
     ReleaseFreeTypeLibrary(g_FontLibrary);
+    ++g_FontLibraryGeneration;
     g_FontLibrary = nullptr;
     g_FontLibraryCreated = false;
 }
@@ -79,6 +82,11 @@ void CleanupFontLibrary()
 FT_LibraryRec_* GetFontLibrary()
 {
     return g_FontLibrary;
+}
+
+int GetFontLibraryGeneration()
+{
+    return g_FontLibraryGeneration;
 }
 
 void SetTextMeshRebuildHook(void (*hook)())

@@ -18,6 +18,8 @@ void CleanupTextRenderingModule();
 void InitializeFontLibrary();
 void CleanupFontLibrary();
 FT_LibraryRec_* GetFontLibrary();
+// Moves on whenever the library is made or destroyed: faces of an earlier library were closed with it.
+int GetFontLibraryGeneration();
 
 // After a font texture rebuild: text meshes rebuild their meshes (the text components fill the hook), and the
 // outermost rebuild of a chain tells scripts (the script bindings fill that hook). Unset hooks do nothing.

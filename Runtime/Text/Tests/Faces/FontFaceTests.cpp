@@ -206,3 +206,16 @@ TEST_F(FontFaceTest, AFontFromOSFontsTakesTheNameAndAtMost500Pixels)
     RasterizedGlyph glyph;
     EXPECT_TRUE(font->RasterizeGlyph('A', 40, 1.0f, 0, glyph));
 }
+
+TEST_F(FontFaceTest, AFontThatOutlivesTheLibraryLeavesItsFacesToIt)
+{
+    Font* font = MakeDynamicFont(16);
+    CleanupFontFaces();
+    CleanupFontLibrary();
+    // Its faces went with the library: closing them again would touch freed memory (the address flavour sees it).
+    DeleteObject(font);
+    InitializeFontLibrary();
+    Font* again = MakeDynamicFont(16);
+    RasterizedGlyph glyph;
+    EXPECT_TRUE(again->RasterizeGlyph('A', 0, 1.0f, 0, glyph));
+}
