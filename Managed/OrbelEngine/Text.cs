@@ -16,6 +16,39 @@ namespace OrbelEngine
         // Raised when a dynamic font's texture was rebuilt and text laid out with it must be laid out again.
         public static event Action<Font> textureRebuilt;
 
+        Font() { }
+
+        // A dynamic font over the system's fonts of that name (the first found that has a character).
+        public static Font CreateDynamicFontFromOSFont(string fontname, int size)
+        {
+            return CreateDynamicFontFromOSFont(new string[] { fontname }, size);
+        }
+
+        public static Font CreateDynamicFontFromOSFont(string[] fontnames, int size)
+        {
+            Font font = new Font();
+            Internal_CreateDynamicFont(font, fontnames, size);
+            return font;
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void Internal_CreateDynamicFont(Font self, string[] names, int size);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern string[] GetOSInstalledFontNames();
+        public extern bool dynamic { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+
+        // Puts the glyphs of the characters at that size and style into the font's texture.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void RequestCharactersInTexture(string characters, int size, FontStyle style);
+        public void RequestCharactersInTexture(string characters, int size) { RequestCharactersInTexture(characters, size, FontStyle.Normal); }
+        public void RequestCharactersInTexture(string characters) { RequestCharactersInTexture(characters, 0, FontStyle.Normal); }
+
+        // False when the font's texture holds no glyph for the character at that size and style.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern bool GetCharacterInfo(char ch, out CharacterInfo info, int size, FontStyle style);
+        public bool GetCharacterInfo(char ch, out CharacterInfo info, int size) { return GetCharacterInfo(ch, out info, size, FontStyle.Normal); }
+        public bool GetCharacterInfo(char ch, out CharacterInfo info) { return GetCharacterInfo(ch, out info, 0, FontStyle.Normal); }
+
         static void InvokeTextureRebuilt_Internal(Font font)
         {
             Action<Font> handler = textureRebuilt;

@@ -103,3 +103,11 @@ uint16_t GetUserDefaultLangID()
             return static_cast<uint16_t>(entry.primary | (kSubLanguageDefault << 10));
     return 0;
 }
+
+EngineString GetSystemFontFolder()
+{
+    const char* folder = std::getenv("ORBEL_FONT_FOLDER");
+    if (folder && *folder)
+        return EngineString(folder);
+    return EngineString("/usr/share/fonts/truetype/dejavu");
+}

@@ -55,3 +55,7 @@ bool GetComputerNameUTF8(EngineString& name);
 // GetUserDefaultLangID: the language of LC_ALL, LC_MESSAGES or LANG (the first set) as a Windows language ID
 // (primary language in the low 10 bits, sub-language 1); 0 (neutral) for an unknown one or none.
 uint16_t GetUserDefaultLangID();
+
+// Where the system's font files are (what the Windows directory's "Fonts" folder is to the engine): the
+// environment's ORBEL_FONT_FOLDER when set and not empty, else the folder of the DejaVu fonts package.
+EngineString GetSystemFontFolder();

@@ -53,6 +53,11 @@ void Font::SetTexture(const Texture* texture)
     m_Texture = texture;
 }
 
+void Font::SetDefaultMaterial(const Material* material)
+{
+    m_DefaultMaterial = material;
+}
+
 void Font::SortKerningValues()
 {
     // Lookups search the table: stored pairs out of order are sorted here, the first of equal pairs kept.
@@ -167,11 +172,6 @@ float Font::GetCharacterAdvance(unsigned character, int size, int style)
     return glyph ? glyph->advance * m_Tracking : 0.0f;
 }
 
-bool Font::RequestCharactersInTexture(const uint16_t*, int, int, float, int, const TextFormatTag*, int)
-{
-    return true;
-}
-
 int Font::GetCharacterCountThatFits(const uint16_t* text, int length, float width, int size, int style)
 {
     RequestCharactersInTexture(text, length, 0, 1.0f, 0);
@@ -220,6 +220,12 @@ void Font::AwakeAfterLoad(int mode)
         ORBEL_ERROR("Font does not contain font names!");
         m_FontNames.emplace_back("Arial");
     }
+    if (IsDynamic()) {
+        SetupDynamicFont();
+        // A loaded dynamic font holds no glyphs: its texture starts empty at the packer's size.
+        if (m_CharacterRects.empty() && m_Texture.Resolve())
+            ResetCachedTexture();
+    }
 }
 
 void Font::RegisterClass()
@@ -235,6 +241,7 @@ void Font::InitializeClass()
 
 void Font::CleanupClass()
 {
+    CleanupFontFaces();
     CleanupFontLibrary();
 }
 

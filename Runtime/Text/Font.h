@@ -5,9 +5,11 @@
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Text/CharacterInfo.h"
+#include "Runtime/Text/FontFaces.h"
 
 #include <bitset>
 #include <cstdint>
+#include <set>
 #include <vector>
 
 class Material;
@@ -48,9 +50,37 @@ public:
     bool HasCharacter(unsigned character, int size, int style);
     float GetCharacterAdvance(unsigned character, int size, int style);
     int GetCharacterCountThatFits(const uint16_t* text, int length, float width, int size, int style);
-    // Static fonts hold every glyph they have; dynamic fonts find no faces yet, so nothing is added.
+    // Static fonts hold every glyph they have; a dynamic font rasterises the missing ones into its texture,
+    // rebuilding it (and growing it when the demand calls for it) when full. False when the texture cannot hold
+    // them or cannot be made.
     bool RequestCharactersInTexture(const uint16_t* text, int length, int size, float scale, int style,
                                     const TextFormatTag* tags = nullptr, int tagCount = 0);
+
+    // Faces (FontFaces.cpp): the glyph of a character at a size (0: the font's own), scale and style; false when
+    // no face has it or its size times scale passes kMaxRasterizedGlyphPixels.
+    bool RasterizeGlyph(unsigned character, int size, float scale, int style, RasterizedGlyph& out);
+    // Opens the faces of the font data and fills ascent and line spacing when unset.
+    void SetupDynamicFont();
+    FontFaceCache& FaceCache() { return m_FaceCache; }
+
+    // The dynamic texture (DynamicFontTexture.cpp).
+    bool AddCharacterToTexture(unsigned character, int size, float scale, int style);
+    // Places a rasterised glyph in the texture and records it; false when no tile has room.
+    bool StoreGlyph(unsigned character, int size, int style, RasterizedGlyph glyph);
+    // Drops every glyph and clears a texture of the current size; false at the size limit or without texture.
+    bool ResetCachedTexture();
+    // Doubles the shorter side and enlarges the tile for glyphs up to the given size.
+    void GrowTexture(int maxSize);
+    void ResetPacker();
+    bool IsRectFree(int x, int y, int width, int height) const;
+    uint32_t GetTextureWidth() const { return m_TexWidth; }
+    uint32_t GetTextureHeight() const { return m_TexHeight; }
+    uint32_t GetTileSize() const { return m_TileSize; }
+    void SetTextureSize(uint32_t width, uint32_t height)
+    {
+        m_TexWidth = width;
+        m_TexHeight = height;
+    }
     // The texture, else the default material's "_MainTex", else null.
     Texture* GetTexture() const;
     // 0 when there is no pair. Most characters start none: a bit per low character spares them the search.
@@ -92,6 +122,19 @@ public:
         m_LineSpacing = lineSpacing;
     }
     void SetConvertCase(int convertCase) { m_ConvertCase = convertCase; }
+    void SetFontNames(const FontNameList& names) { m_FontNames = names; }
+    const FontNameList& GetFontNames() const { return m_FontNames; }
+    void SetFontData(const char* data, size_t size) { m_FontData.assign(data, data + size); }
+    void SetFontSize(int size) { m_FontSize = size; }
+    void SetDefaultMaterial(const Material* material);
+    void SetFontRenderingMode(int mode) { m_FontRenderingMode = mode; }
+    void SetCharacterSpacing(float spacing) { m_CharacterSpacing = spacing; }
+    void SetCharacterPadding(float padding) { m_CharacterPadding = padding; }
+    void AddFallbackFont(const Font* font) { m_FallbackFonts.emplace_back(font); }
+    const std::vector<PPtr<Font>, stl_allocator<PPtr<Font>, kMemFont>>& GetFallbackFonts() const
+    {
+        return m_FallbackFonts;
+    }
     void SetAsciiStartOffset(int offset) { m_AsciiStartOffset = offset; }
     void SetPixelScale(float scale) { m_PixelScale = scale; }
     void SetTracking(float tracking) { m_Tracking = tracking; }
@@ -99,7 +142,7 @@ public:
     template <typename TransferFunction> void Transfer(TransferFunction& transfer);
 
 private:
-    using NameList = std::vector<EngineString, stl_allocator<EngineString, kMemFont>>;
+    using NameList = FontNameList;
     using FontList = std::vector<PPtr<Font>, stl_allocator<PPtr<Font>, kMemFont>>;
 
     // The record answering a normalised key, or null.
@@ -108,6 +151,18 @@ private:
     void SortKerningValues();
     float SearchKerning(uint16_t first, uint16_t second) const;
     void ConvertGridFont();
+    FT_FaceRec_* FindGlyphFace(unsigned character, int style);
+    // One pass of a request over the characters (each with its own size and style when given).
+    struct RequestedGlyph
+    {
+        unsigned character;
+        int size;
+        int style;
+        bool own;
+    };
+    bool RequestPass(const dynamic_array<RequestedGlyph>& glyphs, const TextFormatTag* tags, int tagCount, int size,
+                     int style, float scale, int& maxSize);
+    void ExtendWithUsedGlyphs(dynamic_array<RequestedGlyph>& glyphs);
     template <typename TransferFunction> void ReadGridFont(TransferFunction& transfer);
 
     int m_AsciiStartOffset = 0;
@@ -133,6 +188,31 @@ private:
     dynamic_array<CharacterInfo> m_SortedGlyphs{kMemFont};
     std::bitset<256> m_KerningFirsts;
     bool m_KerningFirstsKnown = false;
+
+    FontFaceCache m_FaceCache;
+    // Packing state of the dynamic texture (tile-local corners and rectangles).
+    struct PackPoint
+    {
+        int32_t x;
+        int32_t y;
+        bool operator<(const PackPoint& other) const
+        {
+            const int64_t a = int64_t(x) + y;
+            const int64_t b = int64_t(other.x) + other.y;
+            return a != b ? a < b : x < other.x;
+        }
+    };
+    struct PackRect
+    {
+        int32_t x, y, width, height;
+    };
+    uint32_t m_TexWidth = 256;
+    uint32_t m_TexHeight = 256;
+    uint32_t m_TileSize = 1;
+    uint32_t m_TileIndex = 0;
+    std::set<PackPoint> m_Candidates{PackPoint{0, 0}};
+    std::set<PackPoint>::iterator m_SearchPosition = m_Candidates.begin();
+    dynamic_array<PackRect> m_Occupied{kMemFont};
 };
 
 template <typename TransferFunction> void Font::ReadGridFont(TransferFunction& transfer)

@@ -13,6 +13,9 @@
 namespace {
 FT_Library g_FontLibrary = nullptr;
 bool g_FontLibraryCreated = false;
+int g_FontLibraryGeneration = 0;
+void (*g_TextMeshRebuildHook)() = nullptr;
+void (*g_FontTextureRebuiltHook)(Font&) = nullptr;
 
 class TextRenderingModule final : public TextRenderingInterface
 {
@@ -43,6 +46,7 @@ void RegisterTextClasses()
 void RegisterTextInternalCalls()
 {
     RegisterTextGeneratorScriptBindings();
+    RegisterFontScriptBindings();
 }
 
 void InitializeTextRenderingModule()
@@ -57,6 +61,7 @@ void CleanupTextRenderingModule()
 
 void InitializeFontLibrary()
 {
+    ++g_FontLibraryGeneration;
     if (CreateFreeTypeLibrary(&g_FontLibrary, MakeFreeTypeMemoryRecord()) != 0) {
         ORBEL_ERROR("Could not initialize FreeType");
         g_FontLibrary = nullptr;
@@ -69,6 +74,7 @@ void CleanupFontLibrary()
     if (!g_FontLibraryCreated)
         return;
     ReleaseFreeTypeLibrary(g_FontLibrary);
+    ++g_FontLibraryGeneration;
     g_FontLibrary = nullptr;
     g_FontLibraryCreated = false;
 }
@@ -76,4 +82,31 @@ void CleanupFontLibrary()
 FT_LibraryRec_* GetFontLibrary()
 {
     return g_FontLibrary;
+}
+
+int GetFontLibraryGeneration()
+{
+    return g_FontLibraryGeneration;
+}
+
+void SetTextMeshRebuildHook(void (*hook)())
+{
+    g_TextMeshRebuildHook = hook;
+}
+
+void NotifyTextMeshesOfFontRebuild()
+{
+    if (g_TextMeshRebuildHook)
+        g_TextMeshRebuildHook();
+}
+
+void SetFontTextureRebuiltHook(void (*hook)(Font& font))
+{
+    g_FontTextureRebuiltHook = hook;
+}
+
+void NotifyFontTextureRebuilt(Font& font)
+{
+    if (g_FontTextureRebuiltHook)
+        g_FontTextureRebuiltHook(font);
 }

@@ -41,6 +41,20 @@ namespace Sample
                 mesh = MeshFromQuads(quads);
             }
             ShowOnCanvas();
+            LogSystemFont("DejaVu Sans", 24);
+        }
+
+        // A dynamic font from the system's fonts: whether the name is installed, and the glyph it packs for 'C'.
+        void LogSystemFont(string name, int size)
+        {
+            bool listed = System.Array.IndexOf(Font.GetOSInstalledFontNames(), name) >= 0;
+            Font systemFont = Font.CreateDynamicFontFromOSFont(name, size);
+            systemFont.RequestCharactersInTexture(text);
+            CharacterInfo c;
+            string glyph = systemFont.GetCharacterInfo('C', out c)
+                ? c.vert.width + " x " + (-c.vert.height) + ", advance " + c.width
+                : "not rasterised";
+            Debug.Log("Label OS font " + name + " listed " + listed + "; 'C' at " + size + " px " + glyph, this);
         }
 
         // Four vertices a quad, in the generator's order; two triangles each: 0, 1, 2 and 2, 3, 0.

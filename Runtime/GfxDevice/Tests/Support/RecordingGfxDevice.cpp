@@ -436,9 +436,10 @@ void RecordingGfxDevice::UploadTexture2D(TextureID texture, int dimension, const
                                  uploadFlags, colorSpace, usageMode}));
 }
 
-void RecordingGfxDevice::UploadTextureSubData2D(TextureID texture, const uint8_t*, size_t dataSize, int mipLevel, int x,
-                                                int y, int width, int height, int format, int colorSpace)
+void RecordingGfxDevice::UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel,
+                                                int x, int y, int width, int height, int format, int colorSpace)
 {
+    lastTextureUpload.assign(data, data + dataSize);
     Log(Text("UploadTextureSubData2D",
              {texture, static_cast<long long>(dataSize), mipLevel, x, y, width, height, format, colorSpace}));
 }

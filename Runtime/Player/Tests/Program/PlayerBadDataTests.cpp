@@ -350,6 +350,20 @@ void CutTheFontBeforeItsCharacters(rapidjson::Document& sharedAssets)
     ADD_FAILURE() << "no font described by its font member in the sample's shared assets";
 }
 
+// The courtyard's font made dynamic over the first 100 bytes of its TrueType file: FreeType cannot open them.
+void MakeTheFontDynamicOverCutData(rapidjson::Document& sharedAssets)
+{
+    std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+    char head[100] = {};
+    in.read(head, sizeof(head));
+    ASSERT_EQ(in.gcount(), 100);
+    rapidjson::Value data(rapidjson::kArrayType);
+    for (char byte : head)
+        data.PushBack(int(static_cast<signed char>(byte)), sharedAssets.GetAllocator());
+    SetField(sharedAssets, kCourtyardFont, "m_ConvertCase", rapidjson::Value(-2));
+    SetField(sharedAssets, kCourtyardFont, "m_FontData", std::move(data));
+}
+
 // A serialized file of the sample's own, copied outside the data folder.
 fs::path MakeOutsideFile(const fs::path& folder)
 {
@@ -878,6 +892,13 @@ const BadDataCase kBadDataCases[] = {
      "sharedassets0.assets",
      "-batchmode -nolog",
      {"sharedassets0", "corrupted"}},
+    // A dynamic font whose data FreeType cannot open reports it and keeps to its names and the system's fonts;
+    // the run goes on to its end.
+    {"DynamicFontOverDataCutTo100Bytes",
+     [](const fs::path&, rapidjson::Document& sharedAssets) { MakeTheFontDynamicOverCutData(sharedAssets); },
+     "sharedassets0.assets",
+     "-batchmode -nolog",
+     {"Failed to load font from memory"}},
     // The stored "Double" lists 40 input buffers and ends where its kernel's code would start, so its code length
     // lies past its end: the reader refuses the file and the run goes on to its end.
     {"ComputeShaderWithFortyInputsCutBeforeItsCode",

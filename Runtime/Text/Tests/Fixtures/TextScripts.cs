@@ -21,6 +21,29 @@ namespace TextTests
             return settings;
         }
 
+        // A dynamic font from the system's fonts: its listed names, a glyph it packed and one it did not, and how
+        // often scripts hear of a rebuilt texture when large glyphs overflow it.
+        public static string DynamicFont()
+        {
+            string[] names = Font.GetOSInstalledFontNames();
+            bool listed = Array.IndexOf(names, "DejaVu Sans") >= 0;
+            Font font = Font.CreateDynamicFontFromOSFont("DejaVu Sans", 24);
+            font.RequestCharactersInTexture("COURTYARD");
+            CharacterInfo c;
+            bool found = font.GetCharacterInfo('C', out c);
+            CharacterInfo z;
+            bool missing = font.GetCharacterInfo('Z', out z);
+            int rebuilt = 0;
+            Action<Font> count = f => { if (f == font) rebuilt++; };
+            Font.textureRebuilt += count;
+            font.RequestCharactersInTexture("ABCDEFGHIJKLMNOP", 200);
+            Font.textureRebuilt -= count;
+            CharacterInfo big;
+            bool bigFound = font.GetCharacterInfo('P', out big, 200);
+            return listed + " " + font.dynamic + " " + found + " " + c.index + " " + c.vert.width + " " + c.width + " " +
+                   missing + " " + rebuilt + " " + bigFound + " " + big.size;
+        }
+
         public static string NeverPopulated()
         {
             TextGenerator generator = new TextGenerator();

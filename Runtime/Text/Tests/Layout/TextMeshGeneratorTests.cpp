@@ -1,4 +1,5 @@
 #include "Runtime/Text/Tests/Support/TextFixture.h"
+#include "Runtime/Textures/Texture2D.h"
 
 namespace {
 using TextLayoutTest = TextTest;
@@ -199,6 +200,8 @@ TEST_F(TextLayoutTest, GlyphsFollowTheirSizeAndStyle)
     addRecord('f', 0, 0, 0.875f, 8.0f, true);
     {
         ReportCapture noNames;
+        // With a texture the records stand for glyphs already packed: none is requested again.
+        font->SetTexture(Produce<Texture2D>());
         font->SetConvertCase(Font::kDynamicConvertCase);
         font->AwakeAfterLoad(0);
     }

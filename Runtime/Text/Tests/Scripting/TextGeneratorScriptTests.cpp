@@ -4,8 +4,10 @@
 #include "Runtime/Mono/Tests/Support/BehaviourTestSupport.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/Scripting/TextScriptBindings.h"
+#include "Runtime/Text/Tests/Support/DynamicFontFixture.h"
 #include "Runtime/Text/TextModule.h"
 
+#include <sstream>
 #include <string>
 
 // Scripts lay text out through the managed TextGenerator and copy its records into their own lists and arrays.
@@ -13,11 +15,16 @@ namespace {
 class TextGeneratorScriptTest : public ScriptBehaviourTest
 {
 protected:
-    void RegisterExtraClasses() override { RegisterTextClasses(); }
+    void RegisterExtraClasses() override
+    {
+        RegisterTextClasses();
+        RegisterTextureClassCallbacks();
+    }
 
     void StartTextScripts()
     {
-        static const bool registered = (AddInternalCallRegistration(&RegisterTextGeneratorScriptBindings), true);
+        static const bool registered = (AddInternalCallRegistration(&RegisterTextGeneratorScriptBindings),
+                                        AddInternalCallRegistration(&RegisterFontScriptBindings), true);
         (void)registered;
         Start(ORBEL_TEXT_SCRIPTS, "TextScripts.dll");
     }
@@ -80,4 +87,36 @@ TEST_F(TextGeneratorScriptTest, RecordsAreCopiedIntoListsAndArrays)
     // viewer.
     EXPECT_EQ("24 kept 6 2 stale enumerator refused line 3 top 84 d 10,84 255 normal -1 4000001",
               Call("Lists", font));
+}
+
+TEST_F(TextGeneratorScriptTest, ScriptsMakeDynamicFontsFromSystemFontsAndReadTheirGlyphs)
+{
+    REQUIRE_FRESH_RUNTIME();
+    StartTextScripts();
+    if (HasFatalFailure())
+        return;
+    const bool ownFiles = !FileSystemExists();
+    if (ownFiles)
+        CreateFileSystem(NewWithLabel<LocalFileSystemHandler>(kMemFile), nullptr);
+    setenv("ORBEL_FONT_FOLDER", TestFontFolder().c_str(), 1);
+    CleanupFontFaces();
+    GpuCaps caps;
+    caps.maxTextureSize = 4096;
+    RecordingGfxDevice device(&caps);
+    SetGfxDevice(&device);
+    const std::string result = Call("DynamicFont");
+    // The package folder holds more than one regular-styled "DejaVu Sans" face: the index picks the file.
+    const OSFontEntry* entry = FindOSFontFile(FontFaceKey{"DejaVu Sans", 0});
+    const std::string path = entry ? entry->path.c_str() : "";
+    SetGfxDevice(nullptr);
+    DeleteAllObjects();
+    CleanupFontFaces();
+    unsetenv("ORBEL_FONT_FOLDER");
+    if (ownFiles)
+        DestroyFileSystem();
+    ASSERT_FALSE(path.empty());
+    const DirectGlyph c = RenderDirectly(path.c_str(), 'C', 24);
+    std::ostringstream expected;
+    expected << "True True True 67 " << c.width << " " << c.advance << " False 1 True 200";
+    EXPECT_EQ(result, expected.str());
 }
