@@ -5,6 +5,7 @@
 #include "Runtime/Foundation/Utilities/StringUtility.h"
 
 #include <cstring>
+#include <vector>
 
 AudioMixerConstant* CreateEmptyAudioMixerConstant(BlobAllocator& allocator)
 {
@@ -95,14 +96,21 @@ bool CheckGroups(const AudioMixerConstant& constant, uint32_t valueCount, const 
         if (record.pitchIndex >= valueCount)
             return FailMixerCheck(failedCheck, "pitchIndex");
     }
-    // Every walk up must reach the master within count steps, else it runs round a cycle.
+    // Every walk up must reach the master: each group is visited on one walk only (walks stop at a group an
+    // earlier walk cleared), so a large tree costs linear time; meeting the walk's own trail is a cycle.
+    std::vector<uint8_t> marks(count, 0); // 0 unseen, 1 on the current walk, 2 reaches the master
+    if (count > 0)
+        marks[0] = 2;
     for (uint32_t group = 1; group < count; ++group) {
-        int32_t at = int32_t(group);
-        uint32_t steps = 0;
-        while (at != 0 && steps++ < count)
-            at = constant.groups[uint32_t(at)].parentConstantIndex;
-        if (at != 0)
+        uint32_t at = group;
+        while (marks[at] == 0) {
+            marks[at] = 1;
+            at = uint32_t(constant.groups[at].parentConstantIndex);
+        }
+        if (marks[at] == 1)
             return FailMixerCheck(failedCheck, "parentConstantIndex (cycle)");
+        for (at = group; marks[at] == 1; at = uint32_t(constant.groups[at].parentConstantIndex))
+            marks[at] = 2;
     }
     return true;
 }

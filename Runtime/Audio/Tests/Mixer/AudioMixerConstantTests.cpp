@@ -13,18 +13,6 @@
 using namespace mixerfixture;
 
 namespace {
-// The mixer's field as a mixer asset stores it.
-struct StoredMixer
-{
-    static const char* GetTypeString() { return "AudioMixer"; }
-    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        TransferAudioMixerConstant(transfer, constant, *allocator, "Fixture Mixer");
-    }
-    AudioMixerConstant* constant = nullptr;
-    BlobAllocator* allocator = nullptr;
-};
-
 dynamic_array<uint8_t> WriteConstant(AudioMixerConstant& constant, bool swapBytes = false)
 {
     return WriteBlobRecord(constant, nullptr, swapBytes);

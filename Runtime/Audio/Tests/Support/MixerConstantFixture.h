@@ -10,6 +10,19 @@
 #include <string>
 
 namespace mixerfixture {
+// The mixer's field as a mixer asset stores it.
+struct StoredMixer
+{
+    static const char* GetTypeString() { return "AudioMixer"; }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        TransferAudioMixerConstant(transfer, constant, *allocator, name);
+    }
+    AudioMixerConstant* constant = nullptr;
+    BlobAllocator* allocator = nullptr;
+    const char* name = "Fixture Mixer";
+};
+
 template <typename T>
 void SetArray(BlobAllocator& allocator, OffsetPtr<T>& pointer, uint32_t& count, std::initializer_list<T> entries)
 {
