@@ -229,8 +229,11 @@ int DuckVolumeRelease(AudioEffectState* state)
 int DuckVolumeSetParameter(AudioEffectState* state, int index, float value)
 {
     auto* duck = static_cast<DuckVolumeState*>(state->effectData);
-    if (duck && index >= 0 && index < kDuckParameterCount)
-        duck->parameters[index] = value;
+    if (!duck || index < 0 || index >= kDuckParameterCount || std::isnan(value))
+        return 0;
+    // Values come from stored snapshots: held to the declared range, so the ratio and times never divide by 0.
+    const AudioEffectParameterDefinition& range = GetDuckVolumeDefinition().parameters[index];
+    duck->parameters[index] = std::clamp(value, range.min, range.max);
     return 0;
 }
 

@@ -110,6 +110,7 @@ int MixerReceiveProcess(AudioEffectState* state, float* in, float* out, unsigned
 int DuckVolumeCreate(AudioEffectState* state);
 int DuckVolumeRelease(AudioEffectState* state);
 int DuckVolumeProcess(AudioEffectState* state, float* in, float* out, unsigned length, int inChannels, int outChannels);
+// Holds the value within the parameter's range; other indices and NaN are ignored.
 int DuckVolumeSetParameter(AudioEffectState* state, int index, float value);
 // Writes 10 log10(envelope) and 20 log10(last gain), as many as frames allows.
 int DuckVolumeGetMetering(AudioEffectState* state, const char* name, float* buffer, int frames);

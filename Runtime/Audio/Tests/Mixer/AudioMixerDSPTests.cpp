@@ -277,7 +277,7 @@ TEST(MixerDuckVolume, AttackZeroFollowsAtOnceAndMetersInDecibels)
     DuckVolumeRelease(&slow);
 }
 
-TEST(MixerDuckVolume, ParameterSevenIsIgnored)
+TEST(MixerDuckVolume, ParametersOutsideTheTableAreIgnoredOrHeld)
 {
     AudioEffectState state = StateFor(nullptr);
     ASSERT_EQ(0, DuckVolumeCreate(&state));
@@ -286,7 +286,17 @@ TEST(MixerDuckVolume, ParameterSevenIsIgnored)
     std::memcpy(&before, state.effectData, sizeof(before));
     DuckVolumeSetParameter(&state, 7, 99.0f);
     DuckVolumeSetParameter(&state, -1, 99.0f);
+    DuckVolumeSetParameter(&state, kDuckRatio, std::nanf(""));
     EXPECT_EQ(0, std::memcmp(&before, state.effectData, sizeof(before)));
     EXPECT_EQ(0.5f, before.parameters[kDuckSidechainMix]);
+
+    // Stored values outside a parameter's range are held to it: a ratio of 0 would divide by zero.
+    const auto* duck = static_cast<const DuckVolumeState*>(state.effectData);
+    DuckVolumeSetParameter(&state, kDuckRatio, 0.0f);
+    DuckVolumeSetParameter(&state, kDuckMakeUpGain, 100.0f);
+    DuckVolumeSetParameter(&state, kDuckAttackTime, -1.0f);
+    EXPECT_EQ(0.2f, duck->parameters[kDuckRatio]);
+    EXPECT_EQ(40.0f, duck->parameters[kDuckMakeUpGain]);
+    EXPECT_EQ(0.0f, duck->parameters[kDuckAttackTime]);
     DuckVolumeRelease(&state);
 }
