@@ -62,64 +62,77 @@ void FollowHold(float value, float& hold, int32_t& counter, int32_t holdTime, fl
     }
 }
 
-void MeterBlock(MixerFaderState& fader, const float* out, unsigned length, int channels)
+// Metering (the first 8 channels) and level tracking (all channels) in one pass over the frames, on local copies
+// of the state's words, stored once at the end of the block.
+// kChannels above 0 fixes the channel count at compile time (the common stereo block), 0 takes it from channels.
+template <int kChannels>
+void MeterAndTrack(MixerFaderState& fader, const float* out, unsigned length, int channelCount, uint32_t flags)
 {
-    const int metered = std::min(channels, kMixerMeteredChannels);
+    const int channels = kChannels > 0 ? kChannels : channelCount;
+    const bool tracking = (flags & kMixerFaderLevelTracking) != 0;
+    const int metered = (flags & kMixerFaderMetering) ? std::min(channels, kMixerMeteredChannels) : 0;
     const float coefficient = fader.rmsCoefficient.load(kRelaxed);
     const float peakDecay = fader.peakDecay.load(kRelaxed);
     const float holdDecay = fader.holdDecay.load(kRelaxed);
     const int32_t holdTime = fader.holdTime.load(kRelaxed);
-    float overallPeak = 0.0f, overallPeakHold = 0.0f, overallRMS = 0.0f, overallRMSHold = 0.0f;
-    for (int channel = 0; channel < metered; ++channel) {
-        MixerChannelMeter& meter = fader.channels[channel];
-        float peak = meter.peak.load(kRelaxed), peakHold = meter.peakHold.load(kRelaxed);
-        float rms = meter.rms.load(kRelaxed), rmsHold = meter.rmsHold.load(kRelaxed);
-        int32_t peakCounter = meter.peakHoldCounter.load(kRelaxed);
-        int32_t rmsCounter = meter.rmsHoldCounter.load(kRelaxed);
-        for (unsigned frame = 0; frame < length; ++frame) {
-            const float x = out[size_t(frame) * size_t(channels) + size_t(channel)];
-            rms = rms + (x * x - rms) * coefficient + kDenormalGuard;
-            FollowHold(rms, rmsHold, rmsCounter, holdTime, holdDecay);
-            const float magnitude = std::fabs(x);
-            peak = magnitude >= peak ? magnitude : peak * peakDecay + kDenormalGuard;
-            FollowHold(peak, peakHold, peakCounter, holdTime, holdDecay);
-        }
-        meter.peak.store(peak, kRelaxed);
-        meter.peakHold.store(peakHold, kRelaxed);
-        meter.rms.store(rms, kRelaxed);
-        meter.rmsHold.store(rmsHold, kRelaxed);
-        meter.peakHoldCounter.store(peakCounter, kRelaxed);
-        meter.rmsHoldCounter.store(rmsCounter, kRelaxed);
-        // The overall values are the largest at the block's last frame.
-        overallPeak = std::max(overallPeak, peak);
-        overallPeakHold = std::max(overallPeakHold, peakHold);
-        overallRMS = std::max(overallRMS, rms);
-        overallRMSHold = std::max(overallRMSHold, rmsHold);
+    float peak[kMixerMeteredChannels], peakHold[kMixerMeteredChannels];
+    float rms[kMixerMeteredChannels], rmsHold[kMixerMeteredChannels];
+    int32_t peakCounter[kMixerMeteredChannels], rmsCounter[kMixerMeteredChannels];
+    for (int c = 0; c < metered; ++c) {
+        const MixerChannelMeter& meter = fader.channels[c];
+        peak[c] = meter.peak.load(kRelaxed);
+        peakHold[c] = meter.peakHold.load(kRelaxed);
+        rms[c] = meter.rms.load(kRelaxed);
+        rmsHold[c] = meter.rmsHold.load(kRelaxed);
+        peakCounter[c] = meter.peakHoldCounter.load(kRelaxed);
+        rmsCounter[c] = meter.rmsHoldCounter.load(kRelaxed);
     }
-    if (metered > 0 && length > 0) {
-        fader.overallPeak.store(overallPeak, kRelaxed);
-        fader.overallPeakHold.store(overallPeakHold, kRelaxed);
-        fader.overallRMS.store(overallRMS, kRelaxed);
-        fader.overallRMSHold.store(overallRMSHold, kRelaxed);
-    }
-}
-
-void TrackLevel(MixerFaderState& fader, const float* out, unsigned length, int channels)
-{
-    const float coefficient = fader.rmsCoefficient.load(kRelaxed);
     float level = fader.level.load(kRelaxed);
     for (unsigned frame = 0; frame < length; ++frame) {
-        const float* samples = out + size_t(frame) * size_t(channels);
-        float loudest = 0.0f;
-        for (int channel = 0; channel < channels; ++channel)
-            loudest = std::max(loudest, std::fabs(samples[channel]));
-        level = level + (loudest * loudest - level) * coefficient + kDenormalGuard;
+        const float* x = out + size_t(frame) * size_t(channels);
+        for (int c = 0; c < metered; ++c) {
+            const float v = x[c];
+            rms[c] = rms[c] + (v * v - rms[c]) * coefficient + kDenormalGuard;
+            FollowHold(rms[c], rmsHold[c], rmsCounter[c], holdTime, holdDecay);
+            const float magnitude = std::fabs(v);
+            peak[c] = magnitude >= peak[c] ? magnitude : peak[c] * peakDecay + kDenormalGuard;
+            FollowHold(peak[c], peakHold[c], peakCounter[c], holdTime, holdDecay);
+        }
+        if (tracking) {
+            float loudest = 0.0f;
+            for (int c = 0; c < channels; ++c)
+                loudest = std::max(loudest, std::fabs(x[c]));
+            level = level + (loudest * loudest - level) * coefficient + kDenormalGuard;
+        }
     }
-    fader.level.store(level, kRelaxed);
-    const int32_t countdown = fader.suspendCountdown.load(kRelaxed);
-    if (countdown > 0)
-        fader.suspendCountdown.store(
-            countdown > int32_t(std::min<unsigned>(length, INT32_MAX)) ? countdown - int32_t(length) : 0, kRelaxed);
+    if (metered > 0) {
+        // The overall values are the largest at the block's last frame.
+        float overall[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        for (int c = 0; c < metered; ++c) {
+            MixerChannelMeter& meter = fader.channels[c];
+            meter.peak.store(peak[c], kRelaxed);
+            meter.peakHold.store(peakHold[c], kRelaxed);
+            meter.rms.store(rms[c], kRelaxed);
+            meter.rmsHold.store(rmsHold[c], kRelaxed);
+            meter.peakHoldCounter.store(peakCounter[c], kRelaxed);
+            meter.rmsHoldCounter.store(rmsCounter[c], kRelaxed);
+            overall[0] = std::max(overall[0], peak[c]);
+            overall[1] = std::max(overall[1], peakHold[c]);
+            overall[2] = std::max(overall[2], rms[c]);
+            overall[3] = std::max(overall[3], rmsHold[c]);
+        }
+        fader.overallPeak.store(overall[0], kRelaxed);
+        fader.overallPeakHold.store(overall[1], kRelaxed);
+        fader.overallRMS.store(overall[2], kRelaxed);
+        fader.overallRMSHold.store(overall[3], kRelaxed);
+    }
+    if (tracking) {
+        fader.level.store(level, kRelaxed);
+        const int32_t countdown = fader.suspendCountdown.load(kRelaxed);
+        if (countdown > 0)
+            fader.suspendCountdown.store(int64_t(countdown) > int64_t(length) ? countdown - int32_t(length) : 0,
+                                         kRelaxed);
+    }
 }
 
 // The library functions, not the fast ones: the detector's coefficients follow the stored parameters closely.
@@ -165,10 +178,12 @@ int MixerFaderProcess(AudioEffectState* state, float* in, float* out, unsigned l
     } else {
         CopyBlock(in, out, samples);
     }
-    if (flags & kMixerFaderMetering)
-        MeterBlock(*fader, out, length, channels);
-    if (flags & kMixerFaderLevelTracking)
-        TrackLevel(*fader, out, length, channels);
+    if (!(flags & (kMixerFaderMetering | kMixerFaderLevelTracking)))
+        return 0;
+    if (channels == 2)
+        MeterAndTrack<2>(*fader, out, length, channels, flags);
+    else
+        MeterAndTrack<0>(*fader, out, length, channels, flags);
     return 0;
 }
 

@@ -116,9 +116,11 @@ TEST(MixerFader, MetersFollowPeakRmsAndTheirHolds)
     fader.holdDecay = 0.5f;
     fader.holdTime = 1;
     AudioEffectState state = StateFor(&fader);
-    std::vector<float> in = {-1.0f, 0.0f, 0.0f, 0.0f}, out(4);
-    MixerFaderProcess(&state, in.data(), out.data(), 4, 1, 1);
-    const MixerChannelMeter& meter = fader.channels[0];
+    // Stereo, the impulse on the second channel; the first stays silent.
+    std::vector<float> in = {0.0f, -1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f}, out(8);
+    MixerFaderProcess(&state, in.data(), out.data(), 4, 2, 2);
+    EXPECT_LT(fader.channels[0].peakHold.load(), 1e-15f);
+    const MixerChannelMeter& meter = fader.channels[1];
     EXPECT_NEAR(0.125f, meter.peak.load(), 1e-6f);
     EXPECT_NEAR(0.25f, meter.peakHold.load(), 1e-6f);
     EXPECT_NEAR(0.0625f, meter.rms.load(), 1e-6f);
