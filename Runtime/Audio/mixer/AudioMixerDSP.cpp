@@ -135,6 +135,21 @@ void MeterAndTrack(MixerFaderState& fader, const float* out, unsigned length, in
     }
 }
 
+// Every frame's samples times the gain, which then advances by its step; the gain reached.
+template <int kChannels>
+float Ramp(const float* in, float* out, unsigned length, int channelCount, float gain, float target)
+{
+    const int channels = kChannels > 0 ? kChannels : channelCount;
+    const float step = (target - gain) / float(length);
+    for (unsigned frame = 0; frame < length; ++frame) {
+        const size_t first = size_t(frame) * size_t(channels);
+        for (int channel = 0; channel < channels; ++channel)
+            out[first + size_t(channel)] = in[first + size_t(channel)] * gain;
+        gain += step;
+    }
+    return gain;
+}
+
 // The library functions, not the fast ones: the detector's coefficients follow the stored parameters closely.
 float DetectorCoefficient(float time, float sampleRate, int channels)
 {
@@ -166,15 +181,10 @@ int MixerFaderProcess(AudioEffectState* state, float* in, float* out, unsigned l
     const uint32_t flags = fader->flags.load(kRelaxed);
     const float target = fader->targetGain.load(kRelaxed);
     if ((flags & kMixerFaderApplyGain) && std::fabs(target - 1.0f) >= 0.001f) {
-        float gain = fader->currentGain.load(kRelaxed);
-        const float step = (target - gain) / float(length);
-        for (unsigned frame = 0; frame < length; ++frame) {
-            const size_t first = size_t(frame) * size_t(channels);
-            for (int channel = 0; channel < channels; ++channel)
-                out[first + size_t(channel)] = in[first + size_t(channel)] * gain;
-            gain += step;
-        }
-        fader->currentGain.store(gain, kRelaxed);
+        const float start = fader->currentGain.load(kRelaxed);
+        fader->currentGain.store(channels == 2 ? Ramp<2>(in, out, length, channels, start, target)
+                                               : Ramp<0>(in, out, length, channels, start, target),
+                                 kRelaxed);
     } else {
         CopyBlock(in, out, samples);
     }
@@ -199,12 +209,16 @@ int MixerSendProcess(AudioEffectState* state, float* in, float* out, unsigned le
     }
     float level = effect->sendLevel.load(kRelaxed);
     const float step = (effect->wetLevel.load(kRelaxed) - level) / float(samples);
-    for (size_t i = 0; i < samples; ++i) {
-        const float x = in[i];
-        out[i] = x;
-        if (sideChain)
+    if (!sideChain) {
+        CopyBlock(in, out, samples);
+        level += step * float(samples);
+    } else {
+        for (size_t i = 0; i < samples; ++i) {
+            const float x = in[i];
+            out[i] = x;
             sideChain[i] += x * level;
-        level += step;
+            level += step;
+        }
     }
     effect->sendLevel.store(level, kRelaxed);
     return 0;
@@ -283,6 +297,7 @@ int DuckVolumeProcess(AudioEffectState* state, float* in, float* out, unsigned l
     const float slope = (1.0f / p[kDuckRatio] - 1.0f) * 0.5f;
     const float kneeCurve = slope * 0.025f / (p[kDuckKnee] > 0.0f ? p[kDuckKnee] : 1.0f);
     const float mix = p[kDuckSidechainMix];
+    const float knee = p[kDuckKnee];
     const float* sideChain = state->sideChainBuffer;
     float envelope = duck->envelope;
     float gain = duck->lastGain;
@@ -297,7 +312,7 @@ int DuckVolumeProcess(AudioEffectState* state, float* in, float* out, unsigned l
             if (w >= kneeEnd) {
                 gain = makeUp * std::pow(w, slope);
             } else {
-                const float d = 10.0f * std::log10(w) + p[kDuckKnee];
+                const float d = 10.0f * std::log10(w) + knee;
                 gain = makeUp * std::pow(10.0f, d * d * kneeCurve);
             }
         }
