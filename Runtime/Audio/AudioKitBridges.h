@@ -42,7 +42,8 @@ struct AudioEffectParameterDefinition
     float min;
     float max;
     float defaultValue;
-    int32_t reserved[2];
+    float displayScale;
+    float displayExponent;
 };
 
 enum AudioEffectDefinitionFlags : uint32_t
