@@ -1,0 +1,229 @@
+#include "Runtime/Occlusion/OcclusionReachability.h"
+
+#include "Runtime/Occlusion/OcclusionDataLayout.h"
+#include "Runtime/Occlusion/OcclusionGeometry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+float Distance2(const float a[3], const float b[3])
+{
+    const float x = a[0] - b[0], y = a[1] - b[1], z = a[2] - b[2];
+    return x * x + y * y + z * z;
+}
+
+// The nearest point of a flat rectangle portal to the centre, by its dequantized box.
+float RectangleDistance2(const uint8_t* portal, const OcclusionData* data, const float centre[3])
+{
+    const uint32_t axis = (OcclusionWordAt(portal, 0) >> kPortalFaceShift) / 2 % 3;
+    uint16_t quantized[6];
+    const uint16_t plane = static_cast<uint16_t>(OcclusionWordAt(portal, 4));
+    quantized[axis] = quantized[axis + 3] = plane;
+    for (uint32_t at = 1; at < 3; ++at) {
+        const uint32_t word = OcclusionWordAt(portal, 4 + 4 * at);
+        quantized[(axis + at) % 3] = static_cast<uint16_t>(word >> 16);
+        quantized[(axis + at) % 3 + 3] = static_cast<uint16_t>(word);
+    }
+    OcclusionBox bounds, box;
+    for (int a = 0; a < 3; ++a) {
+        bounds.min[a] = OcclusionHeaderFloat(data, kHeaderBoundsMin + 4 * a);
+        bounds.max[a] = OcclusionHeaderFloat(data, kHeaderBoundsMax + 4 * a);
+    }
+    DequantizeBox(box, quantized, bounds);
+    float nearest[3];
+    for (int a = 0; a < 3; ++a)
+        nearest[a] = std::min(std::max(centre[a], box.min[a]), box.max[a]);
+    return Distance2(nearest, centre);
+}
+
+void Vertex(const uint8_t* pool, uint32_t index, float out[3])
+{
+    std::memcpy(out, pool + size_t(index) * kVertexBytes, kVertexBytes);
+}
+
+// The polygon test: the outer disc, the inner disc, then the fan's triangles. Answers within; s the squared
+// distance of the step that decided.
+bool PolygonWithin(const uint8_t* portal, const OcclusionData* data, const float centre[3], float r2, bool wantDistance,
+                   float& s)
+{
+    const uint32_t geometry = OcclusionWordAt(portal, 12);
+    const uint32_t entries = geometry & kPortalReferenceCountMask;
+    const uint32_t first = geometry >> kPortalReferenceFirstShift;
+    const uint8_t* pool = OcclusionHeaderTable(data, kHeaderVertexPool);
+    if (!pool || entries < 3) {
+        s = kOcclusionFarDistance2;
+        return false;
+    }
+    float m[3], n[3], extra[3];
+    Vertex(pool, first, m);
+    Vertex(pool, first + 1, n);
+    Vertex(pool, first + 2, extra);
+    const float h = centre[0] * n[0] + centre[1] * n[1] + centre[2] * n[2] + extra[0];
+    float u[3];
+    for (int a = 0; a < 3; ++a)
+        u[a] = centre[a] - h * n[a] - m[a];
+    const float length = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+    // A centre above the polygon's centre keeps the zero offset as it is.
+    if (length > 0)
+        for (float& component : u)
+            component /= length;
+    float onDisc[3];
+    const float outer = std::min(length, extra[2]);
+    for (int a = 0; a < 3; ++a)
+        onDisc[a] = m[a] + u[a] * outer;
+    s = Distance2(onDisc, centre);
+    if (s > r2)
+        return false;
+    const float inner = std::min(length, extra[1]);
+    for (int a = 0; a < 3; ++a)
+        onDisc[a] = m[a] + u[a] * inner;
+    s = Distance2(onDisc, centre);
+    if (s < r2)
+        return true;
+    s = kOcclusionFarDistance2;
+    for (uint32_t k = 4; k + 2 <= entries; ++k) {
+        float triangle[3][3];
+        Vertex(pool, first + 3, triangle[0]);
+        Vertex(pool, first + k, triangle[1]);
+        Vertex(pool, first + k + 1, triangle[2]);
+        s = std::min(s, PointTriangleDistance2(centre, triangle));
+        if (!wantDistance && s <= r2)
+            break;
+    }
+    return s <= r2;
+}
+
+bool Overflow(ClusterSearch* search)
+{
+    search->scope->result = kOcclusionResultOutOfMemory;
+    return true;
+}
+} // namespace
+
+bool InitClusterSearch(ClusterSearch* search, QueryScope* scope, uint32_t flags)
+{
+    const OcclusionData* data = scope->context->data;
+    search->scope = scope;
+    search->flags = flags;
+    search->clusters = data ? OcclusionHeaderTable(data, kHeaderClusters) : nullptr;
+    search->clusterCount = search->clusters ? GetOcclusionClusterCount(data) : 0;
+    search->portal = nullptr;
+    search->portalsLeft = 0;
+    search->depth = 0;
+    search->visited = AllocateCountedArray(scope, (search->clusterCount + 31) / 32);
+    if (!search->visited) {
+        scope->result = kOcclusionResultOutOfMemory;
+        return false;
+    }
+    return true;
+}
+
+bool GatesOpen(const OcclusionQueryContext* context, const uint8_t* portal)
+{
+    if (!context->gateState)
+        return true;
+    const uint32_t reference = OcclusionWordAt(portal, 8);
+    const uint32_t count = reference & kPortalReferenceCountMask;
+    const uint8_t* pool = OcclusionHeaderTable(context->data, kHeaderGatePool);
+    if (count == 0 || !pool)
+        return true;
+    const uint8_t* gates = pool + size_t(reference >> kPortalReferenceFirstShift) * 4;
+    for (uint32_t at = 0; at < count; ++at) {
+        const int32_t gate = static_cast<int32_t>(OcclusionWordAt(gates, size_t(at) * 4));
+        // Gates the engine's set does not cover stay open, as without a set.
+        if (gate >= 0 && uint32_t(gate) < context->gateCount && !TestBit(context->gateState, uint32_t(gate)))
+            return false;
+    }
+    return true;
+}
+
+OcclusionPortalRange ClusterPortals(const OcclusionData* data, const uint8_t* clusterRecord)
+{
+    const uint8_t* table = OcclusionHeaderTable(data, kHeaderClusterPortals);
+    const uint32_t count = OcclusionWordAt(clusterRecord, 4);
+    if (!table || count == 0)
+        return {nullptr, 0};
+    return {table + size_t(OcclusionWordAt(clusterRecord, 0)) * kPortalBytes, count};
+}
+
+OcclusionPortalRange CellPortals(const uint8_t* tile, const uint8_t* cellRecord)
+{
+    const uint8_t* table = OcclusionRecordTable(tile, kTilePortals);
+    const uint32_t count = OcclusionWordAt(cellRecord, kCellPortalCount);
+    if (!table || count == 0)
+        return {nullptr, 0};
+    return {table + size_t(OcclusionWordAt(cellRecord, kCellFirstPortal)) * kPortalBytes, count};
+}
+
+bool PortalWithinSphere(const uint8_t* portal, const OcclusionData* data, const float centre[3], float radius,
+                        float* innerDistance, float* outerDistance)
+{
+    const float r2 = radius * radius;
+    float s;
+    bool within;
+    if (OcclusionWordAt(portal, 0) & kPortalGate) {
+        within = PolygonWithin(portal, data, centre, r2, innerDistance || outerDistance, s);
+    } else {
+        s = RectangleDistance2(portal, data, centre);
+        within = s <= r2;
+    }
+    if (within && innerDistance)
+        *innerDistance = std::min(*innerDistance, radius - std::sqrt(s));
+    if (!within && outerDistance)
+        *outerDistance = std::min(*outerDistance, std::sqrt(s) - radius);
+    return within;
+}
+
+bool ClusterReachable(ClusterSearch* search, OcclusionIndexList* out, const uint32_t* targets, uint32_t start,
+                      const float centre[3], float radius, float* distance)
+{
+    QueryScope* scope = search->scope;
+    const OcclusionQueryContext* context = scope->context;
+    if (!search->visited)
+        return Overflow(search);
+    if (start >= search->clusterCount) {
+        scope->result = kOcclusionResultBadArguments;
+        return true;
+    }
+    if (targets && TestBit(targets, start))
+        return true;
+    if (out && !AppendIndex(out, int32_t(start)))
+        return Overflow(search);
+    std::memset(search->visited, 0, size_t(search->clusterCount + 31) / 32 * 4);
+    search->visited[start / 32] |= 1u << (start % 32);
+    search->stack[0] = {0, int32_t(start)};
+    search->depth = 1;
+    float inner = kOcclusionFarDistance2, outer = kOcclusionFarDistance2;
+    float* outerTracked = (search->flags & kClusterSearchNoOuterDistance) ? nullptr : &outer;
+    while (search->depth > 0) {
+        const uint32_t cluster = uint32_t(search->stack[--search->depth].cluster);
+        const OcclusionPortalRange range =
+            ClusterPortals(context->data, search->clusters + size_t(cluster) * kClusterRecordBytes);
+        search->portal = range.first;
+        for (search->portalsLeft = range.count; search->portalsLeft > 0;
+             --search->portalsLeft, search->portal += kPortalBytes) {
+            const uint8_t* portal = search->portal;
+            const uint32_t word = OcclusionWordAt(portal, 0);
+            if ((word & kPortalOutside) || ((word & kPortalGate) && !GatesOpen(context, portal)))
+                continue;
+            const uint32_t target = word & kPortalTargetMask;
+            if (TestBit(search->visited, target))
+                continue;
+            if (radius > 0 && !PortalWithinSphere(portal, context->data, centre, radius, &inner, outerTracked))
+                continue;
+            if (targets && TestBit(targets, target))
+                return true;
+            if (out && !AppendIndex(out, int32_t(target)))
+                return Overflow(search);
+            if (search->depth >= kClusterSearchMaxPushes)
+                return Overflow(search);
+            search->visited[target / 32] |= 1u << (target % 32);
+            search->stack[search->depth++] = {0, int32_t(target)};
+        }
+    }
+    if (distance)
+        *distance = std::min(inner, outer);
+    return false;
+}
