@@ -14,28 +14,41 @@ float Distance2(const float a[3], const float b[3])
     return x * x + y * y + z * z;
 }
 
-// The nearest point of a flat rectangle portal to the centre, by its dequantized box.
-float RectangleDistance2(const uint8_t* portal, const OcclusionData* data, const float centre[3])
+OcclusionBox HeaderBounds(const OcclusionData* data)
 {
-    const uint32_t axis = (OcclusionWordAt(portal, 0) >> kPortalFaceShift) / 2 % 3;
-    uint16_t quantized[6];
-    const uint16_t plane = static_cast<uint16_t>(OcclusionWordAt(portal, 4));
-    quantized[axis] = quantized[axis + 3] = plane;
-    for (uint32_t at = 1; at < 3; ++at) {
-        const uint32_t word = OcclusionWordAt(portal, 4 + 4 * at);
-        quantized[(axis + at) % 3] = static_cast<uint16_t>(word >> 16);
-        quantized[(axis + at) % 3 + 3] = static_cast<uint16_t>(word);
-    }
-    OcclusionBox bounds, box;
+    OcclusionBox bounds;
     for (int a = 0; a < 3; ++a) {
         bounds.min[a] = OcclusionHeaderFloat(data, kHeaderBoundsMin + 4 * a);
         bounds.max[a] = OcclusionHeaderFloat(data, kHeaderBoundsMax + 4 * a);
     }
-    DequantizeBox(box, quantized, bounds);
-    float nearest[3];
-    for (int a = 0; a < 3; ++a)
-        nearest[a] = std::min(std::max(centre[a], box.min[a]), box.max[a]);
-    return Distance2(nearest, centre);
+    return bounds;
+}
+
+float Dequantize(uint32_t q, const OcclusionBox& bounds, uint32_t axis)
+{
+    const float t = float(q & 0xFFFF) * (1.0f / 65535.0f);
+    return (1 - t) * bounds.min[axis] + t * bounds.max[axis];
+}
+
+// The squared distance from the centre to a flat rectangle portal (its box dequantized against the bounds), or a
+// value of at least `enough` once the distance to its plane alone reaches it (the sum only grows from there).
+float RectangleDistance2(const uint8_t* portal, const OcclusionBox& bounds, const float centre[3], float enough)
+{
+    const uint32_t axis = (OcclusionWordAt(portal, 0) >> kPortalFaceShift) / 2 % 3;
+    const float plane = Dequantize(OcclusionWordAt(portal, 4), bounds, axis) - centre[axis];
+    const float planeTerm = plane * plane;
+    if (planeTerm >= enough)
+        return planeTerm;
+    float terms[3];
+    terms[axis] = planeTerm;
+    for (uint32_t at = 1; at < 3; ++at) {
+        const uint32_t word = OcclusionWordAt(portal, 4 + 4 * at);
+        const uint32_t a = (axis + at) % 3;
+        const float low = Dequantize(word >> 16, bounds, a), high = Dequantize(word, bounds, a);
+        const float offset = std::min(std::max(centre[a], low), high) - centre[a];
+        terms[a] = offset * offset;
+    }
+    return terms[0] + terms[1] + terms[2];
 }
 
 void Vertex(const uint8_t* pool, uint32_t index, float out[3])
@@ -157,18 +170,25 @@ OcclusionPortalRange CellPortals(const uint8_t* tile, const uint8_t* cellRecord)
     return {table + size_t(OcclusionWordAt(cellRecord, kCellFirstPortal)) * kPortalBytes, count};
 }
 
+namespace {
+// Within reach, with s the squared distance of the step that decided. A rectangle whose plane alone lies at least
+// `enough` away answers beyond with an s of at least that much.
+bool SphereTest(const uint8_t* portal, const OcclusionData* data, const OcclusionBox& bounds, const float centre[3],
+                float r2, bool wantDistance, float enough, float& s)
+{
+    if (OcclusionWordAt(portal, 0) & kPortalGate)
+        return PolygonWithin(portal, data, centre, r2, wantDistance, s);
+    s = RectangleDistance2(portal, bounds, centre, enough);
+    return s <= r2;
+}
+} // namespace
+
 bool PortalWithinSphere(const uint8_t* portal, const OcclusionData* data, const float centre[3], float radius,
                         float* innerDistance, float* outerDistance)
 {
-    const float r2 = radius * radius;
     float s;
-    bool within;
-    if (OcclusionWordAt(portal, 0) & kPortalGate) {
-        within = PolygonWithin(portal, data, centre, r2, innerDistance || outerDistance, s);
-    } else {
-        s = RectangleDistance2(portal, data, centre);
-        within = s <= r2;
-    }
+    const bool within = SphereTest(portal, data, HeaderBounds(data), centre, radius * radius,
+                                   innerDistance || outerDistance, kOcclusionFarDistance2, s);
     if (within && innerDistance)
         *innerDistance = std::min(*innerDistance, radius - std::sqrt(s));
     if (!within && outerDistance)
@@ -191,38 +211,65 @@ bool ClusterReachable(ClusterSearch* search, OcclusionIndexList* out, const uint
         return true;
     if (out && !AppendIndex(out, int32_t(start)))
         return Overflow(search);
-    std::memset(search->visited, 0, size_t(search->clusterCount + 31) / 32 * 4);
-    search->visited[start / 32] |= 1u << (start % 32);
-    search->stack[0] = {0, int32_t(start)};
-    search->depth = 1;
-    float inner = kOcclusionFarDistance2, outer = kOcclusionFarDistance2;
-    float* outerTracked = (search->flags & kClusterSearchNoOuterDistance) ? nullptr : &outer;
-    while (search->depth > 0) {
-        const uint32_t cluster = uint32_t(search->stack[--search->depth].cluster);
-        const OcclusionPortalRange range =
-            ClusterPortals(context->data, search->clusters + size_t(cluster) * kClusterRecordBytes);
-        search->portal = range.first;
-        for (search->portalsLeft = range.count; search->portalsLeft > 0;
-             --search->portalsLeft, search->portal += kPortalBytes) {
-            const uint8_t* portal = search->portal;
+    uint32_t* const visited = search->visited;
+    std::memset(visited, 0, size_t(search->clusterCount + 31) / 32 * 4);
+    visited[start / 32] |= 1u << (start % 32);
+    ClusterSearchEntry* const stack = search->stack;
+    stack[0] = {0, int32_t(start)};
+    uint32_t depth = 1;
+    // The distances are tracked as the largest squared distance within reach and the least beyond it: r - sqrt(s)
+    // and sqrt(s) - r are monotonic in s, so one root of each at the end gives the same minima.
+    const bool trackOuter = !(search->flags & kClusterSearchNoOuterDistance);
+    const float r2 = radius * radius;
+    const OcclusionBox bounds = HeaderBounds(context->data);
+    float withinS = -1, beyondS = kOcclusionFarDistance2;
+    const uint8_t* const clusters = search->clusters;
+    const OcclusionData* const data = context->data;
+    const uint8_t* const portalTable = OcclusionHeaderTable(data, kHeaderClusterPortals);
+    while (depth > 0) {
+        const uint32_t cluster = uint32_t(stack[--depth].cluster);
+        const OcclusionPortalRange range = ClusterPortals(data, clusters + size_t(cluster) * kClusterRecordBytes);
+        const uint8_t* portal = range.first;
+        for (uint32_t left = range.count; left > 0; --left, portal += kPortalBytes) {
+            // The skip tests in the order of least memory: the visited bits before the gate list.
             const uint32_t word = OcclusionWordAt(portal, 0);
-            if ((word & kPortalOutside) || ((word & kPortalGate) && !GatesOpen(context, portal)))
+            if (word & kPortalOutside)
                 continue;
             const uint32_t target = word & kPortalTargetMask;
-            if (TestBit(search->visited, target))
+            if (((visited[target / 32] >> (target % 32)) & 1) || ((word & kPortalGate) && !GatesOpen(context, portal)))
                 continue;
-            if (radius > 0 && !PortalWithinSphere(portal, context->data, centre, radius, &inner, outerTracked))
-                continue;
+            if (radius > 0) {
+                // Beyond r2, or beyond the least tracked distance, the exact figure is not needed.
+                const float enough = trackOuter ? std::max(beyondS, r2) : r2;
+                float s;
+                if (!SphereTest(portal, data, bounds, centre, r2, true,
+                                enough == r2 ? std::nextafter(r2, INFINITY) : enough, s)) {
+                    if (trackOuter)
+                        beyondS = std::min(beyondS, s);
+                    continue;
+                }
+                withinS = std::max(withinS, s);
+            }
             if (targets && TestBit(targets, target))
                 return true;
             if (out && !AppendIndex(out, int32_t(target)))
                 return Overflow(search);
-            if (search->depth >= kClusterSearchMaxPushes)
+            if (depth >= kClusterSearchMaxPushes)
                 return Overflow(search);
-            search->visited[target / 32] |= 1u << (target % 32);
-            search->stack[search->depth++] = {0, int32_t(target)};
+            visited[target / 32] |= 1u << (target % 32);
+            stack[depth++] = {0, int32_t(target)};
+            // The target is expanded soon (depth first): fetch its portals while the others here are tested.
+            if (portalTable) {
+                const uint8_t* record = clusters + size_t(target) * kClusterRecordBytes;
+                const uint8_t* first = portalTable + size_t(OcclusionWordAt(record, 0)) * kPortalBytes;
+                __builtin_prefetch(first);
+                __builtin_prefetch(first + 64);
+            }
         }
     }
+    search->depth = 0;
+    const float inner = withinS >= 0 ? radius - std::sqrt(withinS) : kOcclusionFarDistance2;
+    const float outer = beyondS < kOcclusionFarDistance2 ? std::sqrt(beyondS) - radius : kOcclusionFarDistance2;
     if (distance)
         *distance = std::min(inner, outer);
     return false;
