@@ -238,14 +238,17 @@ OcclusionBox TileBounds(const uint8_t* tile)
     return box;
 }
 
-OcclusionBox GetDataBounds(const OcclusionQueryContext* context)
+OcclusionBox OcclusionDataBounds(const OcclusionData* data)
 {
-    OcclusionBox box{};
-    if (!context->data)
-        return box;
+    OcclusionBox box;
     for (int axis = 0; axis < 3; ++axis) {
-        box.min[axis] = OcclusionHeaderFloat(context->data, kHeaderBoundsMin + 4 * axis);
-        box.max[axis] = OcclusionHeaderFloat(context->data, kHeaderBoundsMax + 4 * axis);
+        box.min[axis] = OcclusionHeaderFloat(data, kHeaderBoundsMin + 4 * axis);
+        box.max[axis] = OcclusionHeaderFloat(data, kHeaderBoundsMax + 4 * axis);
     }
     return box;
+}
+
+OcclusionBox GetDataBounds(const OcclusionQueryContext* context)
+{
+    return context->data ? OcclusionDataBounds(context->data) : OcclusionBox{};
 }

@@ -94,4 +94,5 @@ struct OcclusionTileRef
 OcclusionTileRef GetTile(OcclusionQueryContext* context, uint32_t node);
 int32_t TileCellCluster(const uint8_t* tile, uint32_t cell);
 OcclusionBox GetDataBounds(const OcclusionQueryContext* context);
+OcclusionBox OcclusionDataBounds(const OcclusionData* data);
 OcclusionBox TileBounds(const uint8_t* tile);

@@ -2,6 +2,7 @@
 
 #include "Runtime/Occlusion/OcclusionDataLayout.h"
 #include "Runtime/Occlusion/OcclusionGeometry.h"
+#include "Runtime/Occlusion/OcclusionKdWalker.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,16 +13,6 @@ float Distance2(const float a[3], const float b[3])
 {
     const float x = a[0] - b[0], y = a[1] - b[1], z = a[2] - b[2];
     return x * x + y * y + z * z;
-}
-
-OcclusionBox HeaderBounds(const OcclusionData* data)
-{
-    OcclusionBox bounds;
-    for (int a = 0; a < 3; ++a) {
-        bounds.min[a] = OcclusionHeaderFloat(data, kHeaderBoundsMin + 4 * a);
-        bounds.max[a] = OcclusionHeaderFloat(data, kHeaderBoundsMax + 4 * a);
-    }
-    return bounds;
 }
 
 float Dequantize(uint32_t q, const OcclusionBox& bounds, uint32_t axis)
@@ -187,7 +178,7 @@ bool PortalWithinSphere(const uint8_t* portal, const OcclusionData* data, const 
                         float* innerDistance, float* outerDistance)
 {
     float s;
-    const bool within = SphereTest(portal, data, HeaderBounds(data), centre, radius * radius,
+    const bool within = SphereTest(portal, data, OcclusionDataBounds(data), centre, radius * radius,
                                    innerDistance || outerDistance, kOcclusionFarDistance2, s);
     if (within && innerDistance)
         *innerDistance = std::min(*innerDistance, radius - std::sqrt(s));
@@ -221,7 +212,7 @@ bool ClusterReachable(ClusterSearch* search, OcclusionIndexList* out, const uint
     // and sqrt(s) - r are monotonic in s, so one root of each at the end gives the same minima.
     const bool trackOuter = !(search->flags & kClusterSearchNoOuterDistance);
     const float r2 = radius * radius;
-    const OcclusionBox bounds = HeaderBounds(context->data);
+    const OcclusionBox bounds = OcclusionDataBounds(context->data);
     float withinS = -1, beyondS = kOcclusionFarDistance2;
     const uint8_t* const clusters = search->clusters;
     const OcclusionData* const data = context->data;
