@@ -2,13 +2,21 @@
 // checked and every table validated. A block the validator accepts is copied into a block of exactly its size, so
 // that the address flavour sees any read past its end, and points over its bounds (and a little beyond) are located
 // in it: every tile and cell found lies inside its tree and table. The header accessors answer within their tables.
+// On an accepted block the query scratch is bound to it: both kinds of tree are walked whole with the kd walker,
+// random points are looked up in each tile (agreeing with the point location), BSP subtrees are searched, and the
+// cluster graph is searched from every cluster with random spheres and gate states.
 #include "Runtime/Occlusion/OcclusionData.h"
 #include "Runtime/Occlusion/OcclusionDataLayout.h"
 #include "Runtime/Occlusion/OcclusionDataValidation.h"
+#include "Runtime/Occlusion/OcclusionEncoding.h"
+#include "Runtime/Occlusion/OcclusionKdWalker.h"
 #include "Runtime/Occlusion/OcclusionPointLocation.h"
+#include "Runtime/Occlusion/OcclusionQueryContext.h"
+#include "Runtime/Occlusion/OcclusionReachability.h"
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -56,6 +64,93 @@ void LocatePoints(const OcclusionData* data, uint32_t seed)
         }
     }
 }
+uint32_t NextRandom(uint32_t& state)
+{
+    state ^= state << 13, state ^= state >> 17, state ^= state << 5;
+    return state;
+}
+
+// Walks a tree depth first, both children at every inner node; visit sees every leaf entry.
+template <class Visit> void WalkTree(KdWalker& walker, const KdTree& tree, const OcclusionBox& box, Visit visit)
+{
+    ResetKdWalker(walker, tree, box);
+    for (uint32_t steps = 0; !KdWalkerEmpty(walker) && steps < 4096; ++steps) {
+        const KdWalkerEntry top = KdWalkerTop(walker);
+        Check(uint32_t(top.node) < tree.nodeCount && top.depth < kOcclusionMaxTreeLevels);
+        if (top.code == kKdLeafCode) {
+            visit(top);
+            PopKdWalker(walker);
+            continue;
+        }
+        const float split = SplitValue(tree, uint32_t(top.node), top.minimum, top.maximum, top.code);
+        if (!PushChildren(walker, kKdBothChildren, split, steps & 1, 1, 2))
+            PopKdWalker(walker);
+    }
+}
+
+void QueryScratch(const OcclusionData* data, uint32_t seed)
+{
+    static uint8_t* block = new (std::align_val_t(16)) uint8_t[kOcclusionQueryBlockBytes];
+    static ClusterSearch* search = new ClusterSearch;
+    OcclusionQueryContext* context = MakeQueryContext(block);
+    BindOcclusionData(context, data);
+    Check(context->data == data);
+    uint32_t state = seed | 1;
+    KdWalker walker, cells;
+    const OcclusionBox bounds = GetDataBounds(context);
+    WalkTree(walker, TileTreeOf(data), bounds, [&](const KdWalkerEntry& leaf) {
+        const uint8_t* tile = GetTile(context, uint32_t(leaf.node)).tile;
+        if (!tile)
+            return;
+        const uint32_t cellCount = OcclusionWordAt(tile, kTileCellInfo) & kTileCellCountMask;
+        const OcclusionBox tileBox = TileBounds(tile);
+        const KdTree tree = CellTreeOf(tile);
+        WalkTree(cells, tree, tileBox, [&](const KdWalkerEntry& entry) {
+            const uint32_t value = LeafValue(tile, uint32_t(entry.node) - InnerRank(tree, uint32_t(entry.node)));
+            if (value != kPackedNone && (value & kPackedBspFlag))
+                BspContainsCell(tile, value & ~kPackedBspFlag, NextRandom(state) % (cellCount + 1));
+        });
+        for (int index = 0; index < 8; ++index) {
+            float point[3];
+            for (int axis = 0; axis < 3; ++axis) {
+                const float t = float(NextRandom(state) % 1001) / 1000.0f;
+                point[axis] = tileBox.min[axis] + (tileBox.max[axis] - tileBox.min[axis]) * t;
+            }
+            const int32_t cell = FindCellInTile(cells, tile, point);
+            Check(cell == LocateCellInTile(data, uint32_t(leaf.node), point));
+            if (cell >= 0)
+                Check(TileCellCluster(tile, uint32_t(cell)) >= -1);
+        }
+    });
+
+    uint8_t* const before = context->arena.current;
+    QueryScope scope;
+    BeginQueryScope(&scope, context, 0);
+    const uint32_t clusters = GetOcclusionClusterCount(data);
+    if (InitClusterSearch(search, &scope, NextRandom(state) & kClusterSearchNoOuterDistance)) {
+        uint32_t gates[4];
+        int32_t storage[32];
+        for (uint32_t start = 0; start < clusters && start < 256; ++start) {
+            for (uint32_t& word : gates)
+                word = NextRandom(state);
+            SetGateState(context, (state & 1) ? gates : nullptr, 128);
+            float centre[3];
+            for (int axis = 0; axis < 3; ++axis)
+                centre[axis] = bounds.min[axis] + (bounds.max[axis] - bounds.min[axis]) *
+                                                      (float(NextRandom(state) % 1201) / 1000.0f - 0.1f);
+            const float radius = float(NextRandom(state) % 4) * (bounds.max[0] - bounds.min[0]) * 0.1f;
+            OcclusionIndexList list{storage, int32_t(NextRandom(state) % 33), 0};
+            float distance = 0;
+            scope.result = 0;
+            const bool reached = ClusterReachable(search, &list, nullptr, start, centre, radius, &distance);
+            Check(!reached || scope.result == kOcclusionResultOutOfMemory);
+            for (int32_t at = 0; at < IndexListValidCount(&list); ++at)
+                Check(uint32_t(list.data[at]) < clusters);
+        }
+    }
+    EndQueryScope(&scope);
+    Check(context->arena.current == before);
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -84,5 +179,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (uint32_t object = 0; object < objects && object < 64; ++object)
         GetOcclusionUserIndex(block, object);
     LocatePoints(block, static_cast<uint32_t>(size));
+    QueryScratch(block, static_cast<uint32_t>(size));
     return 0;
 }

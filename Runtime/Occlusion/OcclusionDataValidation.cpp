@@ -788,6 +788,9 @@ bool Validator::CheckClusters()
                 return Fail("portal %u's polygon has %u entries (at least 3)", index, entries);
             if (m_VertexPool == 0 || !Fits(m_VertexPool + u64(firstVertex) * kVertexBytes, u64(entries) * kVertexBytes))
                 return Fail("portal %u's polygon at vertex %u lies outside the vertex pool", index, firstVertex);
+            // The distance tests divide by lengths made from these values.
+            if (!Finite(m_VertexPool + u64(firstVertex) * kVertexBytes, int(entries * 3)))
+                return Fail("portal %u's polygon at vertex %u holds a value that is not finite", index, firstVertex);
         }
     }
     m_Cluster = -1;
