@@ -940,9 +940,9 @@ void PxD6Joint::getDriveVelocity(PxVec3& linear, PxVec3& angular) const
 
 void PxD6Joint::setLinearLimit(const PxJointLinearLimit& limit)
 {
-    Enter("PxD6Joint::setLinearLimit", Format("%g %g %g %g %g %g", limit.value, limit.restitution,
-                                              limit.bounceThreshold, limit.stiffness, limit.damping,
-                                              limit.contactDistance));
+    Enter("PxD6Joint::setLinearLimit",
+          Format("%g %g %g %g %g %g", limit.value, limit.restitution, limit.bounceThreshold, limit.stiffness,
+                 limit.damping, limit.contactDistance));
     if (!limit.isValid())
         return Refuse(PxErrorCode::eINVALID_PARAMETER, "PxD6Joint::setLinearLimit", "invalid limit");
     KindOf<D6Impl>(*this).linearLimit = limit;
@@ -956,9 +956,9 @@ PxJointLinearLimit PxD6Joint::getLinearLimit() const
 
 void PxD6Joint::setSwingLimit(const PxJointLimitCone& limit)
 {
-    Enter("PxD6Joint::setSwingLimit", Format("%g %g %g %g %g %g %g", limit.yAngle, limit.zAngle, limit.restitution,
-                                             limit.bounceThreshold, limit.stiffness, limit.damping,
-                                             limit.contactDistance));
+    Enter("PxD6Joint::setSwingLimit",
+          Format("%g %g %g %g %g %g %g", limit.yAngle, limit.zAngle, limit.restitution, limit.bounceThreshold,
+                 limit.stiffness, limit.damping, limit.contactDistance));
     if (!limit.isValid())
         return Refuse(PxErrorCode::eINVALID_PARAMETER, "PxD6Joint::setSwingLimit", "invalid limit");
     KindOf<D6Impl>(*this).swingLimit = limit;
