@@ -1,5 +1,6 @@
 // The character and configurable joints' stored forms: fields in order, every read mode, and data of the first
 // layout, whose soft limits each kept a spring of their own.
+#include "Runtime/Foundation/Tests/Support/FuzzSeeds.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Physics/CharacterJoint.h"
 #include "Runtime/Physics/ConfigurableJoint.h"
@@ -212,4 +213,49 @@ TEST_F(SixAxisJointStoredFormTest, TheFirstLayoutsLimitsPairIntoSharedSpringsWit
     EXPECT_EQ(configurable->GetAngularZLimit().limit, 45.0f);
     EXPECT_EQ(configurable->GetXDrive().positionSpring, 20.0f);
     EXPECT_EQ(configurable->GetXDrive().maximumForce, 3.4028235e38f);
+}
+
+// The six-axis joints' seeds of fuzz/corpus/PhysicsComponentsFuzz: first byte 10 for the character joint, 11 for
+// the configurable joint (the high bit runs the consistency check first), then the object.
+TEST_F(SixAxisJointStoredFormTest, WriteFuzzSeedsWhenAsked)
+{
+    const char* folder = FuzzSeedFolder();
+    if (!folder)
+        GTEST_SKIP() << "ORBEL_WRITE_FUZZ_SEEDS is not set";
+    auto seed = [folder](const char* name, uint8_t first, Object& object) {
+        dynamic_array<uint8_t> bytes;
+        ASSERT_TRUE(WriteObjectToBuffer(object, bytes));
+        std::vector<uint8_t> data{first};
+        data.insert(data.end(), bytes.begin(), bytes.end());
+        WriteFuzzSeed(folder, name, data);
+    };
+    auto* bell = Produce<CharacterJoint>();
+    bell->SetAnchor(Vector3f(0, 0.3f, 0));
+    bell->SetAxis(Vector3f(0, 1, 0));
+    bell->SetSwingAxis(Vector3f(1, 0, 0));
+    bell->SetSwing1Limit(SoftJointLimit{20, 0, 0});
+    bell->SetSwing2Limit(SoftJointLimit{0, 0.5f, 0});
+    bell->SetLowTwistLimit(SoftJointLimit{-10, 0, 5});
+    bell->SetHighTwistLimit(SoftJointLimit{10, 0, 0});
+    bell->SetTwistLimitSpring(SoftJointLimitSpring{30, 2});
+    seed("character-bell", 10, *bell);
+    seed("character-bell-checked", 0x80 | 10, *bell);
+    auto* drawer = Produce<ConfigurableJoint>();
+    drawer->SetXMotion(1);
+    drawer->SetYMotion(0);
+    drawer->SetZMotion(0);
+    drawer->SetAngularXMotion(1);
+    drawer->SetAngularYMotion(1);
+    drawer->SetLinearLimit(SoftJointLimit{0.3f, 0, 0});
+    drawer->SetLowAngularXLimit(SoftJointLimit{-2, 0, 90});
+    drawer->SetHighAngularXLimit(SoftJointLimit{2, 0, 0});
+    drawer->SetXDrive(JointDrive{40, 8, 100});
+    drawer->SetTargetPosition(Vector3f(0.5f, 0, 0));
+    drawer->SetTargetAngularVelocity(Vector3f(0, 1, 0));
+    drawer->SetRotationDriveMode(1);
+    drawer->SetSlerpDrive(JointDrive{5, 1, 10});
+    drawer->SetSwapBodies(true);
+    drawer->SetProjectionMode(1);
+    seed("configurable-drawer", 11, *drawer);
+    seed("configurable-drawer-checked", 0x80 | 11, *drawer);
 }
