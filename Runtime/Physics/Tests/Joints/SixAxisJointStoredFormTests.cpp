@@ -223,11 +223,7 @@ TEST_F(SixAxisJointStoredFormTest, WriteFuzzSeedsWhenAsked)
     if (!folder)
         GTEST_SKIP() << "ORBEL_WRITE_FUZZ_SEEDS is not set";
     auto seed = [folder](const char* name, uint8_t first, Object& object) {
-        dynamic_array<uint8_t> bytes;
-        ASSERT_TRUE(WriteObjectToBuffer(object, bytes));
-        std::vector<uint8_t> data{first};
-        data.insert(data.end(), bytes.begin(), bytes.end());
-        WriteFuzzSeed(folder, name, data);
+        WriteComponentSeed(folder, name, first, object);
     };
     auto* bell = Produce<CharacterJoint>();
     bell->SetAnchor(Vector3f(0, 0.3f, 0));

@@ -16,17 +16,22 @@ constexpr int64_t kWicketPush = 21705;
 constexpr const char* kWicketLines[] = {"Wicket swung open to 60 degrees\n", "Wicket hinge broke\n",
                                         "Wicket hinge removed\n"};
 
-// The three lines, each once, in order.
-void ExpectWicketLines(const std::string& output)
+// The lines, each once, in order.
+template <size_t N> void ExpectLinesOnceInOrder(const std::string& output, const char* const (&lines)[N])
 {
     size_t previous = 0;
-    for (const char* line : kWicketLines) {
+    for (const char* line : lines) {
         const size_t at = output.find(line);
         ASSERT_NE(at, std::string::npos) << line << "\n" << output;
         EXPECT_EQ(output.find(line, at + 1), std::string::npos) << "once: " << line;
         EXPECT_GE(at, previous) << line;
         previous = at;
     }
+}
+
+void ExpectWicketLines(const std::string& output)
+{
+    ExpectLinesOnceInOrder(output, kWicketLines);
 }
 
 rapidjson::Value Vector(rapidjson::Document& scene, double x, double y, double z)
@@ -99,15 +104,12 @@ TEST_F(PlayerJointTest, DamagedWicketValuesReachTheKitOnlyClamped)
 namespace {
 constexpr int64_t kBellJoint = 22304;
 constexpr int64_t kDrawerJoint = 22314;
-constexpr const char* kSixAxisLines[] = {"Bell swung to its 20-degree limit: True\n", "Drawer stopped 0.3 out\n"};
+constexpr const char* kSixAxisLines[] = {"Drawer stopped 0.3 out\n", "Bell swung to its 20-degree limit: True\n"};
 
+// The bell tells after 2 s, the drawer once it rests: in this order.
 void ExpectSixAxisLines(const std::string& output)
 {
-    for (const char* line : kSixAxisLines) {
-        const size_t at = output.find(line);
-        ASSERT_NE(at, std::string::npos) << line << "\n" << output;
-        EXPECT_EQ(output.find(line, at + 1), std::string::npos) << "once: " << line;
-    }
+    ExpectLinesOnceInOrder(output, kSixAxisLines);
 }
 
 rapidjson::Value SoftLimit(rapidjson::Document& scene, double limit, double bounciness, double contactDistance)
