@@ -20,6 +20,8 @@
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics/CharacterController.h"
+#include "Runtime/Physics/CharacterJoint.h"
+#include "Runtime/Physics/ConfigurableJoint.h"
 #include "Runtime/Physics/ConstantForce.h"
 #include "Runtime/Physics/FixedJoint.h"
 #include "Runtime/Physics/HingeJoint.h"
@@ -49,7 +51,7 @@ void Check(bool condition)
 constexpr int kClasses[] = {Rigidbody::kClassID,       BoxCollider::kClassID,    SphereCollider::kClassID,
                             CapsuleCollider::kClassID, PhysicMaterial::kClassID, MeshCollider::kClassID,
                             HingeJoint::kClassID,      FixedJoint::kClassID,     SpringJoint::kClassID,
-                            ConstantForce::kClassID};
+                            ConstantForce::kClassID,   CharacterJoint::kClassID, ConfigurableJoint::kClassID};
 bool g_CheckConsistency = false;
 
 // A unit cube of 8 corners and 12 triangles, made once.
@@ -110,6 +112,18 @@ void CheckJoint(Joint& joint)
     if (dynamic_cast<SpringJoint*>(&joint)) {
         const auto* distance = static_cast<const PxDistanceJoint*>(kit);
         Check(distance->getMinDistance() <= distance->getMaxDistance());
+    }
+    // A six-axis joint's limits as the kit takes them: a twist range in order with its contact distance inside,
+    // a cone within a half turn, a linear limit above 0, drive targets finite.
+    if (dynamic_cast<CharacterJoint*>(&joint) || dynamic_cast<ConfigurableJoint*>(&joint)) {
+        const auto* d6 = static_cast<const PxD6Joint*>(kit);
+        Check(d6->getTwistLimit().isValid());
+        Check(d6->getSwingLimit().isValid());
+        Check(d6->getLinearLimit().isValid());
+        Check(d6->getDrivePosition().isValid());
+        PxVec3 linear, angular;
+        d6->getDriveVelocity(linear, angular);
+        Check(linear.isFinite() && angular.isFinite());
     }
 }
 

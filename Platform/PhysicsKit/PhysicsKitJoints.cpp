@@ -314,6 +314,14 @@ struct RevoluteImpl : JointImpl
     PxReal forceLimit = PX_MAX_F32;
 };
 
+// The kit's x, y, z angles of a rotation as Bullet's six-axis constraint reads them (its XYZ order).
+btVector3 EulerXYZ(const PxQuat& q)
+{
+    const btMatrix3x3 m(btQuaternion(q.x, q.y, q.z, q.w));
+    const btScalar sine = btClamped(m[0][2], btScalar(-1), btScalar(1));
+    return btVector3(btAtan2(-m[1][2], m[2][2]), btAsin(sine), btAtan2(-m[0][1], m[0][0]));
+}
+
 struct D6Impl : JointImpl
 {
     btTypedConstraint* Build(btRigidBody& body0, btRigidBody& body1, const btTransform& frame0,
@@ -333,37 +341,106 @@ struct D6Impl : JointImpl
                 d6->setLimit(axis, -upper, -lower);
             else
                 d6->setLimit(axis, lower, upper);
+            if (motions[axis] == PxD6Motion::eLIMITED)
+                d6->setBounce(axis, LimitOf(axis).restitution);
         }
-        const PxD6JointDrive& twist = drives[PxD6Drive::eTWIST];
-        const bool sprung = twist.stiffness > 0 || twist.damping > 0;
-        d6->enableSpring(PxD6Axis::eTWIST, sprung);
-        if (sprung) {
-            d6->setStiffness(PxD6Axis::eTWIST, twist.stiffness);
-            d6->setDamping(PxD6Axis::eTWIST, twist.damping);
-            // The drive position's turn about x, turned round as the limits are.
-            d6->setEquilibriumPoint(PxD6Axis::eTWIST, -2.0f * std::atan2(drivePosition.q.x, drivePosition.q.w));
-        }
+        ApplyDrives(*d6);
         return d6;
     }
 
-    // A limited axis: the twist limit; the linear and swing limits keep the kit's defaults (an unbounded linear
-    // limit, a quarter turn each way) until they can be set.
+    // Soft limits: a stop with stiffness k and damping c corrects as an implicit spring over the step,
+    // ERP = h k / (h k + c), CFM = 1 / (h k + c).
+    void BeforeStep(float dt) override
+    {
+        auto* d6 = static_cast<btGeneric6DofSpring2Constraint*>(constraint);
+        for (int axis = 0; axis < PxD6Axis::eCOUNT; ++axis) {
+            const PxJointLimitParameters& limit = LimitOf(axis);
+            if (motions[axis] != PxD6Motion::eLIMITED || !(limit.stiffness > 0))
+                continue;
+            const double hk = double(dt) * limit.stiffness, sum = hk + limit.damping;
+            d6->setParam(BT_CONSTRAINT_STOP_ERP, static_cast<btScalar>(hk / sum), axis);
+            d6->setParam(BT_CONSTRAINT_STOP_CFM, static_cast<btScalar>(std::min(1.0 / sum, 1e30)), axis);
+        }
+    }
+
+    // The drive of each Bullet axis: eX..eZ on the linear ones; eSLERP on all three angles when it acts, else
+    // eTWIST on x and eSWING on y and z.
+    const PxD6JointDrive& DriveOf(int axis) const
+    {
+        if (axis < PxD6Axis::eTWIST)
+            return drives[axis];
+        const PxD6JointDrive& slerp = drives[PxD6Drive::eSLERP];
+        if (slerp.stiffness > 0 || slerp.damping > 0)
+            return slerp;
+        return drives[axis == PxD6Axis::eTWIST ? PxD6Drive::eTWIST : PxD6Drive::eSWING];
+    }
+
+    void ApplyDrives(btGeneric6DofSpring2Constraint& d6) const
+    {
+        const btVector3 angles = EulerXYZ(drivePosition.q);
+        const PxVec3 angular = driveAngularVelocity;
+        for (int axis = 0; axis < PxD6Axis::eCOUNT; ++axis) {
+            const PxD6JointDrive& drive = DriveOf(axis);
+            const bool sprung = motions[axis] != PxD6Motion::eLOCKED && (drive.stiffness > 0 || drive.damping > 0);
+            d6.enableSpring(axis, sprung);
+            if (!sprung)
+                continue;
+            // The angular targets turned round as the limits are.
+            const bool linear = axis < PxD6Axis::eTWIST;
+            const int index = linear ? axis : axis - PxD6Axis::eTWIST;
+            const float target = linear ? (&drivePosition.p.x)[index] : -angles[index];
+            // Bullet's motors aim at the first body's motion relative to the second: the other way round.
+            const float velocity = -(linear ? (&driveLinearVelocity.x)[index] : (&angular.x)[index]);
+            d6.setStiffness(axis, drive.stiffness);
+            d6.setDamping(axis, drive.damping);
+            d6.setEquilibriumPoint(axis, target);
+            // The damping's pull toward the drive velocity, as a motor of at most the force limit.
+            const bool moving = velocity != 0 && drive.damping > 0;
+            d6.enableMotor(axis, moving);
+            if (moving) {
+                d6.setTargetVelocity(axis, velocity);
+                d6.setMaxMotorForce(axis, std::min(drive.forceLimit, drive.damping * std::fabs(velocity)));
+            }
+        }
+    }
+
+    const PxJointLimitParameters& LimitOf(int axis) const
+    {
+        if (axis < PxD6Axis::eTWIST)
+            return linearLimit;
+        return axis == PxD6Axis::eTWIST ? static_cast<const PxJointLimitParameters&>(twistLimit) : swingLimit;
+    }
+
+    // A limited axis: within the linear limit (unbounded by default), the twist pair, or the cone's angle.
     void Range(int axis, float& lower, float& upper) const
     {
         if (axis == PxD6Axis::eTWIST) {
             lower = twistLimit.lower, upper = twistLimit.upper;
         } else if (axis < PxD6Axis::eTWIST) {
-            lower = 1, upper = -1;
+            if (linearLimit.value >= kUnboundedLinear)
+                lower = 1, upper = -1;
+            else
+                lower = -linearLimit.value, upper = linearLimit.value;
         } else {
-            lower = -SIMD_HALF_PI, upper = SIMD_HALF_PI;
+            const float angle = axis == PxD6Axis::eSWING1 ? swingLimit.yAngle : swingLimit.zAngle;
+            lower = -angle, upper = angle;
         }
     }
+
+    // Past this a linear limit bounds nothing Bullet can hold.
+    static constexpr float kUnboundedLinear = 1e30f;
 
     PxD6Motion::Enum motions[PxD6Axis::eCOUNT] = {PxD6Motion::eLOCKED, PxD6Motion::eLOCKED, PxD6Motion::eLOCKED,
                                                   PxD6Motion::eLOCKED, PxD6Motion::eLOCKED, PxD6Motion::eLOCKED};
     PxJointAngularLimitPair twistLimit{-SIMD_HALF_PI, SIMD_HALF_PI};
+    PxJointLinearLimit linearLimit{PX_MAX_F32, 0.01f};
+    PxJointLimitCone swingLimit{SIMD_HALF_PI, SIMD_HALF_PI};
     PxD6JointDrive drives[PxD6Drive::eCOUNT];
     PxTransform drivePosition;
+    PxVec3 driveLinearVelocity{0, 0, 0};
+    PxVec3 driveAngularVelocity{0, 0, 0};
+    PxReal projectionLinearTolerance = 1e10f;
+    PxReal projectionAngularTolerance = SIMD_PI;
 };
 
 struct FixedImpl : JointImpl
@@ -543,6 +620,28 @@ PxJointAngularLimitPair::PxJointAngularLimitPair(PxReal lowerLimit, PxReal upper
 bool PxJointAngularLimitPair::isValid() const
 {
     return PxJointLimitParameters::isValid() && IsFinite(lower) && IsFinite(upper) && upper >= lower;
+}
+
+PxJointLinearLimit::PxJointLinearLimit(PxReal extent, PxReal contactDist) : value(extent)
+{
+    contactDistance = contactDist < 0 ? 0.01f : contactDist;
+}
+
+bool PxJointLinearLimit::isValid() const
+{
+    return PxJointLimitParameters::isValid() && IsFinite(value) && value > 0;
+}
+
+PxJointLimitCone::PxJointLimitCone(PxReal yLimitAngle, PxReal zLimitAngle, PxReal contactDist)
+    : yAngle(yLimitAngle), zAngle(zLimitAngle)
+{
+    contactDistance = contactDist < 0 ? std::min(0.1f, 0.49f * std::min(yLimitAngle, zLimitAngle)) : contactDist;
+}
+
+bool PxJointLimitCone::isValid() const
+{
+    return PxJointLimitParameters::isValid() && IsFinite(yAngle) && IsFinite(zAngle) && yAngle > 0 &&
+           yAngle < SIMD_PI && zAngle > 0 && zAngle < SIMD_PI;
 }
 
 bool PxD6JointDrive::isValid() const
@@ -820,6 +919,79 @@ void PxD6Joint::setDrivePosition(const PxTransform& pose)
 PxTransform PxD6Joint::getDrivePosition() const
 {
     return KindOf<D6Impl>(*this).drivePosition;
+}
+
+void PxD6Joint::setDriveVelocity(const PxVec3& linear, const PxVec3& angular)
+{
+    Enter("PxD6Joint::setDriveVelocity",
+          Format("%g %g %g %g %g %g", linear.x, linear.y, linear.z, angular.x, angular.y, angular.z));
+    PX_CHECK_FINITE("PxD6Joint::setDriveVelocity", linear.isFinite() && angular.isFinite());
+    D6Impl& d6 = KindOf<D6Impl>(*this);
+    d6.driveLinearVelocity = linear;
+    d6.driveAngularVelocity = angular;
+    m_Impl->Rebuild();
+}
+
+void PxD6Joint::getDriveVelocity(PxVec3& linear, PxVec3& angular) const
+{
+    linear = KindOf<D6Impl>(*this).driveLinearVelocity;
+    angular = KindOf<D6Impl>(*this).driveAngularVelocity;
+}
+
+void PxD6Joint::setLinearLimit(const PxJointLinearLimit& limit)
+{
+    Enter("PxD6Joint::setLinearLimit",
+          Format("%g %g %g %g %g %g", limit.value, limit.restitution, limit.bounceThreshold, limit.stiffness,
+                 limit.damping, limit.contactDistance));
+    if (!limit.isValid())
+        return Refuse(PxErrorCode::eINVALID_PARAMETER, "PxD6Joint::setLinearLimit", "invalid limit");
+    KindOf<D6Impl>(*this).linearLimit = limit;
+    m_Impl->Rebuild();
+}
+
+PxJointLinearLimit PxD6Joint::getLinearLimit() const
+{
+    return KindOf<D6Impl>(*this).linearLimit;
+}
+
+void PxD6Joint::setSwingLimit(const PxJointLimitCone& limit)
+{
+    Enter("PxD6Joint::setSwingLimit",
+          Format("%g %g %g %g %g %g %g", limit.yAngle, limit.zAngle, limit.restitution, limit.bounceThreshold,
+                 limit.stiffness, limit.damping, limit.contactDistance));
+    if (!limit.isValid())
+        return Refuse(PxErrorCode::eINVALID_PARAMETER, "PxD6Joint::setSwingLimit", "invalid limit");
+    KindOf<D6Impl>(*this).swingLimit = limit;
+    m_Impl->Rebuild();
+}
+
+PxJointLimitCone PxD6Joint::getSwingLimit() const
+{
+    return KindOf<D6Impl>(*this).swingLimit;
+}
+
+void PxD6Joint::setProjectionLinearTolerance(PxReal tolerance)
+{
+    Enter("PxD6Joint::setProjectionLinearTolerance", Format("%g", tolerance));
+    PX_CHECK_FINITE("PxD6Joint::setProjectionLinearTolerance", NonNegative(tolerance));
+    KindOf<D6Impl>(*this).projectionLinearTolerance = tolerance;
+}
+
+PxReal PxD6Joint::getProjectionLinearTolerance() const
+{
+    return KindOf<D6Impl>(*this).projectionLinearTolerance;
+}
+
+void PxD6Joint::setProjectionAngularTolerance(PxReal tolerance)
+{
+    Enter("PxD6Joint::setProjectionAngularTolerance", Format("%g", tolerance));
+    PX_CHECK_FINITE("PxD6Joint::setProjectionAngularTolerance", NonNegative(tolerance) && tolerance <= SIMD_PI);
+    KindOf<D6Impl>(*this).projectionAngularTolerance = tolerance;
+}
+
+PxReal PxD6Joint::getProjectionAngularTolerance() const
+{
+    return KindOf<D6Impl>(*this).projectionAngularTolerance;
 }
 
 // ---- fixed ----

@@ -71,6 +71,27 @@ struct PxJointAngularLimitPair : PxJointLimitParameters
     bool isValid() const;
 };
 
+// The limited linear axes stay within [-value, value] along their frame axes.
+struct PxJointLinearLimit : PxJointLimitParameters
+{
+    PxReal value;
+    // A negative contact distance takes 0.01.
+    explicit PxJointLinearLimit(PxReal extent, PxReal contactDist = -1.0f);
+    // Finite and above 0.
+    bool isValid() const;
+};
+
+// The swing cone: the swing about y within [-yAngle, yAngle], about z within [-zAngle, zAngle].
+struct PxJointLimitCone : PxJointLimitParameters
+{
+    PxReal yAngle;
+    PxReal zAngle;
+    // A negative contact distance takes the smaller of 0.1 and 0.49 of the smaller angle.
+    PxJointLimitCone(PxReal yLimitAngle, PxReal zLimitAngle, PxReal contactDist = -1.0f);
+    // Each angle in (0, pi).
+    bool isValid() const;
+};
+
 // The constraint of a joint, as the solver sees it: the forces of the last step and the flags.
 class PxConstraint : public PxBase
 {
@@ -224,8 +245,10 @@ struct PxD6JointDrive
 };
 
 // Six degrees of freedom, each locked, limited or free: x, y, z along the frames' axes, twist about x, the two
-// swings about y and z. Frame 1 relative to frame 0 measures each. Built here: the motions, the twist limit and
-// the twist drive toward the drive position's turn about x.
+// swings about y and z. Frame 1 relative to frame 0 measures each. A limit's restitution is the stop's bounce, its
+// stiffness and damping soften the stop; the drives are springs toward the drive position (eSLERP one on all three
+// angles) whose damping pulls toward the drive velocity, at most forceLimit. Bullet has no projection: its
+// tolerances are kept and logged only.
 class PxD6Joint : public PxJoint
 {
 public:
@@ -244,6 +267,18 @@ public:
     PxD6JointDrive getDrive(PxD6Drive::Enum index) const;
     void setDrivePosition(const PxTransform& pose);
     PxTransform getDrivePosition() const;
+    void setDriveVelocity(const PxVec3& linear, const PxVec3& angular);
+    void getDriveVelocity(PxVec3& linear, PxVec3& angular) const;
+    void setLinearLimit(const PxJointLinearLimit& limit);
+    PxJointLinearLimit getLinearLimit() const;
+    void setSwingLimit(const PxJointLimitCone& limit);
+    PxJointLimitCone getSwingLimit() const;
+    // Not negative.
+    void setProjectionLinearTolerance(PxReal tolerance);
+    PxReal getProjectionLinearTolerance() const;
+    // In [0, pi].
+    void setProjectionAngularTolerance(PxReal tolerance);
+    PxReal getProjectionAngularTolerance() const;
 };
 
 // Holds the two frames together.

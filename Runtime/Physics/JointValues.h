@@ -132,6 +132,66 @@ struct SoftJointLimit_Orbel4
     }
 };
 
+namespace JointValues {
+// What the soft limits of older data become: two limits sharing one spring take the larger spring and the larger
+// damper; each keeps its limit and bounciness with no contact distance.
+inline SoftJointLimit FromOldLimit(const SoftJointLimit_Orbel4& old)
+{
+    SoftJointLimit limit;
+    limit.limit = old.limit;
+    limit.bounciness = old.bounciness;
+    return limit;
+}
+inline SoftJointLimitSpring SharedOldSpring(const SoftJointLimit_Orbel4& a, const SoftJointLimit_Orbel4& b)
+{
+    SoftJointLimitSpring spring;
+    spring.spring = std::max(a.spring, b.spring);
+    spring.damper = std::max(a.damper, b.damper);
+    return spring;
+}
+
+// A soft limit's bounciness into [0, 1] and its contact distance not negative.
+inline void ClampBounceAndContact(SoftJointLimit& limit)
+{
+    limit.bounciness = Clamp(limit.bounciness, 0.0f, 1.0f);
+    limit.contactDistance = ClampNonNegative(limit.contactDistance);
+}
+// A swing limit: 0 stays 0 (the axis locks), anything else within [3, 177] degrees.
+inline void ClampSwingLimit(SoftJointLimit& limit)
+{
+    ClampBounceAndContact(limit);
+    if (limit.limit != 0)
+        limit.limit = Clamp(limit.limit, 3.0f, 177.0f);
+}
+// A twist pair within [-177, 177] degrees, the low end at most the high one: a low end set above the high one
+// takes the high value (lowFirst), a high end set below the low one the low value.
+inline void ClampTwistPair(SoftJointLimit& low, SoftJointLimit& high, bool lowFirst)
+{
+    ClampBounceAndContact(low);
+    ClampBounceAndContact(high);
+    low.limit = Clamp(low.limit, -177.0f, 177.0f);
+    high.limit = Clamp(high.limit, -177.0f, 177.0f);
+    if (lowFirst)
+        low.limit = std::min(low.limit, high.limit);
+    else
+        high.limit = std::max(high.limit, low.limit);
+}
+inline void ClampSpring(SoftJointLimitSpring& spring)
+{
+    spring.spring = ClampNonNegative(spring.spring);
+    spring.damper = ClampNonNegative(spring.damper);
+}
+// The contact distance the kit gets for a limit: 1e-5 for a bouncing one, else at least 0.2 (an angular limit's
+// stored degrees turned to radians first).
+inline float KitContactDistance(float bounciness, float contactDistance, bool angular)
+{
+    if (bounciness > 0)
+        return 1e-5f;
+    const float distance = angular ? Radians(contactDistance) : contactDistance;
+    return distance > 0 ? std::max(0.2f, distance) : 0.2f;
+}
+} // namespace JointValues
+
 struct JointDrive
 {
     static constexpr int kLayoutVersion = 3;
@@ -150,5 +210,11 @@ struct JointDrive
         // The first layout had no force limit.
         if (TransferFunction::kIsReading && transfer.IsStoredVersionAtMost(1))
             maximumForce = JointValues::kNoLimit;
+    }
+    void Clamp()
+    {
+        positionSpring = JointValues::ClampNonNegative(positionSpring);
+        positionDamper = JointValues::ClampNonNegative(positionDamper);
+        maximumForce = JointValues::ClampNonNegative(maximumForce);
     }
 };

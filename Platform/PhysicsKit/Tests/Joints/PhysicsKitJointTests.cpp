@@ -147,6 +147,91 @@ TEST_F(PhysicsKitJointTest, AD6TwistDriveTurnsTheBodyToTheDrivePositionWhileTheO
     joint->release();
 }
 
+// The tilt of a body's x axis away from the world's x axis.
+float TiltOf(const PxQuat& q)
+{
+    // The x component of the turned x axis: 1 - 2 (y^2 + z^2).
+    const float x = 1.0f - 2.0f * (q.y * q.y + q.z * q.z);
+    return std::acos(std::fmax(-1.0f, std::fmin(1.0f, x)));
+}
+
+TEST_F(PhysicsKitJointTest, AD6SwingConeStopsAHardPushedBodyAtEachAngleWithinThreeDegrees)
+{
+    struct Case
+    {
+        const char* name;
+        PxVec3 torque;
+        float expected;
+    };
+    const float y = 0.35f, z = 0.6f;
+    const Case cases[] = {{"about y", PxVec3(0, 30, 0), y}, {"about z", PxVec3(0, 0, -30), z}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PxRigidDynamic* body = Cube(PxVec3(0, 2, 0));
+        PxD6Joint* joint = PxD6JointCreate(*m_Physics, nullptr, PxTransform(PxVec3(0, 2, 0)), body, PxTransform());
+        ASSERT_NE(joint, nullptr);
+        for (PxD6Axis::Enum axis : {PxD6Axis::eTWIST, PxD6Axis::eSWING1, PxD6Axis::eSWING2})
+            joint->setMotion(axis, PxD6Motion::eLIMITED);
+        joint->setTwistLimit(PxJointAngularLimitPair(-0.1f, 0.1f));
+        joint->setSwingLimit(PxJointLimitCone(y, z));
+        EXPECT_EQ(joint->getSwingLimit().yAngle, y);
+        StepWithTorque(*body, c.torque, 150);
+        EXPECT_NEAR(TiltOf(body->getGlobalPose().q), c.expected, 3 * kDegree);
+        EXPECT_LT(Distance(body->getGlobalPose().p, PxVec3(0, 2, 0)), 0.01f);
+        joint->release();
+        body->release();
+    }
+    // A cone of no angle or of half a turn is refused and the one set stays.
+    PxRigidDynamic* body = Cube(PxVec3(0, 2, 0));
+    PxD6Joint* joint = PxD6JointCreate(*m_Physics, nullptr, PxTransform(), body, PxTransform());
+    joint->setSwingLimit(PxJointLimitCone(0, 0.5f));
+    joint->setSwingLimit(PxJointLimitCone(0.5f, 3.1415927f));
+    EXPECT_FLOAT_EQ(joint->getSwingLimit().yAngle, 1.5707964f);
+    joint->release();
+}
+
+TEST_F(PhysicsKitJointTest, AD6LinearLimitStopsTheSlideAndALinearDriveSettlesAtItsTarget)
+{
+    // Pushed along x, a slide limited to 0.3 stops there.
+    PxRigidDynamic* body = Cube(PxVec3(0, 2, 0));
+    PxD6Joint* joint = PxD6JointCreate(*m_Physics, nullptr, PxTransform(PxVec3(0, 2, 0)), body, PxTransform());
+    joint->setMotion(PxD6Axis::eX, PxD6Motion::eLIMITED);
+    joint->setLinearLimit(PxJointLinearLimit(0.3f, 0.01f));
+    for (int i = 0; i < 100; ++i) {
+        body->addForce(PxVec3(20, 0, 0));
+        Step(kStep, 1);
+    }
+    EXPECT_NEAR(body->getGlobalPose().p.x, 0.3f, 0.01f);
+    EXPECT_NEAR(body->getGlobalPose().p.y, 2.0f, 0.01f);
+    // A drive toward 0.5 along a free x, held by its damping to a standstill there.
+    joint->setMotion(PxD6Axis::eX, PxD6Motion::eFREE);
+    joint->setDrive(PxD6Drive::eX, PxD6JointDrive(40.0f, 8.0f, PX_MAX_F32));
+    joint->setDrivePosition(PxTransform(PxVec3(0.5f, 0, 0)));
+    body->wakeUp();
+    Step(kStep, 300);
+    EXPECT_NEAR(body->getGlobalPose().p.x, 0.5f, 0.02f);
+    EXPECT_NEAR(body->getLinearVelocity().x, 0.0f, 0.01f);
+    // A drive velocity moves it along at about that speed once the spring lets go.
+    joint->setDrive(PxD6Drive::eX, PxD6JointDrive(0.0f, 50.0f, PX_MAX_F32));
+    joint->setDriveVelocity(PxVec3(1, 0, 0), PxVec3(0, 0, 0));
+    body->wakeUp();
+    Step(kStep, 50);
+    EXPECT_NEAR(body->getLinearVelocity().x, 1.0f, 0.1f);
+    PxVec3 linear, angular;
+    joint->getDriveVelocity(linear, angular);
+    EXPECT_EQ(linear.x, 1.0f);
+    // And an angular one turns it about x at that rate.
+    joint->setMotion(PxD6Axis::eTWIST, PxD6Motion::eFREE);
+    joint->setDrive(PxD6Drive::eTWIST, PxD6JointDrive(0.0f, 50.0f, PX_MAX_F32));
+    joint->setDriveVelocity(PxVec3(0, 0, 0), PxVec3(1, 0, 0));
+    Step(kStep, 50);
+    EXPECT_NEAR(body->getAngularVelocity().x, 1.0f, 0.1f);
+    // No limit of no length.
+    joint->setLinearLimit(PxJointLinearLimit(0, 0.01f));
+    EXPECT_EQ(joint->getLinearLimit().value, 0.3f);
+    joint->release();
+}
+
 // A body held at a point off its centre of mass: the kit's frames follow Bullet's mass frames.
 TEST_F(PhysicsKitJointTest, AFixedJointHoldsABodyAgainstGravityAtAFrameOffItsCentre)
 {

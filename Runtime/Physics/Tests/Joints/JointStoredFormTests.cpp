@@ -186,11 +186,7 @@ TEST_F(JointStoredFormTest, WriteFuzzSeedsWhenAsked)
     if (!folder)
         GTEST_SKIP() << "ORBEL_WRITE_FUZZ_SEEDS is not set";
     auto seed = [folder](const char* name, uint8_t first, Object& object) {
-        dynamic_array<uint8_t> bytes;
-        ASSERT_TRUE(WriteObjectToBuffer(object, bytes));
-        std::vector<uint8_t> data{first};
-        data.insert(data.end(), bytes.begin(), bytes.end());
-        WriteFuzzSeed(folder, name, data);
+        WriteComponentSeed(folder, name, first, object);
     };
     // The sample's wicket: limited, on a vertical axis at one edge.
     auto* wicket = Produce<HingeJoint>();

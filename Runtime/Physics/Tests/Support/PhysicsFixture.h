@@ -2,6 +2,7 @@
 
 #include "Platform/PhysicsKit/PhysicsKitStandIn.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
+#include "Runtime/Foundation/Tests/Support/FuzzSeeds.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
 #include "Runtime/Objects/AddRemoveComponent.h"
@@ -177,3 +178,14 @@ protected:
 
     static Transform& TransformOf(GameObject& gameObject) { return *gameObject.QueryTransform(); }
 };
+
+// A seed of the physics components' fuzz program: the first byte picks the class (its high bit runs the
+// consistency check first), then the object's stored bytes.
+inline void WriteComponentSeed(const char* folder, const char* name, uint8_t first, Object& object)
+{
+    dynamic_array<uint8_t> bytes;
+    ASSERT_TRUE(WriteObjectToBuffer(object, bytes));
+    std::vector<uint8_t> data{first};
+    data.insert(data.end(), bytes.begin(), bytes.end());
+    WriteFuzzSeed(folder, name, data);
+}

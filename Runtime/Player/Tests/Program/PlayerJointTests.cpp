@@ -16,17 +16,22 @@ constexpr int64_t kWicketPush = 21705;
 constexpr const char* kWicketLines[] = {"Wicket swung open to 60 degrees\n", "Wicket hinge broke\n",
                                         "Wicket hinge removed\n"};
 
-// The three lines, each once, in order.
-void ExpectWicketLines(const std::string& output)
+// The lines, each once, in order.
+template <size_t N> void ExpectLinesOnceInOrder(const std::string& output, const char* const (&lines)[N])
 {
     size_t previous = 0;
-    for (const char* line : kWicketLines) {
+    for (const char* line : lines) {
         const size_t at = output.find(line);
         ASSERT_NE(at, std::string::npos) << line << "\n" << output;
         EXPECT_EQ(output.find(line, at + 1), std::string::npos) << "once: " << line;
         EXPECT_GE(at, previous) << line;
         previous = at;
     }
+}
+
+void ExpectWicketLines(const std::string& output)
+{
+    ExpectLinesOnceInOrder(output, kWicketLines);
 }
 
 rapidjson::Value Vector(rapidjson::Document& scene, double x, double y, double z)
@@ -91,5 +96,87 @@ TEST_F(PlayerJointTest, DamagedWicketValuesReachTheKitOnlyClamped)
     const RunResult result = RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
     ExpectCleanRun(result);
     ExpectWicketLines(result.output);
+    EXPECT_EQ(result.output.find("Px"), std::string::npos) << "the kit refused nothing\n" << result.output;
+}
+
+// The six-axis joints through the real program: the bell by the lamp post swings on its character joint to its
+// 20-degree swing limit, and the drawer by the bench slides on its configurable joint to its 0.3 stop.
+namespace {
+constexpr int64_t kBellJoint = 22304;
+constexpr int64_t kDrawerJoint = 22314;
+constexpr const char* kSixAxisLines[] = {"Drawer stopped 0.3 out\n", "Bell swung to its 20-degree limit: True\n"};
+
+// The bell tells after 2 s, the drawer once it rests: in this order.
+void ExpectSixAxisLines(const std::string& output)
+{
+    ExpectLinesOnceInOrder(output, kSixAxisLines);
+}
+
+rapidjson::Value SoftLimit(rapidjson::Document& scene, double limit, double bounciness, double contactDistance)
+{
+    rapidjson::Value value(rapidjson::kObjectType);
+    value.AddMember("limit", limit, scene.GetAllocator());
+    value.AddMember("bounciness", bounciness, scene.GetAllocator());
+    value.AddMember("contactDistance", contactDistance, scene.GetAllocator());
+    return value;
+}
+
+rapidjson::Value Pair(rapidjson::Document& scene, const char* a, double x, const char* b, double y)
+{
+    rapidjson::Value value(rapidjson::kObjectType);
+    value.AddMember(rapidjson::StringRef(a), x, scene.GetAllocator());
+    value.AddMember(rapidjson::StringRef(b), y, scene.GetAllocator());
+    return value;
+}
+} // namespace
+
+TEST_F(PlayerJointTest, TheBellSwingsToItsConeAndTheDrawerSlidesToItsStop)
+{
+    CopySampleData();
+    const RunResult result = RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
+    ExpectCleanRun(result);
+    ExpectSixAxisLines(result.output);
+    EXPECT_EQ(result.output.find("Px"), std::string::npos) << "the kit refused nothing\n" << result.output;
+}
+
+// Springs, bounces, contact distances, drives and targets that are no numbers, negative or infinite reach the kit
+// clamped: it refuses nothing, and the bell and the drawer still do what they did.
+TEST_F(PlayerJointTest, DamagedSixAxisJointValuesReachTheKitOnlyClamped)
+{
+    rapidjson::Document scene = ReadSampleDescription("level0");
+    ASSERT_FALSE(scene.HasParseError());
+    auto& allocator = scene.GetAllocator();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    SetField(scene, kBellJoint, "m_Swing2Limit", SoftLimit(scene, 20, nan, inf));
+    SetField(scene, kBellJoint, "m_TwistLimitSpring", Pair(scene, "spring", -5, "damper", nan));
+    SetField(scene, kBellJoint, "m_SwingLimitSpring", Pair(scene, "spring", nan, "damper", -inf));
+    SetField(scene, kBellJoint, "m_ProjectionAngle", rapidjson::Value(inf));
+    SetField(scene, kBellJoint, "m_ProjectionDistance", rapidjson::Value(-1.0));
+    SetField(scene, kDrawerJoint, "m_LinearLimit", SoftLimit(scene, 0.3, -2, nan));
+    SetField(scene, kDrawerJoint, "m_LowAngularXLimit", SoftLimit(scene, nan, 0, inf));
+    SetField(scene, kDrawerJoint, "m_AngularYLimit", SoftLimit(scene, inf, nan, 0));
+    SetField(scene, kDrawerJoint, "m_LinearLimitSpring", Pair(scene, "spring", -1, "damper", nan));
+    rapidjson::Value drive(rapidjson::kObjectType);
+    drive.AddMember("positionSpring", nan, allocator);
+    drive.AddMember("positionDamper", -3, allocator);
+    drive.AddMember("maximumForce", -inf, allocator);
+    SetField(scene, kDrawerJoint, "m_SlerpDrive", std::move(drive));
+    SetField(scene, kDrawerJoint, "m_RotationDriveMode", rapidjson::Value(1));
+    rapidjson::Value rotation(rapidjson::kObjectType);
+    rotation.AddMember("x", nan, allocator);
+    rotation.AddMember("y", 0, allocator);
+    rotation.AddMember("z", 0, allocator);
+    rotation.AddMember("w", 1, allocator);
+    SetField(scene, kDrawerJoint, "m_TargetRotation", std::move(rotation));
+    SetField(scene, kDrawerJoint, "m_TargetVelocity", Vector(scene, nan, inf, -inf));
+    SetField(scene, kDrawerJoint, "m_ProjectionDistance", rapidjson::Value(nan));
+    CopySampleData();
+    WriteDataFile("level0", scene);
+    if (HasFatalFailure())
+        return;
+    const RunResult result = RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
+    ExpectCleanRun(result);
+    ExpectSixAxisLines(result.output);
     EXPECT_EQ(result.output.find("Px"), std::string::npos) << "the kit refused nothing\n" << result.output;
 }
