@@ -6,7 +6,7 @@
 #include "Runtime/Animation/Components/Animation.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
-#include "Runtime/Objects/TimeManagerView.h"
+#include "Runtime/Objects/Tests/Support/TestClock.h"
 #include "bench/BenchTimings.h"
 #include "bench/ObjectModelBenchScope.h"
 
@@ -19,16 +19,6 @@
 namespace {
 constexpr int kComponents = 1000;
 constexpr double kFrame = 1.0 / 60.0;
-
-class BenchClock : public TimeManagerView
-{
-public:
-    double GetFixedTime() const override { return now; }
-    double GetFrameTime() const override { return now; }
-    double GetCurTime() const override { return now; }
-    int GetFrameCount() const override { return 0; }
-    double now = 0.0;
-};
 
 // What the plain loop keeps of a state: the fields its prescribed steps read and write.
 struct PlainState
@@ -55,7 +45,7 @@ struct PlainNode
 struct Scene
 {
     std::unique_ptr<ObjectModelBenchScope> objects;
-    BenchClock clock;
+    TestClock clock;
     std::vector<Animation*> animations;
     std::vector<PlainNode> plain;
     double plainNow = 0.0;
@@ -144,13 +134,14 @@ bool CheckWrapped(benchmark::State& state, float checksum, double time, const st
 void BM_LegacyAnimationFrame(benchmark::State& state)
 {
     LegacyAnimationLists& lists = *GetLegacyAnimationLists();
-    const double begin = g_Scene.clock.now;
+    const double begin = g_Scene.clock.curTime;
     for (auto _ : state) {
-        g_Scene.clock.now += kFrame;
-        UpdateAnimationList(lists, g_Scene.clock.now, false);
+        g_Scene.clock.SetAll(g_Scene.clock.curTime + kFrame);
+        UpdateAnimationList(lists, g_Scene.clock.curTime, false);
     }
     const double played = g_Scene.animations[0]->GetStates()[0]->GetTime();
-    if (CheckWork(state, std::fabs(played - g_Scene.clock.now) < 1e-3 && g_Scene.clock.now > begin, "the states' time"))
+    if (CheckWork(state, std::fabs(played - g_Scene.clock.curTime) < 1e-3 && g_Scene.clock.curTime > begin,
+                  "the states' time"))
         CheckWrapped(state, g_Scene.ChecksumOfStates(), played, "the wrapped times' checksum");
     state.SetItemsProcessed(state.iterations() * kComponents);
 }

@@ -2,6 +2,7 @@
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/Assets/AnimationClip.h"
 #include "Runtime/Animation/Components/AnimationState.h"
+#include "Runtime/Animation/Tests/Support/TimedClip.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/Tests/Support/ObjectModelFixture.h"
@@ -53,18 +54,7 @@ protected:
     AnimationClip* Clip(float length, std::initializer_list<float> events)
     {
         AnimationClip* clip = Produce<AnimationClip>();
-        Vector3Curve curve;
-        curve.curve.AddKey(Keyframe<Vector3f>(0.0f, Vector3f(0, 0, 0)));
-        curve.curve.AddKey(Keyframe<Vector3f>(length, Vector3f(1, 0, 0)));
-        clip->GetPositionCurves().push_back(curve);
-        std::vector<AnimationEvent> list;
-        for (float time : events) {
-            AnimationEvent event;
-            event.time = time;
-            event.functionName = "At";
-            list.push_back(event);
-        }
-        clip->SetEvents(list);
+        MakeTimedClip(*clip, length, events);
         return clip;
     }
 

@@ -4,6 +4,7 @@
 #include "Runtime/Animation/Assets/AnimationClip.h"
 #include "Runtime/Animation/Components/Animation.h"
 #include "Runtime/Animation/Tests/Support/StoredLayouts.h"
+#include "Runtime/Animation/Tests/Support/TimedClip.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Objects/GameObjectCreation.h"
@@ -71,18 +72,7 @@ protected:
         clip->SetName(name);
         clip->SetLegacy(legacy);
         clip->SetWrapMode(wrapMode);
-        Vector3Curve curve;
-        curve.curve.AddKey(Keyframe<Vector3f>(0.0f, Vector3f(0, 0, 0)));
-        curve.curve.AddKey(Keyframe<Vector3f>(length, Vector3f(1, 0, 0)));
-        clip->GetPositionCurves().push_back(curve);
-        std::vector<AnimationEvent> list;
-        for (float time : events) {
-            AnimationEvent event;
-            event.time = time;
-            event.functionName = "At";
-            list.push_back(event);
-        }
-        clip->SetEvents(list);
+        MakeTimedClip(*clip, length, events);
         return clip;
     }
 
