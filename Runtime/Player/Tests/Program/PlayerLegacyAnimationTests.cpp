@@ -8,8 +8,8 @@
 
 namespace player_legacy_animation_tests {
 // The vane's Animation and the scene's cube mesh.
-constexpr int64_t kVaneAnimation = 22102;
-constexpr int64_t kVaneSwingClip = 22107;
+constexpr int64_t kVaneAnimation = 22502;
+constexpr int64_t kVaneSwingClip = 22507;
 constexpr int64_t kCubeMesh = 5102;
 
 constexpr const char* kPlays = "Vane plays VaneSwing: 2 states, playing True\n";
