@@ -115,3 +115,56 @@ namespace OrbelEngine
         extern void INTERNAL_set_localBounds(ref Bounds value);
     }
 }
+
+namespace OrbelEngine
+{
+    public enum PlayMode { StopSameLayer = 0, StopAll = 4 }
+    public enum QueueMode { CompleteOthers = 0, PlayNow = 2 }
+
+    // The legacy animation component: plays legacy clips by name, one AnimationState each.
+    public sealed class Animation : Behaviour
+    {
+        public bool Play(string animation) { return Play(animation, PlayMode.StopSameLayer); }
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern bool Play(string animation, PlayMode mode);
+
+        public void CrossFade(string animation) { CrossFade(animation, 0.3f, PlayMode.StopSameLayer); }
+        public void CrossFade(string animation, float fadeLength) { CrossFade(animation, fadeLength, PlayMode.StopSameLayer); }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void CrossFade(string animation, float fadeLength, PlayMode mode);
+
+        public AnimationState PlayQueued(string animation)
+        {
+            return PlayQueued(animation, QueueMode.CompleteOthers, PlayMode.StopSameLayer);
+        }
+        public AnimationState PlayQueued(string animation, QueueMode queue) { return PlayQueued(animation, queue, PlayMode.StopSameLayer); }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern AnimationState PlayQueued(string animation, QueueMode queue, PlayMode mode);
+
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern bool IsPlaying(string name);
+        public extern bool isPlaying { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+
+        public void Stop() { INTERNAL_CALL_Stop(this); }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Stop(Animation self);
+
+        public AnimationState this[string name] { get { return GetState(name); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] internal extern AnimationState GetState(string name);
+        [MethodImpl(MethodImplOptions.InternalCall)] internal extern int GetStateCount();
+        public int stateCount { get { return GetStateCount(); } }
+    }
+
+    // One clip's playback inside an Animation; the engine makes these, never scripts.
+    public sealed class AnimationState
+    {
+        internal IntPtr m_Ptr;
+
+        AnimationState() {}
+
+        public extern bool enabled { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern float time
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern string name { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+    }
+}

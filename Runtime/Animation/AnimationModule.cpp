@@ -6,12 +6,14 @@
 #include "Runtime/Animation/Assets/Avatar.h"
 #include "Runtime/Animation/Assets/Motion.h"
 #include "Runtime/Animation/Binding/GenericBindingRegistry.h"
+#include "Runtime/Animation/Components/Animation.h"
 #include "Runtime/Animation/Components/Animator.h"
 #include "Runtime/Animation/Evaluation/Avatar/AvatarConstant.h"
 #include "Runtime/Animation/Evaluation/Skeleton/Skeleton.h"
 #include "Runtime/Animation/Scripting/AnimatorScriptBindings.h"
 #include "Runtime/Animation/Scripting/ClipScriptBindings.h"
 #include "Runtime/Animation/Scripting/ControllerScriptBindings.h"
+#include "Runtime/Animation/Scripting/LegacyAnimationScriptBindings.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Memory/MemoryLabels.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -227,6 +229,8 @@ void ComputeSkinMatricesFromSkeleton(void* skinMatricesJobData)
 // The module's classes join in a fixed order as they are built.
 void RegisterAnimationClasses()
 {
+    RegisterClassCallbacks(Animation::kClassID, &Animation::RegisterClass, &Animation::InitializeClass, nullptr,
+                           &Animation::CleanupClass);
     RegisterClassCallbacks(AnimationClip::kClassID, &AnimationClip::RegisterClass, &AnimationClip::InitializeClass,
                            nullptr, nullptr);
     RegisterClassCallbacks(RuntimeAnimatorController::kClassID, &RuntimeAnimatorController::RegisterClass, nullptr,
@@ -248,8 +252,9 @@ void RegisterAnimationInternalCalls()
     RegisterControllerScriptBindings();
     // Group 2: the Animator's parameter, state and set-up calls.
     RegisterAnimatorScriptBindings();
-    // Group 4: the clip's calls (the legacy Animation and AnimationState calls join it later).
+    // Group 4: the clip's calls, then the legacy Animation and AnimationState calls.
     RegisterClipScriptBindings();
+    RegisterLegacyAnimationScriptBindings();
 }
 
 void InitializeAnimationModule()

@@ -40,6 +40,8 @@ public:
             m_Root.next->Unlink();
     }
     bool IsEmpty() const { return m_Root.next == &m_Root; }
+    // The oldest node, null when empty.
+    IntrusiveListNode* Front() { return IsEmpty() ? nullptr : m_Root.next; }
     // Calls visit(node) in list order; a node may unlink itself meanwhile.
     template <typename Node, typename Visit> void ForEach(Visit&& visit)
     {

@@ -7,6 +7,7 @@
 // inside each interface belong to the module that implements it. Slots are written on the main thread during
 // start-up, shutdown or a device change and read from any thread.
 
+class Animation;
 class AnimationStateSyncProvider;
 class AnimationModuleInterface;
 class GIModuleInterface;
@@ -199,6 +200,24 @@ public:
     // waits for it before writing the pose again. Null when the animator cannot be reached.
     virtual JobTicket* GetSkinningJobTicket(Animator& animator) = 0;
     virtual ~AnimationModuleInterface() = default;
+};
+
+// One legacy animation state as the legacy networking reads and writes it.
+struct AnimationStateSyncRecord
+{
+    uint8_t enabled;
+    float weight;
+    float time; // seconds; the state keeps a 64-bit time
+};
+
+// How the legacy networking reads and writes the states of a legacy Animation component, addressed by position.
+// It has no data; the module allocates it while the legacy animation class is initialised.
+class AnimationStateSyncProvider
+{
+public:
+    virtual int32_t GetStateCount(Animation& animation) = 0;
+    virtual void ReadStates(Animation& animation, AnimationStateSyncRecord* records, int32_t count) = 0;
+    virtual void WriteStates(Animation& animation, const AnimationStateSyncRecord* records, int32_t count) = 0;
 };
 
 // One skinning request of the skinned mesh renderer against an animator's skeleton pose. The renderer allocates it

@@ -257,7 +257,7 @@ TEST_F(AnimatorStoredForm, ModuleRecordsItsClassesInOrder)
     const std::string prefix = "ClassID: ";
     for (size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at + 1))
         order.push_back(std::stoi(text.substr(at + prefix.size())));
-    EXPECT_EQ(order, (std::vector<int>{74, 93, 91, 95, 90, 207, 221}));
+    EXPECT_EQ(order, (std::vector<int>{111, 74, 93, 91, 95, 90, 207, 221}));
     const ClassRegistration* registration = FindClassInfo(Animator::kClassID);
     ASSERT_NE(registration, nullptr);
     EXPECT_STREQ(ClassIDToName(Animator::kClassID), "Animator");

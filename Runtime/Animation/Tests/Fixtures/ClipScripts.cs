@@ -6,7 +6,7 @@ namespace ClipTests
 {
     // Each call reads or writes clip and motion properties and answers what the script saw as text; an exception
     // comes back as "Type:message".
-    public static class ClipCalls
+    public static partial class ClipCalls
     {
         // Thousandths by integer arithmetic: the runtime's float formatting needs a native helper library.
         static string F(float value)
@@ -125,6 +125,54 @@ namespace ClipTests
                     names[i] = clips[i] == null ? "null" : clips[i].name;
                 return clips.Length + ": " + string.Join(",", names);
             }
+            catch (Exception e) { return Describe(e); }
+        }
+    }
+
+    // The legacy Animation and its states as a game script reaches them.
+    public static partial class ClipCalls
+    {
+        static AnimationState kept;
+
+        public static string PlayAndReport(Animation animation)
+        {
+            bool played = animation.Play("Walk");
+            return played + " " + animation.isPlaying + " " + animation.IsPlaying("Walk") + " " +
+                   animation.stateCount + " " + animation["Walk"].enabled;
+        }
+
+        public static string SameStateTwice(Animation animation)
+        {
+            AnimationState first = animation["Walk"];
+            return (first != null && object.ReferenceEquals(first, animation["Walk"])) + " " +
+                   (animation["Missing"] == null);
+        }
+
+        public static string QueueAndStop(Animation animation)
+        {
+            AnimationState clone = animation.PlayQueued("Walk");
+            animation.CrossFade("Walk", 0.5f);
+            string seen = clone.name + " " + animation.stateCount;
+            animation.Stop();
+            return seen + " " + animation.isPlaying;
+        }
+
+        public static string Keep(Animation animation)
+        {
+            kept = animation["Walk"];
+            kept.time = 0.25f;
+            return kept.name + " " + (int)Math.Round(kept.time * 100.0f);
+        }
+
+        public static string TouchKept(Animation unused)
+        {
+            try { return kept.name; }
+            catch (Exception e) { return Describe(e); }
+        }
+
+        public static string TouchComponent(Animation animation)
+        {
+            try { return animation.isPlaying.ToString(); }
             catch (Exception e) { return Describe(e); }
         }
     }

@@ -1,12 +1,14 @@
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/Assets/AnimationClip.h"
 #include "Runtime/Animation/Assets/AnimatorController.h"
+#include "Runtime/Animation/Components/Animation.h"
 #include "Runtime/Animation/Evaluation/Human/MuscleCurveNames.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Foundation/Utilities/ModuleCallbacks.h"
 #include "Runtime/Mono/ManagedCall.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/Tests/Support/BehaviourTestSupport.h"
+#include "Runtime/Objects/AddRemoveComponent.h"
 #include "Runtime/Objects/DestroyObject.h"
 
 #include <string>
@@ -263,4 +265,25 @@ TEST_F(ClipScriptBindingTest, ControllerClipListIsFullLengthWithNullForMissingCl
     ASSERT_NE(wrapper, nullptr);
     DestroyObjectWithChecks(controller);
     EXPECT_EQ(Call("ControllerClips", wrapper, [](ManagedCall&) {}), "NullReferenceException:");
+}
+
+// The legacy Animation's script calls on a component made in memory.
+TEST_F(ClipScriptBindingTest, LegacyAnimationCallsPlayQueueAndKeepOneObjectPerState)
+{
+    START_CLIP_SCRIPTS();
+    AnimationClip* clip = MakeClip("Walk", 0.0f, 1.0f);
+    clip->SetLegacy(true);
+    GameObject* object = MakeGameObject("Walker");
+    Animation* animation = static_cast<Animation*>(AddComponent(*object, Animation::kClassID, nullptr));
+    ASSERT_NE(animation, nullptr);
+    animation->m_Animations.push_back(PPtr<AnimationClip>(clip));
+    EXPECT_EQ(Call("PlayAndReport", animation), "True True True 1 True");
+    EXPECT_EQ(Call("SameStateTwice", animation), "True True");
+    EXPECT_EQ(Call("QueueAndStop", animation), "Walk - Queued Clone 2 False");
+    EXPECT_EQ(Call("Keep", animation), "Walk 25");
+    MonoObject* wrapper = ScriptingWrapperFor(animation);
+    DestroyObjectWithChecks(object);
+    const auto none = [](ManagedCall&) {};
+    EXPECT_EQ(Call("TouchKept", wrapper, none), "NullReferenceException:GetRef");
+    EXPECT_EQ(Call("TouchComponent", wrapper, none), "NullReferenceException:");
 }

@@ -1,0 +1,169 @@
+#pragma once
+
+#include "Runtime/Animation/Components/AnimationState.h"
+#include "Runtime/Foundation/Containers/IntrusiveList.h"
+#include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Objects/Behaviour.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/TransferSlots.h"
+
+#include <cstdint>
+#include <vector>
+
+class AnimationClip;
+class Animation;
+class Transform;
+
+// A state waiting in a component's queue to be cross-faded in.
+struct QueuedAnimation
+{
+    int32_t playMode = 0;
+    int32_t reserved = 0;
+    float fadeLength = 0.0f;
+    AnimationState* state = nullptr;
+};
+
+// The link by which a component sits in one of the two legacy animation lists.
+struct AnimationListNode : IntrusiveListNode
+{
+    Animation* owner = nullptr;
+};
+
+// The frame list and the fixed-step list of legacy components.
+struct LegacyAnimationLists
+{
+    IntrusiveList frame;
+    IntrusiveList fixedStep;
+};
+LegacyAnimationLists* GetLegacyAnimationLists();
+// Walks the fixed-step list inside a fixed step, else the frame list: each member advanced to the time once.
+void UpdateAnimationList(LegacyAnimationLists& lists, double time, bool fixedStep);
+
+// Publishes and withdraws the legacy networking's access to the states (allocated under "Animation").
+void CreateAnimationStateSyncProvider();
+void DestroyAnimationStateSyncProvider();
+
+// The legacy animation component (class ID 111): plays legacy clips by name, one state each.
+class Animation : public Behaviour
+{
+public:
+    static constexpr int kClassID = 111;
+    static constexpr int kLayoutVersion = 3;
+    static constexpr uint32_t kClipMetaFlags = 0x800;
+    using States = std::vector<AnimationState*>;
+
+    Animation(int label, ObjectCreationMode mode);
+    ~Animation() override;
+
+    int GetClassIDVirtual() const override { return kClassID; }
+    void PrepareForDeletion() override;
+    void AwakeAfterLoad(int mode) override;
+    void Deactivate(DeactivateOperation operation) override;
+    void AddToManager() override;
+    void RemoveFromManager() override;
+
+    static void RegisterClass();
+    static void InitializeClass();
+    static void CleanupClass();
+    DECLARE_OBJECT_TRANSFER_SLOTS
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer);
+
+    // Script operations.
+    bool Play(const EngineString& name, int32_t playMode);
+    void CrossFade(const EngineString& name, float fadeLength, int32_t playMode);
+    void Blend(const EngineString& name, float targetWeight, float fadeLength);
+    AnimationState* CrossFadeQueued(const EngineString& name, float fadeLength, int32_t queueMode, int32_t playMode);
+    AnimationState* PlayQueued(const EngineString& name, int32_t queueMode, int32_t playMode)
+    {
+        return CrossFadeQueued(name, 0.0f, queueMode, playMode);
+    }
+    bool PlayDefaultAnimation(int32_t playMode);
+    void Stop();
+    void Stop(const EngineString& name);
+    void Rewind();
+    void Rewind(const EngineString& name);
+    bool IsPlaying() const;
+    bool IsPlaying(const EngineString& name);
+    void RemoveClip(AnimationClip& clip);
+    void RemoveClip(const EngineString& name);
+    int32_t GetClipCount() const { return static_cast<int32_t>(m_Animations.size()); }
+    AnimationState* GetState(const EngineString& name) { return FindState(name); }
+    AnimationState* GetStateAtIndex(int32_t index);
+    int32_t GetStateCount();
+    void SyncLayer(int32_t layer);
+    void SetWrapModeAll(int32_t mode);
+    void SetAnimatePhysics(bool animatePhysics);
+    void SetCullingType(int32_t type);
+
+    // Internal operations.
+    void EnsureStates();
+    AnimationState* FindState(const EngineString& name);
+    void CrossFadeState(AnimationState& state, float fadeLength, int32_t playMode, bool removeQueued);
+    void BlendState(AnimationState& state, float targetWeight, float fadeLength);
+    AnimationState* QueueState(AnimationState& state, float fadeLength, int32_t queueMode, int32_t playMode);
+    AnimationState* CloneForQueue(AnimationState& state);
+    AnimationClip* CheckLegacyClip(AnimationClip* clip);
+    void Advance(double time);
+    void SyncLayerTime(int32_t layer);
+    void RemainingTime(int32_t layer, float& all, float& one) const;
+    // The pose of the enabled states; the sampling that writes it comes with the blending code.
+    void ApplyPose() {}
+
+    const States& GetStates() const { return m_States; }
+    const std::vector<QueuedAnimation>& GetQueue() const { return m_Queue; }
+    int32_t GetDirtyMask() const { return m_DirtyMask; }
+    bool IsInAnimationList() const { return m_ListNode.IsLinked(); }
+    bool IsVisible() const { return m_Visible; }
+    const dynamic_array<int32_t>& GetRenderers() const { return m_Renderers; }
+
+    PPtr<AnimationClip> m_Animation;
+    std::vector<PPtr<AnimationClip>> m_Animations;
+    int32_t m_WrapMode = 0;
+    bool m_PlayAutomatically = true;
+    bool m_AnimatePhysics = false;
+    int32_t m_CullingType = 0;
+
+private:
+    void DestroyStates();
+    bool HasState(const AnimationState& state) const;
+    void DestroyStateAt(size_t index);
+    void ReportNotFound(const EngineString& name) const;
+    void ReportNotAttached(const AnimationState& state) const;
+    void CollectRenderers(Transform& transform);
+    void ReleaseRenderers();
+    void UpdateVisibility();
+    void AddToManagerAndCatchUp();
+    static void OnRendererEvent(void* userData, Object* renderer, ObjectEventKind kind);
+
+    States m_States;
+    std::vector<QueuedAnimation> m_Queue;
+    std::vector<int32_t> m_SyncedLayers;
+    dynamic_array<int32_t> m_Renderers;
+    bool m_Visible = false;
+    int32_t m_DirtyMask = 0;
+    // Above 0 while states advance: removed states wait for the step to free them.
+    int32_t m_Advancing = 0;
+    // Set by the destructor, so a step that outlives its component (a callback destroyed it) stops.
+    bool* m_DestroyedFlag = nullptr;
+    AnimationListNode m_ListNode;
+};
+
+template <typename TransferFunction> void Animation::Transfer(TransferFunction& transfer)
+{
+    Behaviour::Transfer(transfer);
+    transfer.SetVersion(kLayoutVersion);
+    transfer.Transfer(m_Animation, "m_Animation", kClipMetaFlags);
+    transfer.Transfer(m_Animations, "m_Animations", kClipMetaFlags);
+    transfer.Transfer(m_WrapMode, "m_WrapMode");
+    if (transfer.IsStoredVersion(2)) {
+        bool onlyIfVisible = false;
+        transfer.Transfer(onlyIfVisible, "m_AnimateOnlyIfVisible");
+        m_CullingType = onlyIfVisible ? 1 : 0;
+    }
+    transfer.Transfer(m_PlayAutomatically, "m_PlayAutomatically", kClipMetaFlags);
+    transfer.Transfer(m_AnimatePhysics, "m_AnimatePhysics");
+    transfer.Align();
+    transfer.Transfer(m_CullingType, "m_CullingType");
+    if (m_CullingType == 2 || m_CullingType == 3)
+        m_CullingType = 1;
+}
