@@ -8,7 +8,6 @@
 
 #include "Runtime/Foundation/Threads/CurrentThread.h"
 #include "Runtime/Objects/AddRemoveComponent.h"
-#include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Physics/FixedJoint.h"
 #include "Runtime/Physics/HingeJoint.h"
 
@@ -48,11 +47,6 @@ btVector3 LinkCentre(int chain, int link)
 btVector3 FixedCentre(int index)
 {
     return btVector3((index % 10) * 2.0f + 30.0f, kFixedHeight, (index / 10) * 2.0f);
-}
-
-float Radians(float degrees)
-{
-    return static_cast<float>(double(degrees) / 360.0 * 2.0 * double(3.1415927f));
 }
 
 // The final state each side leaves: the links and fixed bodies by centre, chain by chain.
@@ -132,10 +126,7 @@ void BM_JointsThroughTheEngine(benchmark::State& state)
             const btVector3 centre = ToBullet(objects[i]->QueryTransform()->GetPosition());
             (i < size_t(kChains * kLinks) ? outcome.links : outcome.fixed).push_back(centre);
         }
-        for (Joint* joint : joints)
-            outcome.constraints += joint->GetKitJoint() && joint->GetKitJoint()->getScene() ? 1 : 0;
-        for (GameObject* object : objects)
-            DestroyGameObjectHierarchy(*object);
+        outcome.constraints = CountJointsInSceneAndDestroy(joints, objects);
         state.ResumeTiming();
     }
     state.counters["heights"] = CheckOutcome(state, outcome);
@@ -163,8 +154,8 @@ void BM_JointsBulletDirect(benchmark::State& state)
                 auto hinge =
                     std::make_unique<btHingeConstraint>(body, above ? *above : btTypedConstraint::getFixedBody(),
                                                         frame0 * kHingeTurn, frame1 * kHingeTurn, true);
-                hinge->setLimit(Radians(-kLimit), Radians(kLimit), 0.9f, 0.3f, 0.0f);
-                hinge->enableAngularMotor(true, -Radians(kMotorSpeed), kMotorForce * kStep);
+                hinge->setLimit(BenchRadians(-kLimit), BenchRadians(kLimit), 0.9f, 0.3f, 0.0f);
+                hinge->enableAngularMotor(true, -BenchRadians(kMotorSpeed), kMotorForce * kStep);
                 btTypedConstraint& added = world.AddConstraint(std::move(hinge), above != nullptr);
                 added.setJointFeedback(new btJointFeedback());
                 above = &body;

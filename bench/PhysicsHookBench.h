@@ -7,10 +7,12 @@
 #include "BenchTimings.h"
 #include "ObjectModelBenchScope.h"
 
+#include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Physics/Joint.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Player/PlayerClasses.h"
@@ -18,6 +20,8 @@
 #include "Runtime/Player/TimeManager.h"
 
 #include <btBulletDynamicsCommon.h>
+
+#include <vector>
 
 class PhysicsHookBenchScope
 {
@@ -74,4 +78,21 @@ inline GameObject* MakeBenchBox(const char* name, const btVector3& half, const b
 inline btVector3 ToBullet(const Vector3f& v)
 {
     return btVector3(v.x, v.y, v.z);
+}
+
+// Degrees as the engine turns them into the kit's radians.
+inline float BenchRadians(float degrees)
+{
+    return static_cast<float>(double(degrees) / 360.0 * 2.0 * double(3.1415927f));
+}
+
+// The joints whose kit joint sits in a scene; then every object of the round goes.
+inline int CountJointsInSceneAndDestroy(const std::vector<Joint*>& joints, const std::vector<GameObject*>& objects)
+{
+    int inScene = 0;
+    for (Joint* joint : joints)
+        inScene += joint->GetKitJoint() && joint->GetKitJoint()->getScene() ? 1 : 0;
+    for (GameObject* object : objects)
+        DestroyGameObjectHierarchy(*object);
+    return inScene;
 }

@@ -11,7 +11,6 @@
 
 #include "Runtime/Foundation/Threads/CurrentThread.h"
 #include "Runtime/Objects/AddRemoveComponent.h"
-#include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Physics/CharacterJoint.h"
 #include "Runtime/Physics/ConfigurableJoint.h"
 
@@ -58,11 +57,6 @@ btVector3 DrivenCentre(int index)
     return btVector3((index % 25) * 1.5f + 50.0f, kDrivenHeight, (index / 25) * 1.5f);
 }
 
-float Radians(float degrees)
-{
-    return static_cast<float>(double(degrees) / 360.0 * 2.0 * double(3.1415927f));
-}
-
 // The final state each side leaves: centres and rotations, chain by chain, then the driven boxes.
 struct Outcome
 {
@@ -80,7 +74,7 @@ double CheckOutcome(benchmark::State& state, const Outcome& outcome)
     double heights = 0.0;
     bool held = outcome.links.size() == size_t(kChains * kLinks);
     bool limited = held;
-    const float lowest = kTop - 0.5f * std::sin(Radians(kSwing + 5.0f));
+    const float lowest = kTop - 0.5f * std::sin(BenchRadians(kSwing + 5.0f));
     for (size_t i = 0; i < outcome.links.size(); ++i) {
         const int chain = static_cast<int>(i) / kLinks, link = static_cast<int>(i) % kLinks;
         held = held && outcome.links[i].distance(ChainTop(chain)) < link + 0.5f + 0.05f;
@@ -140,7 +134,7 @@ void BM_SixAxisJointsThroughTheEngine(benchmark::State& state)
             configurable.SetRotationDriveMode(1);
             configurable.SetSlerpDrive(JointDrive{kSlerpSpring, kSlerpDamper, JointValues::kNoLimit});
             configurable.SetTargetPosition(Vector3f(kTargetOffset, 0, 0));
-            const float half = Radians(kTurn) / 2;
+            const float half = BenchRadians(kTurn) / 2;
             configurable.SetTargetRotation(Quaternionf(std::sin(half), 0, 0, std::cos(half)));
             objects.push_back(box);
             joints.push_back(&configurable);
@@ -159,10 +153,7 @@ void BM_SixAxisJointsThroughTheEngine(benchmark::State& state)
                 outcome.driven.emplace_back(btQuaternion(q.x, q.y, q.z, q.w), ToBullet(transform.GetPosition()));
             }
         }
-        for (Joint* joint : joints)
-            outcome.constraints += joint->GetKitJoint() && joint->GetKitJoint()->getScene() ? 1 : 0;
-        for (GameObject* object : objects)
-            DestroyGameObjectHierarchy(*object);
+        outcome.constraints = CountJointsInSceneAndDestroy(joints, objects);
         state.ResumeTiming();
     }
     state.counters["heights"] = CheckOutcome(state, outcome);
@@ -212,9 +203,9 @@ void BM_SixAxisJointsBulletDirect(benchmark::State& state)
                     d6->setLimit(axis, 0, 0);
                     d6->enableSpring(axis, false);
                 }
-                SetLimited(*d6, 3, Radians(kLowTwist), Radians(kHighTwist));
-                SetLimited(*d6, 4, -Radians(kSwing), Radians(kSwing));
-                SetLimited(*d6, 5, -Radians(kSwing), Radians(kSwing));
+                SetLimited(*d6, 3, BenchRadians(kLowTwist), BenchRadians(kHighTwist));
+                SetLimited(*d6, 4, -BenchRadians(kSwing), BenchRadians(kSwing));
+                SetLimited(*d6, 5, -BenchRadians(kSwing), BenchRadians(kSwing));
                 for (int axis = 3; axis < 6; ++axis)
                     d6->enableSpring(axis, false);
                 btTypedConstraint& added = world.AddConstraint(std::move(d6), before != nullptr);
@@ -237,7 +228,7 @@ void BM_SixAxisJointsBulletDirect(benchmark::State& state)
                 d6->setLimit(axis, 1, -1);
             SetDrive(*d6, 0, kLinearSpring, kLinearDamper, kTargetOffset);
             // The slerp drive on all three angles toward the target's x, y, z angles, turned round.
-            SetDrive(*d6, 3, kSlerpSpring, kSlerpDamper, -Radians(kTurn));
+            SetDrive(*d6, 3, kSlerpSpring, kSlerpDamper, -BenchRadians(kTurn));
             SetDrive(*d6, 4, kSlerpSpring, kSlerpDamper, 0.0f);
             SetDrive(*d6, 5, kSlerpSpring, kSlerpDamper, 0.0f);
             world.AddConstraint(std::move(d6), false).setJointFeedback(new btJointFeedback());
