@@ -3,24 +3,13 @@
 // directly, set up as the kit sets it up: the same boxes, btHingeConstraint and btFixedConstraint with the same
 // frames, limits, motors and feedback read after each step. Each side checks the constraints it holds and that every
 // chain still hangs together and every fixed body stays where it was; the sums of the final heights are its counter.
-#include "BenchTimings.h"
 #include "KitLikeBulletWorld.h"
-#include "ObjectModelBenchScope.h"
+#include "PhysicsHookBench.h"
 
 #include "Runtime/Foundation/Threads/CurrentThread.h"
 #include "Runtime/Objects/AddRemoveComponent.h"
-#include "Runtime/Objects/DestroyObject.h"
-#include "Runtime/Objects/GameObject.h"
-#include "Runtime/Objects/GameObjectCreation.h"
-#include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics/FixedJoint.h"
 #include "Runtime/Physics/HingeJoint.h"
-#include "Runtime/Physics/PhysicsManager.h"
-#include "Runtime/Physics/PrimitiveColliders.h"
-#include "Runtime/Player/PlayerClasses.h"
-#include "Runtime/Player/PlayerLoopCallbacks.h"
-#include "Runtime/Player/TimeManager.h"
 
 #include <btBulletDynamicsCommon.h>
 
@@ -60,11 +49,6 @@ btVector3 FixedCentre(int index)
     return btVector3((index % 10) * 2.0f + 30.0f, kFixedHeight, (index / 10) * 2.0f);
 }
 
-float Radians(float degrees)
-{
-    return static_cast<float>(double(degrees) / 360.0 * 2.0 * double(3.1415927f));
-}
-
 // The final state each side leaves: the links and fixed bodies by centre, chain by chain.
 struct Outcome
 {
@@ -95,41 +79,11 @@ double CheckOutcome(benchmark::State& state, const Outcome& outcome)
     return heights;
 }
 
-btVector3 ToBullet(const Vector3f& v)
-{
-    return btVector3(v.x, v.y, v.z);
-}
-
-GameObject* MakeBox(const char* name, const btVector3& half, const btVector3& centre)
-{
-    GameObject* gameObject = CreateGameObjectWithComponents(name, "Transform", "Rigidbody", "BoxCollider", nullptr);
-    static_cast<BoxCollider*>(gameObject->FindComponentExactClass(BoxCollider::kClassID))
-        ->SetSize(Vector3f(half.x() * 2, half.y() * 2, half.z() * 2));
-    gameObject->QueryTransform()->SetPosition(Vector3f(centre.x(), centre.y(), centre.z()));
-    return gameObject;
-}
-
-void RegisterClassesOfTheStep()
-{
-    RegisterPlayerClassCallbacks();
-    RegisterPhysicsClassCallbacks();
-}
-
 void BM_JointsThroughTheEngine(benchmark::State& state)
 {
-    ObjectModelBenchScope scope(&RegisterClassesOfTheStep);
-    auto* manager = static_cast<PhysicsManager*>(
-        ProduceObject(PhysicsManager::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
-    ManagerContext::Get().SetManager(ManagerContext::kPhysicsManager, manager);
-    manager->AwakeAfterLoad(0);
-    // The hook steps by the time manager's fixed step.
-    auto* time =
-        static_cast<TimeManager*>(ProduceObject(TimeManager::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
-    PlayerLoopCallbacks::Hook physicsStep = GetPlayerLoopCallbacks().PhysicsFixedUpdate;
-    if (!CheckWork(state, time && physicsStep, "the time manager and the physics hook exist"))
+    PhysicsHookBenchScope engine(state, kStep);
+    if (!engine.Ready())
         return;
-    ManagerContext::Get().SetManager(ManagerContext::kTimeManager, time);
-    time->SetFixedDeltaTime(kStep);
     Outcome outcome;
     for (auto _ : state) {
         state.PauseTiming();
@@ -138,7 +92,7 @@ void BM_JointsThroughTheEngine(benchmark::State& state)
         for (int chain = 0; chain < kChains; ++chain) {
             Rigidbody* above = nullptr;
             for (int link = 0; link < kLinks; ++link) {
-                GameObject* box = MakeBox("Link", kLinkHalf, LinkCentre(chain, link));
+                GameObject* box = MakeBenchBox("Link", kLinkHalf, LinkCentre(chain, link));
                 auto& hinge = *static_cast<HingeJoint*>(AddComponentByName(*box, "HingeJoint"));
                 hinge.SetAnchor(Vector3f(0, 0.5f, 0));
                 JointLimits limits;
@@ -159,27 +113,22 @@ void BM_JointsThroughTheEngine(benchmark::State& state)
             }
         }
         for (int index = 0; index < kFixed; ++index) {
-            GameObject* box = MakeBox("Held", kFixedHalf, FixedCentre(index));
+            GameObject* box = MakeBenchBox("Held", kFixedHalf, FixedCentre(index));
             joints.push_back(static_cast<Joint*>(AddComponentByName(*box, "FixedJoint")));
             objects.push_back(box);
         }
         state.ResumeTiming();
         for (int step = 0; step < kSteps; ++step)
-            physicsStep();
+            engine.Step();
         state.PauseTiming();
         outcome = Outcome();
         for (size_t i = 0; i < objects.size(); ++i) {
             const btVector3 centre = ToBullet(objects[i]->QueryTransform()->GetPosition());
             (i < size_t(kChains * kLinks) ? outcome.links : outcome.fixed).push_back(centre);
         }
-        for (Joint* joint : joints)
-            outcome.constraints += joint->GetKitJoint() && joint->GetKitJoint()->getScene() ? 1 : 0;
-        for (GameObject* object : objects)
-            DestroyGameObjectHierarchy(*object);
+        outcome.constraints = CountJointsInSceneAndDestroy(joints, objects);
         state.ResumeTiming();
     }
-    ManagerContext::Get().SetManager(ManagerContext::kPhysicsManager, nullptr);
-    ManagerContext::Get().SetManager(ManagerContext::kTimeManager, nullptr);
     state.counters["heights"] = CheckOutcome(state, outcome);
 }
 
@@ -205,8 +154,8 @@ void BM_JointsBulletDirect(benchmark::State& state)
                 auto hinge =
                     std::make_unique<btHingeConstraint>(body, above ? *above : btTypedConstraint::getFixedBody(),
                                                         frame0 * kHingeTurn, frame1 * kHingeTurn, true);
-                hinge->setLimit(Radians(-kLimit), Radians(kLimit), 0.9f, 0.3f, 0.0f);
-                hinge->enableAngularMotor(true, -Radians(kMotorSpeed), kMotorForce * kStep);
+                hinge->setLimit(BenchRadians(-kLimit), BenchRadians(kLimit), 0.9f, 0.3f, 0.0f);
+                hinge->enableAngularMotor(true, -BenchRadians(kMotorSpeed), kMotorForce * kStep);
                 btTypedConstraint& added = world.AddConstraint(std::move(hinge), above != nullptr);
                 added.setJointFeedback(new btJointFeedback());
                 above = &body;

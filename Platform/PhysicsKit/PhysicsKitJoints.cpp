@@ -120,7 +120,9 @@ struct JointImpl
             return;
         btRigidBody& body0 = BodyOf(0);
         btRigidBody& body1 = BodyOf(1);
-        constraint = Build(body0, body1, BulletFrame(0), BulletFrame(1));
+        const btTransform frame0 = BulletFrame(0);
+        constraint = Build(body0, body1, frame0, BulletFrame(1));
+        anchor0 = frame0.getOrigin();
         ClearFeedback();
         constraint->setJointFeedback(&feedback);
         // Bullet keeps the bodies of a constraint from colliding through references in both bodies; the world's
@@ -164,7 +166,7 @@ struct JointImpl
         if (!written && !solved(constraint->getRigidBodyA()) && !solved(constraint->getRigidBodyB()))
             return;
         const btRigidBody& body0 = BodyOf(0);
-        const btVector3 anchor = body0.getWorldTransform() * BulletFrame(0).getOrigin();
+        const btVector3 anchor = body0.getWorldTransform() * anchor0;
         const btVector3 arm = anchor - body0.getWorldTransform().getOrigin();
         force = FromBullet(feedback.m_appliedForceBodyA);
         torque = FromBullet(feedback.m_appliedTorqueBodyA - arm.cross(feedback.m_appliedForceBodyA));
@@ -194,6 +196,8 @@ struct JointImpl
     PxVec3 force;
     PxVec3 torque;
     btTypedConstraint* constraint = nullptr;
+    // Frame 0's origin in body 0's own frame as the constraint was built: the feedback's lever arm every step.
+    btVector3 anchor0{0, 0, 0};
     btJointFeedback feedback;
     SceneImpl* world = nullptr;
     // The scene whose next fetch reports this joint's break.
