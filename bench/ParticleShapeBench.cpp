@@ -158,17 +158,21 @@ void Finish(benchmark::State& state, const ShapeData& data, double expected)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kParticleCount);
 }
 
-void BM_Module(benchmark::State& state)
+// The module's side of either shape.
+void PlaceByModule(benchmark::State& state, ShapeData& data, double expected)
 {
-    ExpectedChecksum();
-    ShapeData& data = Data();
     for (auto _ : state) {
         data.Restart();
         data.module.random.SetSeed(kSeed);
         data.module.PlaceParticles(data.state, data.particles, data.emitter, 0, false);
         benchmark::ClobberMemory();
     }
-    Finish(state, data, ExpectedChecksum());
+    Finish(state, data, expected);
+}
+
+void BM_Module(benchmark::State& state)
+{
+    PlaceByModule(state, Data(), ExpectedChecksum());
 }
 
 void BM_Plain(benchmark::State& state)
@@ -199,15 +203,7 @@ void BM_Plain(benchmark::State& state)
 
 void BM_MeshModule(benchmark::State& state)
 {
-    ExpectedMeshChecksum();
-    MeshShapeData& data = MeshData();
-    for (auto _ : state) {
-        data.Restart();
-        data.module.random.SetSeed(kSeed);
-        data.module.PlaceParticles(data.state, data.particles, data.emitter, 0, false);
-        benchmark::ClobberMemory();
-    }
-    Finish(state, data, ExpectedMeshChecksum());
+    PlaceByModule(state, MeshData(), ExpectedMeshChecksum());
 }
 
 void BM_MeshPlain(benchmark::State& state)
