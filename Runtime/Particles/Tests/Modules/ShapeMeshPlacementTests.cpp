@@ -101,6 +101,13 @@ TEST_F(ShapeMeshPlacement, SurfaceModeWeightsTrianglesByAreaAndStaysInside)
         ASSERT_NEAR(0.0f, Magnitude(particles.velocity[i] - Vector3f(0, 0, 1)), kTolerance);
     }
     EXPECT_NEAR(2.0 / 3.0, onLarger / 20000.0, 0.02);
+
+    // The predicted bounds hold the mesh's bounds.
+    Vector3f lo(0, 0, 0);
+    Vector3f hi(0, 0, 0);
+    shape.ExpandBounds(lo, hi, Vector3f(1, 1, 1), 0.0f, 0.0f);
+    EXPECT_NEAR(0.0f, Magnitude(hi - Vector3f(2, 2, 5)), kTolerance);
+    EXPECT_NEAR(0.0f, Magnitude(lo), kTolerance);
 }
 
 TEST_F(ShapeMeshPlacement, VertexModePicksCornersUniformlyAndEdgeModeStaysOnEdges)
