@@ -5,6 +5,10 @@
 // the three states, and ten frame updates of 0.02 s (jobs inline) keep every particle within the limit and the
 // channels consistent. The stored shape then places a script emission even when it was stored as off; its type
 // and placement mode stay in range and every placed particle lies in finite space when its sizes are modest.
+// Then the shape is pointed at a mesh built from the input's first bytes (sub-mesh range, topology, vertices,
+// channels and their forms, index bytes) and places another emission in the stored placement mode: only
+// triangles naming the mesh's vertices are kept, and the placed particles stay finite.
+#include "fuzz/FuzzMeshInput.h"
 #include "fuzz/FuzzSupport.h"
 
 #include "Runtime/Particles/ParticleSystem.h"
@@ -15,6 +19,10 @@
 
 namespace {
 constexpr int32_t kMaxFuzzParticles = 5000;
+constexpr size_t kMaxMeshIndexBytes = 256;
+constexpr size_t kMaxMeshVertices = 64;
+// The mesh the shape places on, built once per input.
+Mesh* g_Mesh = nullptr;
 
 void Check(bool condition)
 {
@@ -49,6 +57,22 @@ void PlaceFromTheStoredShape(ParticleSystem& system)
     for (uint32_t i = before; modest && i < particles.GetParticleCount(); ++i)
         for (int axis = 0; axis < 3; ++axis)
             Check(std::isfinite(particles.position[i][axis]));
+
+    shape.type = ShapeModule::kMesh;
+    shape.m_Mesh = g_Mesh;
+    shape.UpdateMeshSource();
+    const uint32_t vertexCount = g_Mesh->GetVertexCount();
+    for (const MeshTriangle& triangle : shape.triangles)
+        for (uint16_t index : triangle.indices)
+            Check(index < vertexCount);
+    const uint32_t onMesh = system.GetParticleCount();
+    system.Emit(5);
+    Check(system.GetShapeModule().sharedMeshData == nullptr);
+    const ParticleArrays& placed = *system.GetParticleArrays();
+    Check(placed.HasConsistentChannels());
+    for (uint32_t i = onMesh; Modest(shape.m_MeshNormalOffset) && i < placed.GetParticleCount(); ++i)
+        for (int axis = 0; axis < 3; ++axis)
+            Check(std::isfinite(placed.position[i][axis]));
 }
 
 // Whatever the stored rates, bursts, lifetimes and speeds.
@@ -111,8 +135,12 @@ void ReadEveryStoredVersion(ParticleSystem& system, const dynamic_array<uint8_t>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    StartObjectModelOnce(RegisterParticlesClassCallbacks);
+    StartObjectModelOnce(RegisterMeshClassCallbacks, RegisterParticlesClassCallbacks);
     ParticleSystemManager::Initialize();
+    FuzzInput meshInput(data, size);
+    g_Mesh = MakeFuzzMesh(meshInput, kMaxMeshIndexBytes, kMaxMeshVertices);
     ReadObjectInBothByteOrders<ParticleSystem>(ParticleSystem::kClassID, data, size, Exercise, ReadEveryStoredVersion);
+    DeleteObject(g_Mesh);
+    g_Mesh = nullptr;
     return 0;
 }

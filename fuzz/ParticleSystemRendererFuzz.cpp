@@ -6,6 +6,7 @@
 // prepared for a camera on the recording device (jobs inline), once as stored and once in mesh mode with the mesh
 // cached again: its draw record counts the system's particles, and every index a mesh job wrote names a vertex
 // of its own batch.
+#include "fuzz/FuzzMeshInput.h"
 #include "fuzz/FuzzSupport.h"
 
 #include "Runtime/Camera/Camera.h"
@@ -134,46 +135,11 @@ struct FuzzMesh
     unsigned slots = 0;
 };
 
-// A mesh of one or two sub-meshes whose range and indices come from the input.
 FuzzMesh MakeMesh(FuzzInput& input)
 {
     FuzzMesh made;
     made.slots = static_cast<unsigned>(input.TakeSize(15));
-    made.mesh = static_cast<Mesh*>(ProduceObject(Mesh::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
-    MeshGeometryData& data = made.mesh->GetSharedData();
-    SubMesh& subMesh = data.subMeshes[0];
-    subMesh.topology = static_cast<int32_t>(input.TakeSize(3));
-    // Even, as the mesh loader keeps every stored range; the count may still run past the buffer.
-    subMesh.firstByte = static_cast<uint32_t>(input.TakeSize(kMaxIndexBytes)) & ~1u;
-    subMesh.indexCount = static_cast<uint32_t>(input.TakeSize(0xFFFF));
-    if (input.TakeFlag())
-        data.subMeshes.emplace_back();
-    // Vertices in the chosen channels; texture coordinates of 1 to 4 components; positions as halves or floats.
-    const uint32_t vertexCount = static_cast<uint32_t>(input.TakeSize(kMaxVertices));
-    const uint32_t channels = static_cast<uint32_t>(input.TakeSize(kAllVertexChannelsMask));
-    VertexChannelFormats formats = kDefaultChannelFormats;
-    const uint8_t texCoordDimension = static_cast<uint8_t>(1 + input.TakeSize(3));
-    for (int k = 0; k < 4; ++k)
-        formats.channels[kShaderChannelTexCoord0 + k].dimension = texCoordDimension;
-    if (input.TakeFlag())
-        formats.channels[kShaderChannelVertex].format = kChannelFormatHalf;
-    VertexData& vertices = data.vertexData;
-    if (vertices.Resize(vertexCount, channels, 0, kDefaultStreamsLayout, formats)) {
-        vertices.FillChannelDefaults(0, vertexCount, channels);
-        for (uint32_t v = 0; v < vertexCount && formats.channels[kShaderChannelVertex].format == kChannelFormatFloat;
-             ++v) {
-            uint32_t stride = 0;
-            if (uint8_t* at = vertices.GetChannelData(kShaderChannelVertex, v, stride)) {
-                const float position[3] = {static_cast<float>(v % 7), static_cast<float>(v % 5), 0.0f};
-                std::memcpy(at, position, sizeof(position));
-            }
-        }
-    }
-    const size_t wanted = input.TakeSize(kMaxIndexBytes);
-    const size_t bytes = wanted < input.RestSize() ? wanted : input.RestSize();
-    data.indexBuffer.assign(input.Rest(), input.Rest() + bytes);
-    input.Skip(bytes);
-    made.mesh->SetBounds(AABB(Vector3f(0, 0, 0), Vector3f(1, 2, 2)));
+    made.mesh = MakeFuzzMesh(input, kMaxIndexBytes, kMaxVertices);
     return made;
 }
 

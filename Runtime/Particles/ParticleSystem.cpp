@@ -97,6 +97,7 @@ ParticleSystem::ParticleSystem(int label, ObjectCreationMode mode) : Component(l
 ParticleSystem::~ParticleSystem()
 {
     RemoveFromManager();
+    m_ShapeModule.ReleaseMesh();
     DeleteWithLabel(m_State, kMemParticles);
     DeleteWithLabel(m_Settings, kMemParticles);
     DeleteModule(m_VelocityModule);

@@ -159,8 +159,11 @@ void ParticleSystem::BeginUpdate(float /*deltaTime*/, bool /*fixedSteps*/)
         state.rendererSettings = renderer->GetSettings();
         state.rendererMeshExtent = renderer->GetLargestMeshExtent();
     }
-    // The sub-emitter snapshots and their request queue, and the modules' main-thread preparation, arrive with
-    // those modules; until then nothing is queued.
+    // The mesh a shape places on is held for the job.
+    if (m_ShapeModule.enabled)
+        m_ShapeModule.PrepareMesh(state.worldToLocal);
+    // The sub-emitter snapshots and their request queue, and the other modules' main-thread preparation, arrive
+    // with those modules; until then nothing is queued.
     if (state.frameUpdate)
         state.subEmitterRequestCount = 0;
 }
@@ -287,6 +290,7 @@ bool ParticleSystem::FinishUpdate()
     // Queued sub-emissions, the snapshots and the modules' frame data arrive with the sub-emitter, collision,
     // external forces and shape modules.
     state.subEmitterRequestCount = 0;
+    m_ShapeModule.ReleaseMesh();
     MergeIncoming(*m_Particles, m_IncomingParticles);
     if (ParticleSystemRenderer* renderer = FindRenderer(*this))
         renderer->SetWorldAABB(GetWorldBounds());
@@ -504,7 +508,13 @@ void ParticleSystem::Emit(int count)
     const Vector3f savedRenderScale = state.renderScale;
     UpdateEmitterMatrices();
     m_InitialModule->ReadSceneGravity(state);
+    // A job that holds the mesh already keeps it; otherwise it is held for this emission only.
+    const bool heldMesh = m_ShapeModule.sharedMeshData != nullptr;
+    if (m_ShapeModule.enabled)
+        m_ShapeModule.PrepareMesh(state.worldToLocal);
     EmitParticles(*m_Particles, 0.0f, state.time, 0.0f, 0, static_cast<uint32_t>(count), 0.0f);
+    if (!heldMesh)
+        m_ShapeModule.ReleaseMesh();
     state.localToWorld = savedLocalToWorld;
     state.worldToLocal = savedWorldToLocal;
     state.shapeScale = savedShapeScale;

@@ -65,7 +65,8 @@ Vector3f RandomInBox(XorShiftRandom& random, const Vector3f& halfExtents)
 ShapeModule::ShapeModule()
     : ParticleModule(true), type(kConeBaseDisc), radius(1.0f), angle(25.0f), length(5.0f), boxX(1.0f), boxY(1.0f),
       boxZ(1.0f), arc(360.0f), placementMode(0), m_MeshMaterialIndex(0), m_MeshNormalOffset(0.0f),
-      m_UseMeshMaterialIndex(false), m_UseMeshColors(true), randomDirection(false), random(0)
+      m_UseMeshMaterialIndex(false), m_UseMeshColors(true), randomDirection(false), random(0), meshArea(0.0f),
+      triangles(kMemParticles), sharedMeshData(nullptr)
 {
 }
 
@@ -90,19 +91,21 @@ void ShapeModule::ResetSeed(const ParticleSystemSettings& settings)
 void ShapeModule::Attach(const ParticleSystemSettings& settings)
 {
     ResetSeed(settings);
+    UpdateMeshSource();
 }
 
 void ShapeModule::PlaceParticles(const ParticleRuntimeState& state, ParticleArrays& particles,
                                  const Matrix4x4f& emissionMatrix, uint32_t first, bool setAxis)
 {
-    PlaceAnalytic(particles, emissionMatrix, state.shapeScale, first, setAxis);
+    if (type == kMesh || type == kMeshRenderer || type == kSkinnedMeshRenderer)
+        PlaceOnMesh(particles, emissionMatrix, state.shapeScale, first, setAxis);
+    else
+        PlaceAnalytic(particles, emissionMatrix, state.shapeScale, first, setAxis);
 }
 
 void ShapeModule::PlaceAnalytic(ParticleArrays& particles, const Matrix4x4f& emissionMatrix, const Vector3f& scale,
                                 uint32_t first, bool setAxis)
 {
-    if (type == kMesh || type == kMeshRenderer || type == kSkinnedMeshRenderer)
-        return;
     const float a = DegreesToRadians(angle);
     const float sinA = std::sin(a);
     const float cosA = std::cos(a);
@@ -230,8 +233,8 @@ void ShapeModule::ExpandBounds(Vector3f& min, Vector3f& max, const Vector3f& sca
         shapeMax = Vector3f(r, kFlatShapeMargin, kFlatShapeMargin);
         break;
     default: // the mesh sources
-        shapeMin = Vector3f(0.0f, 0.0f, 0.0f);
-        shapeMax = Vector3f(0.0f, 0.0f, 0.0f);
+        shapeMin = meshBounds.GetMin();
+        shapeMax = meshBounds.GetMax();
         break;
     }
     shapeMin = Scaled(shapeMin, scale);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Foundation/Math/AABB.h"
+#include "Runtime/Foundation/Math/PackedColor32.h"
 #include "Runtime/Foundation/Math/XorShiftRandom.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/PPtr.h"
@@ -34,6 +37,14 @@ public:
 
 private:
     PPtr<Renderer> renderer;
+};
+
+// One triangle of a mesh source: its sub-mesh's colour, its area and its three vertex indices.
+struct MeshTriangle
+{
+    PackedColor32 color;
+    float area;
+    uint16_t indices[3];
 };
 
 // Where new particles start and which way they head: twelve analytic shapes and three mesh sources.
@@ -82,6 +93,19 @@ public:
     // the position, and keep the particle's speed.
     void FinishPlacement(const Matrix4x4f& emissionMatrix, const Vector3f& scale, ParticleArrays& particles, uint32_t n,
                          const Vector3f& position, const Vector3f& direction, bool randomize, bool setAxis);
+    // Mesh sources, on the main thread. Resolves the source's mesh and bounds, clamps the material index and
+    // rebuilds the triangles.
+    void UpdateMeshSource();
+    // The triangles and their total area from the resolved mesh; only triangles that name vertices of the mesh.
+    void BuildTriangles();
+    void ForgetMesh() { cachedMesh = PPtr<Mesh>(); }
+    // Holds the mesh's shared data for the placements that follow (the update job reads it), until ReleaseMesh.
+    void PrepareMesh(const Matrix4x4f& worldToLocal);
+    void ReleaseMesh();
+    // FinishPlacement, then the particle's colour tinted by the placement colour.
+    void FinishPlacementWithColor(const Matrix4x4f& emissionMatrix, const Vector3f& scale, ParticleArrays& particles,
+                                  uint32_t n, const Vector3f& position, const Vector3f& direction, PackedColor32 color,
+                                  bool randomize, bool setAxis);
     // Grows the box [min, max] (shape space) by the emission volume and how far particles may travel from it.
     void ExpandBounds(Vector3f& min, Vector3f& max, const Vector3f& scale, float nearDistance, float farDistance) const;
 
@@ -104,11 +128,24 @@ public:
     bool randomDirection;
     // Placement randoms; not stored.
     XorShiftRandom random;
+    // Mesh sources; not stored. The mesh is kept by instance ID, so a destroyed mesh is never read.
+    PPtr<Mesh> cachedMesh;
+    AABB meshBounds;
+    float meshArea;
+    dynamic_array<MeshTriangle> triangles;
+    // Held from PrepareMesh to ReleaseMesh.
+    MeshGeometryData* sharedMeshData;
 
 private:
     void PlaceAnalytic(ParticleArrays& particles, const Matrix4x4f& emissionMatrix, const Vector3f& scale,
                        uint32_t first, bool setAxis);
+    void PlaceOnMesh(ParticleArrays& particles, const Matrix4x4f& emissionMatrix, const Vector3f& scale, uint32_t first,
+                     bool setAxis);
 };
+
+// Random weights of a triangle's corners: uniform over its surface, or over its edges.
+Vector3f RandomBarycentric(XorShiftRandom& random);
+Vector3f RandomEdgeBarycentric(XorShiftRandom& random);
 
 // Uniform in [-halfExtents, halfExtents]; three draws used for z, then y, then x.
 Vector3f RandomInBox(XorShiftRandom& random, const Vector3f& halfExtents);

@@ -63,3 +63,33 @@ TEST_F(PlayerParticleTest, TheSplashStartsInsideTheSpraysCone)
     EXPECT_GT(widest, 0.0) << result.output;
     EXPECT_LE(widest, 10.0) << result.output;
 }
+
+// The spray's shape turned into the sample's cube mesh, vertex mode, through the stored form: the splash starts on
+// the cube's corners (none near the emitter). A reference to no mesh, or to an object that is no mesh, places
+// nothing: the splash stays at the emitter and the run stays clean.
+TEST_F(PlayerParticleTest, AMeshShapeStartsTheSplashOnTheMeshAndABadMeshPlacesNothing)
+{
+    constexpr int64_t kSpray = 7822;
+    const struct
+    {
+        int64_t mesh;
+        int within;
+    } cases[] = {{kCubeMesh, 0}, {987654, 10}, {kSpray, 10}};
+    CopySampleData();
+    for (const auto& c : cases) {
+        rapidjson::Document description = ReadSampleDescription("level0");
+        auto& allocator = description.GetAllocator();
+        for (rapidjson::Value& object : description["objects"].GetArray())
+            if (object["pathID"].GetInt64() == kSpray)
+                object["particleSystem"]["shape"]["type"] = 6;
+        rapidjson::Value shape(rapidjson::kObjectType);
+        shape.AddMember("placementMode", 0, allocator);
+        shape.AddMember("m_Mesh", Reference(description, c.mesh), allocator);
+        SetField(description, kSpray, "ShapeModule", std::move(shape));
+        WriteDataFile("level0", description);
+        const RunResult result = RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
+        ExpectCleanRun(result);
+        const std::string line = "Spray splash: " + std::to_string(c.within) + " particles within 0.05 m";
+        EXPECT_NE(result.output.find(line), std::string::npos) << "mesh " << c.mesh << "\n" << result.output;
+    }
+}
