@@ -95,7 +95,7 @@ void UpdateAnimationList(LegacyAnimationLists& lists, double time, bool fixedSte
     IntrusiveList& list = fixedStep ? lists.fixedStep : lists.frame;
     // Members that leave during the walk are not advanced; those that join wait for the next walk.
     IntrusiveList pending;
-    list.ForEach<AnimationListNode>([&pending](AnimationListNode& node) { pending.Append(node); });
+    pending.AppendAll(list);
     while (IntrusiveListNode* first = pending.Front()) {
         AnimationListNode& node = static_cast<AnimationListNode&>(*first);
         list.Append(node);
