@@ -596,14 +596,18 @@ void Animation::Advance(double time)
     bool* outerFlag = m_DestroyedFlag;
     m_DestroyedFlag = &destroyed;
     ++m_Advancing;
-    for (int32_t layer : std::vector<int32_t>(m_SyncedLayers))
-        SyncLayerTime(layer);
+    if (!m_SyncedLayers.empty())
+        for (int32_t layer : std::vector<int32_t>(m_SyncedLayers))
+            SyncLayerTime(layer);
     bool poseNeeded = false;
+    // Without outside code run and without states to delete, the dirty bits taken here are all there are.
+    bool sweep = false;
     std::vector<AnimationState*> stopped;
     // By position: callbacks may append clones, stop states or remove clips (those wait, flagged, for this walk).
     for (size_t i = 0; i < m_States.size(); ++i) {
         AnimationState* state = m_States[i];
         if (state->GetEnabled() && !state->IsToDelete()) {
+            sweep = sweep || state->MayCallOut();
             const bool stop = state->Update(time, this);
             if (destroyed)
                 return;
@@ -612,9 +616,11 @@ void Animation::Advance(double time)
         }
         if (state->GetClip() && state->GetEnabled() && state->GetWeight() > AnimationState::kActiveWeight)
             poseNeeded = true;
+        m_DirtyMask |= state->TakeDirtyMask();
+        sweep = sweep || state->IsToDelete();
     }
     --m_Advancing;
-    for (size_t i = 0; i < m_States.size();) {
+    for (size_t i = 0; sweep && i < m_States.size();) {
         AnimationState* state = m_States[i];
         m_DirtyMask |= state->TakeDirtyMask();
         if (state->IsToDelete()) {

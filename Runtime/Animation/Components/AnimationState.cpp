@@ -32,6 +32,12 @@ float PingPongInRange(float t, float start, float length)
     return start + length - std::fabs((x - std::floor(x / twice) * twice) - length);
 }
 
+// A loop step's wrapped time: the moved time while it stays inside the range, else the loop of the new time.
+double LoopedTime(double moved, double newTime, double start, double stop)
+{
+    return moved >= start && moved < stop ? moved : RepeatTime(newTime, start, stop);
+}
+
 double CycleIndex(double t, double start, double length)
 {
     return length > 0.0 ? std::floor((t - start) / length) : 0.0;
@@ -448,6 +454,12 @@ bool AnimationState::Update(double now, Component* sender)
     if (delta != 0.0f) {
         const float old = m_WrappedTime;
         m_Time += delta;
+        if (m_WrapMode == kWrapLoop && !(m_Flags & kHasEvents)) {
+            // The common loop without events: no cursor, no callbacks.
+            m_WrappedTime =
+                static_cast<float>(LoopedTime(static_cast<double>(old) + delta, m_Time, m_Range.first, m_Range.second));
+            return UpdateFading(dt);
+        }
         float candidate = old;
         if (StepEvents(old, m_Time, delta, candidate, sender) && m_WrappedTime == old)
             m_WrappedTime = candidate;
