@@ -99,6 +99,9 @@ void UpdateAnimationList(LegacyAnimationLists& lists, double time, bool fixedSte
     while (IntrusiveListNode* first = pending.Front()) {
         AnimationListNode& node = static_cast<AnimationListNode&>(*first);
         list.Append(node);
+        // The next member's states load while this one advances.
+        if (IntrusiveListNode* next = pending.Front())
+            static_cast<AnimationListNode*>(next)->owner->PrefetchStates();
         node.owner->Advance(time);
     }
 }

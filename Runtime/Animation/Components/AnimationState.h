@@ -30,7 +30,7 @@ double RepeatTime(double t, double start, double stop);
 
 // The playback record of one clip inside one legacy Animation: time, speed, weight, layer, wrapping, fades, the
 // transforms it may animate and the clip events it has fired. Owned by its component, never an engine object.
-class alignas(64) AnimationState
+class alignas(64) AnimationState final
 {
 public:
     enum Flags : uint32_t
@@ -63,6 +63,9 @@ public:
     AnimationState() = default;
     ~AnimationState();
     AnimationState(const AnimationState&) = delete;
+    // From chunks of neighbouring blocks, so the frame step walks states made one after another in memory order.
+    static void* operator new(size_t size);
+    static void operator delete(void* block);
     AnimationState& operator=(const AnimationState&) = delete;
 
     void Init(const EngineString& name, AnimationClip* clip, double now, int32_t wrapMode, bool isClone);
