@@ -99,9 +99,11 @@ void UpdateAnimationList(LegacyAnimationLists& lists, double time, bool fixedSte
     while (IntrusiveListNode* first = pending.Front()) {
         AnimationListNode& node = static_cast<AnimationListNode&>(*first);
         list.Append(node);
-        // The next member's states load while this one advances.
-        if (IntrusiveListNode* next = pending.Front())
+        // While this member advances: the next one's first state and the link of the one after it.
+        if (IntrusiveListNode* next = pending.Front()) {
+            __builtin_prefetch(next->next);
             static_cast<AnimationListNode*>(next)->owner->PrefetchStates();
+        }
         node.owner->Advance(time);
     }
 }
@@ -199,6 +201,7 @@ void Animation::DestroyStates()
     for (AnimationState* state : m_States)
         delete state;
     m_States.clear();
+    m_FirstState = nullptr;
     m_Queue.clear();
 }
 
@@ -216,6 +219,7 @@ void Animation::DestroyStateAt(size_t index)
     }
     delete state;
     m_States.erase(m_States.begin() + static_cast<std::ptrdiff_t>(index));
+    m_FirstState = m_States.empty() ? nullptr : m_States.front();
 }
 
 AnimationClip* Animation::CheckLegacyClip(AnimationClip* clip)
@@ -241,6 +245,7 @@ void Animation::EnsureStates()
             continue;
         AnimationState* state = new AnimationState();
         m_States.push_back(state);
+        m_FirstState = m_States.front();
         state->Init(clip->GetName(), clip, now, clip->GetWrapMode() != 0 ? clip->GetWrapMode() : m_WrapMode, false);
     }
     if (m_CullingType == 1) {
@@ -383,6 +388,7 @@ AnimationState* Animation::CloneForQueue(AnimationState& state)
     clone->ShareCurveTable(state);
     clone->ClearDirtyMask();
     m_States.push_back(clone);
+    m_FirstState = m_States.front();
     m_DirtyMask |= AnimationState::kDirtyOrder;
     return clone;
 }

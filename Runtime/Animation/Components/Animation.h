@@ -104,11 +104,11 @@ public:
     AnimationState* CloneForQueue(AnimationState& state);
     AnimationClip* CheckLegacyClip(AnimationClip* clip);
     void Advance(double time);
-    // A hint to the cache: the first state is what Advance reads first.
+    // A hint to the cache: the state list and the first state are what Advance reads first.
     void PrefetchStates() const
     {
-        if (!m_States.empty())
-            __builtin_prefetch(m_States.front());
+        __builtin_prefetch(m_States.data());
+        __builtin_prefetch(m_FirstState);
     }
     void SyncLayerTime(int32_t layer);
     void RemainingTime(int32_t layer, float& all, float& one) const;
@@ -144,6 +144,8 @@ private:
     // What the frame step reads sits together, beside the link the walk reaches the component by.
     AnimationListNode m_ListNode;
     States m_States;
+    // The front of m_States, kept beside the link so the walk can prefetch it without loading the vector's block.
+    AnimationState* m_FirstState = nullptr;
     int32_t m_DirtyMask = 0;
     // Above 0 while states advance: removed states wait for the step to free them.
     int32_t m_Advancing = 0;
