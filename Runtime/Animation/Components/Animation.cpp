@@ -95,10 +95,15 @@ void UpdateAnimationList(LegacyAnimationLists& lists, double time, bool fixedSte
     IntrusiveList& list = fixedStep ? lists.fixedStep : lists.frame;
     // Members that leave during the walk are not advanced; those that join wait for the next walk.
     IntrusiveList pending;
-    list.ForEach<AnimationListNode>([&pending](AnimationListNode& node) { pending.Append(node); });
+    pending.AppendAll(list);
     while (IntrusiveListNode* first = pending.Front()) {
         AnimationListNode& node = static_cast<AnimationListNode&>(*first);
         list.Append(node);
+        // While this member advances: the next one's first state and the link of the one after it.
+        if (IntrusiveListNode* next = pending.Front()) {
+            __builtin_prefetch(next->next);
+            static_cast<AnimationListNode*>(next)->owner->PrefetchStates();
+        }
         node.owner->Advance(time);
     }
 }
@@ -196,6 +201,7 @@ void Animation::DestroyStates()
     for (AnimationState* state : m_States)
         delete state;
     m_States.clear();
+    m_FirstState = nullptr;
     m_Queue.clear();
 }
 
@@ -213,6 +219,7 @@ void Animation::DestroyStateAt(size_t index)
     }
     delete state;
     m_States.erase(m_States.begin() + static_cast<std::ptrdiff_t>(index));
+    m_FirstState = m_States.empty() ? nullptr : m_States.front();
 }
 
 AnimationClip* Animation::CheckLegacyClip(AnimationClip* clip)
@@ -238,6 +245,7 @@ void Animation::EnsureStates()
             continue;
         AnimationState* state = new AnimationState();
         m_States.push_back(state);
+        m_FirstState = m_States.front();
         state->Init(clip->GetName(), clip, now, clip->GetWrapMode() != 0 ? clip->GetWrapMode() : m_WrapMode, false);
     }
     if (m_CullingType == 1) {
@@ -380,6 +388,7 @@ AnimationState* Animation::CloneForQueue(AnimationState& state)
     clone->ShareCurveTable(state);
     clone->ClearDirtyMask();
     m_States.push_back(clone);
+    m_FirstState = m_States.front();
     m_DirtyMask |= AnimationState::kDirtyOrder;
     return clone;
 }
@@ -596,14 +605,18 @@ void Animation::Advance(double time)
     bool* outerFlag = m_DestroyedFlag;
     m_DestroyedFlag = &destroyed;
     ++m_Advancing;
-    for (int32_t layer : std::vector<int32_t>(m_SyncedLayers))
-        SyncLayerTime(layer);
+    if (!m_SyncedLayers.empty())
+        for (int32_t layer : std::vector<int32_t>(m_SyncedLayers))
+            SyncLayerTime(layer);
     bool poseNeeded = false;
+    // Without outside code run and without states to delete, the dirty bits taken here are all there are.
+    bool sweep = false;
     std::vector<AnimationState*> stopped;
     // By position: callbacks may append clones, stop states or remove clips (those wait, flagged, for this walk).
     for (size_t i = 0; i < m_States.size(); ++i) {
         AnimationState* state = m_States[i];
         if (state->GetEnabled() && !state->IsToDelete()) {
+            sweep = sweep || state->MayCallOut();
             const bool stop = state->Update(time, this);
             if (destroyed)
                 return;
@@ -612,9 +625,11 @@ void Animation::Advance(double time)
         }
         if (state->GetClip() && state->GetEnabled() && state->GetWeight() > AnimationState::kActiveWeight)
             poseNeeded = true;
+        m_DirtyMask |= state->TakeDirtyMask();
+        sweep = sweep || state->IsToDelete();
     }
     --m_Advancing;
-    for (size_t i = 0; i < m_States.size();) {
+    for (size_t i = 0; sweep && i < m_States.size();) {
         AnimationState* state = m_States[i];
         m_DirtyMask |= state->TakeDirtyMask();
         if (state->IsToDelete()) {

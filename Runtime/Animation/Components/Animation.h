@@ -104,6 +104,12 @@ public:
     AnimationState* CloneForQueue(AnimationState& state);
     AnimationClip* CheckLegacyClip(AnimationClip* clip);
     void Advance(double time);
+    // A hint to the cache: the state list and the first state are what Advance reads first.
+    void PrefetchStates() const
+    {
+        __builtin_prefetch(m_States.data());
+        __builtin_prefetch(m_FirstState);
+    }
     void SyncLayerTime(int32_t layer);
     void RemainingTime(int32_t layer, float& all, float& one) const;
     // The pose of the enabled states; the sampling that writes it comes with the blending code.
@@ -135,17 +141,20 @@ private:
     void AddToManagerAndCatchUp();
     static void OnRendererEvent(void* userData, Object* renderer, ObjectEventKind kind);
 
+    // What the frame step reads sits together, beside the link the walk reaches the component by.
+    AnimationListNode m_ListNode;
     States m_States;
-    std::vector<QueuedAnimation> m_Queue;
-    std::vector<int32_t> m_SyncedLayers;
-    dynamic_array<int32_t> m_Renderers;
-    bool m_Visible = false;
+    // The front of m_States, kept beside the link so the walk can prefetch it without loading the vector's block.
+    AnimationState* m_FirstState = nullptr;
     int32_t m_DirtyMask = 0;
     // Above 0 while states advance: removed states wait for the step to free them.
     int32_t m_Advancing = 0;
     // Set by the destructor, so a step that outlives its component (a callback destroyed it) stops.
     bool* m_DestroyedFlag = nullptr;
-    AnimationListNode m_ListNode;
+    std::vector<int32_t> m_SyncedLayers;
+    std::vector<QueuedAnimation> m_Queue;
+    dynamic_array<int32_t> m_Renderers;
+    bool m_Visible = false;
 };
 
 template <typename TransferFunction> void Animation::Transfer(TransferFunction& transfer)

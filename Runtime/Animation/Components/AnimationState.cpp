@@ -13,10 +13,58 @@
 
 #include <cmath>
 #include <limits>
+#include <mutex>
+#include <new>
 #include <string>
+#include <vector>
 
 namespace {
 AnimationState::EventDelivery g_EventDelivery = nullptr;
+
+// Blocks for states, carved from chunks in address order and reused newest freed first; chunks are kept.
+class StatePool
+{
+public:
+    void* Allocate()
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (!m_Free)
+            AddChunk();
+        void* block = m_Free;
+        m_Free = *static_cast<void**>(block);
+        return block;
+    }
+    void Free(void* block)
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        *static_cast<void**>(block) = m_Free;
+        m_Free = block;
+    }
+
+private:
+    static constexpr size_t kBlocksPerChunk = 64;
+    static constexpr size_t kBlock = sizeof(AnimationState);
+    void AddChunk()
+    {
+        auto* chunk =
+            static_cast<char*>(::operator new (kBlock* kBlocksPerChunk, std::align_val_t{alignof(AnimationState)}));
+        m_Chunks.push_back(chunk);
+        for (size_t i = kBlocksPerChunk; i-- > 0;) {
+            *reinterpret_cast<void**>(chunk + i * kBlock) = m_Free;
+            m_Free = chunk + i * kBlock;
+        }
+    }
+    std::mutex m_Mutex;
+    void* m_Free = nullptr;
+    std::vector<char*> m_Chunks;
+};
+
+StatePool& States()
+{
+    // Never destroyed: a state may be freed during exit, after static destructors ran.
+    static StatePool* pool = new StatePool();
+    return *pool;
+}
 
 int SignOf(float value)
 {
@@ -30,6 +78,12 @@ float PingPongInRange(float t, float start, float length)
     const float x = t - start;
     const float twice = 2.0f * length;
     return start + length - std::fabs((x - std::floor(x / twice) * twice) - length);
+}
+
+// A loop step's wrapped time: the moved time while it stays inside the range, else the loop of the new time.
+double LoopedTime(double moved, double newTime, double start, double stop)
+{
+    return moved >= start && moved < stop ? moved : RepeatTime(newTime, start, stop);
 }
 
 double CycleIndex(double t, double start, double length)
@@ -70,6 +124,30 @@ double RepeatTime(double t, double start, double stop)
     const double x = t - start;
     return start + (x - std::floor(x / length) * length);
 }
+
+// The address sanitizer keeps its own blocks, so it still sees a state used after it was freed.
+#if defined(__SANITIZE_ADDRESS__)
+void* AnimationState::operator new(size_t size)
+{
+    return ::operator new (size, std::align_val_t{alignof(AnimationState)});
+}
+
+void AnimationState::operator delete(void* block)
+{
+    ::operator delete (block, std::align_val_t{alignof(AnimationState)});
+}
+#else
+void* AnimationState::operator new(size_t)
+{
+    return States().Allocate();
+}
+
+void AnimationState::operator delete(void* block)
+{
+    if (block)
+        States().Free(block);
+}
+#endif
 
 void AnimationState::SetEventDelivery(EventDelivery delivery)
 {
@@ -448,6 +526,12 @@ bool AnimationState::Update(double now, Component* sender)
     if (delta != 0.0f) {
         const float old = m_WrappedTime;
         m_Time += delta;
+        if (m_WrapMode == kWrapLoop && !(m_Flags & kHasEvents)) {
+            // The common loop without events: no cursor, no callbacks.
+            m_WrappedTime =
+                static_cast<float>(LoopedTime(static_cast<double>(old) + delta, m_Time, m_Range.first, m_Range.second));
+            return UpdateFading(dt);
+        }
         float candidate = old;
         if (StepEvents(old, m_Time, delta, candidate, sender) && m_WrappedTime == old)
             m_WrappedTime = candidate;

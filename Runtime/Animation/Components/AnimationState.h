@@ -30,7 +30,7 @@ double RepeatTime(double t, double start, double stop);
 
 // The playback record of one clip inside one legacy Animation: time, speed, weight, layer, wrapping, fades, the
 // transforms it may animate and the clip events it has fired. Owned by its component, never an engine object.
-class AnimationState
+class alignas(64) AnimationState final
 {
 public:
     enum Flags : uint32_t
@@ -63,6 +63,9 @@ public:
     AnimationState() = default;
     ~AnimationState();
     AnimationState(const AnimationState&) = delete;
+    // From chunks of neighbouring blocks, so the frame step walks states made one after another in memory order.
+    static void* operator new(size_t size);
+    static void operator delete(void* block);
     AnimationState& operator=(const AnimationState&) = delete;
 
     void Init(const EngineString& name, AnimationClip* clip, double now, int32_t wrapMode, bool isClone);
@@ -144,6 +147,13 @@ public:
     // The time step (sender: the owning component, whose game object hears the events): advances to now, fires the
     // events passed and fades; true when the step stopped the state.
     bool Update(double now, Component* sender);
+    // True when the step may run outside code: event callbacks, or the report of an unknown wrap mode.
+    bool MayCallOut() const
+    {
+        return (m_Flags & kHasEvents) != 0 ||
+               !(m_WrapMode == kWrapDefault || m_WrapMode == kWrapOnce || m_WrapMode == kWrapLoop ||
+                 m_WrapMode == kWrapPingPong || m_WrapMode == kWrapClampForever);
+    }
     bool UpdateFading(float dt);
     void PrepareFinalSample();
     void RestoreAfterFinalSample();
@@ -173,28 +183,29 @@ private:
     void CursorToLastEvent(bool skipAtStop);
     bool StepEvents(double oldWrapped, double newTime, double delta, float& candidate, Component* sender);
 
-    uint32_t m_ScriptHandle = 0;
-    BoundCurve** m_CurveTable = nullptr;
+    // What a frame's step of a playing state reads comes first, so it takes one cache line.
+    uint32_t m_Flags = kRefindCursor;
+    int32_t m_WrapMode = 0;
     float m_Weight = 0.0f;
     float m_WrappedTime = 0.0f;
     double m_Time = 0.0;
     double m_LastUpdateTime = 0.0;
-    int32_t m_Layer = 0;
-    float m_Speed = 1.0f;
     float m_EffectiveSpeed = 1.0f;
-    float m_WrapEnd = 0.0f;
-    float m_FadeLength = 0.0f;
-    float m_TargetWeight = 0.0f;
-    uint32_t m_Flags = kRefindCursor;
-    int32_t m_EventCursor = -1;
     int32_t m_DirtyMask = kDirtyBindings | kDirtyOrder;
-    int32_t m_WrapMode = 0;
-    int32_t m_BlendMode = 0;
-    float m_FadeSpeed = 0.0f;
-    float m_StopTime = 0.0f;
-    float m_SavedWeight = 0.0f;
     std::pair<float, float> m_Range{0.0f, 0.0f};
     AnimationClip* m_Clip = nullptr;
+    float m_Speed = 1.0f;
+    float m_FadeSpeed = 0.0f;
+    float m_TargetWeight = 0.0f;
+    float m_WrapEnd = 0.0f;
+    float m_FadeLength = 0.0f;
+    int32_t m_Layer = 0;
+    int32_t m_EventCursor = -1;
+    int32_t m_BlendMode = 0;
+    float m_StopTime = 0.0f;
+    float m_SavedWeight = 0.0f;
+    uint32_t m_ScriptHandle = 0;
+    BoundCurve** m_CurveTable = nullptr;
     LegacyClipUser m_ClipLink{this};
     EngineString m_Name;
     EngineString m_ParentName;

@@ -33,6 +33,19 @@ public:
         m_Root.previous->next = &node;
         m_Root.previous = &node;
     }
+    // Moves every node of other, in order, to the end of this list; O(1).
+    void AppendAll(IntrusiveList& other)
+    {
+        if (other.IsEmpty() || &other == this)
+            return;
+        IntrusiveListNode* first = other.m_Root.next;
+        IntrusiveListNode* last = other.m_Root.previous;
+        other.m_Root.previous = other.m_Root.next = &other.m_Root;
+        first->previous = m_Root.previous;
+        last->next = &m_Root;
+        m_Root.previous->next = first;
+        m_Root.previous = last;
+    }
     // Unlinks every node without freeing it.
     void Clear()
     {
