@@ -119,6 +119,29 @@ TEST_F(FontFaceTest, RenderingModesSelectTheirLoadFlags)
     EXPECT_TRUE(reports.Contains("Unknown font rendering mode."));
 }
 
+// A face keeps the size of its last glyph between glyphs; sizing it for other glyphs or for the metrics sizes it
+// again for the next glyph.
+TEST_F(FontFaceTest, AGlyphAfterTheFaceWasSizedOtherwiseHasItsOwnSize)
+{
+    Font* font = MakeDynamicFont(24);
+    const DirectGlyph expected = RenderDirectly(ORBEL_TEST_FONT, 'C', 24);
+    RasterizedGlyph glyph;
+    for (const char* step : {"first", "after scale 2", "after the metrics at 100 px"}) {
+        SCOPED_TRACE(step);
+        ASSERT_TRUE(font->RasterizeGlyph('C', 24, 1.0f, 0, glyph));
+        EXPECT_EQ(glyph.width, expected.width);
+        EXPECT_EQ(glyph.rows, expected.rows);
+        EXPECT_EQ(glyph.advance, expected.advance);
+        if (std::string(step) == "first") {
+            ASSERT_TRUE(font->RasterizeGlyph('C', 24, 2.0f, 0, glyph));
+        } else {
+            font->SetMetrics(100, 0.0f, 0.0f);
+            font->SetupDynamicFont();
+            EXPECT_GT(font->GetAscent(), 50.0f);
+        }
+    }
+}
+
 TEST_F(FontFaceTest, AGlyphFromFontDataMatchesFreeTypeAndMonochromeBecomesFullCoverage)
 {
     Font* font = MakeDynamicFont(24);
