@@ -51,6 +51,26 @@ bool Font::IsRectFree(int x, int y, int width, int height) const
     return true;
 }
 
+int Font::SlideTowardsOrigin(int x, int y, int width, int height, bool alongX) const
+{
+    // Where a free rectangle stepped one texel at a time towards 1 stops (at 1 or where the next step is taken),
+    // in one pass: the step onto a texel is taken exactly when a rectangle ends at the current position, reaches
+    // back over the texel stepped onto and overlaps the other axis.
+    const int from = alongX ? x : y;
+    if (from <= 1)
+        return from;
+    const int extent = alongX ? width : height;
+    int stop = 1;
+    for (const PackRect& r : m_Occupied) {
+        const int start = alongX ? r.x : r.y;
+        const int end = alongX ? r.x + r.width : r.y + r.height;
+        const bool across = alongX ? (y < r.y + r.height && r.y < y + height) : (x < r.x + r.width && r.x < x + width);
+        if (across && end <= from && end > stop && start < end - 1 + extent)
+            stop = end;
+    }
+    return stop;
+}
+
 void Font::ResetPacker()
 {
     m_Candidates.clear();
@@ -158,10 +178,8 @@ bool Font::StoreGlyph(unsigned character, int size, int style, RasterizedGlyph g
             int y = it->y;
             if (!IsRectFree(x, y, RW, RH))
                 continue;
-            while (x - 1 >= 1 && IsRectFree(x - 1, y, RW, RH))
-                --x;
-            while (y - 1 >= 1 && IsRectFree(x, y - 1, RW, RH))
-                --y;
+            x = SlideTowardsOrigin(x, y, RW, RH, true);
+            y = SlideTowardsOrigin(x, y, RW, RH, false);
             m_Occupied.push_back(PackRect{x, y, RW, RH});
             m_SearchPosition = m_Candidates.erase(it);
             m_Candidates.insert(PackPoint{x + RW, y});

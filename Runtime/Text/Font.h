@@ -73,6 +73,8 @@ public:
     void GrowTexture(int maxSize);
     void ResetPacker();
     bool IsRectFree(int x, int y, int width, int height) const;
+    // A free rectangle at (x, y) slid towards 1 along one axis, as far as stepping while free would take it.
+    int SlideTowardsOrigin(int x, int y, int width, int height, bool alongX) const;
     uint32_t GetTextureWidth() const { return m_TexWidth; }
     uint32_t GetTextureHeight() const { return m_TexHeight; }
     uint32_t GetTileSize() const { return m_TileSize; }

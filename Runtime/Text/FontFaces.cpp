@@ -125,7 +125,9 @@ bool GetFontMetrics(Font& font, const FontNameList& names, int size, float& asce
         FT_Face face = FindFace(font, FontFaceKey{name, 0});
         if (!face)
             continue;
-        // The size is stored data and the units come from the face: neither may divide by zero.
+        // The size is stored data and the units come from the face: neither may divide by zero. The glyphs'
+        // remembered size no longer holds.
+        face->generic.data = nullptr;
         if (size <= 0 || FT_Set_Pixel_Sizes(face, FT_UInt(size), 0) != 0 || face->units_per_EM == 0) {
             ascent = 0.0f;
             lineSpacing = 0.0f;
@@ -337,8 +339,15 @@ bool Font::RasterizeGlyph(unsigned character, int size, float scale, int style, 
     const SyntheticStyle synthetic = GetSyntheticStyle(style, face->style_flags);
     FT_Matrix matrix{synthetic.xx, synthetic.xy, 0, 0x10000};
     FT_Set_Transform(face, &matrix, nullptr);
-    if (FT_Set_Char_Size(face, 0, FT_F26Dot6(pixels * 64.0f), 72, 72) != 0)
-        return false;
+    // Sizing a face again to the size it has is skipped: the face remembers its last size in its client word.
+    const FT_F26Dot6 charSize = FT_F26Dot6(pixels * 64.0f);
+    const uintptr_t sized = uintptr_t(face->generic.data);
+    if (sized != uintptr_t(charSize) + 1) {
+        face->generic.data = nullptr;
+        if (FT_Set_Char_Size(face, 0, charSize, 72, 72) != 0)
+            return false;
+        face->generic.data = reinterpret_cast<void*>(uintptr_t(charSize) + 1);
+    }
     const FT_UInt glyphIndex = FT_Get_Char_Index(face, character);
     if (glyphIndex == 0)
         return false;

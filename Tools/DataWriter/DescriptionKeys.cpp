@@ -40,7 +40,7 @@ constexpr const char* kAnimator[] = {"controller",
                                      "hasTransformHierarchy",
                                      "allowConstantClipSamplingOptimization",
                                      "animatePhysics"};
-constexpr const char* kFont[] = {"file", "size", "characters", "texture"};
+constexpr const char* kFont[] = {"file", "size", "characters", "texture", "dynamic"};
 constexpr const char* kNavMesh[] = {"params", "bvTrees", "polygons", "offMeshLinks", "heightMeshes"};
 constexpr const char* kNavMeshParams[] = {"tileSize", "walkableHeight", "walkableRadius", "walkableClimb", "cellSize"};
 constexpr const char* kNavPolygon[] = {"points", "area", "flags", "detail"};

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <vector>
 
 namespace {
@@ -77,6 +78,60 @@ bool PackGlyphs(std::vector<BakedGlyph>& glyphs, int& height)
         height *= 2;
     return height <= kMaxTextureHeight;
 }
+
+constexpr const char* kTextureError = "texture: expected a reference to a \"Texture2D\" of this file";
+// Font files the writer copies whole into a dynamic font.
+constexpr std::streamoff kMaxDynamicFontBytes = 64 << 20;
+
+Texture2D* DescribedTexture(const rapidjson::Value& description, const std::function<Object*(int64_t)>& objectAt)
+{
+    int64_t texturePathID = 0;
+    Object* textureObject = nullptr;
+    if (description.HasMember("texture") && ReadLocalReference(description["texture"], texturePathID))
+        textureObject = objectAt(texturePathID);
+    return textureObject && textureObject->GetClassID() == Texture2D::kClassID ? static_cast<Texture2D*>(textureObject)
+                                                                               : nullptr;
+}
+
+// The file's bytes become the font's data; its glyphs are rendered by the player when text asks for them. The
+// face's family names the font and its metrics at the size give ascent and line spacing.
+bool DescribeDynamicFont(const std::string& file, int size, const rapidjson::Value& description, Font& font,
+                         const std::function<Object*(int64_t)>& objectAt, const std::string& path, std::string& error)
+{
+    Texture2D* texture = DescribedTexture(description, objectAt);
+    if (!texture)
+        return DescriptionError(error, path, kTextureError);
+    const std::string unreadable = "file: \"" + file + "\" is not a font FreeType can read";
+    std::ifstream in(FontFolder() + "/" + file, std::ios::binary | std::ios::ate);
+    const std::streamoff length = in ? std::streamoff(in.tellg()) : -1;
+    if (length <= 0 || length > kMaxDynamicFontBytes)
+        return DescriptionError(error, path, unreadable);
+    std::vector<char> bytes(static_cast<size_t>(length));
+    in.seekg(0);
+    if (!in.read(bytes.data(), length))
+        return DescriptionError(error, path, unreadable);
+    FaceScope scope;
+    if (CreateFreeTypeLibrary(&scope.library, MakeFreeTypeMemoryRecord()) != 0 ||
+        FT_New_Memory_Face(scope.library, reinterpret_cast<const FT_Byte*>(bytes.data()), FT_Long(bytes.size()), 0,
+                           &scope.face) != 0 ||
+        FT_Set_Pixel_Sizes(scope.face, 0, FT_UInt(size)) != 0)
+        return DescriptionError(error, path, unreadable);
+    font.Reset();
+    font.CharacterRects().clear();
+    font.KerningValues().clear();
+    font.SetConvertCase(Font::kDynamicConvertCase);
+    font.SetFontData(bytes.data(), bytes.size());
+    const FT_Size_Metrics& metrics = scope.face->size->metrics;
+    font.SetMetrics(size, float(metrics.ascender) / 64.0f, float(metrics.height) / 64.0f);
+    if (scope.face->family_name)
+        font.SetFontNames(FontNameList{EngineString(scope.face->family_name)});
+    // The texture the font's packer starts with, empty: a texture without an image is refused when loaded.
+    if (!texture->InitTexture(kTextureWidth, kTextureWidth, kAlpha8, 0, 1, 1))
+        return DescriptionError(error, path, "texture: the glyph texture could not be made");
+    std::memset(texture->GetImageData()->GetLevelData(0, 0), 0, size_t(kTextureWidth) * kTextureWidth);
+    font.SetTexture(texture);
+    return true;
+}
 } // namespace
 
 void SetDescribedFontFolder(const std::string& folder)
@@ -98,20 +153,25 @@ bool DescribeFont(const rapidjson::Value& description, Font& font, const std::fu
     int size = 0;
     if (!description.HasMember("size") || !ReadInteger(description["size"], 1, Font::kMaxGlyphSize, size))
         return DescriptionError(error, path, "size: expected a pixel size from 1 to 500");
+    bool dynamic = false;
+    if (description.HasMember("dynamic")) {
+        if (!description["dynamic"].IsBool())
+            return DescriptionError(error, path, "dynamic: expected true or false");
+        dynamic = description["dynamic"].GetBool();
+    }
+    if (dynamic) {
+        if (description.HasMember("characters"))
+            return DescriptionError(error, path, "characters: a dynamic font renders its glyphs when asked");
+        return DescribeDynamicFont(file, size, description, font, objectAt, path, error);
+    }
     int first = 0, last = 0;
     const rapidjson::Value* range = description.HasMember("characters") ? &description["characters"] : nullptr;
     if (!range || !range->IsArray() || range->Size() != 2 || !ReadInteger((*range)[0], 0, 65535, first) ||
         !ReadInteger((*range)[1], first, 65535, last) || last - first + 1 > kMaxCharacterCount)
         return DescriptionError(error, path, "characters: expected [first, last] codes, at most 1024 of them");
-    int64_t texturePathID = 0;
-    Object* textureObject = nullptr;
-    if (description.HasMember("texture") && ReadLocalReference(description["texture"], texturePathID))
-        textureObject = objectAt(texturePathID);
-    Texture2D* texture = textureObject && textureObject->GetClassID() == Texture2D::kClassID
-                             ? static_cast<Texture2D*>(textureObject)
-                             : nullptr;
+    Texture2D* texture = DescribedTexture(description, objectAt);
     if (!texture)
-        return DescriptionError(error, path, "texture: expected a reference to a \"Texture2D\" of this file");
+        return DescriptionError(error, path, kTextureError);
 
     FaceScope scope;
     const std::string fontPath = FontFolder() + "/" + file;

@@ -332,6 +332,8 @@ void ClaimMoreKeeperCurveKeys(const fs::path& folder)
 
 // The courtyard's font, baked from its "font" member, in the shared assets.
 constexpr int kCourtyardFont = 20;
+// The built-in "Arial.ttf", a dynamic font, in the default resources.
+constexpr int kBuiltinFont = 10102;
 // The lamp post keeper's cursor image.
 constexpr int kPointerTexture = 90;
 constexpr int kSignSprite = 71;
@@ -350,8 +352,8 @@ void CutTheFontBeforeItsCharacters(rapidjson::Document& sharedAssets)
     ADD_FAILURE() << "no font described by its font member in the sample's shared assets";
 }
 
-// The courtyard's font made dynamic over the first 100 bytes of its TrueType file: FreeType cannot open them.
-void MakeTheFontDynamicOverCutData(rapidjson::Document& sharedAssets)
+// The font of the path ID made dynamic over the first 100 bytes of its TrueType file: FreeType cannot open them.
+void MakeTheFontDynamicOverCutData(rapidjson::Document& description, int64_t font)
 {
     std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
     char head[100] = {};
@@ -359,9 +361,9 @@ void MakeTheFontDynamicOverCutData(rapidjson::Document& sharedAssets)
     ASSERT_EQ(in.gcount(), 100);
     rapidjson::Value data(rapidjson::kArrayType);
     for (char byte : head)
-        data.PushBack(int(static_cast<signed char>(byte)), sharedAssets.GetAllocator());
-    SetField(sharedAssets, kCourtyardFont, "m_ConvertCase", rapidjson::Value(-2));
-    SetField(sharedAssets, kCourtyardFont, "m_FontData", std::move(data));
+        data.PushBack(int(static_cast<signed char>(byte)), description.GetAllocator());
+    SetField(description, font, "m_ConvertCase", rapidjson::Value(-2));
+    SetField(description, font, "m_FontData", std::move(data));
 }
 
 // A serialized file of the sample's own, copied outside the data folder.
@@ -895,7 +897,9 @@ const BadDataCase kBadDataCases[] = {
     // A dynamic font whose data FreeType cannot open reports it and keeps to its names and the system's fonts;
     // the run goes on to its end.
     {"DynamicFontOverDataCutTo100Bytes",
-     [](const fs::path&, rapidjson::Document& sharedAssets) { MakeTheFontDynamicOverCutData(sharedAssets); },
+     [](const fs::path&, rapidjson::Document& sharedAssets) {
+         MakeTheFontDynamicOverCutData(sharedAssets, kCourtyardFont);
+     },
      "sharedassets0.assets",
      "-batchmode -nolog",
      {"Failed to load font from memory"}},
@@ -1267,6 +1271,33 @@ TEST_P(PlayerBadDataTest, EndsByItselfWithAMessage)
 
 INSTANTIATE_TEST_SUITE_P(Rows, PlayerBadDataTest, testing::ValuesIn(kBadDataCases),
                          [](const testing::TestParamInfo<BadDataCase>& info) { return info.param.name; });
+
+// The built-in font over 100 bytes of its file, reached when the label's font (made dynamic, without data or
+// glyphs, over a family no system has) falls back to it for "COURTYARD": its face fails to open, the label's glyphs
+// are missing and the run quits as a clean one does.
+TEST_F(PlayerSceneTest, TheBuiltinFontOverDataCutTo100BytesIsReportedAndTheRunGoesOn)
+{
+    CopySampleData();
+    rapidjson::Document resources = ReadSampleDescription("Resources/orbel default resources");
+    ASSERT_FALSE(resources.HasParseError());
+    MakeTheFontDynamicOverCutData(resources, kBuiltinFont);
+    WriteDataFile("Resources/orbel default resources", resources);
+    rapidjson::Document sharedAssets = ReadSampleDescription("sharedassets0.assets");
+    ASSERT_FALSE(sharedAssets.HasParseError());
+    auto& allocator = sharedAssets.GetAllocator();
+    rapidjson::Value names(rapidjson::kArrayType);
+    names.PushBack("No Such Family", allocator);
+    SetField(sharedAssets, kCourtyardFont, "m_ConvertCase", rapidjson::Value(-2));
+    SetField(sharedAssets, kCourtyardFont, "m_FontNames", std::move(names));
+    SetField(sharedAssets, kCourtyardFont, "m_CharacterRects", rapidjson::Value(rapidjson::kArrayType));
+    WriteDataFile("sharedassets0.assets", sharedAssets);
+    if (HasFatalFailure())
+        return;
+    const RunResult result = RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_TRUE(HasLineWithAll(result.output, {"Failed to load font from memory"})) << result.output;
+    EXPECT_NE(result.output.find("Mover quits after 90 frames\n"), std::string::npos) << result.output;
+}
 
 // The rows whose manager row names another class quit as a clean run does: exit 0 after the scripts' own quit and
 // the quit sequence, whose audio shutdown prints the kit's close lines where the audio manager is still there.

@@ -114,6 +114,48 @@ TEST_F(DynamicFontTextureTest, AGlyphWiderThanTallIsStoredRotated)
     EXPECT_FALSE(font->GetCharacterRects()[1].flipped);
 }
 
+// The one-pass slide of a free rectangle stops where stepping one texel at a time would, over a tile filled with
+// glyphs of mixed sizes (empty ones included) and with spacing, for rectangles of every size from empty up.
+TEST_F(DynamicFontTextureTest, SlidingAFreeRectangleStopsWhereSteppingWould)
+{
+    Font* font = MakeDynamicFont(16);
+    font->SetCharacterSpacing(1.0f);
+    ASSERT_TRUE(font->ResetCachedTexture());
+    uint32_t seed = 7;
+    const auto next = [&seed](int range) {
+        seed = seed * 1664525u + 1013904223u;
+        return int((seed >> 16) % uint32_t(range));
+    };
+    std::vector<std::unique_ptr<TestBitmap>> bitmaps;
+    for (int glyph = 0; glyph < 60; ++glyph) {
+        const int w = next(5) == 0 ? 0 : 1 + next(12), h = w == 0 ? 0 : w + next(8);
+        bitmaps.push_back(std::make_unique<TestBitmap>(w, h, std::max(w, 1)));
+        if (w == 0)
+            bitmaps.back()->glyph.pixels = nullptr;
+        ASSERT_TRUE(font->StoreGlyph(unsigned(0x100 + glyph), 0, 0, bitmaps.back()->glyph));
+    }
+    const int tile = int(font->GetTileSize());
+    int slid = 0;
+    for (int trial = 0; trial < 4000; ++trial) {
+        const int w = next(9), h = next(9), x = next(tile), y = next(tile);
+        if (!font->IsRectFree(x, y, w, h))
+            continue;
+        int stepX = x;
+        while (stepX - 1 >= 1 && font->IsRectFree(stepX - 1, y, w, h))
+            --stepX;
+        int stepY = y;
+        while (stepY - 1 >= 1 && font->IsRectFree(stepX, stepY - 1, w, h))
+            --stepY;
+        const int slidX = font->SlideTowardsOrigin(x, y, w, h, true);
+        ASSERT_EQ(slidX, stepX) << x << "," << y << " " << w << "x" << h;
+        ASSERT_EQ(font->SlideTowardsOrigin(slidX, y, w, h, false), stepY) << x << "," << y << " " << w << "x" << h;
+        slid += stepX != x || stepY != y;
+    }
+    // The trials met blockers, not only an empty tile.
+    EXPECT_GT(slid, 100);
+    EXPECT_GE(font->GetCharacterRects().size(), 60u);
+}
+
 TEST_F(DynamicFontTextureTest, GrowingDoublesTheShorterSideAndWidensTheTile)
 {
     Font* font = MakeDynamicFont(16);

@@ -12,6 +12,34 @@ std::vector<std::string> InstalledNames()
     return std::vector<std::string>(names.begin(), names.end());
 }
 
+uint16_t ReadBigEndian16(const std::vector<char>& bytes, size_t at)
+{
+    return uint16_t((uint8_t(bytes[at]) << 8) | uint8_t(bytes[at + 1]));
+}
+uint32_t ReadBigEndian32(const std::vector<char>& bytes, size_t at)
+{
+    return (uint32_t(ReadBigEndian16(bytes, at)) << 16) | ReadBigEndian16(bytes, at + 2);
+}
+
+// The font file with its family names (name IDs 1 and 16) renumbered out of the way; false without a name table.
+bool HideFamilyNames(std::vector<char>& bytes)
+{
+    const uint16_t tables = ReadBigEndian16(bytes, 4);
+    for (size_t entry = 12; entry + 16 <= bytes.size() && entry < 12 + size_t(tables) * 16; entry += 16) {
+        if (std::string(bytes.data() + entry, 4) != "name")
+            continue;
+        const size_t table = ReadBigEndian32(bytes, entry + 8);
+        const uint16_t count = ReadBigEndian16(bytes, table + 2);
+        for (size_t record = table + 6; record + 12 <= bytes.size() && record < table + 6 + size_t(count) * 12;
+             record += 12) {
+            const uint16_t nameID = ReadBigEndian16(bytes, record + 6);
+            if (nameID == 1 || nameID == 16)
+                bytes[record + 7] = char(200);
+        }
+        return true;
+    }
+    return false;
+}
 } // namespace
 
 TEST_F(FontFaceTest, TheIndexListsEachFamilyWithItsStyleSuffixAndIgnoresOtherFiles)
@@ -119,6 +147,29 @@ TEST_F(FontFaceTest, RenderingModesSelectTheirLoadFlags)
     EXPECT_TRUE(reports.Contains("Unknown font rendering mode."));
 }
 
+// A face keeps the size of its last glyph between glyphs; sizing it for other glyphs or for the metrics sizes it
+// again for the next glyph.
+TEST_F(FontFaceTest, AGlyphAfterTheFaceWasSizedOtherwiseHasItsOwnSize)
+{
+    Font* font = MakeDynamicFont(24);
+    const DirectGlyph expected = RenderDirectly(ORBEL_TEST_FONT, 'C', 24);
+    RasterizedGlyph glyph;
+    for (const char* step : {"first", "after scale 2", "after the metrics at 100 px"}) {
+        SCOPED_TRACE(step);
+        ASSERT_TRUE(font->RasterizeGlyph('C', 24, 1.0f, 0, glyph));
+        EXPECT_EQ(glyph.width, expected.width);
+        EXPECT_EQ(glyph.rows, expected.rows);
+        EXPECT_EQ(glyph.advance, expected.advance);
+        if (std::string(step) == "first") {
+            ASSERT_TRUE(font->RasterizeGlyph('C', 24, 2.0f, 0, glyph));
+        } else {
+            font->SetMetrics(100, 0.0f, 0.0f);
+            font->SetupDynamicFont();
+            EXPECT_GT(font->GetAscent(), 50.0f);
+        }
+    }
+}
+
 TEST_F(FontFaceTest, AGlyphFromFontDataMatchesFreeTypeAndMonochromeBecomesFullCoverage)
 {
     Font* font = MakeDynamicFont(24);
@@ -189,6 +240,14 @@ TEST_F(FontFaceTest, FontDataPutsItsFamilyFirstAndDamagedDataIsReported)
     EXPECT_EQ(damaged->GetFontNames().size(), 1u);
     RasterizedGlyph glyph;
     EXPECT_FALSE(damaged->RasterizeGlyph('A', 0, 1.0f, 0, glyph));
+
+    // A face without a family name is known by a name of its own, and its glyphs still render.
+    std::vector<char> nameless = ReadFontFile(ORBEL_TEST_FONT);
+    ASSERT_TRUE(HideFamilyNames(nameless));
+    Font* unnamed = MakeDynamicFont(16, &nameless);
+    ASSERT_GE(unnamed->GetFontNames().size(), 2u);
+    EXPECT_EQ(unnamed->GetFontNames()[0], "Unreadeable font name.");
+    EXPECT_TRUE(unnamed->RasterizeGlyph('A', 0, 1.0f, 0, glyph));
 }
 
 TEST_F(FontFaceTest, AFontFromOSFontsTakesTheNameAndAtMost500Pixels)

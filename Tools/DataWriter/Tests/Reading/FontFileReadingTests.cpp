@@ -1,5 +1,6 @@
 #include "Runtime/Foundation/Tests/Support/FuzzSeeds.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
+#include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/TransferUtility.h"
 #include "Runtime/Serialize/TransferFlags.h"
 #include "Runtime/Text/Font.h"
@@ -41,6 +42,9 @@ protected:
         std::string error;
         EXPECT_TRUE(Write(description, bytes, error)) << error;
         EXPECT_TRUE(WriteBytesToFile(bytes, (m_Folder / file).c_str(), error)) << error;
+        // The writer's object model cleaned the classes up when done; Font's set-up makes the FreeType library
+        // that dynamic fonts open their faces with.
+        InitializeAllClasses();
         EXPECT_EQ(m_Manager->LoadWholeFileAndIntegrate(EngineString(file)), 0);
         return Load<Font>(file, kBakedFontPath);
     }
@@ -78,6 +82,30 @@ TEST_F(FontFileReading, BakedGlyphsLoadWithTheirTextureInBothByteOrders)
     }
 }
 
+// The dynamic form keeps the whole file as the font's data: the loaded font opens its face and renders glyphs.
+TEST_F(FontFileReading, ADynamicFontLoadsItsFileAsItsDataInBothByteOrders)
+{
+    for (bool bigEndian : {false, true}) {
+        const char* file = bigEndian ? "dynamic-big.assets" : "dynamic-little.assets";
+        SCOPED_TRACE(file);
+        Font* font = WriteAndLoad(BakedFontDescription(R"({ "file": "DejaVuSans.ttf", "size": 16, "dynamic": true,
+                                                             "texture": { "m_FileID": 0, "m_PathID": 3 } })",
+                                                       bigEndian),
+                                  file);
+        ASSERT_NE(font, nullptr);
+        EXPECT_TRUE(font->IsDynamic());
+        EXPECT_EQ(16, font->GetFontSize());
+        EXPECT_NEAR(font->GetAscent(), 15.0f, 0.5f) << "DejaVu Sans' ascender at 16 px";
+        EXPECT_TRUE(font->GetCharacterRects().empty());
+        ASSERT_FALSE(font->GetFontNames().empty());
+        EXPECT_EQ(font->GetFontNames().front(), EngineString("DejaVu Sans"));
+        RasterizedGlyph glyph;
+        ASSERT_TRUE(font->RasterizeGlyph('C', 0, 1.0f, 0, glyph)) << "the face opens over the stored data";
+        EXPECT_GT(glyph.width, 5);
+        EXPECT_EQ(font->GetTexture(), Load<Texture2D>(file, 3));
+    }
+}
+
 TEST_F(FontFileReading, BadMembersAreRefusedWithTheirPath)
 {
     struct Case
@@ -99,6 +127,15 @@ TEST_F(FontFileReading, BadMembersAreRefusedWithTheirPath)
          "objects[0].font.texture: expected a reference to a \"Texture2D\" of this file"},
         {BakedFontDescription(R"({ "file": "DejaVuSans.ttf", "size": 500, "characters": [32, 1000], "texture": { "m_PathID": 3 } })"),
          "objects[0].font.size: the glyphs do not fit a texture 256 texels wide"},
+        {BakedFontDescription(R"({ "file": "DejaVuSans.ttf", "size": 16, "dynamic": true, "characters": [32, 126],
+                          "texture": { "m_PathID": 3 } })"),
+         "objects[0].font.characters: a dynamic font renders its glyphs when asked"},
+        {BakedFontDescription(R"({ "file": "DejaVuSans.ttf", "size": 16, "dynamic": 1, "texture": { "m_PathID": 3 } })"),
+         "objects[0].font.dynamic: expected true or false"},
+        {BakedFontDescription(R"({ "file": "Missing.ttf", "size": 16, "dynamic": true, "texture": { "m_PathID": 3 } })"),
+         "objects[0].font.file: \"Missing.ttf\" is not a font FreeType can read"},
+        {BakedFontDescription(R"({ "file": "DejaVuSans.ttf", "size": 16, "dynamic": true, "texture": { "m_PathID": 2 } })"),
+         "objects[0].font.texture: expected a reference to a \"Texture2D\" of this file"},
         {R"({ "objects": [ { "pathID": 1, "class": "Texture2D", "font": {} } ] })",
          "objects[0].font: only a \"Font\" has one"},
     };
