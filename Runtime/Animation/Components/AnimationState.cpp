@@ -21,6 +21,7 @@
 namespace {
 AnimationState::EventDelivery g_EventDelivery = nullptr;
 
+#if !defined(ORBEL_ADDRESS_SANITIZER)
 // Blocks for states, carved from chunks in address order and reused newest freed first; chunks are kept.
 class StatePool
 {
@@ -65,6 +66,7 @@ StatePool& States()
     static StatePool* pool = new StatePool();
     return *pool;
 }
+#endif
 
 int SignOf(float value)
 {
@@ -126,7 +128,7 @@ double RepeatTime(double t, double start, double stop)
 }
 
 // The address sanitizer keeps its own blocks, so it still sees a state used after it was freed.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ORBEL_ADDRESS_SANITIZER)
 void* AnimationState::operator new(size_t size)
 {
     return ::operator new (size, std::align_val_t{alignof(AnimationState)});
