@@ -14,6 +14,8 @@
 
 class ParticleArrays;
 class Matrix4x4f;
+class SkinnedMeshRenderer;
+class SkinningState;
 struct ParticleRuntimeState;
 struct ParticleSystemSettings;
 
@@ -99,7 +101,9 @@ public:
     // The triangles and their total area from the resolved mesh; only triangles that name vertices of the mesh.
     void BuildTriangles();
     void ForgetMesh() { cachedMesh = PPtr<Mesh>(); }
-    // Holds the mesh's shared data for the placements that follow (the update job reads it), until ReleaseMesh.
+    // Holds the mesh's shared data for the placements that follow (the update job reads it), until ReleaseMesh;
+    // a skinned source also captures its pose, premultiplied by worldToLocal so skinned vertices land in the
+    // system's space. A skinned mesh whose pose cannot be had is not held: it places nothing.
     void PrepareMesh(const Matrix4x4f& worldToLocal);
     void ReleaseMesh();
     // FinishPlacement, then the particle's colour tinted by the placement colour.
@@ -135,8 +139,11 @@ public:
     dynamic_array<MeshTriangle> triangles;
     // Held from PrepareMesh to ReleaseMesh.
     MeshGeometryData* sharedMeshData;
+    SkinningState* skinningState;
 
 private:
+    // The skinned source when it resolves to a skinned mesh renderer.
+    SkinnedMeshRenderer* ResolveSkinnedRenderer() const;
     void PlaceAnalytic(ParticleArrays& particles, const Matrix4x4f& emissionMatrix, const Vector3f& scale,
                        uint32_t first, bool setAxis);
     void PlaceOnMesh(ParticleArrays& particles, const Matrix4x4f& emissionMatrix, const Vector3f& scale, uint32_t first,

@@ -93,3 +93,34 @@ TEST_F(PlayerParticleTest, AMeshShapeStartsTheSplashOnTheMeshAndABadMeshPlacesNo
         EXPECT_NE(result.output.find(line), std::string::npos) << "mesh " << c.mesh << "\n" << result.output;
     }
 }
+
+// The spray's shape turned into the sample's skinned banner (its two bones, one of them swung by its animation)
+// through the stored form: the splash starts on the banner, none near the emitter. A reference to no object, or to
+// an object that is no skinned mesh renderer, places nothing.
+TEST_F(PlayerParticleTest, ASkinnedShapeStartsTheSplashOnTheBannerAndABadRendererPlacesNothing)
+{
+    constexpr int64_t kSpray = 7822;
+    constexpr int64_t kBannerRenderer = 8212;
+    const struct
+    {
+        int64_t renderer;
+        int within;
+    } cases[] = {{kBannerRenderer, 0}, {987654, 10}, {kSpray, 10}};
+    CopySampleData();
+    for (const auto& c : cases) {
+        rapidjson::Document description = ReadSampleDescription("level0");
+        auto& allocator = description.GetAllocator();
+        for (rapidjson::Value& object : description["objects"].GetArray())
+            if (object["pathID"].GetInt64() == kSpray)
+                object["particleSystem"]["shape"]["type"] = 14;
+        rapidjson::Value shape(rapidjson::kObjectType);
+        shape.AddMember("placementMode", 0, allocator);
+        shape.AddMember("m_SkinnedMeshRenderer", Reference(description, c.renderer), allocator);
+        SetField(description, kSpray, "ShapeModule", std::move(shape));
+        WriteDataFile("level0", description);
+        const RunResult result = RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
+        ExpectCleanRun(result);
+        const std::string line = "Spray splash: " + std::to_string(c.within) + " particles within 0.05 m";
+        EXPECT_NE(result.output.find(line), std::string::npos) << "renderer " << c.renderer << "\n" << result.output;
+    }
+}
