@@ -206,6 +206,21 @@ private:
     OwnedListNode<SkinnedMeshRenderer> m_VisibleNode{nullptr, nullptr, this};
 };
 
+// A reference to a skinned renderer is stored under this type name whether or not the program registers the class.
+template <> struct SerializeTraits<PPtr<SkinnedMeshRenderer>>
+{
+    static EngineString GetTypeString() { return EngineString("PPtr<SkinnedMeshRenderer>"); }
+    static constexpr bool kMayHoldReferences = true;
+    static constexpr bool kIsReference = true;
+    template <typename TransferFunction>
+    static void Transfer(PPtr<SkinnedMeshRenderer>& data, TransferFunction& transfer)
+    {
+        int instanceID = data.GetInstanceID();
+        transfer.TransferPPtr(instanceID);
+        data.SetInstanceID(instanceID);
+    }
+};
+
 // Starts the skinning of every visible skinned mesh for this frame: the player loop calls it after the renderers'
 // scene registrations while the device is valid.
 void PrepareSkinnedMeshesForFrame();

@@ -9,37 +9,14 @@
 #include "Runtime/Particles/ParticleModule.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/Renderer.h"
+#include "Runtime/Renderers/SkinnedMeshRenderer.h"
 
 #include <cstdint>
 
 class ParticleArrays;
 class Matrix4x4f;
-class SkinnedMeshRenderer;
-class SkinningState;
 struct ParticleRuntimeState;
 struct ParticleSystemSettings;
-
-// The player has no skinned mesh renderer class yet: the reference resolves through the Renderer base and keeps
-// the stored type name of the skinned one, so stored layouts match.
-class SkinnedMeshRendererReference
-{
-public:
-    static const char* GetTypeString() { return "PPtr<SkinnedMeshRenderer>"; }
-
-    int GetInstanceID() const { return renderer.GetInstanceID(); }
-    void SetInstanceID(int instanceID) { renderer.SetInstanceID(instanceID); }
-    Renderer* Resolve() const { return renderer.Resolve(); }
-
-    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        int instanceID = renderer.GetInstanceID();
-        transfer.TransferPPtr(instanceID);
-        renderer.SetInstanceID(instanceID);
-    }
-
-private:
-    PPtr<Renderer> renderer;
-};
 
 // One triangle of a mesh source: its sub-mesh's colour, its area and its three vertex indices.
 struct MeshTriangle
@@ -124,7 +101,7 @@ public:
     int32_t placementMode;
     PPtr<Mesh> m_Mesh;
     PPtr<MeshRenderer> m_MeshRenderer;
-    SkinnedMeshRendererReference m_SkinnedMeshRenderer;
+    PPtr<SkinnedMeshRenderer> m_SkinnedMeshRenderer;
     int32_t m_MeshMaterialIndex;
     float m_MeshNormalOffset;
     bool m_UseMeshMaterialIndex;
@@ -142,8 +119,6 @@ public:
     SkinningState* skinningState;
 
 private:
-    // The skinned source when it resolves to a skinned mesh renderer.
-    SkinnedMeshRenderer* ResolveSkinnedRenderer() const;
     void PlaceAnalytic(ParticleArrays& particles, const Matrix4x4f& emissionMatrix, const Vector3f& scale,
                        uint32_t first, bool setAxis);
     void PlaceOnMesh(ParticleArrays& particles, const Matrix4x4f& emissionMatrix, const Vector3f& scale, uint32_t first,

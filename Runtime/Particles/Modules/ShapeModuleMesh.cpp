@@ -150,7 +150,7 @@ void ShapeModule::UpdateMeshSource()
         if (MeshRenderer* renderer = m_MeshRenderer.Resolve())
             mesh = renderer->GetCachedMesh().Resolve();
     } else if (type == kSkinnedMeshRenderer) {
-        if (SkinnedMeshRenderer* renderer = ResolveSkinnedRenderer())
+        if (SkinnedMeshRenderer* renderer = m_SkinnedMeshRenderer.Resolve())
             mesh = renderer->GetCachedMesh();
     } else {
         mesh = m_Mesh.Resolve();
@@ -175,7 +175,7 @@ void ShapeModule::BuildTriangles()
     if (m_UseMeshColors && type == kMeshRenderer)
         renderer = m_MeshRenderer.Resolve();
     else if (m_UseMeshColors && type == kSkinnedMeshRenderer)
-        renderer = ResolveSkinnedRenderer();
+        renderer = m_SkinnedMeshRenderer.Resolve();
     dynamic_array<uint16_t> stripTriangles(kMemTempAlloc);
     for (int subMesh = 0; subMesh < mesh->GetSubMeshCount(); ++subMesh) {
         if (m_UseMeshMaterialIndex && subMesh != m_MeshMaterialIndex)
@@ -222,7 +222,7 @@ void ShapeModule::PrepareMesh(const Matrix4x4f& worldToLocal)
 {
     if ((type != kMesh && type != kMeshRenderer && type != kSkinnedMeshRenderer) || sharedMeshData)
         return;
-    SkinnedMeshRenderer* skinned = type == kSkinnedMeshRenderer ? ResolveSkinnedRenderer() : nullptr;
+    SkinnedMeshRenderer* skinned = type == kSkinnedMeshRenderer ? m_SkinnedMeshRenderer.Resolve() : nullptr;
     if ((type == kMeshRenderer && !m_MeshRenderer.Resolve()) || (type == kSkinnedMeshRenderer && !skinned)) {
         cachedMesh = PPtr<Mesh>();
         meshBounds = AABB();
@@ -252,14 +252,6 @@ void ShapeModule::ReleaseMesh()
     sharedMeshData = nullptr;
     SkinningState::Release(skinningState);
     skinningState = nullptr;
-}
-
-SkinnedMeshRenderer* ShapeModule::ResolveSkinnedRenderer() const
-{
-    Renderer* renderer = m_SkinnedMeshRenderer.Resolve();
-    return renderer && renderer->GetClassIDVirtual() == SkinnedMeshRenderer::kClassID
-               ? static_cast<SkinnedMeshRenderer*>(renderer)
-               : nullptr;
 }
 
 void ShapeModule::PlaceOnMesh(ParticleArrays& particles, const Matrix4x4f& emissionMatrix, const Vector3f& scale,
