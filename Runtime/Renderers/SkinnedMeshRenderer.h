@@ -38,6 +38,30 @@ private:
     Matrix4x4f* m_Data = nullptr;
 };
 
+// A renderer's pose for reading skinned vertices on the CPU, off the main thread: its skin matrices premultiplied
+// by a given matrix and the mesh's bone weights for the chosen bones per vertex. The mesh's geometry is held, so the
+// weights stay alive until Release.
+class SkinningState
+{
+public:
+    // The vertex's skin matrix; the unskinned vertex (identity) when vertex is not below GetVertexCount.
+    void ComputeSkinMatrix(uint32_t vertex, Matrix4x4f& out) const;
+    // The vertices that have bone weights.
+    uint32_t GetVertexCount() const { return m_VertexCount; }
+    // Frees the state and drops its reference to the mesh's geometry; null is ignored.
+    static void Release(SkinningState* state);
+
+private:
+    friend class SkinnedMeshRenderer;
+    SkinningState() : m_Matrices(kMemTempAlloc) {}
+    int m_BonesPerVertex = 0;
+    const uint8_t* m_Influences = nullptr;
+    size_t m_InfluenceSize = 0;
+    uint32_t m_VertexCount = 0;
+    MeshGeometryData* m_Geometry = nullptr;
+    dynamic_array<Matrix4x4f> m_Matrices;
+};
+
 // Bits of SkinnedMeshRenderer::PrepareSkin.
 enum SkinPrepareFlags : uint32_t
 {
@@ -117,6 +141,10 @@ public:
     bool CalculateSkinMatrices(const Matrix4x4f& worldToRoot, Matrix4x4f* out, int count);
     bool CalculateBoneBounds(const Matrix4x4f* matrices, int count, MinMaxBounds& out);
     bool CalculateRootLocalBounds(MinMaxBounds& out);
+    // The current pose as a CPU skinning state whose matrices are premultiplied by matrix (main thread only).
+    // Null when the mesh has no bones or no bone weights, when the weights name bones the mesh lacks or cover fewer
+    // vertices than it has, or when no bone exists.
+    SkinningState* CaptureSkinningState(const Matrix4x4f& matrix);
 
     // Skinning.
     SkinJob* PrepareSkin(uint32_t flags);
@@ -176,6 +204,21 @@ private:
     GpuSkinningInfo* m_GpuSkinning = nullptr;
     OwnedListNode<Object> m_MeshUserNode{nullptr, nullptr, this};
     OwnedListNode<SkinnedMeshRenderer> m_VisibleNode{nullptr, nullptr, this};
+};
+
+// A reference to a skinned renderer is stored under this type name whether or not the program registers the class.
+template <> struct SerializeTraits<PPtr<SkinnedMeshRenderer>>
+{
+    static EngineString GetTypeString() { return EngineString("PPtr<SkinnedMeshRenderer>"); }
+    static constexpr bool kMayHoldReferences = true;
+    static constexpr bool kIsReference = true;
+    template <typename TransferFunction>
+    static void Transfer(PPtr<SkinnedMeshRenderer>& data, TransferFunction& transfer)
+    {
+        int instanceID = data.GetInstanceID();
+        transfer.TransferPPtr(instanceID);
+        data.SetInstanceID(instanceID);
+    }
 };
 
 // Starts the skinning of every visible skinned mesh for this frame: the player loop calls it after the renderers'

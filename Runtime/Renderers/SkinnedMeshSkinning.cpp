@@ -337,6 +337,50 @@ void SkinnedMeshRenderer::Render(int subsetIndex, const ShaderChannelMap* channe
     data.Release();
 }
 
+SkinningState* SkinnedMeshRenderer::CaptureSkinningState(const Matrix4x4f& matrix)
+{
+    Mesh* mesh = m_CachedMesh;
+    if (!mesh)
+        return nullptr;
+    MeshGeometryData& geometry = mesh->GetSharedData();
+    const int bones = int(std::min<size_t>(geometry.bindPoses.size(), size_t(std::numeric_limits<int16_t>::max())));
+    const uint32_t vertexCount = mesh->GetVertexCount();
+    if (bones == 0 || geometry.skin.empty() || geometry.skin.size() < vertexCount || !mesh->CheckBoneIndices(bones))
+        return nullptr;
+    const int bonesPerVertex = BonesPerVertexFor(m_Quality);
+    const int kept = bonesPerVertex == 1 || bonesPerVertex == 2 ? bonesPerVertex : 4;
+    auto* state = new SkinningState();
+    state->m_Matrices.resize_uninitialized(size_t(bones));
+    if (!CalculateSkinMatrices(matrix, state->m_Matrices.data(), bones)) {
+        delete state;
+        return nullptr;
+    }
+    state->m_BonesPerVertex = bonesPerVertex;
+    state->m_Influences = static_cast<const uint8_t*>(mesh->GetSkin(kept));
+    state->m_InfluenceSize = kept == 1 ? sizeof(int32_t) : kept == 2 ? sizeof(BoneInfluence2) : sizeof(BoneInfluence);
+    state->m_VertexCount = state->m_Influences ? vertexCount : 0;
+    state->m_Geometry = mesh->AcquireSharedData();
+    return state;
+}
+
+void SkinningState::ComputeSkinMatrix(uint32_t vertex, Matrix4x4f& out) const
+{
+    if (vertex >= m_VertexCount) {
+        out.SetIdentity();
+        return;
+    }
+    BlendSkinMatrices(out, m_BonesPerVertex, m_Matrices.data(), m_Influences + size_t(vertex) * m_InfluenceSize);
+}
+
+void SkinningState::Release(SkinningState* state)
+{
+    if (!state)
+        return;
+    if (state->m_Geometry)
+        state->m_Geometry->Release();
+    delete state;
+}
+
 void SkinnedMeshRenderer::BakeMesh(Mesh& target)
 {
     Mesh* source = m_CachedMesh;

@@ -9,6 +9,7 @@
 #include "Runtime/Particles/ParticleModule.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/Renderer.h"
+#include "Runtime/Renderers/SkinnedMeshRenderer.h"
 
 #include <cstdint>
 
@@ -16,28 +17,6 @@ class ParticleArrays;
 class Matrix4x4f;
 struct ParticleRuntimeState;
 struct ParticleSystemSettings;
-
-// The player has no skinned mesh renderer class yet: the reference resolves through the Renderer base and keeps
-// the stored type name of the skinned one, so stored layouts match.
-class SkinnedMeshRendererReference
-{
-public:
-    static const char* GetTypeString() { return "PPtr<SkinnedMeshRenderer>"; }
-
-    int GetInstanceID() const { return renderer.GetInstanceID(); }
-    void SetInstanceID(int instanceID) { renderer.SetInstanceID(instanceID); }
-    Renderer* Resolve() const { return renderer.Resolve(); }
-
-    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        int instanceID = renderer.GetInstanceID();
-        transfer.TransferPPtr(instanceID);
-        renderer.SetInstanceID(instanceID);
-    }
-
-private:
-    PPtr<Renderer> renderer;
-};
 
 // One triangle of a mesh source: its sub-mesh's colour, its area and its three vertex indices.
 struct MeshTriangle
@@ -99,7 +78,9 @@ public:
     // The triangles and their total area from the resolved mesh; only triangles that name vertices of the mesh.
     void BuildTriangles();
     void ForgetMesh() { cachedMesh = PPtr<Mesh>(); }
-    // Holds the mesh's shared data for the placements that follow (the update job reads it), until ReleaseMesh.
+    // Holds the mesh's shared data for the placements that follow (the update job reads it), until ReleaseMesh;
+    // a skinned source also captures its pose, premultiplied by worldToLocal so skinned vertices land in the
+    // system's space. A skinned mesh whose pose cannot be had is not held: it places nothing.
     void PrepareMesh(const Matrix4x4f& worldToLocal);
     void ReleaseMesh();
     // FinishPlacement, then the particle's colour tinted by the placement colour.
@@ -120,7 +101,7 @@ public:
     int32_t placementMode;
     PPtr<Mesh> m_Mesh;
     PPtr<MeshRenderer> m_MeshRenderer;
-    SkinnedMeshRendererReference m_SkinnedMeshRenderer;
+    PPtr<SkinnedMeshRenderer> m_SkinnedMeshRenderer;
     int32_t m_MeshMaterialIndex;
     float m_MeshNormalOffset;
     bool m_UseMeshMaterialIndex;
@@ -135,6 +116,7 @@ public:
     dynamic_array<MeshTriangle> triangles;
     // Held from PrepareMesh to ReleaseMesh.
     MeshGeometryData* sharedMeshData;
+    SkinningState* skinningState;
 
 private:
     void PlaceAnalytic(ParticleArrays& particles, const Matrix4x4f& emissionMatrix, const Vector3f& scale,

@@ -6,6 +6,7 @@
 #include "Runtime/Objects/NumberRounding.h"
 #include "Runtime/Particles/Modules/ShapeModule.h"
 #include "Runtime/Particles/ParticleArrays.h"
+#include "Runtime/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Shaders/Material.h"
 
 #include <algorithm>
@@ -63,11 +64,17 @@ struct FetchedVertex
     PackedColor32 color;
 };
 
-FetchedVertex FetchVertex(const MeshVertexChannels& channels, uint32_t vertex)
+FetchedVertex FetchVertex(const MeshVertexChannels& channels, uint32_t vertex, const SkinningState* skinning)
 {
     FetchedVertex out;
     out.position = ReadFloat3(channels.position, channels.positionStride, vertex);
     out.normal = ReadFloat3(channels.normal, channels.normalStride, vertex);
+    if (skinning) {
+        Matrix4x4f skin;
+        skinning->ComputeSkinMatrix(vertex, skin);
+        out.position = skin.MultiplyPoint3(out.position);
+        out.normal = skin.MultiplyVector3(out.normal);
+    }
     out.color = kWhiteColor32;
     if (channels.color)
         std::memcpy(&out.color, channels.color + size_t(vertex) * channels.colorStride, sizeof(out.color));
@@ -142,8 +149,10 @@ void ShapeModule::UpdateMeshSource()
     if (type == kMeshRenderer) {
         if (MeshRenderer* renderer = m_MeshRenderer.Resolve())
             mesh = renderer->GetCachedMesh().Resolve();
-    } else if (type != kSkinnedMeshRenderer) {
-        // A skinned source needs its posed vertices, which placement does not compute: it places nothing.
+    } else if (type == kSkinnedMeshRenderer) {
+        if (SkinnedMeshRenderer* renderer = m_SkinnedMeshRenderer.Resolve())
+            mesh = renderer->GetCachedMesh();
+    } else {
         mesh = m_Mesh.Resolve();
     }
     if (mesh) {
@@ -162,8 +171,11 @@ void ShapeModule::BuildTriangles()
     MeshVertexChannels channels;
     if (!mesh || !ReadVertexChannels(mesh->GetVertexData(), false, channels))
         return;
-    const Renderer* renderer =
-        m_UseMeshColors && type == kMeshRenderer ? static_cast<const Renderer*>(m_MeshRenderer.Resolve()) : nullptr;
+    const Renderer* renderer = nullptr;
+    if (m_UseMeshColors && type == kMeshRenderer)
+        renderer = m_MeshRenderer.Resolve();
+    else if (m_UseMeshColors && type == kSkinnedMeshRenderer)
+        renderer = m_SkinnedMeshRenderer.Resolve();
     dynamic_array<uint16_t> stripTriangles(kMemTempAlloc);
     for (int subMesh = 0; subMesh < mesh->GetSubMeshCount(); ++subMesh) {
         if (m_UseMeshMaterialIndex && subMesh != m_MeshMaterialIndex)
@@ -206,11 +218,12 @@ void ShapeModule::BuildTriangles()
                      [](const MeshTriangle& a, const MeshTriangle& b) { return a.area > b.area; });
 }
 
-void ShapeModule::PrepareMesh(const Matrix4x4f& /*worldToLocal*/)
+void ShapeModule::PrepareMesh(const Matrix4x4f& worldToLocal)
 {
     if ((type != kMesh && type != kMeshRenderer && type != kSkinnedMeshRenderer) || sharedMeshData)
         return;
-    if (type == kMeshRenderer && !m_MeshRenderer.Resolve()) {
+    SkinnedMeshRenderer* skinned = type == kSkinnedMeshRenderer ? m_SkinnedMeshRenderer.Resolve() : nullptr;
+    if ((type == kMeshRenderer && !m_MeshRenderer.Resolve()) || (type == kSkinnedMeshRenderer && !skinned)) {
         cachedMesh = PPtr<Mesh>();
         meshBounds = AABB();
     }
@@ -219,8 +232,17 @@ void ShapeModule::PrepareMesh(const Matrix4x4f& /*worldToLocal*/)
         UpdateMeshSource();
         mesh = cachedMesh.Resolve();
     }
-    if (mesh)
-        sharedMeshData = mesh->AcquireSharedData();
+    if (!mesh)
+        return;
+    sharedMeshData = mesh->AcquireSharedData();
+    if (!skinned)
+        return;
+    // The pose is read from the renderer's current mesh only; a mesh without bones places as it is stored.
+    if (skinned->GetCachedMesh() == mesh)
+        skinningState = skinned->CaptureSkinningState(worldToLocal);
+    const MeshGeometryData& geometry = mesh->GetSharedData();
+    if (!skinningState && !geometry.bindPoses.empty() && !geometry.skin.empty())
+        ReleaseMesh();
 }
 
 void ShapeModule::ReleaseMesh()
@@ -228,15 +250,22 @@ void ShapeModule::ReleaseMesh()
     if (sharedMeshData)
         sharedMeshData->Release();
     sharedMeshData = nullptr;
+    SkinningState::Release(skinningState);
+    skinningState = nullptr;
 }
 
 void ShapeModule::PlaceOnMesh(ParticleArrays& particles, const Matrix4x4f& emissionMatrix, const Vector3f& scale,
                               uint32_t first, bool setAxis)
 {
     MeshVertexChannels channels;
-    if (!sharedMeshData || triangles.empty() || !(meshArea > 0.0f) ||
+    // Corners are picked without the areas; edges and surfaces need some area to weigh by.
+    if (!sharedMeshData || triangles.empty() || (placementMode != 0 && !(meshArea > 0.0f)) ||
         !ReadVertexChannels(sharedMeshData->vertexData, m_UseMeshColors, channels))
         return;
+    const SkinningState* skinning = skinningState;
+    // Only vertices with bone weights are read when skinned.
+    if (skinning)
+        channels.vertexCount = std::min(channels.vertexCount, skinning->GetVertexCount());
     const int cornerCount = static_cast<int>(std::min<size_t>(triangles.size(), INT_MAX / 3) * 3);
     const uint32_t count = particles.GetParticleCount();
     for (uint32_t n = first; n < count; ++n) {
@@ -247,7 +276,7 @@ void ShapeModule::PlaceOnMesh(ParticleArrays& particles, const Matrix4x4f& emiss
             // The vertices may have changed since the triangles were built: every index is checked again.
             if (!NamesVertices(triangle.indices, channels.vertexCount))
                 continue;
-            placed = FetchVertex(channels, triangle.indices[k % 3]);
+            placed = FetchVertex(channels, triangle.indices[k % 3], skinning);
             if (!channels.color)
                 placed.color = triangle.color;
         } else {
@@ -264,9 +293,9 @@ void ShapeModule::PlaceOnMesh(ParticleArrays& particles, const Matrix4x4f& emiss
             const Vector3f w = placementMode == 1 ? RandomEdgeBarycentric(random) : RandomBarycentric(random);
             if (!NamesVertices(chosen->indices, channels.vertexCount))
                 continue;
-            const FetchedVertex a = FetchVertex(channels, chosen->indices[0]);
-            const FetchedVertex b = FetchVertex(channels, chosen->indices[1]);
-            const FetchedVertex c = FetchVertex(channels, chosen->indices[2]);
+            const FetchedVertex a = FetchVertex(channels, chosen->indices[0], skinning);
+            const FetchedVertex b = FetchVertex(channels, chosen->indices[1], skinning);
+            const FetchedVertex c = FetchVertex(channels, chosen->indices[2], skinning);
             placed.position = a.position * w.x + b.position * w.y + c.position * w.z;
             placed.normal = a.normal * w.x + b.normal * w.y + c.normal * w.z;
             placed.color = chosen->color;

@@ -1,12 +1,16 @@
 #include "Runtime/Foundation/Math/Matrix4x4f.h"
+#include "Runtime/Foundation/Math/Quaternionf.h"
+#include "Runtime/Foundation/Math/VectorRotation.h"
 #include "Runtime/Foundation/Strings/CommonStringTable.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Particles/Modules/ShapeModule.h"
 #include "Runtime/Particles/ParticleArrays.h"
 #include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Renderers/Tests/Support/RendererFixture.h"
 #include "Runtime/Shaders/Material.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -234,11 +238,20 @@ TEST_F(ShapeMeshPlacement, BadOrEmptyMeshesPlaceNothing)
                  {"no mesh", nullptr}};
     for (const auto& c : cases) {
         for (int mode = 0; mode <= 2; ++mode) {
+            // Vertex mode does not weigh by area: a flat mesh still gives its corners.
+            if (c.mesh == flat && mode == 0)
+                continue;
             Place(c.mesh, mode, 10);
             for (uint32_t i = 0; i < 10; ++i)
                 ASSERT_TRUE(Unplaced(i)) << c.name << " mode " << mode;
         }
     }
+    Place(flat, 0, 30);
+    for (uint32_t i = 0; i < 30; ++i) {
+        const Vector3f p = particles.position[i];
+        ASSERT_TRUE(p.y == 0.0f && p.z == 0.0f && (p.x == 0.0f || p.x == 1.0f || p.x == 2.0f)) << p.x;
+    }
+    EXPECT_FALSE(Unplaced(0) && Unplaced(1) && Unplaced(2));
 }
 
 TEST_F(ShapeMeshPlacement, TriangleNamingAVertexPastTheEndIsNeverRead)
@@ -253,6 +266,139 @@ TEST_F(ShapeMeshPlacement, TriangleNamingAVertexPastTheEndIsNeverRead)
         for (uint32_t i = 0; i < 2000; ++i)
             ASSERT_NEAR(0.0f, particles.position[i].z, kTolerance) << "mode " << mode;
     }
+}
+
+// Vertices 0-2 follow bone 0, 3-4 bone 1, and 5 both by halves; bind poses are identity, so the pose is the bones'.
+class SkinnedShapePlacement : public ShapeMeshPlacement
+{
+protected:
+    Mesh* MakeSkinnedMesh(int32_t lastVertexBone = 1)
+    {
+        Mesh* mesh = MakeMesh(kTwoTriangles, {{0, 1, 2, 3, 4, 5}});
+        Matrix4x4f identity;
+        identity.SetIdentity();
+        mesh->GetSharedData().bindPoses.push_back(identity);
+        mesh->GetSharedData().bindPoses.push_back(identity);
+        std::vector<BoneInfluence> weights(kTwoTriangles.size(), BoneInfluence{{1, 0, 0, 0}, {0, 0, 0, 0}});
+        weights[3].boneIndex[0] = weights[4].boneIndex[0] = 1;
+        weights[5] = BoneInfluence{{0.5f, 0.5f, 0, 0}, {0, lastVertexBone, 0, 0}};
+        EXPECT_TRUE(mesh->SetBoneWeights(weights.data(), weights.size()));
+        return mesh;
+    }
+
+    // A skinned renderer of the mesh on its own object, with one bone per (position, rotation).
+    SkinnedMeshRenderer* MakeRenderer(Mesh* mesh, const std::vector<std::pair<Vector3f, Quaternionf>>& bones)
+    {
+        GameObject* gameObject = CreateGameObject("skinned");
+        auto* renderer = Produce<SkinnedMeshRenderer>();
+        renderer->Reset();
+        gameObject->AddComponentInternal(renderer);
+        renderer->AwakeAfterLoad(kAwakeCreatedByCode);
+        renderer->SetMesh(mesh);
+        dynamic_array<PPtr<Transform>> transforms(kMemDynamicArray);
+        for (const auto& [position, rotation] : bones) {
+            Transform* bone = CreateGameObject("bone")->QueryTransform();
+            bone->SetPosition(position);
+            bone->SetRotation(rotation);
+            transforms.push_back(PPtr<Transform>(bone));
+        }
+        renderer->SetBones(transforms);
+        return renderer;
+    }
+
+    void PlaceOnSkinned(SkinnedMeshRenderer* renderer, int placementMode, uint32_t count,
+                        const Matrix4x4f& worldToLocal)
+    {
+        shape.type = ShapeModule::kSkinnedMeshRenderer;
+        shape.m_SkinnedMeshRenderer.SetInstanceID(renderer ? renderer->GetInstanceID() : 0);
+        shape.placementMode = placementMode;
+        shape.UpdateMeshSource();
+        shape.PrepareMesh(worldToLocal);
+        ASSERT_TRUE(particles.Resize(count));
+        for (uint32_t i = 0; i < count; ++i) {
+            particles.position[i] = Vector3f(0, 0, 0);
+            particles.velocity[i] = Vector3f(0, 0, 1);
+        }
+        shape.random.SetSeed(99);
+        ParticleRuntimeState state;
+        state.shapeScale = Vector3f(1, 1, 1);
+        Matrix4x4f identity;
+        identity.SetIdentity();
+        shape.PlaceParticles(state, particles, identity, 0, false);
+        shape.ReleaseMesh();
+    }
+};
+
+TEST_F(SkinnedShapePlacement, ParticlesStartOnThePosedVerticesInTheSystemsSpace)
+{
+    // Bone 1 is moved up 10 and turned a quarter about x; the system sits at x = 1, so its world-to-local
+    // matrix shifts everything by -1 along x.
+    const Quaternionf turn = AxisAngleToQuaternion(Vector3f(1, 0, 0), 1.5707963f);
+    SkinnedMeshRenderer* renderer =
+        MakeRenderer(MakeSkinnedMesh(), {{Vector3f(0, 0, 0), Quaternionf::Identity()}, {Vector3f(0, 10, 0), turn}});
+    Matrix4x4f worldToLocal;
+    worldToLocal.SetTranslate(Vector3f(-1, 0, 0));
+    const Vector3f shift(-1, 0, 0);
+    auto byBone1 = [&](const Vector3f& p) { return RotateByQuaternion(turn, p) + Vector3f(0, 10, 0) + shift; };
+    const std::vector<Vector3f> posed = {
+        kTwoTriangles[0] + shift,  kTwoTriangles[1] + shift,
+        kTwoTriangles[2] + shift,  byBone1(kTwoTriangles[3]),
+        byBone1(kTwoTriangles[4]), (kTwoTriangles[5] + shift + byBone1(kTwoTriangles[5])) * 0.5f};
+    PlaceOnSkinned(renderer, 0, 3000, worldToLocal);
+    std::vector<int> hits(posed.size(), 0);
+    for (uint32_t i = 0; i < 3000; ++i) {
+        size_t found = posed.size();
+        for (size_t v = 0; v < posed.size(); ++v)
+            if (Magnitude(particles.position[i] - posed[v]) < kTolerance)
+                found = v;
+        ASSERT_LT(found, posed.size()) << particles.position[i].x << " " << particles.position[i].y << " "
+                                       << particles.position[i].z;
+        ++hits[found];
+        // The normal (+z) turns with the bone: bone 1 sends it to -y.
+        const Vector3f expected = found < 3 ? Vector3f(0, 0, 1) : Vector3f(0, -1, 0);
+        if (found != 5) {
+            ASSERT_NEAR(0.0f, Magnitude(particles.velocity[i] - expected), kTolerance) << "vertex " << found;
+        }
+    }
+    for (int count : hits)
+        EXPECT_GT(count, 300);
+
+    // Surface mode stays on the posed triangles: the first still at z = 0 below y = 2, the second on the plane
+    // through (-1, 5, 0), (0, 5, 0) and (-1, 3.5, 3.5).
+    PlaceOnSkinned(renderer, 2, 2000, worldToLocal);
+    for (uint32_t i = 0; i < 2000; ++i) {
+        const Vector3f p = particles.position[i];
+        const bool onFirst = std::fabs(p.z) < kTolerance && p.y <= 2.0f + kTolerance;
+        const bool onSecond = std::fabs(3.5f * p.y + 1.5f * p.z - 17.5f) < 1e-3f;
+        ASSERT_TRUE(onFirst || onSecond) << p.x << " " << p.y << " " << p.z;
+    }
+}
+
+TEST_F(SkinnedShapePlacement, WithoutAMeshBonesOrAPoseNothingIsPlaced)
+{
+    const std::vector<std::pair<Vector3f, Quaternionf>> twoBones = {{Vector3f(0, 0, 0), Quaternionf::Identity()},
+                                                                    {Vector3f(0, 10, 0), Quaternionf::Identity()}};
+    const struct
+    {
+        const char* name;
+        SkinnedMeshRenderer* renderer;
+    } cases[] = {{"no renderer", nullptr},
+                 {"no mesh", MakeRenderer(nullptr, twoBones)},
+                 {"no bones", MakeRenderer(MakeSkinnedMesh(), {})},
+                 {"weights naming a bone the mesh lacks", MakeRenderer(MakeSkinnedMesh(7), twoBones)}};
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    for (const auto& c : cases) {
+        PlaceOnSkinned(c.renderer, 0, 20, identity);
+        for (uint32_t i = 0; i < 20; ++i)
+            ASSERT_TRUE(Unplaced(i)) << c.name;
+    }
+
+    // A mesh without bones is placed as stored.
+    PlaceOnSkinned(MakeRenderer(MakeMesh(kTwoTriangles, {{0, 1, 2, 3, 4, 5}}), {}), 0, 50, identity);
+    for (uint32_t i = 0; i < 50; ++i)
+        ASSERT_TRUE(std::find(kTwoTriangles.begin(), kTwoTriangles.end(), particles.position[i]) !=
+                    kTwoTriangles.end());
 }
 
 } // namespace shapemeshtests

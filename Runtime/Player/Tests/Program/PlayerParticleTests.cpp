@@ -18,6 +18,28 @@ constexpr double kCountAfterSeconds = 1.0;
 
 class PlayerParticleTest : public PlayerSceneTest
 {
+protected:
+    static constexpr int64_t kSpray = 7822;
+
+    // Runs the sample with the spray's shape set to type (vertex mode), its field naming target, and expects the
+    // splash to leave the given number of particles near the emitter.
+    void ExpectSplashWithin(int32_t type, const char* field, int64_t target, int within)
+    {
+        rapidjson::Document description = ReadSampleDescription("level0");
+        auto& allocator = description.GetAllocator();
+        for (rapidjson::Value& object : description["objects"].GetArray())
+            if (object["pathID"].GetInt64() == kSpray)
+                object["particleSystem"]["shape"]["type"] = type;
+        rapidjson::Value shape(rapidjson::kObjectType);
+        shape.AddMember("placementMode", 0, allocator);
+        shape.AddMember(rapidjson::StringRef(field), Reference(description, target), allocator);
+        SetField(description, kSpray, "ShapeModule", std::move(shape));
+        WriteDataFile("level0", description);
+        const RunResult result = RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
+        ExpectCleanRun(result);
+        const std::string line = "Spray splash: " + std::to_string(within) + " particles within 0.05 m";
+        EXPECT_NE(result.output.find(line), std::string::npos) << field << " " << target << "\n" << result.output;
+    }
 };
 
 TEST_F(PlayerParticleTest, TheSamplesSprayEmitsASplashAndKeepsItsParticlesForTheirLifetime)
@@ -69,27 +91,28 @@ TEST_F(PlayerParticleTest, TheSplashStartsInsideTheSpraysCone)
 // nothing: the splash stays at the emitter and the run stays clean.
 TEST_F(PlayerParticleTest, AMeshShapeStartsTheSplashOnTheMeshAndABadMeshPlacesNothing)
 {
-    constexpr int64_t kSpray = 7822;
     const struct
     {
         int64_t mesh;
         int within;
     } cases[] = {{kCubeMesh, 0}, {987654, 10}, {kSpray, 10}};
     CopySampleData();
-    for (const auto& c : cases) {
-        rapidjson::Document description = ReadSampleDescription("level0");
-        auto& allocator = description.GetAllocator();
-        for (rapidjson::Value& object : description["objects"].GetArray())
-            if (object["pathID"].GetInt64() == kSpray)
-                object["particleSystem"]["shape"]["type"] = 6;
-        rapidjson::Value shape(rapidjson::kObjectType);
-        shape.AddMember("placementMode", 0, allocator);
-        shape.AddMember("m_Mesh", Reference(description, c.mesh), allocator);
-        SetField(description, kSpray, "ShapeModule", std::move(shape));
-        WriteDataFile("level0", description);
-        const RunResult result = RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
-        ExpectCleanRun(result);
-        const std::string line = "Spray splash: " + std::to_string(c.within) + " particles within 0.05 m";
-        EXPECT_NE(result.output.find(line), std::string::npos) << "mesh " << c.mesh << "\n" << result.output;
-    }
+    for (const auto& c : cases)
+        ExpectSplashWithin(6, "m_Mesh", c.mesh, c.within);
+}
+
+// The spray's shape turned into the sample's skinned banner (its two bones, one of them swung by its animation)
+// through the stored form: the splash starts on the banner, none near the emitter. A reference to no object, or to
+// an object that is no skinned mesh renderer, places nothing.
+TEST_F(PlayerParticleTest, ASkinnedShapeStartsTheSplashOnTheBannerAndABadRendererPlacesNothing)
+{
+    constexpr int64_t kBannerRenderer = 8212;
+    const struct
+    {
+        int64_t renderer;
+        int within;
+    } cases[] = {{kBannerRenderer, 0}, {987654, 10}, {kSpray, 10}};
+    CopySampleData();
+    for (const auto& c : cases)
+        ExpectSplashWithin(14, "m_SkinnedMeshRenderer", c.renderer, c.within);
 }
