@@ -201,8 +201,8 @@ void RegisterAll()
 {
     for (int sizeClass = 0; sizeClass < kClasses; ++sizeClass)
         for (bool engine : {true, false}) {
-            const std::string name = std::string("Coverage/") + (engine ? "RasterizePortal/" : "Plain/") +
-                                     kClassNames[sizeClass];
+            const std::string name =
+                std::string("Coverage/") + (engine ? "RasterizePortal/" : "Plain/") + kClassNames[sizeClass];
             benchmark::RegisterBenchmark(name.c_str(), BM_Rasterize, sizeClass, engine)
                 ->Unit(benchmark::kMicrosecond)
                 ->UseRealTime();
@@ -237,7 +237,9 @@ int main(int argc, char** argv)
             std::printf("%s: RasterizePortal / plain = %.2f (medians; target %s)\n", name.c_str(),
                         reporter.Ratio("Coverage/RasterizePortal/" + name + "/real_time",
                                        "Coverage/Plain/" + name + "/real_time"),
-                        sizeClass == 0 ? "at most 1.3" : sizeClass == 2 ? "at most 1.0" : "none");
+                        sizeClass == 0   ? "at most 1.3"
+                        : sizeClass == 2 ? "at most 1.0"
+                                         : "none");
         }
     });
 }

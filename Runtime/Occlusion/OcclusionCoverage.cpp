@@ -131,8 +131,8 @@ uint32_t ClassifyBlock(const Edges& edges, const BlockRow& row, int32_t px)
 }
 } // namespace
 
-bool AllocateCoverage(OcclusionBlockPage* page, CoverageRect* rect, uint32_t x0, uint32_t y0, uint32_t x1,
-                      uint32_t y1, bool fromTop)
+bool AllocateCoverage(OcclusionBlockPage* page, CoverageRect* rect, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1,
+                      bool fromTop)
 {
     SetBounds(rect, x0, y0, x1, y1);
     rect->words = static_cast<uint32_t*>(AllocateBlocks(page, BlocksFor(WordCount(rect)), fromTop));

@@ -49,8 +49,8 @@ inline uint32_t CoverageBit(uint32_t x, uint32_t y)
 }
 
 // Words are clamped to the screen. False, with the rectangle on the fallback buffer, when the page had no room.
-bool AllocateCoverage(OcclusionBlockPage* page, CoverageRect* rect, uint32_t x0, uint32_t y0, uint32_t x1,
-                      uint32_t y1, bool fromTop);
+bool AllocateCoverage(OcclusionBlockPage* page, CoverageRect* rect, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1,
+                      bool fromTop);
 // Makes the rectangle cover the union of its bounds and the given ones, keeping its words in place.
 bool GrowCoverage(OcclusionBlockPage* page, CoverageRect* rect, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1,
                   bool fromTop);

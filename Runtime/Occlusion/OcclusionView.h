@@ -19,7 +19,7 @@ struct OcclusionCamera
     float planes[kOcclusionExtraPlanes][4];
     float eye[3];
     int32_t planeCount;
-    int32_t depthMode; // 1: the matrix gave clip z from -w to w and was converted to 0..w
+    int32_t depthMode;  // 1: the matrix gave clip z from -w to w and was converted to 0..w
     int32_t parametric; // always cleared by the setters; the run time then uses the matrix
 };
 

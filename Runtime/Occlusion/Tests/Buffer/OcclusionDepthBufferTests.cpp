@@ -61,8 +61,8 @@ TEST(OcclusionDepthBuffer, CoverageDepthTestReadsThePageUnderTheCoverage)
         bool expected = false;
         for (int32_t y = std::max(r[1], 0); y < std::min(r[3], 64); ++y)
             for (int32_t x = std::max(r[0], 0); x < std::min(r[2], 64); ++x)
-                expected = expected ||
-                           (Covered(rect, x, y) && depth <= (*page)[DepthPageIndex(uint32_t(x), uint32_t(y))]);
+                expected =
+                    expected || (Covered(rect, x, y) && depth <= (*page)[DepthPageIndex(uint32_t(x), uint32_t(y))]);
         ASSERT_EQ(CoverageDepthTest(&rect, r[0], r[1], r[2], r[3], page->data(), depth), expected)
             << r[0] << "," << r[1] << "-" << r[2] << "," << r[3] << " at " << depth;
     }

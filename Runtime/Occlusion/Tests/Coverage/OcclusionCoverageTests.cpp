@@ -69,16 +69,14 @@ TEST(OcclusionCoverage, PixelRectangleTestMasksItsEdges)
     EXPECT_TRUE(CoverageTest(&rect, 5, 0, 11, 4));
 
     // Every single pixel against a table of rectangles, clamped to the screen.
-    const int32_t rects[][4] = {{5, 0, 11, 4},    {0, 0, 64, 64},  {3, 2, 4, 3},   {60, 61, 64, 64},
-                                {13, 6, 30, 29},  {7, 7, 7, 9},    {-5, -5, 200, 200}, {9, 3, 8, 9},
-                                {33, 1, 40, 2}};
+    const int32_t rects[][4] = {{5, 0, 11, 4}, {0, 0, 64, 64},     {3, 2, 4, 3}, {60, 61, 64, 64}, {13, 6, 30, 29},
+                                {7, 7, 7, 9},  {-5, -5, 200, 200}, {9, 3, 8, 9}, {33, 1, 40, 2}};
     for (uint32_t y = 0; y < 64; ++y)
         for (uint32_t x = 0; x < 64; ++x) {
             std::fill(rect.words, rect.words + kCoverageScreenWords, 0u);
             SetPixel(rect, x, y);
             for (const auto& r : rects) {
-                const bool inside = int32_t(x) >= r[0] && int32_t(x) < r[2] && int32_t(y) >= r[1] &&
-                                    int32_t(y) < r[3];
+                const bool inside = int32_t(x) >= r[0] && int32_t(x) < r[2] && int32_t(y) >= r[1] && int32_t(y) < r[3];
                 ASSERT_EQ(CoverageTest(&rect, r[0], r[1], r[2], r[3]), inside)
                     << "pixel " << x << "," << y << " rect " << r[0] << "," << r[1] << "-" << r[2] << "," << r[3];
             }
@@ -282,7 +280,8 @@ TEST(OcclusionCoverage, RasterizerMatchesThePerPixelRuleInEveryWorkSize)
             word = unit(random) < 0.15f ? 0u : uint32_t(random()) | uint32_t(random());
         for (uint32_t& word : target)
             word = uint32_t(random()) & uint32_t(random()) & uint32_t(random());
-        CoverageRect from = partial ? CoverageRect{0, 2, 8, 14, source.data()} : CoverageRect{0, 0, 8, 16, source.data()};
+        CoverageRect from =
+            partial ? CoverageRect{0, 2, 8, 14, source.data()} : CoverageRect{0, 0, 8, 16, source.data()};
         CoverageRect to = partial ? CoverageRect{1, 1, 7, 15, target.data()} : CoverageRect{0, 0, 8, 16, target.data()};
         before = target;
         const CoverageRect old{to.x0, to.y0, to.x1, to.y1, before.data()};
