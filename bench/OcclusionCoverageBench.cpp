@@ -1,8 +1,8 @@
 // Portal rasterising of 10,000 random quads per size class (under 11, 11-40 and over 40 coverage blocks in the
 // quad's pixel rectangle) against the same inside rule written plainly pixel by pixel for every block: the same
-// edge functions, half-pixel widening and source AND in the same single-precision order. Each quad writes into its
-// own cleared rectangle; before timing the words of both sides must agree, and each timed side sums the bits it set
-// and the changes it reported, which must equal the untimed sum. Prints the ratio of medians per class (targets:
+// edge functions (with the half-pixel widening) and source AND in the same single-precision order. Each quad writes
+// into its own cleared rectangle; before timing the words of both sides must agree, and each timed side sums the bits
+// it set and the changes it reported, which must equal the untimed sum. Prints the ratio of medians per class (targets:
 // at most 1.0 over 40 blocks, 1.3 under 11) and the load average.
 #include "bench/BenchTimings.h"
 
@@ -126,20 +126,9 @@ Scene& GetScene()
 bool PlainRasterize(CoverageRect* to, const int32_t r[4], const CoverageQuad* quad, const CoverageReference* reference,
                     const CoverageRect* from)
 {
+    // The edge functions are the engine's own: the comparison is of the per-pixel work.
     float a[4], b[4], c[4];
-    for (int i = 0; i < 4; ++i) {
-        const int j = (i + 1) & 3;
-        float xi = quad->x[i], yi = quad->y[i], wi = quad->w[i];
-        float xj = quad->x[j], yj = quad->y[j], wj = quad->w[j];
-        if (reference->r0[i] * xi + reference->r1[i] * yi + reference->r2[i] * wi > 0) {
-            xi += quad->offset[0], yi += quad->offset[1], wi += quad->offset[3];
-            xj += quad->offset[0], yj += quad->offset[1], wj += quad->offset[3];
-        }
-        a[i] = (yi * wj - wi * yj) * (1.0f / 32);
-        b[i] = (wi * xj - xi * wj) * (1.0f / 32);
-        c[i] = (xi * yj - yi * xj) - 31.5f * (a[i] + b[i]);
-        c[i] -= 0.5f * std::max(std::fabs(a[i]) + std::fabs(b[i]), 1.1920929e-07f);
-    }
+    PortalEdgeFunctions(quad, reference, a, b, c);
     const int32_t bx0 = std::max({std::clamp(r[0], 0, 64) / 4, 2 * int32_t(to->x0), 2 * int32_t(from->x0)});
     const int32_t bx1 = std::min({(std::clamp(r[2], 0, 64) + 3) / 4, 2 * int32_t(to->x1), 2 * int32_t(from->x1)});
     const int32_t by0 = std::max({std::clamp(r[1], 0, 64) / 4, int32_t(to->y0), int32_t(from->y0)});

@@ -44,8 +44,6 @@ inline uint32_t* WordAt(const CoverageRect* rect, uint32_t x, uint32_t y)
     return rect->words + (y - rect->y0) * uint32_t(rect->x1 - rect->x0) + (x - rect->x0);
 }
 
-// The quad's four edge functions over pixel coordinates, one lane per edge: value = a p + b q + c, lowered by
-// half a pixel's extent; a pixel is inside an edge when its value is below 0.
 struct Edges
 {
     __m128 a, b, c;
@@ -54,21 +52,7 @@ struct Edges
 Edges MakeEdges(const CoverageQuad* quad, const CoverageReference* reference)
 {
     alignas(16) float a[4], b[4], c[4];
-    for (int i = 0; i < 4; ++i) {
-        const int j = (i + 1) & 3;
-        float xi = quad->x[i], yi = quad->y[i], wi = quad->w[i];
-        float xj = quad->x[j], yj = quad->y[j], wj = quad->w[j];
-        if (reference->r0[i] * xi + reference->r1[i] * yi + reference->r2[i] * wi > 0) {
-            xi += quad->offset[0], yi += quad->offset[1], wi += quad->offset[3];
-            xj += quad->offset[0], yj += quad->offset[1], wj += quad->offset[3];
-        }
-        // Pixel p's centre is at (p - 31.5) / 32 in clip x / w (rows likewise).
-        const float sa = (yi * wj - wi * yj) * (1.0f / 32);
-        const float sb = (wi * xj - xi * wj) * (1.0f / 32);
-        const float sc = (xi * yj - yi * xj) - 31.5f * (sa + sb);
-        a[i] = sa, b[i] = sb;
-        c[i] = sc - 0.5f * std::max(std::fabs(sa) + std::fabs(sb), 1.1920929e-07f);
-    }
+    PortalEdgeFunctions(quad, reference, a, b, c);
     return {_mm_load_ps(a), _mm_load_ps(b), _mm_load_ps(c)};
 }
 
@@ -130,6 +114,37 @@ uint32_t ClassifyBlock(const Edges& edges, const BlockRow& row, int32_t px)
     return EvaluateBlock(edges, row, px);
 }
 } // namespace
+
+void PortalEdgeFunctions(const CoverageQuad* quad, const CoverageReference* reference, float a[4], float b[4],
+                         float c[4])
+{
+    for (int i = 0; i < 4; ++i) {
+        const int j = (i + 1) & 3;
+        float xi = quad->x[i], yi = quad->y[i], wi = quad->w[i];
+        float xj = quad->x[j], yj = quad->y[j], wj = quad->w[j];
+        if (reference->r0[i] * xi + reference->r1[i] * yi + reference->r2[i] * wi > 0) {
+            xi += quad->offset[0], yi += quad->offset[1], wi += quad->offset[3];
+            xj += quad->offset[0], yj += quad->offset[1], wj += quad->offset[3];
+        }
+        // Pixel p's centre is at (p - 31.5) / 32 in clip x / w (rows likewise).
+        const float sa = (yi * wj - wi * yj) * (1.0f / 32);
+        const float sb = (wi * xj - xi * wj) * (1.0f / 32);
+        const float sc = (xi * yj - yi * xj) - 31.5f * (sa + sb);
+        a[i] = sa, b[i] = sb;
+        c[i] = sc - 0.5f * std::max(std::fabs(sa) + std::fabs(sb), 1.1920929e-07f);
+    }
+}
+
+bool ClampToCoverage(const CoverageRect* rect, int32_t& x0, int32_t& y0, int32_t& x1, int32_t& y1)
+{
+    if (!rect->words)
+        return false;
+    x0 = std::clamp(x0, int32_t(rect->x0) * 8, int32_t(rect->x1) * 8);
+    x1 = std::clamp(x1, x0, int32_t(rect->x1) * 8);
+    y0 = std::clamp(y0, int32_t(rect->y0) * 4, int32_t(rect->y1) * 4);
+    y1 = std::clamp(y1, y0, int32_t(rect->y1) * 4);
+    return x0 < x1 && y0 < y1;
+}
 
 bool AllocateCoverage(OcclusionBlockPage* page, CoverageRect* rect, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1,
                       bool fromTop)
@@ -217,13 +232,7 @@ bool MergeCoverage(CoverageRect* to, const CoverageRect* from)
 
 bool CoverageTest(const CoverageRect* rect, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
 {
-    if (!rect->words)
-        return false;
-    x0 = std::clamp(x0, int32_t(rect->x0) * 8, int32_t(rect->x1) * 8);
-    x1 = std::clamp(x1, x0, int32_t(rect->x1) * 8);
-    y0 = std::clamp(y0, int32_t(rect->y0) * 4, int32_t(rect->y1) * 4);
-    y1 = std::clamp(y1, y0, int32_t(rect->y1) * 4);
-    if (x0 >= x1 || y0 >= y1)
+    if (!ClampToCoverage(rect, x0, y0, x1, y1))
         return false;
     const uint32_t wx0 = uint32_t(x0) / 8, wx1 = uint32_t(x1 - 1) / 8;
     const uint32_t wy0 = uint32_t(y0) / 4, wy1 = uint32_t(y1 - 1) / 4;

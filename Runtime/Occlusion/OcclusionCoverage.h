@@ -48,6 +48,13 @@ inline uint32_t CoverageBit(uint32_t x, uint32_t y)
     return 1u << (((x % 8) / 4) * 16 + 4 * (y % 4) + x % 4);
 }
 
+// The quad's four edge functions over pixel columns p and rows q, a p + (b q + c), lowered by half a pixel's
+// extent: a pixel is inside the quad where all four are below 0.
+void PortalEdgeFunctions(const CoverageQuad* quad, const CoverageReference* reference, float a[4], float b[4],
+                         float c[4]);
+// The pixel rectangle clamped to the rectangle's words; false when nothing is left (or there are no words).
+bool ClampToCoverage(const CoverageRect* rect, int32_t& x0, int32_t& y0, int32_t& x1, int32_t& y1);
+
 // Words are clamped to the screen. False, with the rectangle on the fallback buffer, when the page had no room.
 bool AllocateCoverage(OcclusionBlockPage* page, CoverageRect* rect, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1,
                       bool fromTop);

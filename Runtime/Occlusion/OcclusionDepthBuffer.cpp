@@ -146,13 +146,7 @@ bool CoverageDepthTest(const CoverageRect* rect, int32_t x0, int32_t y0, int32_t
 {
     if (!page)
         return CoverageTest(rect, x0, y0, x1, y1);
-    if (!rect->words)
-        return false;
-    x0 = std::clamp(x0, int32_t(rect->x0) * 8, int32_t(rect->x1) * 8);
-    x1 = std::clamp(x1, x0, int32_t(rect->x1) * 8);
-    y0 = std::clamp(y0, int32_t(rect->y0) * 4, int32_t(rect->y1) * 4);
-    y1 = std::clamp(y1, y0, int32_t(rect->y1) * 4);
-    if (x0 >= x1 || y0 >= y1)
+    if (!ClampToCoverage(rect, x0, y0, x1, y1))
         return false;
     const int32_t bx0 = x0 / 4, bx1 = (x1 - 1) / 4, by0 = y0 / 4, by1 = (y1 - 1) / 4;
     const __m128 limit = _mm_set1_ps(depth);

@@ -8,7 +8,6 @@
 
 constexpr uint32_t kOcclusionExtraPlanes = 16;
 constexpr uint32_t kOcclusionViewPlanes = 22;
-constexpr int32_t kOcclusionScreenPixels = 64;
 constexpr uint32_t kOcclusionMaxJobs = 16;
 constexpr float kOcclusionUnbounded = 3.4028235e38f;
 
