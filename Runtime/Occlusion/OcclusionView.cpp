@@ -165,12 +165,13 @@ void OcclusionJobRectangle(int32_t jobIndex, int32_t jobCount, int32_t columnCou
     const int32_t job = std::clamp(jobIndex, 0, jobs - 1);
     int32_t columns = 1, rows = 1;
     if (columnCount > 0) {
-        columns = std::min(jobs, std::min(columnCount, 4));
+        columns = std::min(jobs, columnCount);
         rows = (jobs + columns - 1) / columns;
     } else {
         FactorJobGrid(jobs, columns, rows);
     }
-    // The screen is 4 x 4 units of 16 pixels; the first (4 mod parts) parts take one unit more.
+    // The screen is 4 x 4 units of 16 pixels; the first (4 mod parts) parts take one unit more. Past four parts
+    // the later ones get no unit: their jobs have no pixels.
     const auto unit = [](int32_t k, int32_t parts) { return k * (4 / parts) + std::min(k, 4 % parts); };
     const int32_t column = job / rows, row = job % rows;
     const bool widened = job + rows < rows * columns && job + rows >= jobs;

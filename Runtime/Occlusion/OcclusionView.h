@@ -58,7 +58,8 @@ void SetOcclusionCameraPlanes(OcclusionCamera* camera, const float* planes, int3
 void GetOcclusionCameraMatrix(const OcclusionCamera* camera, float out[16], int32_t rowOrder);
 
 void InitPreparedView(PreparedView* view);
-// The view of one job of a query split into jobCount jobs (1-16) laid out in columnCount columns (0: chosen here).
+// The view of one job of a query split into jobCount jobs (clamped to 1-16) laid out in columnCount columns (0:
+// chosen here). A job whose rectangle has no pixels gets side planes that nothing passes.
 void BuildPreparedView(PreparedView* view, const OcclusionCamera* camera, float margin, int32_t jobIndex,
                        int32_t jobCount, int32_t columnCount);
 // A view made of planes only (at most 22): no matrix, no near or far plane, unbounded.

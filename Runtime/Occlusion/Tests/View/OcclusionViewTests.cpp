@@ -29,6 +29,8 @@ TEST(OcclusionView, JobRectanglesFollowTheGridRule)
         {3, 3, {{0, 0, 32, 64}, {32, 0, 48, 64}, {48, 0, 64, 64}}},
         {6, 4, {{0, 0, 16, 32}, {0, 32, 16, 64}, {16, 0, 32, 32}, {16, 32, 32, 64}, {32, 0, 64, 32}, {32, 32, 64, 64}}},
         {2, 4, {{0, 0, 32, 64}, {32, 0, 64, 64}}},
+        // Past four columns the later ones are empty.
+        {6, 6, {{0, 0, 16, 64}, {16, 0, 32, 64}, {32, 0, 48, 64}, {48, 0, 64, 64}, {64, 0, 64, 64}, {64, 0, 64, 64}}},
     };
     const OcclusionCamera camera = PerspectiveCamera();
     for (const Case& c : cases)
@@ -195,6 +197,13 @@ TEST(OcclusionView, JobSidePlanesCutTheScreen)
         EXPECT_EQ(right.matrix[at], camera.matrix[at]);
     EXPECT_NEAR(right.boundsMin[0], 0, 1e-5);
     EXPECT_NEAR(left.boundsMax[0], 0, 1e-5);
+
+    // A job without pixels sees nothing, and nothing divided by its zero width.
+    PreparedView empty;
+    BuildPreparedView(&empty, &camera, 0, 5, 6, 6);
+    EXPECT_EQ(empty.jobRect[0], empty.jobRect[2]);
+    const float everything[2][4] = {{-100, -100, -100, 1}, {100, 100, 100, 1}};
+    EXPECT_FALSE(BoxInView(&empty, everything[0], everything[1]));
 }
 
 TEST(OcclusionView, BoxTestsAgainstPlanes)
