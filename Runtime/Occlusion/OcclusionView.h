@@ -79,7 +79,8 @@ bool NearRectangle(const PreparedView* view, float out[4][3]);
 
 // Plane lists are a count followed by that many plane numbers; a null list means every plane of the view.
 // Each plane is evaluated at the corner taking first's component where its sign mask is set, second's elsewhere.
-// Writes to out (a plane list) the listed planes whose value is <= 0, in the listed order; true when any was.
+// Writes to out (a plane list of room 1 + 22; it may be the in list) the listed planes whose value is <= 0, in the
+// listed order; true when any was.
 bool PlanesCrossedByBox(const PreparedView* view, const float first[4], const float second[4], int32_t* out,
                         const int32_t* list);
 // True when no listed plane gives a value below 0.
