@@ -2,6 +2,7 @@
 // frame a playback time restores.
 #include "Runtime/Animation/Evaluation/Controller/ControllerMemory.h"
 #include "Runtime/Animation/Tests/Support/GateAnimatorFixture.h"
+#include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -114,4 +115,36 @@ TEST_F(GateAnimatorTest, APlaybackFrameEvaluatesTheRemainingTimeOnceFromTheResto
     const float held = BarHeight(*gate);
     Frame(kRecordingFrame / 4);
     EXPECT_EQ(BarHeight(*gate), held);
+}
+
+TEST_F(GateAnimatorTest, AnUnboundAnimatorDoesNotRecordAndARecordedMemoryThatNoLongerFitsLeavesPlaybackAtZero)
+{
+    Animator* gate = LoadGateAnimator();
+    ASSERT_NE(gate, nullptr);
+    gate->ClearBindings();
+    gate->StartRecording(0);
+    EXPECT_EQ(gate->GetRecorderMode(), kRecorderOff);
+    ASSERT_TRUE(gate->EnsureInitialized());
+
+    gate->StartRecording(0);
+    for (int frame = 0; frame < 3; ++frame)
+        Frame(kRecordingFrame);
+    gate->StopRecording();
+    gate->StartPlayback();
+    const AnimatorRecorder& recorder = gate->GetRecorder();
+    ASSERT_EQ(recorder.GetFrameCount(), 3u);
+    const RecordedFrame& damaged = *recorder.FrameAt(1);
+    ASSERT_NE(damaged.controllerMemory, nullptr);
+    damaged.controllerMemory->m_LayerCount += 1;
+    {
+        ReportCapture capture;
+        gate->SetPlaybackTimeChecked(damaged.time + 0.01f);
+        EXPECT_TRUE(capture.Contains("A recorded controller memory block is refused (m_LayerCount)"));
+    }
+    EXPECT_EQ(gate->GetPlaybackTime(), 0.0f);
+    EXPECT_EQ(gate->GetPlaybackDeltaTime(), 0.0f);
+    // The frames that fit still restore.
+    const float last = recorder.FrameAt(2)->time;
+    gate->SetPlaybackTimeChecked(last);
+    EXPECT_EQ(gate->GetPlaybackTime(), last);
 }
