@@ -8,6 +8,7 @@
 // workers and with one; and the peer comparison's (../shared/peers/animation): 1,000 and 100 Animators of one
 // animated child, with the player's workers. The frame of the first case also runs with event firing off, against
 // which the frame with firing on (its clip has no events) must cost nothing more.
+#include "BakedAnimatorAssets.h"
 #include "BenchHierarchy.h"
 #include "BenchTimings.h"
 #include "ObjectModelBenchScope.h"
@@ -24,9 +25,6 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/TimeManager.h"
-#include "Tools/DataWriter/AnimationDescription.h"
-#include "Tools/DataWriter/ControllerDescription.h"
-#include "Tools/DataWriter/JsonDocument.h"
 
 #include <algorithm>
 #include <array>
@@ -268,29 +266,9 @@ public:
 private:
     bool BakeAssets()
     {
-        rapidjson::Document clipDescription;
-        rapidjson::Document controllerDescription;
-        std::string error;
-        m_Clip = Produce<AnimationClip>();
-        m_Clip->SetName("Bob");
-        if (!ParseDescriptionJson(ClipDescription(boneCount), clipDescription, error) ||
-            !DescribeClipAnimation(clipDescription, *m_Clip, "animation.", error)) {
-            std::fprintf(stderr, "clip: %s\n", error.c_str());
-            return false;
-        }
-        m_Clip->AwakeAfterLoad(0);
-        auto* controller = Produce<AnimatorController>();
-        controller->SetName("BobController");
-        const int clipID = m_Clip->GetInstanceID();
-        const auto clips = [clipID](int64_t pathID) { return pathID == 1 ? clipID : 0; };
-        if (!ParseDescriptionJson(kControllerDescription, controllerDescription, error) ||
-            !DescribeController(controllerDescription, *controller, clips, "controller.", error)) {
-            std::fprintf(stderr, "controller: %s\n", error.c_str());
-            return false;
-        }
-        controller->AwakeAfterLoad(0);
-        m_Controller = controller;
-        return true;
+        m_Controller = BakeClipAndController(ClipDescription(boneCount), kControllerDescription, "Bob", "BobController",
+                                             &m_Clip);
+        return m_Controller != nullptr;
     }
 
     ObjectModelBenchScope m_Objects;

@@ -4,6 +4,7 @@
 // allocator, each into a ring of the same size whose oldest copies are freed. Both sides count the bytes they
 // copied, which must agree. The Animators play a one-state controller over a clip with one position curve, baked
 // by the data writer from their descriptions.
+#include "BakedAnimatorAssets.h"
 #include "BenchHierarchy.h"
 #include "BenchTimings.h"
 #include "ObjectModelBenchScope.h"
@@ -23,9 +24,6 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/TimeManager.h"
-#include "Tools/DataWriter/AnimationDescription.h"
-#include "Tools/DataWriter/ControllerDescription.h"
-#include "Tools/DataWriter/JsonDocument.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -127,29 +125,8 @@ public:
 private:
     bool BakeAssets()
     {
-        rapidjson::Document clipDescription;
-        rapidjson::Document controllerDescription;
-        std::string error;
-        auto* clip = Produce<AnimationClip>();
-        clip->SetName("Lift");
-        if (!ParseDescriptionJson(kClipDescription, clipDescription, error) ||
-            !DescribeClipAnimation(clipDescription, *clip, "animation.", error)) {
-            std::fprintf(stderr, "clip: %s\n", error.c_str());
-            return false;
-        }
-        clip->AwakeAfterLoad(0);
-        auto* controller = Produce<AnimatorController>();
-        controller->SetName("LiftController");
-        const int clipID = clip->GetInstanceID();
-        const auto clips = [clipID](int64_t pathID) { return pathID == 1 ? clipID : 0; };
-        if (!ParseDescriptionJson(kControllerDescription, controllerDescription, error) ||
-            !DescribeController(controllerDescription, *controller, clips, "controller.", error)) {
-            std::fprintf(stderr, "controller: %s\n", error.c_str());
-            return false;
-        }
-        controller->AwakeAfterLoad(0);
-        m_Controller = controller;
-        return true;
+        m_Controller = BakeClipAndController(kClipDescription, kControllerDescription, "Lift", "LiftController");
+        return m_Controller != nullptr;
     }
 
     ObjectModelBenchScope m_Objects;
