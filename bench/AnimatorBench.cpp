@@ -8,7 +8,7 @@
 // workers and with one; and the peer comparison's (../shared/peers/animation): 1,000 and 100 Animators of one
 // animated child, with the player's workers. The frame of the first case also runs with event firing off, against
 // which the frame with firing on (its clip has no events) must cost nothing more.
-#include "BakedAnimatorAssets.h"
+#include "AnimatorBenchSupport.h"
 #include "BenchHierarchy.h"
 #include "BenchTimings.h"
 #include "ObjectModelBenchScope.h"
@@ -91,18 +91,6 @@ std::string ClipDescription(uint32_t bones)
 const char* const kControllerDescription = R"({ "layers": [ { "name": "Base Layer",
     "states": [ { "name": "Play", "clip": { "m_FileID": 0, "m_PathID": 1 }, "loop": true } ] } ] })";
 
-void RegisterBenchClasses()
-{
-    RegisterAnimationClasses();
-    RegisterClassCallbacks(TimeManager::kClassID, &TimeManager::RegisterClass, nullptr, nullptr, nullptr);
-}
-
-double g_Now = 0.0;
-double BenchClock()
-{
-    return g_Now;
-}
-
 template <typename T> T* Produce(int label = kMemBaseObject)
 {
     return static_cast<T*>(ProduceObject(T::kClassID, 0, label, ObjectCreationMode::Default));
@@ -138,15 +126,8 @@ class AnimatorScene
 {
 public:
     AnimatorScene(int workers, size_t animators, uint32_t bonesEach)
-        : animatorCount(animators), boneCount(std::min(bonesEach, kMaxBones)), m_Objects(&RegisterBenchClasses),
-          m_Jobs(true, workers)
+        : animatorCount(animators), boneCount(std::min(bonesEach, kMaxBones)), m_World(workers)
     {
-        g_Now = 0.0;
-        TimeManager::SetClock(&BenchClock);
-        m_Time = Produce<TimeManager>();
-        m_Time->Reset();
-        ManagerContext::Get().SetManager(ManagerContext::kTimeManager, m_Time);
-        CreateDirectorManager();
         if (!BakeAssets())
             return;
         for (size_t index = 0; index < animatorCount; ++index) {
@@ -160,15 +141,6 @@ public:
             }
             root->SendPendingChanges();
         }
-    }
-
-    ~AnimatorScene()
-    {
-        ObjectModelBenchScope::DeleteAll();
-        DirectorManager::Get()->UpdatePhase(2);
-        DestroyDirectorManager();
-        ManagerContext::Get().SetManager(ManagerContext::kTimeManager, nullptr);
-        TimeManager::SetClock(nullptr);
     }
 
     // Every hierarchy gets its Animator on the baked controller.
@@ -200,15 +172,7 @@ public:
     }
 
     // A frame as the player loop runs the Animators: the clock moves, the time updates, phases 3 and 4.
-    void AnimatorFrame()
-    {
-        g_Now += kFrame;
-        m_Time->Update();
-        DirectorManager* director = DirectorManager::Get();
-        director->UpdateFrameTime();
-        director->UpdatePhase(3);
-        director->UpdatePhase(4);
-    }
+    void AnimatorFrame() { m_World.AnimatorFrame(kFrame); }
 
     // Every bone of every hierarchy has left its rest pose for a pose on its curves.
     bool EveryBoneAnimated() const
@@ -271,9 +235,7 @@ private:
         return m_Controller != nullptr;
     }
 
-    ObjectModelBenchScope m_Objects;
-    PlayerJobSystemScope m_Jobs;
-    TimeManager* m_Time = nullptr;
+    AnimatorBenchWorld m_World;
     AnimationClip* m_Clip = nullptr;
     AnimatorController* m_Controller = nullptr;
 };

@@ -4,7 +4,7 @@
 // allocator, each into a ring of the same size whose oldest copies are freed. Both sides count the bytes they
 // copied, which must agree. The Animators play a one-state controller over a clip with one position curve, baked
 // by the data writer from their descriptions.
-#include "BakedAnimatorAssets.h"
+#include "AnimatorBenchSupport.h"
 #include "BenchHierarchy.h"
 #include "BenchTimings.h"
 #include "ObjectModelBenchScope.h"
@@ -41,36 +41,17 @@ const char* const kControllerDescription = R"({ "parameters": [ { "name": "Speed
     "layers": [ { "name": "Base Layer",
     "states": [ { "name": "Play", "clip": { "m_FileID": 0, "m_PathID": 1 }, "loop": true } ] } ] })";
 
-void RegisterBenchClasses()
-{
-    RegisterAnimationClasses();
-    RegisterClassCallbacks(TimeManager::kClassID, &TimeManager::RegisterClass, nullptr, nullptr, nullptr);
-}
-
-double g_Now = 0.0;
-double BenchClock()
-{
-    return g_Now;
-}
-
 template <typename T> T* Produce()
 {
     return static_cast<T*>(ProduceObject(T::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
 }
 
-// The object model, the time manager on the bench clock, the workers, the director and the Animators, played a
-// few frames and recording.
+// The Animators in their world, played a few frames and recording.
 class RecordingScene
 {
 public:
-    RecordingScene() : m_Objects(&RegisterBenchClasses), m_Jobs(true, -1)
+    RecordingScene() : m_World(-1)
     {
-        g_Now = 0.0;
-        TimeManager::SetClock(&BenchClock);
-        m_Time = Produce<TimeManager>();
-        m_Time->Reset();
-        ManagerContext::Get().SetManager(ManagerContext::kTimeManager, m_Time);
-        CreateDirectorManager();
         if (!BakeAssets())
             return;
         for (size_t index = 0; index < kAnimators; ++index) {
@@ -89,24 +70,7 @@ public:
             animator->StartRecording(kRingFrames);
     }
 
-    ~RecordingScene()
-    {
-        ObjectModelBenchScope::DeleteAll();
-        DirectorManager::Get()->UpdatePhase(2);
-        DestroyDirectorManager();
-        ManagerContext::Get().SetManager(ManagerContext::kTimeManager, nullptr);
-        TimeManager::SetClock(nullptr);
-    }
-
-    void Frame()
-    {
-        g_Now += kFrame;
-        m_Time->Update();
-        DirectorManager* director = DirectorManager::Get();
-        director->UpdateFrameTime();
-        director->UpdatePhase(3);
-        director->UpdatePhase(4);
-    }
+    void Frame() { m_World.AnimatorFrame(kFrame); }
 
     // Every Animator records, with its blocks in the form a record copies.
     bool Ready() const
@@ -129,9 +93,7 @@ private:
         return m_Controller != nullptr;
     }
 
-    ObjectModelBenchScope m_Objects;
-    PlayerJobSystemScope m_Jobs;
-    TimeManager* m_Time = nullptr;
+    AnimatorBenchWorld m_World;
     AnimatorController* m_Controller = nullptr;
 };
 
@@ -202,9 +164,9 @@ void BM_DirectCopies(benchmark::State& state)
             size_t outputSize = 0;
             size_t memorySize = 0;
             frame.output = CopyBlob(*animator.GetAvatarSet().output, allocator, outputSize);
-            frame.memory = CopyBlob(const_cast<animation::ControllerMemory&>(
-                                        *animator.GetControllerPlayable()->GetControllerMemory()),
-                                    allocator, memorySize);
+            frame.memory = CopyBlob(
+                const_cast<animation::ControllerMemory&>(*animator.GetControllerPlayable()->GetControllerMemory()),
+                allocator, memorySize);
             copied += frame.output && frame.memory ? outputSize + memorySize : 0;
         }
         bytes += copied;
