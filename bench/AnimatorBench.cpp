@@ -230,8 +230,8 @@ public:
 private:
     bool BakeAssets()
     {
-        m_Controller = BakeClipAndController(ClipDescription(boneCount), kControllerDescription, "Bob", "BobController",
-                                             &m_Clip);
+        m_Controller =
+            BakeClipAndController(ClipDescription(boneCount), kControllerDescription, "Bob", "BobController", &m_Clip);
         return m_Controller != nullptr;
     }
 
