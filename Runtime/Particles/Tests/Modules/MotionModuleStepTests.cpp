@@ -3,6 +3,7 @@
 #include "Runtime/Foundation/Math/Quaternionf.h"
 #include "Runtime/Particles/Modules/AxisCurves.h"
 #include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/Tests/Support/MotionModuleCurves.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,8 @@
 #include <vector>
 
 namespace motionmodulesteptests {
+using motionmodulecurves::SetKeys;
+using motionmodulecurves::SetScalar;
 
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
@@ -25,32 +28,6 @@ void ExpectNear(const Vector3f& expected, const Vector3f& actual, float toleranc
 bool SameBits(const Vector3f& a, const Vector3f& b)
 {
     return std::memcmp(&a, &b, sizeof(Vector3f)) == 0;
-}
-
-// A curve through the given values at evenly spaced times from 0 to 1 (flat tangents).
-void SetKeys(MinMaxCurve& curve, std::vector<float> values, MinMaxCurveState state, float scalar = 1.0f,
-             std::vector<float> lower = {})
-{
-    auto keys = [](const std::vector<float>& v) {
-        std::vector<Keyframe<float>> k;
-        for (size_t i = 0; i < v.size(); ++i)
-            k.emplace_back(v.size() == 1 ? 0.0f : float(i) / float(v.size() - 1), v[i]);
-        return k;
-    };
-    const std::vector<Keyframe<float>> high = keys(values);
-    const std::vector<Keyframe<float>> low = keys(lower.empty() ? values : lower);
-    curve.maxCurve.AssignKeys(high.data(), high.data() + high.size());
-    curve.minCurve.AssignKeys(low.data(), low.data() + low.size());
-    curve.maxCurve.InvalidateCache();
-    curve.minCurve.InvalidateCache();
-    curve.scalar = scalar;
-    curve.minMaxState = state;
-    curve.RebuildCubicForm();
-}
-
-void SetScalar(MinMaxCurve& curve, float value)
-{
-    SetKeys(curve, {1.0f, 1.0f}, MinMaxCurveState::ScalarValue, value);
 }
 
 // A turn about the vertical axis, placed away from the origin so that any translation applied would show.
