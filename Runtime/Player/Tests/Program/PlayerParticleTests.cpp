@@ -52,7 +52,8 @@ protected:
         }
         char* end = nullptr;
         const double speed = std::strtod(result.output.c_str() + at + line.size(), &end);
-        EXPECT_EQ(result.output.compare(end - result.output.c_str(), 19, " m/s (limit 4.00)\n"), 0) << result.output;
+        const std::string rest = " m/s (limit 4.00)\n";
+        EXPECT_EQ(result.output.compare(end - result.output.c_str(), rest.size(), rest), 0) << result.output;
         return speed;
     }
 };
