@@ -51,7 +51,7 @@ inline bool SprayRenewed(const ParticleArrays& p, uint64_t seedsBefore)
 }
 
 // The spray's motion modules for the benchmark with them on: a velocity of three cubic curves (none random, so
-// each takes its max form), a constant force and a magnitude limit of 4 pulled half back per 1/30 s.
+// each takes its max form), a constant force and a hard magnitude limit of 4.
 constexpr float kSpeedLimit = 4.0f;
 inline void SetMotionCurve(MinMaxCurve& curve, MinMaxCurveState state, float scalar, float from, float to)
 {
@@ -77,7 +77,7 @@ inline void EnableSprayMotion(ParticleSystem& system)
     ClampVelocityModule& clamp = system.GetClampVelocityModule();
     clamp.enabled = true;
     SetMotionCurve(clamp.magnitude, MinMaxCurveState::ScalarValue, kSpeedLimit, 1.0f, 1.0f);
-    clamp.dampen = 0.5f;
+    clamp.dampen = 1.0f;
 }
 
 // The sum of every position and velocity component, and the fastest total speed: what a frame's motion leaves.
