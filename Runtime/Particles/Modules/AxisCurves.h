@@ -101,6 +101,15 @@ inline ClosedFormAge ClosedFormAgeOf(const ParticleArrays& particles, uint32_t i
     return ClosedFormAge{particles.lifetimePercent[index] * 0.01f, lifetime};
 }
 
+// SelectModuleSpaceMatrix for a module of the system whose settings and runtime state are given (a template, as
+// those types are only declared where the modules are).
+template <typename Settings, typename State>
+bool SelectSystemModuleSpace(const Settings& settings, const State& state, bool moduleInWorldSpace, Matrix4x4f& into)
+{
+    return SelectModuleSpaceMatrix(!settings.moveWithTransform, moduleInWorldSpace, state.localToWorld,
+                                   state.worldToLocal, into);
+}
+
 // The rotation and scale part of m only: velocities and displacements carry no translation.
 inline Matrix4x4f WithoutTranslation(Matrix4x4f m)
 {

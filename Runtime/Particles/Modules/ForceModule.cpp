@@ -22,8 +22,8 @@ void ApplyIntegrated(const Form (&maxOnce)[3], const Form (&minOnce)[3], const F
         Vector3f velocity;
         Vector3f displacement;
         for (int axis = 0; axis < 3; ++axis) {
-            velocity[axis] = (1.0f - r[axis]) * minOnce[axis].IntegralAt(life.age) +
-                             r[axis] * maxOnce[axis].IntegralAt(life.age);
+            velocity[axis] =
+                (1.0f - r[axis]) * minOnce[axis].IntegralAt(life.age) + r[axis] * maxOnce[axis].IntegralAt(life.age);
             displacement[axis] = (1.0f - r[axis]) * minTwice[axis].DoubleIntegralAt(life.age) +
                                  r[axis] * maxTwice[axis].DoubleIntegralAt(life.age);
         }
@@ -47,8 +47,7 @@ void ForceModule::Update(const ParticleSystemSettings& settings, const ParticleR
     if (first >= end)
         return;
     Matrix4x4f into;
-    const bool transform =
-        SelectModuleSpaceMatrix(!settings.moveWithTransform, inWorldSpace, state.localToWorld, state.worldToLocal, into);
+    const bool transform = SelectSystemModuleSpace(settings, state, inWorldSpace, into);
     Vector3f* velocity = particles.velocity.data();
     if (randomizePerFrame) {
         for (uint32_t i = first; i < end; ++i) {
@@ -83,8 +82,7 @@ void ForceModule::ApplySinceBirth(const ParticleSystemSettings& settings, const 
                                   ParticleArrays& particles)
 {
     Matrix4x4f into;
-    const bool transform =
-        SelectModuleSpaceMatrix(!settings.moveWithTransform, inWorldSpace, state.localToWorld, state.worldToLocal, into);
+    const bool transform = SelectSystemModuleSpace(settings, state, inWorldSpace, into);
     const MinMaxCurve* curves[3] = {&x, &y, &z};
     if (x.hasCubicForm && y.hasCubicForm && z.hasCubicForm) {
         TwoSegmentCubic maxOnce[3], minOnce[3], maxTwice[3], minTwice[3];
@@ -112,7 +110,8 @@ MinMaxBounds ForceModule::DisplacementBounds(const Matrix4x4f& matrix, float lif
     const FloatRange rx = x.DoubleIntegralRange();
     const FloatRange ry = y.DoubleIntegralRange();
     const FloatRange rz = z.DoubleIntegralRange();
-    const MinMaxBounds box(Vector3f(rx.min * lifetime * lifetime, ry.min * lifetime * lifetime, rz.min * lifetime * lifetime),
-                           Vector3f(rx.max * lifetime * lifetime, ry.max * lifetime * lifetime, rz.max * lifetime * lifetime));
+    const MinMaxBounds box(
+        Vector3f(rx.min * lifetime * lifetime, ry.min * lifetime * lifetime, rz.min * lifetime * lifetime),
+        Vector3f(rx.max * lifetime * lifetime, ry.max * lifetime * lifetime, rz.max * lifetime * lifetime));
     return inWorldSpace ? TransformMinMaxAABB(box, WithoutTranslation(matrix)) : box;
 }

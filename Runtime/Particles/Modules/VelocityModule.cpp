@@ -45,8 +45,7 @@ void VelocityModule::Step(const ParticleSystemSettings& settings, const Particle
     if (first >= end)
         return;
     Matrix4x4f into;
-    const bool transform =
-        SelectModuleSpaceMatrix(!settings.moveWithTransform, inWorldSpace, state.localToWorld, state.worldToLocal, into);
+    const bool transform = SelectSystemModuleSpace(settings, state, inWorldSpace, into);
     const AxisCurvePath path = ChooseAxisCurvePath(x, y, z);
     Vector3f* animated = particles.animatedVelocity.data();
     const auto add = [animated, first, end](uint32_t i, const Vector3f& value) {
@@ -68,8 +67,7 @@ void VelocityModule::ApplyProcedural(const ParticleSystemSettings& settings, con
                                      ParticleArrays& particles)
 {
     Matrix4x4f into;
-    const bool transform =
-        SelectModuleSpaceMatrix(!settings.moveWithTransform, inWorldSpace, state.localToWorld, state.worldToLocal, into);
+    const bool transform = SelectSystemModuleSpace(settings, state, inWorldSpace, into);
     MinMaxCurve* curves[3] = {&x, &y, &z};
     if (x.hasCubicForm && y.hasCubicForm && z.hasCubicForm) {
         TwoSegmentCubic max[3], min[3];

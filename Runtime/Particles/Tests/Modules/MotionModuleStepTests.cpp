@@ -91,7 +91,8 @@ TEST_F(MotionModuleStep, TheMagnitudeLimitPullsTheExcessBackAtAFrameRateFreePace
          Vector3f(0, 3.9f, 5.2f)},
         {"a quarter left after 2/30 s", 5.0f, 0.5f, 2.0f / 30.0f, Vector3f(8, 0, 0), Vector3f(0, 0, 0),
          Vector3f(5.75f, 0, 0)},
-        {"the animated part is not written", 4.0f, 1.0f, 0.02f, Vector3f(5, 0, 0), Vector3f(3, 0, 0), Vector3f(1, 0, 0)},
+        {"the animated part is not written", 4.0f, 1.0f, 0.02f, Vector3f(5, 0, 0), Vector3f(3, 0, 0),
+         Vector3f(1, 0, 0)},
         {"a step of 0 pulls nothing", 5.0f, 1.0f, 0.0f, Vector3f(8, 0, 0), Vector3f(0, 0, 0), Vector3f(8, 0, 0)},
         {"no dampen pulls nothing", 5.0f, 0.0f, 0.02f, Vector3f(8, 0, 0), Vector3f(0, 0, 0), Vector3f(8, 0, 0)},
     };
@@ -112,7 +113,8 @@ TEST_F(MotionModuleStep, ClampLeavesSlowParticlesExactlyAndStopsAlmostResting)
     ClampVelocityModule clamp;
     SetScalar(clamp.magnitude, 5.0f);
     const Vector3f slow(0.3f, 2.4f, -3.2f); // speed about 4
-    AddParticles({slow, Vector3f(0, 0, 0), Vector3f(kNaN, 1, 2), Vector3f(std::numeric_limits<float>::infinity(), 0, 0)});
+    AddParticles(
+        {slow, Vector3f(0, 0, 0), Vector3f(kNaN, 1, 2), Vector3f(std::numeric_limits<float>::infinity(), 0, 0)});
     particles.animatedVelocity[1] = Vector3f(0, 0, 0.000001f);
     particles.animatedVelocity[2] = Vector3f(1, 1, 1);
     const Vector3f nan = particles.velocity[2];

@@ -1,5 +1,5 @@
-#include "Runtime/Particles/Tests/Support/ParticleUpdateFixture.h"
 #include "Runtime/Particles/Tests/Support/MotionModuleCurves.h"
+#include "Runtime/Particles/Tests/Support/ParticleUpdateFixture.h"
 
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
