@@ -98,6 +98,17 @@ void BM_PlainLoop(benchmark::State& state)
     state.counters["particles"] = static_cast<double>(p.GetParticleCount());
 }
 
+// After the timed frames of the spray with its motion modules: renewed, moved, and held to its speed limit.
+void CheckMotion(benchmark::State& state, const ParticleArrays& p, uint64_t seeds, double before)
+{
+    const MotionChecksum after = ChecksumMotion(p);
+    CheckWork(state,
+              SprayRenewed(p, seeds) && std::isfinite(after.sum) && after.sum != before &&
+                  after.fastest <= kSpeedLimit + 0.001f && after.fastest > kSpeedLimit - 1.0f,
+              "the frames renewed the spray and held it to its speed limit");
+    state.counters["particles"] = static_cast<double>(p.GetParticleCount());
+}
+
 // The spray with the velocity, force and speed-limit modules on, through the manager's two halves.
 void BM_ManagerFrameWithMotion(benchmark::State& state)
 {
@@ -107,12 +118,7 @@ void BM_ManagerFrameWithMotion(benchmark::State& state)
     const double before = ChecksumMotion(p).sum;
     for (auto _ : state)
         scene.RunFrame();
-    const MotionChecksum after = ChecksumMotion(p);
-    CheckWork(state,
-              SprayRenewed(p, seeds) && std::isfinite(after.sum) && after.sum != before &&
-                  after.fastest <= kSpeedLimit + 0.001f && after.fastest > kSpeedLimit - 1.0f,
-              "the frames renewed the spray and held it to its speed limit");
-    state.counters["particles"] = static_cast<double>(p.GetParticleCount());
+    CheckMotion(state, p, seeds, before);
 }
 
 // The plain frame with the three motion passes written plainly in their order, over the system's own arrays.
@@ -128,12 +134,7 @@ void BM_PlainLoopWithMotion(benchmark::State& state)
         spray.Run(p, motion);
         benchmark::ClobberMemory();
     }
-    const MotionChecksum after = ChecksumMotion(p);
-    CheckWork(state,
-              SprayRenewed(p, seeds) && std::isfinite(after.sum) && after.sum != before &&
-                  after.fastest <= kSpeedLimit + 0.001f && after.fastest > kSpeedLimit - 1.0f,
-              "the frames renewed the spray and held it to its speed limit");
-    state.counters["particles"] = static_cast<double>(p.GetParticleCount());
+    CheckMotion(state, p, seeds, before);
 }
 
 BENCHMARK(BM_ManagerFrame)->Name("ParticleFrame/Manager")->Unit(benchmark::kMicrosecond);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Foundation/Math/AABB.h"
 #include "Runtime/Foundation/Math/Matrix4x4f.h"
 #include "Runtime/Foundation/Math/Vector3f.h"
 #include "Runtime/Particles/MinMaxCurve.h"
@@ -86,6 +87,25 @@ void EvaluateAxisCurves(AxisCurvePath path, MinMaxCurve& x, MinMaxCurve& y, MinM
     }
 }
 
+// target[i] += (the curves' value, carried by into when transform is set) x scale for particles [first, end): the
+// velocity module's step onto the animated velocity (scale 1), the force's onto the velocity (scale the step). On
+// the scalars path the value is carried and scaled once.
+inline void AddAxisCurves(AxisCurvePath path, MinMaxCurve& x, MinMaxCurve& y, MinMaxCurve& z,
+                          const ParticleArrays& particles, uint32_t first, uint32_t end, uint32_t seedOffset,
+                          bool transform, const Matrix4x4f& into, float scale, Vector3f* target)
+{
+    const auto add = [&](uint32_t i, const Vector3f& value) {
+        const Vector3f change = (transform ? into.MultiplyVector3(value) : value) * scale;
+        if (i != end) {
+            target[i] += change;
+            return;
+        }
+        for (uint32_t n = first; n < end; ++n)
+            target[n] += change;
+    };
+    EvaluateAxisCurves(path, x, y, z, particles, first, end, seedOffset, add);
+}
+
 // The normalized age and start lifetime a closed-form evaluation integrates over. A lifetime that is not finite
 // (an infinite one is stored as an inverse of 0) counts as age 0, so no infinity is multiplied by 0.
 struct ClosedFormAge
@@ -117,4 +137,32 @@ inline Matrix4x4f WithoutTranslation(Matrix4x4f m)
     m[13] = 0.0f;
     m[14] = 0.0f;
     return m;
+}
+
+// Adds a closed form's displacement to particle i's position and its velocity change to target[i], both carried by
+// into when transform is set.
+inline void AddClosedForm(ParticleArrays& particles, uint32_t i, Vector3f* target, Vector3f displacement,
+                          Vector3f velocity, bool transform, const Matrix4x4f& into)
+{
+    if (transform) {
+        displacement = into.MultiplyVector3(displacement);
+        velocity = into.MultiplyVector3(velocity);
+    }
+    particles.position[i] += displacement;
+    target[i] += velocity;
+}
+
+// The box of per-axis ranges each multiplied by time `power` times (each product rounded to float); a world-space
+// module's box is carried by matrix with its translation cleared.
+inline MinMaxBounds AxisRangeBox(FloatRange x, FloatRange y, FloatRange z, float time, int power, bool inWorldSpace,
+                                 const Matrix4x4f& matrix)
+{
+    Vector3f lo(x.min, y.min, z.min);
+    Vector3f hi(x.max, y.max, z.max);
+    for (int n = 0; n < power; ++n) {
+        lo *= time;
+        hi *= time;
+    }
+    const MinMaxBounds box(lo, hi);
+    return inWorldSpace ? TransformMinMaxAABB(box, WithoutTranslation(matrix)) : box;
 }

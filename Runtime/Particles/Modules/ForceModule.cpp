@@ -30,12 +30,7 @@ void ApplyIntegrated(const Form (&maxOnce)[3], const Form (&minOnce)[3], const F
         const float squaredLifetime = life.lifetime * life.lifetime;
         velocity *= life.lifetime;
         displacement *= squaredLifetime;
-        if (transform) {
-            velocity = into.MultiplyVector3(velocity);
-            displacement = into.MultiplyVector3(displacement);
-        }
-        particles.position[i] += displacement;
-        particles.velocity[i] += velocity;
+        AddClosedForm(particles, i, particles.velocity.data(), displacement, velocity, transform, into);
     }
 }
 } // namespace
@@ -61,21 +56,8 @@ void ForceModule::Update(const ParticleSystemSettings& settings, const ParticleR
         }
         return;
     }
-    const auto add = [velocity, first, end, deltaTime](uint32_t i, const Vector3f& force) {
-        if (i != end) {
-            velocity[i] += force * deltaTime;
-            return;
-        }
-        const Vector3f change = force * deltaTime;
-        for (uint32_t n = first; n < end; ++n)
-            velocity[n] += change;
-    };
-    const AxisCurvePath path = ChooseAxisCurvePath(x, y, z);
-    if (transform)
-        EvaluateAxisCurves(path, x, y, z, particles, first, end, kForceSeedOffset,
-                           [&add, &into](uint32_t i, const Vector3f& force) { add(i, into.MultiplyVector3(force)); });
-    else
-        EvaluateAxisCurves(path, x, y, z, particles, first, end, kForceSeedOffset, add);
+    AddAxisCurves(ChooseAxisCurvePath(x, y, z), x, y, z, particles, first, end, kForceSeedOffset, transform, into,
+                  deltaTime, velocity);
 }
 
 void ForceModule::ApplySinceBirth(const ParticleSystemSettings& settings, const ParticleRuntimeState& state,
@@ -107,11 +89,6 @@ void ForceModule::ApplySinceBirth(const ParticleSystemSettings& settings, const 
 
 MinMaxBounds ForceModule::DisplacementBounds(const Matrix4x4f& matrix, float lifetime) const
 {
-    const FloatRange rx = x.DoubleIntegralRange();
-    const FloatRange ry = y.DoubleIntegralRange();
-    const FloatRange rz = z.DoubleIntegralRange();
-    const MinMaxBounds box(
-        Vector3f(rx.min * lifetime * lifetime, ry.min * lifetime * lifetime, rz.min * lifetime * lifetime),
-        Vector3f(rx.max * lifetime * lifetime, ry.max * lifetime * lifetime, rz.max * lifetime * lifetime));
-    return inWorldSpace ? TransformMinMaxAABB(box, WithoutTranslation(matrix)) : box;
+    return AxisRangeBox(x.DoubleIntegralRange(), y.DoubleIntegralRange(), z.DoubleIntegralRange(), lifetime, 2,
+                        inWorldSpace, matrix);
 }

@@ -28,12 +28,7 @@ void ApplyIntegrated(VelocityModule& module, const Form (&max)[3], const Form (&
                 life.lifetime;
             velocity[axis] = curves[axis]->ValueAt(life.age, r[axis]);
         }
-        if (transform) {
-            displacement = into.MultiplyVector3(displacement);
-            velocity = into.MultiplyVector3(velocity);
-        }
-        particles.position[i] += displacement;
-        particles.animatedVelocity[i] += velocity;
+        AddClosedForm(particles, i, particles.animatedVelocity.data(), displacement, velocity, transform, into);
     }
 }
 } // namespace
@@ -46,21 +41,8 @@ void VelocityModule::Step(const ParticleSystemSettings& settings, const Particle
         return;
     Matrix4x4f into;
     const bool transform = SelectSystemModuleSpace(settings, state, inWorldSpace, into);
-    const AxisCurvePath path = ChooseAxisCurvePath(x, y, z);
-    Vector3f* animated = particles.animatedVelocity.data();
-    const auto add = [animated, first, end](uint32_t i, const Vector3f& value) {
-        if (i != end) {
-            animated[i] += value;
-            return;
-        }
-        for (uint32_t n = first; n < end; ++n)
-            animated[n] += value;
-    };
-    if (transform)
-        EvaluateAxisCurves(path, x, y, z, particles, first, end, kVelocitySeedOffset,
-                           [&add, &into](uint32_t i, const Vector3f& value) { add(i, into.MultiplyVector3(value)); });
-    else
-        EvaluateAxisCurves(path, x, y, z, particles, first, end, kVelocitySeedOffset, add);
+    AddAxisCurves(ChooseAxisCurvePath(x, y, z), x, y, z, particles, first, end, kVelocitySeedOffset, transform, into,
+                  1.0f, particles.animatedVelocity.data());
 }
 
 void VelocityModule::ApplyProcedural(const ParticleSystemSettings& settings, const ParticleRuntimeState& state,
@@ -89,10 +71,5 @@ void VelocityModule::ApplyProcedural(const ParticleSystemSettings& settings, con
 
 MinMaxBounds VelocityModule::GetBoundsContribution(const Matrix4x4f& matrix, float time) const
 {
-    const FloatRange rx = x.IntegralRange();
-    const FloatRange ry = y.IntegralRange();
-    const FloatRange rz = z.IntegralRange();
-    const MinMaxBounds box(Vector3f(rx.min * time, ry.min * time, rz.min * time),
-                           Vector3f(rx.max * time, ry.max * time, rz.max * time));
-    return inWorldSpace ? TransformMinMaxAABB(box, WithoutTranslation(matrix)) : box;
+    return AxisRangeBox(x.IntegralRange(), y.IntegralRange(), z.IntegralRange(), time, 1, inWorldSpace, matrix);
 }
