@@ -94,6 +94,10 @@ void ApplyClosedForms(ParticleSystem& system)
     state.proceduralCapable = system.ComputeProceduralCapable();
     state.modifiedSincePlay = false;
     system.UpdateBounds();
+    // The shape's checks below place particles with birth steps of no time: a stored velocity of any size times
+    // that step would leave positions that say nothing about the shape.
+    system.GetVelocityModule().enabled = false;
+    system.GetForceModule().enabled = false;
 }
 
 // Whatever the stored rates, bursts, lifetimes and speeds, and with the motion modules on whatever their stored

@@ -36,6 +36,9 @@ void ClampVelocityModule::Update(const ParticleSystemSettings& settings, const P
     // Normalized to 1/30 s so that the pull does not depend on the frame rate; a step of 0 pulls nothing.
     const float kept = std::pow(1.0f - dampen, 30.0f * deltaTime);
     const float dampenFactor = 1.0f - kept;
+    // No dampen or no time: nothing changes, not even a resting particle's velocity.
+    if (!(dampenFactor > 0.0f))
+        return;
     Vector3f* velocity = particles.velocity.data();
     const Vector3f* animated = particles.animatedVelocity.data();
 

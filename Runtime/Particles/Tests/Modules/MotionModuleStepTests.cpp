@@ -119,6 +119,9 @@ TEST_F(MotionModuleStep, ClampLeavesSlowParticlesExactlyAndStopsAlmostResting)
     particles.animatedVelocity[2] = Vector3f(1, 1, 1);
     const Vector3f nan = particles.velocity[2];
     const Vector3f infinite = particles.velocity[3];
+    // A step of 0 changes nothing, not even the resting particle.
+    clamp.Update(settings, state, particles, 0, 4, 0.0f);
+    EXPECT_TRUE(SameBits(Vector3f(0, 0, 0), particles.velocity[1]));
     clamp.Update(settings, state, particles, 0, 4, 0.02f);
     EXPECT_TRUE(SameBits(slow, particles.velocity[0]));
     // Too slow for a direction: the total ends exactly at rest.
