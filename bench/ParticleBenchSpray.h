@@ -50,8 +50,9 @@ inline bool SprayRenewed(const ParticleArrays& p, uint64_t seedsBefore)
     return count > uint32_t(kRate * kLifetime) / 2 && count <= kMaxParticles && SeedSum(p) != seedsBefore;
 }
 
-// The spray's motion modules for the benchmark with them on: a velocity of three cubic curves (none random, so
-// each takes its max form), a constant force and a hard magnitude limit of 4.
+// The spray's motion modules for the benchmark with them on: a velocity of three cubic curves, each random between
+// its curve and 0 (so each particle blends the two forms by its seeded factors), a constant force and a hard
+// magnitude limit of 4.
 constexpr float kSpeedLimit = 4.0f;
 inline void SetMotionCurve(MinMaxCurve& curve, MinMaxCurveState state, float scalar, float from, float to)
 {
@@ -66,9 +67,9 @@ inline void EnableSprayMotion(ParticleSystem& system)
 {
     VelocityModule& velocity = system.GetVelocityModule();
     velocity.enabled = true;
-    SetMotionCurve(velocity.x, MinMaxCurveState::ScaledCurve, 2.0f, 0.0f, 1.0f);
-    SetMotionCurve(velocity.y, MinMaxCurveState::ScalarValue, 0.5f, 1.0f, 1.0f);
-    SetMotionCurve(velocity.z, MinMaxCurveState::ScaledCurve, 1.0f, 1.0f, -1.0f);
+    SetMotionCurve(velocity.x, MinMaxCurveState::RandomBetweenCurves, 2.0f, 0.0f, 1.0f);
+    SetMotionCurve(velocity.y, MinMaxCurveState::RandomBetweenCurves, 0.5f, 1.0f, 1.0f);
+    SetMotionCurve(velocity.z, MinMaxCurveState::RandomBetweenCurves, 1.0f, 1.0f, -1.0f);
     ForceModule& force = system.GetForceModule();
     force.enabled = true;
     SetMotionCurve(force.x, MinMaxCurveState::ScalarValue, 1.0f, 1.0f, 1.0f);
@@ -98,8 +99,8 @@ inline MotionChecksum ChecksumMotion(const ParticleArrays& p)
 }
 
 // The three motion passes written plainly for one particle, in their order and on the paths the spray's curves
-// choose: the velocity's max cubic forms onto the animated velocity, the constant force onto the velocity, the
-// magnitude limit over both.
+// choose: the velocity's cubic forms blended by the particle's seeded factors onto the animated velocity, the
+// constant force onto the velocity, the magnitude limit over both.
 class PlainSprayMotion
 {
 public:
@@ -116,8 +117,11 @@ public:
     void operator()(ParticleArrays& p, uint32_t i) const
     {
         const float age = p.lifetimePercent[i] * 0.01f;
-        p.animatedVelocity[i] += Vector3f(m_Velocity.x.maxCubic.ValueAt(age), m_Velocity.y.maxCubic.ValueAt(age),
-                                          m_Velocity.z.maxCubic.ValueAt(age));
+        const Vector3f r = SeededRandomVector3(p.randomSeed[i] - 0x1F0427CCu);
+        p.animatedVelocity[i] +=
+            Vector3f((1.0f - r.x) * m_Velocity.x.minCubic.ValueAt(age) + r.x * m_Velocity.x.maxCubic.ValueAt(age),
+                     (1.0f - r.y) * m_Velocity.y.minCubic.ValueAt(age) + r.y * m_Velocity.y.maxCubic.ValueAt(age),
+                     (1.0f - r.z) * m_Velocity.z.minCubic.ValueAt(age) + r.z * m_Velocity.z.maxCubic.ValueAt(age));
         p.velocity[i] += m_ForceStep;
         const Vector3f total = p.velocity[i] + p.animatedVelocity[i];
         const float speed = Magnitude(total);
