@@ -1,6 +1,7 @@
 // One particle system of 10,000 live particles (rate 10,000 per second, lifetime 1 s, gravity) stepped per frame
 // of 0.02 s through the manager's two halves, against a plain loop doing the same arithmetic over the same
-// arrays: gravity, integration, ageing with removal, and the replacement emission's start values.
+// arrays: gravity, integration, ageing with removal, and the replacement emission's start values. A second pair
+// does the same with the velocity, force and speed-limit modules on.
 #include "bench/BenchTimings.h"
 #include "bench/ObjectModelBenchScope.h"
 #include "bench/ParticleBenchSpray.h"
@@ -14,6 +15,7 @@
 #include "Runtime/Particles/ParticleSystemManager.h"
 #include "Runtime/Player/TimeManager.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -35,7 +37,7 @@ template <typename T> T* Produce()
 class ParticleScene
 {
 public:
-    ParticleScene() : m_Objects(&RegisterBenchClasses)
+    explicit ParticleScene(bool motion = false) : m_Objects(&RegisterBenchClasses)
     {
         m_Time = Produce<TimeManager>();
         m_Time->Reset();
@@ -43,6 +45,8 @@ public:
         ManagerContext::Get().SetManager(ManagerContext::kTimeManager, m_Time);
         GameObject* gameObject = CreateGameObjectWithComponents("Spray", "Transform", "ParticleSystem", nullptr);
         system = static_cast<ParticleSystem*>(gameObject->FindComponentExactClass(ParticleSystem::kClassID));
+        if (motion)
+            EnableSprayMotion(*system);
         StartSpray(*system);
         for (int frame = 0; frame < kWarmUpFrames; ++frame)
             RunFrame();
@@ -94,8 +98,49 @@ void BM_PlainLoop(benchmark::State& state)
     state.counters["particles"] = static_cast<double>(p.GetParticleCount());
 }
 
+// After the timed frames of the spray with its motion modules: renewed, moved, and held to its speed limit.
+void CheckMotion(benchmark::State& state, const ParticleArrays& p, uint64_t seeds, double before)
+{
+    const MotionChecksum after = ChecksumMotion(p);
+    CheckWork(state,
+              SprayRenewed(p, seeds) && std::isfinite(after.sum) && after.sum != before &&
+                  after.fastest <= kSpeedLimit + 0.001f && after.fastest > kSpeedLimit - 1.0f,
+              "the frames renewed the spray and held it to its speed limit");
+    state.counters["particles"] = static_cast<double>(p.GetParticleCount());
+}
+
+// The spray with the velocity, force and speed-limit modules on, through the manager's two halves.
+void BM_ManagerFrameWithMotion(benchmark::State& state)
+{
+    ParticleScene scene(true);
+    const ParticleArrays& p = *scene.system->GetParticleArrays();
+    const uint64_t seeds = SeedSum(p);
+    const double before = ChecksumMotion(p).sum;
+    for (auto _ : state)
+        scene.RunFrame();
+    CheckMotion(state, p, seeds, before);
+}
+
+// The plain frame with the three motion passes written plainly in their order, over the system's own arrays.
+void BM_PlainLoopWithMotion(benchmark::State& state)
+{
+    ParticleScene scene(true);
+    ParticleArrays& p = *scene.system->GetParticleArrays();
+    PlainSprayFrame spray;
+    const PlainSprayMotion motion(*scene.system);
+    const uint64_t seeds = SeedSum(p);
+    const double before = ChecksumMotion(p).sum;
+    for (auto _ : state) {
+        spray.Run(p, motion);
+        benchmark::ClobberMemory();
+    }
+    CheckMotion(state, p, seeds, before);
+}
+
 BENCHMARK(BM_ManagerFrame)->Name("ParticleFrame/Manager")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainLoop)->Name("ParticleFrame/PlainLoop")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ManagerFrameWithMotion)->Name("ParticleMotionFrame/Manager")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainLoopWithMotion)->Name("ParticleMotionFrame/PlainLoop")->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv)
@@ -104,5 +149,7 @@ int main(int argc, char** argv)
     return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
         std::printf("\nratio manager frame / plain loop, 10,000 live particles = %.2f (target at most 1.5)\n",
                     reporter.Ratio("ParticleFrame/Manager", "ParticleFrame/PlainLoop"));
+        std::printf("ratio with velocity, force and speed limit = %.2f (target at most 1.5)\n",
+                    reporter.Ratio("ParticleMotionFrame/Manager", "ParticleMotionFrame/PlainLoop"));
     });
 }

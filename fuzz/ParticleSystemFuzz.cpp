@@ -7,7 +7,9 @@
 // and placement mode stay in range and every placed particle lies in finite space when its sizes are modest.
 // Then the shape is pointed at a mesh built from the input's first bytes (sub-mesh range, topology, vertices,
 // channels and their forms, index bytes) and places another emission in the stored placement mode: only
-// triangles naming the mesh's vertices are kept, and the placed particles stay finite.
+// triangles naming the mesh's vertices are kept, and the placed particles stay finite. The frames run with the
+// velocity, force and speed-limit modules on as stored; the velocity's and force's closed forms, bound shares and
+// the predicted bounds follow.
 #include "fuzz/FuzzMeshInput.h"
 #include "fuzz/FuzzSupport.h"
 
@@ -75,9 +77,36 @@ void PlaceFromTheStoredShape(ParticleSystem& system)
             Check(std::isfinite(placed.position[i][axis]));
 }
 
-// Whatever the stored rates, bursts, lifetimes and speeds.
+// The velocity's and the force's closed forms over the stepped particles, both modules' bound shares, and the
+// predicted bounds they join (the speed limit, which no prediction covers, turned off for that).
+void ApplyClosedForms(ParticleSystem& system)
+{
+    ParticleArrays& particles = *system.GetParticleArrays();
+    const ParticleSystemSettings& settings = system.GetSettings();
+    ParticleRuntimeState& state = system.GetState();
+    system.GetVelocityModule().ApplyProcedural(settings, state, particles);
+    system.GetForceModule().ApplySinceBirth(settings, state, particles);
+    Check(particles.HasConsistentChannels());
+    const float lifetime = system.GetInitialModule().startLifetime.ValueRange().max;
+    system.GetVelocityModule().GetBoundsContribution(state.worldToLocal, lifetime);
+    system.GetForceModule().DisplacementBounds(state.worldToLocal, lifetime);
+    system.GetClampVelocityModule().enabled = false;
+    state.proceduralCapable = system.ComputeProceduralCapable();
+    state.modifiedSincePlay = false;
+    system.UpdateBounds();
+    // The shape's checks below place particles with birth steps of no time: a stored velocity of any size times
+    // that step would leave positions that say nothing about the shape.
+    system.GetVelocityModule().enabled = false;
+    system.GetForceModule().enabled = false;
+}
+
+// Whatever the stored rates, bursts, lifetimes and speeds, and with the motion modules on whatever their stored
+// curves (states, keys, scalars), spaces, dampen and per-frame draws.
 void StepTenFrames(ParticleSystem& system)
 {
+    system.GetVelocityModule().enabled = true;
+    system.GetForceModule().enabled = true;
+    system.GetClampVelocityModule().enabled = true;
     // Each input stays quick: the storage's own cap is reached by the driver's tests.
     InitialModule& initial = system.GetInitialModule();
     initial.maxNumParticles = std::min(initial.maxNumParticles, kMaxFuzzParticles);
@@ -93,6 +122,7 @@ void StepTenFrames(ParticleSystem& system)
     }
     system.Emit(3);
     Check(system.GetParticleArrays()->GetParticleCount() <= static_cast<uint32_t>(std::max(initial.maxNumParticles, 0)));
+    ApplyClosedForms(system);
     PlaceFromTheStoredShape(system);
     system.GetWorldBounds();
     system.Stop();

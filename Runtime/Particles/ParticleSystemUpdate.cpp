@@ -310,9 +310,21 @@ void ParticleSystem::UpdateModules(ParticleArrays& particles, uint32_t first, ui
 {
     if (first >= end)
         return;
-    // The other simulation modules join here, in their order, as they are built.
+    // In their fixed order; the modules not built yet join at their places.
+    const ParticleSystemSettings& settings = *m_Settings;
+    const ParticleRuntimeState& state = *m_State;
     const bool clearAngularVelocity = m_RotationModule->enabled || m_RotationBySpeedModule->enabled;
-    m_InitialModule->Update(*m_Settings, *m_State, particles, first, end, step, clearAngularVelocity);
+    m_InitialModule->Update(settings, state, particles, first, end, step, clearAngularVelocity);
+    // The rotation module's step goes here.
+    if (m_VelocityModule->enabled)
+        m_VelocityModule->Step(settings, state, particles, first, end);
+    // The inherited velocity's step goes here.
+    if (m_ForceModule->enabled)
+        m_ForceModule->Update(settings, state, particles, first, end, step);
+    // The external forces' step goes here.
+    if (m_ClampVelocityModule->enabled)
+        m_ClampVelocityModule->Update(settings, state, particles, first, end, step);
+    // The rotation-by-speed module's step goes here.
 }
 
 void ParticleSystem::Integrate(ParticleArrays& particles, uint32_t first, float step)
@@ -424,7 +436,7 @@ void ParticleSystem::UpdateBounds()
     const bool stretched = drawing && drawing->renderMode == ParticleRendererSettings::kStretched;
     if (state.proceduralCapable && !state.modifiedSincePlay && !stretched) {
         // Predicted from the settings: as far as the fastest particle gets in the longest life from anywhere on
-        // the shape, plus gravity. The velocity and force modules' shares join with those modules.
+        // the shape, plus gravity and what the velocity and force curves can add.
         const float lifetime = initial.startLifetime.ValueRange().max;
         const FloatRange speed = initial.startSpeed.ValueRange();
         take(Vector3f(0.0f, 0.0f, speed.min * lifetime));
@@ -438,6 +450,14 @@ void ParticleSystem::UpdateBounds()
             else
                 lo[axis] += fall[axis];
         }
+        const auto add = [&lo, &hi](const MinMaxBounds& box) {
+            lo += box.m_Min;
+            hi += box.m_Max;
+        };
+        if (m_VelocityModule->enabled)
+            add(m_VelocityModule->GetBoundsContribution(state.worldToLocal, lifetime));
+        if (m_ForceModule->enabled)
+            add(m_ForceModule->DisplacementBounds(state.worldToLocal, lifetime));
     } else {
         const ParticleArrays& particles = *m_Particles;
         const uint32_t count = particles.GetParticleCount();

@@ -4,7 +4,8 @@ using OrbelEngine;
 namespace Sample
 {
     // The fountain's spray: says once it has started whether its particle system plays and how long one loop lasts,
-    // adds a splash of 10 particles at once and checks where its cone started them, and after a second of game time tells how many particles are alive. The
+    // adds a splash of 10 particles at once and checks where its cone started them, and after a second of game time tells how many particles are alive
+    // and how fast the fastest moves. The
     // game does not end before that count: a quit asked earlier waits for it, at most 10 seconds.
     public class Spray : MonoBehaviour
     {
@@ -12,6 +13,8 @@ namespace Sample
         const float CountAfterSeconds = 1.0f;
         // The emitter's cone: its base disc's radius (metres).
         const float ConeRadius = 0.05f;
+        // The clamp-velocity module's magnitude, as the scene stores it (metres a second).
+        const float SpeedLimit = 4.0f;
         ParticleSystem m_System;
         float m_Started;
         bool m_Counted;
@@ -49,6 +52,21 @@ namespace Sample
                       " m of the emitter, widest heading " + Crate.Hundredths((float)widest) + " degrees", this);
         }
 
+        // The speed limit holds every particle's total velocity (its velocity plus what the modules animate; the
+        // spray animates none) to SpeedLimit, while gravity would otherwise speed up the oldest ones.
+        void LogFastest()
+        {
+            var records = new ParticleSystem.Particle[m_System.particleCount];
+            int read = m_System.GetParticles(records);
+            double fastest = 0.0;
+            for (int i = 0; i < read; ++i) {
+                Vector3 v = records[i].velocity;
+                fastest = Math.Max(fastest, Math.Sqrt(v.x * v.x + v.y * v.y + v.z * v.z));
+            }
+            Debug.Log("Spray's fastest particle " + Crate.Hundredths((float)fastest) + " m/s (limit " +
+                      Crate.Hundredths(SpeedLimit) + ")", this);
+        }
+
         void Update()
         {
             m_QuitHold.Tick();
@@ -56,6 +74,7 @@ namespace Sample
                 return;
             m_Counted = true;
             Debug.Log("Spray has " + m_System.particleCount + " particles", this);
+            LogFastest();
             m_QuitHold.Release();
         }
 

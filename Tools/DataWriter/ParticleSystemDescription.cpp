@@ -63,6 +63,35 @@ const SystemMember kShape[] = {
     {"randomDirection", "ShapeModule.randomDirection", MemberKind::kBoolean},
 };
 
+// The motion modules' curves set their constants.
+const SystemMember kVelocity[] = {
+    {"enabled", "VelocityModule.enabled", MemberKind::kBoolean},
+    {"x", "VelocityModule.x.scalar", MemberKind::kFloat},
+    {"y", "VelocityModule.y.scalar", MemberKind::kFloat},
+    {"z", "VelocityModule.z.scalar", MemberKind::kFloat},
+    {"inWorldSpace", "VelocityModule.inWorldSpace", MemberKind::kBoolean},
+};
+
+const SystemMember kForce[] = {
+    {"enabled", "ForceModule.enabled", MemberKind::kBoolean},
+    {"x", "ForceModule.x.scalar", MemberKind::kFloat},
+    {"y", "ForceModule.y.scalar", MemberKind::kFloat},
+    {"z", "ForceModule.z.scalar", MemberKind::kFloat},
+    {"inWorldSpace", "ForceModule.inWorldSpace", MemberKind::kBoolean},
+    {"randomizePerFrame", "ForceModule.randomizePerFrame", MemberKind::kBoolean},
+};
+
+const SystemMember kClampVelocity[] = {
+    {"enabled", "ClampVelocityModule.enabled", MemberKind::kBoolean},
+    {"magnitude", "ClampVelocityModule.magnitude.scalar", MemberKind::kFloat},
+    {"x", "ClampVelocityModule.x.scalar", MemberKind::kFloat},
+    {"y", "ClampVelocityModule.y.scalar", MemberKind::kFloat},
+    {"z", "ClampVelocityModule.z.scalar", MemberKind::kFloat},
+    {"separateAxis", "ClampVelocityModule.separateAxis", MemberKind::kBoolean},
+    {"inWorldSpace", "ClampVelocityModule.inWorldSpace", MemberKind::kBoolean},
+    {"dampen", "ClampVelocityModule.dampen", MemberKind::kFloat},
+};
+
 struct MemberGroup
 {
     const char* name; // null for the members of the top level
@@ -75,6 +104,9 @@ const MemberGroup kGroups[] = {
     {"initial", kInitial, std::size(kInitial)},
     {"emission", kEmission, std::size(kEmission)},
     {"shape", kShape, std::size(kShape)},
+    {"velocity", kVelocity, std::size(kVelocity)},
+    {"force", kForce, std::size(kForce)},
+    {"clampVelocity", kClampVelocity, std::size(kClampVelocity)},
 };
 
 bool CheckKind(const SystemMember& member, const JsonValue& value, const std::string& path, std::string& error)

@@ -12,7 +12,11 @@
 //                "maxParticles": 1000 },
 //   "emission": { "enabled": true, "rate": 40, "burstCount": 0 },
 //   "shape": { "enabled": true, "type": 4, "radius": 0.05, "angle": 10, "length": 5, "boxX": 1, "boxY": 1,
-//              "boxZ": 1, "arc": 360, "randomDirection": false }
+//              "boxZ": 1, "arc": 360, "randomDirection": false },
+//   "velocity": { "enabled": true, "x": 0, "y": 1, "z": 0, "inWorldSpace": false },
+//   "force": { "enabled": true, "x": 0, "y": -2, "z": 0, "inWorldSpace": false, "randomizePerFrame": false },
+//   "clampVelocity": { "enabled": true, "magnitude": 4, "x": 1, "y": 1, "z": 1, "separateAxis": false,
+//                      "inWorldSpace": false, "dampen": 1 }
 // }
 //
 // The curve values set the constant (the curve's scalar). Members not given keep the component's defaults; the

@@ -4,6 +4,12 @@
 #include "Runtime/Particles/Modules/AxisCurves.h"
 #include "Runtime/Particles/ParticleModule.h"
 
+#include <cstdint>
+
+class ParticleArrays;
+struct ParticleRuntimeState;
+struct ParticleSystemSettings;
+
 // Limits particle speed over the particle's normalized age, as one magnitude or per axis.
 class ClampVelocityModule : public ParticleModule
 {
@@ -24,6 +30,11 @@ public:
     }
     // Brings stored values into range; run after every transfer.
     void CheckConsistency();
+
+    // Pulls the total velocity (velocity plus animated velocity) of particles [first, end) back towards the limit
+    // at the particle's age, by dampen per 1/30 s; only velocity is written.
+    void Update(const ParticleSystemSettings& settings, const ParticleRuntimeState& state, ParticleArrays& particles,
+                uint32_t first, uint32_t end, float deltaTime);
 
     MinMaxCurve x;
     MinMaxCurve y;

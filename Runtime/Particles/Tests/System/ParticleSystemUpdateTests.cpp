@@ -1,3 +1,4 @@
+#include "Runtime/Particles/Tests/Support/MotionModuleCurves.h"
 #include "Runtime/Particles/Tests/Support/ParticleUpdateFixture.h"
 
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
@@ -345,6 +346,69 @@ TEST_F(ParticleUpdateTest, PredictedBoundsCoverTheShape)
     system.GetShapeModule().enabled = false;
     RunFrame();
     EXPECT_GT(system.GetState().boundsMin.x, -1.0f);
+}
+
+// ---- Velocity, force and speed limit ----
+
+// The velocity adds to the animated part first, the force then to the velocity, and the limit last sees both: the
+// total a particle moves with is held to the limit, and the limit leaves the animated part alone.
+TEST_F(ParticleUpdateTest, TheSpeedLimitHoldsTheTotalThatVelocityAndForceMake)
+{
+    ParticleSystem& system = MakeSystem(50.0f, 5.0f);
+    VelocityModule& velocity = system.GetVelocityModule();
+    velocity.enabled = true;
+    motionmodulecurves::SetScalar(velocity.x, 3.0f);
+    motionmodulecurves::SetScalar(velocity.y, 0.0f);
+    motionmodulecurves::SetScalar(velocity.z, 0.0f);
+    ForceModule& force = system.GetForceModule();
+    force.enabled = true;
+    motionmodulecurves::SetScalar(force.x, 0.0f);
+    motionmodulecurves::SetScalar(force.y, 50.0f);
+    motionmodulecurves::SetScalar(force.z, 0.0f);
+    ClampVelocityModule& clamp = system.GetClampVelocityModule();
+    clamp.enabled = true;
+    motionmodulecurves::SetScalar(clamp.magnitude, 2.0f);
+    for (int frame = 0; frame < 10; ++frame)
+        RunFrame();
+    const ParticleArrays& particles = *system.GetParticleArrays();
+    ASSERT_GT(particles.GetParticleCount(), 5u);
+    for (uint32_t i = 0; i < particles.GetParticleCount(); ++i) {
+        EXPECT_EQ(Vector3f(3, 0, 0), particles.animatedVelocity[i]) << i;
+        EXPECT_NEAR(2.0f, Magnitude(particles.velocity[i] + particles.animatedVelocity[i]), 1e-4f) << i;
+    }
+}
+
+// Over 600 frames every particle stays inside the box: predicted from the settings with the velocity's and the
+// force's shares while those two are on, taken from the particles once the limit (which no prediction covers) is
+// on too. The velocity carries particles well past the size margin, so the prediction needs its share.
+TEST_F(ParticleUpdateTest, TheSprayWithTheMotionModulesStaysInsideItsBoundsOver600Frames)
+{
+    for (bool limited : {false, true}) {
+        ParticleSystem& system = MakeSystem(50.0f, 1.5f, limited ? 5u : 3u);
+        system.GetShapeModule().enabled = true; // the default cone
+        motionmodulecurves::EnableMotionModules(system, limited);
+        system.Stop();
+        system.Play();
+        ASSERT_EQ(!limited, system.GetState().proceduralCapable);
+        float farthest = 0.0f;
+        uint32_t outside = 0;
+        for (int frame = 0; frame < 600; ++frame) {
+            RunFrame();
+            const ParticleRuntimeState& state = system.GetState();
+            const ParticleArrays& particles = *system.GetParticleArrays();
+            for (uint32_t i = 0; i < particles.GetParticleCount(); ++i) {
+                const Vector3f& p = particles.position[i];
+                farthest = std::max(farthest, std::fabs(p.x));
+                for (int axis = 0; axis < 3; ++axis)
+                    if (!(state.boundsMin[axis] <= p[axis] && p[axis] <= state.boundsMax[axis]))
+                        ++outside;
+            }
+        }
+        EXPECT_EQ(0u, outside) << (limited ? "limited" : "predicted");
+        EXPECT_GT(farthest, 2.0f) << (limited ? "limited" : "predicted");
+        system.Stop();
+        system.Clear();
+    }
 }
 
 } // namespace particleupdatetests

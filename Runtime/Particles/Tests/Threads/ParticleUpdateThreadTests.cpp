@@ -1,3 +1,4 @@
+#include "Runtime/Particles/Tests/Support/MotionModuleCurves.h"
 #include "Runtime/Particles/Tests/Support/ParticleUpdateFixture.h"
 
 #include <cstring>
@@ -23,14 +24,19 @@ class ParticleUpdateThreadTest : public ParticleUpdateTest
 {
 protected:
     // Eight systems of different seeds and rates, with gravity, stepped for twenty frames on a job system of the
-    // given number of workers; then stopped and cleared.
-    std::vector<Vector3f> RunEightSystems(int workers)
+    // given number of workers; then stopped and cleared. With motion, the velocity, force (drawn per frame in every
+    // other system) and speed-limit modules are on.
+    std::vector<Vector3f> RunEightSystems(int workers, bool motion = false)
     {
         CreateJobSystem(workers);
         std::vector<ParticleSystem*> systems;
         for (uint32_t n = 0; n < 8; ++n) {
             ParticleSystem& system = MakeSystem(20.0f + 15.0f * static_cast<float>(n), 0.3f + 0.1f * float(n), 11 + n);
             system.SetGravityModifier(0.5f * static_cast<float>(n));
+            if (motion) {
+                motionmodulecurves::EnableMotionModules(system, true, n % 2 == 1);
+                system.GetClampVelocityModule().separateAxis = n % 4 >= 2;
+            }
             systems.push_back(&system);
         }
         for (int frame = 0; frame < 20; ++frame)
@@ -49,6 +55,16 @@ TEST_F(ParticleUpdateThreadTest, SystemsSteppedOnWorkersEqualTheInlineRunBitForB
 {
     const std::vector<Vector3f> inlineRun = RunEightSystems(0);
     const std::vector<Vector3f> workerRun = RunEightSystems(4);
+    ASSERT_GT(inlineRun.size(), 100u);
+    ASSERT_EQ(inlineRun.size(), workerRun.size());
+    for (size_t i = 0; i < inlineRun.size(); ++i)
+        ASSERT_EQ(std::memcmp(&inlineRun[i], &workerRun[i], sizeof(Vector3f)), 0) << i;
+}
+
+TEST_F(ParticleUpdateThreadTest, SystemsWithVelocityForceAndSpeedLimitOnWorkersEqualTheInlineRunBitForBit)
+{
+    const std::vector<Vector3f> inlineRun = RunEightSystems(0, true);
+    const std::vector<Vector3f> workerRun = RunEightSystems(4, true);
     ASSERT_GT(inlineRun.size(), 100u);
     ASSERT_EQ(inlineRun.size(), workerRun.size());
     for (size_t i = 0; i < inlineRun.size(); ++i)

@@ -40,6 +40,22 @@ protected:
         const std::string line = "Spray splash: " + std::to_string(within) + " particles within 0.05 m";
         EXPECT_NE(result.output.find(line), std::string::npos) << field << " " << target << "\n" << result.output;
     }
+
+    // The speed of the fastest particle the script logs along with its count, NaN when the line is missing.
+    static double FastestSpeed(const RunResult& result)
+    {
+        const std::string line = "Spray's fastest particle ";
+        const size_t at = result.output.find(line);
+        if (at == std::string::npos) {
+            ADD_FAILURE() << result.output;
+            return std::nan("");
+        }
+        char* end = nullptr;
+        const double speed = std::strtod(result.output.c_str() + at + line.size(), &end);
+        const std::string rest = " m/s (limit 4.00)\n";
+        EXPECT_EQ(result.output.compare(end - result.output.c_str(), rest.size(), rest), 0) << result.output;
+        return speed;
+    }
 };
 
 TEST_F(PlayerParticleTest, TheSamplesSprayEmitsASplashAndKeepsItsParticlesForTheirLifetime)
@@ -115,4 +131,59 @@ TEST_F(PlayerParticleTest, ASkinnedShapeStartsTheSplashOnTheBannerAndABadRendere
     CopySampleData();
     for (const auto& c : cases)
         ExpectSplashWithin(14, "m_SkinnedMeshRenderer", c.renderer, c.within);
+}
+
+// The spray's speed limit (magnitude 4, dampen 1) holds every particle to 4 m/s, which gravity would pass within
+// the 1.2 s lifetime; the oldest ones reach it.
+TEST_F(PlayerParticleTest, TheSpraysSpeedLimitHoldsItsFastestParticle)
+{
+    CopySampleData();
+    const RunResult result = RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
+    ExpectCleanRun(result);
+    const double fastest = FastestSpeed(result);
+    EXPECT_GT(fastest, 3.0) << result.output;
+    EXPECT_LE(fastest, 4.001) << result.output;
+}
+
+// Stored limits out of range: a NaN magnitude is read as 0 and a dampen of 9 as 1, so every particle is held at
+// rest; a limit curve of NaN keys limits nothing, so gravity speeds the particles past 4 m/s. Neither run fails.
+TEST_F(PlayerParticleTest, BadStoredSpeedLimitsAreBroughtIntoRangeOrLimitNothing)
+{
+    const double nan = std::nan("");
+    const struct
+    {
+        const char* name;
+        int state;
+        double scalar;
+        double keys;
+        double dampen;
+        double fewest;
+        double most;
+    } cases[] = {
+        {"NaN magnitude, dampen 9", 0, nan, 1.0, 9.0, 0.0, 0.0},
+        {"NaN limit curve", 1, 1.0, nan, 1.0, 4.5, 100.0},
+    };
+    CopySampleData();
+    for (const auto& c : cases) {
+        rapidjson::Document description = ReadSampleDescription("level0");
+        auto& allocator = description.GetAllocator();
+        for (rapidjson::Value& object : description["objects"].GetArray())
+            if (object["pathID"].GetInt64() == kSpray)
+                object["particleSystem"].RemoveMember("clampVelocity");
+        rapidjson::Value magnitude(rapidjson::kObjectType);
+        magnitude.AddMember("scalar", c.scalar, allocator);
+        magnitude.AddMember("maxCurve", KeysCurve(description, 2, c.keys), allocator);
+        magnitude.AddMember("minMaxState", c.state, allocator);
+        rapidjson::Value clamp(rapidjson::kObjectType);
+        clamp.AddMember("enabled", true, allocator);
+        clamp.AddMember("magnitude", magnitude, allocator);
+        clamp.AddMember("dampen", c.dampen, allocator);
+        SetField(description, kSpray, "ClampVelocityModule", std::move(clamp));
+        WriteDataFile("level0", description);
+        const RunResult result = RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
+        ExpectCleanRun(result);
+        const double fastest = FastestSpeed(result);
+        EXPECT_GE(fastest, c.fewest) << c.name << "\n" << result.output;
+        EXPECT_LE(fastest, c.most) << c.name << "\n" << result.output;
+    }
 }

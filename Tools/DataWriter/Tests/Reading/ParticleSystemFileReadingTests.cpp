@@ -29,7 +29,11 @@ const char* const kSpray = R"({ "lengthInSec": 2, "looping": false, "randomSeed"
     "playOnAwake": false,
     "initial": { "startLifetime": 1.2, "startSpeed": 3, "startSize": 0.15, "gravityModifier": 1,
                  "maxParticles": 250 },
-    "emission": { "enabled": false, "rate": 40 }, "shape": { "enabled": false } })";
+    "emission": { "enabled": false, "rate": 40 }, "shape": { "enabled": false },
+    "velocity": { "enabled": true, "x": 1, "y": -2, "z": 3, "inWorldSpace": true },
+    "force": { "enabled": true, "x": 0.5, "y": -9.81, "z": 2, "inWorldSpace": true, "randomizePerFrame": true },
+    "clampVelocity": { "enabled": true, "magnitude": 4, "x": 2, "y": 3, "z": 5, "separateAxis": true,
+                       "inWorldSpace": true, "dampen": 0.25 } })";
 
 class ParticleSystemFileReading : public WriterFileTest
 {
@@ -87,6 +91,17 @@ TEST_F(ParticleSystemFileReading, SettingsReadBackInEveryFileMode)
             EXPECT_FALSE(system->GetEnableEmission());
             EXPECT_FLOAT_EQ(system->GetEmissionRate(), 40.0f);
             EXPECT_FALSE(system->GetShapeModule().enabled);
+            const VelocityModule& velocity = system->GetVelocityModule();
+            EXPECT_TRUE(velocity.enabled && velocity.inWorldSpace);
+            EXPECT_EQ(Vector3f(1, -2, 3), Vector3f(velocity.x.scalar, velocity.y.scalar, velocity.z.scalar));
+            const ForceModule& force = system->GetForceModule();
+            EXPECT_TRUE(force.enabled && force.inWorldSpace && force.randomizePerFrame);
+            EXPECT_EQ(Vector3f(0.5f, -9.81f, 2), Vector3f(force.x.scalar, force.y.scalar, force.z.scalar));
+            const ClampVelocityModule& clamp = system->GetClampVelocityModule();
+            EXPECT_TRUE(clamp.enabled && clamp.separateAxis && clamp.inWorldSpace);
+            EXPECT_EQ(4.0f, clamp.magnitude.scalar);
+            EXPECT_EQ(Vector3f(2, 3, 5), Vector3f(clamp.x.scalar, clamp.y.scalar, clamp.z.scalar));
+            EXPECT_EQ(0.25f, clamp.dampen);
         }
     }
 }
@@ -160,6 +175,10 @@ TEST_F(ParticleSystemFileReading, BadMembersAreRefusedWithTheirPath)
         {Description(false, true, kSpray, R"(, "cutAt": "")"), "objects[0].cutAt: expected the name of a stored field"},
         {R"({ "objects": [ { "pathID": 1, "class": "ParticleSystem", "cutAt": "EmissionModule.rate" } ] })",
          "objects[0].cutAt: only an object whose fields are described can be cut"},
+        {Description(false, true, R"({ "clampVelocity": { "dampen": "1" } })"),
+         "objects[0].particleSystem.clampVelocity.dampen: expected a finite number"},
+        {Description(false, true, R"({ "force": { "w": 1 } })"),
+         "objects[0].particleSystem.force.unknown member \"w\""},
         {Description(false, true, R"({ "emission": { "burstCount": 300 } })"),
          "objects[0].particleSystem.emission.burstCount: expected an integer from 0 to 255"},
     };
