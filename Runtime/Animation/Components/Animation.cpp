@@ -671,10 +671,14 @@ void Animation::Advance(double time)
         for (AnimationState* state : stopped)
             state->PrepareFinalSample();
         ApplyPose();
+        if (destroyed)
+            return;
         for (AnimationState* state : stopped)
             state->RestoreAfterFinalSample();
     } else if (poseNeeded) {
         ApplyPose();
+        if (destroyed)
+            return;
     }
     m_DestroyedFlag = outerFlag;
 }
