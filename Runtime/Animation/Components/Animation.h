@@ -8,6 +8,7 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/TransferSlots.h"
 
+#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -85,6 +86,11 @@ public:
     void Rewind(const EngineString& name);
     bool IsPlaying() const;
     bool IsPlaying(const EngineString& name);
+    // Frames kWholeClipFirstFrame to kWholeClipLastFrame mean the whole clip.
+    static constexpr int32_t kWholeClipFirstFrame = INT32_MIN;
+    static constexpr int32_t kWholeClipLastFrame = INT32_MAX;
+    void AddClip(AnimationClip& clip, const EngineString& newName, int32_t firstFrame, int32_t lastFrame,
+                 bool addLoopFrame);
     void RemoveClip(AnimationClip& clip);
     void RemoveClip(const EngineString& name);
     int32_t GetClipCount() const { return static_cast<int32_t>(m_Animations.size()); }
