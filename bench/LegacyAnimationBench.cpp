@@ -6,6 +6,7 @@
 // records. Both checksum the children's heights.
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/Assets/AnimationClip.h"
+#include "Runtime/Animation/Binding/LegacyTypeTreeCache.h"
 #include "Runtime/Animation/Components/Animation.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
@@ -102,6 +103,9 @@ struct Scene
 
     bool BuildPoses()
     {
+        // The player makes the binder's layout cache at start-up.
+        if (!GetLegacyTypeTreeCache())
+            CreateLegacyTypeTreeCache();
         auto* clip = static_cast<AnimationClip*>(
             ProduceObject(AnimationClip::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
         clip->SetName("Bob");

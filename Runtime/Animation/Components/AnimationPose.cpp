@@ -285,9 +285,7 @@ template <typename Visit> void ForEachClipCurve(AnimationClip& clip, Visit visit
 
 void Animation::ApplyPose()
 {
-    // The states' clips may have changed since their marks were taken: a stale table must not be read.
-    for (AnimationState* state : m_States)
-        m_DirtyMask |= state->TakeDirtyMask();
+    // The callers (the step and SampleNow) have moved the states' dirty bits into the component's just before.
     CheckBoundTargets();
     if (m_DirtyMask & AnimationState::kDirtyBindings)
         Rebind();
