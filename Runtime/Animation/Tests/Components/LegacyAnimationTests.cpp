@@ -359,3 +359,40 @@ TEST_F(LegacyAnimationTest, TheSyncProviderReadsAndWritesStatesByPosition)
 }
 
 } // namespace
+
+namespace {
+TEST_F(LegacyAnimationTest, AddClipKeepsTheClipUnderItsOwnNameCopiesUnderAnotherAndReplacesByName)
+{
+    constexpr int32_t kFirst = Animation::kWholeClipFirstFrame;
+    constexpr int32_t kLast = Animation::kWholeClipLastFrame;
+    AnimationClip* clip = Clip("Walk", 1.0f);
+    Animation& animation = Make("Walker", {});
+    animation.AddClip(*clip, "Walk", kFirst, kLast, false);
+    ASSERT_EQ(animation.m_Animations.size(), 1u);
+    EXPECT_EQ(animation.m_Animations[0].Resolve(), clip);
+    ASSERT_EQ(animation.GetStateCount(), 1);
+
+    animation.AddClip(*clip, "Run", kFirst, kLast, false);
+    ASSERT_EQ(animation.m_Animations.size(), 2u);
+    AnimationClip* copy = animation.m_Animations[1].Resolve();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, clip);
+    EXPECT_EQ(std::string(copy->GetName()), "Run");
+    ASSERT_EQ(animation.GetStateCount(), 2);
+    EXPECT_EQ(animation.GetState("Run")->GetClip(), copy);
+    EXPECT_FLOAT_EQ(animation.GetState("Run")->GetLength(), 1.0f);
+
+    // The same new name again: the entry and the state are replaced, here by the first half second (60 per second).
+    animation.AddClip(*clip, "Run", 0, 30, false);
+    ASSERT_EQ(animation.m_Animations.size(), 2u);
+    EXPECT_NE(animation.m_Animations[1].Resolve(), copy);
+    ASSERT_EQ(animation.GetStateCount(), 2);
+    EXPECT_FLOAT_EQ(animation.GetState("Run")->GetLength(), 0.5f);
+    EXPECT_EQ(std::string(clip->GetName()), "Walk");
+
+    ReportCapture capture;
+    animation.AddClip(*Clip("Plain", 1.0f, false), "Plain", kFirst, kLast, false);
+    EXPECT_TRUE(capture.Contains("must be marked as Legacy."));
+    EXPECT_EQ(animation.m_Animations.size(), 2u);
+}
+} // namespace
