@@ -106,6 +106,10 @@ protected:
     // A root object "Root" with the component and the clips.
     Animation& Make(std::initializer_list<AnimationClip*> clips, const char* extra = nullptr)
     {
+        return Make(std::vector<AnimationClip*>(clips), extra);
+    }
+    Animation& Make(const std::vector<AnimationClip*>& clips, const char* extra = nullptr)
+    {
         GameObject* object = CreateGameObjectWithComponents("Root", "Transform", "Animation", extra, nullptr);
         Animation& animation = *static_cast<Animation*>(object->FindComponentDerivedFrom(Animation::kClassID));
         for (AnimationClip* clip : clips)
@@ -171,9 +175,7 @@ TEST_F(LegacyPoseTest, LayersTakeWeightFromTheTopAndEachBindingsWeightsAddUpToOn
             Position(clip, test.states[i].x < 0.0f ? "Other" : "", Constant(X(test.states[i].x)));
             clips.push_back(&clip);
         }
-        Animation& component = Make({});
-        for (AnimationClip* clip : clips)
-            component.m_Animations.push_back(PPtr<AnimationClip>(clip));
+        Animation& component = Make(clips);
         Transform& other = Child(Root(component), "Other");
         for (size_t i = 0; i < test.states.size(); ++i)
             Play(component, ("S" + std::to_string(i)).c_str(), test.states[i].weight, test.states[i].layer);
@@ -223,9 +225,7 @@ TEST_F(LegacyPoseTest, MoreActiveStatesThanTheCacheBlendBindingByBindingAndLeave
     AnimationClip& idle = Clip("Idle");
     Position(idle, "Other", Constant(X(100.0f)));
     clips.push_back(&idle);
-    Animation& animation = Make({});
-    for (AnimationClip* clip : clips)
-        animation.m_Animations.push_back(PPtr<AnimationClip>(clip));
+    Animation& animation = Make(clips);
     Transform& other = Child(Root(animation), "Other");
     other.SetLocalPosition(Vector3f(5.0f, 5.0f, 5.0f));
     for (int i = 0; i < kStates; ++i)
@@ -334,9 +334,7 @@ TEST_F(LegacyPoseTest, StatesSortByLayerThenNameDescendingBytewise)
         Position(clip, "", Constant(X(1.0f)));
         clips.push_back(&clip);
     }
-    Animation& animation = Make({});
-    for (AnimationClip* clip : clips)
-        animation.m_Animations.push_back(PPtr<AnimationClip>(clip));
+    Animation& animation = Make(clips);
     Play(animation, "a", 1.0f);
     animation.GetState("z")->SetLayer(1);
     animation.SampleNow();
