@@ -9,6 +9,7 @@
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/Tests/Support/ObjectFuzzSeeds.h"
 #include "Runtime/Objects/Tests/Support/ObjectModelFixture.h"
 #include "Runtime/Objects/Tests/Support/TestClock.h"
 #include "Runtime/Renderers/MeshRenderer.h"
@@ -394,5 +395,23 @@ TEST_F(LegacyAnimationTest, AddClipKeepsTheClipUnderItsOwnNameCopiesUnderAnother
     animation.AddClip(*Clip("Plain", 1.0f, false), "Plain", kFirst, kLast, false);
     EXPECT_TRUE(capture.Contains("must be marked as Legacy."));
     EXPECT_EQ(animation.m_Animations.size(), 2u);
+}
+} // namespace
+
+namespace {
+TEST_F(LegacyAnimationTest, StoredComponentsWriteFuzzSeedsWhenAsked)
+{
+    const char* folder = FuzzSeedFolder();
+    if (!folder)
+        GTEST_SKIP() << "ORBEL_WRITE_FUZZ_SEEDS names no folder";
+    AnimationClip* clip = Clip("Swing", 1.0f);
+    Animation& animation = Make("Vane", {clip, nullptr});
+    animation.m_Animation = PPtr<AnimationClip>(clip);
+    animation.m_WrapMode = kWrapLoop;
+    animation.m_CullingType = 1;
+    EXPECT_TRUE(WriteObjectFuzzSeed(folder, "legacy-animation", animation));
+    animation.m_AnimatePhysics = true;
+    animation.m_WrapMode = kWrapPingPong;
+    EXPECT_TRUE(WriteObjectFuzzSeed(folder, "legacy-animation-physics", animation));
 }
 } // namespace
