@@ -477,13 +477,16 @@ bool Animation::BlendPerBinding()
 
 void Animation::ApplyAdditive()
 {
+    const auto isAdditive = [](const AnimationState* state) {
+        return PlaysInPose(*state) && state->GetBlendMode() == 1;
+    };
+    if (std::none_of(m_States.begin(), m_States.end(), isAdditive))
+        return;
     Scratch<AnimationState*> additive(m_States.size());
     size_t count = 0;
     for (AnimationState* state : m_States)
-        if (PlaysInPose(*state) && state->GetBlendMode() == 1)
+        if (isAdditive(state))
             additive[count++] = state;
-    if (count == 0)
-        return;
     for (size_t binding = 0; binding < m_BoundCurves.size(); ++binding) {
         const LegacyBoundCurve& bound = m_BoundCurves[binding];
         const uint32_t kind = bound.type & kLegacyCurveTypeMask;
