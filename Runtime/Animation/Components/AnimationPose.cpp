@@ -406,8 +406,11 @@ bool Animation::RefreshActiveStates()
         m_ActiveStates[count++] = state;
     }
     for (; next < m_States.size(); ++next)
-        if (IsBlended(*m_States[next]))
+        if (IsBlended(*m_States[next])) {
+            // The slots now hold states the masks were not built for.
+            m_ActiveCount = 0;
             return false;
+        }
     if (!changed && count == m_ActiveCount)
         return true;
     m_ActiveCount = count;

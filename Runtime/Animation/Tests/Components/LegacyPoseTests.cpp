@@ -242,6 +242,34 @@ TEST_F(LegacyPoseTest, MoreActiveStatesThanTheCacheBlendBindingByBindingAndLeave
     EXPECT_NEAR(Root(animation).GetLocalPosition().x, (kStates - 2) / 2.0f, 1e-4f);
 }
 
+TEST_F(LegacyPoseTest, LeavingTheBindingByBindingPathRebuildsTheMasksOfTheCachedStates)
+{
+    // "S9" comes first in the state order and animates only the child; "S0" comes last.
+    constexpr int kStates = Animation::kMaxActiveStates + 1;
+    std::vector<AnimationClip*> clips;
+    for (int i = 0; i < kStates; ++i) {
+        AnimationClip& clip = Clip(("S" + std::to_string(i)).c_str());
+        Position(clip, i == 9 ? "Other" : "", Constant(X(static_cast<float>(i))));
+        clips.push_back(&clip);
+    }
+    Animation& animation = Make(clips);
+    Transform& other = Child(Root(animation), "Other");
+    for (int i = 0; i < kStates; ++i)
+        Play(animation, ("S" + std::to_string(i)).c_str(), 1.0f);
+    animation.GetState("S9")->SetEnabled(false);
+    animation.SampleNow();
+    animation.GetState("S9")->SetEnabled(true);
+    animation.SampleNow();
+    animation.GetState("S0")->SetEnabled(false);
+    animation.SampleNow();
+    EXPECT_TRUE(animation.RefreshActiveStates());
+    float sum = 0.0f;
+    for (int i = 1; i < kStates; ++i)
+        sum += i == 9 ? 0.0f : static_cast<float>(i);
+    EXPECT_NEAR(Root(animation).GetLocalPosition().x, sum / (kStates - 2), 1e-4f);
+    EXPECT_FLOAT_EQ(other.GetLocalPosition().x, 9.0f);
+}
+
 TEST_F(LegacyPoseTest, AdditiveStatesAddTheirOffsetOnceFromTheCurrentValue)
 {
     AnimationClip& base = Clip("Base");
