@@ -8,6 +8,7 @@
 // workers and with one; and the peer comparison's (../shared/peers/animation): 1,000 and 100 Animators of one
 // animated child, with the player's workers. The frame of the first case also runs with event firing off, against
 // which the frame with firing on (its clip has no events) must cost nothing more.
+#include "AnimatorBenchSupport.h"
 #include "BenchHierarchy.h"
 #include "BenchTimings.h"
 #include "ObjectModelBenchScope.h"
@@ -24,9 +25,6 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/TimeManager.h"
-#include "Tools/DataWriter/AnimationDescription.h"
-#include "Tools/DataWriter/ControllerDescription.h"
-#include "Tools/DataWriter/JsonDocument.h"
 
 #include <algorithm>
 #include <array>
@@ -93,18 +91,6 @@ std::string ClipDescription(uint32_t bones)
 const char* const kControllerDescription = R"({ "layers": [ { "name": "Base Layer",
     "states": [ { "name": "Play", "clip": { "m_FileID": 0, "m_PathID": 1 }, "loop": true } ] } ] })";
 
-void RegisterBenchClasses()
-{
-    RegisterAnimationClasses();
-    RegisterClassCallbacks(TimeManager::kClassID, &TimeManager::RegisterClass, nullptr, nullptr, nullptr);
-}
-
-double g_Now = 0.0;
-double BenchClock()
-{
-    return g_Now;
-}
-
 template <typename T> T* Produce(int label = kMemBaseObject)
 {
     return static_cast<T*>(ProduceObject(T::kClassID, 0, label, ObjectCreationMode::Default));
@@ -140,15 +126,8 @@ class AnimatorScene
 {
 public:
     AnimatorScene(int workers, size_t animators, uint32_t bonesEach)
-        : animatorCount(animators), boneCount(std::min(bonesEach, kMaxBones)), m_Objects(&RegisterBenchClasses),
-          m_Jobs(true, workers)
+        : animatorCount(animators), boneCount(std::min(bonesEach, kMaxBones)), m_World(workers)
     {
-        g_Now = 0.0;
-        TimeManager::SetClock(&BenchClock);
-        m_Time = Produce<TimeManager>();
-        m_Time->Reset();
-        ManagerContext::Get().SetManager(ManagerContext::kTimeManager, m_Time);
-        CreateDirectorManager();
         if (!BakeAssets())
             return;
         for (size_t index = 0; index < animatorCount; ++index) {
@@ -162,15 +141,6 @@ public:
             }
             root->SendPendingChanges();
         }
-    }
-
-    ~AnimatorScene()
-    {
-        ObjectModelBenchScope::DeleteAll();
-        DirectorManager::Get()->UpdatePhase(2);
-        DestroyDirectorManager();
-        ManagerContext::Get().SetManager(ManagerContext::kTimeManager, nullptr);
-        TimeManager::SetClock(nullptr);
     }
 
     // Every hierarchy gets its Animator on the baked controller.
@@ -202,15 +172,7 @@ public:
     }
 
     // A frame as the player loop runs the Animators: the clock moves, the time updates, phases 3 and 4.
-    void AnimatorFrame()
-    {
-        g_Now += kFrame;
-        m_Time->Update();
-        DirectorManager* director = DirectorManager::Get();
-        director->UpdateFrameTime();
-        director->UpdatePhase(3);
-        director->UpdatePhase(4);
-    }
+    void AnimatorFrame() { m_World.AnimatorFrame(kFrame); }
 
     // Every bone of every hierarchy has left its rest pose for a pose on its curves.
     bool EveryBoneAnimated() const
@@ -268,34 +230,12 @@ public:
 private:
     bool BakeAssets()
     {
-        rapidjson::Document clipDescription;
-        rapidjson::Document controllerDescription;
-        std::string error;
-        m_Clip = Produce<AnimationClip>();
-        m_Clip->SetName("Bob");
-        if (!ParseDescriptionJson(ClipDescription(boneCount), clipDescription, error) ||
-            !DescribeClipAnimation(clipDescription, *m_Clip, "animation.", error)) {
-            std::fprintf(stderr, "clip: %s\n", error.c_str());
-            return false;
-        }
-        m_Clip->AwakeAfterLoad(0);
-        auto* controller = Produce<AnimatorController>();
-        controller->SetName("BobController");
-        const int clipID = m_Clip->GetInstanceID();
-        const auto clips = [clipID](int64_t pathID) { return pathID == 1 ? clipID : 0; };
-        if (!ParseDescriptionJson(kControllerDescription, controllerDescription, error) ||
-            !DescribeController(controllerDescription, *controller, clips, "controller.", error)) {
-            std::fprintf(stderr, "controller: %s\n", error.c_str());
-            return false;
-        }
-        controller->AwakeAfterLoad(0);
-        m_Controller = controller;
-        return true;
+        m_Controller =
+            BakeClipAndController(ClipDescription(boneCount), kControllerDescription, "Bob", "BobController", &m_Clip);
+        return m_Controller != nullptr;
     }
 
-    ObjectModelBenchScope m_Objects;
-    PlayerJobSystemScope m_Jobs;
-    TimeManager* m_Time = nullptr;
+    AnimatorBenchWorld m_World;
     AnimationClip* m_Clip = nullptr;
     AnimatorController* m_Controller = nullptr;
 };

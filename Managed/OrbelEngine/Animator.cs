@@ -412,6 +412,28 @@ namespace OrbelEngine
         [MethodImpl(MethodImplOptions.InternalCall)] public extern void Update(float deltaTime);
         [MethodImpl(MethodImplOptions.InternalCall)] public extern string GetStats();
         [MethodImpl(MethodImplOptions.InternalCall)] internal extern bool IsControlled(Transform transform);
+
+        // Recording keeps frameCount frames (0: without limit); playback puts back the frame of playbackTime.
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void StartPlayback();
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void StopPlayback();
+        public extern float playbackTime
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void StartRecording(int frameCount);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void StopRecording();
+        public extern float recorderStartTime
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern float recorderStopTime
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern AnimatorRecorderMode recorderMode { [MethodImpl(MethodImplOptions.InternalCall)] get; }
     }
 
     // The engine side of these comes with the avatar and the clip events; the animation class cache needs them.

@@ -7,23 +7,10 @@
 #include <cstring>
 
 namespace {
-float Dot3(const float a[3], const float b[3])
-{
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-
 void Sub3(float out[3], const float a[3], const float b[3])
 {
     for (int axis = 0; axis < 3; ++axis)
         out[axis] = a[axis] - b[axis];
-}
-
-void Cross3(float out[3], const float a[3], const float b[3])
-{
-    const float x = a[1] * b[2] - a[2] * b[1];
-    const float y = a[2] * b[0] - a[0] * b[2];
-    const float z = a[0] * b[1] - a[1] * b[0];
-    out[0] = x, out[1] = y, out[2] = z;
 }
 
 // Signed volume of the tetrahedron (a, b, c, d), times six.
@@ -33,14 +20,14 @@ float Volume(const float a[3], const float b[3], const float c[3], const float d
     Sub3(ab, b, a);
     Sub3(ac, c, a);
     Sub3(ad, d, a);
-    Cross3(n, ab, ac);
-    return Dot3(n, ad);
+    OcclusionCross3(n, ab, ac);
+    return OcclusionDot3(n, ad);
 }
 
 // Normalises v in place; false (unchanged) for a zero or non-finite length.
 bool Normalise(float v[3])
 {
-    const float length = std::sqrt(Dot3(v, v));
+    const float length = std::sqrt(OcclusionDot3(v, v));
     if (!(length > 0) || !std::isfinite(length))
         return false;
     for (int axis = 0; axis < 3; ++axis)
@@ -151,7 +138,7 @@ void OrthonormalBasis(float out[16], const float d[3])
         first[0] = -axis[1], first[1] = axis[0], first[2] = 0;
     Normalise(first);
     float second[3];
-    Cross3(second, axis, first);
+    OcclusionCross3(second, axis, first);
     for (int row = 0; row < 3; ++row) {
         out[4 * row] = first[row];
         out[4 * row + 1] = second[row];
@@ -237,7 +224,7 @@ bool BoxOverlapsQuad(const OcclusionBox& box, const float quad[4][3])
     float e0[3], e1[3], normal[3], from[3], to[3];
     Sub3(e0, quad[1], quad[0]);
     Sub3(e1, quad[2], quad[0]);
-    Cross3(normal, e0, e1);
+    OcclusionCross3(normal, e0, e1);
     for (int axis = 0; axis < 3; ++axis) {
         from[axis] = normal[axis] >= 0 ? box.min[axis] : box.max[axis];
         to[axis] = normal[axis] >= 0 ? box.max[axis] : box.min[axis];
@@ -251,8 +238,8 @@ float PointTriangleDistance2(const float point[3], const float triangle[3][3])
     Sub3(diff, triangle[0], point);
     Sub3(e0, triangle[1], triangle[0]);
     Sub3(e1, triangle[2], triangle[0]);
-    const float a00 = Dot3(e0, e0), a01 = Dot3(e0, e1), a11 = Dot3(e1, e1);
-    const float b0 = Dot3(diff, e0), b1 = Dot3(diff, e1), c = Dot3(diff, diff);
+    const float a00 = OcclusionDot3(e0, e0), a01 = OcclusionDot3(e0, e1), a11 = OcclusionDot3(e1, e1);
+    const float b0 = OcclusionDot3(diff, e0), b1 = OcclusionDot3(diff, e1), c = OcclusionDot3(diff, diff);
     const float det = std::fabs(a00 * a11 - a01 * a01);
     // Also refuses non-finite corners, so that nothing below divides by a zero edge.
     if (!(det >= 0.0001f))

@@ -13,6 +13,19 @@ struct OcclusionBox
 
 constexpr float kOcclusionFarDistance2 = 3.4028235e38f;
 
+inline float OcclusionDot3(const float a[3], const float b[3])
+{
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+// out may be a or b.
+inline void OcclusionCross3(float out[3], const float a[3], const float b[3])
+{
+    const float x = a[1] * b[2] - a[2] * b[1];
+    const float y = a[2] * b[0] - a[0] * b[2];
+    const float z = a[0] * b[1] - a[1] * b[0];
+    out[0] = x, out[1] = y, out[2] = z;
+}
+
 float Determinant4(const float m[16]);
 // The affine inverse when the last row is (0, 0, 0, 1), else the adjugate over the determinant; a determinant of
 // exactly 1 is not divided by, and a zero one leaves the adjugate undivided.

@@ -7,8 +7,9 @@ namespace Sample
     // which clips the gate's controller plays; then raises the gate through its Animator's parameter (the Animator
     // plays an override of that controller, whose lifting clip calls BarHalfway half-way up), tells when the
     // controller has gone up and follows the bar to the top, where the banner hung from the bar is stretched to the
-    // bar's height. The game does not end before the bar is up: a quit asked earlier waits for it, at most
-    // 10 seconds.
+    // bar's height. The Animator records from the start; once the bar is up the keeper plays the recording back at
+    // 0.5 s for a frame, tells where the bar was then, and lets the Animator go on from the top. The game does not
+    // end before the bar is up: a quit asked earlier waits for it, at most 10 seconds.
     public class GateKeeper : MonoBehaviour
     {
         const float TopHeight = 2.0f;
@@ -25,6 +26,7 @@ namespace Sample
         int movingFrames;
         float lastHeight;
         bool barUp;
+        bool rewound;
         bool raised;
         readonly QuitHold quitHold = new QuitHold();
 
@@ -54,6 +56,7 @@ namespace Sample
             Debug.Log("Gate animator enabled " + animator.enabled + ", initialized " + animator.isInitialized +
                       ", watched by " + (main != null ? main.name : "no camera"), this);
             lastState = animator.GetCurrentAnimatorStateInfo(0).nameHash;
+            animator.StartRecording(0);
         }
 
         void Update()
@@ -83,6 +86,16 @@ namespace Sample
         // After the Animator has written the frame's pose.
         void LateUpdate()
         {
+            if (rewound)
+            {
+                Debug.Log("Gate recorder from " + Crate.Hundredths(animator.recorderStartTime) + " to " +
+                          Crate.Hundredths(animator.recorderStopTime) + " s; at 0.50 s the bar is at " +
+                          Crate.Hundredths(bar.localPosition.y), this);
+                // Back to the last recorded frame, so that the gate goes on from the top.
+                animator.playbackTime = animator.recorderStopTime;
+                animator.StopPlayback();
+                rewound = false;
+            }
             if (raised || bar == null)
                 return;
             // The banner's bounds follow its bones from the start of a frame: the frame after the bar's last move
@@ -101,6 +114,10 @@ namespace Sample
             if (height < TopHeight - 0.005f)
                 return;
             Debug.Log("Gate bar reached " + Crate.Hundredths(height), this);
+            animator.StopRecording();
+            animator.StartPlayback();
+            animator.playbackTime = 0.5f;
+            rewound = true;
             if (banner != null)
                 barUp = true;
             else

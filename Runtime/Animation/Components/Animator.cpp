@@ -354,7 +354,7 @@ void Animator::DestroyAvatarSet()
     animation::DeallocateIfNotNull(set.memory, m_Allocator);
     animation::DeallocateIfNotNull(set.input, m_Allocator);
     animation::DestroyAvatarWorkspace(set.workspace, m_Allocator);
-    animation::DestroyAvatarOutput(set.output, m_Allocator);
+    animation::DestroyAvatarOutput(set.output, m_Allocator, set.outputBlockSize);
     animation::DestroySkeletonBinding(set.skeleton, m_Allocator);
     set = AvatarBindingSet();
 }

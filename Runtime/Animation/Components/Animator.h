@@ -2,6 +2,7 @@
 
 #include "Runtime/Animation/Assets/Avatar.h"
 #include "Runtime/Animation/Assets/RuntimeAnimatorController.h"
+#include "Runtime/Animation/Components/AnimatorRecorder.h"
 #include "Runtime/Animation/Director/DirectorPlayer.h"
 #include "Runtime/Animation/Evaluation/Blob/BlobRegion.h"
 #include "Runtime/Animation/Playables/AnimatorControllerPlayable.h"
@@ -84,6 +85,9 @@ struct AvatarBindingSet
     animation::AvatarMemory* memory = nullptr;
     animation::AvatarWorkspace* workspace = nullptr;
     animation::AvatarOutput* output = nullptr;
+    // The output's size once it is one relocatable block (for recording); 0 while it is as CreateAvatarOutput made
+    // it.
+    size_t outputBlockSize = 0;
     animation::SkeletonBinding* skeleton = nullptr;
     // The set built the constant itself because there was no avatar.
     bool ownsConstant = false;
@@ -344,6 +348,27 @@ public:
     bool IsVisible() const { return m_Visible; }
     int32_t GetRecorderMode() const { return m_RecorderMode; }
 
+    // Recording and playback. Recording needs the avatar bindings; playback restores a recorded frame's avatar output
+    // and controller memory, and the next evaluation covers the time from that frame on.
+    void StartRecording(int32_t frameCount);
+    void StopRecording();
+    void StartPlayback();
+    void StopPlayback();
+    // The script setter: only in playback.
+    void SetPlaybackTimeChecked(float time);
+    void SetPlaybackTime(float time);
+    // -1 outside playback.
+    float GetPlaybackTime() const;
+    // -1 before a frame was recorded or looked up.
+    float GetRecorderStartTime() const;
+    float GetRecorderStopTime() const;
+    float GetPlaybackDeltaTime() const { return m_PlaybackDeltaTime; }
+    // The avatar output and the controller memory as single blocks, so that recorded frames can be copied back.
+    void MakeRelocatable();
+    const AnimatorRecorder& GetRecorder() const { return m_Recorder; }
+    // The recording step of the process half; what the frame driver calls with the Animator's time step x speed.
+    void RecordFrame(float step);
+
     static void RegisterClass();
     // Message handlers, the behaviour method slots, the skinning access and the script-reload callback.
     static void InitializeClass();
@@ -399,7 +424,8 @@ private:
     // The prepare and process halves of one driver call over its Animators.
     static void PrepareHalf(dynamic_array<PlayableBindingRecord>& records, bool force, float frameDelta,
                             float unscaledDelta);
-    static void ProcessHalf(dynamic_array<PlayableBindingRecord>& records, bool force, float frameDelta);
+    static void ProcessHalf(dynamic_array<PlayableBindingRecord>& records, bool force, float frameDelta,
+                            float unscaledDelta);
 
     // The ranges the evaluation job collected, fired on the main thread after the evaluation jobs, then freed.
     void FireAnimationEvents();
@@ -446,6 +472,9 @@ private:
     // Every block of the bindings and the Animator's own playables; blob records hold 32-bit offsets, so they
     // all come from the blob region.
     BlobRegionAllocator m_Allocator;
+    AnimatorRecorder m_Recorder{m_Allocator};
+    float m_PlaybackDeltaTime = 0.0f;
+    float m_PlaybackTime = 0.0f;
     // Root motion of the last evaluation, world space; humanoid outputs.
     Vector3f m_DeltaPosition = Vector3f(0.0f, 0.0f, 0.0f);
     Quaternionf m_DeltaRotation = Quaternionf::Identity();

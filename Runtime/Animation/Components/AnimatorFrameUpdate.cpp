@@ -252,10 +252,11 @@ void Animator::UpdateAnimators(dynamic_array<PlayableBindingRecord>& records, bo
 {
     const float frameDelta = static_cast<float>(FrameDeltaOf(records));
     // A forced update brings its own step, whatever the time mode.
+    const float unscaledDelta = force ? frameDelta : UnscaledDelta();
     if (prepare)
-        PrepareHalf(records, force, frameDelta, force ? frameDelta : UnscaledDelta());
+        PrepareHalf(records, force, frameDelta, unscaledDelta);
     if (process)
-        ProcessHalf(records, force, frameDelta);
+        ProcessHalf(records, force, frameDelta, unscaledDelta);
 }
 
 uint32_t Animator::GetBoundValueCount() const
@@ -298,15 +299,28 @@ void Animator::PrepareHalf(dynamic_array<PlayableBindingRecord>& records, bool f
 
     for (Animator* animator : prepared) {
         animation::AvatarInput& input = *animator->m_AvatarSet.input;
+        const float step = animator->StepOf(frameDelta, unscaledDelta);
+        // Recording backwards walks the recorded frames: the step runs the other way, by the speed.
+        const bool backwards = animator->m_RecorderMode == kRecorderRecording && animator->m_Speed < 0.0f;
+        const bool playback = backwards || animator->m_RecorderMode == kRecorderPlayback;
+        if (backwards)
+            animator->SetPlaybackTime(animator->m_Recorder.CurrentFrameTime() + step * animator->m_Speed);
+        float delta = step;
+        // In playback the evaluation covers the time from the restored frame, once.
+        if (playback) {
+            delta = animator->m_PlaybackDeltaTime;
+            animator->m_PlaybackDeltaTime = 0.0f;
+        }
         // The evaluation reads these on a worker: a store of the value they hold would only move the line.
-        StoreIfChanged(input.m_DeltaTime, animator->StepOf(frameDelta, unscaledDelta));
+        StoreIfChanged(input.m_DeltaTime, delta);
         StoreIfChanged(input.m_LinearVelocityBlending, animator->m_LinearVelocityBlending);
         // Skinning jobs may still read the previous pose.
         if (!animator->m_SkinningJobTicket.IsEmpty())
             WaitForJobTicket(animator->m_SkinningJobTicket);
         StoreIfChanged(animator->m_AvatarSet.writeBackDone, false);
-        // The director advanced the controller already, unless this is an update by hand.
-        if (force && animator->m_ControllerPlayable) {
+        // The director advanced the controller already, unless this is an update by hand or playback (which the
+        // controller leaves to the Animator).
+        if ((force || playback) && animator->m_ControllerPlayable) {
             animator->m_ControllerPlayable->AdvanceFromAnimator(input.m_DeltaTime, animator->GetEnabled());
             SetEvaluationContextOnTree(animator->m_ControllerPlayable, animator->m_EvaluationContext);
         }
@@ -540,7 +554,8 @@ void Animator::SendCollectedTransformChanges()
         animation::SendTransformChanges(*root);
 }
 
-void Animator::ProcessHalf(dynamic_array<PlayableBindingRecord>& records, bool force, float frameDelta)
+void Animator::ProcessHalf(dynamic_array<PlayableBindingRecord>& records, bool force, float frameDelta,
+                           float unscaledDelta)
 {
     AnimatorList visible(kMemTempAlloc);
     AnimatorList humanoids(kMemTempAlloc);
@@ -633,6 +648,9 @@ void Animator::ProcessHalf(dynamic_array<PlayableBindingRecord>& records, bool f
         if (!animator->m_ChangesCollected)
             if (Transform* root = animator->AnnouncedRoot())
                 animation::SendTransformChanges(*root);
+        if (animator->m_RecorderMode == kRecorderRecording && animator->m_Speed >= 0.0f &&
+            animator->GetRuntimeAnimatorController() && animator->m_ControllerPlayable)
+            animator->RecordFrame(animator->StepOf(frameDelta, unscaledDelta) * animator->m_Speed);
         if (frameDelta != 0.0f)
             StoreIfChanged(animator->m_AvatarSet.evaluateAlthoughCulled, false);
     }

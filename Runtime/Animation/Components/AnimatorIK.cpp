@@ -186,7 +186,7 @@ void Animator::SetBoneLocalRotation(int32_t humanBoneId, const Quaternionf& rota
 {
     const animation::AvatarOutput* output = m_AvatarSet.output;
     const Avatar* avatar = HumanPoseOfBinding() ? GetAvatar() : nullptr;
-    animation::SkeletonPose* pose = output ? output->m_SkeletonPose0 : nullptr;
+    animation::SkeletonPose* pose = output ? output->m_SkeletonPose0.Get() : nullptr;
     if (!avatar || !pose || pose->m_X.IsNull())
         return;
     // The bone's node in the human's skeleton, which the IK solve starts from.

@@ -598,22 +598,22 @@ const char* ShapeFault(const ControllerMemory& recorded, uint32_t size, const Co
 }
 } // namespace
 
-void AnimatorControllerPlayable::RestoreControllerMemory(const void* block, uint32_t size, BlobAllocator& allocator)
+bool AnimatorControllerPlayable::RestoreControllerMemory(const void* block, uint32_t size, BlobAllocator& allocator)
 {
     if (!m_Memory || !block)
-        return;
+        return false;
     if (const char* fault = ShapeFault(*static_cast<const ControllerMemory*>(block), size, *m_Memory)) {
         const std::string message =
             std::string("A recorded controller memory block is refused (") + fault + "); the Animator keeps its own.";
         ReportMessage(message.c_str(), 0, __FILE__, __LINE__, kReportError, 0);
-        return;
+        return false;
     }
     if (m_MemoryBlockSize != 0 && size <= m_MemoryBlockSize) {
         std::memcpy(static_cast<void*>(m_Memory), block, size);
     } else {
         void* target = allocator.Allocate(size, 16);
         if (!target)
-            return;
+            return false;
         FreeMemory();
         std::memcpy(target, block, size);
         m_Memory = static_cast<ControllerMemory*>(target);
@@ -638,4 +638,5 @@ void AnimatorControllerPlayable::RestoreControllerMemory(const void* block, uint
             }
         }
     }
+    return true;
 }

@@ -173,9 +173,10 @@ public:
     MonoBehaviour* GetBehaviour(MonoClass* klass) const;
     dynamic_array<int32_t> GetBehaviours(MonoClass* klass) const;
 
-    // Recording: the memory as one block of allocator (alignment 16), and a recorded block copied back.
+    // Recording: the memory as one block of allocator (alignment 16), and a recorded block copied back (false,
+    // keeping the memory, when the block does not fit it or no block could be had).
     void PackControllerMemory(BlobAllocator& allocator);
-    void RestoreControllerMemory(const void* block, uint32_t size, BlobAllocator& allocator);
+    bool RestoreControllerMemory(const void* block, uint32_t size, BlobAllocator& allocator);
     uint32_t GetMemoryBlockSize() const { return m_MemoryBlockSize; }
 
     const animation::ControllerMemory* GetControllerMemory() const { return m_Memory; }

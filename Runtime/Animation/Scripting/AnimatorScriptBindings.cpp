@@ -859,6 +859,62 @@ int32_t Animator_IsControlled(MonoObject* self, MonoObject*)
     return 0;
 }
 
+void Animator_StartPlayback(MonoObject* self)
+{
+    ScriptingThis<Animator>(self).StartPlayback();
+}
+
+void Animator_StopPlayback(MonoObject* self)
+{
+    ScriptingThis<Animator>(self).StopPlayback();
+}
+
+float Animator_get_playbackTime(MonoObject* self)
+{
+    return ScriptingThis<Animator>(self).GetPlaybackTime();
+}
+
+void Animator_set_playbackTime(MonoObject* self, float time)
+{
+    ScriptingThis<Animator>(self).SetPlaybackTimeChecked(time);
+}
+
+void Animator_StartRecording(MonoObject* self, int32_t frameCount)
+{
+    ScriptingThis<Animator>(self).StartRecording(frameCount);
+}
+
+void Animator_StopRecording(MonoObject* self)
+{
+    ScriptingThis<Animator>(self).StopRecording();
+}
+
+float Animator_get_recorderStartTime(MonoObject* self)
+{
+    return ScriptingThis<Animator>(self).GetRecorderStartTime();
+}
+
+// The recorded range is the recorder's: the setters only check the Animator.
+void Animator_set_recorderStartTime(MonoObject* self, float)
+{
+    ScriptingThis<Animator>(self);
+}
+
+float Animator_get_recorderStopTime(MonoObject* self)
+{
+    return ScriptingThis<Animator>(self).GetRecorderStopTime();
+}
+
+void Animator_set_recorderStopTime(MonoObject* self, float)
+{
+    ScriptingThis<Animator>(self);
+}
+
+int32_t Animator_get_recorderMode(MonoObject* self)
+{
+    return ScriptingThis<Animator>(self).GetRecorderMode();
+}
+
 const char* const kAnimatorScriptNames[] = {
     "OrbelEngine.Animator::StringToHash",
     "OrbelEngine.Animator::SetFloatString",
@@ -983,6 +1039,17 @@ const char* const kAnimatorScriptNames[] = {
     "OrbelEngine.Animator::Update",
     "OrbelEngine.Animator::GetStats",
     "OrbelEngine.Animator::IsControlled",
+    "OrbelEngine.Animator::StartPlayback",
+    "OrbelEngine.Animator::StopPlayback",
+    "OrbelEngine.Animator::get_playbackTime",
+    "OrbelEngine.Animator::set_playbackTime",
+    "OrbelEngine.Animator::StartRecording",
+    "OrbelEngine.Animator::StopRecording",
+    "OrbelEngine.Animator::get_recorderStartTime",
+    "OrbelEngine.Animator::get_recorderStopTime",
+    "OrbelEngine.Animator::set_recorderStartTime",
+    "OrbelEngine.Animator::set_recorderStopTime",
+    "OrbelEngine.Animator::get_recorderMode",
     nullptr,
 };
 
@@ -1110,6 +1177,17 @@ const void* const kAnimatorScriptFunctions[] = {
     InternalCallEntry(&Animator_Update),
     InternalCallEntry(&Animator_GetStats),
     InternalCallEntry(&Animator_IsControlled),
+    InternalCallEntry(&Animator_StartPlayback),
+    InternalCallEntry(&Animator_StopPlayback),
+    InternalCallEntry(&Animator_get_playbackTime),
+    InternalCallEntry(&Animator_set_playbackTime),
+    InternalCallEntry(&Animator_StartRecording),
+    InternalCallEntry(&Animator_StopRecording),
+    InternalCallEntry(&Animator_get_recorderStartTime),
+    InternalCallEntry(&Animator_get_recorderStopTime),
+    InternalCallEntry(&Animator_set_recorderStartTime),
+    InternalCallEntry(&Animator_set_recorderStopTime),
+    InternalCallEntry(&Animator_get_recorderMode),
 };
 static_assert(sizeof(kAnimatorScriptNames) / sizeof(kAnimatorScriptNames[0]) ==
                   sizeof(kAnimatorScriptFunctions) / sizeof(kAnimatorScriptFunctions[0]) + 1,

@@ -85,9 +85,11 @@ AvatarOutput* CreateAvatarOutput(const AvatarConstant& avatar, BlobAllocator& al
     const human::Human* human = avatar.m_Human.Get();
     const Skeleton* humanSkeleton = human ? human->m_Skeleton.Get() : nullptr;
     if (humanSkeleton && humanSkeleton->m_Count > 0 && !avatar.m_AvatarSkeleton.IsNull()) {
-        SkeletonPose** poses[] = {&output->m_SkeletonPose0, &output->m_SkeletonPose1, &output->m_SkeletonPose2};
-        for (SkeletonPose** pose : poses) {
-            if (!(*pose = NewSkeletonPose(*humanSkeleton, allocator))) {
+        OffsetPtr<SkeletonPose>* poses[] = {&output->m_SkeletonPose0, &output->m_SkeletonPose1,
+                                            &output->m_SkeletonPose2};
+        for (OffsetPtr<SkeletonPose>* pose : poses) {
+            pose->Set(NewSkeletonPose(*humanSkeleton, allocator));
+            if (pose->IsNull()) {
                 DestroyAvatarOutput(output, allocator);
                 return nullptr;
             }
@@ -96,13 +98,15 @@ AvatarOutput* CreateAvatarOutput(const AvatarConstant& avatar, BlobAllocator& al
     return output;
 }
 
-void DestroyAvatarOutput(AvatarOutput* output, BlobAllocator& allocator)
+void DestroyAvatarOutput(AvatarOutput* output, BlobAllocator& allocator, size_t blockSize)
 {
     if (!output)
         return;
-    FreeSkeletonPose(output->m_SkeletonPose0, allocator);
-    FreeSkeletonPose(output->m_SkeletonPose1, allocator);
-    FreeSkeletonPose(output->m_SkeletonPose2, allocator);
+    if (blockSize == 0) {
+        FreeSkeletonPose(output->m_SkeletonPose0.Get(), allocator);
+        FreeSkeletonPose(output->m_SkeletonPose1.Get(), allocator);
+        FreeSkeletonPose(output->m_SkeletonPose2.Get(), allocator);
+    }
     allocator.Deallocate(output);
 }
 

@@ -67,11 +67,25 @@ struct AvatarWorkspace
     human::HumanPose* m_HumanPose = nullptr;     // all layers evaluated; IK works on it
 };
 
+// A blob, so that a recorder can keep it as one block (CopyBlob) and put it back.
 struct alignas(16) AvatarOutput
 {
-    SkeletonPose* m_SkeletonPose0 = nullptr; // retargeted local pose of the human skeleton
-    SkeletonPose* m_SkeletonPose1 = nullptr; // global pose for goals and IK, then the final local pose
-    SkeletonPose* m_SkeletonPose2 = nullptr; // work pose of twist and IK
+    static const char* GetTypeString() { return "AvatarOutput"; }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_SkeletonPose0, "m_SkeletonPose0");
+        transfer.Transfer(m_SkeletonPose1, "m_SkeletonPose1");
+        transfer.Transfer(m_SkeletonPose2, "m_SkeletonPose2");
+        transfer.Transfer(m_NextAvatarX, "m_NextAvatarX");
+        transfer.Transfer(m_UpdateGoals, "m_UpdateGoals");
+        transfer.Transfer(m_IKPassRequested, "m_IKPassRequested");
+        transfer.Transfer(m_WritePending, "m_WritePending");
+        transfer.Align();
+    }
+
+    OffsetPtr<SkeletonPose> m_SkeletonPose0; // retargeted local pose of the human skeleton
+    OffsetPtr<SkeletonPose> m_SkeletonPose1; // global pose for goals and IK, then the final local pose
+    OffsetPtr<SkeletonPose> m_SkeletonPose2; // work pose of twist and IK
     xform m_NextAvatarX;                     // where this frame's root motion leads
     bool m_UpdateGoals = false;
     bool m_IKPassRequested = false;
@@ -89,7 +103,8 @@ AvatarWorkspace* CreateAvatarWorkspace(const AvatarConstant& avatar, bool hasTra
 void DestroyAvatarWorkspace(AvatarWorkspace* workspace, BlobAllocator& allocator);
 // Three identity poses of the human skeleton when it has nodes and the avatar skeleton is present.
 AvatarOutput* CreateAvatarOutput(const AvatarConstant& avatar, BlobAllocator& allocator);
-void DestroyAvatarOutput(AvatarOutput* output, BlobAllocator& allocator);
+// blockSize is the size of an output that is one block (a CopyBlob copy), 0 for one made by CreateAvatarOutput.
+void DestroyAvatarOutput(AvatarOutput* output, BlobAllocator& allocator, size_t blockSize = 0);
 // The input and the memory are single blocks.
 void DeallocateIfNotNull(void* block, BlobAllocator& allocator);
 

@@ -32,8 +32,8 @@ template <typename Pose> bool PoseHolds(const Pose* pose, const Skeleton& skelet
 
 bool OutputPosesHold(const AvatarOutput& output, const Skeleton& skeleton)
 {
-    return PoseHolds(output.m_SkeletonPose0, skeleton) && PoseHolds(output.m_SkeletonPose1, skeleton) &&
-           PoseHolds(output.m_SkeletonPose2, skeleton);
+    return PoseHolds(output.m_SkeletonPose0.Get(), skeleton) && PoseHolds(output.m_SkeletonPose1.Get(), skeleton) &&
+           PoseHolds(output.m_SkeletonPose2.Get(), skeleton);
 }
 
 float Length3(const float4& v)

@@ -26,6 +26,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -142,6 +145,35 @@ constexpr float kFrame = 1.0f / 30.0f;
 uint32_t RaiseHash()
 {
     return static_cast<uint32_t>(Animator::StringToHash("Raise"));
+}
+
+// The bits of every local place under the Animator's object and of each layer's current state: what a restored
+// frame must give back exactly.
+std::vector<uint32_t> PoseAndStateBits(Animator& animator)
+{
+    std::vector<uint32_t> bits;
+    const auto add = [&bits](float value) {
+        uint32_t word = 0;
+        std::memcpy(&word, &value, sizeof(word));
+        bits.push_back(word);
+    };
+    const std::function<void(Transform&)> walk = [&](Transform& transform) {
+        const Vector3f place = transform.GetLocalPosition();
+        const Quaternionf turn = transform.GetLocalRotation();
+        for (float value : {place.x, place.y, place.z, turn.x, turn.y, turn.z, turn.w})
+            add(value);
+        for (size_t child = 0; child < transform.GetChildrenCount(); ++child)
+            walk(transform.GetChild(child));
+    };
+    walk(*animator.GetGameObject().QueryTransform());
+    for (int32_t layer = 0; layer < animator.GetLayerCount(); ++layer) {
+        AnimatorStateInfo info;
+        animator.GetAnimatorStateInfo(layer, 0, info);
+        bits.push_back(uint32_t(info.fullPathHash));
+        add(info.normalizedTime);
+        bits.push_back(animator.IsInTransition(layer) ? 1u : 0u);
+    }
+    return bits;
 }
 
 // Two layers of one motionless state each; only the second asks for the IK pass.
@@ -262,6 +294,85 @@ protected:
         return BarHeight(animator);
     }
 };
+
+// Records frames frames and plays each recorded time back, the latest first: every restored frame gives the
+// recorded pose and states bit for bit.
+void ExpectPlaybackReproducesTheRecording(Animator& animator, const std::function<void()>& frame, int frames)
+{
+    animator.StartRecording(0);
+    ASSERT_EQ(animator.GetRecorderMode(), kRecorderRecording);
+    std::vector<std::pair<float, std::vector<uint32_t>>> recorded;
+    for (int index = 0; index < frames; ++index) {
+        frame();
+        recorded.emplace_back(animator.GetRecorder().LastFrameTime(), PoseAndStateBits(animator));
+    }
+    ASSERT_EQ(animator.GetRecorder().GetFrameCount(), uint32_t(frames));
+    EXPECT_FLOAT_EQ(animator.GetRecorderStartTime(), 0.0f);
+    EXPECT_FLOAT_EQ(animator.GetRecorderStopTime(), recorded.back().first);
+    animator.StopRecording();
+    animator.StartPlayback();
+    for (int index = frames - 1; index >= 0; --index) {
+        animator.SetPlaybackTimeChecked(recorded[size_t(index)].first);
+        EXPECT_EQ(animator.GetPlaybackTime(), recorded[size_t(index)].first);
+        EXPECT_EQ(animator.GetPlaybackDeltaTime(), 0.0f);
+        frame();
+        EXPECT_EQ(PoseAndStateBits(animator), recorded[size_t(index)].second) << index;
+    }
+    animator.StopPlayback();
+    EXPECT_EQ(animator.GetPlaybackTime(), -1.0f);
+}
+
+TEST_F(AnimatorFrameUpdateTest, PlayingBackEachRecordedTimeGivesTheRecordedPoseAndStatesOfAGenericAndAHumanoid)
+{
+    Animator* gate = LoadGateAnimator();
+    ASSERT_NE(gate, nullptr);
+    ASSERT_EQ(gate->SetBool(RaiseHash(), true), kParameterDone);
+    {
+        SCOPED_TRACE("gate");
+        ExpectPlaybackReproducesTheRecording(
+            *gate, [this] { Frame(kFrame); }, 30);
+    }
+    Animator* humanoid = MakeHumanoid();
+    ASSERT_NE(humanoid, nullptr);
+    gate->SetEnabled(false);
+    SCOPED_TRACE("humanoid");
+    ExpectPlaybackReproducesTheRecording(
+        *humanoid, [this] { Frame(kFrame); }, 30);
+}
+
+TEST_F(AnimatorFrameUpdateTest, RecordingWithANegativeSpeedWalksTheRecordedPosesBackwards)
+{
+    Animator* gate = LoadGateAnimator();
+    ASSERT_NE(gate, nullptr);
+    ASSERT_EQ(gate->SetBool(RaiseHash(), true), kParameterDone);
+    gate->StartRecording(0);
+    std::vector<std::pair<float, float>> heights;
+    for (int frame = 0; frame < 30; ++frame) {
+        Frame(kFrame);
+        heights.emplace_back(gate->GetRecorder().LastFrameTime(), BarHeight(*gate));
+    }
+    ASSERT_GT(heights.back().second, heights.front().second);
+    gate->SetSpeed(-1.0f);
+    ASSERT_EQ(gate->GetSpeed(), -1.0f);
+    float last = BarHeight(*gate);
+    float lastTime = heights.back().first;
+    for (int frame = 0; frame < 20; ++frame) {
+        Frame(kFrame);
+        const float time = gate->GetRecorder().CurrentFrameTime();
+        const auto recorded =
+            std::find_if(heights.begin(), heights.end(),
+                         [time](const std::pair<float, float>& entry) { return entry.first == time; });
+        ASSERT_NE(recorded, heights.end()) << frame;
+        EXPECT_LT(time, lastTime) << frame;
+        lastTime = time;
+        EXPECT_NEAR(BarHeight(*gate), recorded->second, 1e-4f) << frame;
+        EXPECT_LE(BarHeight(*gate), last) << frame;
+        last = BarHeight(*gate);
+    }
+    EXPECT_LT(last, heights[20].second);
+    // Nothing is recorded while it walks back.
+    EXPECT_EQ(gate->GetRecorder().GetFrameCount(), 30u);
+}
 
 TEST_F(AnimatorFrameUpdateTest, EachModeAsksForItsTwoPhases)
 {

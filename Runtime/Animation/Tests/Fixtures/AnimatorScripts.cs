@@ -89,6 +89,17 @@ namespace AnimatorTests
                     case "GetIKHintPositionWeight": return F(animator.GetIKHintPositionWeight(AvatarIKHint.LeftElbow));
                     case "SetLookAtWeight": animator.SetLookAtWeight(1f, 0.5f, 1f, 0f, 0.5f); return "set";
                     case "SetBoneLocalRotation": animator.SetBoneLocalRotation(HumanBodyBones.Head, Quaternion.identity); return "set";
+                    case "StartRecording": animator.StartRecording(0); return "set";
+                    case "StopRecording": animator.StopRecording(); return "set";
+                    case "StartPlayback": animator.StartPlayback(); return "set";
+                    case "StopPlayback": animator.StopPlayback(); return "set";
+                    case "playbackTime": return F(animator.playbackTime);
+                    case "playbackTime=": animator.playbackTime = 0.5f; return "set";
+                    case "recorderStartTime": return F(animator.recorderStartTime);
+                    case "recorderStartTime=": animator.recorderStartTime = 1f; return "set";
+                    case "recorderStopTime": return F(animator.recorderStopTime);
+                    case "recorderStopTime=": animator.recorderStopTime = 2f; return "set";
+                    case "recorderMode": return animator.recorderMode.ToString();
                 }
                 return "unknown member " + member;
             }
@@ -96,6 +107,27 @@ namespace AnimatorTests
             {
                 return Describe(e);
             }
+        }
+
+        // Records two updates by hand and tries to move the recorded range; the range and the modes as seen after
+        // each step.
+        public static string RecorderSteps(Animator animator)
+        {
+            string steps = animator.recorderMode + " " + F(animator.playbackTime);
+            animator.StartRecording(0);
+            animator.Update(0.25f);
+            animator.Update(0.25f);
+            animator.StartPlayback();
+            steps += " | " + animator.recorderMode + " " + F(animator.recorderStartTime) + "-" + F(animator.recorderStopTime);
+            animator.recorderStartTime = 5f;
+            animator.recorderStopTime = 7f;
+            steps += " | " + F(animator.recorderStartTime) + "-" + F(animator.recorderStopTime);
+            animator.StopRecording();
+            animator.StartPlayback();
+            animator.playbackTime = 0.1f;
+            steps += " | " + animator.recorderMode + " " + F(animator.playbackTime);
+            animator.StopPlayback();
+            return steps + " | " + animator.recorderMode + " " + F(animator.playbackTime);
         }
 
         public static string BehavioursOfNullType(Animator animator)

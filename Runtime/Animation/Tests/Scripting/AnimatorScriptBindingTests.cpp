@@ -3,15 +3,19 @@
 #include "Runtime/Animation/Assets/AnimatorController.h"
 #include "Runtime/Animation/Components/Animator.h"
 #include "Runtime/Animation/Scripting/AnimationScriptingClasses.h"
+#include "Runtime/Animation/Scripting/AnimatorScriptBindings.h"
 #include "Runtime/Animation/Tests/Playables/ControllerPlayableTestSupport.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Foundation/Utilities/ModuleCallbacks.h"
 #include "Runtime/Mono/ManagedCall.h"
+#include "Runtime/Mono/MonoEntryPoints.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/Tests/Support/BehaviourTestSupport.h"
 #include "Runtime/Objects/DestroyObject.h"
 
+#include <iterator>
 #include <string>
+#include <vector>
 
 // Scripts drive an Animator through its managed members: the checks every binding makes, the neutral answers
 // of an Animator without controller, the set-up properties, name hashes and the animation class cache.
@@ -148,8 +152,175 @@ const char* const kMembersOfEveryTable[] = {
     "GetIKHintPositionWeight",
     "SetLookAtWeight",
     "SetBoneLocalRotation",
+    "StartRecording",
+    "StopRecording",
+    "StartPlayback",
+    "StopPlayback",
+    "playbackTime",
+    "playbackTime=",
+    "recorderStartTime",
+    "recorderStartTime=",
+    "recorderStopTime",
+    "recorderStopTime=",
+    "recorderMode",
 };
+
+// The group's calls in the order they are registered.
+const char* const kAnimatorGroupNames[] = {
+    "OrbelEngine.Animator::StringToHash",
+    "OrbelEngine.Animator::SetFloatString",
+    "OrbelEngine.Animator::SetFloatID",
+    "OrbelEngine.Animator::GetFloatString",
+    "OrbelEngine.Animator::GetFloatID",
+    "OrbelEngine.Animator::SetBoolString",
+    "OrbelEngine.Animator::SetBoolID",
+    "OrbelEngine.Animator::GetBoolString",
+    "OrbelEngine.Animator::GetBoolID",
+    "OrbelEngine.Animator::SetIntegerString",
+    "OrbelEngine.Animator::SetIntegerID",
+    "OrbelEngine.Animator::GetIntegerString",
+    "OrbelEngine.Animator::GetIntegerID",
+    "OrbelEngine.Animator::SetTriggerString",
+    "OrbelEngine.Animator::SetTriggerID",
+    "OrbelEngine.Animator::ResetTriggerString",
+    "OrbelEngine.Animator::ResetTriggerID",
+    "OrbelEngine.Animator::SetFloatStringDamp",
+    "OrbelEngine.Animator::SetFloatIDDamp",
+    "OrbelEngine.Animator::IsParameterControlledByCurveString",
+    "OrbelEngine.Animator::IsParameterControlledByCurveID",
+    "OrbelEngine.Animator::get_parameters",
+    "OrbelEngine.Animator::get_parameterCount",
+    "OrbelEngine.Animator::ResolveHash",
+    "OrbelEngine.Animator::get_layerCount",
+    "OrbelEngine.Animator::GetLayerName",
+    "OrbelEngine.Animator::GetLayerIndex",
+    "OrbelEngine.Animator::GetLayerWeight",
+    "OrbelEngine.Animator::SetLayerWeight",
+    "OrbelEngine.Animator::GetCurrentAnimatorStateInfo",
+    "OrbelEngine.Animator::GetNextAnimatorStateInfo",
+    "OrbelEngine.Animator::GetAnimatorTransitionInfo",
+    "OrbelEngine.Animator::GetCurrentAnimatorClipInfo",
+    "OrbelEngine.Animator::GetNextAnimatorClipInfo",
+    "OrbelEngine.AnimatorClipInfo::ClipInstanceToScriptingObject",
+    "OrbelEngine.Animator::IsInTransition",
+    "OrbelEngine.Animator::HasState",
+    "OrbelEngine.Animator::CrossFadeInFixedTime",
+    "OrbelEngine.Animator::CrossFade",
+    "OrbelEngine.Animator::PlayInFixedTime",
+    "OrbelEngine.Animator::Play",
+    "OrbelEngine.Animator::GetBehaviour",
+    "OrbelEngine.Animator::GetBehaviours",
+    "OrbelEngine.Animator::INTERNAL_get_deltaPosition",
+    "OrbelEngine.Animator::INTERNAL_get_deltaRotation",
+    "OrbelEngine.Animator::INTERNAL_get_velocity",
+    "OrbelEngine.Animator::INTERNAL_get_angularVelocity",
+    "OrbelEngine.Animator::INTERNAL_get_rootPosition",
+    "OrbelEngine.Animator::INTERNAL_set_rootPosition",
+    "OrbelEngine.Animator::INTERNAL_get_rootRotation",
+    "OrbelEngine.Animator::INTERNAL_set_rootRotation",
+    "OrbelEngine.Animator::INTERNAL_get_bodyPosition",
+    "OrbelEngine.Animator::INTERNAL_set_bodyPosition",
+    "OrbelEngine.Animator::INTERNAL_get_bodyRotation",
+    "OrbelEngine.Animator::INTERNAL_set_bodyRotation",
+    "OrbelEngine.Animator::get_isRootPositionOrRotationControlledByCurves",
+    "OrbelEngine.Animator::get_gravityWeight",
+    "OrbelEngine.Animator::ApplyBuiltinRootMotion",
+    "OrbelEngine.Animator::INTERNAL_CALL_MatchTarget",
+    "OrbelEngine.Animator::InterruptMatchTarget",
+    "OrbelEngine.Animator::get_isMatchingTarget",
+    "OrbelEngine.Animator::SetTarget",
+    "OrbelEngine.Animator::INTERNAL_get_targetPosition",
+    "OrbelEngine.Animator::INTERNAL_get_targetRotation",
+    "OrbelEngine.Animator::get_pivotWeight",
+    "OrbelEngine.Animator::INTERNAL_get_pivotPosition",
+    "OrbelEngine.Animator::get_feetPivotActive",
+    "OrbelEngine.Animator::set_feetPivotActive",
+    "OrbelEngine.Animator::get_stabilizeFeet",
+    "OrbelEngine.Animator::set_stabilizeFeet",
+    "OrbelEngine.Animator::get_layersAffectMassCenter",
+    "OrbelEngine.Animator::set_layersAffectMassCenter",
+    "OrbelEngine.Animator::get_leftFeetBottomHeight",
+    "OrbelEngine.Animator::get_rightFeetBottomHeight",
+    "OrbelEngine.Animator::INTERNAL_CALL_GetIKPositionInternal",
+    "OrbelEngine.Animator::INTERNAL_CALL_SetIKPositionInternal",
+    "OrbelEngine.Animator::INTERNAL_CALL_GetIKRotationInternal",
+    "OrbelEngine.Animator::INTERNAL_CALL_SetIKRotationInternal",
+    "OrbelEngine.Animator::GetIKPositionWeightInternal",
+    "OrbelEngine.Animator::SetIKPositionWeightInternal",
+    "OrbelEngine.Animator::GetIKRotationWeightInternal",
+    "OrbelEngine.Animator::SetIKRotationWeightInternal",
+    "OrbelEngine.Animator::INTERNAL_CALL_GetIKHintPositionInternal",
+    "OrbelEngine.Animator::INTERNAL_CALL_SetIKHintPositionInternal",
+    "OrbelEngine.Animator::GetHintWeightPositionInternal",
+    "OrbelEngine.Animator::SetIKHintPositionWeightInternal",
+    "OrbelEngine.Animator::INTERNAL_CALL_SetLookAtPositionInternal",
+    "OrbelEngine.Animator::SetLookAtWeightInternal",
+    "OrbelEngine.Animator::INTERNAL_CALL_SetBoneLocalRotationInternal",
+    "OrbelEngine.Animator::CheckIfInIKPassInternal",
+    "OrbelEngine.Animator::get_isOptimizable",
+    "OrbelEngine.Animator::get_isHuman",
+    "OrbelEngine.Animator::get_hasRootMotion",
+    "OrbelEngine.Animator::get_humanScale",
+    "OrbelEngine.Animator::get_isInitialized",
+    "OrbelEngine.Animator::get_avatarRoot",
+    "OrbelEngine.Animator::IsBoneTransform",
+    "OrbelEngine.Animator::GetBoneTransform",
+    "OrbelEngine.Animator::get_runtimeAnimatorController",
+    "OrbelEngine.Animator::set_runtimeAnimatorController",
+    "OrbelEngine.Animator::get_avatar",
+    "OrbelEngine.Animator::set_avatar",
+    "OrbelEngine.Animator::get_applyRootMotion",
+    "OrbelEngine.Animator::set_applyRootMotion",
+    "OrbelEngine.Animator::get_linearVelocityBlending",
+    "OrbelEngine.Animator::set_linearVelocityBlending",
+    "OrbelEngine.Animator::get_updateMode",
+    "OrbelEngine.Animator::set_updateMode",
+    "OrbelEngine.Animator::get_cullingMode",
+    "OrbelEngine.Animator::set_cullingMode",
+    "OrbelEngine.Animator::get_speed",
+    "OrbelEngine.Animator::set_speed",
+    "OrbelEngine.Animator::get_hasTransformHierarchy",
+    "OrbelEngine.Animator::get_allowConstantClipSamplingOptimization",
+    "OrbelEngine.Animator::set_allowConstantClipSamplingOptimization",
+    "OrbelEngine.Animator::get_logWarnings",
+    "OrbelEngine.Animator::set_logWarnings",
+    "OrbelEngine.Animator::get_fireEvents",
+    "OrbelEngine.Animator::set_fireEvents",
+    "OrbelEngine.Animator::Rebind",
+    "OrbelEngine.Animator::Update",
+    "OrbelEngine.Animator::GetStats",
+    "OrbelEngine.Animator::IsControlled",
+    "OrbelEngine.Animator::StartPlayback",
+    "OrbelEngine.Animator::StopPlayback",
+    "OrbelEngine.Animator::get_playbackTime",
+    "OrbelEngine.Animator::set_playbackTime",
+    "OrbelEngine.Animator::StartRecording",
+    "OrbelEngine.Animator::StopRecording",
+    "OrbelEngine.Animator::get_recorderStartTime",
+    "OrbelEngine.Animator::get_recorderStopTime",
+    "OrbelEngine.Animator::set_recorderStartTime",
+    "OrbelEngine.Animator::set_recorderStopTime",
+    "OrbelEngine.Animator::get_recorderMode",
+};
+
+std::vector<std::string> g_RegisteredAnimatorCalls;
+void RecordAnimatorCall(const char* name, const void* function)
+{
+    g_RegisteredAnimatorCalls.push_back(function ? name : "<no function>");
+}
 } // namespace
+
+TEST(AnimatorScriptRegistration, RegistersEveryCallOnceInItsOrderWithAFunctionEach)
+{
+    const auto add = g_MonoEntryPoints.mono_add_internal_call;
+    g_MonoEntryPoints.mono_add_internal_call = &RecordAnimatorCall;
+    g_RegisteredAnimatorCalls.clear();
+    RegisterAnimatorScriptBindings();
+    g_MonoEntryPoints.mono_add_internal_call = add;
+    const std::vector<std::string> expected(std::begin(kAnimatorGroupNames), std::end(kAnimatorGroupNames));
+    EXPECT_EQ(g_RegisteredAnimatorCalls.size(), 134u);
+    EXPECT_EQ(g_RegisteredAnimatorCalls, expected);
+}
 
 TEST_F(AnimatorScriptBindingTest, UnboundOrDestroyedAnimatorRaisesNullReferenceWithAnEmptyMessageBeforeAnyEffect)
 {
@@ -319,4 +490,15 @@ TEST_F(AnimatorScriptBindingTest, AnimationClassCacheIsBuiltOnceWithEveryRequire
     MonoClass* stateInfo = first->animatorStateInfo;
     ClearAnimationScriptingClasses();
     EXPECT_EQ(GetAnimationScriptingClasses().animatorStateInfo, stateInfo);
+}
+
+TEST_F(AnimatorScriptBindingTest, ScriptsRecordPlayBackAndCannotMoveTheRecordedRange)
+{
+    START_ANIMATOR_SCRIPTS();
+    Animator* animator = MakeAnimator();
+    BindCourtyardController(*animator);
+    ASSERT_TRUE(animator->IsInitialized());
+    EXPECT_EQ(Call("RecorderSteps", animator),
+              "Offline -1.00 | Record 0.00-0.25 | 0.00-0.25 | Playback 0.10 | Offline -1.00");
+    EXPECT_EQ(animator->GetRecorder().GetFrameCount(), 2u);
 }

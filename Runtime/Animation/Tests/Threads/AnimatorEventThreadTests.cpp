@@ -110,4 +110,46 @@ TEST_F(AnimatorEventThreadTest, ManyAnimatorsCollectTheirEventRangesOnTheWorkers
     }
 }
 
+// Recording copies each Animator's blocks on the main thread between the batches; walking back restores them there
+// before the evaluation jobs read them on the workers.
+TEST_F(AnimatorEventThreadTest, ManyAnimatorsRecordAndWalkBackWhileTheirJobsRunOnTheWorkers)
+{
+    ASSERT_GT(GetJobWorkerCount(), 0u);
+    AnimationClipReferences clips(kMemDynamicArray);
+    clips.push_back(PPtr<AnimationClip>(NewClip({0.0f, 1.0f, true}, true)));
+    AnimatorController* controller = Produce<AnimatorController>();
+    controller->SetAnimationClips(clips);
+    ASSERT_TRUE(controller->BuildController(&BuildChimeController, nullptr));
+    controller->AwakeAfterLoad(0);
+
+    constexpr int kAnimators = 2500;
+    std::vector<Animator*> animators;
+    for (int index = 0; index < kAnimators; ++index) {
+        GameObject* gameObject = CreateGameObjectWithComponents("Recorder", "Transform", "Animator", nullptr);
+        auto* animator = static_cast<Animator*>(gameObject->FindComponentExactClass(Animator::kClassID));
+        animator->SetRuntimeAnimatorController(controller);
+        ASSERT_TRUE(animator->EnsureInitialized());
+        animator->StartRecording(0);
+        animators.push_back(animator);
+    }
+    std::vector<float> recorded;
+    for (int frame = 0; frame < 10; ++frame) {
+        Frame(1.0 / 30.0);
+        AnimatorStateInfo info;
+        ASSERT_TRUE(animators.back()->GetAnimatorStateInfo(0, 0, info));
+        recorded.push_back(info.normalizedTime);
+    }
+    for (Animator* animator : animators)
+        animator->SetSpeed(-1.0f);
+    for (int frame = 0; frame < 5; ++frame)
+        Frame(1.0 / 30.0);
+    for (Animator* animator : {animators.front(), animators.back()}) {
+        EXPECT_EQ(animator->GetRecorder().GetFrameCount(), 10u);
+        AnimatorStateInfo info;
+        ASSERT_TRUE(animator->GetAnimatorStateInfo(0, 0, info));
+        EXPECT_LT(info.normalizedTime, recorded[6]);
+        EXPECT_GE(info.normalizedTime, recorded[3]);
+    }
+}
+
 } // namespace

@@ -2,11 +2,10 @@
 #include "Runtime/Foundation/Utilities/ProcessorCount.h"
 #include "Runtime/Player/Tests/Program/PlayerProgramFixture.h"
 
-#include <cstdio>
-
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -432,7 +431,7 @@ static void ExpectTheGateRaised(const RunResult& result)
          {"Gate clip GateRaise lasts 1.00 s at 60 fps\n", "Gate controller plays GateDown, GateRaise\n",
           "Gate animator enabled True, initialized True, watched by Main Camera\n", "Gate state Up plays GateLift\n",
           "Gate bar at height ", "Gate event BarHalfway at 0.50, float 1.00\n", "Gate bar reached 2.00\n",
-          "Banner reaches 2.00\n"}) {
+          "Gate recorder from 0.00 to ", "Banner reaches 2.00\n"}) {
         const size_t at = result.output.find(line, previous);
         EXPECT_NE(at, std::string::npos) << line << "\n" << result.output;
         if (at != std::string::npos)
@@ -448,6 +447,22 @@ static void ExpectTheGateRaised(const RunResult& result)
         last = height;
     }
     EXPECT_GE(heights, 2) << result.output;
+    // The recording runs from the keeper's start to the top, so it lasts at least the raise (1 s) and less than
+    // half a second more; at 0.5 s of it the raise had run less than half its clip, below the half-way height 1.
+    const char recorder[] = "Gate recorder from 0.00 to ";
+    const size_t line = result.output.find(recorder);
+    float stop = -1.0f;
+    float bar = -1.0f;
+    if (line != std::string::npos) {
+        EXPECT_EQ(std::sscanf(result.output.c_str() + line + std::strlen(recorder), "%f s; at 0.50 s the bar is at %f",
+                              &stop, &bar),
+                  2)
+            << result.output;
+    }
+    EXPECT_GE(stop, 1.0f) << result.output;
+    EXPECT_LT(stop, 1.5f) << result.output;
+    EXPECT_GT(bar, 0.0f) << result.output;
+    EXPECT_LT(bar, 1.0f) << result.output;
     // Once: the clip plays to its end without looping.
     const size_t event = result.output.find("Gate event ");
     EXPECT_EQ(result.output.find("Gate event ", event + 1), std::string::npos) << result.output;

@@ -120,7 +120,8 @@ TEST(AvatarRecords, WorkspaceAndOutputHoldWhatTheAvatarNeeds)
         }
 
         // The output's three poses follow the human alone.
-        SkeletonPose* poses[] = {output->m_SkeletonPose0, output->m_SkeletonPose1, output->m_SkeletonPose2};
+        SkeletonPose* poses[] = {output->m_SkeletonPose0.Get(), output->m_SkeletonPose1.Get(),
+                                 output->m_SkeletonPose2.Get()};
         for (SkeletonPose* pose : poses) {
             EXPECT_EQ(test.humanPoses, pose != nullptr);
             if (pose) {

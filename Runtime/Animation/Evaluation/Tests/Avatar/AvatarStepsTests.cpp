@@ -617,6 +617,11 @@ TEST(AvatarSteps, RecordsLackingWhatAStepNeedsAreLeftAlone)
         field = nullptr;
         return std::function<void()>([&field, saved] { field = saved; });
     };
+    const auto nullOffset = [](auto& field) {
+        auto* saved = field.Get();
+        field.Reset();
+        return std::function<void()>([&field, saved] { field.Set(saved); });
+    };
     const auto shorten = [](auto* pose) {
         const uint32_t count = pose->m_Count;
         pose->m_Count = count - 1;
@@ -633,10 +638,10 @@ TEST(AvatarSteps, RecordsLackingWhatAStepNeedsAreLeftAlone)
          [&](StepsRig& rig) { return nullField(rig.records.workspace->m_HumanPoseBase); },
          {retarget}},
         {"no output pose",
-         [&](StepsRig& rig) { return nullField(rig.records.output->m_SkeletonPose2); },
+         [&](StepsRig& rig) { return nullOffset(rig.records.output->m_SkeletonPose2); },
          {retarget, ikPass, write}},
         {"an output pose shorter than the human skeleton",
-         [&](StepsRig& rig) { return shorten(rig.records.output->m_SkeletonPose1); },
+         [&](StepsRig& rig) { return shorten(rig.records.output->m_SkeletonPose1.Get()); },
          {retarget, ikPass, write}},
         {"no avatar pose", [&](StepsRig& rig) { return nullField(rig.records.workspace->m_AvatarPose); }, {write}},
         {"an avatar pose shorter than the avatar skeleton",

@@ -157,9 +157,9 @@ inline void ExpectSameRecordBits(const AvatarRecords& a, const AvatarRecords& b)
     EXPECT_TRUE(SameBytes(x.m_NextAvatarX, y.m_NextAvatarX) && x.m_UpdateGoals == y.m_UpdateGoals &&
                 x.m_IKPassRequested == y.m_IKPassRequested && x.m_WritePending == y.m_WritePending)
         << "output";
-    ExpectSamePoseBits(x.m_SkeletonPose0, y.m_SkeletonPose0, "output pose 0");
-    ExpectSamePoseBits(x.m_SkeletonPose1, y.m_SkeletonPose1, "output pose 1");
-    ExpectSamePoseBits(x.m_SkeletonPose2, y.m_SkeletonPose2, "output pose 2");
+    ExpectSamePoseBits(x.m_SkeletonPose0.Get(), y.m_SkeletonPose0.Get(), "output pose 0");
+    ExpectSamePoseBits(x.m_SkeletonPose1.Get(), y.m_SkeletonPose1.Get(), "output pose 1");
+    ExpectSamePoseBits(x.m_SkeletonPose2.Get(), y.m_SkeletonPose2.Get(), "output pose 2");
     const animation::AvatarWorkspace &u = *a.workspace, &v = *b.workspace;
     ASSERT_EQ(u.m_MotionOutput == nullptr, v.m_MotionOutput == nullptr);
     if (u.m_MotionOutput) {
