@@ -1,11 +1,14 @@
 // A legacy Animation comes from game data: read the bytes as a whole component in both byte orders and through its
 // own layout stamped with every stored version. Its culling type is then 0 or 1, and what it writes reads back to
 // the same fields. A copy then plays clips on a game object with events and fuzzed fades, speeds, weights and
-// times, through the queue and the synced layers: every division by a stored or script value stays guarded.
+// times, through the queue and the synced layers: every division by a stored or script value stays guarded. The
+// clips' fuzzed rotation, Euler, position and property keys are posed on a small hierarchy with additive states and
+// mixing transforms, reaching the divisions by the total weight and by a rotation's length.
 #include "FuzzSupport.h"
 
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/Assets/AnimationClip.h"
+#include "Runtime/Animation/Binding/LegacyTypeTreeCache.h"
 #include "Runtime/Animation/Components/Animation.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
@@ -55,6 +58,32 @@ AnimationClip* MakeClip(const char* name, FuzzFloats& floats, int32_t wrapMode)
     curve.curve.AddKey(Keyframe<Vector3f>(0.0f, Vector3f(0, 0, 0)));
     curve.curve.AddKey(Keyframe<Vector3f>(1.0f, Vector3f(1, 0, 0)));
     clip->GetPositionCurves().push_back(curve);
+    // Fuzzed keys on the child, on a path that names nothing and on properties of the root.
+    for (const char* path : {"Arm", "Missing"}) {
+        QuaternionCurve rotation;
+        rotation.path = path;
+        Vector3Curve vector;
+        vector.path = path;
+        for (float time : {0.0f, 0.5f}) {
+            rotation.curve.AddKey(
+                Keyframe<Quaternionf>(time, Quaternionf(floats.Next(), floats.Next(), floats.Next(), floats.Next())));
+            vector.curve.AddKey(Keyframe<Vector3f>(time, Vector3f(floats.Next(), floats.Next(), floats.Next())));
+        }
+        clip->GetRotationCurves().push_back(rotation);
+        clip->GetEulerCurves().push_back(vector);
+        clip->GetScaleCurves().push_back(vector);
+    }
+    FloatCurve flag;
+    flag.classID = Animation::kClassID;
+    flag.attribute = "m_PlayAutomatically";
+    flag.curve.AddKey(Keyframe<float>(0.0f, floats.Next()));
+    clip->GetFloatCurves().push_back(flag);
+    FloatCurve scale;
+    scale.path = "Arm";
+    scale.classID = Transform::kClassID;
+    scale.attribute = "m_LocalScale.z";
+    scale.curve.AddKey(Keyframe<float>(0.0f, floats.Next()));
+    clip->GetFloatCurves().push_back(scale);
     std::vector<AnimationEvent> events(3);
     // Event times are the clip's to keep ordered; here they only need to be numbers.
     for (AnimationEvent& event : events) {
@@ -79,6 +108,15 @@ void Play(Animation& animation, FuzzFloats& floats)
     transform->Reset();
     root->AddComponentInternal(transform);
     root->AddComponentInternal(&animation);
+    GameObject* arm =
+        static_cast<GameObject*>(ProduceObject(GameObject::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+    Transform* armTransform =
+        static_cast<Transform*>(ProduceObject(Transform::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+    arm->Reset();
+    armTransform->Reset();
+    arm->SetName("Arm");
+    arm->AddComponentInternal(armTransform);
+    armTransform->SetParent(transform, 0);
     root->SetActive(true);
     animation.AwakeAfterLoad(1);
     animation.SyncLayer(floats.NextInt() & 1);
@@ -90,7 +128,12 @@ void Play(Animation& animation, FuzzFloats& floats)
         state->SetSpeed(floats.Next());
         state->SetWeight(floats.Next());
         state->SetLayer(floats.NextInt() & 1);
+        const int32_t bits = floats.NextInt();
+        state->SetBlendMode(bits & 1);
+        if (bits & 2)
+            state->AddMixingTransform(bits & 4 ? *transform : *armTransform, (bits & 8) != 0);
     }
+    animation.SampleNow();
     double time = 0.0;
     for (int step = 0; step < 8; ++step) {
         const float dt = floats.Next();
@@ -100,6 +143,10 @@ void Play(Animation& animation, FuzzFloats& floats)
     animation.Stop("Swing");
     animation.RemoveClip(*dip);
     animation.Advance(time + 1.0);
+    // A destroyed animated child: the next pose rebinds without it.
+    DestroyObjectWithChecks(arm);
+    animation.SampleNow();
+    animation.Advance(time + 2.0);
     animation.SetCullingType(floats.NextInt() & 3);
     DestroyObjectWithChecks(root);
     DeleteObject(swing);
@@ -137,6 +184,8 @@ void ReadThroughEveryLayout(Animation& animation, const dynamic_array<uint8_t>& 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     StartObjectModelOnce(&RegisterAnimationClasses);
+    if (!GetLegacyTypeTreeCache())
+        CreateLegacyTypeTreeCache();
     g_Data = data;
     g_Size = size;
     ReadObjectInBothByteOrders<Animation>(Animation::kClassID, data, size, &ExerciseLoadedAnimation,

@@ -189,6 +189,9 @@ public:
     void LeaveSceneRoots();
     bool IsInSceneRoots() const { return m_SceneRootNode.IsLinked(); }
 
+    // After a direct write through GetLocalScaleAddress.
+    void UpdateScaleKind();
+
     // Announcements.
     void SendTransformChanged(int bits);
     void SendPendingChanges();
@@ -226,7 +229,6 @@ protected:
 private:
     friend void MoveTransformState(Transform& source, Transform& destination, bool copyPose);
 
-    void UpdateScaleKind();
     void MarkChanged();
     // Steps of one announcement on this transform alone; returns the bits for its children.
     int AnnounceOwnChange(int bits);

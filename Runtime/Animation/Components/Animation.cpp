@@ -10,6 +10,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Objects/TimeManagerView.h"
+#include "Runtime/Objects/TransferUtility.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Player/TimeManager.h"
@@ -474,6 +475,51 @@ bool Animation::IsPlaying(const EngineString& name)
     });
 }
 
+void Animation::AddClip(AnimationClip& source, const EngineString& newName, int32_t firstFrame, int32_t lastFrame,
+                        bool addLoopFrame)
+{
+    AnimationClip* clip = CheckLegacyClip(&source);
+    if (!clip)
+        return;
+    const bool wholeClip = firstFrame == kWholeClipFirstFrame && lastFrame == kWholeClipLastFrame;
+    if (addLoopFrame || !wholeClip || newName != EngineString(source.GetName())) {
+        AnimationClip* copy =
+            static_cast<AnimationClip*>(ProduceInstance<AnimationClip>(kMemBaseObject, ObjectCreationMode::Default));
+        Object::IssueInstanceID(copy);
+        copy->Reset();
+        CopySerialized(source, *copy);
+        copy->SetName(newName.c_str());
+        if (addLoopFrame || !wholeClip) {
+            copy->ClearCurves();
+            // A sample rate of 0 or less from data would divide into infinities: the frames then count as seconds.
+            const float rate = source.GetSampleRate() > 0.0f ? source.GetSampleRate() : 1.0f;
+            source.CopyCurveRange(*copy, static_cast<float>(firstFrame) / rate, static_cast<float>(lastFrame) / rate,
+                                  addLoopFrame);
+        }
+        clip = copy;
+    }
+    auto entry = std::find_if(m_Animations.begin(), m_Animations.end(), [&newName](const PPtr<AnimationClip>& each) {
+        const AnimationClip* resolved = each.Resolve();
+        return resolved && newName == resolved->GetName();
+    });
+    if (entry != m_Animations.end())
+        *entry = PPtr<AnimationClip>(clip);
+    else
+        m_Animations.push_back(PPtr<AnimationClip>(clip));
+    if (m_States.empty())
+        return;
+    m_DirtyMask |= AnimationState::kDirtyBindings;
+    for (size_t i = 0; i < m_States.size(); ++i)
+        if (m_States[i]->GetName() == newName) {
+            DestroyStateAt(i);
+            break;
+        }
+    AnimationState* state = new AnimationState();
+    m_States.push_back(state);
+    m_FirstState = m_States.front();
+    state->Init(newName, clip, CurrentTime(), clip->GetWrapMode() != 0 ? clip->GetWrapMode() : m_WrapMode, false);
+}
+
 void Animation::RemoveClip(AnimationClip& clip)
 {
     bool removed = false;
@@ -671,10 +717,14 @@ void Animation::Advance(double time)
         for (AnimationState* state : stopped)
             state->PrepareFinalSample();
         ApplyPose();
+        if (destroyed)
+            return;
         for (AnimationState* state : stopped)
             state->RestoreAfterFinalSample();
     } else if (poseNeeded) {
         ApplyPose();
+        if (destroyed)
+            return;
     }
     m_DestroyedFlag = outerFlag;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Animation/Binding/LegacyCurveBinding.h"
 #include "Runtime/Animation/Components/AnimationState.h"
 #include "Runtime/Foundation/Containers/IntrusiveList.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
@@ -7,6 +8,7 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/TransferSlots.h"
 
+#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -84,6 +86,11 @@ public:
     void Rewind(const EngineString& name);
     bool IsPlaying() const;
     bool IsPlaying(const EngineString& name);
+    // Frames kWholeClipFirstFrame to kWholeClipLastFrame mean the whole clip.
+    static constexpr int32_t kWholeClipFirstFrame = INT32_MIN;
+    static constexpr int32_t kWholeClipLastFrame = INT32_MAX;
+    void AddClip(AnimationClip& clip, const EngineString& newName, int32_t firstFrame, int32_t lastFrame,
+                 bool addLoopFrame);
     void RemoveClip(AnimationClip& clip);
     void RemoveClip(const EngineString& name);
     int32_t GetClipCount() const { return static_cast<int32_t>(m_Animations.size()); }
@@ -112,8 +119,25 @@ public:
     }
     void SyncLayerTime(int32_t layer);
     void RemainingTime(int32_t layer, float& all, float& one) const;
-    // The pose of the enabled states; the sampling that writes it comes with the blending code.
-    void ApplyPose() {}
+
+    // The pose: the states' clips bound to the hierarchy, sampled, blended by layer and written.
+    void ApplyPose();
+    // The script's Sample: the pose of the states at their current times; no time moves.
+    void SampleNow();
+    void Rebind();
+    void SortStates();
+    // False when more states are active than the cache holds: the pose then blends binding by binding.
+    bool RefreshActiveStates();
+    // False when outside code run by a write ended the pose (the component or an animated object went).
+    bool BlendActive();
+    bool BlendPerBinding();
+    void ApplyAdditive();
+    void NotifyAnimatedTransforms();
+    // True when every binding's target is still the object it was bound to; else the bindings go and a rebind waits.
+    bool CheckBoundTargets();
+    static constexpr int32_t kMaxActiveStates = 32;
+    const dynamic_array<LegacyBoundCurve>& GetBoundCurves() const { return m_BoundCurves; }
+    const dynamic_array<Transform*>& GetAnimatedTransforms() const { return m_AnimatedTransforms; }
 
     const States& GetStates() const { return m_States; }
     const std::vector<QueuedAnimation>& GetQueue() const { return m_Queue; }
@@ -140,6 +164,7 @@ private:
     void UpdateVisibility();
     void AddToManagerAndCatchUp();
     static void OnRendererEvent(void* userData, Object* renderer, ObjectEventKind kind);
+    bool OutsideCodeStopsPose(const bool* destroyed);
 
     // What the frame step reads sits together, beside the link the walk reaches the component by.
     AnimationListNode m_ListNode;
@@ -155,6 +180,14 @@ private:
     std::vector<QueuedAnimation> m_Queue;
     dynamic_array<int32_t> m_Renderers;
     bool m_Visible = false;
+
+    // The pose: one record per bound curve key with the mask of the cached active states animating it.
+    dynamic_array<LegacyBoundCurve> m_BoundCurves{kMemAnimation};
+    dynamic_array<uint32_t> m_StateMasks{kMemAnimation};
+    dynamic_array<Transform*> m_AnimatedTransforms{kMemAnimation};
+    int m_ChangeMask = 0;
+    int32_t m_ActiveCount = 0;
+    AnimationState* m_ActiveStates[kMaxActiveStates] = {};
 };
 
 template <typename TransferFunction> void Animation::Transfer(TransferFunction& transfer)

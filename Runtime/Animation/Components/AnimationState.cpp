@@ -339,7 +339,7 @@ bool AnimationState::ShouldMixTransform(Transform* transform) const
 void AnimationState::AllocateCurveTable(size_t count)
 {
     FreeCurveTable();
-    m_CurveTable = new BoundCurve*[count]();
+    m_CurveTable = new void*[count]();
     m_Flags |= kOwnsCurveTable;
 }
 

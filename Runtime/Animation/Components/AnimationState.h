@@ -11,7 +11,6 @@ class AnimationClip;
 class Component;
 class Transform;
 struct AnimationEvent;
-struct BoundCurve;
 
 // Wrap modes of a legacy state.
 enum LegacyWrapMode : int32_t
@@ -138,11 +137,12 @@ public:
     void RemoveMixingTransform(Transform& transform);
     bool ShouldMixTransform(Transform* transform) const;
 
-    // One curve per binding of the component: owned, or shared with the state a clone was made from.
+    // The clip's curve of each binding of the component (null where it has none; the binding's kind names the value
+    // type): owned, or shared with the state a clone was made from.
     void AllocateCurveTable(size_t count);
     void ShareCurveTable(const AnimationState& source);
     void FreeCurveTable();
-    BoundCurve** GetCurveTable() const { return m_CurveTable; }
+    void** GetCurveTable() const { return m_CurveTable; }
 
     // The time step (sender: the owning component, whose game object hears the events): advances to now, fires the
     // events passed and fades; true when the step stopped the state.
@@ -205,7 +205,7 @@ private:
     float m_StopTime = 0.0f;
     float m_SavedWeight = 0.0f;
     uint32_t m_ScriptHandle = 0;
-    BoundCurve** m_CurveTable = nullptr;
+    void** m_CurveTable = nullptr;
     LegacyClipUser m_ClipLink{this};
     EngineString m_Name;
     EngineString m_ParentName;

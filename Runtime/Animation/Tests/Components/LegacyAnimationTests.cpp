@@ -9,6 +9,7 @@
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/Tests/Support/ObjectFuzzSeeds.h"
 #include "Runtime/Objects/Tests/Support/ObjectModelFixture.h"
 #include "Runtime/Objects/Tests/Support/TestClock.h"
 #include "Runtime/Renderers/MeshRenderer.h"
@@ -358,4 +359,59 @@ TEST_F(LegacyAnimationTest, TheSyncProviderReadsAndWritesStatesByPosition)
     EXPECT_FALSE(animation.GetState("Run")->GetEnabled());
 }
 
+} // namespace
+
+namespace {
+TEST_F(LegacyAnimationTest, AddClipKeepsTheClipUnderItsOwnNameCopiesUnderAnotherAndReplacesByName)
+{
+    constexpr int32_t kFirst = Animation::kWholeClipFirstFrame;
+    constexpr int32_t kLast = Animation::kWholeClipLastFrame;
+    AnimationClip* clip = Clip("Walk", 1.0f);
+    Animation& animation = Make("Walker", {});
+    animation.AddClip(*clip, "Walk", kFirst, kLast, false);
+    ASSERT_EQ(animation.m_Animations.size(), 1u);
+    EXPECT_EQ(animation.m_Animations[0].Resolve(), clip);
+    ASSERT_EQ(animation.GetStateCount(), 1);
+
+    animation.AddClip(*clip, "Run", kFirst, kLast, false);
+    ASSERT_EQ(animation.m_Animations.size(), 2u);
+    AnimationClip* copy = animation.m_Animations[1].Resolve();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, clip);
+    EXPECT_EQ(std::string(copy->GetName()), "Run");
+    ASSERT_EQ(animation.GetStateCount(), 2);
+    EXPECT_EQ(animation.GetState("Run")->GetClip(), copy);
+    EXPECT_FLOAT_EQ(animation.GetState("Run")->GetLength(), 1.0f);
+
+    // The same new name again: the entry and the state are replaced, here by the first half second (60 per second).
+    animation.AddClip(*clip, "Run", 0, 30, false);
+    ASSERT_EQ(animation.m_Animations.size(), 2u);
+    EXPECT_NE(animation.m_Animations[1].Resolve(), copy);
+    ASSERT_EQ(animation.GetStateCount(), 2);
+    EXPECT_FLOAT_EQ(animation.GetState("Run")->GetLength(), 0.5f);
+    EXPECT_EQ(std::string(clip->GetName()), "Walk");
+
+    ReportCapture capture;
+    animation.AddClip(*Clip("Plain", 1.0f, false), "Plain", kFirst, kLast, false);
+    EXPECT_TRUE(capture.Contains("must be marked as Legacy."));
+    EXPECT_EQ(animation.m_Animations.size(), 2u);
+}
+} // namespace
+
+namespace {
+TEST_F(LegacyAnimationTest, StoredComponentsWriteFuzzSeedsWhenAsked)
+{
+    const char* folder = FuzzSeedFolder();
+    if (!folder)
+        GTEST_SKIP() << "ORBEL_WRITE_FUZZ_SEEDS names no folder";
+    AnimationClip* clip = Clip("Swing", 1.0f);
+    Animation& animation = Make("Vane", {clip, nullptr});
+    animation.m_Animation = PPtr<AnimationClip>(clip);
+    animation.m_WrapMode = kWrapLoop;
+    animation.m_CullingType = 1;
+    EXPECT_TRUE(WriteObjectFuzzSeed(folder, "legacy-animation", animation));
+    animation.m_AnimatePhysics = true;
+    animation.m_WrapMode = kWrapPingPong;
+    EXPECT_TRUE(WriteObjectFuzzSeed(folder, "legacy-animation-physics", animation));
+}
 } // namespace

@@ -177,3 +177,65 @@ namespace ClipTests
         }
     }
 }
+
+namespace ClipTests
+{
+    // The legacy calls beyond playing and queueing: the state list's bounds, clips added and removed, sampling
+    // and the component's flags.
+    public static partial class ClipCalls
+    {
+        static string StateAt(Animation animation, int index)
+        {
+            System.Reflection.MethodInfo method = typeof(Animation).GetMethod(
+                "GetStateAtIndex", System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Instance);
+            try { return ((AnimationState)method.Invoke(animation, new object[] { index })).name; }
+            catch (System.Reflection.TargetInvocationException e) { return Describe(e.InnerException); }
+        }
+
+        public static string StatesAtTheEnds(Animation animation)
+        {
+            int count = animation.stateCount;
+            return StateAt(animation, -1) + "|" + StateAt(animation, count) + "|" + StateAt(animation, 0);
+        }
+
+        public static string RemoveKeptClip(Animation animation, AnimationClip clip)
+        {
+            AnimationState state = animation["Walk"];
+            animation.RemoveClip(clip);
+            try { return state.name; }
+            catch (Exception e) { return animation.GetClipCount() + " " + Describe(e); }
+        }
+
+        public static string BoundsAndCulling(Animation animation)
+        {
+            Bounds given = new Bounds();
+            given.center = new Vector3(1, 2, 3);
+            given.extents = new Vector3(4, 5, 6);
+            animation.localBounds = given;
+            Bounds bounds = animation.localBounds;
+            animation.cullingType = AnimationCullingType.BasedOnRenderers;
+            bool onlyIfVisible = animation.animateOnlyIfVisible;
+            animation.animateOnlyIfVisible = false;
+            return V(bounds.center) + " " + V(bounds.extents) + " " + onlyIfVisible + " " + (int)animation.cullingType;
+        }
+
+        public static string AddNullClip(Animation animation)
+        {
+            try { animation.AddClip(null, "Nothing"); return "added"; }
+            catch (Exception e) { return Describe(e); }
+        }
+
+        // The first half second of the clip under a new name, posed at its end without moving its time.
+        public static string AddHalfAndSample(Animation animation, AnimationClip clip)
+        {
+            animation.AddClip(clip, "Half", 0, 30);
+            AnimationState half = animation["Half"];
+            half.enabled = true;
+            half.weight = 1.0f;
+            half.time = 0.5f;
+            animation.Sample();
+            return animation.GetClipCount() + " " + half.clip.name + " " + (half.clip == clip) + " " + F(half.length) +
+                   " " + F(half.time);
+        }
+    }
+}

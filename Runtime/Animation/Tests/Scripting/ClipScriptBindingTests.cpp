@@ -287,3 +287,36 @@ TEST_F(ClipScriptBindingTest, LegacyAnimationCallsPlayQueueAndKeepOneObjectPerSt
     EXPECT_EQ(Call("TouchKept", wrapper, none), "NullReferenceException:GetRef");
     EXPECT_EQ(Call("TouchComponent", wrapper, none), "NullReferenceException:");
 }
+
+TEST_F(ClipScriptBindingTest, LegacyStateIndicesClipEditsSamplingAndFlagsAsScriptsSeeThem)
+{
+    START_CLIP_SCRIPTS();
+    constexpr const char* kOutOfBounds = "OrbelException:Animation State out of bounds!";
+    GameObject* empty = MakeGameObject("Empty");
+    Animation* none = static_cast<Animation*>(AddComponent(*empty, Animation::kClassID, nullptr));
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(Call("StatesAtTheEnds", none), std::string(kOutOfBounds) + "|" + kOutOfBounds + "|" + kOutOfBounds);
+    EXPECT_EQ(Call("AddNullClip", none), "NullReferenceException:");
+    EXPECT_EQ(Call("BoundsAndCulling", none), "(0.000 0.000 0.000) (0.000 0.000 0.000) True 0");
+    EXPECT_EQ(none->m_CullingType, 0);
+
+    AnimationClip* clip = MakeClip("Walk", 0.0f, 1.0f);
+    clip->SetLegacy(true);
+    GameObject* object = MakeGameObject("Walker");
+    GameObject* gate = MakeGameObject("Gate");
+    gate->QueryTransform()->SetParent(object->QueryTransform());
+    Animation* animation = static_cast<Animation*>(AddComponent(*object, Animation::kClassID, nullptr));
+    ASSERT_NE(animation, nullptr);
+    animation->m_Animations.push_back(PPtr<AnimationClip>(clip));
+    EXPECT_EQ(Call("StatesAtTheEnds", animation), std::string(kOutOfBounds) + "|" + kOutOfBounds + "|Walk");
+
+    EXPECT_EQ(
+        Call("AddHalfAndSample", animation, [clip](ManagedCall& call) { call.AddObject(ScriptingWrapperFor(clip)); }),
+        "2 Half False 0.500 0.500");
+    EXPECT_NEAR(gate->QueryTransform()->GetLocalPosition().y, 1.0f, 1e-5f);
+    EXPECT_EQ(std::string(clip->GetName()), "Walk");
+
+    EXPECT_EQ(
+        Call("RemoveKeptClip", animation, [clip](ManagedCall& call) { call.AddObject(ScriptingWrapperFor(clip)); }),
+        "1 NullReferenceException:GetRef");
+}
