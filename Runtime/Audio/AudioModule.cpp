@@ -8,6 +8,7 @@
 #include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/AudioTypes.h"
+#include "Runtime/Audio/mixer/AudioMixer.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Foundation/Memory/MemoryLabels.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -170,4 +171,5 @@ void RegisterAudioModuleClassCallbacks()
     RegisterAudioSourceClassCallbacks();
     RegisterClassCallbacks(AudioReverbZone::kClassID, &AudioReverbZone::RegisterClass, nullptr, nullptr, nullptr);
     RegisterAudioFilterClassCallbacks();
+    RegisterAudioMixerClassCallbacks();
 }

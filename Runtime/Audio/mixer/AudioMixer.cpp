@@ -1,0 +1,203 @@
+#include "Runtime/Audio/mixer/AudioMixer.h"
+
+#include "Runtime/Foundation/Hash/CRC32.h"
+#include "Runtime/Foundation/Hash/GUIDString.h"
+#include "Runtime/Foundation/Logging/ReportMessage.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Utilities/StringUtility.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/TransferSlots.h"
+#include "Runtime/Serialize/BinaryStreamWriter.h"
+#include "Runtime/Serialize/ReferenceRemapTransfer.h"
+
+#include <cstring>
+#include <type_traits>
+
+void* AudioMixerAllocator::Allocate(size_t size, size_t alignment)
+{
+    return AllocateWithLabel(size == 0 ? 1 : size, m_Label, alignment, __FILE__, __LINE__);
+}
+
+void AudioMixerAllocator::Deallocate(void* block)
+{
+    if (block)
+        FreeWithLabel(block, m_Label);
+}
+
+namespace {
+// Awake with this mode bit (a fresh object, not one read from a file) draws a new identifier.
+constexpr int kAwakeDrawsIdentifier = 4;
+
+void DrawIdentifier(AudioMixerGUID& guid)
+{
+    uint8_t bytes[16];
+    if (NewGUID(bytes) == 0)
+        std::memcpy(guid.data, bytes, sizeof(bytes));
+}
+} // namespace
+
+AudioMixerGroup::AudioMixerGroup(int label, ObjectCreationMode mode)
+    : NamedObject(label, mode), m_Children(kMemDynamicArray)
+{
+}
+
+void AudioMixerGroup::AwakeAfterLoad(int mode)
+{
+    NamedObject::AwakeAfterLoad(mode);
+    if (mode & kAwakeDrawsIdentifier)
+        DrawIdentifier(m_GroupID);
+}
+
+template <typename TransferFunction> void AudioMixerGroup::Transfer(TransferFunction& transfer)
+{
+    NamedObject::Transfer(transfer);
+    transfer.Transfer(m_AudioMixer, "m_AudioMixer");
+    if constexpr (!std::is_same_v<TransferFunction, ReferenceRemapTransfer>)
+        transfer.Transfer(m_GroupID, "m_GroupID");
+    transfer.Transfer(m_Children, "m_Children");
+}
+
+IMPLEMENT_OBJECT_TRANSFER_SLOTS(AudioMixerGroup)
+
+void AudioMixerGroup::RegisterClass()
+{
+    RegisterDerivedClass<AudioMixerGroup, NamedObject>("AudioMixerGroup", false);
+}
+
+AudioMixerSnapshot::AudioMixerSnapshot(int label, ObjectCreationMode mode) : NamedObject(label, mode)
+{
+}
+
+void AudioMixerSnapshot::AwakeAfterLoad(int mode)
+{
+    NamedObject::AwakeAfterLoad(mode);
+    if (mode & kAwakeDrawsIdentifier)
+        DrawIdentifier(m_SnapshotID);
+}
+
+template <typename TransferFunction> void AudioMixerSnapshot::Transfer(TransferFunction& transfer)
+{
+    NamedObject::Transfer(transfer);
+    transfer.Transfer(m_AudioMixer, "m_AudioMixer");
+    if constexpr (!std::is_same_v<TransferFunction, ReferenceRemapTransfer>)
+        transfer.Transfer(m_SnapshotID, "m_SnapshotID");
+}
+
+IMPLEMENT_OBJECT_TRANSFER_SLOTS(AudioMixerSnapshot)
+
+void AudioMixerSnapshot::RegisterClass()
+{
+    RegisterDerivedClass<AudioMixerSnapshot, NamedObject>("AudioMixerSnapshot", false);
+}
+
+AudioMixer::AudioMixer(int label, ObjectCreationMode mode)
+    : NamedObject(label, mode), m_Snapshots(kMemDynamicArray), m_Allocator(label)
+{
+}
+
+AudioMixer::~AudioMixer()
+{
+    ReleaseConstant();
+}
+
+void AudioMixer::Reset()
+{
+    NamedObject::Reset();
+    m_SuspendThreshold = -80.0f;
+    m_EnableSuspend = true;
+}
+
+void AudioMixer::CheckConsistency()
+{
+    NamedObject::CheckConsistency();
+    if (!m_StartSnapshot.Resolve() && !m_Snapshots.empty())
+        m_StartSnapshot = m_Snapshots[0];
+}
+
+void AudioMixer::PrepareForDeletion()
+{
+    NamedObject::PrepareForDeletion();
+    ReleaseConstant();
+}
+
+void AudioMixer::ReleaseConstant()
+{
+    DestroyAudioMixerConstant(m_MixerConstant, m_Allocator);
+    m_MixerConstant = nullptr;
+}
+
+void AudioMixer::AdoptConstant(AudioMixerConstant* constant)
+{
+    if (constant == m_MixerConstant)
+        return;
+    ReleaseConstant();
+    m_MixerConstant = constant;
+}
+
+AudioMixerSnapshot* AudioMixer::FindSnapshot(const char* name) const
+{
+    if (!name)
+        return nullptr;
+    for (const PPtr<AudioMixerSnapshot>& reference : m_Snapshots)
+        if (AudioMixerSnapshot* snapshot = reference.Resolve(); snapshot && std::strcmp(snapshot->GetName(), name) == 0)
+            return snapshot;
+    return nullptr;
+}
+
+int AudioMixer::GetSnapshotIndex(const AudioMixerSnapshot* snapshot)
+{
+    if (!m_MixerConstant)
+        AdoptConstant(GenerateRuntimeData());
+    if (!m_MixerConstant)
+        return 0;
+    // A missing snapshot has no name to look up: it takes the first, as an unknown name does, without a report.
+    if (!snapshot)
+        return 0;
+    const int index = FindSnapshotByName(*m_MixerConstant, snapshot->GetName());
+    if (index >= 0)
+        return index;
+    ReportMessage(FormatString("Snapshot name does not exist: %s", snapshot->GetName()).c_str(), 0, "", __LINE__,
+                  kReportError);
+    return 0;
+}
+
+template <typename TransferFunction> void AudioMixer::Transfer(TransferFunction& transfer)
+{
+    NamedObject::Transfer(transfer);
+    transfer.Transfer(m_OutputGroup, "m_OutputGroup");
+    transfer.Transfer(m_MasterGroup, "m_MasterGroup");
+    transfer.Transfer(m_Snapshots, "m_Snapshots");
+    transfer.Transfer(m_StartSnapshot, "m_StartSnapshot");
+    // The constant holds no references.
+    if constexpr (!std::is_same_v<TransferFunction, ReferenceRemapTransfer>) {
+        transfer.Transfer(m_SuspendThreshold, "m_SuspendThreshold");
+        transfer.Transfer(m_EnableSuspend, "m_EnableSuspend");
+        transfer.Align();
+        transfer.Transfer(m_UpdateMode, "m_UpdateMode");
+        transfer.Align();
+        if constexpr (std::is_same_v<TransferFunction, BinaryStreamWriter>) {
+            if (!m_MixerConstant)
+                AdoptConstant(GenerateRuntimeData());
+            if (!m_MixerConstant)
+                ReportMessage(FormatString("Unable to generate valid runtime data for serialization of AudioMixer: %s.",
+                                           GetName())
+                                  .c_str(),
+                              0, "", __LINE__, kReportError, GetInstanceID());
+        }
+        TransferAudioMixerConstant(transfer, m_MixerConstant, m_Allocator, GetName());
+    }
+}
+
+IMPLEMENT_OBJECT_TRANSFER_SLOTS(AudioMixer)
+
+void AudioMixer::RegisterClass()
+{
+    RegisterDerivedClass<AudioMixer, NamedObject>("AudioMixer", false);
+}
+
+void RegisterAudioMixerClassCallbacks()
+{
+    RegisterClassCallbacks(AudioMixer::kClassID, &AudioMixer::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(AudioMixerSnapshot::kClassID, &AudioMixerSnapshot::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(AudioMixerGroup::kClassID, &AudioMixerGroup::RegisterClass, nullptr, nullptr, nullptr);
+}

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "Runtime/Audio/mixer/AudioMixerConstant.h"
+#include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Objects/PPtr.h"
+
+#include <cstdint>
+
+class AudioMixer;
+
+// Blocks of a mixer's constant (and run time) from the heap under the mixer object's memory label, each given
+// back on its own.
+class AudioMixerAllocator final : public BlobAllocator
+{
+public:
+    explicit AudioMixerAllocator(int label) : m_Label(label) {}
+    void* Allocate(size_t size, size_t alignment) override;
+    void Deallocate(void* block) override;
+
+private:
+    int m_Label;
+};
+
+// One group of a mixer's group tree (class 273); m_GroupID names it among the mixer's groupGUIDs.
+class AudioMixerGroup : public NamedObject
+{
+public:
+    static constexpr int kClassID = 273;
+
+    AudioMixerGroup(int label, ObjectCreationMode mode);
+    int GetClassIDVirtual() const override { return kClassID; }
+    void AwakeAfterLoad(int mode) override;
+
+    DECLARE_OBJECT_TRANSFER_SLOTS
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer);
+
+    PPtr<AudioMixer> m_AudioMixer;
+    AudioMixerGUID m_GroupID;
+    dynamic_array<PPtr<AudioMixerGroup>> m_Children;
+
+    static void RegisterClass();
+};
+
+// One snapshot of a mixer (class 272): its name is what the mixer looks up among its constant's snapshots.
+class AudioMixerSnapshot : public NamedObject
+{
+public:
+    static constexpr int kClassID = 272;
+
+    AudioMixerSnapshot(int label, ObjectCreationMode mode);
+    int GetClassIDVirtual() const override { return kClassID; }
+    void AwakeAfterLoad(int mode) override;
+
+    DECLARE_OBJECT_TRANSFER_SLOTS
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer);
+
+    PPtr<AudioMixer> m_AudioMixer;
+    AudioMixerGUID m_SnapshotID;
+
+    static void RegisterClass();
+};
+
+// An authored mixer (class 240): its group, snapshot and output references, the suspend settings and the constant
+// it owns through its own allocator.
+class AudioMixer : public NamedObject
+{
+public:
+    static constexpr int kClassID = 240;
+
+    AudioMixer(int label, ObjectCreationMode mode);
+    ~AudioMixer() override;
+
+    int GetClassIDVirtual() const override { return kClassID; }
+    void Reset() override;
+    void CheckConsistency() override;
+    void PrepareForDeletion() override;
+
+    DECLARE_OBJECT_TRANSFER_SLOTS
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer);
+
+    // The constant, null until read (or after its release).
+    const AudioMixerConstant* GetConstant() const { return m_MixerConstant; }
+    BlobAllocator& GetBlobAllocator() { return m_Allocator; }
+    // Takes a constant built in this mixer's allocator; the old one is released.
+    void AdoptConstant(AudioMixerConstant* constant);
+    // Never produces a constant in the player.
+    virtual AudioMixerConstant* GenerateRuntimeData() { return nullptr; }
+
+    // The first of m_Snapshots named name (byte for byte), or null.
+    AudioMixerSnapshot* FindSnapshot(const char* name) const;
+    // The snapshot's index in the constant by its name; an unknown (or missing) one reports and gives 0.
+    int GetSnapshotIndex(const AudioMixerSnapshot* snapshot);
+    int GetStartSnapshotIndex() { return GetSnapshotIndex(m_StartSnapshot.Resolve()); }
+
+    PPtr<AudioMixerGroup> m_OutputGroup;
+    PPtr<AudioMixerGroup> m_MasterGroup;
+    dynamic_array<PPtr<AudioMixerSnapshot>> m_Snapshots;
+    PPtr<AudioMixerSnapshot> m_StartSnapshot;
+    float m_SuspendThreshold = -80.0f;
+    bool m_EnableSuspend = true;
+    int32_t m_UpdateMode = 0;
+
+    static void RegisterClass();
+
+protected:
+    void ReleaseConstant();
+
+    AudioMixerAllocator m_Allocator;
+    AudioMixerConstant* m_MixerConstant = nullptr;
+};
+
+// Classes 240, 272 and 273, joined to the audio module's class registration.
+void RegisterAudioMixerClassCallbacks();
