@@ -10,7 +10,10 @@
 #include "Runtime/Serialize/BinaryStreamWriter.h"
 #include "Runtime/Serialize/ReferenceRemapTransfer.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 #include <type_traits>
 
 void* AudioMixerAllocator::Allocate(size_t size, size_t alignment)
@@ -159,6 +162,96 @@ int AudioMixer::GetSnapshotIndex(const AudioMixerSnapshot* snapshot)
     ReportMessage(FormatString("Snapshot name does not exist: %s", snapshot->GetName()).c_str(), 0, "", __LINE__,
                   kReportError);
     return 0;
+}
+
+void ComputeAudioMixerGroupMutes(const AudioMixerConstant& constant, uint8_t* muted)
+{
+    const uint32_t count = constant.numGroups;
+    bool anySolo = false;
+    for (uint32_t group = 0; group < count; ++group)
+        anySolo = anySolo || constant.groups[group].solo;
+    for (uint32_t group = 0; group < count; ++group) {
+        bool flagged = false;
+        // The check made the groups a tree under the master; the walk is bounded by the group count all the same.
+        int32_t at = int32_t(group);
+        for (uint32_t steps = 0; at >= 0 && uint32_t(at) < count && steps <= count && !flagged; ++steps) {
+            const GroupConstant& record = constant.groups[uint32_t(at)];
+            flagged = anySolo ? record.solo : record.mute;
+            at = record.parentConstantIndex;
+        }
+        muted[group] = (anySolo ? !flagged : flagged) ? 1 : 0;
+    }
+}
+
+void FindAudioMixerGroupsByPath(const AudioMixerConstant& constant, const char* subPath,
+                                dynamic_array<uint32_t>& groups)
+{
+    groups.clear();
+    // Parents may come after their children in the arrays: paths are built on demand, each once.
+    std::vector<std::string> paths(constant.numGroups);
+    std::vector<uint8_t> built(constant.numGroups, 0);
+    std::vector<uint32_t> trail;
+    for (uint32_t group = 0; group < constant.numGroups; ++group) {
+        trail.clear();
+        for (int32_t at = int32_t(group); at >= 0 && uint32_t(at) < constant.numGroups && !built[uint32_t(at)] &&
+                                          trail.size() <= constant.numGroups;
+             at = constant.groups[uint32_t(at)].parentConstantIndex)
+            trail.push_back(uint32_t(at));
+        while (!trail.empty()) {
+            const uint32_t at = trail.back();
+            trail.pop_back();
+            const int32_t parent = constant.groups[at].parentConstantIndex;
+            const char* name = GetGroupName(constant, at);
+            paths[at] = (parent >= 0 && uint32_t(parent) < constant.numGroups ? paths[uint32_t(parent)] : "") + "/" +
+                        (name ? name : "");
+            built[at] = 1;
+        }
+        if (paths[group].find(subPath ? subPath : "") != std::string::npos)
+            groups.push_back(group);
+    }
+}
+
+void AudioMixer::FindMatchingGroups(const char* subPath, dynamic_array<int>& instanceIDs) const
+{
+    instanceIDs.clear();
+    if (!m_MixerConstant)
+        return;
+    dynamic_array<uint32_t> matching(kMemTempAlloc);
+    FindAudioMixerGroupsByPath(*m_MixerConstant, subPath, matching);
+    // Depth first from the master, children in order; a group object met twice (a looping child list) is not
+    // walked again.
+    std::vector<AudioMixerGroup*> pending;
+    std::vector<int> seen;
+    if (AudioMixerGroup* master = m_MasterGroup.Resolve())
+        pending.push_back(master);
+    while (!pending.empty()) {
+        AudioMixerGroup* group = pending.back();
+        pending.pop_back();
+        if (std::find(seen.begin(), seen.end(), group->GetInstanceID()) != seen.end())
+            continue;
+        seen.push_back(group->GetInstanceID());
+        const int index = FindGroupByGUID(*m_MixerConstant, group->m_GroupID);
+        if (index >= 0 && std::find(matching.begin(), matching.end(), uint32_t(index)) != matching.end())
+            instanceIDs.push_back(group->GetInstanceID());
+        for (size_t child = group->m_Children.size(); child-- > 0;)
+            if (AudioMixerGroup* next = group->m_Children[child].Resolve())
+                pending.push_back(next);
+    }
+}
+
+bool AudioMixer::RoutesIntoItself(const AudioMixerGroup* group) const
+{
+    for (int visits = 0; group; ++visits) {
+        if (visits >= kMaxRoutingVisits)
+            return true;
+        const AudioMixer* mixer = group->m_AudioMixer.Resolve();
+        if (!mixer)
+            return false;
+        if (mixer == this)
+            return true;
+        group = mixer->m_OutputGroup.Resolve();
+    }
+    return false;
 }
 
 template <typename TransferFunction> void AudioMixer::Transfer(TransferFunction& transfer)

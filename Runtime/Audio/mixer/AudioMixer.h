@@ -92,6 +92,14 @@ public:
     // The snapshot's index in the constant by its name; an unknown (or missing) one reports and gives 0.
     int GetSnapshotIndex(const AudioMixerSnapshot* snapshot);
     int GetStartSnapshotIndex() { return GetSnapshotIndex(m_StartSnapshot.Resolve()); }
+    // The instance IDs of the group objects whose path in the constant ("/Master/Music" ...) holds subPath, in the
+    // order of the group tree from m_MasterGroup; empty without a constant. An empty sub-path matches every group.
+    void FindMatchingGroups(const char* subPath, dynamic_array<int>& instanceIDs) const;
+    // Whether routing this mixer into group would lead back to it: the walk goes group -> its mixer -> that
+    // mixer's output group ...; a missing reference ends it. It stops after kMaxRoutingVisits mixers (a chain that
+    // cycles without coming back here), and then the routing counts as circular.
+    bool RoutesIntoItself(const AudioMixerGroup* group) const;
+    static constexpr int kMaxRoutingVisits = 64;
 
     PPtr<AudioMixerGroup> m_OutputGroup;
     PPtr<AudioMixerGroup> m_MasterGroup;
@@ -109,6 +117,14 @@ protected:
     AudioMixerAllocator m_Allocator;
     AudioMixerConstant* m_MixerConstant = nullptr;
 };
+
+// Which groups a mixer's mute and solo flags silence: with any group soloed, every group that is neither soloed
+// nor below a soloed one; otherwise every group that is muted or below a muted one. muted holds numGroups flags.
+void ComputeAudioMixerGroupMutes(const AudioMixerConstant& constant, uint8_t* muted);
+// The groups (constant indices) whose path holds subPath; a group's path is its parent's (none for the master),
+// "/" and its name.
+void FindAudioMixerGroupsByPath(const AudioMixerConstant& constant, const char* subPath,
+                                dynamic_array<uint32_t>& groups);
 
 // Classes 240, 272 and 273, joined to the audio module's class registration.
 void RegisterAudioMixerClassCallbacks();
