@@ -1,5 +1,6 @@
 #include "Runtime/Audio/mixer/AudioMixer.h"
 
+#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Foundation/Hash/CRC32.h"
 #include "Runtime/Foundation/Hash/GUIDString.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 #include <type_traits>
@@ -101,6 +103,9 @@ AudioMixer::AudioMixer(int label, ObjectCreationMode mode)
 AudioMixer::~AudioMixer()
 {
     ReleaseConstant();
+    // A mixer destroyed without being prepared for deletion must not stay in the manager's list.
+    if (AudioManager* manager = GetAudioManagerPointer())
+        manager->RemoveMixer(*this);
 }
 
 void AudioMixer::Reset()
@@ -117,16 +122,207 @@ void AudioMixer::CheckConsistency()
         m_StartSnapshot = m_Snapshots[0];
 }
 
+void AudioMixer::AwakeAfterLoad(int mode)
+{
+    NamedObject::AwakeAfterLoad(mode);
+    if (AudioManager* manager = GetAudioManagerPointer())
+        manager->AddMixer(*this);
+}
+
 void AudioMixer::PrepareForDeletion()
 {
     NamedObject::PrepareForDeletion();
-    ReleaseConstant();
+    ReleaseRuntimeData();
+    if (AudioManager* manager = GetAudioManagerPointer())
+        manager->RemoveMixer(*this);
 }
 
 void AudioMixer::ReleaseConstant()
 {
+    DestroyRuntime();
     DestroyAudioMixerConstant(m_MixerConstant, m_Allocator);
     m_MixerConstant = nullptr;
+}
+
+namespace {
+bool IsAudioDisabled()
+{
+    const AudioManager* manager = GetAudioManagerPointer();
+    return !manager || !manager->GetFMODSystem() || manager->IsAudioDisabled();
+}
+
+void ReportNotInitialized(int instanceID)
+{
+    ReportMessage("Mixer is not initialized", 0, "", __LINE__, kReportError, instanceID);
+}
+} // namespace
+
+bool AudioMixer::EnsureRuntime()
+{
+    if (IsAudioDisabled())
+        return false;
+    if (m_Runtime)
+        return true;
+    if (!m_MixerConstant)
+        AdoptConstant(GenerateRuntimeData());
+    if (!m_MixerConstant)
+        return false;
+    m_Runtime = CreateMixerRuntimeValues(*m_MixerConstant, m_Allocator, GetStartSnapshotIndex());
+    if (!m_Runtime)
+        return false;
+    // The first frame of values is the start snapshot's.
+    AdvanceMixerValues(*m_Runtime, 0.0f);
+    MarkMixerValuesApplied(*m_Runtime);
+    return true;
+}
+
+void AudioMixer::DestroyRuntime()
+{
+    DestroyMixerRuntimeValues(m_Runtime, m_Allocator);
+    m_Runtime = nullptr;
+}
+
+void AudioMixer::ReleaseRuntimeData(int depth)
+{
+    ReleaseConstant();
+    AudioManager* manager = GetAudioManagerPointer();
+    if (!manager || depth + 1 >= kMaxRoutingVisits)
+        return;
+    // A copy: releasing never changes the list, but the walk must not depend on that.
+    const std::vector<AudioMixer*> mixers = manager->GetMixers();
+    for (AudioMixer* mixer : mixers) {
+        const AudioMixerGroup* output = mixer->m_OutputGroup.Resolve();
+        if (mixer != this && output && output->m_AudioMixer.GetInstanceID() == GetInstanceID())
+            mixer->ReleaseRuntimeData(depth + 1);
+    }
+}
+
+int AudioMixer::FindExposed(const char* name)
+{
+    const int index = name ? FindExposedParameterByName(*m_MixerConstant, name) : -1;
+    if (index < 0)
+        ReportMessage(FormatString("Exposed name does not exist: %s", name ? name : "").c_str(), 0, "", __LINE__,
+                      kReportWarning, GetInstanceID());
+    return index;
+}
+
+bool AudioMixer::SetFloat(const char* name, float value)
+{
+    if (IsAudioDisabled())
+        return false;
+    if (!EnsureRuntime()) {
+        ReportNotInitialized(GetInstanceID());
+        return false;
+    }
+    const int exposed = FindExposed(name);
+    if (exposed < 0)
+        return false;
+    SetExposedValue(*m_Runtime, uint32_t(exposed), value);
+    return true;
+}
+
+bool AudioMixer::ClearFloat(const char* name)
+{
+    if (IsAudioDisabled())
+        return false;
+    if (!EnsureRuntime()) {
+        ReportNotInitialized(GetInstanceID());
+        return false;
+    }
+    const int exposed = FindExposed(name);
+    if (exposed < 0)
+        return false;
+    ClearExposedValue(*m_Runtime, uint32_t(exposed));
+    return true;
+}
+
+bool AudioMixer::GetFloat(const char* name, float* value)
+{
+    if (IsAudioDisabled() || !value)
+        return false;
+    if (!EnsureRuntime()) {
+        ReportNotInitialized(GetInstanceID());
+        return false;
+    }
+    const int exposed = FindExposed(name);
+    if (exposed < 0)
+        return false;
+    const float current = GetExposedValue(*m_Runtime, uint32_t(exposed));
+    if (current == -std::numeric_limits<float>::infinity())
+        return false;
+    *value = current;
+    return true;
+}
+
+void AudioMixer::ClearAllFloats()
+{
+    if (m_Runtime)
+        ClearAllExposedValues(*m_Runtime);
+}
+
+void AudioMixer::TransitionToSnapshot(const AudioMixerSnapshot* snapshot, float seconds)
+{
+    if (IsAudioDisabled())
+        return;
+    if (!EnsureRuntime()) {
+        ReportNotInitialized(GetInstanceID());
+        return;
+    }
+    // A dead snapshot has no name to look up.
+    if (!snapshot)
+        return;
+    StartSnapshotTransition(*m_Runtime, GetSnapshotIndex(snapshot), seconds);
+}
+
+void AudioMixer::TransitionToSnapshots(const AudioMixerSnapshot* const* snapshots, const float* weights, int count,
+                                       float seconds)
+{
+    if (IsAudioDisabled())
+        return;
+    if (!EnsureRuntime()) {
+        ReportNotInitialized(GetInstanceID());
+        return;
+    }
+    if (count <= 0 || !snapshots || !weights)
+        return;
+    std::vector<int32_t> indices(size_t(count), 0);
+    for (int at = 0; at < count; ++at) {
+        const AudioMixerSnapshot* snapshot = snapshots[at];
+        const int index = snapshot ? FindSnapshotByName(*m_MixerConstant, snapshot->GetName()) : -1;
+        if (index < 0) {
+            ReportMessage(
+                FormatString("Snapshot name does not exist: %s", snapshot ? snapshot->GetName() : "").c_str(), 0,
+                "", __LINE__, kReportError, GetInstanceID());
+            return;
+        }
+        indices[size_t(at)] = index;
+    }
+    StartWeightedTransition(*m_Runtime, indices.data(), weights, count, seconds);
+}
+
+void AudioMixer::ResetToStartSnapshot()
+{
+    if (m_Runtime)
+        ClearAllExposedValues(*m_Runtime);
+    if (IsAudioDisabled())
+        return;
+    if (!EnsureRuntime()) {
+        ReportNotInitialized(GetInstanceID());
+        return;
+    }
+    StartSnapshotTransition(*m_Runtime, GetStartSnapshotIndex(), 0.0f);
+}
+
+void AudioMixer::Update(float deltaTime)
+{
+    if (IsAudioDisabled())
+        return;
+    if (!EnsureRuntime()) {
+        ReportNotInitialized(GetInstanceID());
+        return;
+    }
+    AdvanceMixerValues(*m_Runtime, deltaTime);
+    MarkMixerValuesApplied(*m_Runtime);
 }
 
 void AudioMixer::AdoptConstant(AudioMixerConstant* constant)

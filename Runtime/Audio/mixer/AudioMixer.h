@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/Audio/mixer/AudioMixerConstant.h"
+#include "Runtime/Audio/mixer/AudioMixerRuntime.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/PPtr.h"
@@ -74,6 +75,9 @@ public:
     int GetClassIDVirtual() const override { return kClassID; }
     void Reset() override;
     void CheckConsistency() override;
+    // Joins the audio manager's mixers.
+    void AwakeAfterLoad(int mode) override;
+    // Releases the run time and the constant (ReleaseRuntimeData) and leaves the manager's mixers.
     void PrepareForDeletion() override;
 
     DECLARE_OBJECT_TRANSFER_SLOTS
@@ -101,6 +105,32 @@ public:
     bool RoutesIntoItself(const AudioMixerGroup* group) const;
     static constexpr int kMaxRoutingVisits = 64;
 
+    // The operations below do nothing (and give false) while the audio manager runs without a sound system. The
+    // run time is made on first use from the constant; without one (a released mixer) they report "Mixer is not
+    // initialized". Until the kit graph is built the run time holds the parameter values only.
+    bool EnsureRuntime();
+    const AudioMixerRuntime* GetRuntime() const { return m_Runtime; }
+    // Exposed parameters by name; an unknown name warns "Exposed name does not exist: %s" and gives false.
+    bool SetFloat(const char* name, float value);
+    bool ClearFloat(const char* name);
+    // The override when set, else the parameter's current value.
+    bool GetFloat(const char* name, float* value);
+    void ClearAllFloats();
+    // A snapshot whose name the constant lacks goes to the first (and is reported); a missing one does nothing.
+    void TransitionToSnapshot(const AudioMixerSnapshot* snapshot, float seconds);
+    // One snapshot the constant lacks (or a missing one) cancels the whole transition.
+    void TransitionToSnapshots(const AudioMixerSnapshot* const* snapshots, const float* weights, int count,
+                               float seconds);
+    // Clears every override, then jumps to the start snapshot.
+    void ResetToStartSnapshot();
+    // One frame of the run time, made first when needed.
+    void Update(float deltaTime);
+    // The run time only; it is made again on next use.
+    void DestroyRuntime();
+    // The run time and the constant, then those of every mixer of the manager routed into one of this mixer's
+    // groups (and so on down routing chains, kMaxRoutingVisits deep at most).
+    void ReleaseRuntimeData(int depth = 0);
+
     PPtr<AudioMixerGroup> m_OutputGroup;
     PPtr<AudioMixerGroup> m_MasterGroup;
     dynamic_array<PPtr<AudioMixerSnapshot>> m_Snapshots;
@@ -114,8 +144,11 @@ public:
 protected:
     void ReleaseConstant();
 
+    int FindExposed(const char* name);
+
     AudioMixerAllocator m_Allocator;
     AudioMixerConstant* m_MixerConstant = nullptr;
+    AudioMixerRuntime* m_Runtime = nullptr;
 };
 
 // Which groups a mixer's mute and solo flags silence: with any group soloed, every group that is neither soloed

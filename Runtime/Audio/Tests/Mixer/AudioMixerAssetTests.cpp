@@ -11,13 +11,14 @@
 #include <vector>
 
 // The mixer asset's own operations over mixers the data writer builds: group paths and their tree order, the mute
-// and solo rule, circular routing, snapshot lookups and writing a mixer without a constant.
+// and solo rule, circular routing, snapshot lookups, writing a mixer without a constant, exposed parameters,
+// transitions, release and the manager's per-frame update.
 namespace {
 class AudioMixerAssets : public AudioManagerTest
 {
 protected:
-    // A mixer of groups Master, Music (its child) and SFX (Music's child), with their objects, and snapshots Day
-    // and Night; musicFlags and sfxFlags are members added to those two groups.
+    // A mixer of groups Master, Music (its child) and SFX (Music's child), with their objects, snapshots Day and
+    // Night (Music at -20 dB) and Music's volume exposed as "MusicVolume"; musicFlags and sfxFlags are members added to those two groups.
     AudioMixer* MakeMixer(const char* name, const char* musicFlags = "", const char* sfxFlags = "")
     {
         auto* mixer = Produce<AudioMixer>();
@@ -32,7 +33,8 @@ protected:
             { "name": "SFX", "parent": "Music", "object": { "m_PathID": 2 })" +
                                         sfxFlags + R"( } ],
             "snapshots": [ { "name": "Day", "object": { "m_PathID": 3 } },
-                           { "name": "Night", "object": { "m_PathID": 4 } } ] })";
+                           { "name": "Night", "object": { "m_PathID": 4 }, "values": { "Music.volume": -20 } } ],
+            "exposed": [ { "name": "MusicVolume", "parameter": "Music.volume" } ] })";
         rapidjson::Document document;
         std::string error;
         EXPECT_TRUE(ParseDescriptionJson(description, document, error)) << error;
@@ -153,5 +155,124 @@ TEST_F(AudioMixerAssets, AMixerWithoutAConstantWritesTheEmptyOneAndSaysSo)
         EXPECT_EQ(bytes[at], 0) << at;
     ASSERT_NE(mixer->GetConstant(), nullptr);
     EXPECT_EQ(mixer->GetConstant()->numGroups, 0u);
+}
+TEST_F(AudioMixerAssets, ExposedParametersTakeOverridesAndFallBackToTheSnapshot)
+{
+    LoadManager();
+    AudioMixer* mixer = MakeMixer("Exposed");
+    float value = 1.0f;
+    {
+        ReportCapture reports;
+        EXPECT_FALSE(mixer->SetFloat("nope", 3.0f));
+        EXPECT_FALSE(mixer->GetFloat("nope", &value));
+        EXPECT_FALSE(mixer->ClearFloat("nope"));
+        EXPECT_TRUE(reports.Contains("Exposed name does not exist: nope"));
+    }
+    EXPECT_EQ(value, 1.0f);
+    ASSERT_TRUE(mixer->GetFloat("MusicVolume", &value));
+    EXPECT_EQ(value, 0.0f);
+    EXPECT_TRUE(mixer->SetFloat("MusicVolume", -6.0f));
+    mixer->Update(0.016f);
+    ASSERT_TRUE(mixer->GetFloat("MusicVolume", &value));
+    EXPECT_EQ(value, -6.0f);
+    // Cleared, the parameter follows its snapshot again: the start snapshot's, then Night's.
+    EXPECT_TRUE(mixer->ClearFloat("MusicVolume"));
+    mixer->Update(0.016f);
+    ASSERT_TRUE(mixer->GetFloat("MusicVolume", &value));
+    EXPECT_EQ(value, 0.0f);
+    mixer->TransitionToSnapshot(mixer->FindSnapshot("Night"), 0.0f);
+    mixer->Update(0.016f);
+    ASSERT_TRUE(mixer->GetFloat("MusicVolume", &value));
+    EXPECT_EQ(value, -20.0f);
+    mixer->SetFloat("MusicVolume", 2.0f);
+    mixer->ResetToStartSnapshot();
+    mixer->Update(0.016f);
+    ASSERT_TRUE(mixer->GetFloat("MusicVolume", &value));
+    EXPECT_EQ(value, 0.0f);
+    EXPECT_FALSE(mixer->GetFloat("MusicVolume", nullptr));
+}
+
+TEST_F(AudioMixerAssets, UnknownSnapshotsGoToTheFirstAloneAndCancelAWeightedTransition)
+{
+    LoadManager();
+    AudioMixer* mixer = MakeMixer("Own");
+    AudioMixer* other = MakeMixer("Other");
+    AudioMixerSnapshot* night = mixer->FindSnapshot("Night");
+    AudioMixerSnapshot* foreign = other->FindSnapshot("Day");
+    foreign->SetName("Dusk");
+    mixer->TransitionToSnapshot(night, 1.0f);
+    ASSERT_NE(mixer->GetRuntime(), nullptr);
+    EXPECT_EQ(mixer->GetRuntime()->snapshotIndex, 1);
+    {
+        ReportCapture reports;
+        mixer->TransitionToSnapshot(foreign, 1.0f);
+        EXPECT_TRUE(reports.Contains("Snapshot name does not exist: Dusk"));
+    }
+    EXPECT_EQ(mixer->GetRuntime()->snapshotIndex, 0);
+    mixer->Update(0.5f);
+    const AudioMixerSnapshot* pair[] = {night, foreign};
+    const float weights[] = {1.0f, 1.0f};
+    {
+        ReportCapture reports;
+        mixer->TransitionToSnapshots(pair, weights, 2, 1.0f);
+        EXPECT_TRUE(reports.Contains("Snapshot name does not exist: Dusk"));
+    }
+    EXPECT_FALSE(mixer->GetRuntime()->weighted);
+    EXPECT_EQ(mixer->GetRuntime()->progress, 0.5f);
+    // A missing snapshot moves nothing either.
+    mixer->TransitionToSnapshot(nullptr, 0.0f);
+    EXPECT_EQ(mixer->GetRuntime()->duration, 1.0f);
+    const AudioMixerSnapshot* both[] = {mixer->FindSnapshot("Day"), night};
+    mixer->TransitionToSnapshots(both, weights, 2, 0.0f);
+    mixer->Update(0.0f);
+    float value = 0.0f;
+    ASSERT_TRUE(mixer->GetFloat("MusicVolume", &value));
+    EXPECT_EQ(value, -10.0f);
+}
+
+TEST_F(AudioMixerAssets, AReleasedMixerIsNotInitializedAndTakesTheMixersRoutedIntoIt)
+{
+    LoadManager();
+    AudioMixer* target = MakeMixer("Target");
+    AudioMixer* routed = MakeMixer("Routed");
+    AudioMixer* apart = MakeMixer("Apart");
+    routed->m_OutputGroup = target->m_MasterGroup;
+    for (AudioMixer* mixer : {target, routed, apart}) {
+        mixer->AwakeAfterLoad(0);
+        ASSERT_TRUE(mixer->EnsureRuntime());
+    }
+    EXPECT_EQ(m_Manager->GetMixers().size(), 3u);
+    target->ReleaseRuntimeData();
+    EXPECT_EQ(target->GetConstant(), nullptr);
+    EXPECT_EQ(routed->GetConstant(), nullptr);
+    EXPECT_NE(apart->GetConstant(), nullptr);
+    {
+        ReportCapture reports;
+        EXPECT_FALSE(target->SetFloat("MusicVolume", 1.0f));
+        EXPECT_TRUE(reports.Contains("Mixer is not initialized"));
+    }
+    // Deleted, a mixer leaves the manager's list.
+    DeleteObject(apart);
+    EXPECT_EQ(m_Manager->GetMixers().size(), 2u);
+}
+
+TEST_F(AudioMixerAssets, TheManagersUpdateAdvancesItsMixersAndNothingRunsWithoutASoundSystem)
+{
+    AudioMixer* mixer = MakeMixer("Frames");
+    {
+        // No audio manager: every operation gives its failure value and says nothing.
+        ReportCapture reports;
+        EXPECT_FALSE(mixer->SetFloat("MusicVolume", 1.0f));
+        EXPECT_FALSE(mixer->EnsureRuntime());
+        mixer->Update(0.1f);
+        EXPECT_EQ(reports.Finish(), "");
+    }
+    LoadManager();
+    mixer->AwakeAfterLoad(0);
+    mixer->TransitionToSnapshot(mixer->FindSnapshot("Night"), 0.0f);
+    m_Manager->Update();
+    float value = 0.0f;
+    ASSERT_TRUE(mixer->GetFloat("MusicVolume", &value));
+    EXPECT_EQ(value, -20.0f);
 }
 } // namespace
