@@ -154,8 +154,9 @@ void DestroyAudioModuleInterface()
 
 void RegisterAudioModule()
 {
-    AppendModuleCallbacks({&CreateAudioModuleInterface, [](void*) { RegisterAudioClassCallbacks(); }, nullptr,
-                           &DestroyAudioModuleInterface});
+    // The mixer's calls are the audio module's only internal calls so far; the others register ahead of them.
+    AppendModuleCallbacks({&CreateAudioModuleInterface, [](void*) { RegisterAudioClassCallbacks(); },
+                           &RegisterAudioMixerBindings, &DestroyAudioModuleInterface});
 }
 } // namespace
 

@@ -15,8 +15,8 @@
 #include <cstring>
 #include <limits>
 #include <string>
-#include <vector>
 #include <type_traits>
+#include <vector>
 
 void* AudioMixerAllocator::Allocate(size_t size, size_t alignment)
 {
@@ -290,9 +290,8 @@ void AudioMixer::TransitionToSnapshots(const AudioMixerSnapshot* const* snapshot
         const AudioMixerSnapshot* snapshot = snapshots[at];
         const int index = snapshot ? FindSnapshotByName(*m_MixerConstant, snapshot->GetName()) : -1;
         if (index < 0) {
-            ReportMessage(
-                FormatString("Snapshot name does not exist: %s", snapshot ? snapshot->GetName() : "").c_str(), 0,
-                "", __LINE__, kReportError, GetInstanceID());
+            ReportMessage(FormatString("Snapshot name does not exist: %s", snapshot ? snapshot->GetName() : "").c_str(),
+                          0, "", __LINE__, kReportError, GetInstanceID());
             return;
         }
         indices[size_t(at)] = index;
@@ -389,8 +388,8 @@ void FindAudioMixerGroupsByPath(const AudioMixerConstant& constant, const char* 
     std::vector<uint32_t> trail;
     for (uint32_t group = 0; group < constant.numGroups; ++group) {
         trail.clear();
-        for (int32_t at = int32_t(group); at >= 0 && uint32_t(at) < constant.numGroups && !built[uint32_t(at)] &&
-                                          trail.size() <= constant.numGroups;
+        for (int32_t at = int32_t(group);
+             at >= 0 && uint32_t(at) < constant.numGroups && !built[uint32_t(at)] && trail.size() <= constant.numGroups;
              at = constant.groups[uint32_t(at)].parentConstantIndex)
             trail.push_back(uint32_t(at));
         while (!trail.empty()) {

@@ -161,3 +161,6 @@ void FindAudioMixerGroupsByPath(const AudioMixerConstant& constant, const char* 
 
 // Classes 240, 272 and 273, joined to the audio module's class registration.
 void RegisterAudioMixerClassCallbacks();
+// The mixer calls scripts make ("OrbelEngine.Audio.AudioMixer::SetFloat" ...), from the audio module's internal
+// calls.
+void RegisterAudioMixerBindings();

@@ -18,7 +18,8 @@ class AudioMixerAssets : public AudioManagerTest
 {
 protected:
     // A mixer of groups Master, Music (its child) and SFX (Music's child), with their objects, snapshots Day and
-    // Night (Music at -20 dB) and Music's volume exposed as "MusicVolume"; musicFlags and sfxFlags are members added to those two groups.
+    // Night (Music at -20 dB) and Music's volume exposed as "MusicVolume"; musicFlags and sfxFlags are members added to
+    // those two groups.
     AudioMixer* MakeMixer(const char* name, const char* musicFlags = "", const char* sfxFlags = "")
     {
         auto* mixer = Produce<AudioMixer>();
@@ -146,8 +147,7 @@ TEST_F(AudioMixerAssets, AMixerWithoutAConstantWritesTheEmptyOneAndSaysSo)
     {
         ReportCapture reports;
         ASSERT_TRUE(WriteObjectToBuffer(*mixer, bytes));
-        EXPECT_TRUE(
-            reports.Contains("Unable to generate valid runtime data for serialization of AudioMixer: Bare."));
+        EXPECT_TRUE(reports.Contains("Unable to generate valid runtime data for serialization of AudioMixer: Bare."));
     }
     // The constant closes the data: thirteen zero counts.
     ASSERT_GE(bytes.size(), 52u);

@@ -1,6 +1,6 @@
-// Mixer assets through the real program: a mixer the data writer built, with its groups and snapshots, loads with
-// the scene and the game runs through; one whose stored constant is damaged is reported by name and the game still
-// runs through.
+// Mixer assets through the real program: the sample's fountain moves its mixer to the Night snapshot and hears the
+// water volume follow; a mixer the data writer built, with its groups and snapshots, loads with the scene and the
+// game runs through; one whose stored constant is damaged is reported by name and the game still runs through.
 #include "Runtime/Player/Tests/Program/PlayerSceneFixture.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +44,20 @@ protected:
         return HasFatalFailure() ? RunResult{} : RunWithTimeLimit(kMixerOptions, kTimeLimitSeconds);
     }
 };
+
+TEST_F(PlayerAudioMixerTest, TheSamplesNightfallMovesTheWaterVolumeToTheNightSnapshot)
+{
+    CopySampleData();
+    const RunResult result = RunWithTimeLimit(kMixerOptions, kTimeLimitSeconds);
+    ExpectCleanRun(result);
+    const size_t start = result.output.find("Mixer WaterVolume 0.00 dB\n");
+    const size_t night = result.output.find("Mixer WaterVolume -20.00 dB after Night\n");
+    EXPECT_NE(start, std::string::npos) << result.output;
+    EXPECT_NE(night, std::string::npos) << result.output;
+    EXPECT_LT(start, night);
+    for (const char* complaint : {"Exposed name does not exist", "Mixer is not initialized", "Snapshot name"})
+        EXPECT_EQ(result.output.find(complaint), std::string::npos) << complaint << "\n" << result.output;
+}
 
 TEST_F(PlayerAudioMixerTest, WrittenMixersLoadAndDamagedOnesAreToldByName)
 {
