@@ -124,7 +124,8 @@ void RunValues(const AudioMixerConstant& mixer, BlobAllocator& allocator)
         for (uint32_t exposed = 0; exposed <= mixer.numExposedParameters; ++exposed)
             Touch(GetExposedValue(*runtime, exposed));
         for (uint32_t k = 0; k < runtime->parameterCount; ++k)
-            Touch(runtime->currentValues[k] + float(runtime->changed[k]) + FastDecibelToGain(runtime->currentValues[k]));
+            Touch(runtime->currentValues[k] + float(runtime->changed[k]) +
+                  FastDecibelToGain(runtime->currentValues[k]));
         DestroyMixerRuntimeValues(runtime, allocator);
     }
     std::vector<uint8_t> muted(mixer.numGroups);

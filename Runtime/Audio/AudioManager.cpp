@@ -611,9 +611,9 @@ void AudioManager::Update()
         const TimeManager* time = GetTimeManagerObject();
         const std::vector<AudioMixer*> mixers = m_Mixers;
         for (AudioMixer* mixer : mixers)
-            mixer->Update(!time ? 0.0f
-                                : mixer->m_UpdateMode == 0 ? time->GetDeltaTime()
-                                                           : float(time->GetUnscaledDeltaTime()));
+            mixer->Update(!time                      ? 0.0f
+                          : mixer->m_UpdateMode == 0 ? time->GetDeltaTime()
+                                                     : float(time->GetUnscaledDeltaTime()));
     }
     ProcessScheduledSources();
     for (size_t i = 0; i < m_Listeners.size(); ++i)

@@ -6,10 +6,10 @@
 #include "Tools/DataWriter/BundleWriter.h"
 #include "Tools/DataWriter/ClipDescription.h"
 #include "Tools/DataWriter/ControllerDescription.h"
-#include "Tools/DataWriter/MixerDescription.h"
 #include "Tools/DataWriter/DescriptionKeys.h"
 #include "Tools/DataWriter/FontDescription.h"
 #include "Tools/DataWriter/MeshShapes.h"
+#include "Tools/DataWriter/MixerDescription.h"
 #include "Tools/DataWriter/NavMeshDescription.h"
 #include "Tools/DataWriter/ParticleSystemDescription.h"
 #include "Tools/DataWriter/SpriteDescription.h"
@@ -17,10 +17,10 @@
 
 #include "Runtime/Animation/Assets/AnimationClip.h"
 #include "Runtime/Animation/Assets/AnimatorController.h"
-#include "Runtime/Audio/mixer/AudioMixer.h"
 #include "Runtime/Animation/Assets/Avatar.h"
 #include "Runtime/Animation/Components/Animator.h"
 #include "Runtime/AssetBundles/AssetBundle.h"
+#include "Runtime/Audio/mixer/AudioMixer.h"
 #include "Runtime/GI/LightmapSettings.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -930,18 +930,17 @@ bool FillFields(DescribedObject& described, DescribedResources* resources, const
         return false;
     }
     // A clip's, a particle system's, lightmap settings', a sprite's, a mixer's or a mesh's reader clamps or drops what
-    // it refuses (a mixer its damaged constant, a sprite its mesh, a mesh its sub-meshes and blend shapes outside their buffers), and a cut object
-    // cannot be read back at all: those keep the bytes as encoded, so a bad-data fixture keeps the damage it describes;
-    // a compressed mesh is written by the mesh, which compresses it. A mesh always writes its baked collision meshes
-    // empty: one described with them keeps them as encoded.
+    // it refuses (a mixer its damaged constant, a sprite its mesh, a mesh its sub-meshes and blend shapes outside their
+    // buffers), and a cut object cannot be read back at all: those keep the bytes as encoded, so a bad-data fixture
+    // keeps the damage it describes; a compressed mesh is written by the mesh, which compresses it. A mesh always
+    // writes its baked collision meshes empty: one described with them keeps them as encoded.
     const bool isMesh = object.GetClassID() == Mesh::kClassID;
     const bool plainMesh = isMesh && static_cast<const Mesh&>(object).GetMeshCompression() == 0;
     const bool bakedCollision = isMesh && (fields->HasMember("m_BakedConvexCollisionMesh") ||
                                            fields->HasMember("m_BakedTriangleCollisionMesh"));
     if (object.GetClassID() == AnimationClip::kClassID || object.GetClassID() == ParticleSystem::kClassID ||
         object.GetClassID() == LightmapSettings::kClassID || object.GetClassID() == Sprite::kClassID ||
-        object.GetClassID() == AudioMixer::kClassID || plainMesh ||
-        bakedCollision || !cutAt.empty()) {
+        object.GetClassID() == AudioMixer::kClassID || plainMesh || bakedCollision || !cutAt.empty()) {
         described.storesEncoded = true;
         described.encoded = encoder.Output();
         if (!cutAt.empty())
