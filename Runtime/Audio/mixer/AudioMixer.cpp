@@ -206,14 +206,20 @@ int AudioMixer::FindExposed(const char* name)
     return index;
 }
 
-bool AudioMixer::SetFloat(const char* name, float value)
+bool AudioMixer::IsReadyForUse()
 {
     if (IsAudioDisabled())
         return false;
-    if (!EnsureRuntime()) {
-        ReportNotInitialized(GetInstanceID());
+    if (EnsureRuntime())
+        return true;
+    ReportNotInitialized(GetInstanceID());
+    return false;
+}
+
+bool AudioMixer::SetFloat(const char* name, float value)
+{
+    if (!IsReadyForUse())
         return false;
-    }
     const int exposed = FindExposed(name);
     if (exposed < 0)
         return false;
@@ -223,12 +229,8 @@ bool AudioMixer::SetFloat(const char* name, float value)
 
 bool AudioMixer::ClearFloat(const char* name)
 {
-    if (IsAudioDisabled())
+    if (!IsReadyForUse())
         return false;
-    if (!EnsureRuntime()) {
-        ReportNotInitialized(GetInstanceID());
-        return false;
-    }
     const int exposed = FindExposed(name);
     if (exposed < 0)
         return false;
@@ -238,12 +240,8 @@ bool AudioMixer::ClearFloat(const char* name)
 
 bool AudioMixer::GetFloat(const char* name, float* value)
 {
-    if (IsAudioDisabled() || !value)
+    if (!value || !IsReadyForUse())
         return false;
-    if (!EnsureRuntime()) {
-        ReportNotInitialized(GetInstanceID());
-        return false;
-    }
     const int exposed = FindExposed(name);
     if (exposed < 0)
         return false;
@@ -262,12 +260,8 @@ void AudioMixer::ClearAllFloats()
 
 void AudioMixer::TransitionToSnapshot(const AudioMixerSnapshot* snapshot, float seconds)
 {
-    if (IsAudioDisabled())
+    if (!IsReadyForUse())
         return;
-    if (!EnsureRuntime()) {
-        ReportNotInitialized(GetInstanceID());
-        return;
-    }
     // A dead snapshot has no name to look up.
     if (!snapshot)
         return;
@@ -277,12 +271,8 @@ void AudioMixer::TransitionToSnapshot(const AudioMixerSnapshot* snapshot, float 
 void AudioMixer::TransitionToSnapshots(const AudioMixerSnapshot* const* snapshots, const float* weights, int count,
                                        float seconds)
 {
-    if (IsAudioDisabled())
+    if (!IsReadyForUse())
         return;
-    if (!EnsureRuntime()) {
-        ReportNotInitialized(GetInstanceID());
-        return;
-    }
     if (count <= 0 || !snapshots || !weights)
         return;
     std::vector<int32_t> indices(size_t(count), 0);
@@ -303,12 +293,8 @@ void AudioMixer::ResetToStartSnapshot()
 {
     if (m_Runtime)
         ClearAllExposedValues(*m_Runtime);
-    if (IsAudioDisabled())
+    if (!IsReadyForUse())
         return;
-    if (!EnsureRuntime()) {
-        ReportNotInitialized(GetInstanceID());
-        return;
-    }
     StartSnapshotTransition(*m_Runtime, GetStartSnapshotIndex(), 0.0f);
 }
 
@@ -317,7 +303,10 @@ void AudioMixer::Update(float deltaTime)
     if (IsAudioDisabled())
         return;
     if (!EnsureRuntime()) {
-        ReportNotInitialized(GetInstanceID());
+        // Told once: a mixer that cannot play would otherwise fill the log every frame.
+        if (!m_ToldNotInitialized)
+            ReportNotInitialized(GetInstanceID());
+        m_ToldNotInitialized = true;
         return;
     }
     AdvanceMixerValues(*m_Runtime, deltaTime);

@@ -123,7 +123,7 @@ public:
                                float seconds);
     // Clears every override, then jumps to the start snapshot.
     void ResetToStartSnapshot();
-    // One frame of the run time, made first when needed.
+    // One frame of the run time, made first when needed; a mixer that cannot make one says so once.
     void Update(float deltaTime);
     // The run time only; it is made again on next use.
     void DestroyRuntime();
@@ -144,11 +144,14 @@ public:
 protected:
     void ReleaseConstant();
 
+    // With audio on, EnsureRuntime; its failure is reported.
+    bool IsReadyForUse();
     int FindExposed(const char* name);
 
     AudioMixerAllocator m_Allocator;
     AudioMixerConstant* m_MixerConstant = nullptr;
     AudioMixerRuntime* m_Runtime = nullptr;
+    bool m_ToldNotInitialized = false;
 };
 
 // Which groups a mixer's mute and solo flags silence: with any group soloed, every group that is neither soloed

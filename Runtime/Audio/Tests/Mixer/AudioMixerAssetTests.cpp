@@ -14,6 +14,14 @@
 // and solo rule, circular routing, snapshot lookups, writing a mixer without a constant, exposed parameters,
 // transitions, release and the manager's per-frame update.
 namespace {
+size_t Occurrences(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
 class AudioMixerAssets : public AudioManagerTest
 {
 protected:
@@ -250,6 +258,13 @@ TEST_F(AudioMixerAssets, AReleasedMixerIsNotInitializedAndTakesTheMixersRoutedIn
         ReportCapture reports;
         EXPECT_FALSE(target->SetFloat("MusicVolume", 1.0f));
         EXPECT_TRUE(reports.Contains("Mixer is not initialized"));
+    }
+    {
+        // Frame after frame it is told once.
+        ReportCapture reports;
+        for (int frame = 0; frame < 3; ++frame)
+            m_Manager->Update();
+        EXPECT_EQ(Occurrences(reports.Finish(), "Mixer is not initialized"), 2u); // target and routed
     }
     // Deleted, a mixer leaves the manager's list.
     DeleteObject(apart);

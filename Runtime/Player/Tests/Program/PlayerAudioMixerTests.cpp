@@ -88,6 +88,8 @@ TEST_F(PlayerAudioMixerTest, WrittenMixersLoadAndDamagedOnesAreToldByName)
         ExpectCleanRun(result);
         if (c.told) {
             EXPECT_NE(result.output.find(c.told), std::string::npos) << result.output;
+            // The damaged mixer cannot run: told once, not every frame.
+            EXPECT_EQ(CountOf(result.output, "Mixer is not initialized"), 1u) << result.output;
         } else {
             EXPECT_EQ(result.output.find("AudioMixer"), std::string::npos) << result.output;
         }
