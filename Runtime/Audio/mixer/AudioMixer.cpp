@@ -197,6 +197,19 @@ void AudioMixer::ReleaseRuntimeData(int depth)
     }
 }
 
+void AudioMixer::SetOutputAudioMixerGroup(const PPtr<AudioMixerGroup>& group)
+{
+    if (IsAudioDisabled() || group == m_OutputGroup)
+        return;
+    if (RoutesIntoItself(group.Resolve())) {
+        ReportMessage(
+            FormatString("Cannot set Output Mixer for AudioMixer: %s, creates curcular routing.", GetName()).c_str(), 0,
+            "", __LINE__, kReportError, GetInstanceID());
+        return;
+    }
+    m_OutputGroup = group;
+}
+
 int AudioMixer::FindExposed(const char* name)
 {
     const int index = name ? FindExposedParameterByName(*m_MixerConstant, name) : -1;

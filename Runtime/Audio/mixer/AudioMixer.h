@@ -104,6 +104,10 @@ public:
     // cycles without coming back here), and then the routing counts as circular.
     bool RoutesIntoItself(const AudioMixerGroup* group) const;
     static constexpr int kMaxRoutingVisits = 64;
+    // Routes this mixer into another mixer's group; one that would lead back here is refused with "Cannot set
+    // Output Mixer for AudioMixer: %s, creates curcular routing." and the output stays. Nothing happens without a
+    // sound system. The kit routing follows with the kit graph.
+    void SetOutputAudioMixerGroup(const PPtr<AudioMixerGroup>& group);
 
     // The operations below do nothing (and give false) while the audio manager runs without a sound system. The
     // run time is made on first use from the constant; without one (a released mixer) they report "Mixer is not

@@ -124,6 +124,27 @@ TEST_F(AudioMixerAssets, RoutingThatLeadsBackIsCircular)
     EXPECT_FALSE(a->RoutesIntoItself(Produce<AudioMixerGroup>()));
 }
 
+TEST_F(AudioMixerAssets, RoutingTwoMixersIntoEachOtherIsRefusedOnTheSecondCall)
+{
+    LoadManager();
+    AudioMixer* a = MakeMixer("A");
+    AudioMixer* b = MakeMixer("B");
+    AudioMixer* c = MakeMixer("C");
+    b->SetOutputAudioMixerGroup(c->m_MasterGroup);
+    {
+        ReportCapture reports;
+        a->SetOutputAudioMixerGroup(b->m_MasterGroup);
+        EXPECT_EQ(reports.Finish(), "");
+    }
+    EXPECT_EQ(a->m_OutputGroup, b->m_MasterGroup);
+    {
+        ReportCapture reports;
+        b->SetOutputAudioMixerGroup(a->m_MasterGroup);
+        EXPECT_TRUE(reports.Contains("Cannot set Output Mixer for AudioMixer: B, creates curcular routing."));
+    }
+    EXPECT_EQ(b->m_OutputGroup, c->m_MasterGroup);
+}
+
 TEST_F(AudioMixerAssets, SnapshotsAreFoundByNameAndAnotherMixersIsReported)
 {
     AudioMixer* mixer = MakeMixer("Own");
