@@ -2,18 +2,22 @@
 // reader (the constant's own layout), as the mixer's field does, so that the check runs on every read. An accepted
 // constant is walked through every index it holds (parents, effect groups, send targets, previous effects, wet-mix,
 // volume, pitch, parameter, transition and exposed-parameter indices into the snapshots' values), every name and
-// GUID lookup, and Duck Volume runs with the parameters its snapshots give, over the stored ratio and times. The
+// GUID lookup, and Duck Volume runs with the parameters its snapshots give, over the stored ratio and times; the
+// mixer's values run their transitions and overrides, and the mute rule and group paths walk the tree. The
 // allocator must get every block back.
 #include "Runtime/Animation/Evaluation/Tests/Support/BlobStreams.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/CountingBlobAllocator.h"
 #include "Runtime/Audio/Tests/Support/MixerConstantFixture.h"
+#include "Runtime/Audio/mixer/AudioMixer.h"
 #include "Runtime/Audio/mixer/AudioMixerDSP.h"
+#include "Runtime/Audio/mixer/AudioMixerRuntime.h"
 
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 using mixerfixture::StoredMixer;
 
@@ -92,6 +96,47 @@ void WalkConstant(const AudioMixerConstant& mixer)
     g_Sink += uint32_t(FindExposedParameterByName(mixer, "Volume") + 1);
     g_Sink += mixer.numSideChainBuffers;
 }
+
+// The mixer's values over the constant: every snapshot's transition (its own curves over its stored indices), a
+// weighted one over all snapshots with stored values as weights, overrides of every exposed parameter; then the
+// mute and solo rule and the group paths.
+void RunValues(const AudioMixerConstant& mixer, BlobAllocator& allocator)
+{
+    AudioMixerRuntime* runtime = CreateMixerRuntimeValues(mixer, allocator, int32_t(mixer.numGroups) - 2);
+    if (runtime) {
+        AdvanceMixerValues(*runtime, 0.0f);
+        std::vector<int32_t> indices;
+        std::vector<float> weights;
+        for (uint32_t snapshot = 0; snapshot < mixer.numSnapshots; ++snapshot) {
+            const SnapshotConstant& record = mixer.snapshots[snapshot];
+            StartSnapshotTransition(*runtime, int32_t(snapshot), record.numValues > 0 ? record.values[0] : 0.0f);
+            AdvanceMixerValues(*runtime, 0.25f);
+            MarkMixerValuesApplied(*runtime);
+            indices.push_back(int32_t(snapshot));
+            weights.push_back(record.numValues > 1 ? record.values[1] : 1.0f);
+        }
+        indices.push_back(int32_t(mixer.numSnapshots)); // one past the snapshots adds nothing
+        weights.push_back(1.0f);
+        StartWeightedTransition(*runtime, indices.data(), weights.data(), int32_t(indices.size()), 0.5f);
+        for (uint32_t exposed = 0; exposed <= mixer.numExposedParameters; ++exposed)
+            SetExposedValue(*runtime, exposed, float(exposed));
+        AdvanceMixerValues(*runtime, 0.3f);
+        for (uint32_t exposed = 0; exposed <= mixer.numExposedParameters; ++exposed)
+            Touch(GetExposedValue(*runtime, exposed));
+        for (uint32_t k = 0; k < runtime->parameterCount; ++k)
+            Touch(runtime->currentValues[k] + float(runtime->changed[k]) +
+                  FastDecibelToGain(runtime->currentValues[k]));
+        DestroyMixerRuntimeValues(runtime, allocator);
+    }
+    std::vector<uint8_t> muted(mixer.numGroups);
+    ComputeAudioMixerGroupMutes(mixer, muted.data());
+    for (uint8_t flag : muted)
+        g_Sink += flag;
+    dynamic_array<uint32_t> groups;
+    FindAudioMixerGroupsByPath(mixer, "/", groups);
+    if (groups.size() != mixer.numGroups)
+        std::abort(); // every path holds a slash
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -110,8 +155,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             ReadBlobRecordWithTree(bytes, tree, mixer, nullptr);
         else
             ReadBlobRecord(bytes, kind, mixer, nullptr);
-        if (mixer.constant)
+        if (mixer.constant) {
             WalkConstant(*mixer.constant);
+            RunValues(*mixer.constant, allocator);
+        }
         DestroyAudioMixerConstant(mixer.constant, allocator);
         if (allocator.LiveBlocks() != 0)
             std::abort(); // every block given back

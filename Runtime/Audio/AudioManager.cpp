@@ -10,6 +10,7 @@
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/AudioTypes.h"
 #include "Runtime/Audio/ScriptFilterRegistry.h"
+#include "Runtime/Audio/mixer/AudioMixer.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Foundation/Logging/CommandLine.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
@@ -27,6 +28,7 @@
 #include "Runtime/Objects/TransferSlots.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/TimeManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -468,7 +470,9 @@ void AudioManager::CloseFMOD()
 {
     if (!m_System)
         return;
-    // Script filters keep their bypass for the rebuild. Mixers join here as they arrive.
+    // Mixers make their run times again on next use.
+    ForEachObjectOf<AudioMixer>([](AudioMixer& mixer) { mixer.DestroyRuntime(); });
+    // Script filters keep their bypass for the rebuild.
     ForEachObjectOf<MonoBehaviour>([](MonoBehaviour& behaviour) {
         AudioKit::DSP* dsp = behaviour.GetAudioFilterDSP();
         if (!dsp)
@@ -602,7 +606,15 @@ void AudioManager::Update()
 {
     if (!m_System)
         return;
-    // Mixers join here as they arrive.
+    // Mixers advance with the frame's time, unscaled for those that ask.
+    if (!m_Mixers.empty()) {
+        const TimeManager* time = GetTimeManagerObject();
+        const std::vector<AudioMixer*> mixers = m_Mixers;
+        for (AudioMixer* mixer : mixers)
+            mixer->Update(!time                      ? 0.0f
+                          : mixer->m_UpdateMode == 0 ? time->GetDeltaTime()
+                                                     : float(time->GetUnscaledDeltaTime()));
+    }
     ProcessScheduledSources();
     for (size_t i = 0; i < m_Listeners.size(); ++i)
         m_Listeners[i]->Update();
@@ -618,6 +630,17 @@ void AudioManager::Update()
     if (m_ResetRequested.exchange(false))
         ReloadFMOD();
     InvokeOnAudioConfigurationChanged();
+}
+
+void AudioManager::AddMixer(AudioMixer& mixer)
+{
+    if (std::find(m_Mixers.begin(), m_Mixers.end(), &mixer) == m_Mixers.end())
+        m_Mixers.push_back(&mixer);
+}
+
+void AudioManager::RemoveMixer(AudioMixer& mixer)
+{
+    m_Mixers.erase(std::remove(m_Mixers.begin(), m_Mixers.end(), &mixer), m_Mixers.end());
 }
 
 void AudioManager::FixedUpdate()

@@ -13,6 +13,7 @@
 class AudioClip;
 class AudioEffectDefinitionHandle;
 class AudioListener;
+class AudioMixer;
 class AudioReverbZone;
 class AudioSource;
 class ScriptFilterRegistry;
@@ -99,6 +100,10 @@ public:
     void AddReverbZone(AudioReverbZone& zone);
     void RemoveReverbZone(AudioReverbZone& zone);
     const std::vector<AudioReverbZone*>& GetReverbZones() const { return m_ReverbZones; }
+    // Mixers from their awake to their deletion, in that order; each audio update advances them.
+    void AddMixer(AudioMixer& mixer);
+    void RemoveMixer(AudioMixer& mixer);
+    const std::vector<AudioMixer*>& GetMixers() const { return m_Mixers; }
     // Moves the kit's reverb bus ("SFX Reverb") from the soundcard's inputs into the master group's mix.
     void RerouteReverb();
     // The script filters' registry, made on first use (its arrays too); it lives as long as the manager.
@@ -229,6 +234,7 @@ private:
     AudioKit::Guid m_PreferredRecordDriver;
     AudioKit::Guid m_PreferredOutputDriver;
     std::vector<AudioListener*> m_Listeners;
+    std::vector<AudioMixer*> m_Mixers;
     std::vector<AudioReverbZone*> m_ReverbZones;
     ScriptFilterRegistry* m_ScriptFilterRegistry = nullptr;
     // Heads of the intrusive source lists.

@@ -8,6 +8,7 @@
 #include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/AudioTypes.h"
+#include "Runtime/Audio/mixer/AudioMixer.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Foundation/Memory/MemoryLabels.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -153,8 +154,9 @@ void DestroyAudioModuleInterface()
 
 void RegisterAudioModule()
 {
-    AppendModuleCallbacks({&CreateAudioModuleInterface, [](void*) { RegisterAudioClassCallbacks(); }, nullptr,
-                           &DestroyAudioModuleInterface});
+    // The mixer's calls are the audio module's only internal calls so far; the others register ahead of them.
+    AppendModuleCallbacks({&CreateAudioModuleInterface, [](void*) { RegisterAudioClassCallbacks(); },
+                           &RegisterAudioMixerBindings, &DestroyAudioModuleInterface});
 }
 } // namespace
 
@@ -170,4 +172,5 @@ void RegisterAudioModuleClassCallbacks()
     RegisterAudioSourceClassCallbacks();
     RegisterClassCallbacks(AudioReverbZone::kClassID, &AudioReverbZone::RegisterClass, nullptr, nullptr, nullptr);
     RegisterAudioFilterClassCallbacks();
+    RegisterAudioMixerClassCallbacks();
 }

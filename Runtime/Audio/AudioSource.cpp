@@ -6,6 +6,7 @@
 #include "Runtime/Audio/AudioKitBridges.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioTypes.h"
+#include "Runtime/Audio/mixer/AudioMixer.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Memory/MemoryLabels.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -107,7 +108,7 @@ AudioSource::~AudioSource()
 void AudioSource::Reset()
 {
     AudioBehaviour::Reset();
-    m_OutputAudioMixerGroup = AudioMixerGroupReference();
+    m_OutputAudioMixerGroup = PPtr<AudioMixerGroup>();
     m_AudioClip = PPtr<AudioClip>();
     m_PlayOnAwake = true;
     m_Volume = 1.0f;
@@ -749,7 +750,7 @@ void AudioSource::SetAudioClip(AudioClip* clip)
     m_AudioClip = clip;
 }
 
-void AudioSource::SetOutputAudioMixerGroup(const AudioMixerGroupReference& group)
+void AudioSource::SetOutputAudioMixerGroup(const PPtr<AudioMixerGroup>& group)
 {
     if (m_OutputAudioMixerGroup == group)
         return;

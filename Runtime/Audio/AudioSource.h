@@ -14,25 +14,7 @@
 
 class AudioClip;
 struct AudioSpatializerData;
-
-// The stored reference to the source's output mixer group (class 273). Mixers arrive later; until then the
-// reference is kept as it was read, and a set group routes like no group.
-struct AudioMixerGroupReference
-{
-    int instanceID = 0;
-    bool operator==(const AudioMixerGroupReference& other) const { return instanceID == other.instanceID; }
-};
-
-template <> struct SerializeTraits<AudioMixerGroupReference>
-{
-    static const char* GetTypeString() { return "PPtr<AudioMixerGroup>"; }
-    static constexpr bool kMayHoldReferences = true;
-    template <typename TransferFunction>
-    static void Transfer(AudioMixerGroupReference& data, TransferFunction& transfer)
-    {
-        transfer.TransferPPtr(data.instanceID);
-    }
-};
+class AudioMixerGroup;
 
 // The distance curves, numbered as scripts number them.
 enum AudioSourceCurveType : int
@@ -97,8 +79,8 @@ public:
     void SetTimeSamples(uint32_t samples);
     AudioClip* GetAudioClip() const;
     void SetAudioClip(AudioClip* clip);
-    const AudioMixerGroupReference& GetOutputAudioMixerGroup() const { return m_OutputAudioMixerGroup; }
-    void SetOutputAudioMixerGroup(const AudioMixerGroupReference& group);
+    const PPtr<AudioMixerGroup>& GetOutputAudioMixerGroup() const { return m_OutputAudioMixerGroup; }
+    void SetOutputAudioMixerGroup(const PPtr<AudioMixerGroup>& group);
     // Fill count floats from the dry group's output (zeros without one).
     void GetOutputData(float* samples, int count, int channel);
     void GetSpectrumData(float* samples, int count, int channel, int windowType);
@@ -239,7 +221,8 @@ private:
     void ResetCurves();
 
     // Stored fields.
-    AudioMixerGroupReference m_OutputAudioMixerGroup;
+    // The output mixer group (class 273); until mixers run, a set group routes like no group.
+    PPtr<AudioMixerGroup> m_OutputAudioMixerGroup;
     PPtr<AudioClip> m_AudioClip;
     bool m_PlayOnAwake = true;
     float m_Volume = 1.0f;

@@ -9,6 +9,7 @@
 #include "Tools/DataWriter/DescriptionKeys.h"
 #include "Tools/DataWriter/FontDescription.h"
 #include "Tools/DataWriter/MeshShapes.h"
+#include "Tools/DataWriter/MixerDescription.h"
 #include "Tools/DataWriter/NavMeshDescription.h"
 #include "Tools/DataWriter/ParticleSystemDescription.h"
 #include "Tools/DataWriter/SpriteDescription.h"
@@ -19,6 +20,7 @@
 #include "Runtime/Animation/Assets/Avatar.h"
 #include "Runtime/Animation/Components/Animator.h"
 #include "Runtime/AssetBundles/AssetBundle.h"
+#include "Runtime/Audio/mixer/AudioMixer.h"
 #include "Runtime/GI/LightmapSettings.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -841,6 +843,22 @@ bool DescribeTerrainMember(const DescribedObject& described, const std::string& 
     return DescribeTerrain(terrain->value, static_cast<TerrainData&>(*described.object), path + "terrain.", error);
 }
 
+// A mixer's "mixer" member builds its constant and links its groups and snapshots before its "fields" are laid
+// over them, so that a bad-data fixture can damage what the writer built.
+bool DescribeMixerMember(const DescribedObject& described, const std::string& path, std::string& error)
+{
+    auto mixer = described.description->FindMember("mixer");
+    if (mixer == described.description->MemberEnd())
+        return true;
+    if (described.object->GetClassID() != AudioMixer::kClassID)
+        return DescriptionError(error, path, "mixer: only an \"AudioMixer\" has one");
+    const auto objectAt = [](int64_t pathID) -> Object* {
+        auto found = g_DescribedReferences->instanceIDs.find(pathID);
+        return found != g_DescribedReferences->instanceIDs.end() ? FindObjectInInstanceIDMap(found->second) : nullptr;
+    };
+    return DescribeMixer(mixer->value, static_cast<AudioMixer&>(*described.object), objectAt, path + "mixer.", error);
+}
+
 // A texture's "image" member decodes its picture, and a sprite's "sprite" member builds its mesh, before their
 // "fields" are laid over them, so that a bad-data fixture can damage what the engine made.
 bool DescribeSpriteMembers(const DescribedObject& described, const DescribedResources* resources,
@@ -870,7 +888,8 @@ bool FillFields(DescribedObject& described, DescribedResources* resources, const
 {
     if (!DescribeAnimation(described, path, error) || !DescribeFontMember(described, path, error) ||
         !DescribeNavMeshMember(described, path, error) || !DescribeTerrainMember(described, path, error) ||
-        !DescribeMeshShapeMember(described, path, error) || !DescribeSpriteMembers(described, resources, path, error))
+        !DescribeMeshShapeMember(described, path, error) || !DescribeSpriteMembers(described, resources, path, error) ||
+        !DescribeMixerMember(described, path, error))
         return false;
     rapidjson::Document merged;
     const JsonValue* fields = nullptr;
@@ -910,18 +929,18 @@ bool FillFields(DescribedObject& described, DescribedResources* resources, const
         error = path + "fields: the object did not read back its data";
         return false;
     }
-    // A clip's, a particle system's, lightmap settings', a sprite's or a mesh's reader clamps or drops what it
-    // refuses (a sprite its mesh, a mesh its sub-meshes and blend shapes outside their buffers), and a cut object
-    // cannot be read back at all: those keep the bytes as encoded, so a bad-data fixture keeps the damage it describes;
-    // a compressed mesh is written by the mesh, which compresses it. A mesh always writes its baked collision meshes
-    // empty: one described with them keeps them as encoded.
+    // A clip's, a particle system's, lightmap settings', a sprite's, a mixer's or a mesh's reader clamps or drops what
+    // it refuses (a mixer its damaged constant, a sprite its mesh, a mesh its sub-meshes and blend shapes outside their
+    // buffers), and a cut object cannot be read back at all: those keep the bytes as encoded, so a bad-data fixture
+    // keeps the damage it describes; a compressed mesh is written by the mesh, which compresses it. A mesh always
+    // writes its baked collision meshes empty: one described with them keeps them as encoded.
     const bool isMesh = object.GetClassID() == Mesh::kClassID;
     const bool plainMesh = isMesh && static_cast<const Mesh&>(object).GetMeshCompression() == 0;
     const bool bakedCollision = isMesh && (fields->HasMember("m_BakedConvexCollisionMesh") ||
                                            fields->HasMember("m_BakedTriangleCollisionMesh"));
     if (object.GetClassID() == AnimationClip::kClassID || object.GetClassID() == ParticleSystem::kClassID ||
-        object.GetClassID() == LightmapSettings::kClassID || object.GetClassID() == Sprite::kClassID || plainMesh ||
-        bakedCollision || !cutAt.empty()) {
+        object.GetClassID() == LightmapSettings::kClassID || object.GetClassID() == Sprite::kClassID ||
+        object.GetClassID() == AudioMixer::kClassID || plainMesh || bakedCollision || !cutAt.empty()) {
         described.storesEncoded = true;
         described.encoded = encoder.Output();
         if (!cutAt.empty())

@@ -27,6 +27,8 @@
 // member (AnimationDescription.h): its curves, baked into the muscle clip the player reads, under its "fields".
 // An "Animator" object may carry an "animator" member (AnimatorDescription.h): its stored fields by plain names, or
 // its older layout.
+// An "AudioMixer" object may carry a "mixer" member (MixerDescription.h): its groups, effects, snapshots and exposed
+// names, built into its constant under its "fields", with its group and snapshot objects linked to it.
 // A "Font" object may carry a "font" member (FontDescription.h): a static font baked from a TrueType file into a
 // "Texture2D" of the same file.
 // A "TerrainData" object may carry a "terrain" member (TerrainDescription.h): its heightmap's resolution, size and

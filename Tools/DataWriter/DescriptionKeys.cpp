@@ -15,10 +15,10 @@ constexpr const char* kFile[] = {"version",     "bigEndian", "typeTrees",   "eng
                                  "buildTarget", "externals", "scriptTypes", "objects"};
 constexpr const char* kExternal[] = {"path", "guid", "type"};
 constexpr const char* kScriptType[] = {"file", "localID"};
-constexpr const char* kObject[] = {"pathID",         "class",     "scriptType", "stripped",     "fields",
-                                   "audio",          "animation", "controller", "avatar",       "animator",
-                                   "particleSystem", "font",      "navMesh",    "terrain",      "image",
-                                   "sprite",         "shape",     "cutAt",      "tableClassID", "firstLayout"};
+constexpr const char* kObject[] = {"pathID",    "class",        "scriptType", "stripped", "fields",         "audio",
+                                   "animation", "controller",   "avatar",     "animator", "particleSystem", "font",
+                                   "navMesh",   "terrain",      "image",      "sprite",   "shape",          "mixer",
+                                   "cutAt",     "tableClassID", "firstLayout"};
 constexpr const char* kAudio[] = {"loadType", "channels", "rate", "length", "encoding", "tone", "file"};
 constexpr const char* kTone[] = {"frequency", "volume"};
 constexpr const char* kAnimation[] = {"loop", "sampleRate", "curves"};
@@ -40,6 +40,14 @@ constexpr const char* kAnimator[] = {"controller",
                                      "hasTransformHierarchy",
                                      "allowConstantClipSamplingOptimization",
                                      "animatePhysics"};
+constexpr const char* kMixer[] = {"groups", "effects", "snapshots", "start", "exposed"};
+constexpr const char* kMixerGroup[] = {"name", "parent", "object", "volume", "pitch", "mute", "solo", "bypassEffects"};
+constexpr const char* kMixerEffect[] = {"name",   "group",  "type",   "plugin",    "sideChain",
+                                        "target", "wetMix", "bypass", "parameters"};
+constexpr const char* kMixerParameter[] = {"name", "value"};
+constexpr const char* kMixerSnapshot[] = {"name", "object", "values", "transitions"};
+constexpr const char* kMixerTransition[] = {"parameter", "curve"};
+constexpr const char* kMixerExposed[] = {"name", "parameter"};
 constexpr const char* kFont[] = {"file", "size", "characters", "texture", "dynamic"};
 constexpr const char* kNavMesh[] = {"params", "bvTrees", "polygons", "offMeshLinks", "heightMeshes"};
 constexpr const char* kNavMeshParams[] = {"tileSize", "walkableHeight", "walkableRadius", "walkableClimb", "cellSize"};
@@ -103,6 +111,21 @@ const DescriptionKeyList kAvatarDescriptionKeys =
     List("avatar", "an \"Avatar\" object built from a transform hierarchy of the file", "AvatarDescription.h", kAvatar);
 const DescriptionKeyList kAnimatorDescriptionKeys =
     List("animator", "an \"Animator\" component's stored fields by plain names", "AnimatorDescription.h", kAnimator);
+const DescriptionKeyList kMixerDescriptionKeys =
+    List("mixer", "an \"AudioMixer\" object's groups, effects, snapshots and exposed names, built into its constant",
+         "MixerDescription.h", kMixer);
+const DescriptionKeyList kMixerGroupDescriptionKeys =
+    List("mixer.groups[]", "one group, the first the master", "MixerDescription.h", kMixerGroup);
+const DescriptionKeyList kMixerEffectDescriptionKeys =
+    List("mixer.effects[]", "one effect on a group", "MixerDescription.h", kMixerEffect);
+const DescriptionKeyList kMixerParameterDescriptionKeys =
+    List("mixer.effects[].parameters[]", "one parameter of an effect", "MixerDescription.h", kMixerParameter);
+const DescriptionKeyList kMixerSnapshotDescriptionKeys =
+    List("mixer.snapshots[]", "one snapshot of every parameter", "MixerDescription.h", kMixerSnapshot);
+const DescriptionKeyList kMixerTransitionDescriptionKeys = List(
+    "mixer.snapshots[].transitions[]", "one parameter's own transition curve", "MixerDescription.h", kMixerTransition);
+const DescriptionKeyList kMixerExposedDescriptionKeys =
+    List("mixer.exposed[]", "one parameter exposed to scripts by name", "MixerDescription.h", kMixerExposed);
 const DescriptionKeyList kFontDescriptionKeys =
     List("font", "a \"Font\" object baked from a TrueType file", "FontDescription.h", kFont);
 const DescriptionKeyList kNavMeshDescriptionKeys =
@@ -152,17 +175,46 @@ const DescriptionKeyList kBundleSceneDescriptionKeys =
 const DescriptionKeyList* const* GetDescriptionKeyLists(size_t& count)
 {
     static const DescriptionKeyList* const kLists[] = {
-        &kFileDescriptionKeys,        &kExternalDescriptionKeys,      &kScriptTypeDescriptionKeys,
-        &kObjectDescriptionKeys,      &kAudioDescriptionKeys,         &kToneDescriptionKeys,
-        &kAnimationDescriptionKeys,   &kCurveDescriptionKeys,         &kCurveKeyDescriptionKeys,
-        &kControllerDescriptionKeys,  &kParameterDescriptionKeys,     &kLayerDescriptionKeys,
-        &kStateDescriptionKeys,       &kTransitionDescriptionKeys,    &kConditionDescriptionKeys,
-        &kAvatarDescriptionKeys,      &kAnimatorDescriptionKeys,      &kFontDescriptionKeys,
-        &kNavMeshDescriptionKeys,     &kNavMeshParamsDescriptionKeys, &kNavPolygonDescriptionKeys,
-        &kOffMeshLinkDescriptionKeys, &kHeightMeshDescriptionKeys,    &kTerrainDescriptionKeys,
-        &kHillDescriptionKeys,        &kSpriteDescriptionKeys,        &kSphereShapeDescriptionKeys,
-        &kOtherShapeDescriptionKeys,  &kArchiveDescriptionKeys,       &kArchiveNodeDescriptionKeys,
-        &kBundleDescriptionKeys,      &kBundleContainerDescriptionKeys, &kBundleMainAssetDescriptionKeys,
+        &kFileDescriptionKeys,
+        &kExternalDescriptionKeys,
+        &kScriptTypeDescriptionKeys,
+        &kObjectDescriptionKeys,
+        &kAudioDescriptionKeys,
+        &kToneDescriptionKeys,
+        &kAnimationDescriptionKeys,
+        &kCurveDescriptionKeys,
+        &kCurveKeyDescriptionKeys,
+        &kControllerDescriptionKeys,
+        &kParameterDescriptionKeys,
+        &kLayerDescriptionKeys,
+        &kStateDescriptionKeys,
+        &kTransitionDescriptionKeys,
+        &kConditionDescriptionKeys,
+        &kAvatarDescriptionKeys,
+        &kAnimatorDescriptionKeys,
+        &kMixerDescriptionKeys,
+        &kMixerGroupDescriptionKeys,
+        &kMixerEffectDescriptionKeys,
+        &kMixerParameterDescriptionKeys,
+        &kMixerSnapshotDescriptionKeys,
+        &kMixerTransitionDescriptionKeys,
+        &kMixerExposedDescriptionKeys,
+        &kFontDescriptionKeys,
+        &kNavMeshDescriptionKeys,
+        &kNavMeshParamsDescriptionKeys,
+        &kNavPolygonDescriptionKeys,
+        &kOffMeshLinkDescriptionKeys,
+        &kHeightMeshDescriptionKeys,
+        &kTerrainDescriptionKeys,
+        &kHillDescriptionKeys,
+        &kSpriteDescriptionKeys,
+        &kSphereShapeDescriptionKeys,
+        &kOtherShapeDescriptionKeys,
+        &kArchiveDescriptionKeys,
+        &kArchiveNodeDescriptionKeys,
+        &kBundleDescriptionKeys,
+        &kBundleContainerDescriptionKeys,
+        &kBundleMainAssetDescriptionKeys,
         &kBundleSceneDescriptionKeys,
     };
     count = std::size(kLists);

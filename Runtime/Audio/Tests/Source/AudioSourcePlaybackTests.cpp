@@ -167,7 +167,7 @@ TEST_F(AudioSourceTest, RoutingFollowsTheListenerFlagsAndBypassingEffectsSkipsTh
         source.SetBypassListenerEffects(test.bypassListenerEffects);
         source.SetIgnoreListenerVolume(test.ignoreListenerVolume);
         source.SetBypassReverbZones(false);
-        source.SetOutputAudioMixerGroup(AudioMixerGroupReference());
+        source.SetOutputAudioMixerGroup(PPtr<AudioMixerGroup>());
         EXPECT_TRUE(FindAudioKitCalls("ChannelGroup::addGroup").empty());
         EXPECT_TRUE(FindAudioKitCalls("ChannelGroup::getParentGroup").empty());
     }
@@ -177,7 +177,7 @@ TEST_F(AudioSourceTest, RoutingFollowsTheListenerFlagsAndBypassingEffectsSkipsTh
     source.Play();
     source.SetIgnoreListenerVolume(true);
     EXPECT_EQ(ParentName(source.GetWetGroup()), "FX_IgnoreVol");
-    source.SetOutputAudioMixerGroup(AudioMixerGroupReference{12345});
+    source.SetOutputAudioMixerGroup(PPtr<AudioMixerGroup>(12345));
     EXPECT_EQ(ParentName(source.GetWetGroup()), "FX_IgnoreVol");
     // The source's groups go when it leaves the manager.
     source.SetEnabled(false);

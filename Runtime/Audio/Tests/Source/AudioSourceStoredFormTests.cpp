@@ -66,7 +66,7 @@ TEST_F(AudioSourceStoredFormTest, FieldsAndCurvesSurviveEveryReadMode)
     AudioClip* clip = Produce<AudioClip>();
     AudioSource& original = MakeResetSource();
     original.SetAudioClip(clip);
-    original.SetOutputAudioMixerGroup(AudioMixerGroupReference{clip->GetInstanceID()});
+    original.SetOutputAudioMixerGroup(PPtr<AudioMixerGroup>(clip->GetInstanceID()));
     original.SetPlayOnAwake(false);
     original.SetVolume(0.25f);
     original.SetPitch(-1.5f);
@@ -93,7 +93,7 @@ TEST_F(AudioSourceStoredFormTest, FieldsAndCurvesSurviveEveryReadMode)
         AudioSource& read = *Produce<AudioSource>();
         ASSERT_TRUE(CopyThrough(mode, original, read));
         EXPECT_EQ(read.GetAudioClip(), clip);
-        EXPECT_EQ(read.GetOutputAudioMixerGroup().instanceID, clip->GetInstanceID());
+        EXPECT_EQ(read.GetOutputAudioMixerGroup().GetInstanceID(), clip->GetInstanceID());
         EXPECT_FALSE(read.GetPlayOnAwake());
         EXPECT_EQ(read.GetVolume(), 0.25f);
         EXPECT_EQ(read.GetPitch(), -1.5f);

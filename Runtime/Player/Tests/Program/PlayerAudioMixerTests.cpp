@@ -1,0 +1,97 @@
+// Mixer assets through the real program: the sample's fountain moves its mixer to the Night snapshot and hears the
+// water volume follow; a mixer the data writer built, with its groups and snapshots, loads with the scene and the
+// game runs through; one whose stored constant is damaged is reported by name and the game still runs through.
+#include "Runtime/Player/Tests/Program/PlayerSceneFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+constexpr const char* kMixerOptions = "-batchmode -nolog";
+
+// A mixer (22700) with Master and Water (22701, 22702) and the snapshots Day and Night (22703, 22704); extraFields
+// are laid over the built mixer.
+std::string MixerObjects(const char* name, const char* extraFields)
+{
+    return std::string(R"([ { "pathID": 22700, "class": "AudioMixer", "fields": { "m_Name": ")") + name + "\"" +
+           extraFields + R"( }, "mixer": {
+          "groups": [ { "name": "Master", "object": { "m_PathID": 22701 } },
+                      { "name": "Water", "parent": "Master", "object": { "m_PathID": 22702 } } ],
+          "effects": [ { "name": "Duck", "group": "Master", "type": "Duck Volume" },
+                       { "name": "ToDuck", "group": "Water", "type": "Send", "target": "Duck", "wetMix": -6 } ],
+          "snapshots": [ { "name": "Day", "object": { "m_PathID": 22703 } },
+                         { "name": "Night", "object": { "m_PathID": 22704 }, "values": { "Water.volume": -20 } } ],
+          "exposed": [ { "name": "WaterVolume", "parameter": "Water.volume" } ] } },
+        { "pathID": 22701, "class": "AudioMixerGroup" }, { "pathID": 22702, "class": "AudioMixerGroup" },
+        { "pathID": 22703, "class": "AudioMixerSnapshot" }, { "pathID": 22704, "class": "AudioMixerSnapshot" } ])";
+}
+} // namespace
+
+class PlayerAudioMixerTest : public PlayerSceneTest
+{
+protected:
+    RunResult RunWithMixer(const char* name, const char* extraFields)
+    {
+        rapidjson::Document scene = ReadSampleDescription("level0");
+        EXPECT_FALSE(scene.HasParseError());
+        rapidjson::Document objects;
+        objects.Parse(MixerObjects(name, extraFields).c_str());
+        EXPECT_FALSE(objects.HasParseError());
+        for (rapidjson::Value& object : objects.GetArray())
+            scene["objects"].PushBack(rapidjson::Value(object, scene.GetAllocator()), scene.GetAllocator());
+        WriteDataFile("level0", scene);
+        return HasFatalFailure() ? RunResult{} : RunWithTimeLimit(kMixerOptions, kTimeLimitSeconds);
+    }
+};
+
+TEST_F(PlayerAudioMixerTest, TheSamplesNightfallMovesTheWaterVolumeToTheNightSnapshot)
+{
+    CopySampleData();
+    const RunResult result = RunWithTimeLimit(kMixerOptions, kTimeLimitSeconds);
+    ExpectCleanRun(result);
+    const size_t start = result.output.find("Mixer WaterVolume 0.00 dB\n");
+    const size_t night = result.output.find("Mixer WaterVolume -20.00 dB after Night\n");
+    EXPECT_NE(start, std::string::npos) << result.output;
+    EXPECT_NE(night, std::string::npos) << result.output;
+    EXPECT_LT(start, night);
+    for (const char* complaint : {"Exposed name does not exist", "Mixer is not initialized", "Snapshot name"})
+        EXPECT_EQ(result.output.find(complaint), std::string::npos) << complaint << "\n" << result.output;
+}
+
+TEST_F(PlayerAudioMixerTest, WrittenMixersLoadAndDamagedOnesAreToldByName)
+{
+    struct Case
+    {
+        const char* name;
+        const char* extraFields;
+        const char* told; // null: nothing is said of the mixer
+    };
+    const Case cases[] = {
+        {"Courtyard Test Mixer", "", nullptr},
+        {"Loop Mixer",
+         R"(, "m_MixerConstant": { "groups": [ { "parentConstantIndex": 1 },
+                                               { "parentConstantIndex": 0, "volumeIndex": 2, "pitchIndex": 3 } ] })",
+         "AudioMixer 'Loop Mixer' has damaged runtime data (parentConstantIndex) and will not play."},
+        {"Far Send Mixer",
+         R"(, "m_MixerConstant": { "effects": [ { "type": -5, "groupConstantIndex": 0 },
+              { "type": -3, "groupConstantIndex": 1, "sendTargetEffectIndex": 9, "wetMixLevelIndex": 4 } ] })",
+         "AudioMixer 'Far Send Mixer' has damaged runtime data (sendTargetEffectIndex) and will not play."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(m_Folder / "orbel-player_Data");
+        CopySampleData();
+        const RunResult result = RunWithMixer(c.name, c.extraFields);
+        if (HasFatalFailure())
+            return;
+        ExpectCleanRun(result);
+        if (c.told) {
+            EXPECT_NE(result.output.find(c.told), std::string::npos) << result.output;
+            // The damaged mixer cannot run: told once, not every frame.
+            EXPECT_EQ(CountOf(result.output, "Mixer is not initialized"), 1u) << result.output;
+        } else {
+            EXPECT_EQ(result.output.find("AudioMixer"), std::string::npos) << result.output;
+        }
+    }
+}
