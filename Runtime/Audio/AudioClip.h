@@ -129,6 +129,12 @@ public:
     WWW* GetDownload() const { return m_Legacy ? m_Legacy->download : nullptr; }
     int GetAudioType() const { return m_Legacy ? m_Legacy->audioType : 0; }
 
+    // A clip made by script: 32-bit float samples of the clip's own (a sample held in memory, or a stream), silent
+    // until written. False for a size the kit cannot hold.
+    bool CreateUserSound(const char* name, int samples, int channels, int frequency, bool stream);
+    bool GetPreloadAudioData() const { return m_PreloadAudioData; }
+    bool GetLoadInBackground() const { return m_LoadInBackground; }
+
     // A run-time clip over a sound made elsewhere (the microphone's recording).
     bool InitFromSound(SoundHandle::Instance* instance);
 
@@ -153,6 +159,7 @@ private:
         bool keepCompressed = false;
     };
     LegacyData& GetOrCreateLegacy();
+    SoundHandle CreateScriptSound();
     int EffectiveLoadType() const;
     bool ReportNonLegacy(const char* signature) const;
     bool AudioDisabled() const;

@@ -170,6 +170,8 @@ public:
     bool HasSpatializer() const { return !m_SpatializerPlugin.empty(); }
     void SetSpatializerPlugin(const char* name) { m_SpatializerPlugin = name; }
     bool IsAudioDisabled() const { return m_DisableAudio; }
+    // The speaker mode the output driver reported at set-up.
+    int GetDriverSpeakerMode() const { return m_DriverSpeakerMode; }
     bool GetVirtualizeEffects() const { return m_VirtualizeEffects; }
     float GetRolloffScale() const { return m_RolloffScale; }
 

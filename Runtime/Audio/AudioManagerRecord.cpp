@@ -158,9 +158,7 @@ PPtr<AudioClip> AudioManager::StartRecord(int device, bool loop, int lengthSecon
     Sound* sound = instance->GetContainer() ? instance->GetContainer() : instance->GetSound();
     const int started = m_System->recordStart(device, sound, loop);
     if (started != kOK) {
-        // The instance goes with its last handle.
-        SoundHandle handle = sounds->GetHandleFromFMODSound(instance, 0, nullptr);
-        handle.Release();
+        SoundManager::DestroyUnintegrated(instance);
         DeleteObject(clip);
         ReportRecordFailure("Starting Microphone failed", started);
         return PPtr<AudioClip>();

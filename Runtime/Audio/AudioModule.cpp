@@ -8,6 +8,7 @@
 #include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/AudioTypes.h"
+#include "Runtime/Audio/Scripting/AudioScriptBindings.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Foundation/Memory/MemoryLabels.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -153,8 +154,8 @@ void DestroyAudioModuleInterface()
 
 void RegisterAudioModule()
 {
-    AppendModuleCallbacks({&CreateAudioModuleInterface, [](void*) { RegisterAudioClassCallbacks(); }, nullptr,
-                           &DestroyAudioModuleInterface});
+    AppendModuleCallbacks({&CreateAudioModuleInterface, [](void*) { RegisterAudioClassCallbacks(); },
+                           &RegisterAudioScriptBindings, &DestroyAudioModuleInterface});
 }
 } // namespace
 
