@@ -79,6 +79,11 @@ namespace OrbelEngine
             return Create(name, lengthSamples, channels, frequency, stream, null, null);
         }
         public static AudioClip Create(string name, int lengthSamples, int channels, int frequency, bool stream,
+                                       PCMReaderCallback pcmreadercallback)
+        {
+            return Create(name, lengthSamples, channels, frequency, stream, pcmreadercallback, null);
+        }
+        public static AudioClip Create(string name, int lengthSamples, int channels, int frequency, bool stream,
                                        PCMReaderCallback pcmreadercallback, PCMSetPositionCallback pcmsetpositioncallback)
         {
             if (name == null) throw new NullReferenceException();

@@ -496,49 +496,6 @@ bool AudioClip::InitFromSound(SoundHandle::Instance* instance)
     return true;
 }
 
-bool AudioClip::CreateUserSound(const char* name, int samples, int channels, int frequency, bool stream)
-{
-    LegacyData& legacy = GetOrCreateLegacy();
-    Reset();
-    ReleaseSound();
-    if (samples <= 0 || channels < 1 || channels > 8 || frequency <= 0)
-        return false;
-    m_Channels = channels;
-    m_Frequency = frequency;
-    m_BitsPerSample = 32;
-    legacy.userCreated = true;
-    legacy.userSampleCount = unsigned(samples);
-    legacy.userStream = stream;
-    legacy.sampleFormat = kSoundFormatPCMFloat;
-    legacy.audioType = kSoundTypeUser;
-    m_LoadedByScript = true;
-    SetName(name);
-    m_Sound = CreateSound();
-    return m_Sound.IsValid();
-}
-
-SoundHandle AudioClip::CreateScriptSound()
-{
-    SoundManager* manager = GetSoundManager();
-    if (!manager || AudioDisabled())
-        return SoundHandle();
-    // Worked out in 64 bits: a size past what the kit holds is refused by it, never wrapped into a small one.
-    const uint64_t bytes = uint64_t(m_Channels) * uint64_t(m_Legacy->userSampleCount) * 4u;
-    CreateSoundExInfo exinfo;
-    exinfo.size = sizeof(exinfo);
-    exinfo.suggestedsoundtype = m_Legacy->audioType;
-    exinfo.format = m_Legacy->sampleFormat;
-    exinfo.defaultfrequency = m_Frequency;
-    exinfo.numchannels = m_Channels;
-    exinfo.length = unsigned(std::min<uint64_t>(bytes, 0xFFFFFFFEu));
-    const unsigned mode = kModeOpenUser | kModeSoftware | kMode3D | kModeLoopNormal |
-                          (m_Legacy->userStream ? kModeCreateStream : kModeCreateSample);
-    SoundHandle sound;
-    CHECK_CLIP_KIT(manager->CreateSoundInternal(GetName(), mode, &exinfo, sound, 0, this),
-                   "GetSoundManager()->CreateSoundInternal (GetName(), mode, &exinfo, m_Sound, 0, this)");
-    return sound;
-}
-
 void AudioClip::InitForMovieAudio(int channels, int frequency)
 {
     LegacyData& legacy = GetOrCreateLegacy();

@@ -95,6 +95,10 @@ public:
     bool GetQueuedAudioData(void** buffer, unsigned bytes);
     void ClearQueue();
     static int moviepcmread(AudioKit::Sound* sound, void* data, unsigned bytes);
+    // A script clip's data from its managed reader (kit threads; AudioClipScript.cpp): through the reader buffer,
+    // 4096 floats at a time, so the array a script sees never passes what was allocated.
+    static int ScriptPCMReadCallback(AudioKit::Sound* sound, void* data, unsigned bytes);
+    static int ScriptPCMSetPositionCallback(AudioKit::Sound* sound, int subsound, unsigned position, unsigned unit);
 
     void OnStreamEnded(const SoundHandle& handle) override;
     bool IsPreloadedAndNotStreamed() const override { return m_PreloadAudioData && m_LoadType != kStreaming; }

@@ -205,6 +205,8 @@ TEST_F(AudioScriptBindingTest, ArgumentErrorsRaiseTheirExceptionsAndScriptClipsR
     ASSERT_TRUE(StartAudio());
     EXPECT_EQ(Run("output -1"), "ArgumentException:AudioListener.GetOutputDataHelper failed; invalid channel");
     EXPECT_EQ(Run("output 0"), "no exception");
+    // The reader fills the clip through the 4096-float buffer, shown at each chunk's length.
+    EXPECT_EQ(Run("reader"), "4096,904 0.0000 0.4096 0.4999");
     EXPECT_EQ(Run("clip"), "Made 100 1 8000 True True 0.50 -0.25 | AudioClip.SetData failed; invalid offsetSamples | "
                            "AudioClip.SetData failed; invalid data");
 }

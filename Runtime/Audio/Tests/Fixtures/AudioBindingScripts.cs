@@ -30,6 +30,19 @@ namespace AudioBindingTests
                     try { clip.SetData(new float[0], 0); } catch (ArgumentException e) { answer += " | " + e.Message; }
                     return answer;
                 }
+                case "reader": {
+                    string lengths = "";
+                    int next = 0;
+                    AudioClip clip = AudioClip.Create("Read", 5000, 1, 8000, false, delegate(float[] buffer) {
+                        lengths += (lengths.Length > 0 ? "," : "") + buffer.Length;
+                        for (int i = 0; i < buffer.Length; ++i)
+                            buffer[i] = (next++) / 10000f;
+                    });
+                    float[] read = new float[5000];
+                    clip.GetData(read, 0);
+                    return lengths + " " + read[0].ToString("0.0000") + " " + read[4096].ToString("0.0000") + " " +
+                           read[4999].ToString("0.0000");
+                }
                 case "play 44100": source.Play(44100UL); return "played";
                 case "play": source.Play(); return "played";
                 case "playDelayed -2": source.PlayDelayed(-2f); return "played";
@@ -111,6 +124,62 @@ namespace AudioBindingTests
             for (int i = 0; i < count; ++i)
                 answer += " " + (int)Math.Round(data[i] * 32768f);
             return answer;
+        }
+    }
+
+    // One audio call with arguments from fuzz input, on live or destroyed objects; every managed exception is an
+    // answer. Sizes are held small here (a script may ask for an hour of audio, the fuzz run should not).
+    public static class FuzzCalls
+    {
+        static AnimationCurve Curve(int keys)
+        {
+            AnimationCurve curve = new AnimationCurve();
+            for (int i = 0; i < keys; ++i)
+                curve.AddKey(i * 0.5f, i);
+            return curve;
+        }
+
+        public static string Call(int op, OrbelEngine.Object target, AudioClip clip, int a, int b, float f, int length)
+        {
+            AudioSource source = target as AudioSource;
+            float[] data = length >= 0 ? new float[length % 5000] : null;
+            try {
+                switch (op) {
+                case 0: return clip.GetData(data, a).ToString();
+                case 1: return clip.SetData(data, a).ToString();
+                case 2: return AudioClip.Create("Fuzzed", a % 100000, b % 10, 8000 + (a & 0xFFFF), (b & 1) != 0).samples.ToString();
+                case 3: AudioListener.GetOutputData(data, a); return "";
+                case 4: AudioListener.GetSpectrumData(data, a, (FFTWindow)b); return "";
+                case 5: source.GetOutputData(data, a); return "";
+                case 6: source.GetSpectrumData(data, a, (FFTWindow)b); return "";
+                case 7: source.SetCustomCurve((AudioSourceCurveType)a, Curve(length % 8)); return "";
+                case 8: return (source.GetCustomCurve((AudioSourceCurveType)a) == null).ToString();
+                case 9: source.timeSamples = a; return source.timeSamples.ToString();
+                case 10: source.time = f; return source.time.ToString();
+                case 11: source.pitch = f; return source.pitch.ToString();
+                case 12: source.Play((ulong)(uint)a); return "";
+                case 13: source.PlayDelayed(f); return "";
+                case 14: source.PlayScheduled(f); return "";
+                case 15: return source.SetSpatializerFloat(a, f).ToString();
+                case 16: { float value; return source.GetSpatializerFloat(a, out value).ToString(); }
+                case 17: source.priority = a; source.rolloffMode = (AudioRolloffMode)b; return source.priority.ToString();
+                case 18: source.spread = f; source.spatialBlend = f; source.reverbZoneMix = f; return source.spread.ToString();
+                case 19: source.clip = clip; source.PlayOneShot(clip, f); return "";
+                case 20: ((AudioEchoFilter)target).delay = f; return "";
+                case 21: ((AudioReverbFilter)target).reverbPreset = (AudioReverbPreset)a; return "";
+                case 22: ((AudioReverbZone)target).reverbPreset = (AudioReverbPreset)a; ((AudioReverbZone)target).room = b; return "";
+                case 23: ((AudioLowPassFilter)target).customCutoffCurve = Curve(length % 8); return "";
+                case 24: { AudioClip made = Microphone.Start("Mic " + (a % 3), (b & 1) != 0, a % 4, b % 50000); return made == null ? "null" : made.samples.ToString(); }
+                case 25: { int lo, hi; Microphone.GetDeviceCaps(b % 2 == 0 ? null : "Mic", out lo, out hi); return Microphone.GetPosition("Mic").ToString(); }
+                case 26: Microphone.End(""); return Microphone.IsRecording("").ToString();
+                case 27: { int n, m; AudioSettings.GetDSPBufferSize(out n, out m); return n.ToString(); }
+                case 28: return clip.loadState.ToString() + clip.length;
+                case 29: source.Stop(); source.Pause(); source.UnPause(); return source.isPlaying.ToString();
+                }
+                return "";
+            } catch (Exception e) {
+                return e.GetType().Name;
+            }
         }
     }
 }
