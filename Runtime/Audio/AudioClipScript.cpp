@@ -101,8 +101,9 @@ SoundHandle AudioClip::CreateScriptSound()
     SoundHandle sound;
     // A sample is read while it opens, before the sound carries its user data.
     t_OpeningScriptClip = this;
-    CheckAudioKitResult(manager->CreateSoundInternal(GetName(), mode, &exinfo, sound, 0, this), "Runtime/Audio/AudioClip",
-                        __LINE__, "GetSoundManager()->CreateSoundInternal (GetName(), mode, &exinfo, m_Sound, 0, this)");
+    CheckAudioKitResult(manager->CreateSoundInternal(GetName(), mode, &exinfo, sound, 0, this),
+                        "Runtime/Audio/AudioClip", __LINE__,
+                        "GetSoundManager()->CreateSoundInternal (GetName(), mode, &exinfo, m_Sound, 0, this)");
     t_OpeningScriptClip = nullptr;
     return sound;
 }

@@ -8,9 +8,9 @@
 #include "Runtime/Serialize/SerializeTraits.h"
 
 #include <atomic>
-#include <utility>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 class AudioClip;

@@ -44,8 +44,10 @@ void RecordFormat(unsigned caps, int* format, int* bytesPerSample)
         int format;
         int bytes;
     };
-    static const Choice kChoices[] = {{kRecordCapsPCM16, kSoundFormatPCM16, 2}, {kRecordCapsPCM8, kSoundFormatPCM8, 1},
-                                      {kRecordCapsPCM24, kSoundFormatPCM24, 3}, {kRecordCapsPCM32, kSoundFormatPCM32, 4},
+    static const Choice kChoices[] = {{kRecordCapsPCM16, kSoundFormatPCM16, 2},
+                                      {kRecordCapsPCM8, kSoundFormatPCM8, 1},
+                                      {kRecordCapsPCM24, kSoundFormatPCM24, 3},
+                                      {kRecordCapsPCM32, kSoundFormatPCM32, 4},
                                       {kRecordCapsPCMFloat, kSoundFormatPCMFloat, 4}};
     for (const Choice& choice : kChoices)
         if (caps & choice.bit) {

@@ -167,8 +167,9 @@ void AudioSettings_SetDSPBufferSize(int32_t bufferLength, int32_t /*numBuffers*/
 {
     ChangeConfiguration("SetDSPBufferSize is deprecated and has been replaced by audio project settings and the "
                         "AudioSettings.GetConfiguration/AudioSettings.Reset API.",
-                        "SetDSPBufferSize failed",
-                        [bufferLength](AudioConfiguration& configuration) { configuration.dspBufferSize = bufferLength; });
+                        "SetDSPBufferSize failed", [bufferLength](AudioConfiguration& configuration) {
+                            configuration.dspBufferSize = bufferLength;
+                        });
 }
 
 void AudioSettings_INTERNAL_CALL_GetConfiguration(AudioConfiguration* configuration)
@@ -365,9 +366,10 @@ void AudioListener_GetOutputDataHelper(MonoArray* samples, int32_t channel)
 
 void AudioListener_GetSpectrumDataHelper(MonoArray* samples, int32_t channel, int32_t window)
 {
-    ChannelGroup* master = MasterGroupForChannel("Audio system is disabled, so AudioSettings.GetSpectrumData cannot be "
-                                                 "called. Please check the audio project settings.",
-                                                 channel, "AudioListener.GetSpectrumDataHelper failed; invalid channel");
+    ChannelGroup* master =
+        MasterGroupForChannel("Audio system is disabled, so AudioSettings.GetSpectrumData cannot be "
+                              "called. Please check the audio project settings.",
+                              channel, "AudioListener.GetSpectrumDataHelper failed; invalid channel");
     if (master)
         master->getSpectrum(FloatElements(samples), FloatCount(samples), channel, window);
 }

@@ -42,7 +42,8 @@ const AudioScriptingCache* GetAudioScriptingCache()
     auto* cache = NewWithLabel<AudioScriptingCache>(kMemScriptManager);
     FillAudioScriptingCache(*cache);
     g_AudioScriptingCache.store(cache);
-    static const bool s_Registered = (RegisterScriptingCache(&RefillAudioScriptingCache, &FreeAudioScriptingCache), true);
+    static const bool s_Registered =
+        (RegisterScriptingCache(&RefillAudioScriptingCache, &FreeAudioScriptingCache), true);
     (void)s_Registered;
     return cache;
 }

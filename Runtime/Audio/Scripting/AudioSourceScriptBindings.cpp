@@ -249,7 +249,9 @@ float AudioChorusFilter_get_feedback(MonoObject*)
 {
     return 0.0f;
 }
-void AudioChorusFilter_set_feedback(MonoObject*, float) {}
+void AudioChorusFilter_set_feedback(MonoObject*, float)
+{
+}
 } // namespace
 
 #define SOURCE_PROPERTY(name, Type, Get, Set)                                                                          \

@@ -137,21 +137,18 @@ TEST(AudioScriptBindingTable, ListsTheMainTablesNamesOnceEachInTableOrder)
         size_t index;
         const char* name;
     };
-    for (const Case& c : {Case{0, "OrbelEngine.AudioSettings::get_driverCapabilities"},
-                          Case{9, "OrbelEngine.AudioSettings::INTERNAL_CALL_Reset"},
-                          Case{10, "OrbelEngine.AudioClip::Construct_Internal"},
-                          Case{24, "OrbelEngine.AudioClip::SetData"},
-                          Case{25, "OrbelEngine.AudioListener::get_volume"},
-                          Case{33, "OrbelEngine.AudioSource::get_volume"},
-                          Case{45, "OrbelEngine.AudioSource::Play"},
-                          Case{105, "OrbelEngine.AudioSource::set_rolloffFactor"},
-                          Case{106, "OrbelEngine.AudioReverbZone::get_minDistance"},
-                          Case{140, "OrbelEngine.AudioLowPassFilter::get_cutoffFrequency"},
-                          Case{153, "OrbelEngine.AudioEchoFilter::set_delay"},
-                          Case{176, "OrbelEngine.AudioReverbFilter::get_reverbPreset"},
-                          Case{207, "OrbelEngine.AudioReverbFilter::set_lfReference"},
-                          Case{208, "OrbelEngine.Microphone::Start"},
-                          Case{213, "OrbelEngine.Microphone::get_devices"}})
+    for (const Case& c :
+         {Case{0, "OrbelEngine.AudioSettings::get_driverCapabilities"},
+          Case{9, "OrbelEngine.AudioSettings::INTERNAL_CALL_Reset"},
+          Case{10, "OrbelEngine.AudioClip::Construct_Internal"}, Case{24, "OrbelEngine.AudioClip::SetData"},
+          Case{25, "OrbelEngine.AudioListener::get_volume"}, Case{33, "OrbelEngine.AudioSource::get_volume"},
+          Case{45, "OrbelEngine.AudioSource::Play"}, Case{105, "OrbelEngine.AudioSource::set_rolloffFactor"},
+          Case{106, "OrbelEngine.AudioReverbZone::get_minDistance"},
+          Case{140, "OrbelEngine.AudioLowPassFilter::get_cutoffFrequency"},
+          Case{153, "OrbelEngine.AudioEchoFilter::set_delay"},
+          Case{176, "OrbelEngine.AudioReverbFilter::get_reverbPreset"},
+          Case{207, "OrbelEngine.AudioReverbFilter::set_lfReference"}, Case{208, "OrbelEngine.Microphone::Start"},
+          Case{213, "OrbelEngine.Microphone::get_devices"}})
         EXPECT_STREQ(names[c.index], c.name) << c.index;
 }
 
@@ -224,8 +221,8 @@ TEST_F(AudioScriptBindingTest, PlayDelaysWarnAndPitchCurvesAndSpreadKeepTheirRul
         double startTime;
         bool warns;
     };
-    for (const PlayCase& c : {PlayCase{"play 44100", -1.0, true}, PlayCase{"play", 0.0, false},
-                              PlayCase{"playDelayed -2", 0.0, false}}) {
+    for (const PlayCase& c :
+         {PlayCase{"play 44100", -1.0, true}, PlayCase{"play", 0.0, false}, PlayCase{"playDelayed -2", 0.0, false}}) {
         source->Stop(true);
         ReportCapture capture;
         const std::string answer = Run(c.call, source);

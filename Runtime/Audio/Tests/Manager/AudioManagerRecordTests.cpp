@@ -81,8 +81,8 @@ protected:
 
 TEST_F(MicrophoneRecordTest, DevicesOfOneNameGetNumberedAndNamesMapToTheirDrivers)
 {
-    SetAudioKitRecordDrivers({RecordDriver("Mic", "a"), RecordDriver("Line", "b"), RecordDriver("Mic", "c"),
-                              RecordDriver("Mic", "d")});
+    SetAudioKitRecordDrivers(
+        {RecordDriver("Mic", "a"), RecordDriver("Line", "b"), RecordDriver("Mic", "c"), RecordDriver("Mic", "d")});
     AudioManager& manager = LoadManager();
     EXPECT_EQ(manager.GetRecordDevices(), (std::vector<EngineString>{"Mic", "Line", "Mic 1", "Mic 2"}));
     struct Case
@@ -162,8 +162,7 @@ TEST_F(MicrophoneRecordTest, BadArgumentsAndKitFailuresReportAndLeaveNoClip)
         {1, 0, nullptr, "Frequency must be greater than zero (0)"},
         {1, 8000, "System::getRecordDriverCaps",
          "Failed to get record driver caps. result=37 (An invalid parameter was passed to this function.)"},
-        {1, 8000, "System::recordStart",
-         "Starting Microphone failed. result=60 (Error initializing output device.)"},
+        {1, 8000, "System::recordStart", "Starting Microphone failed. result=60 (Error initializing output device.)"},
         // Past the kit's hour of audio, counted in 64 bits.
         {3600 * 24, 48000, nullptr,
          "Failed to create sound clip for recording. result=37 (An invalid parameter was passed to this function.)"},
