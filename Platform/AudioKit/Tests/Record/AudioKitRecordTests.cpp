@@ -1,6 +1,7 @@
 // Recording: the record drivers a test lists, capture through SDL2's disk driver (a raw file of a known ramp) and
 // its dummy driver (silence), looping and ending, stopping, and a sound released while it is recorded into.
 #include "Platform/AudioKit/AudioKitStandIn.h"
+#include "Platform/AudioKit/Tests/Support/DiskCaptureFile.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -39,8 +41,7 @@ protected:
         ResetAudioKitStandIn();
         // Each test picks its own SDL2 audio driver.
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        if (!m_RampPath.empty())
-            std::remove(m_RampPath.c_str());
+        m_Capture.reset();
     }
 
     // A user sound held in memory: `frames` mono frames at `rate` in the format.
@@ -60,15 +61,8 @@ protected:
     // SDL2's disk driver reads its capture from a raw file, as fast as it can.
     void UseDiskDriver(const std::vector<int16_t>& samples)
     {
-        char path[] = "/tmp/orbel-record-XXXXXX";
-        const int fd = mkstemp(path);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(write(fd, samples.data(), samples.size() * 2), ssize_t(samples.size() * 2));
-        close(fd);
-        m_RampPath = path;
-        setenv("SDL_AUDIODRIVER", "disk", 1);
-        setenv("SDL_DISKAUDIOFILEIN", path, 1);
-        setenv("SDL_DISKAUDIODELAY", "0", 1);
+        m_Capture = std::make_unique<DiskCaptureFile>(samples);
+        ASSERT_TRUE(m_Capture->Ready());
         ASSERT_EQ(ListAudioKitRecordDevices(), 1);
     }
 
@@ -111,7 +105,7 @@ protected:
     }
 
     System* m_System = nullptr;
-    std::string m_RampPath;
+    std::unique_ptr<DiskCaptureFile> m_Capture;
 };
 
 std::vector<int16_t> RecordRamp(size_t count)

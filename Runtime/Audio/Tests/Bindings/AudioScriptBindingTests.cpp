@@ -2,6 +2,7 @@
 // settings without a sound system, argument errors, source playback and its checks, curves, filters, zones and the
 // microphone (recording on SDL2's disk driver once the user allowed it).
 #include "Platform/AudioKit/AudioKitStandIn.h"
+#include "Platform/AudioKit/Tests/Support/DiskCaptureFile.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioManager.h"
@@ -62,8 +63,6 @@ protected:
         ResetAudioKitStandIn();
         ScriptBehaviourTest::TearDown();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        if (!m_RampPath.empty())
-            std::remove(m_RampPath.c_str());
     }
 
     template <typename T> T* Make(const char* component)
@@ -121,7 +120,6 @@ protected:
 
     AudioManager* m_Audio = nullptr;
     std::vector<GameObject*> m_Scene;
-    std::string m_RampPath;
 };
 
 TEST(AudioScriptBindingTable, ListsTheMainTablesNamesOnceEachInTableOrder)
@@ -316,15 +314,8 @@ TEST_F(AudioScriptBindingTest, AScriptRecordsTheDiskDriversRampAndReadsItBack)
     std::vector<int16_t> ramp(6);
     for (size_t i = 0; i < ramp.size(); ++i)
         ramp[i] = int16_t(1000 * int(i) - 2500);
-    char path[] = "/tmp/orbel-script-mic-XXXXXX";
-    const int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(write(fd, ramp.data(), ramp.size() * 2), ssize_t(ramp.size() * 2));
-    close(fd);
-    m_RampPath = path;
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILEIN", path, 1);
-    setenv("SDL_DISKAUDIODELAY", "0", 1);
+    DiskCaptureFile capture(ramp);
+    ASSERT_TRUE(capture.Ready());
     AllowMicrophone();
     ManagedCall call(GetScriptingMethod("AudioBindingScripts.dll", "AudioBindingTests", "Calls", "Record"));
     call.AddInt(8);

@@ -1,6 +1,7 @@
 // Recording through the audio manager: device names made unique, a name's driver (listed, preferred GUID, else
 // 0), the recording sound's size and format, its errors, the user's microphone authorization, and a clip that
 // reads back what SDL2's disk driver captured.
+#include "Platform/AudioKit/Tests/Support/DiskCaptureFile.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/Tests/Support/AudioManagerFixture.h"
 #include "Runtime/Audio/sound/SoundManager.h"
@@ -63,8 +64,6 @@ protected:
     {
         AudioManagerTest::TearDown();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        if (!m_RampPath.empty())
-            std::remove(m_RampPath.c_str());
     }
 
     static unsigned SoundBytes(AudioClip& clip)
@@ -75,8 +74,6 @@ protected:
             instance->GetSound()->getLength(&bytes, AudioKit::kTimeUnitPCMBytes);
         return bytes;
     }
-
-    std::string m_RampPath;
 };
 
 TEST_F(MicrophoneRecordTest, DevicesOfOneNameGetNumberedAndNamesMapToTheirDrivers)
@@ -185,15 +182,8 @@ TEST_F(MicrophoneRecordTest, AClipRecordedOnTheDiskDriverReadsBackTheFilesRamp)
     std::vector<int16_t> ramp(4000);
     for (size_t i = 0; i < ramp.size(); ++i)
         ramp[i] = int16_t(int(i) * 8 - 16000);
-    char path[] = "/tmp/orbel-mic-XXXXXX";
-    const int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(write(fd, ramp.data(), ramp.size() * 2), ssize_t(ramp.size() * 2));
-    close(fd);
-    m_RampPath = path;
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILEIN", path, 1);
-    setenv("SDL_DISKAUDIODELAY", "0", 1);
+    DiskCaptureFile capture(ramp);
+    ASSERT_TRUE(capture.Ready());
     AudioManager& manager = LoadManager();
     ASSERT_EQ(manager.GetRecordDevices().size(), 1u);
     AudioClip* clip = manager.StartRecord(manager.GetMicrophoneDeviceIDFromName(""), false, 1, 8000).Resolve();
