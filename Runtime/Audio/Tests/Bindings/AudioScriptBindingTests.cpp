@@ -241,21 +241,21 @@ TEST_F(AudioScriptBindingTest, PlayDelaysWarnAndPitchCurvesAndSpreadKeepTheirRul
     EXPECT_FLOAT_EQ(source->GetCurve(kAudioSourceCurveSpread).GetKey(0).value, 0.25f);
     const char* unknown = "Unknown AudioSourceCurveType passed to AudioSource.SetCustomCurve.";
     const char* empty = "AudioSource.SetCustomCurve must be passed an AnimationCurve with at least 1 element.";
+    // The empty-curve refusal comes first and alone.
+    struct CurveCase
     {
+        const char* call;
+        const char* reported;
+        const char* notReported;
+    };
+    for (const CurveCase& c :
+         {CurveCase{"curve type 4", unknown, empty}, CurveCase{"empty curve type 4", empty, unknown}}) {
         ReportCapture capture;
-        const std::string answer = Run("curve type 4", source);
+        const std::string answer = Run(c.call, source);
         capture.Finish();
-        EXPECT_EQ(answer, "set");
-        EXPECT_TRUE(capture.Contains(unknown));
-        EXPECT_FALSE(capture.Contains(empty));
-    }
-    {
-        ReportCapture capture;
-        const std::string answer = Run("empty curve type 4", source);
-        capture.Finish();
-        EXPECT_EQ(answer, "set");
-        EXPECT_TRUE(capture.Contains(empty));
-        EXPECT_FALSE(capture.Contains(unknown));
+        EXPECT_EQ(answer, "set") << c.call;
+        EXPECT_TRUE(capture.Contains(c.reported)) << c.call;
+        EXPECT_FALSE(capture.Contains(c.notReported)) << c.call;
     }
     {
         ReportCapture capture;
