@@ -147,7 +147,12 @@ namespace AudioBindingTests
                 switch (op) {
                 case 0: return clip.GetData(data, a).ToString();
                 case 1: return clip.SetData(data, a).ToString();
-                case 2: return AudioClip.Create("Fuzzed", a % 100000, b % 10, 8000 + (a & 0xFFFF), (b & 1) != 0).samples.ToString();
+                case 2: {
+                    AudioClip made = AudioClip.Create("Fuzzed", a % 100000, b % 10, 8000 + (a & 0xFFFF), (b & 1) != 0);
+                    string samples = made.samples.ToString();
+                    OrbelEngine.Object.DestroyImmediate(made);
+                    return samples;
+                }
                 case 3: AudioListener.GetOutputData(data, a); return "";
                 case 4: AudioListener.GetSpectrumData(data, a, (FFTWindow)b); return "";
                 case 5: source.GetOutputData(data, a); return "";
@@ -169,7 +174,14 @@ namespace AudioBindingTests
                 case 21: ((AudioReverbFilter)target).reverbPreset = (AudioReverbPreset)a; return "";
                 case 22: ((AudioReverbZone)target).reverbPreset = (AudioReverbPreset)a; ((AudioReverbZone)target).room = b; return "";
                 case 23: ((AudioLowPassFilter)target).customCutoffCurve = Curve(length % 8); return "";
-                case 24: { AudioClip made = Microphone.Start("Mic " + (a % 3), (b & 1) != 0, a % 4, b % 50000); return made == null ? "null" : made.samples.ToString(); }
+                case 24: {
+                    AudioClip made = Microphone.Start("Mic " + (a % 3), (b & 1) != 0, a % 4, b % 50000);
+                    if (made == null) return "null";
+                    Microphone.End("Mic " + (a % 3));
+                    string samples = made.samples.ToString();
+                    OrbelEngine.Object.DestroyImmediate(made);
+                    return samples;
+                }
                 case 25: { int lo, hi; Microphone.GetDeviceCaps(b % 2 == 0 ? null : "Mic", out lo, out hi); return Microphone.GetPosition("Mic").ToString(); }
                 case 26: Microphone.End(""); return Microphone.IsRecording("").ToString();
                 case 27: { int n, m; AudioSettings.GetDSPBufferSize(out n, out m); return n.ToString(); }
