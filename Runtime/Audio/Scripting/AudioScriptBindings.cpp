@@ -197,19 +197,18 @@ MonoObject* AudioClip_Construct_Internal()
     return ScriptingWrapperFor(clip);
 }
 
-void AudioClip_Init_Internal(MonoObject* self, MonoString* name, int32_t samples, int32_t channels, int32_t frequency,
-                             int32_t stream)
-{
-    const EngineString text = ScriptingStringArg(name).ToUTF8();
-    AudioClip* clip = static_cast<AudioClip*>(ScriptingObjectGetCachedPtr(self));
-    if (!clip)
-        return RaiseNullException();
-    clip->CreateUserSound(text.c_str(), samples, channels, frequency, ScriptingBoolArg(stream));
-}
-
 AudioClip& ThisClip(MonoObject* self)
 {
     return ScriptingThis<AudioClip>(self);
+}
+
+void AudioClip_Init_Internal(MonoObject* self, MonoString* name, int32_t samples, int32_t channels, int32_t frequency,
+                             int32_t stream)
+{
+    // The clip is checked before the name is converted: a raise must not leave the converted text behind.
+    AudioClip& clip = ThisClip(self);
+    const EngineString text = ScriptingStringArg(name).ToUTF8();
+    clip.CreateUserSound(text.c_str(), samples, channels, frequency, ScriptingBoolArg(stream));
 }
 
 float AudioClip_get_length(MonoObject* self)
