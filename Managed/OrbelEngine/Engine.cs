@@ -34,18 +34,6 @@ namespace OrbelEngine
 
     public enum ColorSpace { Uninitialized = -1, Gamma = 0, Linear = 1 }
 
-    public sealed class AudioSettings
-    {
-        public delegate void AudioConfigurationChangeHandler(bool deviceWasChanged);
-        public static event AudioConfigurationChangeHandler OnAudioConfigurationChanged;
-
-        static void InvokeOnAudioConfigurationChanged(bool deviceWasChanged)
-        {
-            if (OnAudioConfigurationChanged != null)
-                OnAudioConfigurationChanged(deviceWasChanged);
-        }
-    }
-
     static class SendMouseEvents
     {
         static bool s_MouseUsed;

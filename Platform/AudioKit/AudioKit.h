@@ -172,6 +172,16 @@ struct Vector
     float x = 0, y = 0, z = 0;
 };
 
+// Capability bits of a record driver (getRecordDriverCaps): the sample formats it records in.
+enum RecordCaps : unsigned
+{
+    kRecordCapsPCM8 = 0x08,
+    kRecordCapsPCM16 = 0x10,
+    kRecordCapsPCM24 = 0x20,
+    kRecordCapsPCM32 = 0x40,
+    kRecordCapsPCMFloat = 0x80,
+};
+
 class System;
 class ChannelGroup;
 class DSP;
@@ -411,6 +421,17 @@ public:
     // A sound from a file (read through the file callbacks) or a user sound (kModeOpenUser: no file, PCM from
     // the record). Results: 23 file missing, 19 damaged data, 25 a type the kit does not read.
     Result createSound(const char* name, unsigned mode, CreateSoundExInfo* exinfo, Sound** sound);
+    // Recording: one record driver per capture device of the system (AudioKitStandIn.h). recordStart writes what
+    // the device captures into a user sound held in memory (16-bit or float, the sound's channels, at the sound's
+    // rate), wrapping to its start when looping, else ending at its end; a new start on a driver stops its last
+    // recording. Positions are in sample frames.
+    Result getRecordNumDrivers(int* count);
+    Result getRecordDriverInfo(int id, char* name, int nameLength, Guid* guid);
+    Result getRecordDriverCaps(int id, unsigned* caps, int* minFrequency, int* maxFrequency);
+    Result recordStart(int id, Sound* sound, bool loop);
+    Result recordStop(int id);
+    Result getRecordPosition(int id, unsigned* position);
+    Result isRecording(int id, bool* recording);
     // Plays on a free channel (10 when every voice is busy); null group: master.
     Result playSound(Sound* sound, ChannelGroup* group, bool paused, Channel** channel);
     // Plays a DSP unit by itself on a free channel: its read callback makes the channel's frames from silence,

@@ -42,6 +42,8 @@ struct KitState
     std::vector<std::string> journal;
     std::map<std::string, Failure> failures;
     std::vector<AudioKitDriver> drivers;
+    std::vector<AudioKitRecordDriver> recordDrivers;
+    bool recordDriversListed = false;
     MemoryAllocCallback alloc = nullptr;
     MemoryReallocCallback realloc = nullptr;
     MemoryFreeCallback free = nullptr;

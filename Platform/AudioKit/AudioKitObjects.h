@@ -201,6 +201,17 @@ struct ReverbImpl : Reverb
     ReverbCore core;
 };
 
+// One record driver's recording: the capture device writing into a sound, and where it writes next.
+struct RecordingImpl
+{
+    int driver = 0;
+    SoundImpl* sound = nullptr;
+    bool loop = false;
+    bool recording = false;
+    uint64_t position = 0;
+    SDL_AudioDeviceID device = 0;
+};
+
 struct SystemImpl : System
 {
     int output = kOutputAutoDetect;
@@ -257,6 +268,8 @@ struct SystemImpl : System
     // The system device playing the mix, and how much of the last block it has taken.
     SDL_AudioDeviceID device = 0;
     size_t deviceTaken = 0;
+    // Recordings by record driver, made at their first start.
+    KitVector<RecordingImpl*> recordings;
 };
 
 // What the object families share: builds and mixes the graph.
@@ -354,6 +367,13 @@ struct Kit
     static void StopThread(SystemImpl& system);
     static void Close(SystemImpl& system);
     static void Describe(const GroupImpl& group, std::string& out);
+
+    // AudioKitRecord.cpp: recording from capture devices.
+    static void CaptureCallback(void* data, Uint8* stream, int bytes);
+    static void StopRecording(RecordingImpl& recording);
+    static void EndRecordings(SystemImpl& system);
+    // A sound going away stops every recording into it.
+    static void ForgetRecordedSound(const SoundImpl& sound);
 };
 
 inline SystemImpl& Impl(System* system)

@@ -362,6 +362,7 @@ Result Sound::release()
     if (self.loader.joinable())
         self.loader.join();
     KIT_ENTER("Sound::release");
+    Kit::ForgetRecordedSound(self);
     DeleteSound(&self);
     return kOK;
 }

@@ -188,6 +188,8 @@ void ResetAudioKitStandIn()
     s.journal.clear();
     s.failures.clear();
     s.drivers.clear();
+    s.recordDrivers.clear();
+    s.recordDriversListed = false;
     s.debugLevel = 0;
     s.print = nullptr;
     s.manualMixing = false;

@@ -46,6 +46,21 @@ void SetAudioKitDrivers(const std::vector<AudioKitDriver>& drivers);
 // the one the kit opens unless told otherwise), then one driver for each device SDL2 names; none under the
 // headless video driver ("offscreen") or when SDL2 has no audio. The player asks for them outside batch mode.
 int ListAudioKitSystemDevices();
+// The record drivers the kit lists. Until a test sets them, the first question lists the system's capture
+// devices (SDL2 audio capture, one driver each, by index); a driver that is no system device records silence
+// that never advances.
+struct AudioKitRecordDriver
+{
+    std::string name;
+    AudioKit::Guid guid;
+    unsigned caps = AudioKit::kRecordCapsPCM16 | AudioKit::kRecordCapsPCMFloat;
+    int minFrequency = 8000;
+    int maxFrequency = 48000;
+    bool systemDevice = false;
+};
+void SetAudioKitRecordDrivers(const std::vector<AudioKitRecordDriver>& drivers);
+// Lists the system's capture devices as the record drivers; their count (0 when SDL2 has no audio).
+int ListAudioKitRecordDevices();
 // A driver's GUID from the MD5 of its name.
 AudioKit::Guid AudioKitGuidFromName(const std::string& name);
 

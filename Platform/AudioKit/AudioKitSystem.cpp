@@ -193,6 +193,7 @@ void Kit::Close(SystemImpl& system)
         return;
     StopThread(system);
     CloseDevice(system);
+    EndRecordings(system);
     for (ChannelImpl* channel : system.channels) {
         if (channel->inUse && channel->playing && channel->sound)
             PrintLoops(*channel);

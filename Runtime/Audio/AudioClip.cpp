@@ -14,6 +14,7 @@
 #include "Runtime/Objects/TransferSlots.h"
 #include "Runtime/SerializedFile/AssetFileManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -253,6 +254,8 @@ SoundHandle AudioClip::CreateSound()
                                           m_Channels, m_Legacy->streamWhileDownloading, m_Legacy->keepCompressed, this);
         return manager->GetHandleFromFMODSound(instance, 0, this);
     }
+    if (m_Legacy->userCreated)
+        return CreateScriptSound();
     // A clip in use without a download is fed by a movie's decoded audio through its queue.
     if (m_Legacy->inUse && !m_Legacy->download && manager && audio) {
         SoundHandle::Instance* instance = audio->CreateFMODSoundFromMovie(this);

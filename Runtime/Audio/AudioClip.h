@@ -95,6 +95,10 @@ public:
     bool GetQueuedAudioData(void** buffer, unsigned bytes);
     void ClearQueue();
     static int moviepcmread(AudioKit::Sound* sound, void* data, unsigned bytes);
+    // A script clip's data from its managed reader (kit threads; AudioClipScript.cpp): through the reader buffer,
+    // 4096 floats at a time, so the array a script sees never passes what was allocated.
+    static int ScriptPCMReadCallback(AudioKit::Sound* sound, void* data, unsigned bytes);
+    static int ScriptPCMSetPositionCallback(AudioKit::Sound* sound, int subsound, unsigned position, unsigned unit);
 
     void OnStreamEnded(const SoundHandle& handle) override;
     bool IsPreloadedAndNotStreamed() const override { return m_PreloadAudioData && m_LoadType != kStreaming; }
@@ -129,6 +133,12 @@ public:
     WWW* GetDownload() const { return m_Legacy ? m_Legacy->download : nullptr; }
     int GetAudioType() const { return m_Legacy ? m_Legacy->audioType : 0; }
 
+    // A clip made by script: 32-bit float samples of the clip's own (a sample held in memory, or a stream), silent
+    // until written. False for a size the kit cannot hold.
+    bool CreateUserSound(const char* name, int samples, int channels, int frequency, bool stream);
+    bool GetPreloadAudioData() const { return m_PreloadAudioData; }
+    bool GetLoadInBackground() const { return m_LoadInBackground; }
+
     // A run-time clip over a sound made elsewhere (the microphone's recording).
     bool InitFromSound(SoundHandle::Instance* instance);
 
@@ -153,6 +163,7 @@ private:
         bool keepCompressed = false;
     };
     LegacyData& GetOrCreateLegacy();
+    SoundHandle CreateScriptSound();
     int EffectiveLoadType() const;
     bool ReportNonLegacy(const char* signature) const;
     bool AudioDisabled() const;

@@ -72,11 +72,6 @@ AudioEffectDefinition MakeMasterDSPDefinition()
     return definition;
 }
 
-bool SameGuid(const Guid& a, const Guid& b)
-{
-    return std::memcmp(&a, &b, sizeof(Guid)) == 0;
-}
-
 // Every loaded object of the class.
 template <typename T, typename Function> void ForEachObjectOf(Function function)
 {
@@ -847,11 +842,11 @@ bool AudioManager::SelectOutputDriverByGUID(const Guid* guid)
         return false;
     char name[64];
     Guid found;
-    if (m_System->getDriverInfo(current, name, sizeof(name), &found) == kOK && SameGuid(found, *guid))
+    if (m_System->getDriverInfo(current, name, sizeof(name), &found) == kOK && SameAudioKitGuid(found, *guid))
         return true;
     bool selected = false;
     for (int id = 0; id < count && !selected; ++id) {
-        if (m_System->getDriverInfo(id, name, sizeof(name), &found) != kOK || !SameGuid(found, *guid))
+        if (m_System->getDriverInfo(id, name, sizeof(name), &found) != kOK || !SameAudioKitGuid(found, *guid))
             continue;
         const Result result = m_System->setDriver(id);
         if (result == kErrOutputInit) {

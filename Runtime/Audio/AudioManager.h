@@ -4,10 +4,13 @@
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/OwnedListNode.h"
+#include "Runtime/Objects/PPtr.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 class AudioClip;
@@ -21,6 +24,12 @@ class GameObject;
 class SoundHandleInstance;
 class SoundManager;
 struct AudioEffectDefinition;
+
+// Driver GUIDs compare as their 16 bytes.
+inline bool SameAudioKitGuid(const AudioKit::Guid& a, const AudioKit::Guid& b)
+{
+    return std::memcmp(&a, &b, sizeof(AudioKit::Guid)) == 0;
+}
 
 // The record scripts exchange with SetConfiguration and GetConfiguration.
 struct AudioConfiguration
@@ -128,6 +137,18 @@ public:
     // Fixed (1) when a body on the game object or an ancestor moves it, else dynamic (2).
     static int GetAutomaticUpdateMode(const GameObject& gameObject);
 
+    // Recording from input devices (AudioManagerRecord.cpp): the devices under unique names ("Mic", "Mic 1", ...;
+    // none without a sound system or the user's microphone authorization), a name's record driver (a name no
+    // device has: the preferred record driver, else 0; -1 when there is no device), and recordings into a new
+    // looping clip named "Microphone".
+    std::vector<EngineString> GetRecordDevices();
+    int GetMicrophoneDeviceIDFromName(const EngineString& name);
+    PPtr<AudioClip> StartRecord(int device, bool loop, int lengthSeconds, int frequency);
+    bool EndRecord(int device);
+    bool IsRecording(int device);
+    unsigned GetRecordPosition(int device);
+    void GetRecordDriverCaps(int device, int* minFrequency, int* maxFrequency);
+
     bool SelectOutputDriverByGUID(const AudioKit::Guid* guid);
     void SetPreferredRecordDriverGUID(const AudioKit::Guid* guid);
     int GetNumOutputDrivers();
@@ -154,6 +175,8 @@ public:
     bool HasSpatializer() const { return !m_SpatializerPlugin.empty(); }
     void SetSpatializerPlugin(const char* name) { m_SpatializerPlugin = name; }
     bool IsAudioDisabled() const { return m_DisableAudio; }
+    // The speaker mode the output driver reported at set-up.
+    int GetDriverSpeakerMode() const { return m_DriverSpeakerMode; }
     bool GetVirtualizeEffects() const { return m_VirtualizeEffects; }
     float GetRolloffScale() const { return m_RolloffScale; }
 
@@ -185,6 +208,8 @@ private:
     };
 
     bool CheckInitResult(int result, const char* message);
+    // The record driver listed under the name, or -1.
+    int FindRecordDevice(const EngineString& name) const;
     bool SetupChannelGroups();
     static void RefreshScriptFilterRegistry();
     void UpdatePauseState();
@@ -232,6 +257,8 @@ private:
     dynamic_array<AudioEffectDefinitionHandle*> m_PluginDescriptions;
     bool m_PluginDescriptionsReserved = false;
     AudioKit::Guid m_PreferredRecordDriver;
+    // Record devices by unique name, rebuilt whenever the list is asked for.
+    std::vector<std::pair<EngineString, int>> m_RecordDevices;
     AudioKit::Guid m_PreferredOutputDriver;
     std::vector<AudioListener*> m_Listeners;
     std::vector<AudioMixer*> m_Mixers;

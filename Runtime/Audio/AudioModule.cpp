@@ -8,6 +8,7 @@
 #include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/AudioTypes.h"
+#include "Runtime/Audio/Scripting/AudioScriptBindings.h"
 #include "Runtime/Audio/mixer/AudioMixer.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Foundation/Memory/MemoryLabels.h"
@@ -154,9 +155,13 @@ void DestroyAudioModuleInterface()
 
 void RegisterAudioModule()
 {
-    // The mixer's calls are the audio module's only internal calls so far; the others register ahead of them.
+    // The main table first, the mixer's own table after it.
     AppendModuleCallbacks({&CreateAudioModuleInterface, [](void*) { RegisterAudioClassCallbacks(); },
-                           &RegisterAudioMixerBindings, &DestroyAudioModuleInterface});
+                           [] {
+                               RegisterAudioScriptBindings();
+                               RegisterAudioMixerBindings();
+                           },
+                           &DestroyAudioModuleInterface});
 }
 } // namespace
 

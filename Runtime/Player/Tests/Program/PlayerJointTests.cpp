@@ -16,19 +16,6 @@ constexpr int64_t kWicketPush = 21705;
 constexpr const char* kWicketLines[] = {"Wicket swung open to 60 degrees\n", "Wicket hinge broke\n",
                                         "Wicket hinge removed\n"};
 
-// The lines, each once, in order.
-template <size_t N> void ExpectLinesOnceInOrder(const std::string& output, const char* const (&lines)[N])
-{
-    size_t previous = 0;
-    for (const char* line : lines) {
-        const size_t at = output.find(line);
-        ASSERT_NE(at, std::string::npos) << line << "\n" << output;
-        EXPECT_EQ(output.find(line, at + 1), std::string::npos) << "once: " << line;
-        EXPECT_GE(at, previous) << line;
-        previous = at;
-    }
-}
-
 void ExpectWicketLines(const std::string& output)
 {
     ExpectLinesOnceInOrder(output, kWicketLines);

@@ -52,6 +52,19 @@ inline rapidjson::Value Reference(rapidjson::Document& description, int64_t path
 }
 
 // The "fields" of the described object with that path ID (added when it has none).
+// The lines, each once, in order.
+template <size_t N> inline void ExpectLinesOnceInOrder(const std::string& output, const char* const (&lines)[N])
+{
+    size_t previous = 0;
+    for (const char* line : lines) {
+        const size_t at = output.find(line);
+        ASSERT_NE(at, std::string::npos) << line << "\n" << output;
+        EXPECT_EQ(output.find(line, at + 1), std::string::npos) << "once: " << line;
+        EXPECT_GE(at, previous) << line;
+        previous = at;
+    }
+}
+
 inline rapidjson::Value& FieldsOf(rapidjson::Document& description, int64_t pathID)
 {
     for (rapidjson::Value& object : description["objects"].GetArray()) {
