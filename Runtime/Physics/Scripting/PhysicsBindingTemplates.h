@@ -5,6 +5,7 @@
 // the managed side passes them.
 #include "Runtime/Mono/ScriptingBindings.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Physics/Scripting/PhysicsScriptBindings.h"
 
 #include <cstdint>
 #include <type_traits>
@@ -128,11 +129,7 @@ template <typename T> MonoObject* ManagedOf(const PPtr<T>& reference)
 }
 
 // One row of the physics module's table.
-struct PhysicsBinding
-{
-    const char* name;
-    const void* function;
-};
+using PhysicsBinding = PhysicsBindingRow;
 } // namespace physics_bindings
 
 // The rows of one family; RegisterPhysicsBindings walks them in table order.

@@ -66,14 +66,14 @@ PhysicsBindingSpan (*const kFamilies[])() = {
 };
 } // namespace
 
-const char* GetPhysicsBindingName(size_t index, size_t& count)
+const PhysicsBindingRow* GetPhysicsBinding(size_t index, size_t& count)
 {
     count = 0;
-    const char* found = nullptr;
+    const PhysicsBindingRow* found = nullptr;
     for (auto family : kFamilies) {
         const PhysicsBindingSpan span = family();
         if (index >= count && index < count + span.count)
-            found = span.rows[index - count].name;
+            found = &span.rows[index - count];
         count += span.count;
     }
     return found;
