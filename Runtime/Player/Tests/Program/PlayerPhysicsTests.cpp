@@ -113,6 +113,10 @@ TEST_F(PlayerPhysicsTest, TheSamplesCrateFallsAndLandsOnTheGround)
     const size_t at = result.output.find(landed);
     ASSERT_NE(at, std::string::npos) << result.output;
     EXPECT_NEAR(std::strtod(result.output.c_str() + at + landed.size(), nullptr), 0.5, 0.05) << result.output;
+    // A second later the body sleeps, read through the script's Rigidbody members.
+    const size_t rest = result.output.find("Crate at rest: asleep True, drag 0.00, kinematic False\n");
+    EXPECT_NE(rest, std::string::npos) << result.output;
+    EXPECT_GT(rest, at) << result.output;
 }
 
 TEST_F(PlayerPhysicsTest, TheSamplesPuckIsPushedAndLandsOnTheLedgeOnce)
