@@ -26,7 +26,8 @@ void PhysicMaterial_Internal_CreateDynamicsMaterial(MonoObject* self, MonoString
     material->Reset();
     material->AwakeAfterLoad(0);
     material->SetName(ScriptingStringArg(name).ToUTF8().c_str());
-    if (self)
+    // Only a managed object that wraps nothing yet takes the material: one already bound to another object keeps it.
+    if (self && !ScriptingObjectGetCachedPtr(self))
         AttachScriptingWrapper(self, material);
 }
 

@@ -238,6 +238,18 @@ namespace PhysicsTests
             return text;
         }
 
+        // A wheel's ground contact as the script gets it: the record and its collider.
+        public static string Ground(WheelCollider wheel)
+        {
+            WheelHit hit;
+            bool grounded = wheel.GetGroundHit(out hit);
+            Vector3 position;
+            Quaternion rotation;
+            wheel.GetWorldPose(out position, out rotation);
+            return grounded + " " + Name(hit.collider) + " " + F(hit.point.y) + " " + F(hit.normal.y) + " " +
+                   (hit.force > 0) + " " + F(wheel.radius) + " " + (position.y > hit.point.y);
+        }
+
         public static string TryWalk(CharacterController controller)
         {
             try {

@@ -5,6 +5,7 @@
 #include "Runtime/Mono/ScriptArrayTransfer.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/Tests/Support/BehaviourTestSupport.h"
+#include "Runtime/Objects/AddRemoveComponent.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
@@ -18,6 +19,7 @@
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/Scripting/PhysicsScriptBindings.h"
 #include "Runtime/Physics/Scripting/PhysicsScriptingClasses.h"
+#include "Runtime/Physics/WheelCollider.h"
 #include "Runtime/Serialize/RenamedFieldRegistry.h"
 
 #include <cstring>
@@ -540,5 +542,35 @@ TEST_F(PhysicsBindingFamilyTest, QuerySafeForms)
     EXPECT_EQ(reinterpret_cast<NonAlloc>(row->function)(&origin, &down, wrong, 100.0f, -1, 0), 0);
     for (size_t i = 0; i < 8 * 12; ++i)
         ASSERT_EQ(ScriptingArrayElements(wrong)[i], 0x5A) << i;
+}
+// A grounded wheel's contact record reaches the script with the ground as its managed collider.
+TEST_F(PhysicsBindingFamilyTest, WheelsReportTheirGroundHit)
+{
+    REQUIRE_FRESH_RUNTIME();
+    StartWithManager();
+    if (HasFatalFailure())
+        return;
+    auto* ground = Add<BoxCollider>("Ground", "BoxCollider", Vector3f(0, -0.5f, 0));
+    ground->SetSize(Vector3f(60, 1, 60));
+    auto* body = Add<Rigidbody>("Cart", "Rigidbody", Vector3f(0, 0.8f, 0));
+    body->SetMass(100.0f);
+    AddComponentByName(body->GetGameObject(), "BoxCollider");
+    static_cast<BoxCollider*>(body->GetGameObject().FindComponentDerivedFrom(BoxCollider::kClassID))
+        ->SetSize(Vector3f(1, 0.4f, 2));
+    WheelCollider* wheel = nullptr;
+    for (const Vector3f& local : {Vector3f(-0.6f, -0.2f, 0.8f), Vector3f(0.6f, -0.2f, 0.8f),
+                                  Vector3f(-0.6f, -0.2f, -0.8f), Vector3f(0.6f, -0.2f, -0.8f)}) {
+        GameObject* child = CreateGameObjectWithComponents("Wheel", "Transform", nullptr);
+        child->QueryTransform()->SetParent(body->GetGameObject().QueryTransform());
+        child->QueryTransform()->SetLocalPosition(local);
+        wheel = static_cast<WheelCollider*>(AddComponentByName(*child, "WheelCollider"));
+    }
+    ASSERT_NE(wheel, nullptr);
+    EXPECT_EQ(Call("Ground", {ScriptingWrapperFor(wheel)}), "False null 0.00 0.00 False 0.50 True");
+    for (int i = 0; i < 30; ++i)
+        m_Physics->Step(0.02f);
+    WheelHit native;
+    ASSERT_TRUE(wheel->GetGroundHit(native));
+    EXPECT_EQ(Call("Ground", {ScriptingWrapperFor(wheel)}), "True Ground 0.00 1.00 True 0.50 True");
 }
 } // namespace physics_binding_table_tests
