@@ -4,7 +4,6 @@
 #include "Runtime/Mono/MonoEntryPoints.h"
 #include "Runtime/Mono/ScriptArrayTransfer.h"
 #include "Runtime/Mono/ScriptingObjects.h"
-#include "Runtime/Mono/Tests/Support/BehaviourTestSupport.h"
 #include "Runtime/Objects/AddRemoveComponent.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
@@ -18,7 +17,7 @@
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/Scripting/PhysicsScriptBindings.h"
-#include "Runtime/Physics/Scripting/PhysicsScriptingClasses.h"
+#include "Runtime/Physics/Tests/Support/PhysicsScriptFixture.h"
 #include "Runtime/Physics/WheelCollider.h"
 #include "Runtime/Serialize/RenamedFieldRegistry.h"
 
@@ -391,32 +390,9 @@ TEST(PhysicsBindingTable, HoldsEveryCallOnceInItsPlace)
     EXPECT_EQ(GetPhysicsBinding(count, count), nullptr);
 }
 
-class PhysicsBindingFamilyTest : public ScriptBehaviourTest
+class PhysicsBindingFamilyTest : public PhysicsScriptTest
 {
 protected:
-    void RegisterExtraClasses() override { RegisterPhysicsClassCallbacks(); }
-
-    void TearDown() override
-    {
-        ManagerContext::Get().SetManager(ManagerContext::kPhysicsManager, nullptr);
-        ScriptBehaviourTest::TearDown();
-        RemovePhysicsScripting();
-        GetRenamedFieldRegistry().Clear();
-    }
-
-    void StartWithManager()
-    {
-        AddInternalCallRegistration(&RegisterPhysicsBindings);
-        Start(ORBEL_PHYSICS_SCRIPTS, "PhysicsScripts.dll");
-        if (HasFatalFailure())
-            return;
-        InstallPhysicsScripting();
-        m_Physics = Produce<PhysicsManager>();
-        ManagerContext::Get().SetManager(ManagerContext::kPhysicsManager, m_Physics);
-        m_Physics->AwakeAfterLoad(0);
-        ASSERT_NE(GetDynamicsScene(), nullptr);
-    }
-
     std::string Call(const char* method, std::initializer_list<MonoObject*> arguments)
     {
         ManagedCall call(GetScriptingMethod("PhysicsScripts.dll", "PhysicsTests", "PhysicsCalls", method));
@@ -434,8 +410,6 @@ protected:
         object->QueryTransform()->SetPosition(position);
         return static_cast<T*>(object->FindComponentDerivedFrom(T::kClassID));
     }
-
-    PhysicsManager* m_Physics = nullptr;
 };
 
 // Every name of the table has a managed internal call of that name, and the physics classes declare no other.
