@@ -116,8 +116,6 @@ const char* const kExpectedNames[] = {
     "OrbelEngine.Rigidbody::set_sleepVelocity",
     "OrbelEngine.Rigidbody::get_solverIterationCount",
     "OrbelEngine.Rigidbody::set_solverIterationCount",
-    "OrbelEngine.Rigidbody::get_useConeFriction",
-    "OrbelEngine.Rigidbody::set_useConeFriction",
     "OrbelEngine.Rigidbody::get_useGravity",
     "OrbelEngine.Rigidbody::set_useGravity",
     "OrbelEngine.Rigidbody::INTERNAL_CALL_AddExplosionForce",
@@ -412,6 +410,12 @@ protected:
     }
 };
 
+// Registered by the core GameObject family instead (once only: a second registration would replace the first).
+const char* const kCoreRegisteredNames[] = {
+    "OrbelEngine.Rigidbody::get_useConeFriction",
+    "OrbelEngine.Rigidbody::set_useConeFriction",
+};
+
 // Every name of the table has a managed internal call of that name, and the physics classes declare no other.
 TEST_F(PhysicsBindingFamilyTest, ManagedClassesDeclareExactlyTheTable)
 {
@@ -421,6 +425,8 @@ TEST_F(PhysicsBindingFamilyTest, ManagedClassesDeclareExactlyTheTable)
         return;
     std::string names;
     for (const char* name : kExpectedNames)
+        names += std::string(name) + "\n";
+    for (const char* name : kCoreRegisteredNames)
         names += std::string(name) + "\n";
     EXPECT_EQ(Call("Unmatched", {reinterpret_cast<MonoObject*>(ScriptingStringFromUTF8(names.c_str()))}),
               "all matched");
