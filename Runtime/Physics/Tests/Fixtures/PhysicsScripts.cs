@@ -250,6 +250,15 @@ namespace PhysicsTests
                    (hit.force > 0) + " " + F(wheel.radius) + " " + (position.y > hit.point.y);
         }
 
+        // Texture coordinates of a ray's hit at (x, z) from above, both sets.
+        public static string TexCoords(float x, float z)
+        {
+            RaycastHit hit;
+            bool down = Physics.Raycast(new Vector3(x, 5, z), new Vector3(0, -1, 0), out hit);
+            return down + " " + Name(hit.collider) + " " + F(hit.textureCoord.x) + " " + F(hit.textureCoord.y) + " " +
+                   F(hit.textureCoord2.x) + " " + F(hit.textureCoord2.y);
+        }
+
         public static string TryWalk(CharacterController controller)
         {
             try {

@@ -1,3 +1,5 @@
+#include "Runtime/Foundation/Utilities/ModuleCallbacks.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Mono/ManagedCall.h"
@@ -12,6 +14,7 @@
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/HingeJoint.h"
+#include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
@@ -552,5 +555,49 @@ TEST_F(PhysicsBindingFamilyTest, WheelsReportTheirGroundHit)
     WheelHit native;
     ASSERT_TRUE(wheel->GetGroundHit(native));
     EXPECT_EQ(Call("Ground", {ScriptingWrapperFor(wheel)}), "True Ground 0.00 1.00 True 0.50 True");
+}
+// With meshes: a hit on a mesh collider interpolates the mesh's texture coordinates (the first set stands in for a
+// missing second); a mesh without them gives (0, 0).
+class PhysicsBindingMeshTest : public PhysicsBindingFamilyTest
+{
+protected:
+    void RegisterExtraClasses() override
+    {
+        PhysicsBindingFamilyTest::RegisterExtraClasses();
+        RegisterMeshClassCallbacks();
+    }
+};
+
+TEST_F(PhysicsBindingMeshTest, HitsOnMeshesInterpolateTheirTextureCoordinates)
+{
+    REQUIRE_FRESH_RUNTIME();
+    StartWithManager();
+    if (HasFatalFailure())
+        return;
+    ModuleCallbacks::RunInitialize();
+    ModuleCallbacks::Get().initialize.Invoke();
+    const Vector3f corners[4] = {Vector3f(-1, 0, -1), Vector3f(1, 0, -1), Vector3f(-1, 0, 1), Vector3f(1, 0, 1)};
+    const int32_t triangles[6] = {0, 2, 1, 1, 2, 3};
+    const float uvs[8] = {0, 0, 1, 0, 0, 1, 1, 1};
+    for (bool textured : {true, false}) {
+        Mesh* quad = Produce<Mesh>();
+        quad->SetVertices(corners, 4);
+        if (textured)
+            quad->SetUVs(0, uvs, 2, 4);
+        ASSERT_TRUE(quad->SetIndices(triangles, 6, 0, 0));
+        auto* collider =
+            Add<MeshCollider>(textured ? "Quad" : "Plain", "MeshCollider", Vector3f(textured ? 0.0f : 10.0f, 0, 0));
+        collider->SetSharedMesh(PPtr<Mesh>(quad));
+    }
+    for (const auto& [x, expected] : {std::pair<float, const char*>{0.5f, "True Quad 0.75 0.25 0.75 0.25"},
+                                      std::pair<float, const char*>{10.5f, "True Plain 0.00 0.00 0.00 0.00"}}) {
+        ManagedCall texCoords(GetScriptingMethod("PhysicsScripts.dll", "PhysicsTests", "PhysicsCalls", "TexCoords"));
+        texCoords.AddFloat(x);
+        texCoords.AddFloat(-0.5f);
+        MonoObject* result = texCoords.Invoke(nullptr);
+        ASSERT_NE(result, nullptr);
+        EXPECT_EQ(std::string(ScriptingStringToStdString(reinterpret_cast<MonoString*>(result)).c_str()), expected);
+    }
+    ModuleCallbacks::Get().cleanup.Invoke();
 }
 } // namespace physics_binding_table_tests
