@@ -252,6 +252,10 @@ TEST_F(PlayerPhysicsTest, DamagedBodyAndColliderValuesNeverReachTheKit)
         << result.output;
     for (double height : LoggedCrateHeights(result.output))
         EXPECT_TRUE(height > -1.0 && height < 4.0) << result.output;
+    // The script reads the stored drag of -1 as the body keeps it: clamped to 0.
+    const size_t rest = result.output.find("Crate at rest: asleep ");
+    ASSERT_NE(rest, std::string::npos) << result.output;
+    EXPECT_NE(result.output.find(", drag 0.00, kinematic False\n", rest), std::string::npos) << result.output;
 }
 
 // The kit's Bullet world is made when the scene's first body joins, after the stored settings reached the kit's
