@@ -20,8 +20,10 @@ inline std::filesystem::path& FuzzScriptFolder()
 
 // Copies the engine assembly and the given script assemblies into "Managed" of a new folder named after the
 // pattern (ending in XXXXXX), works there, starts the object model and the runtime and loads the assemblies.
-// The folder is removed at exit. Null when any step fails.
-inline MonoManager* StartFuzzScriptRuntime(const char* folderPattern, std::initializer_list<const char*> scripts)
+// The folder is removed at exit. Null when any step fails. `moreClasses` registers the class callbacks of areas
+// above the object model (optional).
+inline MonoManager* StartFuzzScriptRuntime(const char* folderPattern, std::initializer_list<const char*> scripts,
+                                           void (*moreClasses)() = nullptr)
 {
     namespace fs = std::filesystem;
     std::string pattern = folderPattern;
@@ -40,6 +42,8 @@ inline MonoManager* StartFuzzScriptRuntime(const char* folderPattern, std::initi
     InitializeObjectRegistry();
     EventManager::StaticInitialize();
     RegisterAllClassCallbacks();
+    if (moreClasses)
+        moreClasses();
     RegisterAllClasses();
     ManagerContext::InitializeClassIDsEntry();
     const EngineString folders[] = {EngineString((folder / "Managed").c_str())};

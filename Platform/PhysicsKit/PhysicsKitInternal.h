@@ -156,6 +156,8 @@ struct ActorImpl
     PxU32 velocityIterations = 1;
     PxReal maxAngularVelocity = 7.0f;
     PxReal maxDepenetrationVelocity = 1e32f;
+    // Whether the body slept at the last fetch: a change is reported through onSleep or onWake.
+    bool reportedAsleep = false;
     bool hasTarget = false;
     PxTransform target;
     // Every shape simulates (no trigger or query-only shape): the narrow phase needs no sorting of its points.
@@ -332,6 +334,8 @@ struct SceneImpl
     void ForgetActor(PxRigidActor& actor);
     // Compares the step's touches with the last ones and calls the event callback (inside fetchResults).
     void ReportEvents();
+    // Calls onSleep and onWake for the dynamic bodies whose sleep state changed since the last fetch.
+    void ReportSleepChanges();
     static void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info);
     // Per contact, from the two actors' first materials; the higher combine mode of the two wins.
     static btScalar CombinedFriction(const btCollisionObject* body0, const btCollisionObject* body1);

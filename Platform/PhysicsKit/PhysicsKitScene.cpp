@@ -241,6 +241,7 @@ bool PxScene::fetchResults(bool block, PxU32* errorState)
     CheckJointBreaks(*m_Impl);
     ReportJointBreaks(*m_Impl);
     m_Impl->ReportEvents();
+    m_Impl->ReportSleepChanges();
     return true;
 }
 
@@ -362,6 +363,59 @@ int SceneImpl::FilterPair(const PxRigidActor& a, const PxRigidActor& b) const
     return result;
 }
 
+namespace {
+// The limit of a dynamic, non-kinematic body; none (+infinity) for the others.
+PxReal DepenetrationLimit(const ActorImpl& actor)
+{
+    return actor.dynamic && !actor.Kinematic() ? actor.maxDepenetrationVelocity : PX_MAX_F32;
+}
+
+// Bullet's solver recovers a penetration of depth d at a speed of d * erp / dt (the larger erp of split impulse
+// and of the velocity solve is the bound): a deeper point is raised so that the speed stays within the tighter
+// limit of the pair's bodies.
+void LimitDepenetration(btBroadphasePair& pair, const ActorImpl& actor0, const ActorImpl& actor1,
+                        btDiscreteDynamicsWorld& world, const btDispatcherInfo& info)
+{
+    const PxReal limit = std::min(DepenetrationLimit(actor0), DepenetrationLimit(actor1));
+    if (!(limit < 1e30f) || !pair.m_algorithm || !(info.m_timeStep > 0))
+        return;
+    const btContactSolverInfo& solver = world.getSolverInfo();
+    const btScalar erp = std::max(solver.m_erp, solver.m_erp2);
+    if (!(erp > 0))
+        return;
+    const btScalar deepest = -std::max(limit, 0.0f) * info.m_timeStep / erp - solver.m_linearSlop;
+    btManifoldArray manifolds;
+    pair.m_algorithm->getAllContactManifolds(manifolds);
+    for (int m = 0; m < manifolds.size(); ++m)
+        for (int i = 0; i < manifolds[m]->getNumContacts(); ++i) {
+            btManifoldPoint& point = manifolds[m]->getContactPoint(i);
+            if (point.m_distance1 < deepest)
+                point.m_distance1 = deepest;
+        }
+}
+} // namespace
+
+void SceneImpl::ReportSleepChanges()
+{
+    std::vector<PxRigidActor*> slept, woke;
+    for (PxRigidActor* actor : actors) {
+        ActorImpl& impl = *actor->impl();
+        if (!impl.dynamic || !impl.body)
+            continue;
+        const bool asleep = impl.body->getActivationState() == ISLAND_SLEEPING;
+        if (asleep == impl.reportedAsleep)
+            continue;
+        impl.reportedAsleep = asleep;
+        (asleep ? slept : woke).push_back(actor);
+    }
+    if (!eventCallback)
+        return;
+    if (!slept.empty())
+        eventCallback->onSleep(slept.data(), static_cast<PxU32>(slept.size()));
+    if (!woke.empty())
+        eventCallback->onWake(woke.data(), static_cast<PxU32>(woke.size()));
+}
+
 void SceneImpl::NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info)
 {
     const int flags = pair.m_internalTmpValue;
@@ -378,6 +432,8 @@ void SceneImpl::NearCallback(btBroadphasePair& pair, btCollisionDispatcher& disp
     if (plain && (!moving || !(flags & PxPairFlag::eRESOLVE_CONTACTS)))
         return;
     btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+    if (actor0 && actor1 && actor0->impl()->scene)
+        LimitDepenetration(pair, *actor0->impl(), *actor1->impl(), actor0->impl()->scene->impl()->World(), info);
     if (!plain && actor0 && actor1 && actor0->impl()->scene)
         actor0->impl()->scene->impl()->SortContacts(pair, moving);
 }

@@ -573,6 +573,18 @@ bool Collider::Raycast(const Vector3f& origin, const Vector3f& direction, float 
     return true;
 }
 
+AABB Collider::GetBounds() const
+{
+    if (m_Shape) {
+        PxVec3 low, high;
+        m_Shape->getWorldBounds(low, high, 1.0f);
+        const Vector3f min(low.x, low.y, low.z), max(high.x, high.y, high.z);
+        return AABB((min + max) * 0.5f, (max - min) * 0.5f);
+    }
+    const Transform* transform = TransformOf(*this);
+    return AABB(transform ? transform->GetPosition() : Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+}
+
 void Collider::ClosestPointOnBounds(const Vector3f& point, Vector3f& closest, float& sqrDistance) const
 {
     if (m_Shape) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/PhysicsKit/PhysicsKit.h"
+#include "Runtime/Foundation/Math/AABB.h"
 #include "Runtime/Foundation/Math/Quaternionf.h"
 #include "Runtime/Foundation/Math/Vector3f.h"
 #include "Runtime/Objects/Component.h"
@@ -105,6 +106,8 @@ public:
     // The point of the shape's world bounds nearest to `point` and its squared distance; without a shape, the
     // transform's position.
     void ClosestPointOnBounds(const Vector3f& point, Vector3f& closest, float& sqrDistance) const;
+    // The shape's world bounds; without a shape, empty bounds at the transform's position.
+    AABB GetBounds() const;
     void SetCollisionsDisabledBit(bool disabled);
 
 protected:

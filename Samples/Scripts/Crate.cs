@@ -4,11 +4,14 @@ using OrbelEngine;
 namespace Sample
 {
     // The sample's falling crate: reports its trail at Start, its height every 10 fixed steps and once it has come
-    // to rest, the sensor it falls through and the first thing it hits. The game does not end before the crate has landed: a
-    // quit asked earlier waits for the landing, at most 10 seconds.
+    // to rest, the sensor it falls through and the first thing it hits, and 1 s after landing whether its body
+    // sleeps. The game does not end before that last report: a quit asked earlier waits for it, at most 10 seconds.
     public class Crate : MonoBehaviour
     {
         const int StepsAtRest = 10;
+        const float RestReportDelay = 1.0f;
+        float m_TimeLanded;
+        bool m_RestReported;
         int m_Steps;
         int m_StillSteps;
         float m_LastHeight = float.NaN;
@@ -26,8 +29,10 @@ namespace Sample
 
         void FixedUpdate()
         {
-            if (m_Landed)
+            if (m_Landed) {
+                ReportRest();
                 return;
+            }
             float height = transform.position.y;
             ++m_Steps;
             if (m_Steps % 10 == 0)
@@ -39,6 +44,20 @@ namespace Sample
             m_Landed = true;
             Debug.Log("Crate landed at height " + Hundredths(height), this);
             LogProbeAmbient();
+            m_TimeLanded = Time.time;
+        }
+
+        // Once, a second after landing: the body's sleep state and two of its stored settings.
+        void ReportRest()
+        {
+            if (m_RestReported || Time.time - m_TimeLanded < RestReportDelay)
+                return;
+            m_RestReported = true;
+            Rigidbody body = GetComponent<Rigidbody>();
+            if (body != null)
+                Debug.Log("Crate at rest: asleep " + body.IsSleeping() + ", drag " + Hundredths(body.drag) + ", kinematic " +
+                              body.isKinematic,
+                          this);
             m_QuitHold.Release();
         }
 
@@ -77,7 +96,7 @@ namespace Sample
 
         void OnApplicationQuit()
         {
-            m_QuitHold.OnQuitAsked(this, m_Landed);
+            m_QuitHold.OnQuitAsked(this, m_RestReported);
         }
 
         // Disabled or destroyed, it no longer waits for anything.

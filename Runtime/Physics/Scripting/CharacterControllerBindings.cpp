@@ -1,9 +1,11 @@
-// The character controller's internal calls, registered with the physics module's table.
+// The character controller's internal calls.
 #include "Runtime/Mono/ScriptingBindings.h"
 #include "Runtime/Physics/CharacterController.h"
-#include "Runtime/Physics/Scripting/PhysicsScriptBindings.h"
+#include "Runtime/Physics/Scripting/PhysicsBindingSupport.h"
 
 #include <cstdint>
+
+using namespace physics_bindings;
 
 namespace {
 int32_t CharacterController_INTERNAL_CALL_Move(MonoObject* self, const Vector3f* motion)
@@ -11,34 +13,41 @@ int32_t CharacterController_INTERNAL_CALL_Move(MonoObject* self, const Vector3f*
     return ScriptingThis<CharacterController>(self).Move(*motion);
 }
 
-bool CharacterController_INTERNAL_CALL_SimpleMove(MonoObject* self, const Vector3f* speed)
+int32_t CharacterController_INTERNAL_CALL_SimpleMove(MonoObject* self, const Vector3f* speed)
 {
-    return ScriptingThis<CharacterController>(self).SimpleMove(*speed);
+    return ScriptingBool(ScriptingThis<CharacterController>(self).SimpleMove(*speed));
 }
 
-bool CharacterController_get_isGrounded(MonoObject* self)
-{
-    return ScriptingThis<CharacterController>(self).GetIsGrounded();
-}
-
-const char* const kControllerScriptNames[] = {
-    "OrbelEngine.CharacterController::INTERNAL_CALL_Move",
-    "OrbelEngine.CharacterController::INTERNAL_CALL_SimpleMove",
-    "OrbelEngine.CharacterController::get_isGrounded",
-    nullptr,
+const PhysicsBinding kControllerRows[] = {
+    {"OrbelEngine.CharacterController::INTERNAL_get_center",
+     InternalCallEntry(&GetValue<&CharacterController::GetCenter>)},
+    {"OrbelEngine.CharacterController::INTERNAL_set_center", InternalCallEntry(&Set<&CharacterController::SetCenter>)},
+    {"OrbelEngine.CharacterController::INTERNAL_get_velocity",
+     InternalCallEntry(&GetValue<&CharacterController::GetVelocity>)},
+    {"OrbelEngine.CharacterController::get_collisionFlags",
+     InternalCallEntry(&Get<&CharacterController::GetCollisionFlags>)},
+    {"OrbelEngine.CharacterController::get_detectCollisions",
+     InternalCallEntry(&Get<&CharacterController::GetDetectCollisions>)},
+    {"OrbelEngine.CharacterController::set_detectCollisions",
+     InternalCallEntry(&Set<&CharacterController::SetDetectCollisions>)},
+    {"OrbelEngine.CharacterController::get_height", InternalCallEntry(&Get<&CharacterController::GetHeight>)},
+    {"OrbelEngine.CharacterController::set_height", InternalCallEntry(&Set<&CharacterController::SetHeight>)},
+    {"OrbelEngine.CharacterController::get_isGrounded", InternalCallEntry(&Get<&CharacterController::GetIsGrounded>)},
+    {"OrbelEngine.CharacterController::get_radius", InternalCallEntry(&Get<&CharacterController::GetRadius>)},
+    {"OrbelEngine.CharacterController::set_radius", InternalCallEntry(&Set<&CharacterController::SetRadius>)},
+    {"OrbelEngine.CharacterController::get_skinWidth", InternalCallEntry(&Get<&CharacterController::GetSkinWidth>)},
+    {"OrbelEngine.CharacterController::set_skinWidth", InternalCallEntry(&Set<&CharacterController::SetSkinWidth>)},
+    {"OrbelEngine.CharacterController::get_slopeLimit", InternalCallEntry(&Get<&CharacterController::GetSlopeLimit>)},
+    {"OrbelEngine.CharacterController::set_slopeLimit", InternalCallEntry(&Set<&CharacterController::SetSlopeLimit>)},
+    {"OrbelEngine.CharacterController::get_stepOffset", InternalCallEntry(&Get<&CharacterController::GetStepOffset>)},
+    {"OrbelEngine.CharacterController::set_stepOffset", InternalCallEntry(&Set<&CharacterController::SetStepOffset>)},
+    {"OrbelEngine.CharacterController::INTERNAL_CALL_Move", InternalCallEntry(&CharacterController_INTERNAL_CALL_Move)},
+    {"OrbelEngine.CharacterController::INTERNAL_CALL_SimpleMove",
+     InternalCallEntry(&CharacterController_INTERNAL_CALL_SimpleMove)},
 };
-
-const void* const kControllerScriptFunctions[] = {
-    InternalCallEntry(&CharacterController_INTERNAL_CALL_Move),
-    InternalCallEntry(&CharacterController_INTERNAL_CALL_SimpleMove),
-    InternalCallEntry(&CharacterController_get_isGrounded),
-};
-static_assert(sizeof(kControllerScriptNames) / sizeof(kControllerScriptNames[0]) ==
-                  sizeof(kControllerScriptFunctions) / sizeof(kControllerScriptFunctions[0]) + 1,
-              "one function per name");
 } // namespace
 
-void RegisterCharacterControllerBindings()
+PhysicsBindingSpan GetCharacterControllerBindings()
 {
-    RegisterInternalCallFamily(kControllerScriptNames, kControllerScriptFunctions);
+    return SpanOf(kControllerRows);
 }

@@ -32,8 +32,10 @@ int FieldOffset(MonoClass* klass, const char* name, bool unboxed)
 void FillPhysicsScriptingClasses()
 {
     PhysicsScriptingClasses classes;
+    classes.sphereColliderPair = GetScriptingClass(kEngineAssembly, "OrbelEngine", "ClothSphereColliderPair");
     classes.collision = GetScriptingClassOrError(kEngineAssembly, "OrbelEngine", "Collision");
     classes.contactPoint = GetScriptingClass(kEngineAssembly, "OrbelEngine", "ContactPoint");
+    classes.controllerHit = GetScriptingClassOrError(kEngineAssembly, "OrbelEngine", "ControllerColliderHit");
     classes.raycastHit = GetScriptingClass(kEngineAssembly, "OrbelEngine", "RaycastHit");
     classes.colliderClass = GetScriptingClass(kEngineAssembly, "OrbelEngine", "Collider");
     classes.impulse = FieldOffset(classes.collision, "m_Impulse", false);
@@ -45,7 +47,6 @@ void FillPhysicsScriptingClasses()
     classes.normal = FieldOffset(classes.contactPoint, "m_Normal", true);
     classes.thisCollider = FieldOffset(classes.contactPoint, "m_ThisColliderInstanceID", true);
     classes.otherCollider = FieldOffset(classes.contactPoint, "m_OtherColliderInstanceID", true);
-    classes.controllerHit = GetScriptingClassOrError(kEngineAssembly, "OrbelEngine", "ControllerColliderHit");
     classes.hitController = FieldOffset(classes.controllerHit, "m_Controller", false);
     classes.hitCollider = FieldOffset(classes.controllerHit, "m_Collider", false);
     classes.hitPoint = FieldOffset(classes.controllerHit, "m_Point", false);

@@ -11,6 +11,8 @@ struct ControllerHitRecord;
 // again after every load of the script domain; cleared before it unloads.
 struct PhysicsScriptingClasses
 {
+    // Element class of the cloth's sphere-collider pairs; null while the assembly lacks it.
+    MonoClass* sphereColliderPair = nullptr;
     MonoClass* collision = nullptr;
     MonoClass* contactPoint = nullptr;
     // Element classes of the query results.

@@ -88,6 +88,177 @@ namespace PhysicsTests
             return down + " " + grounded + " " + simple + " " + V(controller.transform.position);
         }
 
+        static string Raised(System.Action action)
+        {
+            try {
+                action();
+                return "ok";
+            } catch (Exception e) {
+                return e.GetType().Name + "[" + e.Message + "]";
+            }
+        }
+
+        // The names of the table without a managed internal call of that name, and the managed internal calls of
+        // the physics classes the table lacks.
+        public static string Unmatched(string list)
+        {
+            string[] names = list.TrimEnd('\n').Split('\n');
+            var table = new System.Collections.Generic.HashSet<string>(names);
+            string text = "";
+            foreach (string name in names) {
+                int split = name.IndexOf("::");
+                Type type = typeof(Rigidbody).Assembly.GetType(name.Substring(0, split));
+                if (type == null || !HasInternalCall(type, name.Substring(split + 2)))
+                    text += " missing " + name;
+            }
+            Type[] types = { typeof(Physics), typeof(Rigidbody), typeof(Collider), typeof(BoxCollider), typeof(SphereCollider),
+                             typeof(CapsuleCollider), typeof(MeshCollider), typeof(WheelCollider), typeof(CharacterController),
+                             typeof(Joint), typeof(HingeJoint), typeof(SpringJoint), typeof(CharacterJoint),
+                             typeof(ConfigurableJoint), typeof(ConstantForce), typeof(PhysicMaterial), typeof(RaycastHit),
+                             typeof(ContactPoint) };
+            var flags = System.Reflection.BindingFlags.Public | System.Reflection.BindingFlags.NonPublic |
+                        System.Reflection.BindingFlags.Static | System.Reflection.BindingFlags.Instance |
+                        System.Reflection.BindingFlags.DeclaredOnly;
+            foreach (Type type in types)
+                foreach (var method in type.GetMethods(flags))
+                    if ((method.GetMethodImplementationFlags() & System.Reflection.MethodImplAttributes.InternalCall) != 0 &&
+                        !table.Contains(type.FullName + "::" + method.Name))
+                        text += " unlisted " + type.FullName + "::" + method.Name;
+            return text.Length == 0 ? "all matched" : text;
+        }
+
+        static bool HasInternalCall(Type type, string member)
+        {
+            var flags = System.Reflection.BindingFlags.Public | System.Reflection.BindingFlags.NonPublic |
+                        System.Reflection.BindingFlags.Static | System.Reflection.BindingFlags.Instance |
+                        System.Reflection.BindingFlags.DeclaredOnly;
+            foreach (var method in type.GetMethods(flags))
+                if (method.Name == member &&
+                    (method.GetMethodImplementationFlags() & System.Reflection.MethodImplAttributes.InternalCall) != 0)
+                    return true;
+            return false;
+        }
+
+        // The null rule on a live and a destroyed body, a destroyed material and the static settings.
+        public static string NullRule(Rigidbody live, Rigidbody gone, PhysicMaterial goneMaterial)
+        {
+            live.sleepVelocity = 5f;
+            Physics.sleepVelocity = 3f;
+            goneMaterial.dynamicFriction2 = 2f;
+            string text = F(live.sleepVelocity) + " " + F(Physics.sleepVelocity) + " " + F(goneMaterial.dynamicFriction2);
+            text += " " + Raised(() => { float m = gone.mass; });
+            text += " " + Raised(() => { gone.sleepVelocity = 1f; });
+            text += " " + Raised(() => { float v = gone.sleepVelocity; });
+            text += " " + Raised(() => { Vector3 g = Physics.gravity; });
+            text += " " + Raised(() => { goneMaterial.staticFriction = 1f; });
+            return text;
+        }
+
+        // Settings read back through the static members, clamped or refused where the manager says so.
+        public static string Settings()
+        {
+            Physics.gravity = new Vector3(0, -5, 0);
+            Physics.solverIterationCount = 500;
+            Physics.bounceThreshold = 1.5f;
+            Physics.queriesHitTriggers = false;
+            Physics.IgnoreLayerCollision(3, 4, true);
+            string text = V(Physics.gravity) + " " + Physics.solverIterationCount + " " + F(Physics.bounceThreshold) + " " +
+                          Physics.queriesHitTriggers + " " + Physics.GetIgnoreLayerCollision(4, 3) + " " +
+                          Physics.GetIgnoreLayerCollision(3, 5);
+            Physics.queriesHitTriggers = true;
+            return text;
+        }
+
+        // A body's stored values as set, and its kinematic and sleep state.
+        public static string Body(Rigidbody body)
+        {
+            body.drag = 0.25f;
+            body.isKinematic = true;
+            body.constraints = RigidbodyConstraints.FreezeRotation;
+            body.useConeFriction = true;
+            body.interpolation = RigidbodyInterpolation.Interpolate;
+            string text = F(body.drag) + " " + body.isKinematic + " " + body.freezeRotation + " " + body.useConeFriction + " " +
+                          body.interpolation;
+            body.isKinematic = false;
+            body.Sleep();
+            text += " " + body.IsSleeping();
+            body.WakeUp();
+            return text + " " + body.IsSleeping();
+        }
+
+        // The collider's own material copy, which it then uses; a ray against the collider names the collider.
+        public static string Materials(Collider box)
+        {
+            PhysicMaterial ice = new PhysicMaterial("Ice");
+            ice.dynamicFriction = 0.05f;
+            box.sharedMaterial = ice;
+            string text = box.sharedMaterial.name;
+            PhysicMaterial own = box.material;
+            text += " " + own.name + " " + F(own.dynamicFriction) + " " + (box.sharedMaterial == own) + " " + (box.material == own) +
+                    " " + (ice == own);
+            box.sharedMaterial = null;
+            return text + " " + (box.sharedMaterial == null);
+        }
+
+        public static string ColliderRay(Collider box)
+        {
+            RaycastHit hit;
+            bool down = box.Raycast(new Ray(new Vector3(0, 5, 0), new Vector3(0, -1, 0)), out hit, 100f);
+            string text = down + " " + (hit.collider == box) + " " + F(hit.distance) + " " + F(hit.textureCoord.x) + " " +
+                          F(hit.textureCoord.y);
+            RaycastHit miss;
+            bool up = box.Raycast(new Ray(new Vector3(0, 5, 0), new Vector3(0, 1, 0)), out miss, 100f);
+            Vector2 none = new RaycastHit().textureCoord;
+            return text + " " + up + " " + (miss.collider == null) + " " + F(none.x) + " " + F(none.y) + " " +
+                   V(box.bounds.center) + " " + V(box.bounds.extents);
+        }
+
+        // A joint connected to a body and then to the world.
+        public static string Connect(Joint joint, Rigidbody other)
+        {
+            joint.connectedBody = other;
+            string text = Name(joint.connectedBody);
+            joint.connectedBody = null;
+            return text + " " + Name(joint.connectedBody);
+        }
+
+        // Safe forms of the queries: bad geometry finds nothing, a hit array of another element type stays empty.
+        public static string SafeQueries()
+        {
+            string text = Physics.CheckSphere(new Vector3(0, 0, 0), -1f) + " " +
+                          Physics.OverlapSphere(new Vector3(float.NaN, 0, 0), 1f).Length + " " +
+                          Physics.OverlapSphere(new Vector3(0, 0, 0), -1f).Length + " " +
+                          Physics.CheckSphere(new Vector3(0, 0, 0), 1f);
+            RaycastHit[] hits = new RaycastHit[4];
+            text += " " + Physics.RaycastNonAlloc(new Vector3(0, 5, 0), new Vector3(0, -1, 0), hits) + " " + Name(hits[0].collider);
+            Collider[] near = new Collider[1];
+            text += " " + Physics.OverlapSphereNonAlloc(new Vector3(0, 0, 0), 1f, near) + " " + Name(near[0]);
+            text += " " + Physics.OverlapSphereNonAlloc(new Vector3(0, 0, 0), 1f, new Collider[0]) + " " +
+                    Physics.RaycastNonAlloc(new Vector3(0, 5, 0), new Vector3(0, 0, 0), hits);
+            return text;
+        }
+
+        // A wheel's ground contact as the script gets it: the record and its collider.
+        public static string Ground(WheelCollider wheel)
+        {
+            WheelHit hit;
+            bool grounded = wheel.GetGroundHit(out hit);
+            Vector3 position;
+            Quaternion rotation;
+            wheel.GetWorldPose(out position, out rotation);
+            return grounded + " " + Name(hit.collider) + " " + F(hit.point.y) + " " + F(hit.normal.y) + " " +
+                   (hit.force > 0) + " " + F(wheel.radius) + " " + (position.y > hit.point.y);
+        }
+
+        // Texture coordinates of a ray's hit at (x, z) from above, both sets.
+        public static string TexCoords(float x, float z)
+        {
+            RaycastHit hit;
+            bool down = Physics.Raycast(new Vector3(x, 5, z), new Vector3(0, -1, 0), out hit);
+            return down + " " + Name(hit.collider) + " " + F(hit.textureCoord.x) + " " + F(hit.textureCoord.y) + " " +
+                   F(hit.textureCoord2.x) + " " + F(hit.textureCoord2.y);
+        }
+
         public static string TryWalk(CharacterController controller)
         {
             try {

@@ -44,9 +44,12 @@ TEST_F(PhysicsInterfaceTest, BatchRaycastsSkipTriggersAndEmptySegments)
     rays.push_back(Segment(Vector3f(1, 5, 1), Vector3f(1, 5, 1)));
     rays.push_back(Segment(Vector3f(2, 5, 0), Vector3f(2, -5, 0)));
     rays.push_back(Segment(Vector3f(3, 5, 0), Vector3f(3, 4, 0)));
+    // An output array smaller than the rays is enlarged to one slot per ray first.
     dynamic_array<BatchRaycastHit> hits;
+    hits.resize_initialized(1);
     for (int mode : {0, 2}) {
         ASSERT_EQ(Rays().BatchRaycast(rays, hits, 0xFFFFFFFFu, true, 16, mode, false), 2);
+        EXPECT_EQ(hits.size(), rays.size());
         EXPECT_EQ(hits[0].rayIndex, 0);
         EXPECT_EQ(hits[1].rayIndex, 2);
         EXPECT_NEAR(hits[0].point.y, 0.5f, 1e-4f);

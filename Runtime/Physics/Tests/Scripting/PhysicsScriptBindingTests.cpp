@@ -14,39 +14,16 @@
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/Scripting/PhysicsScriptBindings.h"
 #include "Runtime/Physics/Scripting/PhysicsScriptingClasses.h"
+#include "Runtime/Physics/Tests/Support/PhysicsScriptFixture.h"
 #include "Runtime/Serialize/RenamedFieldRegistry.h"
 
 #include <string>
 
 // Scripts push bodies, read velocity and mass, and read the Collision of a collision message from their side.
 namespace physics_script_binding_tests {
-class PhysicsScriptBindingTest : public ScriptBehaviourTest
+class PhysicsScriptBindingTest : public PhysicsScriptTest
 {
 protected:
-    // The physics classes start the kit when the classes initialise, as at engine start.
-    void RegisterExtraClasses() override { RegisterPhysicsClassCallbacks(); }
-
-    void TearDown() override
-    {
-        ManagerContext::Get().SetManager(ManagerContext::kPhysicsManager, nullptr);
-        ScriptBehaviourTest::TearDown();
-        RemovePhysicsScripting();
-        GetRenamedFieldRegistry().Clear();
-    }
-
-    void StartWithManager()
-    {
-        AddInternalCallRegistration(&RegisterPhysicsBindings);
-        Start(ORBEL_PHYSICS_SCRIPTS, "PhysicsScripts.dll");
-        if (HasFatalFailure())
-            return;
-        InstallPhysicsScripting();
-        m_Physics = Produce<PhysicsManager>();
-        ManagerContext::Get().SetManager(ManagerContext::kPhysicsManager, m_Physics);
-        m_Physics->AwakeAfterLoad(0);
-        ASSERT_NE(GetDynamicsScene(), nullptr);
-    }
-
     ManagedCall Prepare(const char* method)
     {
         ManagedCall call(GetScriptingMethod("PhysicsScripts.dll", "PhysicsTests", "PhysicsCalls", method));
@@ -69,8 +46,6 @@ protected:
             call.AddObject(ScriptingWrapperFor(b));
         return Text(call.Invoke(nullptr));
     }
-
-    PhysicsManager* m_Physics = nullptr;
 };
 
 TEST_F(PhysicsScriptBindingTest, ScriptsPushBodiesReadMassAndSeeCollisionsFromTheirSide)

@@ -113,6 +113,10 @@ TEST_F(PlayerPhysicsTest, TheSamplesCrateFallsAndLandsOnTheGround)
     const size_t at = result.output.find(landed);
     ASSERT_NE(at, std::string::npos) << result.output;
     EXPECT_NEAR(std::strtod(result.output.c_str() + at + landed.size(), nullptr), 0.5, 0.05) << result.output;
+    // A second later the body sleeps, read through the script's Rigidbody members.
+    const size_t rest = result.output.find("Crate at rest: asleep True, drag 0.00, kinematic False\n");
+    EXPECT_NE(rest, std::string::npos) << result.output;
+    EXPECT_GT(rest, at) << result.output;
 }
 
 TEST_F(PlayerPhysicsTest, TheSamplesPuckIsPushedAndLandsOnTheLedgeOnce)
@@ -248,6 +252,10 @@ TEST_F(PlayerPhysicsTest, DamagedBodyAndColliderValuesNeverReachTheKit)
         << result.output;
     for (double height : LoggedCrateHeights(result.output))
         EXPECT_TRUE(height > -1.0 && height < 4.0) << result.output;
+    // The script reads the stored drag of -1 as the body keeps it: clamped to 0.
+    const size_t rest = result.output.find("Crate at rest: asleep ");
+    ASSERT_NE(rest, std::string::npos) << result.output;
+    EXPECT_NE(result.output.find(", drag 0.00, kinematic False\n", rest), std::string::npos) << result.output;
 }
 
 // The kit's Bullet world is made when the scene's first body joins, after the stored settings reached the kit's
