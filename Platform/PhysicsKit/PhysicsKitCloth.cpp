@@ -136,7 +136,9 @@ struct ClothImpl
             last[i] = {FromBullet(node.m_q), node.m_im};
         }
     }
-    void WriteParticles(const PxClothParticle* current, const PxClothParticle* last)
+    // With keepUnchanged, a node whose particle comes back as it was read keeps its velocity: a lock that only
+    // reads must not stop the cloth.
+    void WriteParticles(const PxClothParticle* current, const PxClothParticle* last, bool keepUnchanged = false)
     {
         for (PxU32 i = 0; i < Count(); ++i) {
             particles[i] = current[i];
@@ -146,6 +148,9 @@ struct ClothImpl
             return;
         for (PxU32 i = 0; i < Count(); ++i) {
             btSoftBody::Node& node = body->m_nodes[static_cast<int>(i)];
+            if (keepUnchanged && node.m_x == ToBullet(particles[i].pos) && node.m_q == ToBullet(previous[i].pos) &&
+                node.m_im == particles[i].invWeight)
+                continue;
             node.m_x = ToBullet(particles[i].pos);
             node.m_q = ToBullet(previous[i].pos);
             node.m_v.setZero();
@@ -698,7 +703,7 @@ void PxClothParticleData::unlock()
     for (PxU32 i = 0; i < impl.Count(); ++i)
         if (!impl.lockBuffer[i].pos.isFinite() || !impl.lockPrevious[i].pos.isFinite())
             return Refuse(PxErrorCode::eINVALID_PARAMETER, "PxClothParticleData::unlock", "invalid particle");
-    impl.WriteParticles(impl.lockBuffer.data(), impl.lockPrevious.data());
+    impl.WriteParticles(impl.lockBuffer.data(), impl.lockPrevious.data(), true);
 }
 
 void PxCloth::setGlobalPose(const PxTransform& pose)

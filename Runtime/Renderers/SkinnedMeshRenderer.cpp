@@ -190,6 +190,8 @@ void SkinnedMeshRenderer::UpdateCachedMesh()
         m_MeshUserNode.Unlink();
         if (mesh)
             mesh->AddObjectUser(m_MeshUserNode);
+        if (mesh && GetCloth())
+            UpdateClothSkin();
     }
     m_BlendShapeChannelCount = mesh ? int32_t(mesh->GetBlendShapeData().channels.size()) : 0;
     UnbindAnimator();
@@ -450,7 +452,8 @@ void SkinnedMeshRenderer::UpdateTransformInfo()
     const Quaternionf rotation = root->GetRotation();
     Matrix4x4f rootMatrix;
     int kind = root->CalculateLocalToWorldMatrix(rootMatrix);
-    const bool skinned = !m_CachedMesh || !m_CachedMesh->GetSharedData().skin.empty();
+    // A cloth's output is in root space whether or not the mesh has bones.
+    const bool skinned = !m_CachedMesh || !m_CachedMesh->GetSharedData().skin.empty() || m_ClothInstanceID != 0;
     if (!skinned && kind != 0) {
         m_WorldMatrix = rootMatrix;
         kind = ClassifyMatrixScale(rootMatrix, 1e-5f);
@@ -506,6 +509,7 @@ void SkinnedMeshRenderer::RegisterClass()
 void SkinnedMeshRenderer::InitializeClass()
 {
     InitializeSkinnedMeshBindings();
+    InstallClothRendererCalls(true);
     if (!GetMessageHandler())
         return;
     RegisterMessageCallback(kClassID, kOnBecameVisible, &OnBecameVisibleMessage, 0);
@@ -516,6 +520,7 @@ void SkinnedMeshRenderer::InitializeClass()
 
 void SkinnedMeshRenderer::CleanupClass()
 {
+    InstallClothRendererCalls(false);
     CleanupSkinnedMeshBindings();
 }
 
