@@ -740,7 +740,8 @@ void Cloth::ComputeNormals()
         const Vector3f& a = m_ParticlePositions[m_Triangles[t]];
         const Vector3f& b = m_ParticlePositions[m_Triangles[t + 1]];
         const Vector3f& c = m_ParticlePositions[m_Triangles[t + 2]];
-        const Vector3f n = Cross(c - a, b - a);
+        // x = (c - a).z (b - a).y - (c - a).y (b - a).z, and so on: (b - a) x (c - a).
+        const Vector3f n = Cross(b - a, c - a);
         for (size_t k = 0; k < 3; ++k)
             m_ParticleNormals[m_Triangles[t + k]] = m_ParticleNormals[m_Triangles[t + k]] + n;
     }

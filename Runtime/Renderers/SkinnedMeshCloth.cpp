@@ -85,8 +85,13 @@ void SkinnedMeshRenderer::SetCloth(Component* cloth)
 {
     m_ClothInstanceID = cloth ? cloth->GetInstanceID() : 0;
     m_HasClothBounds = false;
-    if (!cloth)
+    if (cloth) {
+        if (!m_ClothNode.IsLinked())
+            m_ClothNode.InsertBefore(GetClothRenderers());
+    } else {
+        m_ClothNode.Unlink();
         m_ClothVertices.clear_dealloc();
+    }
     SetTransformDirty();
 }
 

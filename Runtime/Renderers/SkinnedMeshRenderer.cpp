@@ -61,6 +61,14 @@ std::string PathBelow(const Transform& animatorTransform, const Transform& trans
 }
 } // namespace
 
+OwnedListNode<SkinnedMeshRenderer>& SkinnedMeshRenderer::GetClothRenderers()
+{
+    static OwnedListNode<SkinnedMeshRenderer> head;
+    if (!head.previous)
+        head.previous = head.next = &head;
+    return head;
+}
+
 OwnedListNode<SkinnedMeshRenderer>& SkinnedMeshRenderer::GetVisibleSkinnedRenderers()
 {
     static OwnedListNode<SkinnedMeshRenderer> head;
@@ -81,6 +89,7 @@ SkinnedMeshRenderer::~SkinnedMeshRenderer()
         WaitForJobTicket(m_BoneJobTicket);
     m_MeshUserNode.Unlink();
     m_VisibleNode.Unlink();
+    m_ClothNode.Unlink();
 }
 
 void SkinnedMeshRenderer::Reset()
@@ -96,6 +105,7 @@ void SkinnedMeshRenderer::PrepareForDeletion()
     UnbindAnimator();
     m_MeshUserNode.Unlink();
     m_VisibleNode.Unlink();
+    m_ClothNode.Unlink();
     if (GfxDevice* device = GetGfxDevice()) {
         FinishPendingFill();
         if (m_GpuSkinning)

@@ -171,6 +171,9 @@ public:
     static void InstallClothRendererCalls(bool install);
     // The renderers that may need skinning this frame: visible, enabled and active.
     static OwnedListNode<SkinnedMeshRenderer>& GetVisibleSkinnedRenderers();
+    // The renderers that carry a cloth. Those of them that update when offscreen join the cloth pass while
+    // invisible too: their cloth goes on simulating and its bounds stay current.
+    static OwnedListNode<SkinnedMeshRenderer>& GetClothRenderers();
 
     // Writes the skinned mesh, as the renderer's own transform sees it, into target; nothing without a mesh.
     void BakeMesh(Mesh& target);
@@ -223,6 +226,8 @@ private:
     dynamic_array<uint8_t> m_ClothVertices;
     OwnedListNode<Object> m_MeshUserNode{nullptr, nullptr, this};
     OwnedListNode<SkinnedMeshRenderer> m_VisibleNode{nullptr, nullptr, this};
+    // In the list of renderers that carry a cloth while they do.
+    OwnedListNode<SkinnedMeshRenderer> m_ClothNode{nullptr, nullptr, this};
 };
 
 // A reference to a skinned renderer is stored under this type name whether or not the program registers the class.

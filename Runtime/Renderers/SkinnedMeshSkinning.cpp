@@ -277,8 +277,20 @@ void SkinnedMeshRenderer::UpdateAllSkinnedMeshes(bool clothPass, dynamic_array<S
     dynamic_array<SkinnedMeshRenderer*> renderers(kMemTempAlloc);
     dynamic_array<SkinJob*> jobs(kMemTempAlloc);
     const SkinJob* lastGpu = nullptr;
-    for (OwnedListNode<SkinnedMeshRenderer>* node = head.next; node != &head; node = node->next) {
-        SkinnedMeshRenderer& renderer = *node->owner;
+    // The cloth pass also takes the invisible cloth renderers that update when offscreen, after the visible ones.
+    dynamic_array<SkinnedMeshRenderer*> candidates(kMemTempAlloc);
+    for (OwnedListNode<SkinnedMeshRenderer>* node = head.next; node != &head; node = node->next)
+        candidates.push_back(node->owner);
+    OwnedListNode<SkinnedMeshRenderer>& cloths = GetClothRenderers();
+    for (OwnedListNode<SkinnedMeshRenderer>* node = cloths.next; clothPass && node != &cloths; node = node->next) {
+        SkinnedMeshRenderer* renderer = node->owner;
+        const GameObject* gameObject = renderer->GetGameObjectPtr();
+        if (!renderer->m_VisibleNode.IsLinked() && renderer->m_UpdateWhenOffscreen && renderer->GetEnabled() &&
+            gameObject && gameObject->IsActive())
+            candidates.push_back(renderer);
+    }
+    for (SkinnedMeshRenderer* candidate : candidates) {
+        SkinnedMeshRenderer& renderer = *candidate;
         const bool hasCloth = renderer.GetCloth() != nullptr;
         if (hasCloth != clothPass)
             continue;
