@@ -61,20 +61,24 @@ std::string PathBelow(const Transform& animatorTransform, const Transform& trans
 }
 } // namespace
 
-OwnedListNode<SkinnedMeshRenderer>& SkinnedMeshRenderer::GetClothRenderers()
+// An empty list's head points at itself.
+static OwnedListNode<SkinnedMeshRenderer>& ListHead(OwnedListNode<SkinnedMeshRenderer>& head)
 {
-    static OwnedListNode<SkinnedMeshRenderer> head;
     if (!head.previous)
         head.previous = head.next = &head;
     return head;
 }
 
+OwnedListNode<SkinnedMeshRenderer>& SkinnedMeshRenderer::GetClothRenderers()
+{
+    static OwnedListNode<SkinnedMeshRenderer> head;
+    return ListHead(head);
+}
+
 OwnedListNode<SkinnedMeshRenderer>& SkinnedMeshRenderer::GetVisibleSkinnedRenderers()
 {
     static OwnedListNode<SkinnedMeshRenderer> head;
-    if (!head.previous)
-        head.previous = head.next = &head;
-    return head;
+    return ListHead(head);
 }
 
 SkinnedMeshRenderer::SkinnedMeshRenderer(int label, ObjectCreationMode mode)
