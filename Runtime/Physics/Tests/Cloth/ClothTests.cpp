@@ -9,11 +9,14 @@
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Renderers/SkinnedMeshRenderer.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Serialize/TypeTreeBuilder.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace cloth_tests {
@@ -456,6 +459,72 @@ TEST_F(ClothTest, ASphereColliderUnderASheetKeepsEveryNodeOutOfIt)
         }
     }
     EXPECT_TRUE(reached) << "the sheet came down onto the ball";
+}
+
+// ---- stored form ----
+
+TEST_F(ClothTest, StoredFormKeepsItsFieldOrderAndRoundTrips)
+{
+    SheetMesh sheet(3, 1.0f);
+    Mesh& mesh = MakeSheetMesh(sheet.points, sheet.indices);
+    Cloth& cloth = MakeCloth(mesh, Vector3f(0, 0, 0), FirstRowFixed(3));
+    SphereCollider* ball = Find<SphereCollider>(MakeObject("ball", Vector3f(0, -1, 0), "SphereCollider"));
+    dynamic_array<ClothSphereColliderPair> pairs(kMemDynamicArray);
+    pairs.push_back({PPtr<SphereCollider>(ball), PPtr<SphereCollider>()});
+    cloth.SetSphereColliders(pairs);
+    cloth.SetStretchingStiffness(0.25f);
+    cloth.SetBendingStiffness(0.75f);
+    cloth.SetSolverFrequency(90);
+    TypeTree tree;
+    GenerateTypeTree(cloth, tree);
+    std::vector<std::string> names;
+    for (const TypeTreeNode& node : tree.Nodes())
+        if (node.m_Level == 1)
+            names.push_back(tree.GetString(node.m_NameStrOffset));
+    const std::vector<std::string> expected = {"m_GameObject",
+                                               "m_Enabled",
+                                               "m_StretchingStiffness",
+                                               "m_BendingStiffness",
+                                               "m_UseTethers",
+                                               "m_UseGravity",
+                                               "m_Damping",
+                                               "m_ExternalAcceleration",
+                                               "m_RandomAcceleration",
+                                               "m_WorldVelocityScale",
+                                               "m_WorldAccelerationScale",
+                                               "m_Friction",
+                                               "m_CollisionMassScale",
+                                               "m_UseContinuousCollision",
+                                               "m_UseVirtualParticles",
+                                               "m_SolverFrequency",
+                                               "m_SleepThreshold",
+                                               "m_Coefficients",
+                                               "m_CapsuleColliders",
+                                               "m_SphereColliders"};
+    EXPECT_EQ(names, expected);
+
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    ASSERT_TRUE(WriteObjectToBuffer(cloth, bytes));
+    auto* copy = Produce<Cloth>();
+    ReadObjectFromBuffer(*copy, bytes);
+    EXPECT_EQ(copy->GetStretchingStiffness(), 0.25f);
+    EXPECT_EQ(copy->GetBendingStiffness(), 0.75f);
+    EXPECT_EQ(copy->GetSolverFrequency(), 90u);
+    ASSERT_EQ(copy->GetCoefficients().size(), 9u);
+    EXPECT_EQ(copy->GetCoefficients()[0].maxDistance, 0.0f);
+    EXPECT_EQ(copy->GetCoefficients()[5].maxDistance, Cloth::kUnconstrained);
+
+    // The seeds of fuzz/corpus/ClothFuzz: two bytes choose the cloth (0) or the mesh (1), then the object.
+    if (const char* folder = FuzzSeedFolder()) {
+        std::vector<uint8_t> seed = {0, 0};
+        seed.insert(seed.end(), bytes.begin(), bytes.end());
+        WriteFuzzSeed(folder, "cloth-fixed-row-sphere", seed);
+        dynamic_array<uint8_t> meshBytes(kMemTempAlloc);
+        ASSERT_TRUE(WriteObjectToBuffer(mesh, meshBytes));
+        seed = {0, 1};
+        seed.insert(seed.end(), meshBytes.begin(), meshBytes.end());
+        WriteFuzzSeed(folder, "mesh-sheet", seed);
+    }
 }
 
 } // namespace cloth_tests
