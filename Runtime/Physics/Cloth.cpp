@@ -615,6 +615,12 @@ void Cloth::WriteClothVertices(void* vertices, void* normals, void* tangents, in
 
 void Cloth::UpdateFromSkinning(void* vertices, void* normals, void*, int stride)
 {
+    // No arrays: the renderer takes its output back (it is going away).
+    if (!vertices) {
+        m_OutputVertices = m_OutputNormals = nullptr;
+        m_OutputStride = 0;
+        return;
+    }
     if (MeshChanged())
         Initialize();
     if (!m_KitCloth || !vertices || stride < int(sizeof(Vector3f)))

@@ -4,6 +4,7 @@
 #include "Runtime/Foundation/Jobs/JobScheduler.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/Utilities/PhysicsModuleInterface.h"
 #include "Runtime/Foundation/Utilities/StringUtility.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -110,6 +111,10 @@ void SkinnedMeshRenderer::PrepareForDeletion()
     m_MeshUserNode.Unlink();
     m_VisibleNode.Unlink();
     m_ClothNode.Unlink();
+    // A cloth still writing into the CPU array lets it go before the array does.
+    if (Component* cloth = GetCloth())
+        if (PhysicsModuleInterface* physics = GetPhysicsModuleInterface())
+            physics->WriteClothVertices(*cloth, nullptr, nullptr, nullptr, 0, false);
     if (GfxDevice* device = GetGfxDevice()) {
         FinishPendingFill();
         if (m_GpuSkinning)

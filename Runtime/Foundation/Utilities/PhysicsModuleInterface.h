@@ -51,7 +51,8 @@ public:
         bytes.clear_dealloc();
     }
     // 10: hands a cloth its renderer's skinned positions, normals (or null) and tangents (or null), stride bytes
-    // apart; with writeBackNow the cloth writes its simulation results into them at once.
+    // apart; with writeBackNow the cloth writes its simulation results into them at once. Null vertices take the
+    // renderer's arrays back from the cloth.
     virtual void WriteClothVertices(Component& /*cloth*/, void* /*vertices*/, void* /*normals*/, void* /*tangents*/,
                                     int /*stride*/, bool /*writeBackNow*/)
     {

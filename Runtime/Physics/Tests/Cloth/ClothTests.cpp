@@ -420,6 +420,24 @@ TEST_F(ClothTest, ClothRendererIsSkinnedInTheClothPassOnlyAndTakesTheClothsBound
     EXPECT_FALSE(m_Renderer->IsStoredBoundsDirty());
 }
 
+TEST_F(ClothTest, ARendererThatGoesTakesItsArrayBackFromTheCloth)
+{
+    SheetMesh sheet(4, 1.0f);
+    Mesh& mesh = MakeSheetMesh(sheet.points, sheet.indices);
+    Cloth& cloth = MakeCloth(mesh, Vector3f(0, 0, 0), FirstRowFixed(4));
+    for (int frame = 0; frame < 3; ++frame)
+        Frame(cloth);
+    const std::vector<Vector3f> falling(cloth.GetVertices().begin(), cloth.GetVertices().end());
+    Frame(cloth);
+    ASSERT_NE(std::vector<Vector3f>(cloth.GetVertices().begin(), cloth.GetVertices().end()), falling);
+    m_Renderer->PrepareForDeletion();
+    const std::vector<Vector3f> left(cloth.GetVertices().begin(), cloth.GetVertices().end());
+    for (int frame = 0; frame < 3; ++frame)
+        Frame(cloth);
+    EXPECT_EQ(std::vector<Vector3f>(cloth.GetVertices().begin(), cloth.GetVertices().end()), left)
+        << "the cloth writes nothing more into the array of a renderer that went";
+}
+
 // ---- in Bullet ----
 
 TEST_F(ClothTest, AFlagHangsItsLengthBelowItsFixedEdge)
