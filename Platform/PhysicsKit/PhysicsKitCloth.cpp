@@ -122,6 +122,8 @@ struct ClothImpl
     bool sleeping = false;
     bool inWorld = false;
     int slowSteps = 0;
+    // Set once the link constants were worked out for the body's stiffnesses.
+    bool linkConstantsMade = false;
 
     PxU32 Count() const { return static_cast<PxU32>(particles.size()); }
     void ReadParticles(std::vector<PxClothParticle>& current, std::vector<PxClothParticle>& last) const
@@ -136,7 +138,9 @@ struct ClothImpl
             last[i] = {FromBullet(node.m_q), node.m_im};
         }
     }
-    void WriteParticles(const PxClothParticle* current, const PxClothParticle* last)
+    // With keepUnchanged, a node whose particle comes back as it was read keeps its velocity: a lock that only
+    // reads must not stop the cloth.
+    void WriteParticles(const PxClothParticle* current, const PxClothParticle* last, bool keepUnchanged = false)
     {
         for (PxU32 i = 0; i < Count(); ++i) {
             particles[i] = current[i];
@@ -144,15 +148,23 @@ struct ClothImpl
         }
         if (!body)
             return;
+        bool massChanged = false;
         for (PxU32 i = 0; i < Count(); ++i) {
             btSoftBody::Node& node = body->m_nodes[static_cast<int>(i)];
+            if (keepUnchanged && node.m_x == ToBullet(particles[i].pos) && node.m_q == ToBullet(previous[i].pos) &&
+                node.m_im == particles[i].invWeight)
+                continue;
             node.m_x = ToBullet(particles[i].pos);
             node.m_q = ToBullet(previous[i].pos);
             node.m_v.setZero();
-            if (node.m_im != particles[i].invWeight)
+            if (node.m_im != particles[i].invWeight) {
                 body->setMass(static_cast<int>(i), particles[i].invWeight > 0 ? 1.0f / particles[i].invWeight : 0.0f);
+                massChanged = true;
+            }
         }
-        body->updateLinkConstants();
+        // The link constants follow the masses (and the stiffnesses, which ApplyConfig keeps).
+        if (massChanged)
+            body->updateLinkConstants();
     }
     void MakeBody(ClothWorld& world);
     void ApplyConfig(float dt);
@@ -449,6 +461,7 @@ void ClothImpl::MakeBody(ClothWorld& world)
         masses[i] = particles[i].invWeight > 0 ? 1.0f / particles[i].invWeight : 0.0f;
     }
     body = new btSoftBody(&world.world.getWorldInfo(), static_cast<int>(Count()), positions.data(), masses.data());
+    linkConstantsMade = false;
     body->setUserPointer(this);
     body->getCollisionShape()->setMargin(0.02f);
     body->setActivationState(DISABLE_DEACTIVATION);
@@ -475,9 +488,16 @@ void ClothImpl::MakeBody(ClothWorld& world)
 
 void ClothImpl::ApplyConfig(float dt)
 {
-    for (int type = PxClothFabricPhaseType::eVERTICAL; type < PxClothFabricPhaseType::eCOUNT; ++type)
-        phaseMaterials[type]->m_kLST = std::clamp(stretch[type].stiffness, kMinLinkStiffness, 1.0f);
-    body->updateLinkConstants();
+    bool stiffnessChanged = false;
+    for (int type = PxClothFabricPhaseType::eVERTICAL; type < PxClothFabricPhaseType::eCOUNT; ++type) {
+        const btScalar stiffness = std::clamp(stretch[type].stiffness, kMinLinkStiffness, 1.0f);
+        stiffnessChanged |= phaseMaterials[type]->m_kLST != stiffness;
+        phaseMaterials[type]->m_kLST = stiffness;
+    }
+    if (stiffnessChanged || !linkConstantsMade) {
+        body->updateLinkConstants();
+        linkConstantsMade = true;
+    }
     // The kit's damping cancels that part of the velocity in a tenth of a second; Bullet's applies per step.
     const float d = std::clamp(std::max(damping.x, std::max(damping.y, damping.z)), 0.0f, 1.0f);
     body->m_cfg.kDP = d >= 1.0f ? 1.0f : 1.0f - std::pow(1.0f - d, dt / 0.1f);
@@ -698,7 +718,7 @@ void PxClothParticleData::unlock()
     for (PxU32 i = 0; i < impl.Count(); ++i)
         if (!impl.lockBuffer[i].pos.isFinite() || !impl.lockPrevious[i].pos.isFinite())
             return Refuse(PxErrorCode::eINVALID_PARAMETER, "PxClothParticleData::unlock", "invalid particle");
-    impl.WriteParticles(impl.lockBuffer.data(), impl.lockPrevious.data());
+    impl.WriteParticles(impl.lockBuffer.data(), impl.lockPrevious.data(), true);
 }
 
 void PxCloth::setGlobalPose(const PxTransform& pose)

@@ -306,6 +306,22 @@ void MultiplySkinMatrices(Matrix4x4f* out, const Matrix4x4f* bones, const Matrix
     }
 }
 
+// A cloth renderer's job without bones: its positions are taken through the matrix's upper 3 x 3, without
+// translation.
+static void ScaleUnskinnedPositions(const SkinJob& job)
+{
+    if (!job.scaleUnskinned || !job.skinMatrices || job.boneCount > 0)
+        return;
+    const Matrix4x4f& m = *job.skinMatrices;
+    for (int32_t i = 0; i < job.vertexCount; ++i) {
+        uint8_t* vertex = job.destination + size_t(i) * size_t(job.destinationStride);
+        Vector3f p;
+        std::memcpy(&p, vertex, sizeof p);
+        p = m.MultiplyVector3(p);
+        std::memcpy(vertex, &p, sizeof p);
+    }
+}
+
 void RunSkinJob(SkinJob& job)
 {
     if (!job.boneJobTicket.IsEmpty())
@@ -317,6 +333,7 @@ void RunSkinJob(SkinJob& job)
     const bool bones = job.boneCount > 0;
     if (!blend && !bones) {
         std::memcpy(job.destination, job.source, bytes);
+        ScaleUnskinnedPositions(job);
         return;
     }
     if (!blend) {
@@ -329,10 +346,12 @@ void RunSkinJob(SkinJob& job)
         return;
     }
     ApplyBlendShapes(job, scratch);
-    if (bones)
+    if (bones) {
         SkinFrom(job, scratch);
-    else
+    } else {
         std::memcpy(job.destination, scratch, bytes);
+        ScaleUnskinnedPositions(job);
+    }
     ORBEL_FREE(kMemTempAlloc, scratch);
 }
 

@@ -45,6 +45,8 @@ struct SkinJob
     int32_t activeBlendShapeCount = 0;
     const BlendShapeData* blendShapes = nullptr;
     JobTicket boneJobTicket;
+    // A cloth's renderer without bones: the positions go through the upper 3 x 3 of the one reserved matrix.
+    bool scaleUnskinned = false;
     bool freeAfterRun = true;
     bool onGpu = false;
     GfxBuffer* gpuBoneInfluences = nullptr;

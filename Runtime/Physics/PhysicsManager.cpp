@@ -1,5 +1,8 @@
 #include "Runtime/Physics/PhysicsManager.h"
 
+#include "Runtime/Foundation/Utilities/ClothRendererCalls.h"
+#include "Runtime/Physics/Cloth.h"
+
 #include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/MeshCollider.h"
@@ -10,6 +13,7 @@
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Memory/MemoryLabels.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Utilities/ClothRendererCalls.h"
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
 #include "Runtime/Foundation/Utilities/LayerCollisionMatrix.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -906,19 +910,32 @@ void PhysicsManager::InterpolatePoses(double now, double lastFixedTime, float fi
 
 void PhysicsManager::UpdateCloth()
 {
-    if (!g_ClothScene)
-        return;
-    if (g_ClothScene->getNbActors(PxActorTypeSelectionFlag::eCLOTH) == 0) {
+    const ClothRendererCalls* calls = GetClothRendererCalls();
+    dynamic_array<Component*> renderers(kMemTempAlloc);
+    // Renderers whose cloth has no kit cloth are skinned here too: they draw their plain skinned mesh.
+    if (calls)
+        calls->runClothPass(renderers);
+    if (g_ClothScene && g_ClothScene->getNbActors(PxActorTypeSelectionFlag::eCLOTH) == 0) {
         g_ClothScene->release();
         g_ClothScene = nullptr;
-        return;
     }
-    const TimeManager* time = GetTimeManagerObject();
-    const float delta = time ? time->GetDeltaTime() : 0.0f;
-    if (delta > 0.0f)
-        SimulateAndFetch(*g_ClothScene, g_ClothCompletion, delta);
-    else
-        g_ClothScene->fetchResults(true, nullptr);
+    if (g_ClothScene) {
+        const TimeManager* time = GetTimeManagerObject();
+        const float delta = time ? time->GetDeltaTime() : 0.0f;
+        if (delta > 0.0f)
+            SimulateAndFetch(*g_ClothScene, g_ClothCompletion, delta);
+        else
+            g_ClothScene->fetchResults(true, nullptr);
+        const PxU32 count = g_ClothScene->getNbActors(PxActorTypeSelectionFlag::eCLOTH);
+        dynamic_array<PxCloth*> cloths(kMemTempAlloc);
+        cloths.resize_initialized(count, nullptr);
+        const PxU32 got = g_ClothScene->getCloths(cloths.data(), count);
+        for (PxU32 i = 0; i < got; ++i)
+            if (cloths[i] && cloths[i]->userData)
+                static_cast<Cloth*>(cloths[i]->userData)->WriteBack();
+    }
+    if (calls && !renderers.empty())
+        calls->finishClothSkinning(renderers);
 }
 
 // ---- vehicles ----

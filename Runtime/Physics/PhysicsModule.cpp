@@ -8,6 +8,7 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/CharacterJoint.h"
+#include "Runtime/Physics/Cloth.h"
 #include "Runtime/Physics/CollisionMeshCooking.h"
 #include "Runtime/Physics/ConfigurableJoint.h"
 #include "Runtime/Physics/ConstantForce.h"
@@ -67,6 +68,12 @@ public:
     {
         auto* collider = dynamic_cast<MeshCollider*>(&component);
         return collider ? collider->GetSharedMesh().GetInstanceID() : 0;
+    }
+    void WriteClothVertices(Component& component, void* vertices, void* normals, void* tangents, int stride,
+                            bool writeBackNow) override
+    {
+        if (auto* cloth = dynamic_cast<Cloth*>(&component))
+            cloth->WriteClothVertices(vertices, normals, tangents, stride, writeBackNow);
     }
     PhysicsMeshHandle CreateCollisionMesh(Mesh* mesh, bool convex, const Matrix4x4f& transform, int flags) override
     {
@@ -152,6 +159,7 @@ void RegisterPhysicsClassCallbacks()
                            nullptr, nullptr);
     RegisterClassCallbacks(BoxCollider::kClassID, &BoxCollider::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(ConstantForce::kClassID, &ConstantForce::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(Cloth::kClassID, &Cloth::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(PhysicMaterial::kClassID, &PhysicMaterial::RegisterClass, &PhysicMaterial::InitializeClass,
                            nullptr, nullptr);
     RegisterClassCallbacks(SphereCollider::kClassID, &SphereCollider::RegisterClass, nullptr, nullptr, nullptr);

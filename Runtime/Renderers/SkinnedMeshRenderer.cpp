@@ -4,6 +4,7 @@
 #include "Runtime/Foundation/Jobs/JobScheduler.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/Utilities/PhysicsModuleInterface.h"
 #include "Runtime/Foundation/Utilities/StringUtility.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -61,12 +62,24 @@ std::string PathBelow(const Transform& animatorTransform, const Transform& trans
 }
 } // namespace
 
-OwnedListNode<SkinnedMeshRenderer>& SkinnedMeshRenderer::GetVisibleSkinnedRenderers()
+// An empty list's head points at itself.
+static OwnedListNode<SkinnedMeshRenderer>& ListHead(OwnedListNode<SkinnedMeshRenderer>& head)
 {
-    static OwnedListNode<SkinnedMeshRenderer> head;
     if (!head.previous)
         head.previous = head.next = &head;
     return head;
+}
+
+OwnedListNode<SkinnedMeshRenderer>& SkinnedMeshRenderer::GetClothRenderers()
+{
+    static OwnedListNode<SkinnedMeshRenderer> head;
+    return ListHead(head);
+}
+
+OwnedListNode<SkinnedMeshRenderer>& SkinnedMeshRenderer::GetVisibleSkinnedRenderers()
+{
+    static OwnedListNode<SkinnedMeshRenderer> head;
+    return ListHead(head);
 }
 
 SkinnedMeshRenderer::SkinnedMeshRenderer(int label, ObjectCreationMode mode)
@@ -81,6 +94,7 @@ SkinnedMeshRenderer::~SkinnedMeshRenderer()
         WaitForJobTicket(m_BoneJobTicket);
     m_MeshUserNode.Unlink();
     m_VisibleNode.Unlink();
+    m_ClothNode.Unlink();
 }
 
 void SkinnedMeshRenderer::Reset()
@@ -96,6 +110,11 @@ void SkinnedMeshRenderer::PrepareForDeletion()
     UnbindAnimator();
     m_MeshUserNode.Unlink();
     m_VisibleNode.Unlink();
+    m_ClothNode.Unlink();
+    // A cloth still writing into the CPU array lets it go before the array does.
+    if (Component* cloth = GetCloth())
+        if (PhysicsModuleInterface* physics = GetPhysicsModuleInterface())
+            physics->WriteClothVertices(*cloth, nullptr, nullptr, nullptr, 0, false);
     if (GfxDevice* device = GetGfxDevice()) {
         FinishPendingFill();
         if (m_GpuSkinning)
@@ -190,6 +209,8 @@ void SkinnedMeshRenderer::UpdateCachedMesh()
         m_MeshUserNode.Unlink();
         if (mesh)
             mesh->AddObjectUser(m_MeshUserNode);
+        if (mesh && GetCloth())
+            UpdateClothSkin();
     }
     m_BlendShapeChannelCount = mesh ? int32_t(mesh->GetBlendShapeData().channels.size()) : 0;
     UnbindAnimator();
@@ -450,7 +471,8 @@ void SkinnedMeshRenderer::UpdateTransformInfo()
     const Quaternionf rotation = root->GetRotation();
     Matrix4x4f rootMatrix;
     int kind = root->CalculateLocalToWorldMatrix(rootMatrix);
-    const bool skinned = !m_CachedMesh || !m_CachedMesh->GetSharedData().skin.empty();
+    // A cloth's output is in root space whether or not the mesh has bones.
+    const bool skinned = !m_CachedMesh || !m_CachedMesh->GetSharedData().skin.empty() || m_ClothInstanceID != 0;
     if (!skinned && kind != 0) {
         m_WorldMatrix = rootMatrix;
         kind = ClassifyMatrixScale(rootMatrix, 1e-5f);
@@ -506,6 +528,7 @@ void SkinnedMeshRenderer::RegisterClass()
 void SkinnedMeshRenderer::InitializeClass()
 {
     InitializeSkinnedMeshBindings();
+    InstallClothRendererCalls(true);
     if (!GetMessageHandler())
         return;
     RegisterMessageCallback(kClassID, kOnBecameVisible, &OnBecameVisibleMessage, 0);
@@ -516,6 +539,7 @@ void SkinnedMeshRenderer::InitializeClass()
 
 void SkinnedMeshRenderer::CleanupClass()
 {
+    InstallClothRendererCalls(false);
     CleanupSkinnedMeshBindings();
 }
 

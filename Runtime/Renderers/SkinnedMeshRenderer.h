@@ -154,10 +154,26 @@ public:
     GfxBuffer* GetOutputBuffer() const { return m_OutputBuffer; }
     bool IsVisibleForSkinning() const { return m_Visible; }
     bool NeedsSkin() const { return m_NeedsSkin; }
-    // The per-frame pass over the visible skinned renderers (the cloth pass is not built).
-    static void UpdateAllSkinnedMeshes();
+    // The per-frame pass over the visible skinned renderers: those without a cloth in the frame's pass, those with
+    // one in the cloth pass, which skins into their CPU arrays and hands each result to its cloth. The renderers
+    // prepared are appended to out when it is given.
+    static void UpdateAllSkinnedMeshes(bool clothPass = false, dynamic_array<SkinnedMeshRenderer*>* out = nullptr);
+    // Cloth: the renderer's cloth (null when none drives it), the CPU array the cloth pass skins into, an at-once
+    // skinning for a cloth whose mesh changed, and the copy of the CPU arrays into the output buffers after the
+    // cloth simulation (the renderers' bounds become their cloths').
+    Component* GetCloth() const;
+    void SetCloth(Component* cloth);
+    void SetClothBounds(const AABB& worldBounds);
+    const dynamic_array<uint8_t>& GetClothVertices() const { return m_ClothVertices; }
+    void UpdateClothSkin();
+    static void FinishClothSkinning(const dynamic_array<SkinnedMeshRenderer*>& renderers);
+    // Installs (or withdraws) the table through which cloths reach their renderers.
+    static void InstallClothRendererCalls(bool install);
     // The renderers that may need skinning this frame: visible, enabled and active.
     static OwnedListNode<SkinnedMeshRenderer>& GetVisibleSkinnedRenderers();
+    // The renderers that carry a cloth. Those of them that update when offscreen join the cloth pass while
+    // invisible too: their cloth goes on simulating and its bounds stay current.
+    static OwnedListNode<SkinnedMeshRenderer>& GetClothRenderers();
 
     // Writes the skinned mesh, as the renderer's own transform sees it, into target; nothing without a mesh.
     void BakeMesh(Mesh& target);
@@ -174,6 +190,7 @@ public:
 
 private:
     void UpdateVisibleSkinList();
+    static void RunClothJobs(const dynamic_array<SkinnedMeshRenderer*>& renderers, const dynamic_array<SkinJob*>& jobs);
     void FinishPendingFill();
     bool UsesAnimator() const;
     bool EnsureSkinCurrentForDrawing();
@@ -202,8 +219,15 @@ private:
     uint32_t m_SkinnedChannelMask = 0;
     bool m_NeedsSkin = false;
     GpuSkinningInfo* m_GpuSkinning = nullptr;
+    // By instance ID: a destroyed cloth then reads as none.
+    int m_ClothInstanceID = 0;
+    AABB m_ClothBounds;
+    bool m_HasClothBounds = false;
+    dynamic_array<uint8_t> m_ClothVertices;
     OwnedListNode<Object> m_MeshUserNode{nullptr, nullptr, this};
     OwnedListNode<SkinnedMeshRenderer> m_VisibleNode{nullptr, nullptr, this};
+    // In the list of renderers that carry a cloth while they do.
+    OwnedListNode<SkinnedMeshRenderer> m_ClothNode{nullptr, nullptr, this};
 };
 
 // A reference to a skinned renderer is stored under this type name whether or not the program registers the class.

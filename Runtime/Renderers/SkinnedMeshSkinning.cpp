@@ -2,6 +2,7 @@
 #include "Runtime/Foundation/Jobs/JobScheduler.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/Utilities/PhysicsModuleInterface.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -63,7 +64,7 @@ struct PassScratch
 bool SkinnedMeshRenderer::GpuSkinningPossible() const
 {
     const PlayerSettings* settings = GetPlayerSettings();
-    return m_GpuSkinning && settings && settings->gpuSkinning && GetGpuCaps().hasGPUSkinning;
+    return !GetCloth() && m_GpuSkinning && settings && settings->gpuSkinning && GetGpuCaps().hasGPUSkinning;
 }
 
 // The first stream as the kernels read it: position at 0, then float normals and tangents, at most 40 bytes;
@@ -179,6 +180,12 @@ SkinJob* SkinnedMeshRenderer::PrepareSkin(uint32_t flags)
             ReleaseSkinJob(job);
             return nullptr;
         }
+    } else if (GetCloth()) {
+        // The cloth's particles are the mesh scaled into root space: the reserved slot carries that scale.
+        job->scaleUnskinned = true;
+        job->skinMatrices[0].SetIdentity();
+        if (Transform* root = GetRootBone())
+            root->GetWorldScaleMatrix(job->skinMatrices[0]);
     } else {
         job->skinMatrices = nullptr;
     }
@@ -186,6 +193,10 @@ SkinJob* SkinnedMeshRenderer::PrepareSkin(uint32_t flags)
         for (int i = 0; i < blends; ++i)
             job->blendShapeWeights[i] = m_BlendShapeWeights[size_t(i)];
         job->blendShapes = &mesh->GetBlendShapeData();
+    }
+    if (flags & kSkinIntoCpuArray) {
+        m_ClothVertices.resize_uninitialized(size_t(job->sourceStride) * size_t(job->vertexCount));
+        job->destination = m_ClothVertices.data();
     }
     if (!(flags & kSkinLeaveOutputBuffer)) {
         GfxDevice* device = GetGfxDevice();
@@ -257,7 +268,7 @@ bool SkinnedMeshRenderer::SkinForRendering()
     return true;
 }
 
-void SkinnedMeshRenderer::UpdateAllSkinnedMeshes()
+void SkinnedMeshRenderer::UpdateAllSkinnedMeshes(bool clothPass, dynamic_array<SkinnedMeshRenderer*>* out)
 {
     GfxDevice* device = GetGfxDevice();
     if (!device)
@@ -266,18 +277,39 @@ void SkinnedMeshRenderer::UpdateAllSkinnedMeshes()
     dynamic_array<SkinnedMeshRenderer*> renderers(kMemTempAlloc);
     dynamic_array<SkinJob*> jobs(kMemTempAlloc);
     const SkinJob* lastGpu = nullptr;
-    for (OwnedListNode<SkinnedMeshRenderer>* node = head.next; node != &head; node = node->next) {
-        SkinnedMeshRenderer& renderer = *node->owner;
-        SkinJob* job = renderer.PrepareSkin(kSkinMayUseGpu);
+    // The cloth pass also takes the invisible cloth renderers that update when offscreen, after the visible ones.
+    dynamic_array<SkinnedMeshRenderer*> candidates(kMemTempAlloc);
+    for (OwnedListNode<SkinnedMeshRenderer>* node = head.next; node != &head; node = node->next)
+        candidates.push_back(node->owner);
+    OwnedListNode<SkinnedMeshRenderer>& cloths = GetClothRenderers();
+    for (OwnedListNode<SkinnedMeshRenderer>* node = cloths.next; clothPass && node != &cloths; node = node->next) {
+        SkinnedMeshRenderer* renderer = node->owner;
+        const GameObject* gameObject = renderer->GetGameObjectPtr();
+        if (!renderer->m_VisibleNode.IsLinked() && renderer->m_UpdateWhenOffscreen && renderer->GetEnabled() &&
+            gameObject && gameObject->IsActive())
+            candidates.push_back(renderer);
+    }
+    for (SkinnedMeshRenderer* candidate : candidates) {
+        SkinnedMeshRenderer& renderer = *candidate;
+        const bool hasCloth = renderer.GetCloth() != nullptr;
+        if (hasCloth != clothPass)
+            continue;
+        SkinJob* job = renderer.PrepareSkin(clothPass ? uint32_t(kSkinIntoCpuArray) : uint32_t(kSkinMayUseGpu));
         if (!job)
             continue;
         if (job->onGpu) {
             job->gpuBoneInfluences = renderer.m_CachedMesh->GetSkinBuffer(job->bonesPerVertex);
             lastGpu = job;
         }
-        job->freeAfterRun = true;
+        job->freeAfterRun = !hasCloth;
         renderers.push_back(&renderer);
         jobs.push_back(job);
+    }
+    if (out)
+        out->insert(out->end(), renderers.begin(), renderers.end());
+    if (clothPass) {
+        RunClothJobs(renderers, jobs);
+        return;
     }
     if (jobs.empty())
         return;
@@ -292,6 +324,25 @@ void SkinnedMeshRenderer::UpdateAllSkinnedMeshes()
     for (SkinnedMeshRenderer* renderer : renderers)
         if (renderer->m_PendingFill != 0 && renderer->m_CachedMesh)
             renderer->m_CachedMesh->SetSkinningFence(device->GetBufferFillJobFence(renderer->m_PendingFill));
+}
+
+// Skins each cloth renderer into its CPU array and hands the result to its cloth, which keeps the array as the
+// output of its write-back.
+void SkinnedMeshRenderer::RunClothJobs(const dynamic_array<SkinnedMeshRenderer*>& renderers,
+                                       const dynamic_array<SkinJob*>& jobs)
+{
+    PhysicsModuleInterface* physics = GetPhysicsModuleInterface();
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        SkinJob& job = *jobs[i];
+        RunSkinJob(job);
+        Component* cloth = renderers[i]->GetCloth();
+        uint8_t* destination = job.destination;
+        if (physics && cloth && destination)
+            physics->WriteClothVertices(*cloth, destination, job.hasNormals ? destination + job.normalOffset : nullptr,
+                                        job.hasTangents ? destination + job.tangentOffset : nullptr,
+                                        job.destinationStride, false);
+        ReleaseSkinJob(&job);
+    }
 }
 
 bool SkinnedMeshRenderer::EnsureSkinCurrentForDrawing()

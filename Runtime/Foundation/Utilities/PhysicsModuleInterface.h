@@ -50,8 +50,13 @@ public:
     {
         bytes.clear_dealloc();
     }
-    // 10: the cloth's exchange with its skinned mesh; idle until the cloth exists.
-    virtual void WriteClothVertices(Component& /*cloth*/, void*, void*, void*, void*, bool) {}
+    // 10: hands a cloth its renderer's skinned positions, normals (or null) and tangents (or null), stride bytes
+    // apart; with writeBackNow the cloth writes its simulation results into them at once. Null vertices take the
+    // renderer's arrays back from the cloth.
+    virtual void WriteClothVertices(Component& /*cloth*/, void* /*vertices*/, void* /*normals*/, void* /*tangents*/,
+                                    int /*stride*/, bool /*writeBackNow*/)
+    {
+    }
     // 11, 13, 14: releases a kit object that another module holds.
     virtual void ReleasePhysicsObject(PhysicsMeshHandle handle) = 0;
     // 12: a new height field of the physics kit, released through its own release; null when the kit refuses it.

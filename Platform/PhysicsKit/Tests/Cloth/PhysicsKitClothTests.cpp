@@ -220,6 +220,20 @@ TEST_F(ClothTest, ParticleLockTeleportsAndRefusesASecondLock)
     EXPECT_EQ(m_Errors.reports.size(), 1u);
 }
 
+TEST_F(ClothTest, AReadOnlyLockBetweenStepsKeepsTheFallingSpeed)
+{
+    PxCloth* read = AddCloth(Sheet(3, 1.0f, false));
+    PxCloth* untouched = AddCloth(Sheet(3, 1.0f, false), PxTransform(PxVec3(5, 0, 0)));
+    for (int step = 0; step < 30; ++step) {
+        ASSERT_TRUE(StepScene(0.02f));
+        // Each lock reads and hands back the same particles (Particles locks and unlocks).
+        Particles(*read);
+    }
+    const float fallen = Particles(*read)[4].pos.y;
+    EXPECT_LT(fallen, -0.5f) << "about g t^2 / 2 = 1.8 without damping's share";
+    EXPECT_NEAR(fallen, Particles(*untouched)[4].pos.y, 1e-4f);
+}
+
 TEST_F(ClothTest, SleepingOrWeightlessClothStaysWhereItIs)
 {
     PxCloth* sleeper = AddCloth(Sheet(2, 1.0f, false));

@@ -130,6 +130,10 @@ constexpr Vec3 kPebble = {-1.6, 0.3, -2};
 constexpr Vec3 kOnTheBanner = {-4.0, 1.5, -0.6};
 constexpr Vec3 kBesideTheBanner = {-4.8, 1.5, -0.6};
 
+// The flag on the lamp post: a stone cloth sheet of 1 x 1 whose pole-side edge is fixed along x 1..2 at y 3.2,
+// z 1; by the frame it hangs straight down, facing the camera, so its middle is at y 2.7.
+constexpr Vec3 kOnTheFlag = {1.5, 2.7, 1};
+
 // The sample's marker: a 0.3 cube centred at (2.5, 0.15, -6), drawn by the main camera's command buffer.
 constexpr Vec3 kMarkerTop = {2.5, 0.3, -6};
 // The colour the marker's script gives its own copy of the stone.
@@ -202,6 +206,7 @@ constexpr Box kCrateBounds = {{0, 0.5, 0}, {0.5, 0.5, 0.5}};
 constexpr Box kBlock3Bounds = {{0, 0.5, -3}, {0.5, 0.5, 0.5}};
 // Taken as a thin box.
 constexpr Box kBannerBounds = {{-4, 1, -0.6}, {0.5, 1, 0.01}};
+constexpr Box kFlagBounds = {{1.5, 2.7, 1}, {0.5, 0.5, 0.01}};
 
 // Whether the point's pixel lies in the lantern's rectangle on screen, the bounds of its range's box (all in front
 // of the camera): its additive pass draws only there.
@@ -321,6 +326,8 @@ struct KeyPixel
     const char* name;
     int column, row;
     Rgb expected;
+    // Wider than the common tolerance only where the scene's numbers leave the surface's normal open.
+    int tolerance = 0;
 };
 
 // The tent at (6, 0, 6): a pyramid of four sides round its apex (0, 1, 0) over the corners (-1, 0, -1), (1, 0, -1),
@@ -394,6 +401,7 @@ inline std::vector<KeyPixel> KeyPixels(const View& view, Path path)
         Box object;
         bool inSunShadow;
         bool leftOver = false;
+        int tolerance = 0;
     };
     // Block 3 stands on the lawn at (0, 0.5, -3), a unit cube; the lawn is the plane y = 0.
     const Face faces[] = {
@@ -406,6 +414,9 @@ inline std::vector<KeyPixel> KeyPixels(const View& view, Path path)
         // The crate, a stone cube, rests on the lawn at (0, 0.5, 0) after its fall.
         {"crate top", {0, 1, 0}, {0, 1, 0}, kStone, kCrateBounds, false},
         {"banner", kOnTheBanner, {0, 0, -1}, kStone, kBannerBounds, false},
+        // The lamp and the lantern lie in the flag's plane, so the little it still sways by the frame lights it
+        // a few steps more than a plane would be: the lawn behind it differs by far more.
+        {"flag", kOnTheFlag, {0, 0, -1}, kStone, kFlagBounds, false, false, 16},
         // The marker, a 0.3 red cube on bare lawn that the camera's command buffer draws after the opaque
         // geometry with the stone's base pass alone, in the light values the forward run left.
         {"marker top", kMarkerTop, {0, 1, 0}, kMarkerPaint, {}, false, true},
@@ -416,7 +427,7 @@ inline std::vector<KeyPixel> KeyPixels(const View& view, Path path)
         // whatever camera drew lit objects forward last left.
         if (face.leftOver && path != Path::kForward)
             continue;
-        KeyPixel pixel{face.name, 0, 0, {}};
+        KeyPixel pixel{face.name, 0, 0, {}, face.tolerance};
         view.Project(face.point, pixel.column, pixel.row);
         const Vec3 seen = view.Unproject(pixel.column, pixel.row, face.normal, face.point);
         // The scene's own geometry says which points the block shades.
@@ -492,7 +503,7 @@ inline void ExpectKeyPixels(const Picture& picture, const char* what, Path path)
             << key.name;
         const uint8_t* pixel = picture.At(key.column, key.row);
         for (int c = 0; c < 3; ++c)
-            EXPECT_NEAR(pixel[c], std::lround(key.expected[c] * 255.0f), kKeyTolerance)
+            EXPECT_NEAR(pixel[c], std::lround(key.expected[c] * 255.0f), key.tolerance ? key.tolerance : kKeyTolerance)
                 << what << ": " << key.name << " at (" << key.column << ", " << key.row << ") is " << Describe(pixel);
     }
 }
