@@ -203,6 +203,14 @@ TEST_F(AvatarBuilderTest, HumanDescriptionProblemsAreReportedFirstOneOnly)
          },
          "Transform 'Chest' parent 'Extra' must be included in the HumanDescription Skeleton"},
         {"an unlisted transform between bones is fine when listed", {false, true, true}, nullptr, ""},
+        {"a reference scale of 0, which evaluation would divide by",
+         {},
+         [](HumanDescription& d, AvatarBuilderTest&) {
+             for (SkeletonBone& bone : d.skeletonBones)
+                 if (bone.name == "Spine")
+                     bone.scale = Vector3f(1.0f, 0.0f, 1.0f);
+         },
+         "the built avatar cannot be used (m_Human.m_SkeletonPose)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
