@@ -122,6 +122,7 @@ struct BuildState
     uint32_t* nameIDs = nullptr;
     human::Human* human = nullptr;
     Skeleton* rootMotionSkeleton = nullptr;
+    SkeletonPose* rootMotionPose = nullptr;
     int32_t rootMotionIndex = -1;
     xform rootMotionX;
 };
@@ -526,8 +527,13 @@ EngineString BuildAvatar(Avatar& avatar, GameObject& root, const HumanDescriptio
             state.rootMotionIndex = node;
             state.rootMotionX = state.globalPose->m_X[size_t(node)];
             state.rootMotionSkeleton = BuildRootMotionSkeleton(*state.skeleton, node, state.allocator);
-            if (!state.rootMotionSkeleton)
+            // The stored form holds a pose per root-motion node, so an avatar written and read back keeps it.
+            state.rootMotionPose = state.rootMotionSkeleton
+                                       ? animation::NewSkeletonPose(*state.rootMotionSkeleton, state.allocator)
+                                       : nullptr;
+            if (!state.rootMotionPose)
                 return fail("out of memory");
+            human::CopyPoseByID(*state.skeleton, *state.pose, *state.rootMotionSkeleton, *state.rootMotionPose);
         }
     }
     animation::AvatarConstant* constant = animation::CreateAvatarConstant(
@@ -535,6 +541,7 @@ EngineString BuildAvatar(Avatar& avatar, GameObject& root, const HumanDescriptio
         state.rootMotionX, state.allocator);
     if (!constant)
         return fail("out of memory");
+    constant->m_RootMotionSkeletonPose.Set(state.rootMotionPose);
     constant->m_SkeletonNameIDCount = state.skeleton->m_Count;
     constant->m_SkeletonNameIDArray.Set(state.nameIDs);
     // Script data may hold what evaluation divides by (a reference scale of 0): such an avatar is refused as a

@@ -300,6 +300,11 @@ TEST_F(AvatarBuilderTest, RootMotionNodeGetsAChainFromTheRoot)
         EXPECT_EQ(chain.m_ID[node], constant.m_AvatarSkeleton->m_ID[node]);
     }
     ExpectNear4(constant.m_RootMotionBoneX.t, math::float4(1.0f, 2.0f, 3.0f, 0.0f), 0.0f);
+    // The chain keeps a pose of its own, as stored avatars need; what the avatar holds passes the load check.
+    ASSERT_FALSE(constant.m_RootMotionSkeletonPose.IsNull());
+    EXPECT_EQ(constant.m_RootMotionSkeletonPose->m_Count, 3u);
+    ExpectNear4(constant.m_RootMotionSkeletonPose->m_X[1].t, math::float4(1.0f, 2.0f, 3.0f, 0.0f), 0.0f);
+    EXPECT_TRUE(animation::ValidateAvatarConstant(constant));
     EXPECT_TRUE(avatar.HasRootMotion());
 
     description.rootMotionTransformName = "Nowhere";
@@ -329,6 +334,7 @@ TEST_F(AvatarBuilderTest, HumanoidFromTheTPoseMatchesTheHandBuiltHuman)
                                          kAvatarBuildFilterBySkeleton),
               "");
     ASSERT_TRUE(avatar.IsHuman());
+    EXPECT_TRUE(animation::ValidateAvatarConstant(*avatar.GetConstant()));
     const human::Human& built = *avatar.GetConstant()->m_Human;
     EXPECT_FALSE(built.m_HasLeftHand);
     for (int32_t phalange = 0; phalange < human::kHandPhalangeCount; ++phalange)
