@@ -6,6 +6,7 @@
 #include "Runtime/Animation/Evaluation/Human/HumanTrait.h"
 #include "Runtime/Animation/Evaluation/Human/MuscleSpace.h"
 #include "Runtime/Animation/Evaluation/Math/AnimationMath.h"
+#include "Runtime/Animation/Evaluation/Tests/Support/BlobMemoryRefused.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/Float4Checks.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/TPoseHuman.h"
 #include "Runtime/Foundation/Hash/CRC32.h"
@@ -313,6 +314,33 @@ TEST_F(AvatarBuilderTest, RootMotionNodeGetsAChainFromTheRoot)
                                          kAvatarBuildNoOptions),
               "AvatarBuilder 'Gate': Cannot find root motion transform 'Nowhere'");
     EXPECT_FALSE(other.IsValid());
+}
+
+// Without blob memory the build stops with the region's report and the avatar keeps what it had.
+TEST_F(AvatarBuilderTest, RefusedMemoryLeavesTheAvatarAsItWas)
+{
+    SKIP_WHERE_ADDRESS_SPACE_CANNOT_BE_LIMITED();
+    Transform& gate = Node("Gate", nullptr);
+    Node("Bar", &gate);
+    Avatar& avatar = NewAvatar();
+    ASSERT_EQ(AvatarBuilder::BuildAvatar(avatar, gate.GetGameObject(), HumanDescription(), AvatarBuildKind::kGeneric,
+                                         kAvatarBuildNoOptions),
+              "");
+    const uint32_t size = avatar.GetAvatarSize();
+    const int status = blobmemory::RunWithBlobMemoryRefused([&] {
+        ReportCapture capture;
+        HumanDescription description;
+        description.rootMotionTransformName = "Bar";
+        EXPECT_EQ(std::string(AvatarBuilder::BuildAvatar(avatar, gate.GetGameObject(), description,
+                                                         AvatarBuildKind::kGeneric, kAvatarBuildNoOptions)
+                                  .c_str()),
+                  "AvatarBuilder 'Gate': out of memory");
+        EXPECT_TRUE(capture.Contains("Could not allocate memory for animation data: out of memory"));
+        EXPECT_TRUE(avatar.IsValid());
+        EXPECT_EQ(avatar.GetAvatarSize(), size);
+        EXPECT_EQ(avatar.GetConstant()->m_RootMotionBoneIndex, -1);
+    });
+    EXPECT_EQ(0, status);
 }
 
 // The built human's axes are those the T-pose fixture sets up by hand from the same pose.
