@@ -436,28 +436,6 @@ namespace OrbelEngine
         public extern AnimatorRecorderMode recorderMode { [MethodImpl(MethodImplOptions.InternalCall)] get; }
     }
 
-    // The engine side of these comes with the avatar and the clip events; the animation class cache needs them.
-    public class Avatar : Object
-    {
-        protected Avatar() {}
-    }
-
-    public struct HumanBone
-    {
-        string m_BoneName;
-        string m_HumanName;
-        public string boneName { get { return m_BoneName; } set { m_BoneName = value; } }
-        public string humanName { get { return m_HumanName; } set { m_HumanName = value; } }
-    }
-
-    public struct SkeletonBone
-    {
-        public string name;
-        public Vector3 position;
-        public Quaternion rotation;
-        public Vector3 scale;
-    }
-
     // A script method a clip calls when playback passes its time. The engine fills the fields of the events it
     // fires and reads them back by name; the parameter the method gets is picked by the method's parameter type.
     public sealed class AnimationEvent

@@ -11,6 +11,7 @@
 #include "Runtime/Animation/Evaluation/Avatar/AvatarConstant.h"
 #include "Runtime/Animation/Evaluation/Skeleton/Skeleton.h"
 #include "Runtime/Animation/Scripting/AnimatorScriptBindings.h"
+#include "Runtime/Animation/Scripting/AvatarScriptBindings.h"
 #include "Runtime/Animation/Scripting/ClipScriptBindings.h"
 #include "Runtime/Animation/Scripting/ControllerScriptBindings.h"
 #include "Runtime/Animation/Scripting/LegacyAnimationScriptBindings.h"
@@ -255,6 +256,9 @@ void RegisterAnimationInternalCalls()
     // Group 4: the clip's calls, then the legacy Animation and AnimationState calls.
     RegisterClipScriptBindings();
     RegisterLegacyAnimationScriptBindings();
+    // Group 5: the avatar builder; group 6: the avatar's queries and the human traits.
+    RegisterAvatarBuilderScriptBindings();
+    RegisterAvatarScriptBindings();
 }
 
 void InitializeAnimationModule()

@@ -39,6 +39,7 @@ namespace Sample
             for (int i = 0; i < clips.Length; i++)
                 names[i] = clips[i] != null ? clips[i].name : "(missing)";
             Debug.Log("Gate controller plays " + string.Join(", ", names), this);
+            BuildAvatars();
 
             animator = GetComponent<Animator>();
             bar = transform.Find("Bar");
@@ -74,6 +75,19 @@ namespace Sample
                                                         ? playing[0].clip.name : "nothing"), this);
             }
             lastState = state;
+        }
+
+        // An avatar of the gate with the bar as its root-motion node, the human model's figures, and a humanoid
+        // avatar from an empty description, which the builder refuses in the log.
+        void BuildAvatars()
+        {
+            Avatar built = AvatarBuilder.BuildGenericAvatar(gameObject, "Bar");
+            Debug.Log("Gate built an avatar: valid " + built.isValid + ", human " + built.isHuman, this);
+            string[] bones = HumanTrait.BoneName;
+            Debug.Log("HumanTrait " + HumanTrait.MuscleCount + " muscles, " + HumanTrait.BoneCount + " bones, " +
+                      HumanTrait.RequiredBoneCount + " required; parent of " + bones[24] + " is " +
+                      bones[HumanTrait.GetParentBone(24)], this);
+            AvatarBuilder.BuildHumanAvatar(gameObject, new HumanDescription());
         }
 
         // The lifting clip's event, half-way up.

@@ -2,6 +2,8 @@
 
 #include "Runtime/Animation/Assets/HashStringTable.h"
 #include "Runtime/Animation/Evaluation/Blob/BlobBlockAllocator.h"
+#include "Runtime/Foundation/Math/Quaternionf.h"
+#include "Runtime/Foundation/Math/Vector3f.h"
 #include "Runtime/Foundation/Utilities/StringUtility.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/UserList.h"
@@ -59,6 +61,22 @@ public:
     int32_t GetHumanBoneSkeletonIndex(int32_t boneID) const;
     // Whether body bone boneID (0-23) of the human has a collider.
     bool HasCollider(int32_t boneID) const;
+
+    // Retargeting queries of human bone boneID (0-53) on its axes record; a bone without node or axes gives 0,
+    // the identity rotation or (1, 1, 1). Rotations come back normalized.
+    float GetAxisLength(int32_t boneID) const;
+    Quaternionf GetPreRotation(int32_t boneID) const;
+    Quaternionf GetPostRotation(int32_t boneID) const;
+    Vector3f GetLimitSign(int32_t boneID) const;
+    // The twist-then-swing rotation of muscle values uvw in the bone's axes frame.
+    Quaternionf GetZYRoll(int32_t boneID, const Vector3f& uvw) const;
+    // Rotation q under parent rotation parentQ with its twist taken out, then the post-rotation applied.
+    Quaternionf GetZYPostQ(int32_t boneID, const Quaternionf& parentQ, const Quaternionf& q) const;
+    // Edits the blob in place and tells nobody: the range, in degrees, of the one degree of freedom of the muscle;
+    // parameter index 0-6 (arm twist, forearm twist, upper leg twist, leg twist, arm stretch, leg stretch, feet
+    // spacing). Anything out of range, a generic avatar or an empty one change nothing.
+    void SetMuscleMinMax(int32_t muscleID, float minDegrees, float maxDegrees);
+    void SetParameter(int32_t index, float value);
 
     // Blobs stored without the human skeleton index get it back: one entry per human node, the avatar node of the
     // same ID (-1 none). Nothing happens when the count already fits or there is no human.

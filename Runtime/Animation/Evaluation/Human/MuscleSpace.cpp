@@ -179,6 +179,22 @@ float4 RotationFromMuscles(const float4& m, const Axes& axes)
     return math::normalize(math::QuatProduct(math::QuatProduct(axes.m_PreQ, r), math::QuatConjugate(axes.m_PostQ)));
 }
 
+float4 ProjectOnLimits(const float4& angles, const Limit& limit)
+{
+    return ScaleByLimits(angles, limit);
+}
+
+float4 UnprojectFromLimits(const float4& muscles, const Limit& limit)
+{
+    return UnscaleByLimits(muscles, limit);
+}
+
+float4 ZYRollFromMuscles(const float4& m, const Axes& axes)
+{
+    const float4 t = math::xorsign(math::TanHalfAngle(UnscaleByLimits(m, axes.m_Limit)), axes.m_Sgn);
+    return math::normalize(WithW(TwistSwingMix(t, kSwingAfterTwist), 1.0f));
+}
+
 float4 NodeMuscles(const Skeleton& skeleton, const SkeletonPose& pose, int32_t node)
 {
     if (!PoseHoldsNode(skeleton, pose, node))

@@ -23,6 +23,14 @@ math::float4 MusclesFromRotation(const math::float4& q, const animation::Axes& a
 // multiplied back by the limits, without signs.
 math::float4 RotationFromMuscles(const math::float4& m, const animation::Axes& axes);
 
+// A limit's projection of angles (radians) onto muscle values and back, per lane: the limit on the value's side
+// divides (or multiplies) when it lies on that side, a limit on the other side leaves the value, a limit of 0 gives 0.
+math::float4 ProjectOnLimits(const math::float4& angles, const animation::Limit& limit);
+math::float4 UnprojectFromLimits(const math::float4& muscles, const animation::Limit& limit);
+// The twist-then-swing rotation of a muscle triple in the axes' own frame, whatever their type: the sign-flipped
+// half tangents of the unprojected values composed as a type-1 rotation, no pre- or post-rotation.
+math::float4 ZYRollFromMuscles(const math::float4& m, const animation::Axes& axes);
+
 // The muscle triple of a node's local rotation in pose: through its axes, or for a node without axes the plain
 // half-angle tangents (q.x, q.y, q.z) / q.w with no limits or signs (w = 0 divides by 0.000001). A node outside the
 // skeleton or the pose gives zeros.

@@ -429,6 +429,9 @@ static void ExpectTheGateRaised(const RunResult& result)
     size_t previous = 0;
     for (const char* line :
          {"Gate clip GateRaise lasts 1.00 s at 60 fps\n", "Gate controller plays GateDown, GateRaise\n",
+          "Gate built an avatar: valid True, human False\n",
+          "HumanTrait 92 muscles, 54 bones, 15 required; parent of Left Thumb Proximal is LeftHand\n",
+          "AvatarBuilder 'Gate': Required human bone 'Hips' not found\n",
           "Gate animator enabled True, initialized True, watched by Main Camera\n", "Gate state Up plays GateLift\n",
           "Gate bar at height ", "Gate event BarHalfway at 0.50, float 1.00\n", "Gate bar reached 2.00\n",
           "Gate recorder from 0.00 to ", "Banner reaches 2.00\n"}) {
