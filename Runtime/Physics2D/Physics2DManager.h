@@ -33,20 +33,19 @@ public:
                  RaycastHit2D* results, int n, bool startInside = false);
     int LinecastAll(const Vector2f& start, const Vector2f& end, uint32_t layerMask, float minDepth, float maxDepth,
                     dynamic_array<RaycastHit2D>& results, bool startInside = false);
-    int Raycast(const Vector2f& origin, const Vector2f& direction, float distance, uint32_t layerMask,
-                float minDepth, float maxDepth, RaycastHit2D* results, int n, bool startInside = false);
+    int Raycast(const Vector2f& origin, const Vector2f& direction, float distance, uint32_t layerMask, float minDepth,
+                float maxDepth, RaycastHit2D* results, int n, bool startInside = false);
     int RaycastAll(const Vector2f& origin, const Vector2f& direction, float distance, uint32_t layerMask,
                    float minDepth, float maxDepth, dynamic_array<RaycastHit2D>& results, bool startInside = false);
-    int CircleCast(const Vector2f& origin, float radius, const Vector2f& direction, float distance,
-                   uint32_t layerMask, float minDepth, float maxDepth, RaycastHit2D* results, int n);
+    int CircleCast(const Vector2f& origin, float radius, const Vector2f& direction, float distance, uint32_t layerMask,
+                   float minDepth, float maxDepth, RaycastHit2D* results, int n);
     int CircleCastAll(const Vector2f& origin, float radius, const Vector2f& direction, float distance,
                       uint32_t layerMask, float minDepth, float maxDepth, dynamic_array<RaycastHit2D>& results);
     // The angle in degrees.
     int BoxCast(const Vector2f& origin, const Vector2f& size, float angle, const Vector2f& direction, float distance,
                 uint32_t layerMask, float minDepth, float maxDepth, RaycastHit2D* results, int n);
-    int BoxCastAll(const Vector2f& origin, const Vector2f& size, float angle, const Vector2f& direction,
-                   float distance, uint32_t layerMask, float minDepth, float maxDepth,
-                   dynamic_array<RaycastHit2D>& results);
+    int BoxCastAll(const Vector2f& origin, const Vector2f& size, float angle, const Vector2f& direction, float distance,
+                   uint32_t layerMask, float minDepth, float maxDepth, dynamic_array<RaycastHit2D>& results);
     // A 3D ray against the colliders' planes z = their transform z; a hit's distance is the distance along the
     // normalised ray to that plane.
     int GetRayIntersectionAll(const Ray& ray, float distance, uint32_t layerMask, dynamic_array<RaycastHit2D>& results);

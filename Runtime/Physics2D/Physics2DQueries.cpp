@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <functional>
 
 namespace {
 constexpr float kInfiniteReach = 100000.0f;
@@ -169,14 +170,16 @@ struct LineQuery
     Vector2f start;
 };
 
-// Keeps the nearer hit of a collider met twice.
-void KeepHit(dynamic_array<RaycastHit2D>& hits, const RaycastHit2D& hit)
+// One hit per collider, the nearest; sorting by collider first keeps long rays across many colliders linear-log.
+void KeepNearestPerCollider(dynamic_array<RaycastHit2D>& hits)
 {
-    size_t at = 0;
-    if (!Holds(hits, hit.collider, &at))
-        hits.push_back(hit);
-    else if (hits[at].fraction > hit.fraction)
-        hits[at] = hit;
+    std::sort(hits.begin(), hits.end(), [](const RaycastHit2D& a, const RaycastHit2D& b) {
+        return a.collider != b.collider ? std::less<const Collider2D*>()(a.collider, b.collider)
+                                        : a.fraction < b.fraction;
+    });
+    hits.erase(std::unique(hits.begin(), hits.end(),
+                           [](const RaycastHit2D& a, const RaycastHit2D& b) { return a.collider == b.collider; }),
+               hits.end());
 }
 
 void VisitCrossing(const Physics2DRayCrossing& crossing, void* context)
@@ -191,7 +194,7 @@ void VisitCrossing(const Physics2DRayCrossing& crossing, void* context)
     hit.fraction = crossing.fraction;
     hit.distance = crossing.fraction > 0.0f ? Magnitude(crossing.point - query.start) : 0.0f;
     hit.collider = collider;
-    KeepHit(*query.hits, hit);
+    query.hits->push_back(hit);
 }
 
 int RaycastQuery2D(const Vector2f& start, const Vector2f& end, const QueryFilter& filter, bool startInside,
@@ -214,6 +217,7 @@ int RaycastQuery2D(const Vector2f& start, const Vector2f& end, const QueryFilter
         LineQuery query{&filter, &hits, start};
         Box2DBackend::RayCastAll(*GetPhysics2DWorld(), start, end, &VisitCrossing, &query);
     }
+    KeepNearestPerCollider(hits);
     SortByFraction(hits, 0);
     results.insert(results.end(), hits.begin(), hits.end());
     return static_cast<int>(hits.size());

@@ -152,9 +152,8 @@ TEST_F(Physics2DScriptBindingTest, ScriptsReadAndChangeGravityLayersAndMaterials
         ray.AddFloat(5.0f);
         ray.AddFloat(dy);
         ray.AddObject(ScriptingWrapperFor(ledgeBox));
-        EXPECT_EQ(Text(ray.Invoke(nullptr)),
-                  dy < 0 ? "True True (10.00, 0.50) (0.00, 1.00) 0.45 4.50 (10.00, 0.50)"
-                         : "False False (0.00, 0.00) (0.00, 0.00) 0.00 0.00 (0.00, 0.00)");
+        EXPECT_EQ(Text(ray.Invoke(nullptr)), dy < 0 ? "True True (10.00, 0.50) (0.00, 1.00) 0.45 4.50 (10.00, 0.50)"
+                                                    : "False False (0.00, 0.00) (0.00, 0.00) 0.00 0.00 (0.00, 0.00)");
     }
 
     DestroyObjectWithChecks(material);
