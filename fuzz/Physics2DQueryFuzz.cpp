@@ -44,8 +44,7 @@ void StartWorldOnce()
     static_cast<Collider2D*>(trigger->FindComponentDerivedFrom(Collider2D::kClassID))->SetIsTrigger(true);
     GameObject* body = CreateGameObjectWithComponents("Body", "Transform", "Rigidbody2D", "BoxCollider2D", nullptr);
     body->QueryTransform()->SetPosition(Vector3f(3, -2, 0));
-    static_cast<Rigidbody2D*>(body->FindComponentExactClass(Rigidbody2D::kClassID))
-        ->SetBodyType(Physics2DBodyType::Static);
+    static_cast<Rigidbody2D*>(body->FindComponentExactClass(Rigidbody2D::kClassID))->SetIsKinematic(true);
 }
 
 float TakeFloat(const uint8_t*& data, size_t& size)

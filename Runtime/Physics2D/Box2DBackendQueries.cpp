@@ -245,8 +245,8 @@ bool ShapeContact(const Physics2DQueryShape& shape, const Vector2f& position, fl
     b2Manifold manifold;
     manifold.pointCount = 0;
     bool flipped = false;
-    const auto* castCircle = static_cast<const b2CircleShape*>(holder.shape);
-    const auto* castPolygon = static_cast<const b2PolygonShape*>(holder.shape);
+    const b2CircleShape* castCircle = &holder.circle;
+    const b2PolygonShape* castPolygon = &holder.polygon;
     if (typeA == b2Shape::e_circle) {
         const auto* circle = static_cast<const b2CircleShape*>(target.shape);
         if (shape.isBox) {
