@@ -274,7 +274,8 @@ bool TestShapeOverlap(const Physics2DQueryShape& shape, const Vector2f& position
 int GetChildCount(const b2Fixture& fixture);
 // The time of impact (0..maxTime) of the shape swept from origin to end at the angle against one child of the
 // fixture at its body's pose. Touching counts; overlapping only when startInside; without startInside a touch at
-// time 0 while the shape already overlaps the child at its start does not.
+// time 0 while the shape already overlaps the child at its start does not. Casts past the world's scale
+// (coordinates beyond 1e7, shapes beyond 1e6) meet nothing: the library's time of impact asserts there.
 bool ShapeCastChild(const Physics2DQueryShape& shape, const Vector2f& origin, const Vector2f& end, float angle,
                     const b2Fixture& fixture, int child, bool startInside, float maxTime, float& time);
 // The contact between the child at its body's pose and the shape at the pose: the first manifold point and the

@@ -13,6 +13,12 @@ namespace {
 // Squares of anything below this stay finite in float, so lengths and boxes never overflow inside the library.
 constexpr float kLargestCoordinate = 1e18f;
 
+// The time of impact asserts when float precision gives out between its distance and separation routines (a shape
+// of 1e17 units, a sweep across 1e15): casts stay within the scale of the world, whose bodies lie within a
+// million units.
+constexpr float kLargestCastCoordinate = 1e7f;
+constexpr float kLargestCastSize = 1e6f;
+
 bool Usable(float value)
 {
     return std::isfinite(value) && std::fabs(value) <= kLargestCoordinate;
@@ -31,6 +37,17 @@ b2Vec2 ToB2(const Vector2f& value)
 Vector2f FromB2(const b2Vec2& value)
 {
     return Vector2f(value.x, value.y);
+}
+
+bool WithinCastScale(const Vector2f& value)
+{
+    return std::fabs(value.x) <= kLargestCastCoordinate && std::fabs(value.y) <= kLargestCastCoordinate;
+}
+
+bool WithinCastScale(const Physics2DQueryShape& shape)
+{
+    return shape.isBox ? shape.halfExtents.x <= kLargestCastSize && shape.halfExtents.y <= kLargestCastSize
+                       : shape.radius <= kLargestCastSize;
 }
 
 bool UsableShape(const Physics2DQueryShape& shape)
@@ -201,7 +218,8 @@ bool ShapeCastChild(const Physics2DQueryShape& shape, const Vector2f& origin, co
                     const b2Fixture& fixture, int child, bool startInside, float maxTime, float& time)
 {
     if (!UsableShape(shape) || !Usable(origin) || !Usable(end) || !std::isfinite(angle) || !(maxTime >= 0.0f) ||
-        child < 0 || child >= GetChildCount(fixture))
+        child < 0 || child >= GetChildCount(fixture) || !WithinCastScale(shape) || !WithinCastScale(origin) ||
+        !WithinCastScale(end))
         return false;
     QueryShapeHolder holder(shape);
     const b2Shape* own = const_cast<b2Fixture&>(fixture).GetShape();

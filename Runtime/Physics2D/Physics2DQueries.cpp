@@ -421,7 +421,7 @@ int Physics2DManager::BoxCastAll(const Vector2f& origin, const Vector2f& size, f
     shape.isBox = true;
     shape.halfExtents = size * 0.5f;
     const size_t before = results.size();
-    const int count = ShapeCastQuery2D(shape, origin, end, angle * 0.0174533f, filter, results);
+    const int count = ShapeCastQuery2D(shape, origin, end, std::fmod(angle, 360.0f) * 0.0174533f, filter, results);
     ScaleFractions(results, before, infinite);
     return count;
 }
