@@ -62,7 +62,7 @@ float DepthOf(const Collider2D& collider)
 }
 
 // The collider of a fixture that passes the filter, else null.
-Collider2D* Filtered(const b2Fixture& fixture, const QueryFilter& filter)
+Collider2D* Filtered(const b2Fixture& fixture, const QueryFilter& filter, float* depth = nullptr)
 {
     if (Box2DBackend::IsSensor(fixture) && !filter.hitTriggers)
         return nullptr;
@@ -73,6 +73,8 @@ Collider2D* Filtered(const b2Fixture& fixture, const QueryFilter& filter)
     if (!gameObject || gameObject->GetLayer() >= 32 || (filter.layerMask & (1u << gameObject->GetLayer())) == 0)
         return nullptr;
     const float z = DepthOf(*collider);
+    if (depth)
+        *depth = z;
     return z >= filter.minDepth && z <= filter.maxDepth ? collider : nullptr;
 }
 
@@ -97,12 +99,6 @@ template <typename T> bool Holds(const dynamic_array<T>& items, const Collider2D
     return false;
 }
 
-void SortByDepth(dynamic_array<Collider2D*>& colliders, size_t from)
-{
-    std::stable_sort(colliders.begin() + from, colliders.end(),
-                     [](const Collider2D* a, const Collider2D* b) { return DepthOf(*a) < DepthOf(*b); });
-}
-
 void SortByFraction(dynamic_array<RaycastHit2D>& hits, size_t from)
 {
     std::stable_sort(hits.begin() + from, hits.end(),
@@ -110,6 +106,12 @@ void SortByFraction(dynamic_array<RaycastHit2D>& hits, size_t from)
 }
 
 // Appends each filtered collider of a fixture the test accepts once, then sorts the new ones by depth.
+struct DepthEntry
+{
+    float z;
+    Collider2D* collider;
+};
+
 struct OverlapQuery
 {
     const QueryFilter* filter;
@@ -117,22 +119,32 @@ struct OverlapQuery
     bool (*test)(const b2Fixture& fixture, const OverlapQuery& query);
     Vector2f point;
     Physics2DQueryShape shape;
+    dynamic_array<DepthEntry> found{kMemTempAlloc};
 };
 
 void VisitOverlap(b2Fixture& fixture, void* context)
 {
     auto& query = *static_cast<OverlapQuery*>(context);
-    Collider2D* collider = Filtered(fixture, *query.filter);
-    if (collider && !Holds(*query.results, collider) && query.test(fixture, query))
-        query.results->push_back(collider);
+    float z = 0.0f;
+    Collider2D* collider = Filtered(fixture, *query.filter, &z);
+    if (!collider)
+        return;
+    for (const DepthEntry& known : query.found)
+        if (known.collider == collider)
+            return;
+    if (query.test(fixture, query))
+        query.found.push_back(DepthEntry{z, collider});
 }
 
+// The depth is taken once per collider, as the filter read it.
 int RunOverlap(OverlapQuery& query, const Vector2f& lower, const Vector2f& upper)
 {
-    const size_t before = query.results->size();
     Box2DBackend::QueryBox(*GetPhysics2DWorld(), lower, upper, &VisitOverlap, &query);
-    SortByDepth(*query.results, before);
-    return static_cast<int>(query.results->size() - before);
+    std::stable_sort(query.found.begin(), query.found.end(),
+                     [](const DepthEntry& a, const DepthEntry& b) { return a.z < b.z; });
+    for (const DepthEntry& entry : query.found)
+        query.results->push_back(entry.collider);
+    return static_cast<int>(query.found.size());
 }
 
 int OverlapPointQuery2D(const Vector2f& point, const QueryFilter& filter, dynamic_array<Collider2D*>& results)
@@ -171,13 +183,13 @@ struct LineQuery
 };
 
 // One hit per collider, the nearest; sorting by collider first keeps long rays across many colliders linear-log.
-void KeepNearestPerCollider(dynamic_array<RaycastHit2D>& hits)
+void KeepNearestPerCollider(dynamic_array<RaycastHit2D>& hits, size_t from)
 {
-    std::sort(hits.begin(), hits.end(), [](const RaycastHit2D& a, const RaycastHit2D& b) {
+    std::sort(hits.begin() + from, hits.end(), [](const RaycastHit2D& a, const RaycastHit2D& b) {
         return a.collider != b.collider ? std::less<const Collider2D*>()(a.collider, b.collider)
                                         : a.fraction < b.fraction;
     });
-    hits.erase(std::unique(hits.begin(), hits.end(),
+    hits.erase(std::unique(hits.begin() + from, hits.end(),
                            [](const RaycastHit2D& a, const RaycastHit2D& b) { return a.collider == b.collider; }),
                hits.end());
 }
@@ -197,12 +209,13 @@ void VisitCrossing(const Physics2DRayCrossing& crossing, void* context)
     query.hits->push_back(hit);
 }
 
+// Appends to the caller's array: the hits of this query are its tail from `before` on.
 int RaycastQuery2D(const Vector2f& start, const Vector2f& end, const QueryFilter& filter, bool startInside,
                    dynamic_array<RaycastHit2D>& results)
 {
     if (!GetPhysics2DWorld() || !Finite(start) || !Finite(end))
         return 0;
-    dynamic_array<RaycastHit2D> hits(kMemTempAlloc);
+    const size_t before = results.size();
     const Vector2f along = start - end;
     const bool hasLength = SqrMagnitude(along) > 1.4210855e-14f;
     if (startInside || StartInColliders()) {
@@ -211,16 +224,15 @@ int RaycastQuery2D(const Vector2f& start, const Vector2f& end, const QueryFilter
         const float length = Magnitude(along);
         const Vector2f normal = hasLength && std::isfinite(length) ? along / length : Vector2f();
         for (Collider2D* collider : inside)
-            hits.push_back(RaycastHit2D{start, start, normal, 0.0f, 0.0f, collider});
+            results.push_back(RaycastHit2D{start, start, normal, 0.0f, 0.0f, collider});
     }
     if (hasLength) {
-        LineQuery query{&filter, &hits, start};
+        LineQuery query{&filter, &results, start};
         Box2DBackend::RayCastAll(*GetPhysics2DWorld(), start, end, &VisitCrossing, &query);
     }
-    KeepNearestPerCollider(hits);
-    SortByFraction(hits, 0);
-    results.insert(results.end(), hits.begin(), hits.end());
-    return static_cast<int>(hits.size());
+    KeepNearestPerCollider(results, before);
+    SortByFraction(results, before);
+    return static_cast<int>(results.size() - before);
 }
 
 // A ray form's segment: the normalised direction over the distance (100000 for +inf or an end that overflows).
