@@ -185,13 +185,33 @@ struct LineQuery
 // One hit per collider, the nearest; sorting by collider first keeps long rays across many colliders linear-log.
 void KeepNearestPerCollider(dynamic_array<RaycastHit2D>& hits, size_t from)
 {
-    std::sort(hits.begin() + from, hits.end(), [](const RaycastHit2D& a, const RaycastHit2D& b) {
+    if (hits.size() - from < 2)
+        return;
+    // Small keys sort faster than whole hits; each collider's farther hits are then dropped in place.
+    struct Key
+    {
+        const Collider2D* collider;
+        float fraction;
+        uint32_t index;
+    };
+    dynamic_array<Key> keys(kMemTempAlloc);
+    keys.reserve(hits.size() - from);
+    for (size_t i = from; i < hits.size(); ++i)
+        keys.push_back(Key{hits[i].collider, hits[i].fraction, static_cast<uint32_t>(i)});
+    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
         return a.collider != b.collider ? std::less<const Collider2D*>()(a.collider, b.collider)
                                         : a.fraction < b.fraction;
     });
-    hits.erase(std::unique(hits.begin() + from, hits.end(),
-                           [](const RaycastHit2D& a, const RaycastHit2D& b) { return a.collider == b.collider; }),
-               hits.end());
+    bool dropped = false;
+    for (size_t k = 1; k < keys.size(); ++k)
+        if (keys[k].collider == keys[k - 1].collider) {
+            hits[keys[k].index].collider = nullptr;
+            dropped = true;
+        }
+    if (dropped)
+        hits.erase(std::remove_if(hits.begin() + from, hits.end(),
+                                  [](const RaycastHit2D& hit) { return hit.collider == nullptr; }),
+                   hits.end());
 }
 
 void VisitCrossing(const Physics2DRayCrossing& crossing, void* context)
