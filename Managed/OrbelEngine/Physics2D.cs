@@ -18,6 +18,23 @@ namespace OrbelEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern bool GetIgnoreLayerCollision(int layer1, int layer2);
 
+        public const int IgnoreRaycastLayer = 1 << 2;
+        public const int DefaultRaycastLayers = ~IgnoreRaycastLayer;
+
+        // The first collider along the ray within the distance and the depth range; a cleared record without one.
+        public static RaycastHit2D Raycast(Vector2 origin, Vector2 direction, float distance = float.PositiveInfinity,
+                                           int layerMask = DefaultRaycastLayers, float minDepth = float.NegativeInfinity,
+                                           float maxDepth = float.PositiveInfinity)
+        {
+            RaycastHit2D hit = new RaycastHit2D();
+            INTERNAL_CALL_Internal_Raycast(ref origin, ref direction, distance, layerMask, minDepth, maxDepth, ref hit);
+            return hit;
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_Internal_Raycast(ref Vector2 origin, ref Vector2 direction, float distance,
+                                                          int layerMask, float minDepth, float maxDepth,
+                                                          ref RaycastHit2D raycastHit);
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern void INTERNAL_get_gravity(out Vector2 value);
         [MethodImpl(MethodImplOptions.InternalCall)]
@@ -129,6 +146,25 @@ namespace OrbelEngine
 namespace OrbelEngine
 {
     // One point where two 2D colliders touch; the normal points away from the other collider.
+    // What a 2D cast hit; the native side writes it field by field at the offsets the runtime reports.
+    public struct RaycastHit2D
+    {
+        internal Vector2 m_Centroid;
+        internal Vector2 m_Point;
+        internal Vector2 m_Normal;
+        internal float m_Distance;
+        internal float m_Fraction;
+        internal Collider2D m_Collider;
+
+        public Vector2 centroid { get { return m_Centroid; } }
+        public Vector2 point { get { return m_Point; } }
+        public Vector2 normal { get { return m_Normal; } }
+        public float distance { get { return m_Distance; } }
+        public float fraction { get { return m_Fraction; } }
+        public Collider2D collider { get { return m_Collider; } }
+        public static implicit operator bool(RaycastHit2D hit) { return hit.m_Collider != null; }
+    }
+
     public struct ContactPoint2D
     {
         internal Vector2 m_Point;

@@ -196,13 +196,6 @@ b2Fixture* CreatePolygonFixture(b2Body& body, const Vector2f* points, int count,
 void DestroyFixture(b2Body& body, b2Fixture* fixture);
 b2Body* GetFixtureBody(const b2Fixture& fixture);
 void* GetFixtureUserData(const b2Fixture& fixture);
-// Fixture owners (user data) the query meets; `accept` says whether an owner counts.
-using Physics2DOwnerFilter = bool (*)(void* owner, void* context);
-// The owner of the closest fixture the segment from..to crosses that the filter accepts; null for none.
-void* RayCastClosest(b2World& world, const Vector2f& from, const Vector2f& to, Physics2DOwnerFilter accept,
-                     void* context);
-// Every accepted owner of a fixture that contains the point, in the library's order.
-void QueryPoint(b2World& world, const Vector2f& point, Physics2DOwnerFilter accept, void* context);
 b2Fixture* FirstFixture(b2Body& body);
 b2Fixture* NextFixture(b2Fixture& fixture);
 bool IsSensor(const b2Fixture& fixture);
@@ -239,4 +232,54 @@ b2Contact* NextContact(b2Contact& contact);
 bool IsTouching(const b2Contact& contact);
 // The relative speed below which the contact does not bounce.
 float GetVelocityThreshold(const b2Contact& contact);
+} // namespace Box2DBackend
+
+// The queries' side of the adapter (Box2DBackendQueries.cpp). Every entry refuses non-finite numbers, segments
+// without length and shapes without size by finding nothing, so the library never asserts on a script's values.
+// A shape a query casts or tests: a circle of the radius, or a box of the half extents with the polygon skin
+// radius.
+struct Physics2DQueryShape
+{
+    bool isBox = false;
+    float radius = 0.0f;
+    Vector2f halfExtents;
+};
+
+// A fixture the library's ray cast crossed; the normal points from the fixture towards the ray's start.
+struct Physics2DRayCrossing
+{
+    b2Fixture* fixture = nullptr;
+    Vector2f point;
+    Vector2f normal;
+    float fraction = 0.0f;
+};
+
+namespace Box2DBackend {
+using Physics2DFixtureVisitor = void (*)(b2Fixture& fixture, void* context);
+using Physics2DCrossingVisitor = void (*)(const Physics2DRayCrossing& crossing, void* context);
+// Every fixture whose box meets the box lower..upper.
+void QueryBox(b2World& world, const Vector2f& lower, const Vector2f& upper, Physics2DFixtureVisitor visit,
+              void* context);
+// Every fixture the segment crosses, over its whole length (the library's order, not sorted).
+void RayCastAll(b2World& world, const Vector2f& from, const Vector2f& to, Physics2DCrossingVisitor visit,
+                void* context);
+// Whether the fixture's shape at its body's pose holds the point.
+bool TestPoint(const b2Fixture& fixture, const Vector2f& point);
+// The box around the shape at the pose.
+void GetQueryShapeBounds(const Physics2DQueryShape& shape, const Vector2f& position, float angle, Vector2f& lower,
+                         Vector2f& upper);
+// Whether the shape at the pose lies within 0.000025 of one of the fixture's children (skin radii included).
+bool TestShapeOverlap(const Physics2DQueryShape& shape, const Vector2f& position, float angle,
+                      const b2Fixture& fixture);
+int GetChildCount(const b2Fixture& fixture);
+// The time of impact (0..maxTime) of the shape swept from origin to end at the angle against one child of the
+// fixture at its body's pose. Touching counts; overlapping only when startInside; without startInside a touch at
+// time 0 while the shape already overlaps the child at its start does not. Casts past the world's scale
+// (coordinates beyond 1e7, shapes beyond 1e6) meet nothing: the library's time of impact asserts there.
+bool ShapeCastChild(const Physics2DQueryShape& shape, const Vector2f& origin, const Vector2f& end, float angle,
+                    const b2Fixture& fixture, int child, bool startInside, float maxTime, float& time);
+// The contact between the child at its body's pose and the shape at the pose: the first manifold point and the
+// normal from the child towards the shape; false when the manifold has no point.
+bool ShapeContact(const Physics2DQueryShape& shape, const Vector2f& position, float angle, const b2Fixture& fixture,
+                  int child, Vector2f& point, Vector2f& normal);
 } // namespace Box2DBackend

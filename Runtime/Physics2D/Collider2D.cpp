@@ -325,6 +325,14 @@ b2Body* Collider2D::GetBody() const
     return m_Fixtures.empty() ? nullptr : Box2DBackend::GetFixtureBody(*m_Fixtures[0]);
 }
 
+bool Collider2D::OverlapPoint(const Vector2f& point) const
+{
+    for (const b2Fixture* fixture : m_Fixtures)
+        if (Box2DBackend::TestPoint(*fixture, point))
+            return true;
+    return false;
+}
+
 Rigidbody2D* Collider2D::GetAttachedRigidbody(bool search) const
 {
     if (b2Body* body = GetBody())

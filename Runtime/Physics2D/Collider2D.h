@@ -67,6 +67,8 @@ public:
     // The owner of the first fixture's non-static body; with search, else the first Rigidbody2D up the hierarchy.
     Rigidbody2D* GetAttachedRigidbody(bool search) const;
     b2Body* GetBody() const;
+    // Whether one of the fixtures holds the world point.
+    bool OverlapPoint(const Vector2f& point) const;
     int GetShapeCount() const { return static_cast<int>(m_Fixtures.size()); }
     int GetErrorState() const { return m_ErrorState; }
     const dynamic_array<b2Fixture*>& GetFixtures() const { return m_Fixtures; }

@@ -26,9 +26,43 @@ public:
     void Interpolate() override;
     // The same at the given times: now, the last fixed step's time and the fixed step.
     void InterpolatePoses(double now, double lastFixedTime, float fixedDeltaTime);
-    // A ray with a 2D extent casts as a segment; one along z (what a 2D camera sends) takes the colliders under
-    // its point, the nearest in depth along the ray first.
-    GameObject* RaycastForCamera(const Ray& ray, float distance, uint32_t layerMask) override;
+    // Queries (Physics2DQueries.cpp). Each takes a layer mask and a depth range on the colliders' transform z
+    // (infinities become the float range, a reversed range is swapped, NaN finds nothing). Buffer forms write at
+    // most n hits and return that count; All forms append. Hits come by fraction, colliders by z, one per collider.
+    int Linecast(const Vector2f& start, const Vector2f& end, uint32_t layerMask, float minDepth, float maxDepth,
+                 RaycastHit2D* results, int n, bool startInside = false);
+    int LinecastAll(const Vector2f& start, const Vector2f& end, uint32_t layerMask, float minDepth, float maxDepth,
+                    dynamic_array<RaycastHit2D>& results, bool startInside = false);
+    int Raycast(const Vector2f& origin, const Vector2f& direction, float distance, uint32_t layerMask, float minDepth,
+                float maxDepth, RaycastHit2D* results, int n, bool startInside = false);
+    int RaycastAll(const Vector2f& origin, const Vector2f& direction, float distance, uint32_t layerMask,
+                   float minDepth, float maxDepth, dynamic_array<RaycastHit2D>& results, bool startInside = false);
+    int CircleCast(const Vector2f& origin, float radius, const Vector2f& direction, float distance, uint32_t layerMask,
+                   float minDepth, float maxDepth, RaycastHit2D* results, int n);
+    int CircleCastAll(const Vector2f& origin, float radius, const Vector2f& direction, float distance,
+                      uint32_t layerMask, float minDepth, float maxDepth, dynamic_array<RaycastHit2D>& results);
+    // The angle in degrees.
+    int BoxCast(const Vector2f& origin, const Vector2f& size, float angle, const Vector2f& direction, float distance,
+                uint32_t layerMask, float minDepth, float maxDepth, RaycastHit2D* results, int n);
+    int BoxCastAll(const Vector2f& origin, const Vector2f& size, float angle, const Vector2f& direction, float distance,
+                   uint32_t layerMask, float minDepth, float maxDepth, dynamic_array<RaycastHit2D>& results);
+    // A 3D ray against the colliders' planes z = their transform z; a hit's distance is the distance along the
+    // normalised ray to that plane.
+    int GetRayIntersectionAll(const Ray& ray, float distance, uint32_t layerMask, dynamic_array<RaycastHit2D>& results);
+    int GetRayIntersectionBuffered(const Ray& ray, float distance, uint32_t layerMask, RaycastHit2D* results, int n);
+    bool GetRayIntersection(const Ray& ray, float distance, uint32_t layerMask, RaycastHit2D& hit) override;
+    Collider2D* OverlapPoint(const Vector2f& point, uint32_t layerMask, float minDepth, float maxDepth);
+    int OverlapPointAll(const Vector2f& point, uint32_t layerMask, float minDepth, float maxDepth,
+                        dynamic_array<Collider2D*>& results);
+    Collider2D* OverlapCircle(const Vector2f& centre, float radius, uint32_t layerMask, float minDepth, float maxDepth);
+    int OverlapCircleAll(const Vector2f& centre, float radius, uint32_t layerMask, float minDepth, float maxDepth,
+                         dynamic_array<Collider2D*>& results);
+    Collider2D* OverlapArea(const Vector2f& a, const Vector2f& b, uint32_t layerMask, float minDepth, float maxDepth);
+    int OverlapAreaAll(const Vector2f& a, const Vector2f& b, uint32_t layerMask, float minDepth, float maxDepth,
+                       dynamic_array<Collider2D*>& results);
+    GameObject* GetHitGameObject(const RaycastHit2D& hit) override;
+    int CollideParticles(const dynamic_array<ParticleCollisionQuery2D>& queries, ParticleCollisionHit2D* results,
+                         int capacity, uint32_t layerMask, uint32_t lastIndex) override;
 
     bool GetTransformMessagesEnabled() const { return m_TransformMessagesEnabled; }
     void SetTransformMessagesEnabled(bool enabled) { m_TransformMessagesEnabled = enabled; }

@@ -2,9 +2,9 @@ using OrbelEngine;
 
 namespace Sample
 {
-    // The sample's puck: reports the 2D world's gravity, is pushed sideways as it starts, reports once that it is
-    // drawn between fixed steps while it falls and reports the speed at which it lands on the ledge. The game does
-    // not end before it has landed, at most 10 seconds.
+    // The sample's puck: reports the 2D world's gravity and what a ray cast down beside it hits, is pushed sideways
+    // as it starts, reports once that it is drawn between fixed steps while it falls and reports the speed at which
+    // it lands on the ledge. The game does not end before it has landed, at most 10 seconds.
     public class Puck : MonoBehaviour
     {
         bool m_Landed;
@@ -15,6 +15,7 @@ namespace Sample
         {
             Vector2 gravity = Physics2D.gravity;
             Debug.Log("2D gravity (" + Crate.Hundredths(gravity.x) + ", " + Crate.Hundredths(gravity.y) + ")", this);
+            CastDown(4.5f, 2f);
             Rigidbody2D body = GetComponent<Rigidbody2D>();
             if (body == null)
                 return;
@@ -22,6 +23,22 @@ namespace Sample
             body.AddForce(push, ForceMode2D.Impulse);
             Vector2 velocity = body.velocity;
             Debug.Log("Puck pushed, velocity (" + Crate.Hundredths(velocity.x) + ", " + Crate.Hundredths(velocity.y) + ")", this);
+        }
+
+        // A ray cast straight down onto whatever lies below, on the default layers and at every depth.
+        void CastDown(float x, float y)
+        {
+            Vector2 from; from.x = x; from.y = y;
+            Vector2 down; down.x = 0f; down.y = -1f;
+            RaycastHit2D hit = Physics2D.Raycast(from, down, 5f);
+            string start = "2D ray down from (" + Crate.Hundredths(x) + ", " + Crate.Hundredths(y) + ")";
+            if (!hit)
+            {
+                Debug.Log(start + " hits nothing", this);
+                return;
+            }
+            Debug.Log(start + " hits " + hit.collider.gameObject.name + " at " + Crate.Hundredths(hit.distance) +
+                      ", normal (" + Crate.Hundredths(hit.normal.x) + ", " + Crate.Hundredths(hit.normal.y) + ")", this);
         }
 
         void OnCollisionEnter2D(Collision2D collision)

@@ -487,8 +487,10 @@ MonoObject* Camera_INTERNAL_CALL_RaycastTry2D(MonoObject* self, const Ray* ray, 
     if (!physics || !PrepareMouseRay(*ray, distance, direction))
         return nullptr;
     const Camera& camera = ScriptingThis<Camera>(self);
-    return ScriptingWrapperFor(
-        physics->RaycastForCamera(Ray(ray->origin, direction), distance, MouseEventMask(camera)));
+    RaycastHit2D hit;
+    if (!physics->GetRayIntersection(Ray(ray->origin, direction), distance, MouseEventMask(camera), hit))
+        return nullptr;
+    return ScriptingWrapperFor(physics->GetHitGameObject(hit));
 }
 
 void Camera_INTERNAL_CALL_CalculateObliqueMatrix(MonoObject* self, const Vector4f* plane, Matrix4x4f* result)

@@ -1,5 +1,6 @@
 #include "Runtime/Physics2D/Scripting/Collision2DScripting.h"
 
+#include "Runtime/Foundation/Utilities/Physics2DModuleInterface.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/MonoBehaviourCalls.h"
 #include "Runtime/Mono/MonoEntryPoints.h"
@@ -21,6 +22,9 @@ struct Collision2DClasses
     int rigidbody = -1, collider = -1, contacts = -1, relativeVelocity = -1, enabled = -1;
     // Offsets within an unboxed ContactPoint2D.
     int point = -1, normal = -1, pointCollider = -1, pointOther = -1;
+    // Offsets within an unboxed RaycastHit2D.
+    MonoClass* raycastHit = nullptr;
+    int hitCentroid = -1, hitPoint = -1, hitNormal = -1, hitDistance = -1, hitFraction = -1, hitCollider = -1;
 } g_Classes;
 
 int OffsetOf(MonoClass* klass, const char* name, bool unboxed)
@@ -46,6 +50,14 @@ void FillCollision2DClasses()
     classes.normal = OffsetOf(classes.contactPoint, "m_Normal", true);
     classes.pointCollider = OffsetOf(classes.contactPoint, "m_Collider", true);
     classes.pointOther = OffsetOf(classes.contactPoint, "m_OtherCollider", true);
+    // The value type is looked up silently: without it single-hit casts write nothing.
+    classes.raycastHit = GetScriptingClass(kEngineAssembly, "OrbelEngine", "RaycastHit2D");
+    classes.hitCentroid = OffsetOf(classes.raycastHit, "m_Centroid", true);
+    classes.hitPoint = OffsetOf(classes.raycastHit, "m_Point", true);
+    classes.hitNormal = OffsetOf(classes.raycastHit, "m_Normal", true);
+    classes.hitDistance = OffsetOf(classes.raycastHit, "m_Distance", true);
+    classes.hitFraction = OffsetOf(classes.raycastHit, "m_Fraction", true);
+    classes.hitCollider = OffsetOf(classes.raycastHit, "m_Collider", true);
     g_Classes = classes;
 }
 
@@ -76,6 +88,21 @@ MonoObject* ConvertCollision2D(intptr_t record)
     return record ? CreateCollision2D(*reinterpret_cast<const ContactRecord2D*>(record)) : nullptr;
 }
 } // namespace
+
+bool WriteRaycastHit2D(void* record, const RaycastHit2D& hit)
+{
+    const Collision2DClasses& c = g_Classes;
+    if (!record || !c.raycastHit || c.hitCentroid < 0 || c.hitPoint < 0 || c.hitNormal < 0 || c.hitDistance < 0 ||
+        c.hitFraction < 0 || c.hitCollider < 0)
+        return false;
+    StoreValue(record, c.hitCentroid, hit.centroid);
+    StoreValue(record, c.hitPoint, hit.point);
+    StoreValue(record, c.hitNormal, hit.normal);
+    StoreValue(record, c.hitDistance, hit.distance);
+    StoreValue(record, c.hitFraction, hit.fraction);
+    StoreReference(static_cast<char*>(record) + c.hitCollider, ScriptingWrapperFor(hit.collider));
+    return true;
+}
 
 MonoObject* CreateCollision2D(const ContactRecord2D& record)
 {

@@ -7,6 +7,7 @@
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
+#include "Runtime/Physics2D/Scripting/Collision2DScripting.h"
 
 #include <cstdint>
 
@@ -147,11 +148,23 @@ MonoObject* Collider2D_get_attachedRigidbody(MonoObject* self)
     return ScriptingWrapperFor(ScriptingThis<Collider2D>(self).GetAttachedRigidbody(true));
 }
 
+// The caller clears the record; without a hit it stays as it was.
+void Physics2D_INTERNAL_CALL_Internal_Raycast(const Vector2f* origin, const Vector2f* direction, float distance,
+                                              int32_t layerMask, float minDepth, float maxDepth, void* record)
+{
+    Physics2DManager* manager = GetPhysics2DManager();
+    RaycastHit2D hit;
+    if (manager && manager->Raycast(*origin, *direction, distance, static_cast<uint32_t>(layerMask), minDepth, maxDepth,
+                                    &hit, 1) == 1)
+        WriteRaycastHit2D(record, hit);
+}
+
 const char* const kPhysics2DScriptNames[] = {
     "OrbelEngine.Physics2D::INTERNAL_get_gravity",
     "OrbelEngine.Physics2D::INTERNAL_set_gravity",
     "OrbelEngine.Physics2D::IgnoreLayerCollision",
     "OrbelEngine.Physics2D::GetIgnoreLayerCollision",
+    "OrbelEngine.Physics2D::INTERNAL_CALL_Internal_Raycast",
     "OrbelEngine.PhysicsMaterial2D::Internal_Create",
     "OrbelEngine.PhysicsMaterial2D::get_friction",
     "OrbelEngine.PhysicsMaterial2D::set_friction",
@@ -182,6 +195,7 @@ const void* const kPhysics2DScriptFunctions[] = {
     InternalCallEntry(&Physics2D_INTERNAL_set_gravity),
     InternalCallEntry(&Physics2D_IgnoreLayerCollision),
     InternalCallEntry(&Physics2D_GetIgnoreLayerCollision),
+    InternalCallEntry(&Physics2D_INTERNAL_CALL_Internal_Raycast),
     InternalCallEntry(&PhysicsMaterial2D_Internal_Create),
     InternalCallEntry(&PhysicsMaterial2D_get_friction),
     InternalCallEntry(&PhysicsMaterial2D_set_friction),

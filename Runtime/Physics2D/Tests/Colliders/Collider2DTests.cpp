@@ -217,28 +217,3 @@ TEST(ConvexPolygon2D, AcceptsWhatTheLibraryTakesAndRejectsTheRest)
     EXPECT_TRUE(IsValidConvexPolygon2D(nine, 8));
 }
 } // namespace
-
-namespace {
-using CameraRay2DTest = Collider2DTest;
-
-// A 2D camera sends rays along z: the colliders under the point answer, the nearest in depth along the ray first,
-// only on the mask's layers; a ray with a 2D extent is a segment cast that stops at the closest collider.
-TEST_F(CameraRay2DTest, CameraRaysTakeTheNearestColliderOnTheMasksLayers)
-{
-    GameObject& near = MakeObject("Near", Vector3f(0, 0, 2), "BoxCollider2D");
-    GameObject& far = MakeObject("Far", Vector3f(0, 0, 5), "BoxCollider2D");
-    GameObject& aside = MakeObject("Aside", Vector3f(4, 0, 0), "BoxCollider2D");
-    far.SetLayer(3);
-    Physics2DModuleInterface& physics = *GetPhysics2DModuleInterface();
-    const Ray down(Vector3f(0.1f, 0.1f, -10.0f), Vector3f(0, 0, 1));
-    EXPECT_EQ(physics.RaycastForCamera(down, 100.0f, ~0u), &near);
-    EXPECT_EQ(physics.RaycastForCamera(down, 100.0f, 1u << 3), &far) << "the near one's layer is not in the mask";
-    EXPECT_EQ(physics.RaycastForCamera(down, 11.0f, 1u << 3), nullptr) << "the far one lies beyond the distance";
-    EXPECT_EQ(physics.RaycastForCamera(Ray(Vector3f(9, 9, -10), Vector3f(0, 0, 1)), 100.0f, ~0u), nullptr);
-
-    const Ray across(Vector3f(10.0f, 0.0f, 0.0f), Vector3f(-1, 0, 0));
-    EXPECT_EQ(physics.RaycastForCamera(across, 100.0f, ~0u), &aside) << "the closest along the segment";
-    EXPECT_EQ(physics.RaycastForCamera(across, 100.0f, 1u << 3), &far);
-    EXPECT_EQ(physics.RaycastForCamera(across, 3.0f, ~0u), nullptr);
-}
-} // namespace

@@ -51,6 +51,16 @@ namespace Physics2DTests
             return seen;
         }
 
+        // A ray cast along y over 10 from (x, y) and what its record holds.
+        public static string Ray(float x, float y, float dy, Collider2D expected)
+        {
+            Vector2 origin; origin.x = x; origin.y = y;
+            Vector2 direction; direction.x = 0f; direction.y = dy;
+            RaycastHit2D hit = Physics2D.Raycast(origin, direction, 10f);
+            return (bool)hit + " " + (hit.collider == expected) + " " + V(hit.point) + " " + V(hit.normal) + " " +
+                   F(hit.fraction) + " " + F(hit.distance) + " " + V(hit.centroid);
+        }
+
         // What a collision message hands its receiver.
         public static string Describe(Collision2D collision, Rigidbody2D body, Collider2D collider, Collider2D other)
         {

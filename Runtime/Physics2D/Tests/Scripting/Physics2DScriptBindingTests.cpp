@@ -143,6 +143,19 @@ TEST_F(Physics2DScriptBindingTest, ScriptsReadAndChangeGravityLayersAndMaterials
                         : "True True 1 (0.00, 3.00) True (1.50, 0.25)(0.00, -1.00)TrueTrue");
     }
 
+    // A ray down onto the ledge fills the record with the wrapper of its collider; one that misses leaves the
+    // cleared record.
+    ledge->QueryTransform()->SetPosition(Vector3f(10, 0, 0));
+    for (float dy : {-1.0f, 1.0f}) {
+        ManagedCall ray = Prepare("Ray");
+        ray.AddFloat(10.0f);
+        ray.AddFloat(5.0f);
+        ray.AddFloat(dy);
+        ray.AddObject(ScriptingWrapperFor(ledgeBox));
+        EXPECT_EQ(Text(ray.Invoke(nullptr)), dy < 0 ? "True True (10.00, 0.50) (0.00, 1.00) 0.45 4.50 (10.00, 0.50)"
+                                                    : "False False (0.00, 0.00) (0.00, 0.00) 0.00 0.00 (0.00, 0.00)");
+    }
+
     DestroyObjectWithChecks(material);
     ASSERT_EQ(ScriptingObjectGetCachedPtr(managed), nullptr);
     EXPECT_EQ(Touch(managed, "friction"), "NullReferenceException");

@@ -133,6 +133,40 @@ TEST_F(PlayerPhysicsTest, TheSamplesPuckIsPushedAndLandsOnTheLedgeOnce)
     EXPECT_NEAR(std::strtod(result.output.c_str() + at + landed.size(), nullptr), 7.0, 0.3) << result.output;
 }
 
+// The puck casts a ray down onto the ledge as it starts: the hit carries the ledge's collider, the distance and
+// the normal; a ledge on the layer rays ignore, or one narrowed to lie beside the ray, is not hit.
+TEST_F(PlayerPhysicsTest, TheSamplesPuckCastsARayDownOntoTheLedge)
+{
+    constexpr int64_t kLedge = 7906;
+    constexpr int64_t kLedgeBox = 7908;
+    struct Case
+    {
+        const char* name;
+        std::function<void(rapidjson::Document&)> change;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"as stored", [](rapidjson::Document&) {},
+         "2D ray down from (4.50, 2.00) hits Ledge at 1.75, normal (0.00, 1.00)"},
+        {"ignored layer", [](rapidjson::Document& scene) { SetField(scene, kLedge, "m_Layer", rapidjson::Value(2)); },
+         "2D ray down from (4.50, 2.00) hits nothing"},
+        {"narrow ledge", [](rapidjson::Document& scene) { FieldsOf(scene, kLedgeBox)["m_Size"]["x"].SetDouble(2.0); },
+         "2D ray down from (4.50, 2.00) hits nothing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rapidjson::Document scene = ReadSampleDescription("level0");
+        ASSERT_FALSE(scene.HasParseError());
+        c.change(scene);
+        const RunResult result = RunWithFreshScene(scene);
+        if (HasFatalFailure())
+            return;
+        ExpectCleanRun(result);
+        EXPECT_NE(result.output.find(c.line), std::string::npos) << result.output;
+        EXPECT_NE(result.output.find("Puck landed on Ledge at "), std::string::npos) << result.output;
+    }
+}
+
 // The puck's body interpolates or extrapolates: while it falls its frames draw it off the body's step pose, once
 // reported. Without a smoothing mode (or with a stored mode that is none) the transform is the body's pose.
 TEST_F(PlayerPhysicsTest, TheSamplesPuckIsDrawnBetweenFixedStepsWhileItFalls)
