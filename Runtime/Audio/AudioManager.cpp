@@ -632,6 +632,14 @@ void AudioManager::Update()
     InvokeOnAudioConfigurationChanged();
 }
 
+void AudioManager::ReapplyMixerRouting()
+{
+    ForEachObjectOf<AudioSource>([](AudioSource& source) { source.ApplyOutputRouting(); });
+    const std::vector<AudioMixer*> mixers = m_Mixers;
+    for (AudioMixer* mixer : mixers)
+        mixer->ApplyOutputRouting();
+}
+
 void AudioManager::AddMixer(AudioMixer& mixer)
 {
     if (std::find(m_Mixers.begin(), m_Mixers.end(), &mixer) == m_Mixers.end())

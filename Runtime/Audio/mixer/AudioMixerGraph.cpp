@@ -4,6 +4,7 @@
 
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -269,9 +270,10 @@ AudioMixerRuntime* CreateRuntime(const AudioMixerConstant& constant, System* sys
     if (system->getDSPBufferSize(&length, nullptr) != kOK)
         length = 0;
     runtime->sampleRate = rate;
-    // Sizes from the kit and the constant: a side-chain block past 256 MiB is refused rather than allocated.
+    // Stored counts size the side-chain block: no more buffers than effects can use, and none past 256 MiB.
     const uint64_t bufferFloats = uint64_t(length) * uint64_t(channels > 0 ? channels : 0);
-    const uint64_t sideChainFloats = bufferFloats * constant.numSideChainBuffers;
+    const uint32_t buffers = std::min(constant.numSideChainBuffers, E);
+    const uint64_t sideChainFloats = bufferFloats * buffers;
     bool made = sideChainFloats <= (uint64_t(64) << 20) && Allocate(allocator, runtime->groupChannelGroups, G) &&
                 Allocate(allocator, runtime->groupFaderUnits, G) && Allocate(allocator, runtime->embeddedFaders, G) &&
                 Allocate(allocator, runtime->groupFaders, G) && Allocate(allocator, runtime->groupMuted, G) &&
@@ -307,7 +309,7 @@ AudioMixerRuntime* CreateRuntime(const AudioMixerConstant& constant, System* sys
 
     uint32_t nextBuffer = 0;
     for (uint32_t e = 0; e < E; ++e)
-        if (TakesSideChain(constant.effects[e], constant) && nextBuffer < constant.numSideChainBuffers)
+        if (TakesSideChain(constant.effects[e], constant) && nextBuffer < buffers)
             runtime->effects[e].sideChainBuffer = runtime->sideChain + size_t(bufferFloats) * nextBuffer++;
     for (uint32_t e = 0; e < E; ++e)
         if (runtime->groupChannelGroups[constant.effects[e].groupConstantIndex])
