@@ -635,9 +635,11 @@ void AudioManager::Update()
 void AudioManager::ReapplyMixerRouting()
 {
     ForEachObjectOf<AudioSource>([](AudioSource& source) { source.ApplyOutputRouting(); });
+    // A mixer without a run time routes when it makes one; asking it here would make (or fail to make) it early.
     const std::vector<AudioMixer*> mixers = m_Mixers;
     for (AudioMixer* mixer : mixers)
-        mixer->ApplyOutputRouting();
+        if (mixer->GetRuntime())
+            mixer->ApplyOutputRouting();
 }
 
 void AudioManager::AddMixer(AudioMixer& mixer)
