@@ -37,10 +37,10 @@ bool Changed(const AudioMixerRuntime& runtime, uint32_t parameter)
 // The mixer's own definitions stay for the process: units made from them hold their wrapper's reference.
 AudioEffectDefinitionHandle& OwnHandle(const AudioEffectDefinition& definition)
 {
-    static AudioEffectDefinitionHandle* vu = new AudioEffectDefinitionHandle(
-        AudioEffectDefinitionWrapper::Create(GetVUFaderDefinition()));
-    static AudioEffectDefinitionHandle* embedded = new AudioEffectDefinitionHandle(
-        AudioEffectDefinitionWrapper::Create(GetEmbeddedFaderDefinition()));
+    static AudioEffectDefinitionHandle* vu =
+        new AudioEffectDefinitionHandle(AudioEffectDefinitionWrapper::Create(GetVUFaderDefinition()));
+    static AudioEffectDefinitionHandle* embedded =
+        new AudioEffectDefinitionHandle(AudioEffectDefinitionWrapper::Create(GetEmbeddedFaderDefinition()));
     static AudioEffectDefinitionHandle* send =
         new AudioEffectDefinitionHandle(AudioEffectDefinitionWrapper::Create(GetSendDefinition()));
     static AudioEffectDefinitionHandle* receive =
@@ -239,12 +239,11 @@ template <typename T> bool Allocate(BlobAllocator& allocator, T*& array, uint32_
 
 void FreeGraphArrays(AudioMixerRuntime& runtime, BlobAllocator& allocator)
 {
-    for (void* block :
-         {static_cast<void*>(runtime.groupChannelGroups), static_cast<void*>(runtime.groupFaderUnits),
-          static_cast<void*>(runtime.embeddedFaders), static_cast<void*>(runtime.groupFaders),
-          static_cast<void*>(runtime.effects), static_cast<void*>(runtime.wetConnections),
-          static_cast<void*>(runtime.dryConnections), static_cast<void*>(runtime.groupMuted),
-          static_cast<void*>(runtime.sideChain)})
+    for (void* block : {static_cast<void*>(runtime.groupChannelGroups), static_cast<void*>(runtime.groupFaderUnits),
+                        static_cast<void*>(runtime.embeddedFaders), static_cast<void*>(runtime.groupFaders),
+                        static_cast<void*>(runtime.effects), static_cast<void*>(runtime.wetConnections),
+                        static_cast<void*>(runtime.dryConnections), static_cast<void*>(runtime.groupMuted),
+                        static_cast<void*>(runtime.sideChain)})
         if (block)
             allocator.Deallocate(block);
 }
@@ -316,8 +315,7 @@ AudioMixerRuntime* CreateRuntime(const AudioMixerConstant& constant, System* sys
             CreateEffectUnit(*runtime, system, e);
     for (uint32_t g = 0; g < G; ++g) {
         MixerFaderState& fader = runtime->groupFaders[g];
-        if (!runtime->groupChannelGroups[g] ||
-            (fader.flags.load() & (kMixerFaderApplyGain | kMixerFaderMetering)) == 0)
+        if (!runtime->groupChannelGroups[g] || (fader.flags.load() & (kMixerFaderApplyGain | kMixerFaderMetering)) == 0)
             continue;
         DSP* unit = OwnHandle(GetVUFaderDefinition()).CreateDSP(system, &fader, nullptr, nullptr);
         if (!unit)

@@ -87,8 +87,8 @@ float GetExposedValue(const AudioMixerRuntime& runtime, uint32_t exposed);
 // The whole run time: the values above in the start snapshot, and the kit graph on system (see the struct). Every
 // value is pushed once before it returns; with suspend enabled a mixer that nothing plays in is suspended at once.
 // Null when the values cannot be made or the allocator refuses; kit failures are printed and leave parts out.
-AudioMixerRuntime* CreateRuntime(const AudioMixerConstant& constant, AudioKit::System* system,
-                                 BlobAllocator& allocator, int32_t requestedStartSnapshot, bool suspendEnabled);
+AudioMixerRuntime* CreateRuntime(const AudioMixerConstant& constant, AudioKit::System* system, BlobAllocator& allocator,
+                                 int32_t requestedStartSnapshot, bool suspendEnabled);
 // Releases every unit and channel group, lets the kit settle, then gives back the arrays; null is ignored.
 void DestroyMixerRuntime(AudioMixerRuntime* runtime, AudioKit::System* system, BlobAllocator& allocator);
 // One frame: advance the values, push what changed, then wake or suspend by what plays and the master level
