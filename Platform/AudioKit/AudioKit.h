@@ -185,6 +185,7 @@ enum RecordCaps : unsigned
 class System;
 class ChannelGroup;
 class DSP;
+class DSPConnection;
 class Reverb;
 class Sound;
 class Channel;
@@ -448,8 +449,14 @@ class ChannelGroup
 public:
     Result release();
     Result addGroup(ChannelGroup* group);
-    Result addDSP(DSP* dsp, void* connection);
+    // Null or a place for the connection from the unit to the group's head.
+    Result addDSP(DSP* dsp, DSPConnection** connection);
     Result setVolume(float volume);
+    // A gain of the group's own beside its volume, held within 0..1000; the effective gain multiplies the gains of
+    // the group and of every group above it. The mixed output does not apply it: mixer groups carry their audible
+    // gain in their fader units.
+    Result setGain(float gain);
+    Result getGain(float* gain, float* effective);
     Result getVolume(float* volume);
     Result getName(char* name, int length);
     Result getDSPHead(DSP** dsp);
@@ -480,7 +487,8 @@ class DSP
 {
 public:
     Result release();
-    Result addInput(DSP* input, void* connection);
+    // Null or a place for the new connection.
+    Result addInput(DSP* input, DSPConnection** connection);
     Result disconnectAll(bool inputs, bool outputs);
     // Takes the unit out of wherever it is: a chain closes over the gap, a channel playing it (playDSP) falls
     // silent. The unit stays alive.
@@ -490,8 +498,9 @@ public:
     Result getActive(bool* active);
     Result getNumInputs(int* count);
     Result getNumOutputs(int* count);
-    Result getInput(int index, DSP** input, void* connection);
-    Result getOutput(int index, DSP** output, void* connection);
+    // The connection out-pointers may be null.
+    Result getInput(int index, DSP** input, DSPConnection** connection);
+    Result getOutput(int index, DSP** output, DSPConnection** connection);
     Result setBypass(bool bypass);
     Result getBypass(bool* bypass);
     Result reset();
@@ -505,10 +514,27 @@ public:
     Result getInfo(char* name, unsigned* version, int* channels, int* configWidth, int* configHeight);
     Result setUserData(void* data);
     Result getUserData(void** data);
+    Result getSystemObject(System** system);
 
 protected:
     DSP() = default;
     ~DSP() = default;
+};
+
+// A link from one unit (input) into another (output): the input's block is scaled by the mix as it is summed.
+// It lives while both units do.
+class DSPConnection
+{
+public:
+    // Held within 0..1000 (not a number is refused).
+    Result setMix(float mix);
+    Result getMix(float* mix);
+    Result getInput(DSP** input);
+    Result getOutput(DSP** output);
+
+protected:
+    DSPConnection() = default;
+    ~DSPConnection() = default;
 };
 
 class Reverb

@@ -215,6 +215,7 @@ Result ChannelGroup::addGroup(ChannelGroup* group)
     if (child.parent) {
         Kit::Unlink(child.parent->children, &child);
         Kit::Unlink(child.parent->mixer->inputs, child.head);
+        Kit::DropLink(child.parent->mixer, child.head);
         Kit::Unlink(child.head->outputs, child.parent->mixer);
     }
     Kit::Connect(self.mixer, child.head);
@@ -223,9 +224,11 @@ Result ChannelGroup::addGroup(ChannelGroup* group)
     return kOK;
 }
 
-Result ChannelGroup::addDSP(DSP* dsp, void*)
+Result ChannelGroup::addDSP(DSP* dsp, DSPConnection** connection)
 {
     KIT_ENTER("ChannelGroup::addDSP", "%s %s", Impl(this).name, dsp ? Impl(dsp).name : "");
+    if (connection)
+        *connection = nullptr;
     if (!dsp)
         return kErrInvalidParam;
     GroupImpl& self = Impl(this);
@@ -238,6 +241,8 @@ Result ChannelGroup::addDSP(DSP* dsp, void*)
     for (UnitImpl* input : below)
         Kit::Connect(&unit, input);
     Kit::Connect(self.head, &unit);
+    if (connection && !(*connection = Kit::Link(self.head, &unit)))
+        return kErrMemory;
     return kOK;
 }
 
@@ -247,6 +252,29 @@ Result ChannelGroup::setVolume(float volume)
     if (!std::isfinite(volume))
         return kErrInvalidParam;
     Impl(this).volume = volume;
+    return kOK;
+}
+
+Result ChannelGroup::setGain(float gain)
+{
+    KIT_ENTER("ChannelGroup::setGain", "%s %g", Impl(this).name, static_cast<double>(gain));
+    if (std::isnan(gain))
+        return kErrInvalidParam;
+    Impl(this).gain = std::clamp(gain, 0.0f, 1000.0f);
+    return kOK;
+}
+
+Result ChannelGroup::getGain(float* gain, float* effective)
+{
+    KIT_ENTER("ChannelGroup::getGain", "%s", Impl(this).name);
+    if (gain)
+        *gain = Impl(this).gain;
+    if (effective) {
+        float product = 1.0f;
+        for (const GroupImpl* group = &Impl(this); group; group = group->parent)
+            product *= group->gain;
+        *effective = product;
+    }
     return kOK;
 }
 

@@ -45,12 +45,51 @@ void Kit::DisconnectAll(UnitImpl* unit, bool inputs, bool outputs)
         for (UnitImpl* input : unit->inputs)
             Unlink(input->outputs, unit);
         unit->inputs.clear();
+        for (ConnectionImpl* link : unit->links)
+            KitDelete(link);
+        unit->links.clear();
     }
     if (outputs) {
-        for (UnitImpl* output : unit->outputs)
+        for (UnitImpl* output : unit->outputs) {
             Unlink(output->inputs, unit);
+            DropLink(output, unit);
+        }
         unit->outputs.clear();
     }
+}
+
+ConnectionImpl* Kit::Link(UnitImpl* output, UnitImpl* input)
+{
+    if (std::find(output->inputs.begin(), output->inputs.end(), input) == output->inputs.end())
+        return nullptr;
+    for (ConnectionImpl* link : output->links)
+        if (link->input == input)
+            return link;
+    ConnectionImpl* link = KitNew<ConnectionImpl>("DSPConnection");
+    if (!link)
+        return nullptr;
+    link->output = output;
+    link->input = input;
+    output->links.push_back(link);
+    return link;
+}
+
+void Kit::DropLink(UnitImpl* output, UnitImpl* input)
+{
+    for (size_t at = 0; at < output->links.size(); ++at)
+        if (output->links[at]->input == input) {
+            KitDelete(output->links[at]);
+            output->links.erase(output->links.begin() + std::ptrdiff_t(at));
+            return;
+        }
+}
+
+float Kit::MixOf(const UnitImpl& output, const UnitImpl* input)
+{
+    for (const ConnectionImpl* link : output.links)
+        if (link->input == input)
+            return link->mix;
+    return 1.0f;
 }
 
 // Units made by createDSP or createDSPByType: the ones callers may move, play and release.
@@ -150,8 +189,25 @@ float* Kit::Render(UnitImpl* unit, unsigned length, int channels)
         unit->silent = true;
         return unit->buffer;
     }
+    // A second output pulling in the same block gets the first pull's block.
+    const uint64_t block = s_System ? s_System->blocksMixed : UINT64_MAX;
+    const bool shared = unit->outputs.size() > 1 && block != UINT64_MAX;
+    if (shared && unit->renderedBlock == block)
+        return unit->rendered;
+    float* rendered = RenderOnce(unit, length, channels);
+    if (shared) {
+        unit->renderedBlock = block;
+        unit->rendered = rendered;
+    }
+    return rendered;
+}
+
+float* Kit::RenderOnce(UnitImpl* unit, unsigned length, int channels)
+{
+    const size_t floats = size_t(length) * channels;
     float* buffer = nullptr;
-    if (unit->inputs.size() == 1 && unit->inputs[0]->kind != UnitKind::Voice && unit->inputs[0]->outputs.size() == 1) {
+    if (unit->inputs.size() == 1 && unit->inputs[0]->kind != UnitKind::Voice && unit->inputs[0]->outputs.size() == 1 &&
+        MixOf(*unit, unit->inputs[0]) == 1.0f) {
         buffer = Render(unit->inputs[0], length, channels);
         unit->silent = unit->inputs[0]->silent;
     } else {
@@ -159,7 +215,7 @@ float* Kit::Render(UnitImpl* unit, unsigned length, int channels)
         // The first input to write anything writes the whole block: no clearing pass before it.
         bool written = false;
         for (UnitImpl* input : unit->inputs)
-            written |= AddInto(input, buffer, length, channels, !written);
+            written |= AddInto(input, buffer, length, channels, !written, MixOf(*unit, input));
         if (!written)
             std::memset(buffer, 0, floats * sizeof(float));
         unit->silent = !written;
@@ -191,8 +247,10 @@ float* Kit::Render(UnitImpl* unit, unsigned length, int channels)
 }
 
 // Adds the unit's output into out, or with `overwrite` writes it there; false when nothing was written.
-bool Kit::AddInto(UnitImpl* unit, float* out, unsigned length, int channels, bool overwrite)
+bool Kit::AddInto(UnitImpl* unit, float* out, unsigned length, int channels, bool overwrite, float mix)
 {
+    if (mix == 0.0f)
+        return false;
     if (unit->kind == UnitKind::Voice)
         return !unit->bypass && AddVoice(*unit->channel, out, length, channels, overwrite);
     // A silent reverb bus adds nothing: no pass over the block for it.
@@ -203,6 +261,11 @@ bool Kit::AddInto(UnitImpl* unit, float* out, unsigned length, int channels, boo
     if (!rendered || unit->silent)
         return false;
     const size_t floats = size_t(length) * channels;
+    if (mix != 1.0f) {
+        for (size_t i = 0; i < floats; ++i)
+            out[i] = (overwrite ? 0.0f : out[i]) + rendered[i] * mix;
+        return true;
+    }
     if (overwrite) {
         std::memcpy(out, rendered, floats * sizeof(float));
         return true;
@@ -258,12 +321,18 @@ Result DSP::remove()
     return kOK;
 }
 
-Result DSP::addInput(DSP* input, void*)
+Result DSP::addInput(DSP* input, DSPConnection** connection)
 {
     KIT_ENTER("DSP::addInput", "%s %s", Impl(this).name, input ? Impl(input).name : "");
+    if (connection)
+        *connection = nullptr;
     if (!input)
         return kErrInvalidParam;
-    return Kit::Connect(&Impl(this), &Impl(input)) ? kOK : kErrInvalidParam;
+    if (!Kit::Connect(&Impl(this), &Impl(input)))
+        return kErrInvalidParam;
+    if (connection && !(*connection = Kit::Link(&Impl(this), &Impl(input))))
+        return kErrMemory;
+    return kOK;
 }
 
 Result DSP::disconnectAll(bool inputs, bool outputs)
@@ -289,23 +358,71 @@ Result DSP::getNumOutputs(int* count)
     return kOK;
 }
 
-Result DSP::getInput(int index, DSP** input, void*)
+Result DSP::getInput(int index, DSP** input, DSPConnection** connection)
 {
     KIT_ENTER("DSP::getInput", "%s %d", Impl(this).name, index);
     const auto& inputs = Impl(this).inputs;
     if (!input || index < 0 || size_t(index) >= inputs.size())
         return kErrInvalidParam;
     *input = inputs[size_t(index)];
+    if (connection && !(*connection = Kit::Link(&Impl(this), inputs[size_t(index)])))
+        return kErrMemory;
     return kOK;
 }
 
-Result DSP::getOutput(int index, DSP** output, void*)
+Result DSP::getOutput(int index, DSP** output, DSPConnection** connection)
 {
     KIT_ENTER("DSP::getOutput", "%s %d", Impl(this).name, index);
     const auto& outputs = Impl(this).outputs;
     if (!output || index < 0 || size_t(index) >= outputs.size())
         return kErrInvalidParam;
     *output = outputs[size_t(index)];
+    if (connection && !(*connection = Kit::Link(outputs[size_t(index)], &Impl(this))))
+        return kErrMemory;
+    return kOK;
+}
+
+Result DSP::getSystemObject(System** system)
+{
+    KIT_ENTER("DSP::getSystemObject", "%s", Impl(this).name);
+    if (!system)
+        return kErrInvalidParam;
+    *system = Kit::s_System;
+    return Kit::s_System ? kOK : kErrUninitialized;
+}
+
+Result DSPConnection::setMix(float mix)
+{
+    KIT_ENTER("DSPConnection::setMix", "%s %g", Impl(this).input->name, static_cast<double>(mix));
+    if (std::isnan(mix))
+        return kErrInvalidParam;
+    Impl(this).mix = std::clamp(mix, 0.0f, 1000.0f);
+    return kOK;
+}
+
+Result DSPConnection::getMix(float* mix)
+{
+    KIT_ENTER("DSPConnection::getMix", "%s", Impl(this).input->name);
+    if (mix)
+        *mix = Impl(this).mix;
+    return kOK;
+}
+
+Result DSPConnection::getInput(DSP** input)
+{
+    KIT_ENTER("DSPConnection::getInput");
+    if (!input)
+        return kErrInvalidParam;
+    *input = Impl(this).input;
+    return kOK;
+}
+
+Result DSPConnection::getOutput(DSP** output)
+{
+    KIT_ENTER("DSPConnection::getOutput");
+    if (!output)
+        return kErrInvalidParam;
+    *output = Impl(this).output;
     return kOK;
 }
 

@@ -33,6 +33,16 @@ enum class UnitKind
     Reverb,
 };
 
+struct UnitImpl;
+
+// A connection somebody asked for, kept by its output unit; links without one mix at 1.
+struct ConnectionImpl : DSPConnection
+{
+    UnitImpl* output = nullptr;
+    UnitImpl* input = nullptr;
+    float mix = 1.0f;
+};
+
 struct UnitImpl : DSP
 {
     UnitKind kind = UnitKind::Custom;
@@ -55,6 +65,10 @@ struct UnitImpl : DSP
     float* buffer = nullptr;
     float* scratch = nullptr;
     size_t bufferFloats = 0;
+    KitVector<ConnectionImpl*> links;
+    // A unit feeding several outputs renders once a block: the block it last rendered and what it gave.
+    uint64_t renderedBlock = UINT64_MAX;
+    float* rendered = nullptr;
 };
 
 struct GroupImpl : ChannelGroup
@@ -63,6 +77,7 @@ struct GroupImpl : ChannelGroup
     UnitImpl* head = nullptr;
     UnitImpl* mixer = nullptr;
     float volume = 1.0f;
+    float gain = 1.0f;
     float pitch = 1.0f;
     bool mute = false;
     GroupImpl* parent = nullptr;
@@ -295,6 +310,10 @@ struct Kit
     static bool Reaches(UnitImpl* from, UnitImpl* target);
     static bool Connect(UnitImpl* unit, UnitImpl* input);
     static void DisconnectAll(UnitImpl* unit, bool inputs, bool outputs);
+    // The connection record of output's link from input, made on first ask; null when they are not linked.
+    static ConnectionImpl* Link(UnitImpl* output, UnitImpl* input);
+    static void DropLink(UnitImpl* output, UnitImpl* input);
+    static float MixOf(const UnitImpl& output, const UnitImpl* input);
     static bool IsEffect(const UnitImpl& unit);
     static void Detach(UnitImpl& unit);
     static void FreeUnit(UnitImpl* unit);
@@ -302,7 +321,8 @@ struct Kit
     static void KeepWave(GroupImpl& group, const float* block, unsigned length, int channels);
     static void ReadWave(GroupImpl& group, float* out, int count, int channel);
     static float* Render(UnitImpl* unit, unsigned length, int channels);
-    static bool AddInto(UnitImpl* unit, float* out, unsigned length, int channels, bool overwrite);
+    static float* RenderOnce(UnitImpl* unit, unsigned length, int channels);
+    static bool AddInto(UnitImpl* unit, float* out, unsigned length, int channels, bool overwrite, float mix = 1.0f);
 
     // AudioKitEffects.cpp: built-in units.
     static bool RunBuiltIn(UnitImpl& unit, float* frames, unsigned length, int channels);
@@ -387,6 +407,10 @@ inline GroupImpl& Impl(ChannelGroup* group)
 inline UnitImpl& Impl(DSP* dsp)
 {
     return *static_cast<UnitImpl*>(dsp);
+}
+inline ConnectionImpl& Impl(DSPConnection* connection)
+{
+    return *static_cast<ConnectionImpl*>(connection);
 }
 inline ReverbImpl& Impl(Reverb* reverb)
 {

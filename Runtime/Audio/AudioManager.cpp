@@ -627,6 +627,16 @@ void AudioManager::Update()
     InvokeOnAudioConfigurationChanged();
 }
 
+void AudioManager::ReapplyMixerRouting()
+{
+    ForEachObjectOf<AudioSource>([](AudioSource& source) { source.ApplyOutputRouting(); });
+    // A mixer without a run time routes when it makes one; asking it here would make (or fail to make) it early.
+    const std::vector<AudioMixer*> mixers = m_Mixers;
+    for (AudioMixer* mixer : mixers)
+        if (mixer->GetRuntime())
+            mixer->ApplyOutputRouting();
+}
+
 void AudioManager::AddMixer(AudioMixer& mixer)
 {
     if (std::find(m_Mixers.begin(), m_Mixers.end(), &mixer) == m_Mixers.end())

@@ -164,6 +164,9 @@ public:
     AudioKit::ChannelGroup* GetChannelGroupMaster() const { return m_MasterGroup; }
     AudioKit::ChannelGroup* GetChannelGroupFXIgnoreVolume() const { return m_FXIgnoreVolume; }
     AudioKit::ChannelGroup* GetChannelGroupFXUseVolume() const { return m_FXUseVolume; }
+    // Every source and every registered mixer with a run time routes its output again (after a mixer's mute or
+    // solo changed).
+    void ReapplyMixerRouting();
     AudioKit::ChannelGroup* GetChannelGroupNoFXIgnoreVolume() const { return m_NoFXIgnoreVolume; }
     AudioKit::ChannelGroup* GetChannelGroupNoFXUseVolume() const { return m_NoFXUseVolume; }
 

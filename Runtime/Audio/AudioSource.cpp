@@ -355,7 +355,10 @@ AudioKit::ChannelGroup* AudioSource::GetTargetGroup() const
     AudioManager* manager = GetAudioManagerPointer();
     if (!manager)
         return nullptr;
-    // A set mixer group routes like none until mixers give channel groups.
+    if (const AudioMixerGroup* group = m_OutputAudioMixerGroup.Resolve())
+        if (AudioMixer* mixer = group->m_AudioMixer.Resolve())
+            if (AudioKit::ChannelGroup* channelGroup = mixer->GetGroupChannelGroup(group->m_GroupID))
+                return channelGroup;
     if (m_BypassListenerEffects)
         return m_IgnoreListenerVolume ? manager->GetChannelGroupNoFXIgnoreVolume()
                                       : manager->GetChannelGroupNoFXUseVolume();
@@ -429,7 +432,10 @@ bool AudioSource::CanPlay()
 void AudioSource::PrepareToPlay(AudioClip* clip)
 {
     SetupGroups();
-    // An output mixer group would wake its mixer's chain here.
+    // A suspended mixer must run before the first block of this playback reaches it.
+    if (const AudioMixerGroup* group = m_OutputAudioMixerGroup.Resolve())
+        if (AudioMixer* mixer = group->m_AudioMixer.Resolve())
+            mixer->WakeOutputChain();
     if (clip && clip->GetLoadState() != SoundHandleShared::kLoaded)
         clip->LoadAudioData();
 }

@@ -1,6 +1,7 @@
 #include "Runtime/Audio/mixer/AudioMixer.h"
 
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/mixer/MixerFastMath.h"
 #include "Runtime/Foundation/Hash/CRC32.h"
 #include "Runtime/Foundation/Hash/GUIDString.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
@@ -167,19 +168,79 @@ bool AudioMixer::EnsureRuntime()
         AdoptConstant(GenerateRuntimeData());
     if (!m_MixerConstant)
         return false;
-    m_Runtime = CreateMixerRuntimeValues(*m_MixerConstant, m_Allocator, GetStartSnapshotIndex());
+    m_Runtime = CreateRuntime(*m_MixerConstant, GetAudioManagerPointer()->GetFMODSystem(), m_Allocator,
+                              GetStartSnapshotIndex(), m_EnableSuspend);
     if (!m_Runtime)
         return false;
-    // The first frame of values is the start snapshot's.
-    AdvanceMixerValues(*m_Runtime, 0.0f);
-    MarkMixerValuesApplied(*m_Runtime);
+    UpdateMuteSoloState();
+    UpdateBypassState();
+    // A mixer outside the manager's list is not routed by the mute and solo pass.
+    ApplyOutputRouting();
     return true;
 }
 
 void AudioMixer::DestroyRuntime()
 {
-    DestroyMixerRuntimeValues(m_Runtime, m_Allocator);
+    const AudioManager* manager = GetAudioManagerPointer();
+    DestroyMixerRuntime(m_Runtime, manager ? manager->GetFMODSystem() : nullptr, m_Allocator);
     m_Runtime = nullptr;
+}
+
+void AudioMixer::UpdateMuteSoloState()
+{
+    if (IsAudioDisabled() || !m_Runtime)
+        return;
+    std::vector<uint8_t> muted(m_MixerConstant->numGroups, 0);
+    ComputeAudioMixerGroupMutes(*m_MixerConstant, muted.data());
+    for (uint32_t group = 0; group < m_MixerConstant->numGroups; ++group)
+        SetGroupMuted(*m_Runtime, group, muted[group] != 0);
+    GetAudioManagerPointer()->ReapplyMixerRouting();
+}
+
+void AudioMixer::UpdateBypassState()
+{
+    if (!IsAudioDisabled() && m_Runtime)
+        UpdateEffectBypass(*m_Runtime);
+}
+
+AudioKit::ChannelGroup* AudioMixer::GetGroupChannelGroup(const AudioMixerGUID& guid)
+{
+    if (!IsReadyForUse())
+        return nullptr;
+    return FindGroupChannelGroup(*m_Runtime, guid);
+}
+
+void AudioMixer::ApplyOutputRouting()
+{
+    if (!IsReadyForUse())
+        return;
+    AudioKit::ChannelGroup* target = GetAudioManagerPointer()->GetChannelGroupFXUseVolume();
+    if (const AudioMixerGroup* output = m_OutputGroup.Resolve()) {
+        AudioMixer* mixer = output->m_AudioMixer.Resolve();
+        AudioKit::ChannelGroup* group =
+            mixer && mixer != this ? mixer->GetGroupChannelGroup(output->m_GroupID) : nullptr;
+        if (group)
+            target = group;
+        else
+            ReportMessage(FormatString("Invalid AudioMixerGroup output for mixer: %s, routing directly to device "
+                                       "output.",
+                                       GetName())
+                              .c_str(),
+                          0, "", __LINE__, kReportError, GetInstanceID());
+    }
+    ConnectOutput(*m_Runtime, target);
+}
+
+void AudioMixer::WakeOutputChain()
+{
+    AudioMixer* mixer = this;
+    for (int visits = 0; mixer && visits < kMaxRoutingVisits; ++visits) {
+        if (!mixer->IsReadyForUse())
+            return;
+        SetSuspended(*mixer->m_Runtime, false);
+        const AudioMixerGroup* output = mixer->m_OutputGroup.Resolve();
+        mixer = output ? output->m_AudioMixer.Resolve() : nullptr;
+    }
 }
 
 void AudioMixer::ReleaseRuntimeData(int depth)
@@ -208,6 +269,7 @@ void AudioMixer::SetOutputAudioMixerGroup(const PPtr<AudioMixerGroup>& group)
         return;
     }
     m_OutputGroup = group;
+    ApplyOutputRouting();
 }
 
 int AudioMixer::FindExposed(const char* name)
@@ -322,8 +384,9 @@ void AudioMixer::Update(float deltaTime)
         m_ToldNotInitialized = true;
         return;
     }
-    AdvanceMixerValues(*m_Runtime, deltaTime);
-    MarkMixerValuesApplied(*m_Runtime);
+    static const float log2Of10 = mixermath::FastLog2(10.0f);
+    const float threshold = m_EnableSuspend ? mixermath::FastExp2(m_SuspendThreshold * 0.1f * log2Of10) : 0.0f;
+    UpdateRuntime(*m_Runtime, deltaTime, GetAudioManagerPointer()->GetFMODSystem(), threshold);
 }
 
 void AudioMixer::AdoptConstant(AudioMixerConstant* constant)

@@ -106,12 +106,22 @@ public:
     static constexpr int kMaxRoutingVisits = 64;
     // Routes this mixer into another mixer's group; one that would lead back here is refused with "Cannot set
     // Output Mixer for AudioMixer: %s, creates curcular routing." and the output stays. Nothing happens without a
-    // sound system. The kit routing follows with the kit graph.
+    // sound system.
     void SetOutputAudioMixerGroup(const PPtr<AudioMixerGroup>& group);
+    // Attaches the run time's master group to the output group's channel group, or to the manager's "FX_UseVol"
+    // without one (and, reported, when the output mixer gives none).
+    void ApplyOutputRouting();
+    // Wakes this mixer and every mixer it routes into (kMaxRoutingVisits at most).
+    void WakeOutputChain();
+    // The channel group sources of group guid play into: "MuteGroup" for a muted group, null for none.
+    AudioKit::ChannelGroup* GetGroupChannelGroup(const AudioMixerGUID& guid);
+    // The mute and solo flags to the run time, then every source and mixer routes again.
+    void UpdateMuteSoloState();
+    void UpdateBypassState();
 
     // The operations below do nothing (and give false) while the audio manager runs without a sound system. The
     // run time is made on first use from the constant; without one (a released mixer) they report "Mixer is not
-    // initialized". Until the kit graph is built the run time holds the parameter values only.
+    // initialized".
     bool EnsureRuntime();
     const AudioMixerRuntime* GetRuntime() const { return m_Runtime; }
     // Exposed parameters by name; an unknown name warns "Exposed name does not exist: %s" and gives false.

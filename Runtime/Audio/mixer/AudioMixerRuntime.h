@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/Audio/mixer/AudioMixerConstant.h"
+#include "Runtime/Audio/mixer/AudioMixerDSP.h"
 
 #include <cstdint>
 
@@ -25,6 +26,23 @@ struct AudioMixerRuntime
     float duration = 0.0f;
     bool weighted = false;
     int32_t snapshotIndex = 0;
+
+    // The kit graph (CreateRuntime): one channel group per group with its effects and a fader, all parked under
+    // "MuteGroup" until ConnectOutput. Empty for a values-only run time.
+    uint32_t groupCount = 0;
+    uint32_t effectCount = 0;
+    AudioKit::ChannelGroup** groupChannelGroups = nullptr;
+    AudioKit::DSP** groupFaderUnits = nullptr;
+    MixerFaderState* embeddedFaders = nullptr;
+    MixerFaderState* groupFaders = nullptr;
+    MixerEffectState* effects = nullptr;
+    // Per effect: the link from its unit to its output, and the link around it (wet/dry effects only).
+    AudioKit::DSPConnection** wetConnections = nullptr;
+    AudioKit::DSPConnection** dryConnections = nullptr;
+    uint8_t* groupMuted = nullptr;
+    AudioKit::ChannelGroup* muteGroup = nullptr;
+    float* sideChain = nullptr;
+    int sampleRate = 48000;
 };
 
 // A negative request gives 0, one past the snapshots the last; 0 without snapshots.
@@ -65,3 +83,24 @@ void ClearExposedValue(AudioMixerRuntime& runtime, uint32_t exposed);
 void ClearAllExposedValues(AudioMixerRuntime& runtime);
 // The override when set, else the current value of the exposed parameter's parameter.
 float GetExposedValue(const AudioMixerRuntime& runtime, uint32_t exposed);
+
+// The whole run time: the values above in the start snapshot, and the kit graph on system (see the struct). Every
+// value is pushed once before it returns; with suspend enabled a mixer that nothing plays in is suspended at once.
+// Null when the values cannot be made or the allocator refuses; kit failures are printed and leave parts out.
+AudioMixerRuntime* CreateRuntime(const AudioMixerConstant& constant, AudioKit::System* system, BlobAllocator& allocator,
+                                 int32_t requestedStartSnapshot, bool suspendEnabled);
+// Releases every unit and channel group, lets the kit settle, then gives back the arrays; null is ignored.
+void DestroyMixerRuntime(AudioMixerRuntime* runtime, AudioKit::System* system, BlobAllocator& allocator);
+// One frame: advance the values, push what changed, then wake or suspend by what plays and the master level
+// (threshold a power ratio; 0 never suspends).
+void UpdateRuntime(AudioMixerRuntime& runtime, float deltaTime, AudioKit::System* system, float suspendThreshold);
+// Pushes changed values: group gains and pitch, wet and dry mixes, effect parameters; then marks them applied.
+void ApplyValues(AudioMixerRuntime& runtime);
+// The bypass rule for every effect with a unit.
+void UpdateEffectBypass(AudioMixerRuntime& runtime);
+void SetGroupMuted(AudioMixerRuntime& runtime, uint32_t group, bool muted);
+// The group's channel group, "MuteGroup" for a muted group, null for an unknown GUID.
+AudioKit::ChannelGroup* FindGroupChannelGroup(const AudioMixerRuntime& runtime, const AudioMixerGUID& guid);
+// Moves the master group's channel group under target.
+void ConnectOutput(AudioMixerRuntime& runtime, AudioKit::ChannelGroup* target);
+void SetSuspended(AudioMixerRuntime& runtime, bool suspended);

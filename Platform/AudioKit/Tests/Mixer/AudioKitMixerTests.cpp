@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -282,4 +283,73 @@ TEST(AudioKitDevicesTest, TheFirstDriverIsTheDefaultOutputAndANamedOneOpensItsDe
     unsetenv("SDL_AUDIODRIVER");
     std::remove(written.c_str());
     rmdir(folder);
+}
+
+// A unit's input also linked straight to its output (a dry path): the playback below is heard once per block
+// through each connection at its mix, and advances once.
+TEST_F(AudioKitMixerTest, ConnectionMixesScaleAWetAndDryPairAndASharedInputRendersOnce)
+{
+    ChannelGroup* master = nullptr;
+    ChannelGroup* group = nullptr;
+    ASSERT_EQ(m_System->getMasterChannelGroup(&master), kOK);
+    ASSERT_EQ(m_System->createChannelGroup("wetdry", &group), kOK);
+    ASSERT_EQ(master->addGroup(group), kOK);
+    float ramp[16];
+    for (int i = 0; i < 16; ++i)
+        ramp[i] = 0.05f * float(i / 2 + 1);
+    Sound* sound = nullptr;
+    ASSERT_EQ(m_System->createSound(ramp, 8, 2, 48000, false, &sound), kOK);
+    Channel* channel = nullptr;
+    ASSERT_EQ(m_System->playSound(sound, group, false, &channel), kOK);
+    DSPDescription doubling;
+    std::snprintf(doubling.name, sizeof(doubling.name), "Double");
+    doubling.read = &Double;
+    DSP* dsp = nullptr;
+    ASSERT_EQ(m_System->createDSP(&doubling, &dsp), kOK);
+    DSPConnection* wet = nullptr;
+    ASSERT_EQ(group->addDSP(dsp, &wet), kOK);
+    DSP* input = nullptr;
+    DSP* output = nullptr;
+    ASSERT_EQ(dsp->getInput(0, &input, nullptr), kOK);
+    DSPConnection* sameWet = nullptr;
+    ASSERT_EQ(dsp->getOutput(0, &output, &sameWet), kOK);
+    EXPECT_EQ(sameWet, wet);
+    DSPConnection* dry = nullptr;
+    ASSERT_EQ(output->addInput(input, &dry), kOK);
+    ASSERT_NE(dry, nullptr);
+    DSP* end = nullptr;
+    ASSERT_EQ(dry->getInput(&end), kOK);
+    EXPECT_EQ(end, input);
+
+    ASSERT_EQ(wet->setMix(0.25f), kOK);
+    ASSERT_EQ(dry->setMix(0.5f), kOK);
+    EXPECT_EQ(dry->setMix(std::nanf("")), kErrInvalidParam);
+    ASSERT_EQ(wet->setMix(2000.0f), kOK);
+    float mix = 0.0f;
+    ASSERT_EQ(wet->getMix(&mix), kOK);
+    EXPECT_EQ(mix, 1000.0f);
+    ASSERT_EQ(wet->setMix(0.25f), kOK);
+    std::vector<float> out, block;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(MixAudioKitBlocks(1, &block));
+        out.insert(out.end(), block.begin(), block.end());
+    }
+    ASSERT_EQ(out.size(), 16u);
+    // Each frame: doubled × 0.25 plus dry × 0.5 = the frame itself, all 8 frames over the two blocks.
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(out[size_t(i)], ramp[i], 1e-6f) << i;
+
+    float gain = 0.0f, effective = 0.0f;
+    ASSERT_EQ(master->setGain(0.5f), kOK);
+    ASSERT_EQ(group->setGain(4000.0f), kOK);
+    ASSERT_EQ(group->getGain(&gain, &effective), kOK);
+    EXPECT_EQ(gain, 1000.0f);
+    EXPECT_EQ(effective, 500.0f);
+    EXPECT_EQ(group->setGain(std::nanf("")), kErrInvalidParam);
+    System* owner = nullptr;
+    ASSERT_EQ(dsp->getSystemObject(&owner), kOK);
+    EXPECT_EQ(owner, m_System);
+    ASSERT_EQ(dsp->release(), kOK);
+    ASSERT_EQ(sound->release(), kOK);
+    ASSERT_EQ(group->release(), kOK);
 }
