@@ -33,9 +33,11 @@ template <typename T> int LiveInstanceID(MonoObject* object)
     return native && IsDerivedFrom(*native, T::kClassID) ? native->GetInstanceID() : 0;
 }
 
-MonoObject* ResolvedWrapper(int instanceID)
+// The live object of the class an instance ID names (loading it when needed); null for any other.
+template <typename T> Object* ResolvedOfClass(int instanceID)
 {
-    return instanceID != 0 ? ScriptingWrapperFor(ResolveNullable(instanceID)) : nullptr;
+    Object* object = instanceID != 0 ? ResolveNullable(instanceID) : nullptr;
+    return object && IsDerivedFrom(*object, T::kClassID) ? object : nullptr;
 }
 
 MonoArray* NewVector3Array(const dynamic_array<Vector3f>& points)
@@ -91,10 +93,8 @@ MonoArray* Cloth_get_capsuleColliders(MonoObject* self)
         return nullptr;
     dynamic_array<Object*> colliders(kMemTempAlloc);
     colliders.reserve(stored.size());
-    for (const PPtr<CapsuleCollider>& collider : stored) {
-        Object* object = collider.GetInstanceID() != 0 ? ResolveNullable(collider.GetInstanceID()) : nullptr;
-        colliders.push_back(object && IsDerivedFrom(*object, CapsuleCollider::kClassID) ? object : nullptr);
-    }
+    for (const PPtr<CapsuleCollider>& collider : stored)
+        colliders.push_back(ResolvedOfClass<CapsuleCollider>(collider.GetInstanceID()));
     return FillScriptingObjectArray(klass, colliders.data(), colliders.size());
 }
 
@@ -127,8 +127,10 @@ MonoArray* Cloth_get_sphereColliders(MonoObject* self)
     uint8_t* elements = ScriptingArrayElements(array);
     for (size_t i = 0; i < stored.size(); ++i) {
         uint8_t* pair = elements + i * kPairReferenceBytes;
-        StoreScriptingReference(pair, ResolvedWrapper(stored[i].first.GetInstanceID()));
-        StoreScriptingReference(pair + sizeof(MonoObject*), ResolvedWrapper(stored[i].second.GetInstanceID()));
+        StoreScriptingReference(pair,
+                                ScriptingWrapperFor(ResolvedOfClass<SphereCollider>(stored[i].first.GetInstanceID())));
+        StoreScriptingReference(pair + sizeof(MonoObject*),
+                                ScriptingWrapperFor(ResolvedOfClass<SphereCollider>(stored[i].second.GetInstanceID())));
     }
     return array;
 }

@@ -157,6 +157,13 @@ namespace PhysicsTests
 
         // The cloth's arrays: a coefficient list one short changes nothing; null collider arrays raise their own
         // messages before the object test; destroyed or missing colliders come back as null.
+        // The stored sphere pairs as scripts see them: an ID of another collider class reads as null.
+        public static string ClothPairs(Cloth cloth)
+        {
+            ClothSphereColliderPair[] pairs = cloth.sphereColliders;
+            return pairs.Length + " " + ReferenceEquals(pairs[0].first, null) + " " + F(pairs[0].second.radius);
+        }
+
         public static string ClothArrays(Cloth cloth, Cloth gone, CapsuleCollider live, CapsuleCollider dead, SphereCollider ball)
         {
             ClothSkinningCoefficient[] kept = cloth.coefficients;

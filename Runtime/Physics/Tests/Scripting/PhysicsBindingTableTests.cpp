@@ -559,6 +559,14 @@ TEST_F(PhysicsBindingFamilyTest, ClothArraysAreCheckedBeforeTheyChangeTheCloth)
     EXPECT_EQ(cloth->GetSphereColliders()[1].second.GetInstanceID(), ball->GetInstanceID());
     EXPECT_EQ(cloth->GetCoefficients()[1].maxDistance, 0.5f);
     EXPECT_EQ(cloth->GetCoefficients()[2].maxDistance, 1.0f);
+
+    // A stored pair naming a box is read back without it.
+    auto* box = Add<BoxCollider>("Box", "BoxCollider", Vector3f(0, -4, 0));
+    ball->SetRadius(0.25f);
+    dynamic_array<ClothSphereColliderPair> pairs(kMemDynamicArray);
+    pairs.push_back({PPtr<SphereCollider>(box->GetInstanceID()), PPtr<SphereCollider>(ball)});
+    cloth->SetSphereColliders(pairs);
+    EXPECT_EQ(Call("ClothPairs", {ScriptingWrapperFor(cloth)}), "1 True 0.25");
 }
 
 // Body values read back what was set; the no-effect cone friction stays false; sleeping follows Sleep and WakeUp.
