@@ -1,8 +1,8 @@
 // Calls the 3D physics internal calls from a script with arguments read from the input (see
 // Managed/Tests/PhysicsBindingFuzzScripts.cs): sizes, counts, layers, slots and indices of every bit pattern, arrays
 // of up to 64 elements, engine objects null, destroyed or live. A scene of a body with every collider kind, a
-// controller, wheels, joints, a constant force and a material runs under them and steps after every input; no call
-// may fault, and the bodies' poses stay finite.
+// controller, wheels, joints, a constant force, a cloth and a material runs under them and steps after every input;
+// no call may fault, and the bodies' poses stay finite.
 #include "fuzz/FuzzScriptRuntime.h"
 #include "fuzz/FuzzSupport.h"
 
@@ -96,9 +96,10 @@ Session* Start()
     AddAll(*session,
            *Make("Ragdoll", Vector3f(-3, 1, 0), {"Rigidbody", "SpringJoint", "CharacterJoint", "ConfigurableJoint"}));
     AddAll(*session, *Make("Hiker", Vector3f(0, 1, 3), {"CharacterController"}));
+    AddAll(*session, *Make("Sheet", Vector3f(0, 2, -3), {"Cloth"}));
     session->objects.push_back(ProduceObject(PhysicMaterial::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
     // Managed objects whose native object is gone.
-    GameObject* gone = Make("Gone", Vector3f(0, 5, 0), {"Rigidbody", "BoxCollider", "HingeJoint"});
+    GameObject* gone = Make("Gone", Vector3f(0, 5, 0), {"Rigidbody", "BoxCollider", "HingeJoint", "Cloth"});
     for (size_t i = 0; i < gone->GetComponentCount(); ++i) {
         MonoObject* managed = ScriptingWrapperFor(&gone->GetComponentAtIndex(i));
         g_MonoEntryPoints.mono_gchandle_new(managed, true);

@@ -19,7 +19,7 @@ namespace PhysicsFuzz
             typeof(Physics), typeof(Rigidbody), typeof(Collider), typeof(BoxCollider), typeof(SphereCollider),
             typeof(CapsuleCollider), typeof(MeshCollider), typeof(WheelCollider), typeof(CharacterController),
             typeof(Joint), typeof(HingeJoint), typeof(SpringJoint), typeof(CharacterJoint), typeof(ConfigurableJoint),
-            typeof(ConstantForce), typeof(PhysicMaterial), typeof(RaycastHit), typeof(ContactPoint) };
+            typeof(ConstantForce), typeof(Cloth), typeof(PhysicMaterial), typeof(RaycastHit), typeof(ContactPoint) };
 
         static List<MethodInfo> Members()
         {
@@ -67,9 +67,9 @@ namespace PhysicsFuzz
                 if (length == 64)
                     return null;
                 Array array = Array.CreateInstance(type.GetElementType(), length);
-                if (!type.GetElementType().IsValueType)
-                    for (int i = 0; i < length; ++i)
-                        array.SetValue(pool.Pick(type.GetElementType(), Byte()), i);
+                for (int i = 0; i < length; ++i)
+                    array.SetValue(type.GetElementType().IsValueType ? Value(type.GetElementType(), pool)
+                                                                     : pool.Pick(type.GetElementType(), Byte()), i);
                 return array;
             }
             if (typeof(OrbelEngine.Object).IsAssignableFrom(type))

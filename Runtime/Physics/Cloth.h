@@ -101,6 +101,15 @@ public:
     float GetBendingStiffness() const { return m_BendingStiffness; }
     float GetStretchingStiffness() const { return m_StretchingStiffness; }
     float GetDamping() const { return m_Damping; }
+    bool GetUseGravity() const { return m_UseGravity; }
+    const Vector3f& GetExternalAcceleration() const { return m_ExternalAcceleration; }
+    const Vector3f& GetRandomAcceleration() const { return m_RandomAcceleration; }
+    float GetWorldVelocityScale() const { return m_WorldVelocityScale; }
+    float GetWorldAccelerationScale() const { return m_WorldAccelerationScale; }
+    bool GetUseContinuousCollision() const { return m_UseContinuousCollision; }
+    bool GetUseVirtualParticles() const { return m_UseVirtualParticles; }
+    const dynamic_array<PPtr<CapsuleCollider>>& GetCapsuleColliders() const { return m_CapsuleColliders; }
+    const dynamic_array<ClothSphereColliderPair>& GetSphereColliders() const { return m_SphereColliders; }
     float GetFriction() const { return m_Friction; }
     float GetCollisionMassScale() const { return m_CollisionMassScale; }
     float GetSleepThreshold() const { return m_SleepThreshold; }

@@ -1,4 +1,4 @@
-// The internal calls of OrbelEngine.GameObject (and the two Rigidbody members that share its constant answers).
+// The internal calls of OrbelEngine.GameObject.
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Mono/ScriptingBindings.h"
 #include "Runtime/Mono/ScriptingManager.h"
@@ -151,7 +151,7 @@ void GameObject_SetActiveRecursively(MonoObject* self, int32_t state)
     ScriptingThis<GameObject>(self).SetActiveRecursively(ScriptingBoolArg(state));
 }
 
-// Static batching and cone friction do not exist in this player: the flags read false and writes are dropped,
+// Static batching does not exist in this player: the flags read false and writes are dropped,
 // after the usual check of the object.
 int32_t GameObject_AlwaysFalse(MonoObject* self)
 {
@@ -248,9 +248,7 @@ const char* const kGameObjectNames[] = {
     "OrbelEngine.GameObject::SetActiveRecursively",
     "OrbelEngine.GameObject::get_isStatic",
     "OrbelEngine.GameObject::get_isStaticBatchable",
-    "OrbelEngine.Rigidbody::get_useConeFriction",
     "OrbelEngine.GameObject::set_isStatic",
-    "OrbelEngine.Rigidbody::set_useConeFriction",
     "OrbelEngine.GameObject::get_tag",
     "OrbelEngine.GameObject::set_tag",
     "OrbelEngine.GameObject::CompareTag",
@@ -286,8 +284,6 @@ const void* const kGameObjectFunctions[] = {
     InternalCallEntry(&GameObject_SetActiveRecursively),
     InternalCallEntry(&GameObject_AlwaysFalse),
     InternalCallEntry(&GameObject_AlwaysFalse),
-    InternalCallEntry(&GameObject_AlwaysFalse),
-    InternalCallEntry(&GameObject_IgnoredFlag),
     InternalCallEntry(&GameObject_IgnoredFlag),
     InternalCallEntry(&GameObject_get_tag),
     InternalCallEntry(&GameObject_set_tag),

@@ -28,6 +28,7 @@ PhysicsBindingSpan GetColliderBindings();
 PhysicsBindingSpan GetWheelColliderBindings();
 PhysicsBindingSpan GetCharacterControllerBindings();
 PhysicsBindingSpan GetJointBindings();
+PhysicsBindingSpan GetClothBindings();
 PhysicsBindingSpan GetMaterialBindings();
 
 template <size_t N> PhysicsBindingSpan SpanOf(const physics_bindings::PhysicsBinding (&rows)[N])

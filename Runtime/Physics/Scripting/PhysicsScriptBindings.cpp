@@ -59,10 +59,10 @@ MonoArray* NewManagedHitArray(const RaycastHit* hits, size_t count)
 }
 
 namespace {
-// The families in table order; the cloth's rows go between the joints and the materials.
+// The families in table order.
 PhysicsBindingSpan (*const kFamilies[])() = {
     &GetPhysicsQueryBindings,        &GetRigidbodyBindings, &GetColliderBindings, &GetWheelColliderBindings,
-    &GetCharacterControllerBindings, &GetJointBindings,     &GetMaterialBindings,
+    &GetCharacterControllerBindings, &GetJointBindings,     &GetClothBindings,    &GetMaterialBindings,
 };
 } // namespace
 

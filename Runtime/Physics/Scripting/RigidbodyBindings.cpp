@@ -122,7 +122,8 @@ const PhysicsBinding kRigidbodyRows[] = {
     {"OrbelEngine.Rigidbody::set_sleepVelocity", InternalCallEntry(&NoEffectSet<Rigidbody, float>)},
     {"OrbelEngine.Rigidbody::get_solverIterationCount", InternalCallEntry(&Get<&Rigidbody::GetSolverIterationCount>)},
     {"OrbelEngine.Rigidbody::set_solverIterationCount", InternalCallEntry(&Set<&Rigidbody::SetSolverIterationCount>)},
-    // useConeFriction's getter and setter come with the core GameObject family.
+    {"OrbelEngine.Rigidbody::get_useConeFriction", InternalCallEntry(&NoEffectGet<Rigidbody, int32_t>)},
+    {"OrbelEngine.Rigidbody::set_useConeFriction", InternalCallEntry(&NoEffectSet<Rigidbody, int32_t>)},
     {"OrbelEngine.Rigidbody::get_useGravity", InternalCallEntry(&Get<&Rigidbody::GetUseGravity>)},
     {"OrbelEngine.Rigidbody::set_useGravity", InternalCallEntry(&Set<&Rigidbody::SetUseGravity>)},
     {"OrbelEngine.Rigidbody::INTERNAL_CALL_AddExplosionForce",

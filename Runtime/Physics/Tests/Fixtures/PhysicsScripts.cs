@@ -114,7 +114,7 @@ namespace PhysicsTests
             Type[] types = { typeof(Physics), typeof(Rigidbody), typeof(Collider), typeof(BoxCollider), typeof(SphereCollider),
                              typeof(CapsuleCollider), typeof(MeshCollider), typeof(WheelCollider), typeof(CharacterController),
                              typeof(Joint), typeof(HingeJoint), typeof(SpringJoint), typeof(CharacterJoint),
-                             typeof(ConfigurableJoint), typeof(ConstantForce), typeof(PhysicMaterial), typeof(RaycastHit),
+                             typeof(ConfigurableJoint), typeof(ConstantForce), typeof(Cloth), typeof(PhysicMaterial), typeof(RaycastHit),
                              typeof(ContactPoint) };
             var flags = System.Reflection.BindingFlags.Public | System.Reflection.BindingFlags.NonPublic |
                         System.Reflection.BindingFlags.Static | System.Reflection.BindingFlags.Instance |
@@ -151,6 +151,47 @@ namespace PhysicsTests
             text += " " + Raised(() => { float v = gone.sleepVelocity; });
             text += " " + Raised(() => { Vector3 g = Physics.gravity; });
             text += " " + Raised(() => { goneMaterial.staticFriction = 1f; });
+            text += " " + Raised(() => { bool c = gone.useConeFriction; }) + " " + Raised(() => { gone.useConeFriction = true; });
+            return text;
+        }
+
+        // The cloth's arrays: a coefficient list one short changes nothing; null collider arrays raise their own
+        // messages before the object test; destroyed or missing colliders come back as null.
+        // The stored sphere pairs as scripts see them: an ID of another collider class reads as null.
+        public static string ClothPairs(Cloth cloth)
+        {
+            ClothSphereColliderPair[] pairs = cloth.sphereColliders;
+            return pairs.Length + " " + ReferenceEquals(pairs[0].first, null) + " " + F(pairs[0].second.radius);
+        }
+
+        public static string ClothArrays(Cloth cloth, Cloth gone, CapsuleCollider live, CapsuleCollider dead, SphereCollider ball)
+        {
+            ClothSkinningCoefficient[] kept = cloth.coefficients;
+            string text = kept.Length + " " + F(kept[1].maxDistance);
+            ClothSkinningCoefficient[] shorter = new ClothSkinningCoefficient[kept.Length - 1];
+            cloth.coefficients = shorter;
+            text += " " + F(cloth.coefficients[1].maxDistance);
+            kept[1].maxDistance = 0.5f;
+            cloth.coefficients = kept;
+            text += " " + F(cloth.coefficients[1].maxDistance);
+            text += " " + Raised(() => { cloth.capsuleColliders = null; }) + " " + Raised(() => { cloth.sphereColliders = null; });
+            text += " " + Raised(() => { gone.sphereColliders = null; }) + " " + Raised(() => { gone.capsuleColliders = new CapsuleCollider[0]; });
+            cloth.capsuleColliders = new CapsuleCollider[] { live, dead, null };
+            CapsuleCollider[] capsules = cloth.capsuleColliders;
+            text += " " + capsules.Length + " " + (capsules[0] == live) + " " + ReferenceEquals(capsules[1], null) + " " +
+                    ReferenceEquals(capsules[2], null);
+            cloth.sphereColliders = new ClothSphereColliderPair[] { new ClothSphereColliderPair(ball), new ClothSphereColliderPair(null, ball) };
+            ClothSphereColliderPair[] pairs = cloth.sphereColliders;
+            text += " " + pairs.Length + " " + (pairs[0].first == ball) + " " + ReferenceEquals(pairs[0].second, null) + " " +
+                    ReferenceEquals(pairs[1].first, null) + " " + (pairs[1].second == ball);
+            cloth.selfCollision = true;
+            gone.selfCollision = true;
+            cloth.externalAcceleration = new Vector3(1, 2, 3);
+            cloth.solverFrequency = 90;
+            cloth.damping = 0.25f;
+            text += " " + cloth.selfCollision + " " + gone.selfCollision + " " + V(cloth.externalAcceleration) + " " +
+                    cloth.solverFrequency + " " + F(cloth.damping) + " " + cloth.vertices.Length + " " + cloth.normals.Length;
+            text += " " + Raised(() => { float d = gone.damping; }) + " " + Raised(() => { gone.coefficients = shorter; });
             return text;
         }
 

@@ -1,3 +1,4 @@
+#include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Foundation/Utilities/ModuleCallbacks.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
@@ -12,6 +13,8 @@
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectRegistry.h"
+#include "Runtime/Objects/TransferUtility.h"
+#include "Runtime/Physics/Cloth.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/HingeJoint.h"
 #include "Runtime/Physics/MeshCollider.h"
@@ -30,7 +33,7 @@
 
 // The table of 3D physics internal calls, and what scripts see through its families.
 namespace physics_binding_table_tests {
-// Every row in its place; the cloth's rows come with the cloth component.
+// Every row in its place.
 const char* const kExpectedNames[] = {
     "OrbelEngine.Physics::INTERNAL_get_gravity",
     "OrbelEngine.Physics::INTERNAL_set_gravity",
@@ -119,6 +122,8 @@ const char* const kExpectedNames[] = {
     "OrbelEngine.Rigidbody::set_sleepVelocity",
     "OrbelEngine.Rigidbody::get_solverIterationCount",
     "OrbelEngine.Rigidbody::set_solverIterationCount",
+    "OrbelEngine.Rigidbody::get_useConeFriction",
+    "OrbelEngine.Rigidbody::set_useConeFriction",
     "OrbelEngine.Rigidbody::get_useGravity",
     "OrbelEngine.Rigidbody::set_useGravity",
     "OrbelEngine.Rigidbody::INTERNAL_CALL_AddExplosionForce",
@@ -355,6 +360,48 @@ const char* const kExpectedNames[] = {
     "OrbelEngine.ConstantForce::INTERNAL_set_relativeTorque",
     "OrbelEngine.ConstantForce::INTERNAL_get_torque",
     "OrbelEngine.ConstantForce::INTERNAL_set_torque",
+    "OrbelEngine.Cloth::INTERNAL_get_externalAcceleration",
+    "OrbelEngine.Cloth::INTERNAL_set_externalAcceleration",
+    "OrbelEngine.Cloth::INTERNAL_get_randomAcceleration",
+    "OrbelEngine.Cloth::INTERNAL_set_randomAcceleration",
+    "OrbelEngine.Cloth::get_bendingStiffness",
+    "OrbelEngine.Cloth::set_bendingStiffness",
+    "OrbelEngine.Cloth::get_capsuleColliders",
+    "OrbelEngine.Cloth::set_capsuleColliders",
+    "OrbelEngine.Cloth::get_coefficients",
+    "OrbelEngine.Cloth::set_coefficients",
+    "OrbelEngine.Cloth::get_collisionMassScale",
+    "OrbelEngine.Cloth::set_collisionMassScale",
+    "OrbelEngine.Cloth::get_damping",
+    "OrbelEngine.Cloth::set_damping",
+    "OrbelEngine.Cloth::get_enabled",
+    "OrbelEngine.Cloth::set_enabled",
+    "OrbelEngine.Cloth::get_friction",
+    "OrbelEngine.Cloth::set_friction",
+    "OrbelEngine.Cloth::get_normals",
+    "OrbelEngine.Cloth::get_selfCollision",
+    "OrbelEngine.Cloth::set_selfCollision",
+    "OrbelEngine.Cloth::get_sleepThreshold",
+    "OrbelEngine.Cloth::set_sleepThreshold",
+    "OrbelEngine.Cloth::get_solverFrequency",
+    "OrbelEngine.Cloth::set_solverFrequency",
+    "OrbelEngine.Cloth::get_sphereColliders",
+    "OrbelEngine.Cloth::set_sphereColliders",
+    "OrbelEngine.Cloth::get_stretchingStiffness",
+    "OrbelEngine.Cloth::set_stretchingStiffness",
+    "OrbelEngine.Cloth::get_useContinuousCollision",
+    "OrbelEngine.Cloth::set_useContinuousCollision",
+    "OrbelEngine.Cloth::get_useGravity",
+    "OrbelEngine.Cloth::set_useGravity",
+    "OrbelEngine.Cloth::get_useVirtualParticles",
+    "OrbelEngine.Cloth::set_useVirtualParticles",
+    "OrbelEngine.Cloth::get_vertices",
+    "OrbelEngine.Cloth::get_worldAccelerationScale",
+    "OrbelEngine.Cloth::set_worldAccelerationScale",
+    "OrbelEngine.Cloth::get_worldVelocityScale",
+    "OrbelEngine.Cloth::set_worldVelocityScale",
+    "OrbelEngine.Cloth::INTERNAL_CALL_ClearTransformMotion",
+    "OrbelEngine.Cloth::SetEnabledFading",
     "OrbelEngine.PhysicMaterial::get_bounceCombine",
     "OrbelEngine.PhysicMaterial::set_bounceCombine",
     "OrbelEngine.PhysicMaterial::get_bounciness",
@@ -373,6 +420,8 @@ const char* const kExpectedNames[] = {
     "OrbelEngine.RaycastHit::INTERNAL_CALL_CalculateRaycastTexCoord",
     "OrbelEngine.ContactPoint::ColliderFromInstanceId",
 };
+
+static_assert(std::size(kExpectedNames) == 384);
 
 TEST(PhysicsBindingTable, HoldsEveryCallOnceInItsPlace)
 {
@@ -413,12 +462,6 @@ protected:
     }
 };
 
-// Registered by the core GameObject family instead (once only: a second registration would replace the first).
-const char* const kCoreRegisteredNames[] = {
-    "OrbelEngine.Rigidbody::get_useConeFriction",
-    "OrbelEngine.Rigidbody::set_useConeFriction",
-};
-
 // Every name of the table has a managed internal call of that name, and the physics classes declare no other.
 TEST_F(PhysicsBindingFamilyTest, ManagedClassesDeclareExactlyTheTable)
 {
@@ -428,8 +471,6 @@ TEST_F(PhysicsBindingFamilyTest, ManagedClassesDeclareExactlyTheTable)
         return;
     std::string names;
     for (const char* name : kExpectedNames)
-        names += std::string(name) + "\n";
-    for (const char* name : kCoreRegisteredNames)
         names += std::string(name) + "\n";
     EXPECT_EQ(Call("Unmatched", {reinterpret_cast<MonoObject*>(ScriptingStringFromUTF8(names.c_str()))}),
               "all matched");
@@ -453,13 +494,79 @@ TEST_F(PhysicsBindingFamilyTest, NullRuleAndMembersWithoutEffect)
     DestroyObjectWithChecks(material);
     EXPECT_EQ(Call("NullRule", {ScriptingWrapperFor(live), goneBody, goneMaterial}),
               "0.00 0.00 0.00 NullReferenceException[] NullReferenceException[] NullReferenceException[] ok "
-              "NullReferenceException[]");
+              "NullReferenceException[] NullReferenceException[] NullReferenceException[]");
     EXPECT_FLOAT_EQ(mass, 1.0f);
 
     // The static settings go to the manager, which clamps the iterations.
     EXPECT_EQ(Call("Settings", {}), "(0.00, -5.00, 0.00) 100 1.50 False True False");
     EXPECT_EQ(m_Physics->GetGravity().y, -5.0f);
     EXPECT_TRUE(m_Physics->GetIgnoreLayerCollision(3, 4));
+}
+
+// A cloth read with three coefficients (it has no renderer, so it keeps them) and the arrays scripts hand it.
+TEST_F(PhysicsBindingFamilyTest, ClothArraysAreCheckedBeforeTheyChangeTheCloth)
+{
+    REQUIRE_FRESH_RUNTIME();
+    StartWithManager();
+    if (HasFatalFailure())
+        return;
+    auto* cloth = Add<Cloth>("Sheet", "Cloth", Vector3f(0, 0, 0));
+    auto* gone = Add<Cloth>("Gone", "Cloth", Vector3f(0, 0, 0));
+    auto* live = Add<CapsuleCollider>("Live", "CapsuleCollider", Vector3f(0, -1, 0));
+    auto* dead = Add<CapsuleCollider>("Dead", "CapsuleCollider", Vector3f(0, -2, 0));
+    auto* ball = Add<SphereCollider>("Ball", "SphereCollider", Vector3f(0, -3, 0));
+    // The stored form ends with the coefficient, capsule and sphere lists, all empty here: three coefficients go in.
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    ASSERT_TRUE(WriteObjectToBuffer(*cloth, bytes));
+    ASSERT_GE(bytes.size(), 12u);
+    bytes.resize_uninitialized(bytes.size() - 12);
+    const auto append = [&bytes](const void* data, size_t size) {
+        bytes.insert(bytes.end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+    };
+    const int32_t three = 3, none = 0;
+    append(&three, 4);
+    for (float value : {1.0f, 2.0f, 0.75f, 2.0f, 1.0f, 2.0f})
+        append(&value, 4);
+    append(&none, 4);
+    append(&none, 4);
+    ASSERT_TRUE(ReadObjectFromBuffer(*cloth, bytes));
+    ASSERT_EQ(cloth->GetCoefficients().size(), 3u);
+    MonoObject* goneCloth = ScriptingWrapperFor(gone);
+    MonoObject* deadCollider = ScriptingWrapperFor(dead);
+    DestroyObjectWithChecks(gone);
+    DestroyObjectWithChecks(dead);
+
+    ReportCapture capture;
+    const std::string text = Call("ClothArrays", {ScriptingWrapperFor(cloth), goneCloth, ScriptingWrapperFor(live),
+                                                  deadCollider, ScriptingWrapperFor(ball)});
+    const std::string& log = capture.Finish();
+    EXPECT_EQ(text,
+              "3 0.75 0.75 0.50 NullReferenceException[capsuleColliders array is null] "
+              "NullReferenceException[sphereColliders array is null] NullReferenceException[sphereColliders array "
+              "is null] NullReferenceException[] 3 True True True 2 True True True True False False (1.00, 2.00, "
+              "3.00) 90 0.25 0 0 NullReferenceException[] NullReferenceException[]");
+    // Only the live cloth's short list is reported (the destroyed one raises first).
+    size_t reports = 0;
+    for (size_t at = log.find("Number of coefficients must match number of vertices!"); at != std::string::npos;
+         at = log.find("Number of coefficients must match number of vertices!", at + 1))
+        ++reports;
+    EXPECT_EQ(reports, 1u) << log;
+    ASSERT_EQ(cloth->GetCapsuleColliders().size(), 3u);
+    EXPECT_EQ(cloth->GetCapsuleColliders()[0].GetInstanceID(), live->GetInstanceID());
+    EXPECT_EQ(cloth->GetCapsuleColliders()[1].GetInstanceID(), 0);
+    EXPECT_EQ(cloth->GetCapsuleColliders()[2].GetInstanceID(), 0);
+    ASSERT_EQ(cloth->GetSphereColliders().size(), 2u);
+    EXPECT_EQ(cloth->GetSphereColliders()[1].second.GetInstanceID(), ball->GetInstanceID());
+    EXPECT_EQ(cloth->GetCoefficients()[1].maxDistance, 0.5f);
+    EXPECT_EQ(cloth->GetCoefficients()[2].maxDistance, 1.0f);
+
+    // A stored pair naming a box is read back without it.
+    auto* box = Add<BoxCollider>("Box", "BoxCollider", Vector3f(0, -4, 0));
+    ball->SetRadius(0.25f);
+    dynamic_array<ClothSphereColliderPair> pairs(kMemDynamicArray);
+    pairs.push_back({PPtr<SphereCollider>(box->GetInstanceID()), PPtr<SphereCollider>(ball)});
+    cloth->SetSphereColliders(pairs);
+    EXPECT_EQ(Call("ClothPairs", {ScriptingWrapperFor(cloth)}), "1 True 0.25");
 }
 
 // Body values read back what was set; the no-effect cone friction stays false; sleeping follows Sleep and WakeUp.

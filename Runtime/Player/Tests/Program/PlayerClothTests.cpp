@@ -12,6 +12,8 @@ namespace player_cloth_tests {
 constexpr int64_t kFlagCloth = 22603;
 constexpr int64_t kFlagMesh = 22606;
 constexpr const char* kHangs = "Flag hangs below its pole\n";
+// What the flag's script reads of its cloth once it hangs (or gives up waiting).
+constexpr const char* kScriptSees = "Flag cloth: 16 particles, 4 fixed, 16 vertices, damping 0.50\n";
 
 using PlayerClothTest = PlayerSceneTest;
 
@@ -22,6 +24,7 @@ TEST_F(PlayerClothTest, TheFlagFallsToHangBelowItsPole)
     EXPECT_EQ(result.exitCode, 0) << result.output;
     EXPECT_NE(result.output.find(kHangs), std::string::npos) << result.output;
     EXPECT_EQ(result.output.find("Cannot initialize Cloth"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find(kScriptSees), std::string::npos) << result.output;
 }
 
 // Out-of-range settings are clamped with their messages and the flag still hangs.
@@ -51,6 +54,8 @@ TEST_F(PlayerClothTest, ClothsThatCannotBeSimulatedSayWhyAndTheRunGoesOn)
         const char* name;
         void (*damage)(rapidjson::Document&);
         const char* message;
+        // The script's view of the stored cloth.
+        const char* scriptSees;
     };
     const Case cases[] = {
         {"every particle fixed",
@@ -65,13 +70,15 @@ TEST_F(PlayerClothTest, ClothsThatCannotBeSimulatedSayWhyAndTheRunGoesOn)
              }
              SetField(scene, kFlagCloth, "m_Coefficients", std::move(coefficients));
          },
-         "All cloth particles are fixed so the Cloth component is not initialized\n"},
+         "All cloth particles are fixed so the Cloth component is not initialized\n",
+         "Flag cloth: 16 particles, 16 fixed, 16 vertices, damping 0.50\n"},
         {"an index past the vertices",
          [](rapidjson::Document& scene) {
              rapidjson::Value& indices = FieldsOf(scene, kFlagMesh)["m_IndexBuffer"];
              indices[0].SetInt(200);
          },
-         "Cannot initialize Cloth: Unable to extract collision mesh\n"},
+         "Cannot initialize Cloth: Unable to extract collision mesh\n",
+         "Flag cloth: 16 particles, 4 fixed, 0 vertices, damping 0.50\n"},
         {"NaN coefficients and colliders the file lacks",
          [](rapidjson::Document& scene) {
              auto& allocator = scene.GetAllocator();
@@ -94,7 +101,7 @@ TEST_F(PlayerClothTest, ClothsThatCannotBeSimulatedSayWhyAndTheRunGoesOn)
              pairs.PushBack(pair, allocator);
              SetField(scene, kFlagCloth, "m_SphereColliders", std::move(pairs));
          },
-         nullptr},
+         nullptr, "Flag cloth: "},
     };
     CopySampleData();
     for (const Case& c : cases) {
@@ -108,6 +115,7 @@ TEST_F(PlayerClothTest, ClothsThatCannotBeSimulatedSayWhyAndTheRunGoesOn)
             EXPECT_NE(result.output.find(c.message), std::string::npos) << c.name << "\n" << result.output;
             EXPECT_EQ(result.output.find(kHangs), std::string::npos) << c.name << "\n" << result.output;
         }
+        EXPECT_NE(result.output.find(c.scriptSees), std::string::npos) << c.name << "\n" << result.output;
     }
 }
 } // namespace player_cloth_tests
