@@ -6,6 +6,8 @@
 #include "Runtime/Animation/Evaluation/Human/HumanTrait.h"
 #include "Runtime/Animation/Evaluation/Human/MuscleSpace.h"
 #include "Runtime/Animation/Evaluation/Math/AnimationMath.h"
+#include "Runtime/Animation/Evaluation/Tests/Support/AvatarFixtures.h"
+#include "Runtime/Animation/Evaluation/Tests/Support/AvatarStepsRig.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/BlobMemoryRefused.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/Float4Checks.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/TPoseHuman.h"
@@ -411,6 +413,89 @@ TEST_F(AvatarBuilderTest, HumanoidFromTheTPoseMatchesTheHandBuiltHuman)
     ExpectNear4(custom.m_Max,
                 math::float4(40.0f * kDegreesToRadians, 50.0f * kDegreesToRadians, 60.0f * kDegreesToRadians, 0.0f),
                 0.0f);
+}
+
+// The global transform of every mapped human node after one frame retargets the given pose and writes the
+// skeleton, indexed by body bone then by phalange (left hand, then right), each as the avatar node written for it.
+std::vector<animation::xform> EvaluatedHumanPose(const AvatarConstant& constant, const human::HumanPose& pose,
+                                                 const animation::xform& avatarX, BlobAllocator& allocator)
+{
+    using avatar_steps_rig::AvatarStep;
+    avatar_steps_rig::AvatarRecords records(constant, true, allocator);
+    EXPECT_TRUE(records.Made());
+    if (!records.Made())
+        return {};
+    *records.workspace->m_HumanPose = pose;
+    records.memory->m_AvatarX = avatarX;
+    avatar_steps_rig::RunAvatarStep(AvatarStep::Retarget, constant, records, true);
+    avatar_steps_rig::RunAvatarStep(AvatarStep::WriteSkeleton, constant, records, false);
+
+    const animation::Skeleton& skeleton = *constant.m_AvatarSkeleton;
+    animation::SkeletonPose* global = animation::NewSkeletonPose(skeleton, allocator);
+    EXPECT_NE(global, nullptr);
+    if (!global)
+        return {};
+    animation::PoseToGlobal(skeleton, *records.workspace->m_AvatarPose, *global);
+    const human::Human& human = *constant.m_Human;
+    std::vector<animation::xform> result;
+    const auto add = [&](int32_t humanNode) {
+        EXPECT_GE(humanNode, 0);
+        const int32_t node = humanNode >= 0 ? constant.m_HumanSkeletonIndexArray[size_t(humanNode)] : -1;
+        EXPECT_GE(node, 0) << humanNode;
+        result.push_back(node >= 0 ? global->m_X[size_t(node)] : animation::xform());
+    };
+    for (int32_t bone = 0; bone < human::kBoneCount; ++bone)
+        add(human.m_HumanBoneIndex[size_t(bone)]);
+    for (const human::Hand* hand : {human.m_LeftHand.Get(), human.m_RightHand.Get()})
+        for (int32_t phalange = 0; phalange < human::kHandPhalangeCount; ++phalange)
+            add(hand->m_HandBoneIndex[size_t(phalange)]);
+    animation::FreeSkeletonPose(global, allocator);
+    return result;
+}
+
+// One frame of a muscle pose bending every muscle of the body and both hands, at a root and an avatar transform
+// away from the origin, lands every bone of the built humanoid where the hand-built T-pose avatar puts it.
+TEST_F(AvatarBuilderTest, HumanoidFromTheTPoseEvaluatesAPoseAsTheHandBuiltAvatar)
+{
+    Avatar& avatar = NewAvatar();
+    ASSERT_EQ(AvatarBuilder::BuildAvatar(avatar, RigRoot(), BuildRig(), AvatarBuildKind::kHuman,
+                                         kAvatarBuildFilterBySkeleton),
+              "");
+    ASSERT_TRUE(avatar.IsHuman());
+
+    BlobBlockAllocator allocator;
+    avatar_fixture::TPoseAvatar reference(allocator);
+    ASSERT_NE(reference.avatar, nullptr);
+
+    human::HumanPose pose;
+    pose.m_RootX.t = math::float4(0.1f, 0.9f, -0.2f, 0.0f);
+    pose.m_RootX.q = float4checks::AxisAngle(0.2f, 1.0f, 0.1f, 0.5f);
+    // Values spread over both signs, so a wrong sign, limit or pre-rotation on any muscle axis shows.
+    for (int32_t muscle = 0; muscle < human::kMuscleCount; ++muscle)
+        pose.m_DoFArray[muscle] = 0.6f * std::sin(1.7f * float(muscle) + 0.4f);
+    for (int32_t muscle = 0; muscle < human::kHandMuscleCount; ++muscle) {
+        pose.m_LeftHandPose.m_DoFArray[muscle] = 0.7f * std::sin(2.3f * float(muscle) + 1.0f);
+        pose.m_RightHandPose.m_DoFArray[muscle] = 0.7f * std::cos(1.9f * float(muscle) + 0.2f);
+    }
+    animation::xform avatarX;
+    avatarX.t = math::float4(2.0f, 0.0f, -1.0f, 0.0f);
+    avatarX.q = float4checks::AxisAngle(0.0f, 1.0f, 0.0f, -0.8f);
+
+    const std::vector<animation::xform> expected = EvaluatedHumanPose(*reference.avatar, pose, avatarX, allocator);
+    const std::vector<animation::xform> actual = EvaluatedHumanPose(*avatar.GetConstant(), pose, avatarX, allocator);
+    ASSERT_EQ(actual.size(), size_t(human::kBoneCount + 2 * human::kHandPhalangeCount));
+    ASSERT_EQ(actual.size(), expected.size());
+    // The pose really moved the figure: the left hand is far from its T-pose place.
+    const math::float4 tPoseLeftHand =
+        animation::xformMulVec(avatarX, reference.human.Position(reference.human.Node(human::kLeftHand)));
+    EXPECT_GT(math::length(expected[human::kLeftHand].t - tPoseLeftHand).x(), 0.1f);
+    for (size_t entry = 0; entry < actual.size(); ++entry) {
+        SCOPED_TRACE(entry < size_t(human::kBoneCount) ? std::string(human::BoneName(int32_t(entry)))
+                                                       : "phalange " + std::to_string(entry - human::kBoneCount));
+        ExpectNear4(actual[entry].t, expected[entry].t, 1e-4f);
+        float4checks::ExpectSameRotation(actual[entry].q, expected[entry].q, 1e-4f);
+        ExpectNear4(actual[entry].s, expected[entry].s, 1e-5f);
+    }
 }
 
 // The retargeting queries and edits on a built human, a generic avatar and an empty one.
