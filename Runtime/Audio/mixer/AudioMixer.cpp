@@ -1,5 +1,6 @@
 #include "Runtime/Audio/mixer/AudioMixer.h"
 
+#include "Runtime/Animation/Evaluation/Blob/BlobRegion.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/mixer/MixerFastMath.h"
 #include "Runtime/Foundation/Hash/CRC32.h"
@@ -21,13 +22,13 @@
 
 void* AudioMixerAllocator::Allocate(size_t size, size_t alignment)
 {
-    return AllocateWithLabel(size == 0 ? 1 : size, m_Label, alignment, __FILE__, __LINE__);
+    return BlobRegionAllocate(size == 0 ? 1 : size, alignment);
 }
 
 void AudioMixerAllocator::Deallocate(void* block)
 {
     if (block)
-        FreeWithLabel(block, m_Label);
+        BlobRegionFree(block);
 }
 
 namespace {
@@ -97,7 +98,7 @@ void AudioMixerSnapshot::RegisterClass()
 }
 
 AudioMixer::AudioMixer(int label, ObjectCreationMode mode)
-    : NamedObject(label, mode), m_Snapshots(kMemDynamicArray), m_Allocator(label)
+    : NamedObject(label, mode), m_Snapshots(kMemDynamicArray)
 {
 }
 

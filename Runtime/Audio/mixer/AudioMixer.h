@@ -10,17 +10,13 @@
 
 class AudioMixer;
 
-// Blocks of a mixer's constant (and run time) from the heap under the mixer object's memory label, each given
-// back on its own.
+// Blocks of a mixer's constant (and run time), each given back on its own. They come from the one blob region:
+// the constant's fields reach its other blocks by 32-bit offsets, which separate heap blocks need not be within.
 class AudioMixerAllocator final : public BlobAllocator
 {
 public:
-    explicit AudioMixerAllocator(int label) : m_Label(label) {}
     void* Allocate(size_t size, size_t alignment) override;
     void Deallocate(void* block) override;
-
-private:
-    int m_Label;
 };
 
 // One group of a mixer's group tree (class 273); m_GroupID names it among the mixer's groupGUIDs.
