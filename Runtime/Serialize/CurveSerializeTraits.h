@@ -6,6 +6,8 @@
 #include "Runtime/Serialize/MathSerializeTraits.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 
+#include <algorithm>
+#include <cmath>
 #include <type_traits>
 
 // The stored forms of curves and gradients. The value types live in Foundation, below the transfer protocol,
@@ -30,7 +32,9 @@ static_assert(sizeof(Keyframe<Vector3f>) == 40 && sizeof(Keyframe<Quaternionf>) 
               "vector and quaternion keys lie in memory as they are stored");
 
 // "AnimationCurve" (version 2): the keys and the three modes; the caches are never stored, and a read
-// invalidates them. Stored keys are taken as they are: evaluation stays in bounds for any order.
+// invalidates them. Stored keys are kept in their order (evaluation stays in bounds for any order), but a key
+// whose time is infinite or NaN is dropped: it has no place on the curve, and every value evaluated near it
+// would be NaN. Values are kept as stored (a NaN limit, for one, limits nothing).
 template <typename T> struct SerializeTraits<AnimationCurve<T>>
 {
     static const char* GetTypeString() { return "AnimationCurve"; }
@@ -49,8 +53,13 @@ template <typename T> struct SerializeTraits<AnimationCurve<T>>
         transfer.Transfer(curve.m_PreInfinity, "m_PreInfinity");
         transfer.Transfer(curve.m_PostInfinity, "m_PostInfinity");
         transfer.Transfer(curve.m_RotationOrder, "m_RotationOrder");
-        if constexpr (TransferFunction::kIsReading)
+        if constexpr (TransferFunction::kIsReading) {
+            auto& keys = curve.m_Curve;
+            auto* end =
+                std::remove_if(keys.begin(), keys.end(), [](const auto& key) { return !std::isfinite(key.time); });
+            keys.resize_uninitialized(static_cast<size_t>(end - keys.begin()));
             curve.InvalidateCache();
+        }
     }
 };
 

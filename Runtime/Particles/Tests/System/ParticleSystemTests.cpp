@@ -6,7 +6,9 @@
 #include "Runtime/Particles/Tests/Modules/StoredModuleFixture.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <vector>
 
 namespace particlesystemtests {
 
@@ -249,6 +251,61 @@ TEST_F(ParticleSystemTest, SettingsComeIntoRangeAfterEveryRead)
             // The cubic form follows the clamped scalar.
             EXPECT_EQ(stored.expectDelay, read->GetSettings().startDelay.ValueAt(0.0f, 0.5f));
             EXPECT_EQ(stored.expectSpeed, read->GetPlaybackSpeed());
+        }
+    }
+}
+
+TEST_F(ParticleSystemTest, StoredStartSpeedKeysWithoutATimeGiveFiniteStartVelocities)
+{
+    // The start speed is a curve of three keys of value 2; the stored times of the marked ones become NaN.
+    constexpr float kMarkedTimes[] = {0.3125f, 0.6875f};
+    struct Case
+    {
+        const char* name;
+        std::vector<float> times;
+        int markedCount;
+        float expectSpeed;
+    };
+    const Case cases[] = {{"the middle key", {0.0f, kMarkedTimes[0], 1.0f}, 1, 2.0f},
+                          {"every key", {kMarkedTimes[0], kMarkedTimes[1]}, 2, 0.0f}};
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const Case& c : cases) {
+        for (ReadMode mode : {ReadMode::kNative, ReadMode::kTypeTree}) {
+            SCOPED_TRACE(testing::Message() << c.name << " " << int(mode));
+            ParticleSystem* source = MakeSystem();
+            MinMaxCurve& speed = source->GetInitialModule().startSpeed;
+            speed.minMaxState = MinMaxCurveState::ScaledCurve;
+            speed.scalar = 1.0f;
+            std::vector<Keyframe<float>> keys;
+            for (float time : c.times)
+                keys.emplace_back(time, 2.0f);
+            speed.maxCurve.AssignKeys(keys.data(), keys.data() + keys.size());
+            speed.RebuildCubicForm();
+            TypeTree tree;
+            GenerateTypeTree(*source, tree);
+            dynamic_array<uint8_t> written;
+            ASSERT_TRUE(WriteObjectToBuffer(*source, written));
+            int marked = 0;
+            for (float time : kMarkedTimes)
+                for (size_t at = 0; at + sizeof(float) <= written.size(); at += sizeof(float))
+                    if (std::memcmp(written.data() + at, &time, sizeof(float)) == 0) {
+                        std::memcpy(written.data() + at, &nan, sizeof(float));
+                        ++marked;
+                    }
+            ASSERT_EQ(c.markedCount, marked);
+
+            ParticleSystem* read = MakeSystem();
+            ASSERT_TRUE(mode == ReadMode::kNative ? ReadObjectFromBuffer(*read, written)
+                                                  : ReadObjectWithTypeTree(*read, tree, written));
+            // Straight along +z, so the speed is the velocity's length.
+            read->GetShapeModule().enabled = false;
+            read->Emit(4);
+            const ParticleArrays& particles = *read->GetParticleArrays();
+            ASSERT_EQ(4u, particles.GetParticleCount());
+            for (uint32_t i = 0; i < 4; ++i) {
+                EXPECT_NEAR(0.0f, Magnitude(particles.velocity[i] - Vector3f(0, 0, c.expectSpeed)), 1e-5f) << i;
+                EXPECT_NEAR(0.0f, Magnitude(particles.position[i]), 1e-5f) << i;
+            }
         }
     }
 }

@@ -264,6 +264,8 @@ TEST_F(CurveTransfer, AbsentStoredFieldsKeepTheirValues)
 
 TEST_F(CurveTransfer, StoredKeysAtOneTimeOrOutOfOrderEvaluateWithinBounds)
 {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
     struct Case
     {
         std::vector<std::pair<float, float>> keys;
@@ -278,6 +280,10 @@ TEST_F(CurveTransfer, StoredKeysAtOneTimeOrOutOfOrderEvaluateWithinBounds)
         {{{1, 1}, {1, 2}}, -3.0f, 1.0f},
         // Out of order: treated as a range without length.
         {{{2, 4}, {0, 1}, {1, 2}}, 5.0f, 4.0f},
+        // Keys of no finite time are dropped: the rest evaluate as stored, none left gives 0.
+        {{{0, 3}, {nan, 7}, {1, 3}}, 0.5f, 3.0f},
+        {{{0, 3}, {inf, 7}, {1, 3}}, 0.5f, 3.0f},
+        {{{nan, 1}, {nan, 2}}, 0.5f, 0.0f},
     };
     for (const Case& c : cases) {
         for (int32_t mode : {kInfinityPingPong, kInfinityRepeat, kInfinityClamp, kInfinityRepeatUncached}) {
