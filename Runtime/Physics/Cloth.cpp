@@ -621,9 +621,13 @@ void Cloth::UpdateFromSkinning(void* vertices, void* normals, void*, int stride)
         m_OutputStride = 0;
         return;
     }
-    if (MeshChanged())
+    // Initialising releases the old set-up, and with it the renderer's arrays passed in here: the renderer's next
+    // cloth pass brings fresh ones.
+    if (MeshChanged()) {
         Initialize();
-    if (!m_KitCloth || !vertices || stride < int(sizeof(Vector3f)))
+        return;
+    }
+    if (!m_KitCloth || stride < int(sizeof(Vector3f)))
         return;
     const Transform* root = GetRootTransform();
     Vector3f rootPosition(0, 0, 0);
