@@ -7,9 +7,10 @@ namespace Sample
     // which clips the gate's controller plays; then raises the gate through its Animator's parameter (the Animator
     // plays an override of that controller, whose lifting clip calls BarHalfway half-way up), tells when the
     // controller has gone up and follows the bar to the top, where the banner hung from the bar is stretched to the
-    // bar's height. The Animator records from the start; once the bar is up the keeper plays the recording back at
-    // 0.5 s for a frame, tells where the bar was then, and lets the Animator go on from the top. The game does not
-    // end before the bar is up: a quit asked earlier waits for it, at most 10 seconds.
+    // bar's height. The Animator records from the start and the keeper tells at which recorded time the raise
+    // began; once the bar is up the keeper plays the recording back at 0.5 s for a frame, tells where the bar was
+    // then, and lets the Animator go on from the top. The game does not end before the bar is up: a quit asked
+    // earlier waits for it, at most 10 seconds.
     public class GateKeeper : MonoBehaviour
     {
         const float TopHeight = 2.0f;
@@ -73,6 +74,12 @@ namespace Sample
                 AnimatorClipInfo[] playing = animator.GetCurrentAnimatorClipInfo(0);
                 Debug.Log("Gate state Up plays " + (playing.Length > 0 && playing[0].clip != null
                                                         ? playing[0].clip.name : "nothing"), this);
+                // Before this frame's evaluation the state and the last recorded frame are both the previous
+                // frame's: the clip started its state's time before that frame's recorded time.
+                AnimatorStateInfo info = animator.GetCurrentAnimatorStateInfo(0);
+                Debug.Log("Gate raise starts at " +
+                              Crate.Hundredths(animator.recorderStopTime - info.normalizedTime * info.length) +
+                              " s of the recording", this);
             }
             lastState = state;
         }

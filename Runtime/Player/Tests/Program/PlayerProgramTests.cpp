@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -416,6 +417,13 @@ TEST_F(PlayerProgramTest, TheSampleKeeperFindsMovesInvokesAndWatchesTheClock)
     EXPECT_EQ(output.find("Bundle extras missing"), std::string::npos) << output;
 }
 
+// The lifting clip's bar height: keys 0 at 0 s and 2 at 1 s with flat tangents, held after its end.
+static float GateLiftHeight(float time)
+{
+    const float t = std::clamp(time, 0.0f, 1.0f);
+    return 2.0f * t * t * (3.0f - 2.0f * t);
+}
+
 // The gate's keeper reads the clip its field names in the shared assets: the length and rate the data writer
 // baked into it; and the clips of the controller the writer compiled, in the order its states use them. The
 // gate's Animator has bound an override of that controller by the keeper's Start, and the parameter the keeper sets
@@ -433,8 +441,8 @@ static void ExpectTheGateRaised(const RunResult& result)
           "HumanTrait 92 muscles, 54 bones, 15 required; parent of Left Thumb Proximal is LeftHand\n",
           "AvatarBuilder 'Gate': Required human bone 'Hips' not found\n",
           "Gate animator enabled True, initialized True, watched by Main Camera\n", "Gate state Up plays GateLift\n",
-          "Gate bar at height ", "Gate event BarHalfway at 0.50, float 1.00\n", "Gate bar reached 2.00\n",
-          "Gate recorder from 0.00 to ", "Banner reaches 2.00\n"}) {
+          "Gate raise starts at ", "Gate bar at height ", "Gate event BarHalfway at 0.50, float 1.00\n",
+          "Gate bar reached 2.00\n", "Gate recorder from 0.00 to ", "Banner reaches 2.00\n"}) {
         const size_t at = result.output.find(line, previous);
         EXPECT_NE(at, std::string::npos) << line << "\n" << result.output;
         if (at != std::string::npos)
@@ -450,8 +458,18 @@ static void ExpectTheGateRaised(const RunResult& result)
         last = height;
     }
     EXPECT_GE(heights, 2) << result.output;
-    // The recording runs from the keeper's start to the top, so it lasts at least the raise (1 s) and less than
-    // half a second more; at 0.5 s of it the raise had run less than half its clip, below the half-way height 1.
+    // The raise starts some frames into the recording, which then runs to the top: to at least the height 1.995,
+    // which the lifting clip reaches 0.971 s in, and less than half a second past the raise's second. Played back
+    // at 0.5 s, the bar stands where the clip put it 0.5 - start s in. Both figures are hundredths: the bound allows
+    // their rounding over the clip's steepest slope (3 a second), under half the bar's rise there in 1/60 s.
+    const char raise[] = "Gate raise starts at ";
+    const size_t raiseLine = result.output.find(raise);
+    float start = -1.0f;
+    if (raiseLine != std::string::npos) {
+        EXPECT_EQ(std::sscanf(result.output.c_str() + raiseLine + std::strlen(raise), "%f s of the recording", &start),
+                  1)
+            << result.output;
+    }
     const char recorder[] = "Gate recorder from 0.00 to ";
     const size_t line = result.output.find(recorder);
     float stop = -1.0f;
@@ -462,10 +480,11 @@ static void ExpectTheGateRaised(const RunResult& result)
                   2)
             << result.output;
     }
-    EXPECT_GE(stop, 1.0f) << result.output;
-    EXPECT_LT(stop, 1.5f) << result.output;
-    EXPECT_GT(bar, 0.0f) << result.output;
-    EXPECT_LT(bar, 1.0f) << result.output;
+    EXPECT_GT(start, 0.0f) << result.output;
+    EXPECT_LT(start, 0.5f) << result.output;
+    EXPECT_GE(stop - start, 0.96f) << result.output;
+    EXPECT_LT(stop - start, 1.5f) << result.output;
+    EXPECT_NEAR(bar, GateLiftHeight(0.5f - start), 3.0f * 0.005f + 0.005f + 0.002f) << result.output;
     // Once: the clip plays to its end without looping.
     const size_t event = result.output.find("Gate event ");
     EXPECT_EQ(result.output.find("Gate event ", event + 1), std::string::npos) << result.output;
