@@ -25,11 +25,13 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Lights/Light.h"
 #include "Runtime/Objects/CloneObject.h"
+#include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Player/Tests/Support/SampleOnGLCore.h"
+#include "Runtime/Renderers/LODGroup.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ParsedShader.h"
@@ -120,7 +122,8 @@ const PathUnderTest kPaths[] = {
 };
 
 // The sample's camera, lawn, one block and lamp kept, everything else off; the grid made of copies of the block
-// (the lawn under it scaled to match) and the lamps of copies of the lamp, flare and shadows off.
+// without its LOD group (the lawn under it scaled to match) and the lamps of copies of the lamp, flare and shadows
+// off.
 bool MakeScene(std::string& failure)
 {
     ObjectPtrArray all;
@@ -161,6 +164,14 @@ bool MakeScene(std::string& failure)
     cameraTransform->SetPositionAndRotation(Vector3f(0, 24, -26),
                                             Quaternionf(std::sin(0.3926991f), 0, 0, std::cos(0.3926991f)));
 
+    // The block's LOD group shows it only down to a twentieth of the screen's height, which at the quality level's
+    // bias leaves out the cubes beyond about 35 units: the copies are plain cubes, drawn at any distance.
+    if (LODGroup* lod = FindComponent<LODGroup>(*block))
+        DestroyObjectWithChecks(lod);
+    if (FindComponent<LODGroup>(*block)) {
+        failure = "the block's LOD group stayed";
+        return false;
+    }
     const Quaternionf identity(0, 0, 0, 1);
     for (int row = 0; row < kGridSide; ++row)
         for (int column = 0; column < kGridSide; ++column) {
