@@ -29,20 +29,6 @@ std::set<uint32_t> Collected(const PortalTraversal* traversal)
     return tiles;
 }
 
-// Two tiles under a root split on x at 2 (tile keys 1 and 2).
-OcclusionBakeInput SplitWorld()
-{
-    OcclusionBakeInput input;
-    input.world = {{0, 0, 0}, {4, 4, 4}};
-    input.tree.resize(3);
-    input.tree[0].axis = 0, input.tree[0].split = 2, input.tree[0].lower = 1, input.tree[0].upper = 2;
-    input.tree[1].tile = 0, input.tree[2].tile = 1;
-    input.tiles.resize(2);
-    input.tiles[0].cells.push_back({{{0, 0, 0}, {2, 4, 4}}, {}, {}});
-    input.tiles[1].cells.push_back({{{2, 0, 0}, {4, 4, 4}}, {}, {}});
-    return input;
-}
-
 // x 0-100: node 1 over x 0-50 carries the coarse tile 2 (level distance 10) above the leaf tiles 0 and 1; node 2,
 // the leaf tile 3 over x 50-100, holds the eye.
 OcclusionBakeInput CoarseWorld()
@@ -73,7 +59,7 @@ TEST(OcclusionTileSearch, CollectsTheTilesInViewAndQueuesTheEyesCell)
     const float eye[3] = {1, 2, 2};
     for (const Case& c : {Case{{1, 0, 0.1f}, {1, 2}}, Case{{-1, 0, 0.1f}, {1}}}) {
         SCOPED_TRACE(c.forward[0]);
-        TraversalBench bench(SplitWorld(), LookCamera(eye, c.forward));
+        TraversalBench bench(SplitTileWorld(), LookCamera(eye, c.forward));
         PortalTraversal* traversal = bench.Build();
         ASSERT_NE(traversal, nullptr);
         EXPECT_TRUE(CollectTiles(traversal, PointVolume(eye), -1, -1));
@@ -117,7 +103,7 @@ TEST(OcclusionTileSearch, AFullTileListStopsTheSearch)
 {
     const float eye[3] = {1, 2, 2}, forward[3] = {1, 0, 0};
     for (const uint32_t entries : {3u, 4u}) {
-        TraversalBench bench(SplitWorld(), LookCamera(eye, forward));
+        TraversalBench bench(SplitTileWorld(), LookCamera(eye, forward));
         PortalTraversal* traversal = bench.Build(-1, nullptr, entries);
         ASSERT_NE(traversal, nullptr);
         EXPECT_EQ(CollectTiles(traversal, PointVolume(eye), -1, -1), entries == 4) << entries;
@@ -126,7 +112,7 @@ TEST(OcclusionTileSearch, AFullTileListStopsTheSearch)
 
 TEST(OcclusionTileSearch, ATileWithoutCellDataSetsResultSevenAndTheSearchGoesOn)
 {
-    OcclusionBakeInput input = SplitWorld();
+    OcclusionBakeInput input = SplitTileWorld();
     input.tiles[0].cells.clear();
     const float eye[3] = {1, 2, 2}, forward[3] = {1, 0, 0.1f};
     TraversalBench bench(input, LookCamera(eye, forward));
@@ -189,7 +175,7 @@ TEST(OcclusionTileSearch, AnEyeInAGapOfTheOnlyTileStartsNothing)
 
 TEST(OcclusionTileSearch, PointsOnSplitsAndFacesOfTheWorld)
 {
-    const OcclusionDataPtr data = LoadForTest(BakeForTest(SplitWorld()));
+    const OcclusionDataPtr data = LoadForTest(BakeForTest(SplitTileWorld()));
     struct Case
     {
         float point[3];

@@ -42,6 +42,20 @@ inline OcclusionCamera LookCamera(const float eye[3], const float forward[3], fl
     return camera;
 }
 
+// Two tiles of one cell each under a root split on x at 2 (tile keys 1 and 2).
+inline OcclusionBakeInput SplitTileWorld()
+{
+    OcclusionBakeInput input;
+    input.world = {{0, 0, 0}, {4, 4, 4}};
+    input.tree.resize(3);
+    input.tree[0].axis = 0, input.tree[0].split = 2, input.tree[0].lower = 1, input.tree[0].upper = 2;
+    input.tree[1].tile = 0, input.tree[2].tile = 1;
+    input.tiles.resize(2);
+    input.tiles[0].cells.push_back({{{0, 0, 0}, {2, 4, 4}}, {}, {}});
+    input.tiles[1].cells.push_back({{{2, 0, 0}, {4, 4, 4}}, {}, {}});
+    return input;
+}
+
 // A query block bound to baked data with an open scope and a prepared view.
 struct TraversalBench
 {

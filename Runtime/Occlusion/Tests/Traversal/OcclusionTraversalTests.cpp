@@ -43,19 +43,6 @@ OcclusionBakeInput StackedCells()
     return input;
 }
 
-// Two tiles under a root split on x at 2.
-OcclusionBakeInput TwoTiles()
-{
-    OcclusionBakeInput input;
-    input.world = {{0, 0, 0}, {4, 4, 4}};
-    input.tree.resize(3);
-    input.tree[0].axis = 0, input.tree[0].split = 2, input.tree[0].lower = 1, input.tree[0].upper = 2;
-    input.tree[1].tile = 0, input.tree[2].tile = 1;
-    input.tiles.resize(2);
-    input.tiles[0].cells.push_back({{{0, 0, 0}, {2, 4, 4}}, {}, {}});
-    input.tiles[1].cells.push_back({{{2, 0, 0}, {4, 4, 4}}, {}, {}});
-    return input;
-}
 } // namespace
 
 TEST(OcclusionTraversalSetUp, LodScaleFollowsTheFloorAndTheDistanceScale)
@@ -182,6 +169,10 @@ TEST(OcclusionTraversalSetUp, ReleaseRestoresTheArenaAndViewsAndNoRoomBuildsNoth
     PortalTraversal* traversal = bench.Build();
     ASSERT_NE(traversal, nullptr);
     EXPECT_EQ(bench.context->viewCounter, views + 2);
+    // The traversal leaves room in one query block for the coverage page the portal walk takes next.
+    uint8_t* const built = bench.scope.current;
+    EXPECT_NE(ScopeAllocate(&bench.scope, sizeof(OcclusionBlockPage) + 8192), nullptr);
+    bench.scope.current = built;
     EnterTile(traversal, 1, 0);
     EXPECT_EQ(bench.context->viewCounter, views + 3);
     ReleasePortalTraversal(traversal);
@@ -220,7 +211,7 @@ TEST(OcclusionTraversalSetUp, TileReciprocalRefinesAndTakesOneForFlatAxes)
 
 TEST(OcclusionTilePath, RowsWalkTheTileListFromTheMarker)
 {
-    TraversalBench bench(TwoTiles(), LookCamera(kTraversalEye, kTraversalForward));
+    TraversalBench bench(SplitTileWorld(), LookCamera(kTraversalEye, kTraversalForward));
     PortalTraversal* traversal = bench.Build();
     ASSERT_NE(traversal, nullptr);
     uint16_t* table = traversal->walker.nodeTable;
@@ -284,7 +275,7 @@ TEST(OcclusionTileOrder, ChildrenComeFrontToBackAndEmptyEntriesArePopped)
     for (size_t at = 0; at < cases.size(); ++at) {
         const Case& c = cases[at];
         SCOPED_TRACE(at);
-        TraversalBench bench(TwoTiles(), LookCamera(kTraversalEye, c.forward));
+        TraversalBench bench(SplitTileWorld(), LookCamera(kTraversalEye, c.forward));
         PortalTraversal* traversal = bench.Build();
         ASSERT_NE(traversal, nullptr);
         TileOrderWalker* walker = &traversal->walker;
