@@ -209,7 +209,9 @@ void TestObject(PortalTraversal* traversal, const CellSlot& slot, uint32_t objec
     if (writer->objectBits)
         writer->objectBits[object / 32] |= 1u << (object % 32);
     if (writer->distances) {
-        const float distance = ranged ? d2 : BoxDistance2(traversal->reference, bounds, bounds + 3);
+        // The listed distance is the plain squared distance: the scale only moves the range test.
+        const float distance = ranged ? BoxDistance2(traversal->reference, record, record + 4)
+                                      : BoxDistance2(traversal->reference, bounds, bounds + 3);
         if (writer->distanceCount < writer->distanceRoom)
             writer->distances[writer->distanceCount] = distance;
         ++writer->distanceCount;

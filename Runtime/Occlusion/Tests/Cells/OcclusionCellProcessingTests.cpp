@@ -92,8 +92,9 @@ TEST(OcclusionCellProcessing, DistanceRangeIncludesTheMinimumAndExcludesTheMaxim
         bool visible;
     };
     // The box lies 2.5 from the eye; a scale of 2 puts it at 5.
-    for (const Case& c : {Case{0, 2.5f, 1, false}, Case{2.5f, 10, 1, true}, Case{0, 2.6f, 1, true},
-                          Case{2.6f, 10, 1, false}, Case{0, 4, 2, false}, Case{0, 4, 0, true}}) {
+    for (const Case& c :
+         {Case{0, 2.5f, 1, false}, Case{2.5f, 10, 1, true}, Case{0, 2.6f, 1, true}, Case{2.6f, 10, 1, false},
+          Case{0, 4, 2, false}, Case{0, 4, 0, true}, Case{0, 2, 0.5f, true}}) {
         SCOPED_TRACE(c.minimum * 100 + c.maximum + c.scale / 10);
         OcclusionBakeObject object = ObjectIn(kAhead);
         object.minDistance = c.minimum, object.maxDistance = c.maximum;
@@ -105,7 +106,7 @@ TEST(OcclusionCellProcessing, DistanceRangeIncludesTheMinimumAndExcludesTheMaxim
         EXPECT_EQ(cells.Counter(10), c.visible ? -1 : 1);
         EXPECT_EQ(cells.Counter(8), c.visible ? 1 : -1);
         if (c.visible) {
-            EXPECT_FLOAT_EQ(cells.distances[0], 6.25f * (c.scale > 0 ? c.scale * c.scale : 1));
+            EXPECT_FLOAT_EQ(cells.distances[0], 6.25f);
         }
         // A rejected object is processed: a later cell does not test it again.
         ProcessCell(cells.traversal, cells.Slot(0));
