@@ -18,6 +18,7 @@
 #include "Runtime/Occlusion/OcclusionReachability.h"
 #include "Runtime/Occlusion/OcclusionTileSearch.h"
 #include "Runtime/Occlusion/OcclusionTraversal.h"
+#include "Runtime/Occlusion/Tests/Support/OcclusionTestCameras.h"
 
 #include <cmath>
 #include <cstdint>
@@ -157,39 +158,6 @@ void QueryScratch(const OcclusionData* data, uint32_t seed)
     EndQueryScope(&scope);
     Check(context->arena.current == before);
 }
-// A perspective camera at eye looking along forward: clip z from 0 (near 0.1) to w (far, or none for 0).
-OcclusionCamera FuzzCamera(const float eye[3], const float forward[3], float farPlane)
-{
-    float f[3] = {forward[0], forward[1], forward[2]};
-    float length = std::sqrt(OcclusionDot3(f, f));
-    if (!(length > 1e-3f))
-        f[0] = 0, f[1] = 0, f[2] = 1, length = 1;
-    for (float& c : f)
-        c /= length;
-    const float up[3] = {std::fabs(f[1]) > 0.9f ? 1.0f : 0.0f, std::fabs(f[1]) > 0.9f ? 0.0f : 1.0f, 0};
-    float r[3], u[3];
-    OcclusionCross3(r, up, f);
-    const float rl = std::sqrt(OcclusionDot3(r, r));
-    for (float& c : r)
-        c /= rl;
-    OcclusionCross3(u, f, r);
-    const float* rows[3] = {r, u, f};
-    const float nearPlane = 0.1f;
-    // A far plane of 0 stands for none: clip z reaches w only at infinity.
-    const float a = farPlane > 0 ? farPlane / (farPlane - nearPlane) : 1.0f;
-    const float b = farPlane > 0 ? -farPlane * nearPlane / (farPlane - nearPlane) : -nearPlane;
-    float m[16] = {};
-    for (int j = 0; j < 3; ++j) {
-        m[j] = r[j], m[4 + j] = u[j], m[8 + j] = a * f[j], m[12 + j] = f[j];
-    }
-    m[3] = -OcclusionDot3(rows[0], eye), m[7] = -OcclusionDot3(rows[1], eye);
-    m[11] = -a * OcclusionDot3(f, eye) + b, m[15] = -OcclusionDot3(f, eye);
-    OcclusionCamera camera;
-    InitOcclusionCamera(&camera);
-    SetOcclusionCamera(&camera, m, eye, 0, 1);
-    return camera;
-}
-
 // Checks the lists a cell processing wrote.
 void CheckResults(const ResultWriter& writer, const OcclusionIndexList& objects, const OcclusionIndexList& clusters,
                   const float* page, float farDepth)
@@ -256,7 +224,7 @@ void CameraQueries(const OcclusionData* data, uint32_t seed)
             forward[axis] = float(int32_t(NextRandom(state) % 2001) - 1000);
         }
         const uint32_t farChoice = NextRandom(state) % 200;
-        const OcclusionCamera camera = FuzzCamera(eye, forward, farChoice == 0 ? 0.0f : 1.0f + float(farChoice));
+        const OcclusionCamera camera = LookCamera(eye, forward, 0.1f, farChoice == 0 ? 0.0f : 1.0f + float(farChoice));
         const int32_t jobs = int32_t(1 + NextRandom(state) % 4);
         PreparedView view;
         BuildPreparedView(&view, &camera, (state & 8) ? 0.0f : 0.25f, int32_t(NextRandom(state) % uint32_t(jobs)), jobs,
