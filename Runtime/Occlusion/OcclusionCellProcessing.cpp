@@ -3,6 +3,8 @@
 #include "Runtime/Occlusion/OcclusionGeometry.h"
 #include "Runtime/Occlusion/OcclusionTraversal.h"
 
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -311,9 +313,15 @@ void WriteCellDepth(const CoverageRect* rect, float* page, float* farDepth, floa
             if (word == 0)
                 continue;
             for (uint32_t half = 0; half < 2; ++half) {
-                // Each half of the word is one 4 x 4 tile of the page.
+                // Each half of the word is one 4 x 4 tile of the page; a full half takes four-wide maxima.
                 float* tile = page + DepthPageIndex(8 * x + 4 * half, 4 * y);
-                const uint32_t bits = word >> (16 * half);
+                const uint32_t bits = (word >> (16 * half)) & 0xFFFF;
+                if (bits == 0xFFFF) {
+                    const __m128 value = _mm_set1_ps(depth);
+                    for (uint32_t row = 0; row < 4; ++row)
+                        _mm_storeu_ps(tile + 4 * row, _mm_max_ps(_mm_loadu_ps(tile + 4 * row), value));
+                    continue;
+                }
                 for (uint32_t k = 0; k < 16; ++k)
                     if ((bits >> k) & 1)
                         tile[k] = std::max(tile[k], depth);

@@ -243,8 +243,10 @@ TEST(OcclusionCellProcessing, CellDepthIsTheFarthestCornerUnderTheCoverage)
 TEST(OcclusionCellProcessing, WriteCellDepthHandlesEmptyFullAndMixedWords)
 {
     std::vector<float> page(kDepthPageFloats, 0.0f);
-    // Pixel (9, 1) already sees farther than the written depth.
-    page[DepthPageIndex(9, 1)] = 0.9f;
+    // Pixels (9, 1) outside the rectangle, (17, 9) under the full word and (24, 8) under a set bit of the mixed
+    // word already see farther than the written depth.
+    for (const uint32_t at : {DepthPageIndex(9, 1), DepthPageIndex(17, 9), DepthPageIndex(24, 8)})
+        page[at] = 0.9f;
     // Words of the rectangle x 1-3, y 2-3: empty, full, then bits 0, 5, 17 and 31.
     uint32_t words[3] = {0, 0xFFFFFFFF, (1u << 0) | (1u << 5) | (1u << 17) | (1u << 31)};
     const CoverageRect rect{1, 2, 4, 3, words};
@@ -258,6 +260,7 @@ TEST(OcclusionCellProcessing, WriteCellDepthHandlesEmptyFullAndMixedWords)
             expected[DepthPageIndex(x, y)] = 0.5f;
     for (uint32_t k : {0u, 5u, 17u, 31u})
         expected[DepthPageIndex(24 + 4 * (k >> 4) + (k & 3), 8 + ((k >> 2) & 3))] = 0.5f;
+    expected[DepthPageIndex(17, 9)] = expected[DepthPageIndex(24, 8)] = 0.9f;
     EXPECT_EQ(page, expected);
     // A smaller depth changes no pixel and keeps the far depth.
     WriteCellDepth(&rect, page.data(), &far, 0.1f);
