@@ -432,3 +432,40 @@ TEST(OcclusionRayTraversal, SetUpAndCellVisits)
     ReleaseRayWalker(&walker);
     ReleaseRayTraversal(ray);
 }
+
+TEST(OcclusionTraversalTiles, EnteringATileSetsItsUnitsPlanesAndBudget)
+{
+    struct Case
+    {
+        float eye[3];
+        float margin;
+        bool staticSwitch;
+        bool crossed;
+    };
+    // The tile spans 3 on every axis: a tile unit is 3 / 65535.
+    for (const Case& c : {Case{{1.5f, 1.5f, 0.5f}, 0, false, true}, Case{{1.5f, 1.5f, -5}, 0.25f, true, false}}) {
+        SCOPED_TRACE(c.margin);
+        OcclusionBakeInput input = StackedCells();
+        input.tiles[0].margin = 0.5f;
+        input.staticTables = OcclusionBakeStatic::CubeTables;
+        OcclusionBakeObject object;
+        object.box = {{1, 1, 1}, {2, 2, 2}};
+        object.cells = {{0, 0}};
+        object.staticDistances.assign(kStaticDirections, 0x7F7F);
+        input.objects.push_back(object);
+        TraversalBench bench(input, LookCamera(c.eye, kTraversalForward), 0, 1, 0, c.margin);
+        PortalTraversal* traversal = bench.Build();
+        ASSERT_NE(traversal, nullptr);
+        traversal->staticCullingSwitch = c.staticSwitch;
+        EnterTile(traversal, 1, 0);
+        const double unit = 65535.0 / 3;
+        EXPECT_NEAR(traversal->tileReciprocal[2], unit, unit * 1e-6);
+        EXPECT_NEAR(traversal->eyeInTile[2], int32_t(unit * (c.eye[2] - 0)), 2);
+        EXPECT_NEAR(traversal->tolerance[0], int32_t(unit * (0.5 + c.margin) + 1), 1);
+        EXPECT_EQ(traversal->tileStaticCulling, c.staticSwitch);
+        EXPECT_EQ(traversal->reclaimBudget, 6);
+        EXPECT_EQ(traversal->tileCellCount, 3u);
+        // From inside the tile its box crosses the near and side planes; from 5 in front of it, none.
+        EXPECT_EQ(traversal->crossedPlanes[0] > 0, c.crossed);
+    }
+}
