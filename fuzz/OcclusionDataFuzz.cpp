@@ -4,7 +4,10 @@
 // in it: every tile and cell found lies inside its tree and table. The header accessors answer within their tables.
 // On an accepted block the query scratch is bound to it: both kinds of tree are walked whole with the kd walker,
 // random points are looked up in each tile (agreeing with the point location), BSP subtrees are searched, and the
-// cluster graph is searched from every cluster with random spheres and gate states.
+// cluster graph is searched from every cluster with random spheres and gate states. Random cameras then select
+// tiles and start cells (by the eye, the near rectangle, a box or a start object), walk the collected tiles in
+// order, order and process their queued cells into the result lists and depth page, follow tile paths, and set
+// up the ray traversal and visit cells of random tiles; every index they report lies inside its table.
 #include "Runtime/Occlusion/OcclusionData.h"
 #include "Runtime/Occlusion/OcclusionDataLayout.h"
 #include "Runtime/Occlusion/OcclusionDataValidation.h"
@@ -13,7 +16,11 @@
 #include "Runtime/Occlusion/OcclusionPointLocation.h"
 #include "Runtime/Occlusion/OcclusionQueryContext.h"
 #include "Runtime/Occlusion/OcclusionReachability.h"
+#include "Runtime/Occlusion/OcclusionTileSearch.h"
+#include "Runtime/Occlusion/OcclusionTraversal.h"
+#include "Runtime/Occlusion/Tests/Support/OcclusionTestCameras.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -151,6 +158,140 @@ void QueryScratch(const OcclusionData* data, uint32_t seed)
     EndQueryScope(&scope);
     Check(context->arena.current == before);
 }
+// Checks the lists a cell processing wrote.
+void CheckResults(const ResultWriter& writer, const OcclusionIndexList& objects, const OcclusionIndexList& clusters,
+                  const float* page, float farDepth)
+{
+    for (int32_t at = 0; at < IndexListValidCount(&objects); ++at)
+        Check(uint32_t(objects.data[at]) < writer.objectCount);
+    for (int32_t at = 0; at < IndexListValidCount(&clusters); ++at)
+        Check(uint32_t(clusters.data[at]) < writer.clusterCount);
+    for (uint32_t at = 0; at < kDepthPageFloats; ++at)
+        Check(page[at] >= 0 && page[at] <= 1);
+    Check(farDepth >= 0 && farDepth <= 1);
+}
+
+// Drives the tiles the search collected: each tile's queue in order, every cell processed and finished.
+void WalkCollectedTiles(PortalTraversal* traversal, uint32_t& state)
+{
+    TileOrderWalker& walker = traversal->walker;
+    const uint32_t tiles = GetOcclusionTileCount(traversal->data);
+    for (int step = 0; step < 64; ++step) {
+        uint32_t node = 0;
+        const uint32_t entry = NextTileInOrder(&walker, &node);
+        if (entry == 0)
+            break;
+        Check(entry < walker.nodeTableSize && node < GetOcclusionTileTreeNodeCount(traversal->data));
+        walker.nodeTable[entry] = 0;
+        EnterTile(traversal, entry, node);
+        if (tiles > 0)
+            Check(TilePathNode(&walker, NextRandom(state) % (tiles + 1)) < walker.nodeTableSize);
+        for (int cells = 0; cells < 256; ++cells) {
+            const uint16_t slot = OrderCells(traversal);
+            if (slot == 0)
+                break;
+            Check(slot < traversal->slotCount);
+            const uint16_t key = traversal->slots[slot].key;
+            ProcessCell(traversal, slot);
+            traversal->slots[slot].next = traversal->finishedHead;
+            traversal->finishedHead = slot;
+            if (key < kOcclusionMaxTileCells)
+                traversal->cellMap[key] = uint16_t(kCellFinished | slot);
+            uint32_t found = 0;
+            const uint16_t other = FindOrAllocateSlot(traversal, entry, uint16_t(NextRandom(state) % 4), &found);
+            Check(other < traversal->slotCount);
+        }
+        while (ReclaimSlot(traversal) != 0) {
+        }
+    }
+}
+
+void CameraQueries(const OcclusionData* data, uint32_t seed)
+{
+    static uint8_t* block = new (std::align_val_t(16)) uint8_t[kOcclusionQueryBlockBytes];
+    static VisibleDepthBuffer* depth = new VisibleDepthBuffer;
+    OcclusionQueryContext* context = MakeQueryContext(block);
+    BindOcclusionData(context, data);
+    uint32_t state = seed | 1;
+    const OcclusionBox bounds = GetDataBounds(context);
+    const uint32_t objectCount = GetOcclusionObjectCount(data);
+    for (int round = 0; round < 4; ++round) {
+        float eye[3], forward[3], corner[3];
+        for (int axis = 0; axis < 3; ++axis) {
+            const float extent = bounds.max[axis] - bounds.min[axis];
+            eye[axis] = bounds.min[axis] + extent * (float(NextRandom(state) % 1201) / 1000.0f - 0.1f);
+            corner[axis] = bounds.min[axis] + extent * (float(NextRandom(state) % 1001) / 1000.0f);
+            forward[axis] = float(int32_t(NextRandom(state) % 2001) - 1000);
+        }
+        const uint32_t farChoice = NextRandom(state) % 200;
+        const OcclusionCamera camera = LookCamera(eye, forward, 0.1f, farChoice == 0 ? 0.0f : 1.0f + float(farChoice));
+        const int32_t jobs = int32_t(1 + NextRandom(state) % 4);
+        PreparedView view;
+        BuildPreparedView(&view, &camera, (state & 8) ? 0.0f : 0.25f, int32_t(NextRandom(state) % uint32_t(jobs)), jobs,
+                          0);
+        uint8_t* const before = context->arena.current;
+        QueryScope scope;
+        BeginQueryScope(&scope, context, NextRandom(state));
+        int32_t objectData[16], clusterData[16];
+        float distances[64], areas[16];
+        OcclusionIndexList objects{objectData, 16, 0}, clusters{clusterData, 16, 0};
+        VisibilityResult result{};
+        result.objects = &objects;
+        result.clusters = &clusters;
+        result.outputBuffer = depth;
+        result.distances = objectCount <= 64 ? distances : nullptr;
+        result.areas = areas;
+        InitVisibleDepthBuffer(depth);
+        ResultWriter writer;
+        if (BindResultWriter(&writer, &scope, &result, &view, true)) {
+            const OcclusionQueryParameters parameters{
+                {eye[0], eye[1], corner[2]}, float(int32_t(NextRandom(state) % 5) - 1), uint8_t(state & 1), 0.001f};
+            PortalTraversal* traversal = BuildPortalTraversal(&scope, &view, float(int32_t(NextRandom(state) % 8) - 2),
+                                                              (state & 2) ? &parameters : nullptr, kTraversalSlotCount,
+                                                              (state & 4) ? 8 : kTraversalTileListEntries);
+            if (traversal) {
+                traversal->writer = &writer;
+                std::memset(depth->inlinePage, 0, sizeof(depth->inlinePage));
+                traversal->depthPage = depth->inlinePage;
+                traversal->staticCullingSwitch = (NextRandom(state) & 1) != 0;
+                traversal->queryFlags = NextRandom(state);
+                OcclusionQueryVolume volume{};
+                volume.kind = int32_t(NextRandom(state) % 4);
+                std::memcpy(volume.point, eye, sizeof(eye));
+                for (int axis = 0; axis < 3; ++axis) {
+                    volume.box.min[axis] = std::fmin(eye[axis], corner[axis]);
+                    volume.box.max[axis] = std::fmax(eye[axis], corner[axis]);
+                }
+                if (volume.kind == 1 && !NearRectangle(&view, volume.quad))
+                    volume.kind = 2;
+                const int32_t startObject = (state & 16) ? int32_t(NextRandom(state) % (objectCount + 2)) - 1 : -1;
+                CollectTiles(traversal, volume, startObject, traversal->lodScale);
+                Check(traversal->tileListNext <= traversal->walker.nodeTableSize);
+                WalkCollectedTiles(traversal, state);
+                CheckResults(writer, objects, clusters, depth->inlinePage, traversal->farDepth);
+                ReleasePortalTraversal(traversal);
+            }
+            RayTraversal* ray = BuildRayTraversal(&scope, eye, nullptr, &view);
+            if (ray) {
+                RayWalker walker;
+                InitRayWalker(&walker, &scope, eye, ray->visitedCells);
+                const uint32_t nodes = GetOcclusionTileTreeNodeCount(data);
+                for (int visit = 0; visit < 32 && nodes > 0; ++visit) {
+                    if (!LoadRayTile(&walker, NextRandom(state) % nodes))
+                        continue;
+                    const uint32_t cell = NextRandom(state) % (walker.tileCellCount + 1);
+                    if (VisitRayCell(&walker, cell))
+                        Check(!VisitRayCell(&walker, cell) && cell < walker.tileCellCount);
+                }
+                ReleaseRayWalker(&walker);
+                ReleaseRayTraversal(ray);
+            }
+        }
+        CloseResultWriter(&writer);
+        EndQueryScope(&scope);
+        Check(context->arena.current == before);
+    }
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -180,5 +321,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         GetOcclusionUserIndex(block, object);
     LocatePoints(block, static_cast<uint32_t>(size));
     QueryScratch(block, static_cast<uint32_t>(size));
+    CameraQueries(block, static_cast<uint32_t>(size));
     return 0;
 }

@@ -94,7 +94,8 @@ TEST(OcclusionBaker, WritesTheSameBytesEachTimeAndEveryWordReversedForTheOtherOr
 }
 
 // Writes the seeds of fuzz/OcclusionDataFuzz when ORBEL_WRITE_FUZZ_SEEDS names the folder: grids in both byte
-// orders, with and without BSP cells, with either kind of static table, one plain cell, and the placeholder.
+// orders, with and without BSP cells, with either kind of static table, with a coarse tile, one plain cell, and the
+// placeholder.
 TEST(OcclusionBaker, WriteFuzzSeedsWhenAsked)
 {
     const char* folder = FuzzSeedFolder();
@@ -117,6 +118,16 @@ TEST(OcclusionBaker, WriteFuzzSeedsWhenAsked)
         OcclusionBakeInput input;
         bool otherByteOrder;
     };
+    // A grid whose root's lower child carries a coarse tile of one cell, chosen beyond a level distance of 1.
+    OcclusionBakeInput coarse = MakeOcclusionBakeGrid({});
+    const OcclusionBakeTreeNode& root = coarse.tree[0];
+    OcclusionBakeBox lowerBox = coarse.world;
+    lowerBox.max[root.axis] = root.split;
+    coarse.tree[size_t(root.lower)].tile = int(coarse.tiles.size());
+    coarse.tree[size_t(root.lower)].levelDistance = 1;
+    coarse.tiles.emplace_back();
+    coarse.tiles.back().cells.push_back({lowerBox, {}, {}});
+    coarse.lodFloor = 1;
     const Seed seeds[] = {
         {"datawriter-grid", MakeOcclusionBakeGrid({}), false},
         {"datawriter-grid-other-byte-order", MakeOcclusionBakeGrid({}), true},
@@ -124,6 +135,7 @@ TEST(OcclusionBaker, WriteFuzzSeedsWhenAsked)
         {"datawriter-cube-tables", MakeOcclusionBakeGrid(cubes), false},
         {"datawriter-direction-bits-other-byte-order", MakeOcclusionBakeGrid(directions), true},
         {"datawriter-one-cell", OneCell(), false},
+        {"datawriter-coarse-tile", coarse, false},
     };
     for (const Seed& seed : seeds) {
         OcclusionBakeOptions options;

@@ -1,0 +1,262 @@
+#pragma once
+
+#include "Runtime/Occlusion/OcclusionCoverage.h"
+#include "Runtime/Occlusion/OcclusionDepthBuffer.h"
+#include "Runtime/Occlusion/OcclusionKdWalker.h"
+#include "Runtime/Occlusion/OcclusionQueryContext.h"
+#include "Runtime/Occlusion/OcclusionView.h"
+
+#include <cstdint>
+
+// The state a camera query's traversal works in, taken from its scope's arena: the portal traversal's cell slots,
+// its ordered walk over the tile list, the face table and the full-screen coverage; the ray traversal's visited
+// cells and ray steps. Building answers null (result 2, nothing written) when the arena has no room; releasing
+// rewinds the arena to the record and restores the views it opened, latest first.
+
+// What a caller may pass to shape distances: null means the eye, a scale of 1 and no minimum area.
+struct OcclusionQueryParameters
+{
+    float position[3];
+    float distanceScale; // 0 or less counts as 1
+    uint8_t useReference;
+    float minimumArea;
+};
+
+constexpr int32_t kOcclusionResultOutside = 5;
+constexpr int32_t kOcclusionResultMissingState = 7;
+
+constexpr uint32_t kTraversalSlotCount = 1024;
+constexpr uint32_t kTraversalTileListEntries = 4096;
+
+// Tile list entries: bits 0-13 the lower child's entry (the upper child's follows it), bit 14 pending cells below,
+// bit 15 an inner node. An entry whose bits 0-14 are 0 is empty.
+constexpr uint16_t kTileEntryChildMask = 0x3FFF;
+constexpr uint16_t kTileEntryPending = 0x4000;
+constexpr uint16_t kTileEntryInner = 0x8000;
+
+// Cell map entries of the current tile: bits 0-13 the slot, bits 14-15 the state.
+constexpr uint16_t kCellMapSlotMask = 0x3FFF;
+constexpr uint16_t kCellStateMask = 0xC000;
+constexpr uint16_t kCellFinished = 0x4000;
+constexpr uint16_t kCellQueued = 0x8000;
+constexpr uint16_t kCellSetAside = 0xC000;
+
+// Query counters of cell processing (reported ones have names in QueryStatistic).
+constexpr QueryStatistic kStatObjectsTested = QueryStatistic(7);
+constexpr QueryStatistic kStatObjectsVisible = QueryStatistic(8);
+constexpr QueryStatistic kStatObjectsOutsidePlanes = QueryStatistic(9);
+constexpr QueryStatistic kStatObjectsOutsideRange = QueryStatistic(10);
+constexpr QueryStatistic kStatObjectsBelowArea = QueryStatistic(12);
+
+// Query option bits this code reads.
+constexpr uint32_t kQueryFlagNearRectangle = 0x2;
+constexpr uint32_t kQueryFlagDrawStartCells = 0x10;
+constexpr uint32_t kQueryFlagDrawObjects = 0x80;
+
+struct CellSlot
+{
+    uint16_t next;
+    uint16_t previous;
+    uint16_t key;
+    uint16_t flags;
+    CoverageRect rect;
+};
+
+// A path recorded by TilePathNode: the entries it moved away from that carried no pending mark, then the answer.
+constexpr uint32_t kTilePathEntries = 64;
+
+struct TileOrderWalker
+{
+    QueryScope* scope;
+    float queryPoint[3];
+    KdTree tree;
+    uint32_t* nodeBits; // one bit per tile-tree node
+    uint16_t* nodeTable;
+    uint32_t nodeTableSize;
+    KdWalker stack;
+    int32_t lastTile;
+    uint16_t path[kTilePathEntries + 1];
+    uint32_t pathCount;
+    uint8_t directionPositive[3];
+    uint8_t orderByPoint;
+};
+
+// The query volume of the tile search: 0 a box, 1 the near quadrilateral, 2 the eye; other kinds match everything.
+struct OcclusionQueryVolume
+{
+    int32_t kind;
+    OcclusionBox box;
+    float quad[4][3];
+    float point[3];
+};
+
+struct PortalTraversal
+{
+    QueryScope* scope;
+    const PreparedView* view;
+    const OcclusionData* data;
+    float lodScale;
+    float distanceScale; // s; the squared form in four lanes below
+    float distanceScale2[4];
+    float minimumArea;
+    float reference[4];
+    OcclusionArrayView objectBounds;
+    OcclusionArrayView objectRecords;
+    TileOrderWalker walker;
+
+    CellSlot* slots;
+    uint32_t slotCount;
+    uint16_t freeHead;
+    uint16_t finishedHead;
+    uint16_t rootSlot;
+    uint16_t activeCount;
+    uint16_t* pendingHeads; // per tile list entry
+    uint16_t* cellMap;      // kOcclusionMaxTileCells entries
+    uint32_t* collectedTiles;
+    uint32_t collectedTileBits;
+    uint32_t tileListNext; // the next free tile list entry
+
+    int32_t currentTile;
+    const uint8_t* tile;
+    const uint8_t* tileCells;
+    const uint8_t* tilePortals;
+    uint32_t tileCellCount;
+    OcclusionArrayView tileCellView;
+    bool tileCellViewOpen;
+    uint8_t directionPositive[3];
+    uint8_t dominantFace;
+    alignas(16) CoverageReference faces[6];
+    CoverageRect fullScreen;
+
+    alignas(16) float tileMin[4];
+    float tileMax[4];
+    float tileScale[4];
+    float tileReciprocal[4];
+    float widening[4];
+    int32_t eyeInTile[3];
+    int32_t tolerance[3];
+    int32_t crossedPlanes[1 + kOcclusionViewPlanes];
+    int32_t reclaimBudget;
+    bool staticCullingSwitch;
+    bool tileStaticCulling;
+    bool slotsExhausted;
+    uint32_t queryFlags;
+    float nearBias;
+
+    ResultWriter* writer;
+    float* depthPage;
+    float farDepth;
+    OcclusionBlockPage* page;
+    OcclusionQueryVolume volume;
+};
+
+// Takes the traversal and its pools from the scope and fills them: null, with result 2, when they do not fit.
+PortalTraversal* BuildPortalTraversal(QueryScope* scope, const PreparedView* view, float lodScale,
+                                      const OcclusionQueryParameters* parameters,
+                                      uint32_t slotCount = kTraversalSlotCount,
+                                      uint32_t nodeCount = kTraversalTileListEntries);
+void ReleasePortalTraversal(PortalTraversal* traversal);
+
+// The node table entry on the tile's path (0 when the path leaves the table); see TileOrderWalker::path.
+uint32_t TilePathNode(TileOrderWalker* walker, uint32_t tile);
+// The next node table entry in front-to-back order (0 when the walk is over), its tile-tree node in node.
+uint32_t NextTileInOrder(TileOrderWalker* walker, uint32_t* node);
+// Starts the ordered walk at the root of the tile list.
+void ResetTileOrder(TileOrderWalker* walker, const OcclusionBox& bounds);
+
+void EnterTile(PortalTraversal* traversal, uint32_t listEntry, uint32_t tileKey);
+// The next queued slot, after the queued cells in front of it; 0 when the queue is empty.
+uint16_t OrderCells(PortalTraversal* traversal);
+
+// Slot pool: the free list holds 1 to slotCount - 1; slot 0 heads the queue.
+void ResetSlots(PortalTraversal* traversal);
+uint16_t ReclaimSlot(PortalTraversal* traversal);
+uint16_t AllocateSlot(PortalTraversal* traversal, uint16_t key);
+uint16_t FindOrAllocateSlot(PortalTraversal* traversal, uint32_t listEntry, uint16_t key, uint32_t* state);
+// Queues a start cell of the tile at listEntry; false when no slot could be had.
+bool EnqueueStartCell(PortalTraversal* traversal, uint32_t listEntry, uint32_t cell);
+void ClearCellMap(PortalTraversal* traversal);
+void AppendToQueue(PortalTraversal* traversal, uint16_t slot);
+void UnlinkFromQueue(PortalTraversal* traversal, uint16_t slot);
+
+// Cell processing: objects, depth and clusters of the slot's cell in the current tile.
+void ProcessCell(PortalTraversal* traversal, uint16_t slot);
+// max(pixel, d) under the rectangle's coverage; raises the far depth to d.
+void WriteCellDepth(const CoverageRect* rect, float* page, float* farDepth, float depth);
+
+struct RayTraversal
+{
+    QueryScope* scope;
+    float origin[3];
+    const PreparedView* view;
+    float matrix[16];
+    float inverse[16];
+    float farDepth;
+    float diagonal1[3];
+    float diagonal2[3];
+    float spread[3];
+    int32_t stack[256][4]; // entry word 0 is -1 until used
+    OcclusionArrayView objectBounds;
+    OcclusionArrayView objectRecords;
+    uint32_t* visitedCells;
+    uint32_t cellCount;
+    float distanceScale2[4];
+    float minimumArea;
+};
+
+RayTraversal* BuildRayTraversal(QueryScope* scope, const float origin[3], const OcclusionQueryParameters* parameters,
+                                const PreparedView* view);
+void ReleaseRayTraversal(RayTraversal* traversal);
+
+// The per-ray walk over tiles and cells of the ray traversal.
+struct RayWalker
+{
+    QueryScope* scope;
+    float origin[3];
+    OcclusionArrayView firstCells;
+    OcclusionArrayView tileCells;
+    OcclusionArrayView spare;
+    uint32_t* visited;
+    int32_t cachedTile;
+    int32_t cachedCell;
+    const uint8_t* tile;
+    uint32_t tileCellCount;
+    float scale[3];
+    int32_t originInTile[3];
+    float boundsMin[4];
+    float boundsMax[4];
+    float margin;
+    // The visited cell's object run and portals.
+    uint64_t runBit;
+    uint64_t runBitsLeft;
+    uint32_t firstWidth;
+    uint32_t runWidth;
+    bool wideEntries;
+    uint32_t firstPortal;
+    uint32_t portalCount;
+};
+
+void InitRayWalker(RayWalker* walker, QueryScope* scope, const float origin[3], uint32_t* visited);
+void ReleaseRayWalker(RayWalker* walker);
+// False (nothing loaded) for a tile without a record.
+bool LoadRayTile(RayWalker* walker, uint32_t tileKey);
+// Marks a cell of the loaded tile visited and binds its object run and portals; false when it was visited already
+// or lies past the tile or the data.
+bool VisitRayCell(RayWalker* walker, uint32_t cell);
+
+struct ObjectWalker
+{
+    const OcclusionData* data;
+    uint32_t firstSet;
+    uint32_t setCount;
+};
+void InitObjectWalker(ObjectWalker* walker, const OcclusionQueryContext* context, bool single, int32_t parts,
+                      int32_t part);
+
+// Float to int, truncated toward zero and saturated (NaN gives 0): stored data may put any value here.
+int32_t TruncateToInt(double value);
+// The approximate reciprocal refined once; 1 where the value is 0.
+void TileReciprocal(const float scale[4], float out[4]);
+// Opens a view over a table inside the scope: numbered like the context's views, restored by ReleaseArrayView.
+void OpenScopeView(QueryScope* scope, OcclusionArrayView* view, const uint8_t* data, uint32_t elementSize,
+                   uint32_t elementCount);
