@@ -10,6 +10,7 @@
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
+#include "Runtime/Renderers/Renderer.h"
 
 #include <cmath>
 
@@ -244,6 +245,12 @@ b2Body* Collider2D::FindBodyAndShapeMatrix(const Rigidbody2D* excluded, Matrix4x
     return GetPhysics2DGroundBody();
 }
 
+bool Collider2D::GetRendererLocalBounds(AABB& bounds) const
+{
+    const GameObject* gameObject = GetGameObjectPtr();
+    return gameObject && GetRendererBoundsInLocalSpace(*gameObject, bounds) && IsFinite(bounds);
+}
+
 Vector3f Collider2D::BodyScaleOf(const b2Body& body) const
 {
     Rigidbody2D* owner = OwnerOf(body);
@@ -283,14 +290,28 @@ void Collider2D::AdoptFixture(b2Fixture* fixture, b2Body& body, const Matrix4x4f
     m_BodyScale = BodyScaleOf(body);
 }
 
+void Collider2D::AdoptFixtures(const std::vector<b2Fixture*>& fixtures, b2Body& body, const Matrix4x4f& matrix)
+{
+    for (b2Fixture* fixture : fixtures)
+        if (fixture)
+            m_Fixtures.push_back(fixture);
+    if (m_Fixtures.empty())
+        return;
+    Box2DBackend::ResetMassData(body);
+    m_ShapeMatrix = matrix;
+    m_BodyScale = BodyScaleOf(body);
+}
+
 void Collider2D::DestroyFixtures(bool recreating)
 {
     if (!m_Fixtures.empty()) {
         if (Physics2DManager* manager = GetPhysics2DManager())
             manager->SetColliderContactsState(*this, recreating ? kContactRecreating : kContactRemoved);
         b2Body* body = Box2DBackend::GetFixtureBody(*m_Fixtures[0]);
-        for (b2Fixture* fixture : m_Fixtures)
-            Box2DBackend::DestroyFixture(*body, fixture);
+        // Newest first: the library keeps the newest fixture at the head of its list.
+        for (size_t i = m_Fixtures.size(); i-- > 0;)
+            Box2DBackend::DestroyFixture(*body, m_Fixtures[i], false);
+        Box2DBackend::ResetMassData(*body);
         m_Fixtures.clear();
     }
     m_ErrorState = kErrorNone;

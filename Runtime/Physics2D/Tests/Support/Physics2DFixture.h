@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Foundation/Math/MathConstants.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -8,11 +9,12 @@
 #include "Runtime/Objects/Tests/Support/PlacedGameObject.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics2D/Box2DBackend.h"
+#include "Runtime/Physics2D/EdgeCollider2D.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
+#include "Runtime/Physics2D/PolygonCollider2D.h"
 #include "Runtime/Physics2D/PrimitiveColliders2D.h"
-#include "Runtime/Foundation/Math/MathConstants.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Player/Tests/Support/PlayerObjectFixture.h"
@@ -83,6 +85,8 @@ protected:
         CreateMessageHandler();
         Rigidbody2D::InitializeClass();
         Collider2D::InitializeClass();
+        EdgeCollider2D::InitializeClass();
+        PolygonCollider2D::InitializeClass();
         RegisterMoreMessages();
         FinishMessageRegistration();
         LoadSettings();
