@@ -1,11 +1,13 @@
 #include "Runtime/GfxDevice/TextureFormats.h"
 #include "Runtime/Objects/AddRemoveComponent.h"
+#include "Runtime/Objects/TransferUtility.h"
 #include "Runtime/Physics2D/PolygonDecomposition2D.h"
 #include "Runtime/Physics2D/Tests/Support/Physics2DFixture.h"
 #include "Runtime/Renderers/MeshFilter.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/Sprites/SpriteOutline.h"
 #include "Runtime/Renderers/Sprites/SpriteRenderer.h"
+#include "Runtime/Serialize/Tests/Support/StoredTree.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/Texture2D.h"
 
@@ -308,5 +310,22 @@ TEST_F(PolygonCollider2DTest, APolygonOnABodyCarriesItsAreaAsMass)
     ASSERT_GE(polygon.GetShapeCount(), 2);
     EXPECT_EQ(polygon.GetBody(), body.GetBody());
     EXPECT_NEAR(body.GetMass(), 3.0f, 1e-3f);
+}
+// Older data stored the paths as m_Poly: they read as m_Points.
+TEST_F(PolygonCollider2DTest, PathsStoredUnderTheOldNameAreRead)
+{
+    PolygonCollider2D& source = MakePolygon({kL});
+    dynamic_array<uint8_t> bytes;
+    ASSERT_TRUE(WriteObjectToBuffer(source, bytes));
+    const TypeTree tree = StoredTree("PolygonCollider2D", [&source](TypeTreeBuilder& b) {
+        static_cast<Collider2D&>(source).Transfer(b);
+        Polygon2D paths;
+        b.Transfer(paths, "m_Poly", 16);
+    });
+    PolygonCollider2D& read = MakePolygon({});
+    ASSERT_TRUE(ReadObjectWithTypeTree(read, tree, bytes));
+    ASSERT_EQ(read.GetPaths().GetPathCount(), 1u);
+    ASSERT_EQ(read.GetPaths().GetPath(0).size(), kL.size());
+    EXPECT_EQ(read.GetPaths().GetPath(0)[4], kL[4]);
 }
 } // namespace
