@@ -106,6 +106,8 @@ bool IsValidConvexPolygon2D(const Vector2f* points, int count)
     }
     if (hullCount < 3 || hullCount > 8)
         return false;
+    // The area as the library sums it, about the first hull point: its own check of the same figure aborts.
+    const Vector2f& origin = kept[hull[0]];
     float area = 0.0f;
     for (int i = 0; i < hullCount; ++i) {
         const Vector2f& a = kept[hull[i]];
@@ -113,7 +115,7 @@ bool IsValidConvexPolygon2D(const Vector2f* points, int count)
         const Vector2f edge = b - a;
         if (!(Dot(edge, edge) > 1.4210855e-14f))
             return false;
-        area += 0.5f * Cross(a, b);
+        area += 0.5f * Cross(a - origin, b - origin);
     }
     return std::isfinite(area) && area > 1.1920929e-7f;
 }

@@ -12,6 +12,7 @@
 #include "Runtime/Textures/Texture2D.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -327,5 +328,26 @@ TEST_F(PolygonCollider2DTest, PathsStoredUnderTheOldNameAreRead)
     ASSERT_EQ(read.GetPaths().GetPathCount(), 1u);
     ASSERT_EQ(read.GetPaths().GetPath(0).size(), kL.size());
     EXPECT_EQ(read.GetPaths().GetPath(0)[4], kL[4]);
+}
+// Found by fuzzing: turned by some hundredths of a degree, these paths give pieces that looked large enough when
+// measured about the origin but not about their first corner, where the library measures (and aborts). Every
+// piece made is one the library takes.
+TEST_F(PolygonCollider2DTest, PiecesTheLibraryWouldRefuseAreDropped)
+{
+    auto f = [](uint32_t bits) { return std::bit_cast<float>(bits); };
+    const Paths paths = {
+        {{0.75f, f(1048576036u)}, {0.75f, 0.75f}, {2.0f, f(8421376u)}, {f(4128768u), f(1065353279u)}, {1, 2}, {0, 2}},
+        {{0.25f, 0.25f}, {3.390625f, f(2147492927u)}, {f(1073741886u), f(1073741887u)}},
+    };
+    PolygonCollider2D& polygon = MakePolygon(paths);
+    Transform& transform = TransformOf(polygon.GetGameObject());
+    for (int step = 0; step < 200; ++step) {
+        const float angle = float(step) * 0.0000872665f;
+        transform.SetRotation(Quaternionf(0, 0, std::sin(0.5f * angle), std::cos(0.5f * angle)));
+        polygon.Recreate();
+        ASSERT_GT(polygon.GetShapeCount(), 0) << step;
+        for (const b2Fixture* fixture : polygon.GetFixtures())
+            ASSERT_GT(Box2DBackend::GetFixtureMassData(*fixture)->area, 1.1920929e-7f) << step;
+    }
 }
 } // namespace
