@@ -9,17 +9,9 @@
 #include <vector>
 
 namespace {
-class EdgeCollider2DTest : public Physics2DSceneTest
+class EdgeCollider2DTest : public Physics2DRendererSceneTest
 {
 protected:
-    void RegisterMoreClassCallbacks() override
-    {
-        Physics2DSceneTest::RegisterMoreClassCallbacks();
-        RegisterMeshClassCallbacks();
-        RegisterRendererClassCallbacks();
-        RegisterMeshRendererClassCallbacks();
-    }
-
     EdgeCollider2D& MakeEdge(const std::vector<Vector2f>& points, const Vector3f& position = Vector3f())
     {
         EdgeCollider2D& edge = *Find<EdgeCollider2D>(MakeObject("Edge", position, "EdgeCollider2D"));

@@ -141,15 +141,12 @@ TEST(PolygonDecomposition2D, TransformedPathsWeldAndRejectFarOrBrokenPoints)
     EXPECT_EQ(TransformPathPoints(points, 4, lifted, Vector2f(), out), 0u);
 }
 
-class PolygonCollider2DTest : public Physics2DSceneTest
+class PolygonCollider2DTest : public Physics2DRendererSceneTest
 {
 protected:
     void RegisterMoreClassCallbacks() override
     {
-        Physics2DSceneTest::RegisterMoreClassCallbacks();
-        RegisterMeshClassCallbacks();
-        RegisterRendererClassCallbacks();
-        RegisterMeshRendererClassCallbacks();
+        Physics2DRendererSceneTest::RegisterMoreClassCallbacks();
         RegisterTextureClassCallbacks();
         RegisterSpriteRendererClassCallbacks();
     }

@@ -18,6 +18,8 @@
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Player/Tests/Support/PlayerObjectFixture.h"
+#include "Runtime/Renderers/MeshFilter.h"
+#include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Serialize/RenamedFieldRegistry.h"
 
 #include <limits>
@@ -113,5 +115,18 @@ protected:
     {
         for (int i = 0; i < count; ++i)
             GetPlayerLoopCallbacks().Physics2DFixedUpdate();
+    }
+};
+
+// A running 2D scene in which game objects may also draw meshes: colliders added beside a renderer fit its bounds.
+class Physics2DRendererSceneTest : public Physics2DSceneTest
+{
+protected:
+    void RegisterMoreClassCallbacks() override
+    {
+        Physics2DSceneTest::RegisterMoreClassCallbacks();
+        RegisterMeshClassCallbacks();
+        RegisterRendererClassCallbacks();
+        RegisterMeshRendererClassCallbacks();
     }
 };

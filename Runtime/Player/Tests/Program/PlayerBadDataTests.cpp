@@ -327,21 +327,11 @@ void ClaimHugeRampPathCount(const fs::path& folder)
 void AddBrokenRampPaths(rapidjson::Document& scene)
 {
     auto& allocator = scene.GetAllocator();
-    auto path = [&](std::initializer_list<std::pair<double, double>> points) {
-        rapidjson::Value list(rapidjson::kArrayType);
-        for (const auto& [x, y] : points) {
-            rapidjson::Value point(rapidjson::kObjectType);
-            point.AddMember("x", x, allocator);
-            point.AddMember("y", y, allocator);
-            list.PushBack(point, allocator);
-        }
-        return list;
-    };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     rapidjson::Value paths(rapidjson::kArrayType);
-    paths.PushBack(path({{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}}), allocator);
-    paths.PushBack(path({{3, 3}, {nan, 3}, {4, 4}}), allocator);
-    paths.PushBack(path({{5, 5}, {2e6, 5}, {6, 6}}), allocator);
+    paths.PushBack(StoredPoints({{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}}, allocator), allocator);
+    paths.PushBack(StoredPoints({{3, 3}, {nan, 3}, {4, 4}}, allocator), allocator);
+    paths.PushBack(StoredPoints({{5, 5}, {2e6, 5}, {6, 6}}, allocator), allocator);
     rapidjson::Value polygon(rapidjson::kObjectType);
     polygon.AddMember("m_Paths", paths, allocator);
     SetField(scene, kRampPolygon, "m_Points", std::move(polygon));

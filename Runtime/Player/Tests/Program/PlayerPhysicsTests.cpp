@@ -269,16 +269,6 @@ TEST_F(PlayerPhysicsTest, TheSamplesRampIsMadeOfConvexPiecesAndSegments)
     constexpr int64_t kRampEdge = 23095;
     const double nan = std::numeric_limits<double>::quiet_NaN();
     using Allocator = rapidjson::Document::AllocatorType;
-    auto points = [](std::initializer_list<std::pair<double, double>> list, Allocator& a) {
-        rapidjson::Value path(rapidjson::kArrayType);
-        for (const auto& [x, y] : list) {
-            rapidjson::Value point(rapidjson::kObjectType);
-            point.AddMember("x", x, a);
-            point.AddMember("y", y, a);
-            path.PushBack(point, a);
-        }
-        return path;
-    };
     struct Case
     {
         const char* name;
@@ -290,26 +280,26 @@ TEST_F(PlayerPhysicsTest, TheSamplesRampIsMadeOfConvexPiecesAndSegments)
     const Case cases[] = {
         {"as stored", [](rapidjson::Value&, rapidjson::Value&, Allocator&) {}, 2, " shapes, error state 0" + strip},
         {"first path of two points",
-         [&](rapidjson::Value& polygon, rapidjson::Value&, Allocator& a) {
+         [](rapidjson::Value& polygon, rapidjson::Value&, Allocator& a) {
              rapidjson::Value& paths = polygon["m_Points"]["m_Paths"];
              rapidjson::Value ell(paths[0], a);
-             paths[0] = points({{0, 0}, {1, 1}}, a);
+             paths[0] = StoredPoints({{0, 0}, {1, 1}}, a);
              paths.PushBack(ell, a);
          },
          0, " shapes, error state 1" + strip},
         {"edge with a welded point",
-         [&](rapidjson::Value&, rapidjson::Value& edge, Allocator& a) {
-             edge["m_Points"] = points({{2, 1}, {2.005, 1}, {3, 0.5}, {4, 0.25}}, a);
+         [](rapidjson::Value&, rapidjson::Value& edge, Allocator& a) {
+             edge["m_Points"] = StoredPoints({{2, 1}, {2.005, 1}, {3, 0.5}, {4, 0.25}}, a);
          },
          2, " shapes, error state 0; edge 3 segments in 2 shapes\n"},
         {"edge with a NaN",
-         [&](rapidjson::Value&, rapidjson::Value& edge, Allocator& a) {
-             edge["m_Points"] = points({{2, 1}, {nan, 1}, {3, 0.5}, {4, 0.25}}, a);
+         [nan](rapidjson::Value&, rapidjson::Value& edge, Allocator& a) {
+             edge["m_Points"] = StoredPoints({{2, 1}, {nan, 1}, {3, 0.5}, {4, 0.25}}, a);
          },
          2, " shapes, error state 0; edge 3 segments in 0 shapes\n"},
         {"edge of one point",
-         [&](rapidjson::Value&, rapidjson::Value& edge, Allocator& a) {
-             edge["m_Points"] = points({{2, 1}}, a);
+         [](rapidjson::Value&, rapidjson::Value& edge, Allocator& a) {
+             edge["m_Points"] = StoredPoints({{2, 1}}, a);
          },
          2, " shapes, error state 0; edge 0 segments in 0 shapes\n"},
     };
