@@ -133,6 +133,22 @@ TEST_F(EdgeCollider2DTest, ABoxStopsAtTheEdgeFromBelowAndFromAbove)
     }
 }
 
+// The strip is one collider of many fixtures: a ray through several of its segments, and an area over all of them,
+// report it once.
+TEST_F(EdgeCollider2DTest, QueriesReportTheStripOnce)
+{
+    EdgeCollider2D& zigzag = MakeEdge({{0, -1}, {1, 1}, {2, -1}, {3, 1}, {4, -1}}, Vector3f(0, 0, 0));
+    ASSERT_EQ(zigzag.GetShapeCount(), 4);
+    Physics2DManager& manager = *GetPhysics2DManager();
+    dynamic_array<RaycastHit2D> hits(kMemTempAlloc);
+    EXPECT_EQ(manager.RaycastAll(Vector2f(-1, 0), Vector2f(1, 0), 10, ~0u, -kInfinity, kInfinity, hits), 1);
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].collider, &zigzag);
+    EXPECT_NEAR(hits[0].point.x, 0.5f, 1e-4f);
+    dynamic_array<Collider2D*> found(kMemTempAlloc);
+    EXPECT_EQ(manager.OverlapAreaAll(Vector2f(-1, -2), Vector2f(5, 2), ~0u, -kInfinity, kInfinity, found), 1);
+}
+
 TEST_F(EdgeCollider2DTest, AddedBesideARendererTheStripCrossesItsBounds)
 {
     auto* mesh = Produce<Mesh>();
