@@ -1,7 +1,9 @@
-// Reads a Rigidbody2D, BoxCollider2D or CircleCollider2D (chosen by the first input byte) from arbitrary bytes in
+// Reads a Rigidbody2D, BoxCollider2D, CircleCollider2D, PolygonCollider2D or EdgeCollider2D (chosen by the first
+// input byte: 4 polygon, 5 edge, otherwise its value modulo 4) from arbitrary bytes in
 // both byte orders, repairs it as the loader does, copies it onto the same component of a live object above a
 // ground box and steps the world ten times. Whatever was read, the stored values stay in their ranges and the
-// body's pose stays finite. The fourth choice drives a live interpolating body's motion operations (forces,
+// body's pose stays finite, and outlines and strips give shapes within their limits and error states. The fourth
+// choice drives a live interpolating body's motion operations (forces,
 // torques, velocities, teleports, moves, root motion, frame conversions) and the per-frame pass with the input's
 // numbers (NaN, infinities, huge values): its pose, velocities and drawn transform stay finite.
 #include "fuzz/FuzzSupport.h"
@@ -13,7 +15,10 @@
 #include "Runtime/Objects/TransferUtility.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics2D/Box2DBackend.h"
+#include "Runtime/Physics2D/EdgeCollider2D.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
+#include "Runtime/Physics2D/PolygonCollider2D.h"
+#include "Runtime/Physics2D/PolygonDecomposition2D.h"
 #include "Runtime/Physics2D/PrimitiveColliders2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 
@@ -47,7 +52,7 @@ void StartSceneOnce()
     GameObject* ground = CreateGameObjectWithComponents("Ground", "Transform", "BoxCollider2D", nullptr);
     static_cast<BoxCollider2D*>(ground->FindComponentExactClass(BoxCollider2D::kClassID))->SetSize(Vector2f(10, 1));
     g_Puck = CreateGameObjectWithComponents("Puck", "Transform", "Rigidbody2D", "BoxCollider2D", "CircleCollider2D",
-                                            nullptr);
+                                            "PolygonCollider2D", "EdgeCollider2D", nullptr);
     // Interpolating before the first step, so that the step links it into the interpolation list.
     g_Skater = CreateGameObjectWithComponents("Skater", "Transform", "Rigidbody2D", "CircleCollider2D", nullptr);
     g_Skater->QueryTransform()->SetPosition(Vector3f(3, 2, 5));
@@ -92,7 +97,11 @@ template <typename T> void ExerciseCollider(T& stored)
     stored.CheckConsistency();
     Check(InRange(stored.GetDensity(), 0.0f, Collider2D::kMaxDensity));
     Check(std::isfinite(stored.GetOffset().x) && std::isfinite(stored.GetOffset().y));
-    CopySerialized(stored, LiveComponent<T>());
+    T& live = LiveComponent<T>();
+    CopySerialized(stored, live);
+    Check(live.GetErrorState() >= Collider2D::kErrorNone && live.GetErrorState() <= Collider2D::kErrorPiecesDropped);
+    // No outline or strip makes more shapes than the points it may hold.
+    Check(size_t(live.GetShapeCount()) <= kMaxDecompositionPoints);
     StepAndCheck();
 }
 bool Finite2(const Vector2f& v)
@@ -220,6 +229,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     StartSceneOnce();
     if (size < 1)
         return 0;
+    if (data[0] == 4) {
+        ReadObjectInBothByteOrders<PolygonCollider2D>(PolygonCollider2D::kClassID, data + 1, size - 1,
+                                                      ExerciseCollider<PolygonCollider2D>);
+        return 0;
+    }
+    if (data[0] == 5) {
+        ReadObjectInBothByteOrders<EdgeCollider2D>(EdgeCollider2D::kClassID, data + 1, size - 1,
+                                                   ExerciseCollider<EdgeCollider2D>);
+        return 0;
+    }
     switch (data[0] % 4) {
     case 0:
         ReadObjectInBothByteOrders<Rigidbody2D>(Rigidbody2D::kClassID, data + 1, size - 1, ExerciseBody);

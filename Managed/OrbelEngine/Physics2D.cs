@@ -136,11 +136,100 @@ namespace OrbelEngine
         }
         // The body the collider's shapes hang on, or the nearest above it.
         public extern Rigidbody2D attachedRigidbody { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        // The number of library shapes the collider made (an edge makes one per segment).
+        public extern int shapeCount
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+        // 0 none, 1 no shape could be made, 2 some convex pieces were dropped.
+        public extern int errorState
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
     }
 
     public sealed class BoxCollider2D : Collider2D {}
 
     public sealed class CircleCollider2D : Collider2D {}
+
+    // An open strip of segments colliding on both sides.
+    public sealed class EdgeCollider2D : Collider2D
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void Reset();
+        public extern int pointCount
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+        public extern int edgeCount
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+        // Fewer than two points are refused with a logged error.
+        public extern Vector2[] points
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+    }
+
+    // An outline of paths (islands and holes) made of convex pieces.
+    public sealed class PolygonCollider2D : Collider2D
+    {
+        // The first path; setting it leaves that one path.
+        public extern Vector2[] points
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+        public extern int pathCount
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern Vector2[] GetPath(int index);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SetPath(int index, Vector2[] points);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern int GetTotalPointCount();
+
+        // A regular polygon of the sides, the first point at the top.
+        public void CreatePrimitive(int sides)
+        {
+            Vector2 scale;
+            scale.x = 1f;
+            scale.y = 1f;
+            Vector2 offset;
+            offset.x = 0f;
+            offset.y = 0f;
+            INTERNAL_CALL_CreatePrimitive(this, sides, ref scale, ref offset);
+        }
+        public void CreatePrimitive(int sides, Vector2 scale)
+        {
+            Vector2 offset;
+            offset.x = 0f;
+            offset.y = 0f;
+            INTERNAL_CALL_CreatePrimitive(this, sides, ref scale, ref offset);
+        }
+        public void CreatePrimitive(int sides, Vector2 scale, Vector2 offset)
+        {
+            INTERNAL_CALL_CreatePrimitive(this, sides, ref scale, ref offset);
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_CreatePrimitive(PolygonCollider2D self, int sides, ref Vector2 scale,
+                                                         ref Vector2 offset);
+    }
 }
 
 namespace OrbelEngine

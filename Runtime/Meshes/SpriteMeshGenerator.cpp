@@ -755,7 +755,7 @@ bool SpriteMeshGenerator::Triangulate(std::vector<Vector2f>& vertices, std::vect
         const std::vector<Vector2f> points = GetPath(k);
         tessellator.AddContour(points.data(), points.size());
     }
-    if (!tessellator.Tessellate())
+    if (!tessellator.Tessellate(TessellationWinding::NonZero))
         return false;
     const std::vector<Vector2f>& source = tessellator.GetVertices();
     // Each index takes the first output vertex within the tolerance on both axes, appending its vertex when there

@@ -35,7 +35,7 @@ void Tessellator::AddContour(const Vector2f* points, size_t count)
     m_ContourEnds.push_back(m_Vertices.size());
 }
 
-bool Tessellator::Tessellate()
+bool Tessellator::Tessellate(TessellationWinding winding)
 {
     m_Indices.clear();
     m_Failed = false;
@@ -48,7 +48,8 @@ bool Tessellator::Tessellate()
     gluTessCallback(tess.get(), GLU_TESS_VERTEX_DATA, reinterpret_cast<Callback>(&TessellatorCallbacks::Vertex));
     gluTessCallback(tess.get(), GLU_TESS_COMBINE_DATA, reinterpret_cast<Callback>(&TessellatorCallbacks::Combine));
     gluTessCallback(tess.get(), GLU_TESS_ERROR_DATA, reinterpret_cast<Callback>(&TessellatorCallbacks::Error));
-    gluTessProperty(tess.get(), GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_NONZERO);
+    gluTessProperty(tess.get(), GLU_TESS_WINDING_RULE,
+                    winding == TessellationWinding::Odd ? GLU_TESS_WINDING_ODD : GLU_TESS_WINDING_NONZERO);
     gluTessNormal(tess.get(), 0.0, 0.0, 0.0);
 
     // The library keeps pointers to the coordinates until the polygon ends.

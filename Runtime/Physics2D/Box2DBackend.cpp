@@ -215,7 +215,8 @@ b2Fixture* AddFixture(b2Body& body, const b2Shape& shape, const Physics2DShapeDe
     b2Fixture* fixture = body.CreateFixture(&def);
     g_FixtureDensity[fixture] = desc.density;
     RecordFixtureMass(*fixture);
-    ResetMass(body);
+    if (!desc.deferMassReset)
+        ResetMass(body);
     return fixture;
 }
 } // namespace
@@ -665,6 +666,27 @@ b2Fixture* CreatePolygonFixture(b2Body& body, const Vector2f* points, int count,
     return AddFixture(body, polygon, desc);
 }
 
+b2Fixture* CreateEdgeFixture(b2Body& body, const Vector2f& from, const Vector2f& to, const Physics2DShapeDesc& desc)
+{
+    if (!AllFinite({from.x, from.y, to.x, to.y}, "edge point"))
+        return nullptr;
+    b2EdgeShape edge;
+    edge.SetTwoSided(ToLibrary(from), ToLibrary(to));
+    edge.m_radius = g_RuntimeSettings.polygonRadius;
+    return AddFixture(body, edge, desc);
+}
+
+bool GetEdgeVertices(const b2Fixture& fixture, Vector2f& from, Vector2f& to)
+{
+    const b2Shape* shape = fixture.GetShape();
+    if (shape->GetType() != b2Shape::e_edge)
+        return false;
+    const auto* edge = static_cast<const b2EdgeShape*>(shape);
+    from = FromLibrary(edge->m_vertex1);
+    to = FromLibrary(edge->m_vertex2);
+    return true;
+}
+
 b2Body* GetFixtureBody(const b2Fixture& fixture)
 {
     return const_cast<b2Fixture&>(fixture).GetBody();
@@ -747,7 +769,7 @@ void WakeContactBodies(b2Body& body)
     }
 }
 
-void DestroyFixture(b2Body& body, b2Fixture* fixture)
+void DestroyFixture(b2Body& body, b2Fixture* fixture, bool resetMass)
 {
     if (!fixture)
         return;
@@ -757,7 +779,8 @@ void DestroyFixture(b2Body& body, b2Fixture* fixture)
         if (edge->contact->GetFixtureA() == fixture || edge->contact->GetFixtureB() == fixture)
             g_FlaggedContacts.erase(edge->contact);
     body.DestroyFixture(fixture);
-    ResetMass(body);
+    if (resetMass)
+        ResetMass(body);
 }
 
 float GetShapeRadius(const b2Fixture& fixture)

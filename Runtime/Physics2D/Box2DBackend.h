@@ -75,6 +75,8 @@ struct Physics2DShapeDesc
     float bounciness = 0.0f;
     bool sensor = false;
     void* userData = nullptr;
+    // A collider making many fixtures resets the body's mass once after the last (ResetMassData).
+    bool deferMassReset = false;
 };
 
 // Mass, centre and rotational inertia about the body origin, and the shape's area.
@@ -193,7 +195,12 @@ b2Fixture* CreateBoxFixture(b2Body& body, const Vector2f& size, const Vector2f& 
 b2Fixture* CreateCircleFixture(b2Body& body, float radius, const Vector2f& offset, const Physics2DShapeDesc& desc);
 // A convex polygon of 3 to 8 points the caller has checked, with the current skin radius.
 b2Fixture* CreatePolygonFixture(b2Body& body, const Vector2f* points, int count, const Physics2DShapeDesc& desc);
-void DestroyFixture(b2Body& body, b2Fixture* fixture);
+// One segment colliding on both sides (the library's chains collide on one side only), with the skin radius.
+b2Fixture* CreateEdgeFixture(b2Body& body, const Vector2f& from, const Vector2f& to, const Physics2DShapeDesc& desc);
+// The ends of an edge fixture in body space; false for other shapes.
+bool GetEdgeVertices(const b2Fixture& fixture, Vector2f& from, Vector2f& to);
+// Without resetMass the caller resets the body's mass after the last of a batch.
+void DestroyFixture(b2Body& body, b2Fixture* fixture, bool resetMass = true);
 b2Body* GetFixtureBody(const b2Fixture& fixture);
 void* GetFixtureUserData(const b2Fixture& fixture);
 b2Fixture* FirstFixture(b2Body& body);

@@ -10,6 +10,7 @@
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
+#include "Runtime/Renderers/Renderer.h"
 
 #include <cmath>
 
@@ -105,6 +106,8 @@ bool IsValidConvexPolygon2D(const Vector2f* points, int count)
     }
     if (hullCount < 3 || hullCount > 8)
         return false;
+    // The area as the library sums it, about the first hull point: its own check of the same figure aborts.
+    const Vector2f& origin = kept[hull[0]];
     float area = 0.0f;
     for (int i = 0; i < hullCount; ++i) {
         const Vector2f& a = kept[hull[i]];
@@ -112,7 +115,7 @@ bool IsValidConvexPolygon2D(const Vector2f* points, int count)
         const Vector2f edge = b - a;
         if (!(Dot(edge, edge) > 1.4210855e-14f))
             return false;
-        area += 0.5f * Cross(a, b);
+        area += 0.5f * Cross(a - origin, b - origin);
     }
     return std::isfinite(area) && area > 1.1920929e-7f;
 }
@@ -244,6 +247,12 @@ b2Body* Collider2D::FindBodyAndShapeMatrix(const Rigidbody2D* excluded, Matrix4x
     return GetPhysics2DGroundBody();
 }
 
+bool Collider2D::GetRendererLocalBounds(AABB& bounds) const
+{
+    const GameObject* gameObject = GetGameObjectPtr();
+    return gameObject && GetRendererBoundsInLocalSpace(*gameObject, bounds) && IsFinite(bounds);
+}
+
 Vector3f Collider2D::BodyScaleOf(const b2Body& body) const
 {
     Rigidbody2D* owner = OwnerOf(body);
@@ -283,14 +292,28 @@ void Collider2D::AdoptFixture(b2Fixture* fixture, b2Body& body, const Matrix4x4f
     m_BodyScale = BodyScaleOf(body);
 }
 
+void Collider2D::AdoptFixtures(const std::vector<b2Fixture*>& fixtures, b2Body& body, const Matrix4x4f& matrix)
+{
+    for (b2Fixture* fixture : fixtures)
+        if (fixture)
+            m_Fixtures.push_back(fixture);
+    if (m_Fixtures.empty())
+        return;
+    Box2DBackend::ResetMassData(body);
+    m_ShapeMatrix = matrix;
+    m_BodyScale = BodyScaleOf(body);
+}
+
 void Collider2D::DestroyFixtures(bool recreating)
 {
     if (!m_Fixtures.empty()) {
         if (Physics2DManager* manager = GetPhysics2DManager())
             manager->SetColliderContactsState(*this, recreating ? kContactRecreating : kContactRemoved);
         b2Body* body = Box2DBackend::GetFixtureBody(*m_Fixtures[0]);
-        for (b2Fixture* fixture : m_Fixtures)
-            Box2DBackend::DestroyFixture(*body, fixture);
+        // Newest first: the library keeps the newest fixture at the head of its list.
+        for (size_t i = m_Fixtures.size(); i-- > 0;)
+            Box2DBackend::DestroyFixture(*body, m_Fixtures[i], false);
+        Box2DBackend::ResetMassData(*body);
         m_Fixtures.clear();
     }
     m_ErrorState = kErrorNone;

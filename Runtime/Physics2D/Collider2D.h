@@ -10,6 +10,10 @@
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
 #include "Runtime/Serialize/MathSerializeTraits.h"
 
+#include <cmath>
+#include <vector>
+
+class AABB;
 class Rigidbody2D;
 
 // Base of the 2D colliders (class ID 53, abstract). A collider turns its shape into fixtures on the body of the
@@ -78,10 +82,14 @@ protected:
     Physics2DShapeDesc MakeShapeDesc(const b2Body& body) const;
     // Keeps a fixture the concrete class made on the body with the matrix it used.
     void AdoptFixture(b2Fixture* fixture, b2Body& body, const Matrix4x4f& matrix);
+    // Keeps fixtures made with a deferred mass reset, and resets the body's mass once.
+    void AdoptFixtures(const std::vector<b2Fixture*>& fixtures, b2Body& body, const Matrix4x4f& matrix);
     void SetErrorState(int state) { m_ErrorState = state; }
     // The current body scale rule: the owning Rigidbody2D's local scale, else (1, 1, 1).
     Vector3f BodyScaleOf(const b2Body& body) const;
     void ApplyMaterial();
+    // The bounds of the renderer on the game object in its transform's space; false without one.
+    bool GetRendererLocalBounds(AABB& bounds) const;
 
     float m_Density = 1.0f;
     PPtr<PhysicsMaterial2D> m_Material;
@@ -110,5 +118,18 @@ template <typename TransferFunction> void Collider2D::Transfer(TransferFunction&
 // Whether the library would take the points as a convex polygon: 3 to 8 points left after welding points closer
 // than 0.0025, a hull of 3 to 8 points, no edge too short and a positive area.
 bool IsValidConvexPolygon2D(const Vector2f* points, int count);
+// The library's collision code is meant for shapes of metres; far beyond a million it fails its own checks and
+// aborts, so stored data never takes it there.
+inline constexpr float kMaxPhysics2DCoordinate = 1000000.0f;
+inline bool IsWithinPhysics2DReach(const Vector2f& p)
+{
+    return std::fabs(p.x) <= kMaxPhysics2DCoordinate && std::fabs(p.y) <= kMaxPhysics2DCoordinate;
+}
+// A collider-space point through rows x and y of the shape matrix applied to (x, y, 0, 1).
+inline Vector2f MapColliderPoint(const Matrix4x4f& m, const Vector2f& p)
+{
+    const Vector3f mapped = m.MultiplyPoint3(Vector3f(p.x, p.y, 0.0f));
+    return Vector2f(mapped.x, mapped.y);
+}
 // The rotation about z of a rotation, as a rotation.
 Quaternionf QuaternionToZRotation(const Quaternionf& rotation);

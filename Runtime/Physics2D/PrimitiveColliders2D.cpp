@@ -22,20 +22,6 @@ float ClampSizeComponent(float size)
     return size > BoxCollider2D::kMinSize ? size : BoxCollider2D::kMinSize;
 }
 
-// The library's collision code is meant for shapes of metres; far beyond a million it fails its own checks and
-// aborts, so stored data never takes it there.
-constexpr float kMaxCoordinate = 1000000.0f;
-
-bool IsWithinReach(const Vector2f& p)
-{
-    return std::fabs(p.x) <= kMaxCoordinate && std::fabs(p.y) <= kMaxCoordinate;
-}
-
-Vector2f MapPoint(const Matrix4x4f& m, const Vector2f& p)
-{
-    const Vector3f mapped = m.MultiplyPoint3(Vector3f(p.x, p.y, 0.0f));
-    return Vector2f(mapped.x, mapped.y);
-}
 } // namespace
 
 IMPLEMENT_OBJECT_TRANSFER_SLOTS(BoxCollider2D)
@@ -71,19 +57,10 @@ void BoxCollider2D::SetSize(const Vector2f& size)
     Recreate(true, nullptr);
 }
 
-namespace {
-// The bounds of the renderer on the collider's game object in its transform's space; false without one.
-bool RendererBoundsOf(const Collider2D& collider, AABB& bounds)
-{
-    const GameObject* gameObject = collider.GetGameObjectPtr();
-    return gameObject && GetRendererBoundsInLocalSpace(*gameObject, bounds) && IsFinite(bounds);
-}
-} // namespace
-
 void BoxCollider2D::ResetWithScript()
 {
     AABB bounds;
-    if (!RendererBoundsOf(*this, bounds))
+    if (!GetRendererLocalBounds(bounds))
         return;
     SetSize(Vector2f(2.0f * bounds.m_Extent.x, 2.0f * bounds.m_Extent.y));
     SetOffset(Vector2f(bounds.m_Center.x, bounds.m_Center.y));
@@ -99,10 +76,11 @@ void BoxCollider2D::CreateShapes(const Rigidbody2D* excluded)
         return;
     const Vector2f o = m_Offset;
     const Vector2f h = m_Size * 0.5f;
-    const Vector2f corners[4] = {
-        MapPoint(matrix, Vector2f(o.x - h.x, o.y - h.y)), MapPoint(matrix, Vector2f(o.x + h.x, o.y - h.y)),
-        MapPoint(matrix, Vector2f(o.x + h.x, o.y + h.y)), MapPoint(matrix, Vector2f(o.x - h.x, o.y + h.y))};
-    const bool reachable = std::all_of(corners, corners + 4, IsWithinReach);
+    const Vector2f corners[4] = {MapColliderPoint(matrix, Vector2f(o.x - h.x, o.y - h.y)),
+                                 MapColliderPoint(matrix, Vector2f(o.x + h.x, o.y - h.y)),
+                                 MapColliderPoint(matrix, Vector2f(o.x + h.x, o.y + h.y)),
+                                 MapColliderPoint(matrix, Vector2f(o.x - h.x, o.y + h.y))};
+    const bool reachable = std::all_of(corners, corners + 4, IsWithinPhysics2DReach);
     if (!reachable || !IsValidConvexPolygon2D(corners, 4)) {
         SetErrorState(kErrorNoShape);
         return;
@@ -141,7 +119,7 @@ void CircleCollider2D::SetRadius(float radius)
 void CircleCollider2D::ResetWithScript()
 {
     AABB bounds;
-    if (!RendererBoundsOf(*this, bounds))
+    if (!GetRendererLocalBounds(bounds))
         return;
     SetRadius(std::max(bounds.m_Extent.x, bounds.m_Extent.y));
     SetOffset(Vector2f(bounds.m_Center.x, bounds.m_Center.y));
@@ -158,8 +136,8 @@ void CircleCollider2D::CreateShapes(const Rigidbody2D* excluded)
         return;
     const Vector3f scale = transform->GetLossyScale();
     const float radius = ClampRadius(m_Radius * std::max(std::fabs(scale.x), std::fabs(scale.y)));
-    const Vector2f centre = MapPoint(matrix, m_Offset);
-    if (!IsWithinReach(centre))
+    const Vector2f centre = MapColliderPoint(matrix, m_Offset);
+    if (!IsWithinPhysics2DReach(centre))
         return;
     AdoptFixture(Box2DBackend::CreateCircleFixture(*body, radius, centre, MakeShapeDesc(*body)), *body, matrix);
 }

@@ -416,5 +416,18 @@ TEST_F(Rigidbody2DTest, WriteFuzzSeedsWhenAsked)
     circle.SetIsTrigger(true);
     save("circle", 2, write(circle));
     save("circle-big", 2, WriteSwapped(circle));
+    auto& polygon = *static_cast<PolygonCollider2D*>(AddComponentByName(puck, "PolygonCollider2D"));
+    const Vector2f ell[] = {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}};
+    polygon.GetPaths().SetPoints(ell, 6);
+    polygon.GetPaths().SetPathCount(2);
+    const Vector2f hole[] = {{0.25f, 0.25f}, {0.75f, 0.25f}, {0.75f, 0.75f}};
+    polygon.GetPaths().SetPath(1, hole, 3);
+    save("polygon", 4, write(polygon));
+    save("polygon-big", 4, WriteSwapped(polygon));
+    auto& edge = *static_cast<EdgeCollider2D*>(AddComponentByName(puck, "EdgeCollider2D"));
+    const Vector2f strip[] = {{-1, 0}, {0, 0.5f}, {1, 0}, {2, 1}};
+    edge.SetPoints(strip, 4);
+    save("edge", 5, write(edge));
+    save("edge-big", 5, WriteSwapped(edge));
 }
 } // namespace

@@ -8,17 +8,9 @@
 #include <cmath>
 
 namespace {
-class Collider2DTest : public Physics2DSceneTest
+class Collider2DTest : public Physics2DRendererSceneTest
 {
 protected:
-    void RegisterMoreClassCallbacks() override
-    {
-        Physics2DSceneTest::RegisterMoreClassCallbacks();
-        RegisterMeshClassCallbacks();
-        RegisterRendererClassCallbacks();
-        RegisterMeshRendererClassCallbacks();
-    }
-
     static BoxCollider2D& BoxOf(GameObject& gameObject) { return *Find<BoxCollider2D>(gameObject); }
     static CircleCollider2D& CircleOf(GameObject& gameObject) { return *Find<CircleCollider2D>(gameObject); }
     // World-space x extent of a polygon fixture on the body of its collider.

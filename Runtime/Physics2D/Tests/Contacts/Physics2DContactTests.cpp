@@ -126,6 +126,28 @@ TEST_F(Physics2DContactTest, AFallingBoxEntersOnceStaysWhileAwakeAndExitsWhenLif
     EXPECT_FALSE(GetPhysics2DManager()->IsTouching(Find<Collider2D>(crate), Find<Collider2D>(ground)));
 }
 
+// An edge strip is one fixture per segment: a box landing across three segments still makes one contact pair.
+TEST_F(Physics2DContactTest, ABoxAcrossSeveralEdgeSegmentsEntersAndStaysOnce)
+{
+    GameObject& strip = MakeObject("Strip", Vector3f(0, 0, 0), "EdgeCollider2D");
+    const Vector2f points[] = {{-3, 0}, {-0.5f, 0}, {0.5f, 0}, {3, 0}};
+    ASSERT_TRUE(Find<EdgeCollider2D>(strip)->SetPoints(points, 4));
+    GameObject& crate = MakeObject("Crate", Vector3f(0, 2, 0), "Rigidbody2D", "BoxCollider2D");
+    Find<BoxCollider2D>(crate)->SetSize(Vector2f(2, 1));
+    int steps = 0;
+    while (Count("OnCollisionEnter2D") == 0 && steps < 100) {
+        Steps(1);
+        ++steps;
+    }
+    Steps(5);
+    EXPECT_EQ(Count("OnCollisionEnter2D", "Crate"), 1);
+    EXPECT_EQ(Count("OnCollisionEnter2D", "Strip"), 1);
+    g_Received.clear();
+    Steps(3);
+    EXPECT_EQ(Count("OnCollisionStay2D", "Crate"), 3);
+    EXPECT_EQ(Count("OnCollisionStay2D", "Strip"), 3);
+}
+
 TEST_F(Physics2DContactTest, ATriggerEnteredAndLeftBeforeADispatchSendsEnterThenExitInIt)
 {
     GameObject& zone = MakeObject("Zone", Vector3f(0, 0, 0), "BoxCollider2D");

@@ -83,6 +83,124 @@ namespace Physics2DTests
 
         public static PhysicsMaterial2D Material(string name) { return new PhysicsMaterial2D(name); }
 
+        static Vector2 P(float x, float y)
+        {
+            Vector2 p;
+            p.x = x;
+            p.y = y;
+            return p;
+        }
+
+        static Vector2[] Many(int count)
+        {
+            Vector2[] points = new Vector2[count];
+            for (int i = 0; i < count; ++i)
+                points[i] = P(i, i % 2);
+            return points;
+        }
+
+        static string Points(Vector2[] points)
+        {
+            string seen = "[";
+            foreach (Vector2 point in points)
+                seen += V(point);
+            return seen + "]";
+        }
+
+        // One operation on an edge, then its counts: points, edges, shapes, error state; or the exception.
+        public static string EdgeOp(EdgeCollider2D edge, string op)
+        {
+            try {
+                switch (op) {
+                case "reset":
+                    edge.Reset();
+                    break;
+                case "one point":
+                    edge.points = new Vector2[] { P(5, 5) };
+                    break;
+                case "null":
+                    edge.points = null;
+                    break;
+                case "three points":
+                    edge.points = new Vector2[] { P(0, 0), P(1, 0), P(2, 1) };
+                    break;
+                case "too many":
+                    edge.points = Many(16385);
+                    break;
+                case "points":
+                    return Points(edge.points);
+                }
+            } catch (Exception e) {
+                return e.GetType().Name + ": " + e.Message;
+            }
+            return edge.pointCount + " " + edge.edgeCount + " " + edge.shapeCount + " " + edge.errorState;
+        }
+
+        // One operation on a polygon, then its paths, total points, shapes and error state; or the exception.
+        public static string PolygonOp(PolygonCollider2D polygon, string op)
+        {
+            Vector2[] square = { P(5, 5), P(6, 5), P(6, 6), P(5, 6) };
+            Vector2[] ell = { P(0, 0), P(2, 0), P(2, 1), P(1, 1), P(1, 2), P(0, 2) };
+            try {
+                switch (op) {
+                case "set points":
+                    polygon.points = ell;
+                    break;
+                case "points":
+                    return Points(polygon.points);
+                case "path 0":
+                    return Points(polygon.GetPath(0));
+                case "path 1":
+                    return Points(polygon.GetPath(1));
+                case "path -1":
+                    return Points(polygon.GetPath(-1));
+                case "set path 3":
+                    polygon.SetPath(3, square);
+                    break;
+                case "set path -1":
+                    polygon.SetPath(-1, square);
+                    break;
+                case "set path 1":
+                    polygon.SetPath(1, square);
+                    break;
+                case "path count 2":
+                    polygon.pathCount = 2;
+                    break;
+                case "path count 0":
+                    polygon.pathCount = 0;
+                    break;
+                case "path count 1025":
+                    polygon.pathCount = 1025;
+                    break;
+                case "too many points":
+                    polygon.points = Many(16385);
+                    break;
+                case "too many in all":
+                    polygon.SetPath(1, Many(16382));
+                    break;
+                case "triangle":
+                    polygon.CreatePrimitive(3, P(1, 1), P(0, 0));
+                    break;
+                case "two sides":
+                    polygon.CreatePrimitive(2, P(1, 1), P(0, 0));
+                    break;
+                case "flat scale":
+                    polygon.CreatePrimitive(5, P(0, 1), P(0, 0));
+                    break;
+                case "1025 sides":
+                    polygon.CreatePrimitive(1025);
+                    break;
+                case "hexagon":
+                    polygon.CreatePrimitive(6, P(2, 1));
+                    break;
+                }
+            } catch (Exception e) {
+                return e.GetType().Name + ": " + e.Message;
+            }
+            return polygon.pathCount + " " + polygon.GetTotalPointCount() + " " + polygon.shapeCount + " " +
+                   polygon.errorState;
+        }
+
         public static string Touch(PhysicsMaterial2D material, string member)
         {
             try

@@ -10,9 +10,11 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Physics2D/Box2DBackend.h"
 #include "Runtime/Physics2D/Collider2D.h"
+#include "Runtime/Physics2D/EdgeCollider2D.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
+#include "Runtime/Physics2D/PolygonCollider2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Physics2D/Scripting/Collision2DScripting.h"
 #include "Runtime/Physics2D/Scripting/Physics2DScriptBindings.h"
@@ -160,5 +162,124 @@ TEST_F(Physics2DScriptBindingTest, ScriptsReadAndChangeGravityLayersAndMaterials
     ASSERT_EQ(ScriptingObjectGetCachedPtr(managed), nullptr);
     EXPECT_EQ(Touch(managed, "friction"), "NullReferenceException");
     EXPECT_EQ(Touch(managed, "bounciness=250000"), "NullReferenceException");
+}
+} // namespace
+
+namespace {
+// Scripts set and read the points of edges and the paths of polygons within the limits; refused values change
+// nothing.
+class Physics2DColliderBindingTest : public Physics2DScriptBindingTest
+{
+protected:
+    std::string Op(const char* method, Object& collider, const char* op)
+    {
+        ManagedCall call = Prepare(method);
+        call.AddObject(ScriptingWrapperFor(&collider));
+        call.AddString(op);
+        return Text(call.Invoke(nullptr));
+    }
+
+    void StartScripts()
+    {
+        AddInternalCallRegistration(&RegisterPhysics2DScriptBindings);
+        Start(ORBEL_PHYSICS2D_SCRIPTS, "Physics2DScripts.dll");
+    }
+};
+
+TEST_F(Physics2DColliderBindingTest, EdgePointsAreSetAndReadWithinTheLimit)
+{
+    REQUIRE_FRESH_RUNTIME();
+    StartScripts();
+    if (HasFatalFailure())
+        return;
+    GameObject* strip = CreateGameObjectWithComponents("Strip", "Transform", "EdgeCollider2D", nullptr);
+    ASSERT_NE(strip, nullptr);
+    auto& edge = *static_cast<EdgeCollider2D*>(strip->FindComponentExactClass(EdgeCollider2D::kClassID));
+    EXPECT_EQ(Op("EdgeOp", edge, "reset"), "2 1 1 0");
+    for (const char* refused : {"one point", "null"}) {
+        ReportCapture capture;
+        EXPECT_EQ(Op("EdgeOp", edge, refused), "2 1 1 0") << refused;
+        EXPECT_TRUE(capture.Contains("Invalid points assigned to 2D edge collider.")) << refused;
+    }
+    EXPECT_EQ(Op("EdgeOp", edge, "three points"), "3 2 2 0");
+    EXPECT_EQ(Op("EdgeOp", edge, "points"), "[(0.00, 0.00)(1.00, 0.00)(2.00, 1.00)]");
+    EXPECT_EQ(Op("EdgeOp", edge, "too many"),
+              "ArgumentException: 16385 points are more than the 16384 a 2D collider takes at once.");
+    EXPECT_EQ(Op("EdgeOp", edge, "counts"), "3 2 2 0");
+}
+
+TEST_F(Physics2DColliderBindingTest, PolygonPathsAreSetAndReadWithinTheLimits)
+{
+    REQUIRE_FRESH_RUNTIME();
+    StartScripts();
+    if (HasFatalFailure())
+        return;
+    GameObject* outline = CreateGameObjectWithComponents("Outline", "Transform", "PolygonCollider2D", nullptr);
+    ASSERT_NE(outline, nullptr);
+    auto& polygon = *static_cast<PolygonCollider2D*>(outline->FindComponentExactClass(PolygonCollider2D::kClassID));
+    const std::string ell = Op("PolygonOp", polygon, "set points");
+    ASSERT_GE(polygon.GetShapeCount(), 2);
+    EXPECT_EQ(ell, "1 6 " + std::to_string(polygon.GetShapeCount()) + " 0");
+    EXPECT_EQ(Op("PolygonOp", polygon, "points"),
+              "[(0.00, 0.00)(2.00, 0.00)(2.00, 1.00)(1.00, 1.00)(1.00, 2.00)(0.00, 2.00)]");
+    EXPECT_EQ(Op("PolygonOp", polygon, "path 0"), Op("PolygonOp", polygon, "points"));
+    EXPECT_EQ(Op("PolygonOp", polygon, "path 1"), "ArgumentException: Path 1 does not exist.");
+    EXPECT_EQ(Op("PolygonOp", polygon, "path -1"),
+              "ArgumentException: Path -1 does not exist; negative path index is invalid.");
+    EXPECT_EQ(Op("PolygonOp", polygon, "set path -1"),
+              "ArgumentException: Path -1 does not exist; negative path index is invalid.");
+
+    // A path index past the list is only logged, and the fixtures are rebuilt all the same: the square set
+    // natively without a rebuild takes the L's place.
+    const Vector2f square[] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    polygon.GetPaths().SetPoints(square, 4);
+    {
+        ReportCapture capture;
+        EXPECT_EQ(Op("PolygonOp", polygon, "set path 3"), "1 4 1 0");
+        EXPECT_TRUE(capture.Contains("Failed setting path. Index is out of bounds."));
+    }
+
+    struct Refused
+    {
+        const char* op;
+        const char* logged;
+        const char* raised;
+    } refusals[] = {
+        {"two sides", "Cannot create a 2D polygon primitive collider with less than two sides.", nullptr},
+        {"flat scale", "Cannot create a 2D polygon primitive collider with an axis scale less than or equal to zero.",
+         nullptr},
+        {"1025 sides", nullptr,
+         "ArgumentException: 1025 sides are more than the 1024 a 2D polygon primitive collider takes."},
+        {"path count 1025", nullptr,
+         "ArgumentException: 1025 paths are more than the 1024 a 2D polygon collider takes."},
+        {"too many points", nullptr,
+         "ArgumentException: 16385 points are more than the 16384 a 2D collider takes at once."},
+    };
+    for (const Refused& r : refusals) {
+        SCOPED_TRACE(r.op);
+        ReportCapture capture;
+        const std::string seen = Op("PolygonOp", polygon, r.op);
+        EXPECT_EQ(seen, r.raised ? r.raised : "1 4 1 0");
+        if (r.logged) {
+            EXPECT_TRUE(capture.Contains(r.logged)) << capture.Finish();
+        }
+        EXPECT_EQ(Op("PolygonOp", polygon, "points"), "[(0.00, 0.00)(1.00, 0.00)(1.00, 1.00)(0.00, 1.00)]");
+    }
+
+    EXPECT_EQ(Op("PolygonOp", polygon, "triangle"), "1 3 1 0");
+    const Polygon2D::Path& triangle = polygon.GetPaths().GetPath(0);
+    ASSERT_EQ(triangle.size(), 3u);
+    EXPECT_NEAR(triangle[1].x, 0.8660254f, 1e-6f);
+    EXPECT_NEAR(triangle[1].y, -0.5f, 1e-6f);
+    EXPECT_EQ(Op("PolygonOp", polygon, "path count 2"), "2 3 1 0");
+    EXPECT_EQ(Op("PolygonOp", polygon, "set path 1"), "2 7 2 0");
+    // The whole collider stays within the limit: 3 + 16382 points are refused.
+    EXPECT_EQ(Op("PolygonOp", polygon, "too many in all"),
+              "ArgumentException: 16385 points in all paths are more than the 16384 a 2D polygon collider takes.");
+    EXPECT_EQ(Op("PolygonOp", polygon, "counts"), "2 7 2 0");
+    // Six points on an ellipse are one convex piece.
+    EXPECT_EQ(Op("PolygonOp", polygon, "hexagon"), "1 6 1 0");
+    EXPECT_EQ(Op("PolygonOp", polygon, "path count 0"), "0 0 0 1");
+    EXPECT_EQ(Op("PolygonOp", polygon, "points"), "[]");
 }
 } // namespace

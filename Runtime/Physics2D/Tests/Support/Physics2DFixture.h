@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Foundation/Math/MathConstants.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -8,14 +9,17 @@
 #include "Runtime/Objects/Tests/Support/PlacedGameObject.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics2D/Box2DBackend.h"
+#include "Runtime/Physics2D/EdgeCollider2D.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
+#include "Runtime/Physics2D/PolygonCollider2D.h"
 #include "Runtime/Physics2D/PrimitiveColliders2D.h"
-#include "Runtime/Foundation/Math/MathConstants.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Player/Tests/Support/PlayerObjectFixture.h"
+#include "Runtime/Renderers/MeshFilter.h"
+#include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Serialize/RenamedFieldRegistry.h"
 
 #include <limits>
@@ -83,6 +87,8 @@ protected:
         CreateMessageHandler();
         Rigidbody2D::InitializeClass();
         Collider2D::InitializeClass();
+        EdgeCollider2D::InitializeClass();
+        PolygonCollider2D::InitializeClass();
         RegisterMoreMessages();
         FinishMessageRegistration();
         LoadSettings();
@@ -109,5 +115,18 @@ protected:
     {
         for (int i = 0; i < count; ++i)
             GetPlayerLoopCallbacks().Physics2DFixedUpdate();
+    }
+};
+
+// A running 2D scene in which game objects may also draw meshes: colliders added beside a renderer fit its bounds.
+class Physics2DRendererSceneTest : public Physics2DSceneTest
+{
+protected:
+    void RegisterMoreClassCallbacks() override
+    {
+        Physics2DSceneTest::RegisterMoreClassCallbacks();
+        RegisterMeshClassCallbacks();
+        RegisterRendererClassCallbacks();
+        RegisterMeshRendererClassCallbacks();
     }
 };

@@ -41,7 +41,8 @@ TEST_F(Physics2DWorldTest, TheModulePublishesTheManagerAndTheWorldFillsTheHooksU
     // The concrete colliders, not their abstract base.
     const dynamic_array<int>& colliders = GetPhysics2DManager()->GetColliderClasses();
     EXPECT_EQ(std::set<int>(colliders.begin(), colliders.end()),
-              (std::set<int>{CircleCollider2D::kClassID, BoxCollider2D::kClassID}));
+              (std::set<int>{CircleCollider2D::kClassID, PolygonCollider2D::kClassID, BoxCollider2D::kClassID,
+                             EdgeCollider2D::kClassID}));
 
     Physics2DSettings::CleanupClass();
     CleanupPhysics2DModule();

@@ -301,6 +301,42 @@ constexpr int kPuckBody = 7904;
 constexpr int kHUDCanvas = 7922;
 constexpr int kBrokenCubeMesh = 7899;
 
+// The ramp's polygon collider and its stored L of six points.
+constexpr int kRampPolygon = 23094;
+
+// The ramp polygon's stored path count in the written scene reads 2^31: found by its start (1 path of 6 points,
+// the first two at (0, 0) and (2, 0)).
+void ClaimHugeRampPathCount(const fs::path& folder)
+{
+    const fs::path scene = folder / "orbel-player_Data" / "level0";
+    std::ifstream in(scene, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    const int32_t head[] = {1, 6, 0, 0, 0x40000000, 0};
+    const std::string pattern(reinterpret_cast<const char*>(head), sizeof(head));
+    const size_t at = bytes.find(pattern);
+    ASSERT_NE(at, std::string::npos) << "no ramp polygon in the sample's scene";
+    ASSERT_EQ(bytes.find(pattern, at + 1), std::string::npos) << "the ramp polygon's start is not unique";
+    const uint32_t claimed = 0x80000000u;
+    bytes.replace(at, sizeof(claimed), reinterpret_cast<const char*>(&claimed), sizeof(claimed));
+    std::ofstream(scene, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The ramp polygon's L followed by a path holding a NaN and one reaching 2e6 units.
+void AddBrokenRampPaths(rapidjson::Document& scene)
+{
+    auto& allocator = scene.GetAllocator();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    rapidjson::Value paths(rapidjson::kArrayType);
+    paths.PushBack(StoredPoints({{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}}, allocator), allocator);
+    paths.PushBack(StoredPoints({{3, 3}, {nan, 3}, {4, 4}}, allocator), allocator);
+    paths.PushBack(StoredPoints({{5, 5}, {2e6, 5}, {6, 6}}, allocator), allocator);
+    rapidjson::Value polygon(rapidjson::kObjectType);
+    polygon.AddMember("m_Paths", paths, allocator);
+    SetField(scene, kRampPolygon, "m_Points", std::move(polygon));
+}
+
 // Null, with the test failed, when the sample's scene has no spray described by its "particleSystem" member.
 rapidjson::Value* SprayObject(rapidjson::Document& scene)
 {
@@ -764,6 +800,20 @@ const BadDataCase kBadDataCases[] = {
      "level0",
      "-batchmode -nolog",
      {"level0", "corrupted"}},
+    // The ramp polygon's path count reads 2^31: the reader refuses the scene's file.
+    {"RampPolygonPathCountOf2To31",
+     [](const fs::path& folder, rapidjson::Document&) { ClaimHugeRampPathCount(folder); },
+     nullptr,
+     "-batchmode -nolog",
+     {"level0", "corrupted"}},
+    // Paths with a NaN or a point 2e6 units away are skipped; the L still becomes its pieces.
+    {"RampPolygonPathsWithANaNAndAFarPoint",
+     [](const fs::path&, rapidjson::Document& scene) { AddBrokenRampPaths(scene); },
+     "level0",
+     "-batchmode -nolog",
+     {"Ramp polygon ", "shapes, error state 0; edge 3 segments in 3 shapes"},
+     true,
+     true},
     // A mass that is no number and a gravity scale of 1e30 are clamped on load: the puck still lands.
     {"PuckBodyNaNMassAndHugeGravityScale",
      [](const fs::path&, rapidjson::Document& scene) {

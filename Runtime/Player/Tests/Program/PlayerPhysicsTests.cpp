@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 class PlayerPhysicsTest : public PlayerSceneTest
@@ -254,6 +258,70 @@ TEST_F(PlayerPhysicsTest, TheSamplesSkaterIsMovedTeleportedAndSpunByItsScript)
             ASSERT_NE(at, std::string::npos) << line << "\n" << result.output;
             previous = at;
         }
+    }
+}
+
+// The ramp's stored L becomes at least two convex pieces and its edge strip one shape per segment; stored outlines
+// that give no shape, or strips with welded or broken points, change only the counts the script reports.
+TEST_F(PlayerPhysicsTest, TheSamplesRampIsMadeOfConvexPiecesAndSegments)
+{
+    constexpr int64_t kRampPolygon = 23094;
+    constexpr int64_t kRampEdge = 23095;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    using Allocator = rapidjson::Document::AllocatorType;
+    struct Case
+    {
+        const char* name;
+        std::function<void(rapidjson::Value& polygon, rapidjson::Value& edge, Allocator&)> change;
+        int fewestPieces;
+        std::string rest;
+    };
+    const std::string strip = "; edge 3 segments in 3 shapes\n";
+    const Case cases[] = {
+        {"as stored", [](rapidjson::Value&, rapidjson::Value&, Allocator&) {}, 2, " shapes, error state 0" + strip},
+        {"first path of two points",
+         [](rapidjson::Value& polygon, rapidjson::Value&, Allocator& a) {
+             rapidjson::Value& paths = polygon["m_Points"]["m_Paths"];
+             rapidjson::Value ell(paths[0], a);
+             paths[0] = StoredPoints({{0, 0}, {1, 1}}, a);
+             paths.PushBack(ell, a);
+         },
+         0, " shapes, error state 1" + strip},
+        {"edge with a welded point",
+         [](rapidjson::Value&, rapidjson::Value& edge, Allocator& a) {
+             edge["m_Points"] = StoredPoints({{2, 1}, {2.005, 1}, {3, 0.5}, {4, 0.25}}, a);
+         },
+         2, " shapes, error state 0; edge 3 segments in 2 shapes\n"},
+        {"edge with a NaN",
+         [nan](rapidjson::Value&, rapidjson::Value& edge, Allocator& a) {
+             edge["m_Points"] = StoredPoints({{2, 1}, {nan, 1}, {3, 0.5}, {4, 0.25}}, a);
+         },
+         2, " shapes, error state 0; edge 3 segments in 0 shapes\n"},
+        {"edge of one point",
+         [](rapidjson::Value&, rapidjson::Value& edge, Allocator& a) {
+             edge["m_Points"] = StoredPoints({{2, 1}}, a);
+         },
+         2, " shapes, error state 0; edge 0 segments in 0 shapes\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rapidjson::Document scene = ReadSampleDescription("level0");
+        ASSERT_FALSE(scene.HasParseError());
+        c.change(FieldsOf(scene, kRampPolygon), FieldsOf(scene, kRampEdge), scene.GetAllocator());
+        const RunResult result = RunWithFreshScene(scene);
+        if (HasFatalFailure())
+            return;
+        ExpectCleanRun(result);
+        const std::string line = "Ramp polygon ";
+        const size_t at = result.output.find(line);
+        ASSERT_NE(at, std::string::npos) << result.output;
+        char* end = nullptr;
+        const long pieces = std::strtol(result.output.c_str() + at + line.size(), &end, 10);
+        if (c.fewestPieces == 0)
+            EXPECT_EQ(pieces, 0) << result.output;
+        else
+            EXPECT_GE(pieces, c.fewestPieces) << result.output;
+        EXPECT_EQ(std::string(end, std::min(c.rest.size(), std::strlen(end))), c.rest) << result.output;
     }
 }
 

@@ -99,6 +99,20 @@ inline void SetField(rapidjson::Document& description, int64_t pathID, const cha
     fields.AddMember(rapidjson::Value(field, description.GetAllocator()), value, description.GetAllocator());
 }
 
+// A stored list of Vector2f: {"x", "y"} objects in order.
+inline rapidjson::Value StoredPoints(std::initializer_list<std::pair<double, double>> points,
+                                     rapidjson::Document::AllocatorType& allocator)
+{
+    rapidjson::Value list(rapidjson::kArrayType);
+    for (const auto& [x, y] : points) {
+        rapidjson::Value point(rapidjson::kObjectType);
+        point.AddMember("x", x, allocator);
+        point.AddMember("y", y, allocator);
+        list.PushBack(point, allocator);
+    }
+    return list;
+}
+
 // A stored "AnimationCurve" of `count` keys spread over 0..1, each of the value, with flat slopes.
 inline rapidjson::Value KeysCurve(rapidjson::Document& description, int count, double value)
 {
