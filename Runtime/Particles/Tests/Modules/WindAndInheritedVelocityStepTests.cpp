@@ -10,17 +10,11 @@
 #include <vector>
 
 namespace windandinheritedvelocitysteptests {
+using motionmodulecurves::ExpectNear;
 using motionmodulecurves::SetKeys;
 using motionmodulecurves::SetScalar;
 
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
-
-void ExpectNear(const Vector3f& expected, const Vector3f& actual, float tolerance, const char* what)
-{
-    EXPECT_NEAR(expected.x, actual.x, tolerance) << what;
-    EXPECT_NEAR(expected.y, actual.y, tolerance) << what;
-    EXPECT_NEAR(expected.z, actual.z, tolerance) << what;
-}
 
 WindZoneSample Directional(const Vector3f& direction, float strength)
 {

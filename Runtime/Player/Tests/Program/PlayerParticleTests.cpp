@@ -42,37 +42,32 @@ protected:
         EXPECT_NE(result.output.find(line), std::string::npos) << field << " " << target << "\n" << result.output;
     }
 
-    // The speed of the fastest particle the script logs along with its count, NaN when the line is missing.
-    static double FastestSpeed(const RunResult& result)
+    // The number the script logs after line and before rest, NaN when the line is missing.
+    static double LoggedNumber(const RunResult& result, const std::string& line, const std::string& rest)
     {
-        const std::string line = "Spray's fastest particle ";
         const size_t at = result.output.find(line);
         if (at == std::string::npos) {
             ADD_FAILURE() << result.output;
             return std::nan("");
         }
         char* end = nullptr;
-        const double speed = std::strtod(result.output.c_str() + at + line.size(), &end);
-        const std::string rest = " m/s (limit 4.00)\n";
+        const double number = std::strtod(result.output.c_str() + at + line.size(), &end);
         EXPECT_EQ(result.output.compare(end - result.output.c_str(), rest.size(), rest), 0) << result.output;
-        return speed;
+        return number;
+    }
+
+    // The speed of the fastest particle the script logs along with its count.
+    static double FastestSpeed(const RunResult& result)
+    {
+        return LoggedNumber(result, "Spray's fastest particle ", " m/s (limit 4.00)\n");
+    }
+
+    // The mean sideways speed the script logs along with its count.
+    static double DriftSpeed(const RunResult& result)
+    {
+        return LoggedNumber(result, "Spray drifts with the breeze: mean x speed ", " m/s\n");
     }
 };
-
-// The mean sideways speed the script logs along with its count, NaN when the line is missing.
-double DriftSpeed(const RunResult& result)
-{
-    const std::string line = "Spray drifts with the breeze: mean x speed ";
-    const size_t at = result.output.find(line);
-    if (at == std::string::npos) {
-        ADD_FAILURE() << result.output;
-        return std::nan("");
-    }
-    char* end = nullptr;
-    const double speed = std::strtod(result.output.c_str() + at + line.size(), &end);
-    EXPECT_EQ(result.output.compare(end - result.output.c_str(), 5, " m/s\n"), 0) << result.output;
-    return speed;
-}
 
 TEST_F(PlayerParticleTest, TheSamplesSprayEmitsASplashAndKeepsItsParticlesForTheirLifetime)
 {
