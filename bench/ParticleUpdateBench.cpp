@@ -1,10 +1,12 @@
 // One particle system of 10,000 live particles (rate 10,000 per second, lifetime 1 s, gravity) stepped per frame
 // of 0.02 s through the manager's two halves, against a plain loop doing the same arithmetic over the same
 // arrays: gravity, integration, ageing with removal, and the replacement emission's start values. A second pair
-// does the same with the velocity, force and speed-limit modules on.
+// does the same with the velocity, force and speed-limit modules on; a third under a directional and a spherical
+// wind zone with the swaying emitter's current velocity inherited.
 #include "bench/BenchTimings.h"
 #include "bench/ObjectModelBenchScope.h"
 #include "bench/ParticleBenchSpray.h"
+#include "bench/ParticleBenchWind.h"
 
 #include "Runtime/Foundation/Math/XorShiftRandom.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
@@ -25,6 +27,7 @@ using namespace particlebench;
 void RegisterBenchClasses()
 {
     RegisterParticlesClassCallbacks();
+    RegisterWindZoneClassCallbacks();
     RegisterClassCallbacks(TimeManager::kClassID, &TimeManager::RegisterClass, nullptr, nullptr, nullptr);
 }
 
@@ -137,10 +140,91 @@ void BM_PlainLoopWithMotion(benchmark::State& state)
     CheckMotion(state, p, seeds, before);
 }
 
+// After the timed frames under the wind: renewed, moved, and pushed along +x by the breeze.
+void CheckWind(benchmark::State& state, const ParticleArrays& p, uint64_t seeds, double before)
+{
+    const double after = ChecksumMotion(p).sum;
+    const double drift = MeanVelocityX(p);
+    CheckWork(state, SprayRenewed(p, seeds) && std::isfinite(after) && after != before && drift > 0.1 && drift < 0.5,
+              "the frames renewed the spray and the breeze pushed it");
+    state.counters["particles"] = static_cast<double>(p.GetParticleCount());
+}
+
+// The emitter steps to its next sway position before each frame.
+class SwayingSpray
+{
+public:
+    explicit SwayingSpray(ParticleSystem& system) : m_Transform(*system.GetGameObjectPtr()->QueryTransform()) {}
+    Vector3f Step()
+    {
+        const float from = SwayAt(m_Frame);
+        const float to = SwayAt(++m_Frame);
+        m_Transform.SetPosition(Vector3f(to, 0.0f, 0.0f));
+        return Vector3f((to - from) / kFrameTime, 0.0f, 0.0f);
+    }
+
+private:
+    Transform& m_Transform;
+    uint64_t m_Frame = 0;
+};
+
+// The spray under the wind with the inherited velocity, through the manager's two halves.
+void BM_ManagerFrameWithWind(benchmark::State& state)
+{
+    ParticleScene scene;
+    EnableSprayWind(*scene.system);
+    SwayingSpray sway(*scene.system);
+    for (int frame = 0; frame < kWarmUpFrames; ++frame) {
+        sway.Step();
+        scene.RunFrame();
+    }
+    const ParticleArrays& p = *scene.system->GetParticleArrays();
+    const uint64_t seeds = SeedSum(p);
+    const double before = ChecksumMotion(p).sum;
+    for (auto _ : state) {
+        sway.Step();
+        scene.RunFrame();
+    }
+    CheckWind(state, p, seeds, before);
+    WindZoneList::Cleanup();
+}
+
+// The plain frame with the two passes written plainly over the same samples and the same sway.
+void BM_PlainLoopWithWind(benchmark::State& state)
+{
+    ParticleScene scene;
+    EnableSprayWind(*scene.system);
+    ParticleRuntimeState gathered;
+    ExternalForcesModule::AllocateWindZones(gathered);
+    ExternalForcesModule::GatherWindZones(gathered, 0.0f);
+    if (gathered.windZoneCount != 2)
+        std::abort();
+    PlainSprayWind wind(gathered.windZones[0], gathered.windZones[1]);
+    ExternalForcesModule::FreeWindZones(gathered);
+    SwayingSpray sway(*scene.system);
+    ParticleArrays& p = *scene.system->GetParticleArrays();
+    PlainSprayFrame spray;
+    for (int frame = 0; frame < kWarmUpFrames; ++frame) {
+        wind.SetEmitterVelocity(sway.Step());
+        spray.Run(p, wind);
+    }
+    const uint64_t seeds = SeedSum(p);
+    const double before = ChecksumMotion(p).sum;
+    for (auto _ : state) {
+        wind.SetEmitterVelocity(sway.Step());
+        spray.Run(p, wind);
+        benchmark::ClobberMemory();
+    }
+    CheckWind(state, p, seeds, before);
+    WindZoneList::Cleanup();
+}
+
 BENCHMARK(BM_ManagerFrame)->Name("ParticleFrame/Manager")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainLoop)->Name("ParticleFrame/PlainLoop")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ManagerFrameWithMotion)->Name("ParticleMotionFrame/Manager")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainLoopWithMotion)->Name("ParticleMotionFrame/PlainLoop")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ManagerFrameWithWind)->Name("ParticleWindFrame/Manager")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainLoopWithWind)->Name("ParticleWindFrame/PlainLoop")->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv)
@@ -151,5 +235,8 @@ int main(int argc, char** argv)
                     reporter.Ratio("ParticleFrame/Manager", "ParticleFrame/PlainLoop"));
         std::printf("ratio with velocity, force and speed limit = %.2f (target at most 1.5)\n",
                     reporter.Ratio("ParticleMotionFrame/Manager", "ParticleMotionFrame/PlainLoop"));
+        std::printf("ratio under a directional and a spherical wind zone, inherited velocity = %.2f (target at most "
+                    "1.5)\n",
+                    reporter.Ratio("ParticleWindFrame/Manager", "ParticleWindFrame/PlainLoop"));
     });
 }

@@ -9,15 +9,24 @@
 // channels and their forms, index bytes) and places another emission in the stored placement mode: only
 // triangles naming the mesh's vertices are kept, and the placed particles stay finite. The frames run with the
 // velocity, force and speed-limit modules on as stored; the velocity's and force's closed forms, bound shares and
-// the predicted bounds follow.
+// the predicted bounds follow. Up to three wind zones made from the input's next bytes (any mode, radius, strength
+// and pulse, NaN included) blow on the frames with the external forces and the inherited velocity on; the samples
+// are gone after every frame.
 #include "fuzz/FuzzMeshInput.h"
 #include "fuzz/FuzzSupport.h"
 
+#include "Runtime/Foundation/Math/Quaternionf.h"
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemManager.h"
+#include "Runtime/Terrain/Wind/WindZone.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace {
 constexpr int32_t kMaxFuzzParticles = 5000;
@@ -30,6 +39,44 @@ void Check(bool condition)
 {
     if (!condition)
         __builtin_trap();
+}
+
+float TakeFloat(FuzzInput& input)
+{
+    const uint32_t bits = uint32_t(input.TakeSize(0xFFFF)) << 16 | uint32_t(input.TakeSize(0xFFFF));
+    float value;
+    std::memcpy(&value, &bits, sizeof(value));
+    return value;
+}
+
+// Zones on active game objects at small positions and turns, their fields as the input gives them.
+std::vector<GameObject*> MakeWindZones(FuzzInput& input)
+{
+    std::vector<GameObject*> zones;
+    const size_t count = input.TakeSize(3);
+    for (size_t n = 0; n < count; ++n) {
+        auto* gameObject = static_cast<GameObject*>(
+            ProduceObject(GameObject::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+        auto* transform =
+            static_cast<Transform*>(ProduceObject(Transform::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+        auto* zone =
+            static_cast<WindZone*>(ProduceObject(WindZone::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+        transform->Reset();
+        zone->Reset();
+        gameObject->AddComponentInternal(transform);
+        gameObject->AddComponentInternal(zone);
+        zone->m_Mode = int32_t(input.TakeSize(3)) - 1;
+        zone->m_Radius = TakeFloat(input);
+        zone->m_WindMain = TakeFloat(input);
+        zone->m_WindPulseMagnitude = TakeFloat(input);
+        zone->m_WindPulseFrequency = TakeFloat(input);
+        transform->SetPosition(Vector3f(float(input.TakeSize(8)) - 4.0f, float(input.TakeSize(8)) - 4.0f, 0.0f));
+        const float half = float(input.TakeSize(360)) * 0.0087266f;
+        transform->SetRotation(Quaternionf(0.0f, std::sin(half), 0.0f, std::cos(half)));
+        gameObject->Activate();
+        zones.push_back(gameObject);
+    }
+    return zones;
 }
 
 void CheckStates(const ParticleSystem& system)
@@ -107,6 +154,8 @@ void StepTenFrames(ParticleSystem& system)
     system.GetVelocityModule().enabled = true;
     system.GetForceModule().enabled = true;
     system.GetClampVelocityModule().enabled = true;
+    system.GetExternalForcesModule().enabled = true;
+    system.GetInheritVelocityModule().enabled = true;
     // Each input stays quick: the storage's own cap is reached by the driver's tests.
     InitialModule& initial = system.GetInitialModule();
     initial.maxNumParticles = std::min(initial.maxNumParticles, kMaxFuzzParticles);
@@ -116,6 +165,7 @@ void StepTenFrames(ParticleSystem& system)
         system.BeginUpdate(0.02f, false);
         system.Update(*system.GetParticleArrays(), 0.02f, false, false, 0);
         system.EndUpdate();
+        Check(system.GetState().windZones == nullptr && system.GetState().windZoneCount == 0);
         const ParticleArrays& particles = *system.GetParticleArrays();
         Check(particles.HasConsistentChannels());
         Check(particles.GetParticleCount() <= static_cast<uint32_t>(std::max(initial.maxNumParticles, 0)));
@@ -165,11 +215,17 @@ void ReadEveryStoredVersion(ParticleSystem& system, const dynamic_array<uint8_t>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    StartObjectModelOnce(RegisterMeshClassCallbacks, RegisterParticlesClassCallbacks);
+    StartObjectModelOnce(RegisterMeshClassCallbacks, RegisterParticlesClassCallbacks, RegisterWindZoneClassCallbacks);
     ParticleSystemManager::Initialize();
+    WindZoneList::Initialize();
     FuzzInput meshInput(data, size);
     g_Mesh = MakeFuzzMesh(meshInput, kMaxMeshIndexBytes, kMaxMeshVertices);
+    const std::vector<GameObject*> zones = MakeWindZones(meshInput);
+    Check(WindZoneList::Get()->GetCount() == int32_t(zones.size()));
     ReadObjectInBothByteOrders<ParticleSystem>(ParticleSystem::kClassID, data, size, Exercise, ReadEveryStoredVersion);
+    for (GameObject* zone : zones)
+        DestroyObjectWithChecks(zone);
+    Check(WindZoneList::Get()->GetCount() == 0);
     DeleteObject(g_Mesh);
     g_Mesh = nullptr;
     return 0;

@@ -146,8 +146,10 @@ struct ParticleRuntimeState
     int32_t collisionSubEmitterCount = 0;
     SubEmitterSnapshot* deathSubEmitters = nullptr;
     int32_t deathSubEmitterCount = 0;
-    const void* windZones = nullptr;
+    // Gathered on the main thread before the job (ExternalForcesModule); count never above capacity.
+    WindZoneSample* windZones = nullptr;
     int32_t windZoneCount = 0;
+    int32_t windZoneCapacity = 0;
     const void* collisionPlanes = nullptr;
     int32_t collisionPlaneCount = 0;
     SubEmitterRequest* subEmitterRequests = nullptr;

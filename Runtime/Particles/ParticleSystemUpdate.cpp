@@ -20,8 +20,6 @@ constexpr float kMaxStep = 0.03f;
 constexpr float kMinStep = 0.00001f;
 // Emitter speeds and emission estimates ignore frames shorter than this.
 constexpr float kMinDeltaTime = 0.0001f;
-// Per-particle stream offsets.
-constexpr uint32_t kInheritVelocityOffset = 3401255u;
 // The bounds margin per unit of start size: a quad's half diagonal.
 constexpr float kSizeMarginFactor = 0.71f;
 
@@ -50,6 +48,13 @@ float StepLength(float ds, bool fixedSteps)
 Vector3f ColumnLengths(const Matrix4x4f& matrix)
 {
     return Vector3f(Magnitude(matrix.GetAxisX()), Magnitude(matrix.GetAxisY()), Magnitude(matrix.GetAxisZ()));
+}
+
+// As scripts read it; 0 without a time manager.
+float TimeSinceLevelLoad()
+{
+    const TimeManager* time = GetTimeManagerObject();
+    return time ? static_cast<float>(time->GetTimeSinceLevelLoad()) : 0.0f;
 }
 
 void AdvanceRotations(ParticleArrays& particles, uint32_t first, uint32_t end, float step)
@@ -162,6 +167,11 @@ void ParticleSystem::BeginUpdate(float /*deltaTime*/, bool /*fixedSteps*/)
     // The mesh a shape places on is held for the job.
     if (m_ShapeModule.enabled)
         m_ShapeModule.PrepareMesh(state.worldToLocal);
+    // Gathered here, not in the job: the LateUpdate scripts running beside it may move or destroy wind zones.
+    if (m_ExternalForcesModule->enabled) {
+        ExternalForcesModule::AllocateWindZones(state);
+        ExternalForcesModule::GatherWindZones(state, TimeSinceLevelLoad());
+    }
     // The sub-emitter snapshots and their request queue, and the other modules' main-thread preparation, arrive
     // with those modules; until then nothing is queued.
     if (state.frameUpdate)
@@ -291,6 +301,7 @@ bool ParticleSystem::FinishUpdate()
     // external forces and shape modules.
     state.subEmitterRequestCount = 0;
     m_ShapeModule.ReleaseMesh();
+    ExternalForcesModule::FreeWindZones(state);
     MergeIncoming(*m_Particles, m_IncomingParticles);
     if (ParticleSystemRenderer* renderer = FindRenderer(*this))
         renderer->SetWorldAABB(GetWorldBounds());
@@ -318,10 +329,12 @@ void ParticleSystem::UpdateModules(ParticleArrays& particles, uint32_t first, ui
     // The rotation module's step goes here.
     if (m_VelocityModule->enabled)
         m_VelocityModule->Step(settings, state, particles, first, end);
-    // The inherited velocity's step goes here.
+    if (m_InheritVelocityModule->enabled)
+        m_InheritVelocityModule->Update(settings, state, particles, first, end);
     if (m_ForceModule->enabled)
         m_ForceModule->Update(settings, state, particles, first, end, step);
-    // The external forces' step goes here.
+    if (m_ExternalForcesModule->enabled)
+        m_ExternalForcesModule->Update(settings, state, particles, first, end, step);
     if (m_ClampVelocityModule->enabled)
         m_ClampVelocityModule->Update(settings, state, particles, first, end, step);
     // The rotation-by-speed module's step goes here.
@@ -393,7 +406,8 @@ void ParticleSystem::EmitParticles(ParticleArrays& particles, float t0, float t1
         for (uint32_t i = first; i < target; ++i)
             particles.velocity[i] +=
                 state.emitterVelocity *
-                inherit.m_Curve.ValueAt(normalizedTime, SeededRandom01(particles.randomSeed[i] + kInheritVelocityOffset));
+                inherit.m_Curve.ValueAt(normalizedTime,
+                                        SeededRandom01(particles.randomSeed[i] + InheritVelocityModule::kSeedOffset));
 
     // Particles of the rate part are spread over the step: each is as old as its place in the step, and sits
     // back where the emitter was when it was born.

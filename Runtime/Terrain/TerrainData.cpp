@@ -7,6 +7,7 @@
 #include "Runtime/Objects/ObjectPersistence.h"
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Terrain/Terrain.h"
+#include "Runtime/Terrain/Wind/WindZone.h"
 
 #include <algorithm>
 
@@ -142,4 +143,5 @@ void RegisterTerrainClassCallbacks()
     RegisterClassCallbacks(TerrainData::kClassID, &TerrainData::RegisterClass, &TerrainData::InitializeClass, nullptr,
                            &TerrainData::CleanupClass);
     RegisterTerrainComponentClassCallbacks();
+    RegisterWindZoneClassCallbacks();
 }

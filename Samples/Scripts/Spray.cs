@@ -5,7 +5,7 @@ namespace Sample
 {
     // The fountain's spray: says once it has started whether its particle system plays and how long one loop lasts,
     // adds a splash of 10 particles at once and checks where its cone started them, and after a second of game time tells how many particles are alive
-    // and how fast the fastest moves. The
+    // how fast the fastest moves and how fast the breeze carries them sideways. The
     // game does not end before that count: a quit asked earlier waits for it, at most 10 seconds.
     public class Spray : MonoBehaviour
     {
@@ -67,6 +67,18 @@ namespace Sample
                       Crate.Hundredths(SpeedLimit) + ")", this);
         }
 
+        // The courtyard's breeze blows along +x, which the spray's turned space keeps as its own x.
+        void LogDrift()
+        {
+            var records = new ParticleSystem.Particle[m_System.particleCount];
+            int read = m_System.GetParticles(records);
+            double sum = 0.0;
+            for (int i = 0; i < read; ++i)
+                sum += records[i].velocity.x;
+            double mean = read > 0 ? sum / read : 0.0;
+            Debug.Log("Spray drifts with the breeze: mean x speed " + Crate.Hundredths((float)mean) + " m/s", this);
+        }
+
         void Update()
         {
             m_QuitHold.Tick();
@@ -75,6 +87,7 @@ namespace Sample
             m_Counted = true;
             Debug.Log("Spray has " + m_System.particleCount + " particles", this);
             LogFastest();
+            LogDrift();
             m_QuitHold.Release();
         }
 

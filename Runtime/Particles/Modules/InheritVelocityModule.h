@@ -5,11 +5,18 @@
 
 #include <cstdint>
 
+class ParticleArrays;
+struct ParticleRuntimeState;
+struct ParticleSystemSettings;
+
 // Gives particles part of the emitter's velocity, at birth or along a curve over their life.
 class InheritVelocityModule : public ParticleModule
 {
 public:
     static const char* GetTypeString() { return "InheritVelocityModule"; }
+
+    // The per-particle random stream: the particle's seed plus this (wrapping), at birth and in every step.
+    static constexpr uint32_t kSeedOffset = 3401255u;
 
     InheritVelocityModule() : ParticleModule(false), m_Mode(0) {}
 
@@ -33,6 +40,12 @@ public:
         m_Curve.scalar = inheritVelocity;
         m_Curve.RebuildCubicForm();
     }
+
+    // Adds the inherited part of the emitter's velocity to the animated velocities of particles [first, end):
+    // the current one in mode 1, else each particle's birth velocity when the curve varies over the life (a
+    // constant was added once at birth). Nothing in local simulation space.
+    void Update(const ParticleSystemSettings& settings, const ParticleRuntimeState& state, ParticleArrays& particles,
+                uint32_t first, uint32_t end);
 
     // 0 the emitter velocity at the particle's birth, 1 its current velocity.
     int32_t m_Mode;

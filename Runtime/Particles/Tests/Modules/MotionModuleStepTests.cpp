@@ -13,17 +13,11 @@
 #include <vector>
 
 namespace motionmodulesteptests {
+using motionmodulecurves::ExpectNear;
 using motionmodulecurves::SetKeys;
 using motionmodulecurves::SetScalar;
 
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
-
-void ExpectNear(const Vector3f& expected, const Vector3f& actual, float tolerance, const char* what)
-{
-    EXPECT_NEAR(expected.x, actual.x, tolerance) << what;
-    EXPECT_NEAR(expected.y, actual.y, tolerance) << what;
-    EXPECT_NEAR(expected.z, actual.z, tolerance) << what;
-}
 
 bool SameBits(const Vector3f& a, const Vector3f& b)
 {

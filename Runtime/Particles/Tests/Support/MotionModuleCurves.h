@@ -4,9 +4,19 @@
 #include "Runtime/Particles/MinMaxCurve.h"
 #include "Runtime/Particles/ParticleSystem.h"
 
+#include <gtest/gtest.h>
+
 #include <vector>
 
 namespace motionmodulecurves {
+
+// Each component within tolerance, named by what.
+inline void ExpectNear(const Vector3f& expected, const Vector3f& actual, float tolerance, const char* what)
+{
+    EXPECT_NEAR(expected.x, actual.x, tolerance) << what;
+    EXPECT_NEAR(expected.y, actual.y, tolerance) << what;
+    EXPECT_NEAR(expected.z, actual.z, tolerance) << what;
+}
 
 // A curve through the given values at evenly spaced times from 0 to 1 (flat tangents); lower gives the min curve
 // (else the same values).

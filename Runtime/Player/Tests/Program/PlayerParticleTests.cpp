@@ -20,6 +20,7 @@ class PlayerParticleTest : public PlayerSceneTest
 {
 protected:
     static constexpr int64_t kSpray = 7822;
+    static constexpr int64_t kBreeze = 23022;
 
     // Runs the sample with the spray's shape set to type (vertex mode), its field naming target, and expects the
     // splash to leave the given number of particles near the emitter.
@@ -41,20 +42,30 @@ protected:
         EXPECT_NE(result.output.find(line), std::string::npos) << field << " " << target << "\n" << result.output;
     }
 
-    // The speed of the fastest particle the script logs along with its count, NaN when the line is missing.
-    static double FastestSpeed(const RunResult& result)
+    // The number the script logs after line and before rest, NaN when the line is missing.
+    static double LoggedNumber(const RunResult& result, const std::string& line, const std::string& rest)
     {
-        const std::string line = "Spray's fastest particle ";
         const size_t at = result.output.find(line);
         if (at == std::string::npos) {
             ADD_FAILURE() << result.output;
             return std::nan("");
         }
         char* end = nullptr;
-        const double speed = std::strtod(result.output.c_str() + at + line.size(), &end);
-        const std::string rest = " m/s (limit 4.00)\n";
+        const double number = std::strtod(result.output.c_str() + at + line.size(), &end);
         EXPECT_EQ(result.output.compare(end - result.output.c_str(), rest.size(), rest), 0) << result.output;
-        return speed;
+        return number;
+    }
+
+    // The speed of the fastest particle the script logs along with its count.
+    static double FastestSpeed(const RunResult& result)
+    {
+        return LoggedNumber(result, "Spray's fastest particle ", " m/s (limit 4.00)\n");
+    }
+
+    // The mean sideways speed the script logs along with its count.
+    static double DriftSpeed(const RunResult& result)
+    {
+        return LoggedNumber(result, "Spray drifts with the breeze: mean x speed ", " m/s\n");
     }
 };
 
@@ -185,5 +196,56 @@ TEST_F(PlayerParticleTest, BadStoredSpeedLimitsAreBroughtIntoRangeOrLimitNothing
         const double fastest = FastestSpeed(result);
         EXPECT_GE(fastest, c.fewest) << c.name << "\n" << result.output;
         EXPECT_LE(fastest, c.most) << c.name << "\n" << result.output;
+    }
+}
+
+// The breeze (main 0.5, no pulse, along +x) accelerates the spray sideways at 0.5 m/s^2 over ages up to 1.2 s. A
+// zone stored with no fields of its own loads the defaults (main 1, pulse 0.5 at 0.01) and blows harder; a disabled
+// zone, a spherical one of radius 0 or NaN, or an unknown mode pushes nothing (the cone alone leaves a mean of a few
+// hundredths either way), and no run fails.
+TEST_F(PlayerParticleTest, TheBreezeDriftsTheSprayAndBadZonesPushNothing)
+{
+    const double nan = std::nan("");
+    const struct
+    {
+        const char* name;
+        bool defaults;
+        int enabled;
+        int mode;
+        double radius;
+        double fewest;
+        double most;
+    } cases[] = {
+        {"the sample's breeze", false, 1, 0, 20.0, 0.1, 0.6},
+        {"stored defaults", true, 1, 0, 20.0, 0.3, 1.2},
+        {"disabled", false, 0, 0, 20.0, -0.08, 0.08},
+        {"spherical, radius 0", false, 1, 1, 0.0, -0.08, 0.08},
+        {"spherical, radius NaN", false, 1, 1, nan, -0.08, 0.08},
+        {"mode 7", false, 1, 7, 20.0, -0.08, 0.08},
+    };
+    CopySampleData();
+    double sample = 0.0;
+    for (const auto& c : cases) {
+        rapidjson::Document description = ReadSampleDescription("level0");
+        rapidjson::Value& zone = FieldsOf(description, kBreeze);
+        if (c.defaults) {
+            for (const char* field : {"m_Mode", "m_WindMain", "m_WindPulseMagnitude", "m_Radius"})
+                zone.RemoveMember(field);
+        } else {
+            SetField(description, kBreeze, "m_Enabled", rapidjson::Value(c.enabled));
+            SetField(description, kBreeze, "m_Mode", rapidjson::Value(c.mode));
+            SetField(description, kBreeze, "m_Radius", rapidjson::Value(c.radius));
+        }
+        WriteDataFile("level0", description);
+        const RunResult result = RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
+        ExpectCleanRun(result);
+        const double drift = DriftSpeed(result);
+        EXPECT_GE(drift, c.fewest) << c.name << "\n" << result.output;
+        EXPECT_LE(drift, c.most) << c.name << "\n" << result.output;
+        if (c.defaults) {
+            EXPECT_GT(drift, sample * 1.5) << "the defaults blow harder";
+        } else if (c.fewest > 0.0) {
+            sample = drift;
+        }
     }
 }
