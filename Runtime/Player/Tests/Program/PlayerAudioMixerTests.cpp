@@ -1,14 +1,38 @@
-// Mixer assets through the real program: the sample's fountain moves its mixer to the Night snapshot and hears the
-// water volume follow; a mixer the data writer built, with its groups and snapshots, loads with the scene and the
-// game runs through; one whose stored constant is damaged is reported by name and the game still runs through.
+// Mixer assets through the real program: the sample's fountain moves its mixer to the Night snapshot, hears the
+// water volume follow and its water fade in the mixed output; a mixer the data writer built, with its groups and
+// snapshots, loads with the scene and the game runs through; one whose stored constant is damaged is reported by
+// name and the game still runs through.
 #include "Runtime/Player/Tests/Program/PlayerSceneFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 
 namespace {
 constexpr const char* kMixerOptions = "-batchmode -nolog";
+// With the audio kit's own lines: at its close, the peak of the run and of its last whole second.
+constexpr const char* kMixerHeardOptions = "-batchmode -nolog -fmoddebuglevel 1";
+
+struct MixLevels
+{
+    double peak = -1.0;
+    double lastSecondPeak = -1.0;
+    int lastSecond = -1; // where the last whole second began
+};
+
+MixLevels ReadMixLevels(const std::string& output)
+{
+    MixLevels levels;
+    std::smatch match;
+    if (std::regex_search(output, match, std::regex("AudioKit: [0-9]+ blocks mixed, peak ([0-9.]+)\n")))
+        levels.peak = std::stod(match[1].str());
+    if (std::regex_search(output, match, std::regex("AudioKit: peak ([0-9.]+) from ([0-9]+) s to [0-9]+ s\n"))) {
+        levels.lastSecondPeak = std::stod(match[1].str());
+        levels.lastSecond = std::stoi(match[2].str());
+    }
+    return levels;
+}
 
 // A mixer (22700) with Master and Water (22701, 22702) and the snapshots Day and Night (22703, 22704); extraFields
 // are laid over the built mixer.
@@ -48,7 +72,7 @@ protected:
 TEST_F(PlayerAudioMixerTest, TheSamplesNightfallMovesTheWaterVolumeToTheNightSnapshot)
 {
     CopySampleData();
-    const RunResult result = RunWithTimeLimit(kMixerOptions, kTimeLimitSeconds);
+    const RunResult result = RunWithTimeLimit(kMixerHeardOptions, kTimeLimitSeconds);
     ExpectCleanRun(result);
     const size_t start = result.output.find("Mixer WaterVolume 0.00 dB\n");
     const size_t night = result.output.find("Mixer WaterVolume -20.00 dB after Night\n");
@@ -57,6 +81,13 @@ TEST_F(PlayerAudioMixerTest, TheSamplesNightfallMovesTheWaterVolumeToTheNightSna
     EXPECT_LT(start, night);
     for (const char* complaint : {"Exposed name does not exist", "Mixer is not initialized", "Snapshot name"})
         EXPECT_EQ(result.output.find(complaint), std::string::npos) << complaint << "\n" << result.output;
+    // The water fades in what was mixed: the run's loudest moment is the day, its last whole second, long after
+    // the half-second transition, is night at -20 dB (reverb included).
+    const MixLevels levels = ReadMixLevels(result.output);
+    ASSERT_GE(levels.lastSecond, 2) << result.output;
+    EXPECT_GT(levels.peak, 0.02) << result.output;
+    EXPECT_LT(levels.lastSecondPeak, levels.peak * 0.2) << result.output;
+    EXPECT_GT(levels.lastSecondPeak, levels.peak * 0.05) << result.output;
 }
 
 TEST_F(PlayerAudioMixerTest, WrittenMixersLoadAndDamagedOnesAreToldByName)
