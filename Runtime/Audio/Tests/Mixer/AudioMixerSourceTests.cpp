@@ -126,9 +126,9 @@ TEST_F(MixerSources, AGroupsFaderSetsWhatTheMixedOutputHoldsOfItsSources)
         ASSERT_GT(day, 0.01f);
 
         mixer.TransitionToSnapshot(Snapshot(3), 0.0f);
-        LoudestAfterUpdate(400);
+        LoudestAfterUpdate(400); // the day's reverb tail dies away
         const float night = LoudestAfterUpdate(20);
-        // -20 dB is a tenth; a reverb's tail of the day may linger a little.
+        // -20 dB is a tenth, of the reverb's share too.
         EXPECT_LT(night, day * 0.15f) << "day " << day << " night " << night;
         EXPECT_GT(night, day * 0.05f) << "day " << day << " night " << night;
         water.Stop(true);
