@@ -77,5 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (allocator.LiveBlocks() != 0)
             std::abort(); // every block given back
     }
+    // The kit's journal would otherwise hold up to 65,536 lines across runs, and its churn fill the sanitizer's
+    // quarantine; cleared, a run gives back all it took, so leaks stay visible run by run.
+    ClearAudioKitJournal();
     return 0;
 }

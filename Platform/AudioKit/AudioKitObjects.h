@@ -260,6 +260,10 @@ struct SystemImpl : System
     uint64_t clock = 0;
     uint64_t blocksMixed = 0;
     float peak = 0.0f;
+    // The peak of the whole seconds of mix clock: the second being mixed, and the last one completed (-1: none).
+    float secondPeak = 0.0f;
+    float completedSecondPeak = 0.0f;
+    int64_t completedSecond = -1;
     // From debug level 1, for the dominant frequency of what was mixed: the zero crossings of the mix, the frames
     // it sounded for, and its last sounding frame on the DSP clock.
     uint64_t crossings = 0;
@@ -280,6 +284,9 @@ struct SystemImpl : System
     bool sendsWritten[2] = {};
     int sendsCurrent = 0;
     bool sendsWanted = false;
+    // The group whose head the bus's output passes first (null when none): its level and those above it reach the
+    // reverbs' output, so a send takes only the groups below it.
+    const GroupImpl* sendsHeardBy = nullptr;
     // The system device playing the mix, and how much of the last block it has taken.
     SDL_AudioDeviceID device = 0;
     size_t deviceTaken = 0;
@@ -361,6 +368,7 @@ struct Kit
     static float* Scratch(ChannelImpl& channel, unsigned frames, int channels);
     static unsigned Fetch(ChannelImpl& channel, unsigned want, const float** in, uint64_t* first);
     static float PlaybackFrequency(const ChannelImpl& channel);
+    static float SendLevel(const SystemImpl& system, const ChannelImpl& channel);
     static void KeepPhaseIn(ChannelImpl& channel, uint64_t unit);
     static float* ResampledFrames(ChannelImpl& channel, unsigned frames);
     static unsigned Resample(ChannelImpl& channel, unsigned want, uint64_t step, uint64_t unit, const float** in);
@@ -376,6 +384,7 @@ struct Kit
     static int EffectiveRate(const SystemImpl& system);
     static bool MixBlock(SystemImpl& system);
     static void TrackFrequency(SystemImpl& system, const float* out, unsigned length, int channels);
+    static void KeepSecondPeak(SystemImpl& system, float blockPeak);
     static double DominantFrequency(const SystemImpl& system);
     static void MixingThread(SystemImpl* system);
     static void DeviceCallback(void* data, Uint8* stream, int bytes);

@@ -296,6 +296,28 @@ void Kit::BeginReverbBlock(SystemImpl& system, unsigned length, int channels)
     for (const ReverbImpl* reverb : system.reverbs)
         system.sendsWanted = system.sendsWanted || reverb->weight > 0.0f;
     system.sendsWritten[current] = system.sendsWanted;
+    system.sendsHeardBy = nullptr;
+    const UnitImpl* unit = system.reverbUnit;
+    // The graph has no loops; the bound only keeps a broken one from hanging the mix.
+    for (int step = 0; unit && !unit->outputs.empty() && step < 256; ++step) {
+        unit = unit->outputs[0];
+        if (unit->kind == UnitKind::Head) {
+            system.sendsHeardBy = unit->group;
+            break;
+        }
+    }
+}
+
+// What the reverbs hear of a channel's send: the volume, gain and mute of each of its groups that the bus's own
+// output does not pass, as its dry output gets them on its way up.
+float Kit::SendLevel(const SystemImpl& system, const ChannelImpl& channel)
+{
+    float level = channel.reverbSend;
+    int depth = 0;
+    for (const GroupImpl* group = channel.group; group && group != system.sendsHeardBy && depth < 256;
+         group = group->parent, ++depth)
+        level *= group->mute ? 0.0f : group->volume * group->gain;
+    return level;
 }
 
 // Whether the bus has anything to give this block: some active reverb heard sends or still rings.

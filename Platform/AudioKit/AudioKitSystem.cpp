@@ -38,18 +38,33 @@ bool Kit::MixBlock(SystemImpl& system)
         for (; i + 8 <= floats; i += 8)
             for (size_t k = 0; k < 8; ++k)
                 lanes[k] = std::max(lanes[k], std::fabs(out[i + k]));
-        float peak = system.peak;
+        float peak = 0.0f;
         for (; i < floats; ++i)
             peak = std::max(peak, std::fabs(out[i]));
         for (float lane : lanes)
             peak = std::max(peak, lane);
-        system.peak = peak;
+        system.peak = std::max(system.peak, peak);
+        KeepSecondPeak(system, peak);
         if (State().debugLevel >= 1)
             TrackFrequency(system, out, length, channels);
     }
     system.clock += length;
     ++system.blocksMixed;
     return true;
+}
+
+// A block counts towards the second of mix clock it starts in; the close tells the last second completed, so a
+// run shows how loud its mix ended as well as its loudest moment.
+void Kit::KeepSecondPeak(SystemImpl& system, float blockPeak)
+{
+    const uint64_t rate = uint64_t(std::max(EffectiveRate(system), 1));
+    const int64_t second = int64_t(system.clock / rate);
+    if (second > system.completedSecond + 1) {
+        system.completedSecond = second - 1;
+        system.completedSecondPeak = system.secondPeak;
+        system.secondPeak = 0.0f;
+    }
+    system.secondPeak = std::max(system.secondPeak, blockPeak);
 }
 
 // Counts the zero crossings of the mix (its channels summed) and how long it sounded: the frames between
@@ -203,6 +218,9 @@ void Kit::Close(SystemImpl& system)
     }
     Print("AudioKit: %llu blocks mixed, peak %.2f", static_cast<unsigned long long>(system.blocksMixed),
           static_cast<double>(system.peak));
+    if (system.completedSecond >= 0)
+        Print("AudioKit: peak %.4f from %lld s to %lld s", static_cast<double>(system.completedSecondPeak),
+              static_cast<long long>(system.completedSecond), static_cast<long long>(system.completedSecond + 1));
     Print("AudioKit: dominant frequency %.0f Hz", DominantFrequency(system));
     for (ChannelImpl* channel : system.channels)
         FreeChannel(channel);
@@ -543,6 +561,9 @@ Result System::init(int maxChannels, unsigned flags, void*)
     self.clock = 0;
     self.blocksMixed = 0;
     self.peak = 0.0f;
+    self.secondPeak = 0.0f;
+    self.completedSecondPeak = 0.0f;
+    self.completedSecond = -1;
     self.crossings = 0;
     self.soundingFrames = 0;
     self.sounded = false;

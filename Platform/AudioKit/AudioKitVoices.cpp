@@ -556,9 +556,8 @@ bool Kit::AddVoice(ChannelImpl& channel, float* out, unsigned length, int outCha
     // What the 3D reverbs hear of it: its output again, times its send, into this block's sends.
     float* sends = nullptr;
     float sendGains[2][2] = {};
-    const float send = channel.reverbSend;
-    if (s_System && s_System->sendsWanted && send > 0.0f && heard &&
-        s_System->reverbSends[0].size() == size_t(length) * size_t(outChannels)) {
+    const float send = s_System && s_System->sendsWanted && heard ? SendLevel(*s_System, channel) : 0.0f;
+    if (send > 0.0f && s_System->reverbSends[0].size() == size_t(length) * size_t(outChannels)) {
         sends = ReverbSends(*s_System, true);
         for (int c = 0; c < 2; ++c)
             for (int o = 0; o < 2; ++o)

@@ -152,9 +152,9 @@ protected:
 
     // A tone for a tenth of a second with the channel's send in millibels, then what the mix holds over the next
     // half second.
-    double TailAfterTone(int send = 0)
+    double TailAfterTone(int send = 0, ChannelGroup* group = nullptr)
     {
-        Channel* channel = Play(Tone(440));
+        Channel* channel = Play(Tone(440), group);
         const ReverbChannelProperties properties{0, send, 0};
         EXPECT_EQ(channel->setReverbProperties(&properties), kOK);
         EXPECT_EQ(m_System->update(), kOK);
@@ -424,6 +424,44 @@ TEST_F(AudioKitEffectsTest, AToneInsideAZoneLeavesATailOutsideNone)
     EXPECT_EQ(TailInZones({{0, 0, 0}}, true, -10000), 0.0);
     // A send of -2000 mB is a tenth of the level.
     EXPECT_NEAR(TailInZones({{0, 0, 0}}, true, -2000) / inside, 0.01, 0.01 * 1e-3);
+}
+
+// A send is heard at the level the channel's groups give it: each group's volume, gain and mute, the master's too
+// while the bus does not pass through it.
+TEST_F(AudioKitEffectsTest, AChannelsSendTakesTheLevelsOfItsGroups)
+{
+    const Vector listener;
+    ASSERT_EQ(m_System->set3DListenerAttributes(0, &listener, nullptr, nullptr, nullptr), kOK);
+    Zone({0, 0, 0}, 5, 10, Hall());
+    ChannelGroup* group = Chain({});
+    const double full = TailAfterTone(0, group);
+    ASSERT_GT(full, 0.0);
+    struct Case
+    {
+        const char* what;
+        bool master; // set on the master group instead of the channel's own
+        float volume, gain;
+        bool mute;
+        double energy; // of the tail, against the full one
+    };
+    const Case cases[] = {
+        {"half volume", false, 0.5f, 1.0f, false, 0.25},
+        {"a tenth in gain", false, 1.0f, 0.1f, false, 0.01},
+        {"muted", false, 1.0f, 1.0f, true, 0.0},
+        {"the master at half volume", true, 0.5f, 1.0f, false, 0.25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ChannelGroup* set = c.master ? m_Master : group;
+        ASSERT_EQ(set->setVolume(c.volume), kOK);
+        ASSERT_EQ(set->setGain(c.gain), kOK);
+        ASSERT_EQ(set->setMute(c.mute), kOK);
+        MixLeft(int(4 * kEffectsRate / kEffectsBlock)); // the tail before dies away
+        EXPECT_NEAR(TailAfterTone(0, group) / full, c.energy, c.energy * 1e-3 + 1e-6);
+        ASSERT_EQ(set->setVolume(1.0f), kOK);
+        ASSERT_EQ(set->setGain(1.0f), kOK);
+        ASSERT_EQ(set->setMute(false), kOK);
+    }
 }
 
 TEST_F(AudioKitEffectsTest, TheOffPresetsRoomLevelIsSilent)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -362,6 +363,33 @@ TEST_F(AudioKitResampleTest, AZeroFrequencyHoldsThePlaybackAndTheDebugLinesTellD
     ASSERT_EQ(std::sscanf(s_Lines.back().c_str(), "AudioKit: dominant frequency %lf Hz", &dominant), 1)
         << s_Lines.back();
     EXPECT_NEAR(dominant, 1000, 2);
+}
+
+// The close tells the peak of the last whole second of mix clock beside the run's peak: a block counts towards the
+// second it starts in, and the second still being mixed does not count.
+TEST_F(AudioKitResampleTest, TheCloseTellsThePeakOfTheLastWholeSecondMixed)
+{
+    static std::vector<std::string> s_Lines;
+    s_Lines.clear();
+    ASSERT_EQ(Debug_SetLevel(1), kOK);
+    SetAudioKitPrintFunction([](const char* line) { s_Lines.emplace_back(line); });
+    Channel* channel = nullptr;
+    ASSERT_EQ(m_System->playSound(Make(Sine(1000, kOutputRate, 3 * kOutputRate), 1, kOutputRate, false), nullptr, false,
+                                  &channel),
+              kOK);
+    const int blocksPerSecond = kOutputRate / int(kBlock);
+    ASSERT_TRUE(MixAudioKitBlocks(blocksPerSecond));
+    ASSERT_EQ(channel->setVolume(0.2f), kOK);
+    ASSERT_TRUE(MixAudioKitBlocks(blocksPerSecond));
+    ASSERT_EQ(channel->setVolume(1.0f), kOK);
+    ASSERT_TRUE(MixAudioKitBlocks(5));
+    ASSERT_EQ(m_System->close(), kOK);
+    const auto told = [](const std::string& line) {
+        return std::find(s_Lines.begin(), s_Lines.end(), line) != s_Lines.end();
+    };
+    EXPECT_TRUE(told("AudioKit: 205 blocks mixed, peak 0.50"));
+    // A fifth of the sine, whose samples miss its crest by a little.
+    EXPECT_TRUE(told("AudioKit: peak 0.0998 from 1 s to 2 s")) << testing::PrintToString(s_Lines);
 }
 
 // Below zero a sound held in memory plays backwards from its playhead, at the speed the frequency gives, each output
