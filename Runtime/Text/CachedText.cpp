@@ -29,6 +29,9 @@ class CachedTextList
 {
 public:
     dynamic_array<CachedText*> entries{kMemFont};
+    // Beside each entry a hash of its text, font and length: a scan reads this compact array and compares the
+    // fields of an entry only where it matches.
+    dynamic_array<uint32_t> hashes{kMemFont};
     bool defaultFontLookedUp = false;
     PPtr<Font> defaultFont;
 };
@@ -55,6 +58,16 @@ Font* DefaultFont()
             cache.defaultFont = static_cast<Font*>(builtins.GetResource(Font::kClassID, "Arial.ttf"));
     }
     return cache.defaultFont.Resolve();
+}
+
+// FNV-1a over the font's ID, the length and the 16-bit characters.
+uint32_t HashText(const uint16_t* text, int length, int fontID)
+{
+    uint32_t hash = 2166136261u ^ uint32_t(fontID);
+    hash = (hash ^ uint32_t(length)) * 16777619u;
+    for (int i = 0; i < length; ++i)
+        hash = (hash ^ text[i]) * 16777619u;
+    return hash;
 }
 
 void DeleteEntry(CachedText* entry)
@@ -288,8 +301,12 @@ public:
         const bool anyAnchor = request.anchor == 9;
         const int fontID = font->GetInstanceID();
         const int frame = RenderedFrameCount();
-        for (CachedText* entry : Cache().entries) {
-            if (entry->Matches(request, fontID, anyAnchor)) {
+        CachedTextList& cache = Cache();
+        const uint32_t hash = HashText(request.text, request.length, fontID);
+        const size_t count = cache.entries.size();
+        for (size_t i = 0; i < count; ++i) {
+            CachedText* entry = cache.entries[i];
+            if (cache.hashes[i] == hash && entry->Matches(request, fontID, anyAnchor)) {
                 entry->m_LastUsedFrame = frame;
                 return entry;
             }
@@ -314,18 +331,20 @@ public:
         entry->m_Text.assign(request.text, request.text + request.length);
         entry->Build(*font);
         entry->m_LastUsedFrame = frame;
-        Cache().entries.push_back(entry);
+        cache.entries.push_back(entry);
+        cache.hashes.push_back(hash);
         return entry;
     }
 
     static void Expire()
     {
-        dynamic_array<CachedText*>& entries = Cache().entries;
+        CachedTextList& cache = Cache();
         const int64_t frame = RenderedFrameCount();
-        for (size_t i = entries.size(); i-- > 0;) {
-            if (frame - int64_t(entries[i]->m_LastUsedFrame) > kExpiryFrames) {
-                CachedText* entry = entries[i];
-                entries.erase(entries.begin() + ptrdiff_t(i));
+        for (size_t i = cache.entries.size(); i-- > 0;) {
+            if (frame - int64_t(cache.entries[i]->m_LastUsedFrame) > kExpiryFrames) {
+                CachedText* entry = cache.entries[i];
+                cache.entries.erase(cache.entries.begin() + ptrdiff_t(i));
+                cache.hashes.erase(cache.hashes.begin() + ptrdiff_t(i));
                 DeleteEntry(entry);
             }
         }
@@ -339,11 +358,12 @@ CachedText* GetCachedText(const CachedTextRequest& request)
 
 void FlushCachedTexts()
 {
-    dynamic_array<CachedText*>& entries = Cache().entries;
+    CachedTextList& cache = Cache();
     // Each entry leaves the list before it is deleted: destroying its mesh may reach code that asks the cache.
-    while (!entries.empty()) {
-        CachedText* entry = entries.back();
-        entries.pop_back();
+    while (!cache.entries.empty()) {
+        CachedText* entry = cache.entries.back();
+        cache.entries.pop_back();
+        cache.hashes.pop_back();
         DeleteEntry(entry);
     }
 }
