@@ -83,6 +83,12 @@ float RoundIf(bool round, float value)
     return std::floor(value + 0.5f);
 }
 
+// Equal keys, a NaN matching a NaN: a script's NaN setting would otherwise make a new entry on every request.
+bool SameKey(float a, float b)
+{
+    return a == b || (a != a && b != b);
+}
+
 // Truncation of a script's tab size, held to the int range (NaN as 0).
 int TruncateToInt(float value)
 {
@@ -113,9 +119,10 @@ bool CachedText::Matches(const CachedTextRequest& request, int fontID, bool anyA
         return false;
     if (!anyAnchor && (m_Anchor != request.anchor || m_Alignment != request.alignment))
         return false;
-    if (m_WrapWidth != request.wrapWidth || m_TabSize != request.tabSize || m_LineSpacing != request.lineSpacing)
+    if (!SameKey(m_WrapWidth, request.wrapWidth) || !SameKey(m_TabSize, request.tabSize) ||
+        !SameKey(m_LineSpacing, request.lineSpacing))
         return false;
-    if (m_FontSize != request.fontSize || m_PixelGridScale != request.pixelGridScale ||
+    if (m_FontSize != request.fontSize || !SameKey(m_PixelGridScale, request.pixelGridScale) ||
         m_FontStyle != request.fontStyle || m_RichText != request.richText || m_PixelCorrect != request.pixelCorrect)
         return false;
     if (std::memcmp(&m_Color, &request.color, sizeof(PackedColor32)) != 0)

@@ -90,6 +90,13 @@ TEST_F(CachedTextTest, EqualRequestsShareAnEntryAndEveryKeyFieldMakesAnother)
     }
     EXPECT_EQ(changes.size() + 1, GetCachedTextCount());
     EXPECT_EQ(first, GetCachedText(base));
+
+    // A script's NaN settings find their entry again instead of adding one on every request.
+    CachedTextRequest nan = base;
+    nan.wrapWidth = nan.tabSize = nan.lineSpacing = nan.pixelGridScale = std::numeric_limits<float>::quiet_NaN();
+    CachedText* nanEntry = GetCachedText(nan);
+    EXPECT_EQ(nanEntry, GetCachedText(nan));
+    EXPECT_EQ(changes.size() + 2, GetCachedTextCount());
 }
 
 TEST_F(CachedTextTest, AnEntryGoesAtTheSixthFrameWithoutARequestWithItsMesh)
