@@ -9,6 +9,7 @@
 #include "Runtime/Text/TextMeshGenerator.h"
 #include "Runtime/Text/TextModule.h"
 #include "Runtime/Textures/Texture.h"
+#include "bench/BenchStaticFont.h"
 #include "bench/BenchTimings.h"
 #include "bench/ObjectModelBenchScope.h"
 
@@ -27,25 +28,6 @@ void RegisterClasses()
     RegisterTextureClassCallbacks();
     RegisterMeshClassCallbacks();
     RegisterTextClasses();
-}
-
-// A static font of printable ASCII at 16 px, as the data writer bakes one: advances from 4 to 13, glyph quads 0.6
-// of the advance wide, uvs over a 16 x 8 grid.
-Font* BakeFont()
-{
-    Font* font = static_cast<Font*>(ProduceObject(Font::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
-    font->Reset();
-    font->SetMetrics(16, 12.0f, 19.0f);
-    for (unsigned code = 32; code < 127; ++code) {
-        CharacterInfo glyph;
-        glyph.index = code;
-        glyph.advance = float(4 + code % 10);
-        glyph.vert = Rectf(0.5f, 12.0f, glyph.advance * 0.6f, -14.0f);
-        glyph.uv = Rectf(float(code % 16) / 16.0f, float(code / 16) / 8.0f, 1.0f / 16.0f, 1.0f / 8.0f);
-        font->CharacterRects().push_back(glyph);
-    }
-    font->AwakeAfterLoad(0);
-    return font;
 }
 
 // Text i: 60 printable characters that differ from every other text's in their first ones.
@@ -90,7 +72,7 @@ int64_t MeshChecksum(const std::vector<Mesh*>& meshes)
 
 struct Fixture
 {
-    Fixture() : font(BakeFont()), texts(Texts()) {}
+    Fixture() : font(MakeBenchStaticFont()), texts(Texts()) {}
     Font* font;
     std::vector<std::vector<uint16_t>> texts;
 };
