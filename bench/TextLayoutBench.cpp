@@ -1,11 +1,12 @@
 // Laying out a 2,000-character rich-text paragraph with word wrap (tags parsed, glyphs looked up, kerning, lines
 // broken and aligned) against a plain loop that sums the same characters' advances and writes 4 vertices each.
-#include "bench/BenchTimings.h"
-#include "bench/ObjectModelBenchScope.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/TextMeshGenerator.h"
 #include "Runtime/Text/TextModule.h"
+#include "bench/BenchStaticFont.h"
+#include "bench/BenchTimings.h"
+#include "bench/ObjectModelBenchScope.h"
 
 #include <cstdio>
 #include <string>
@@ -13,27 +14,6 @@
 
 namespace {
 constexpr size_t kParagraphLength = 2000;
-
-// Printable ASCII with advances from 4 to 13, a quad 0.6 of the advance wide, and a few kerning pairs.
-Font* MakeFont()
-{
-    Font* font = static_cast<Font*>(ProduceObject(Font::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
-    font->Reset();
-    font->SetMetrics(16, 12.0f, 19.0f);
-    for (unsigned code = 32; code < 127; ++code) {
-        CharacterInfo glyph;
-        glyph.index = code;
-        glyph.advance = float(4 + code % 10);
-        glyph.vert = Rectf(0.5f, 12.0f, glyph.advance * 0.6f, -14.0f);
-        glyph.uv = Rectf(float(code % 16) / 16.0f, float(code / 16) / 8.0f, 1.0f / 16.0f, 1.0f / 8.0f);
-        font->CharacterRects().push_back(glyph);
-    }
-    for (uint16_t first : {'A', 'T', 'V', 'W', 'Y'})
-        for (uint16_t second : {'a', 'e', 'o'})
-            font->KerningValues().push_back(KerningValue{{first, second}, -1.0f});
-    font->AwakeAfterLoad(0);
-    return font;
-}
 
 // Words of prose with every sixth word in a second material and every ninth coloured, cut to the length; tags count
 // as characters. (Bold or sized words would take the static font's override report for every glyph.)
@@ -59,7 +39,7 @@ std::vector<uint16_t> Paragraph()
 
 struct Fixture
 {
-    Fixture() : font(MakeFont()), text(Paragraph()), vertices(text.size() * 4 + 4, UIVertex()) {}
+    Fixture() : font(MakeBenchStaticFont()), text(Paragraph()), vertices(text.size() * 4 + 4, UIVertex()) {}
     Font* font;
     std::vector<uint16_t> text;
     dynamic_array<UIVertex> vertices;

@@ -2,6 +2,7 @@
 // the front of the input, and populates a script's generator with the same bytes as UTF-8 (best fit included).
 // The layout never writes past its buffer, its indices name written vertices, cursor records stay one per
 // character plus the end, lines start inside the text, and the script's counts agree with its arrays.
+#include "fuzz/BakedFontSupport.h"
 #include "fuzz/FuzzSupport.h"
 
 #include "Runtime/Text/Font.h"
@@ -9,10 +10,6 @@
 #include "Runtime/Text/TextMeshGenerator.h"
 #include "Runtime/Text/TextModule.h"
 #include "Runtime/Textures/Texture.h"
-#include "Runtime/Textures/Texture2D.h"
-#include "Tools/DataWriter/FontDescription.h"
-
-#include <rapidjson/document.h>
 
 #include <algorithm>
 #include <string>
@@ -22,26 +19,6 @@ void Check(bool condition)
 {
     if (!condition)
         __builtin_trap();
-}
-
-Font* BakedFont()
-{
-    static Font* font = [] {
-        Texture2D* texture = static_cast<Texture2D*>(
-            ProduceObject(Texture2D::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
-        Font* baked =
-            static_cast<Font*>(ProduceObject(Font::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
-        rapidjson::Document description;
-        description.Parse(R"({ "file": "DejaVuSans.ttf", "size": 16, "characters": [32, 126],
-                               "texture": { "m_PathID": 1 } })");
-        std::string error;
-        const bool bakedOk =
-            DescribeFont(description, *baked, [texture](int64_t) -> Object* { return texture; }, "", error);
-        Check(bakedOk);
-        baked->AwakeAfterLoad(0);
-        return baked;
-    }();
-    return font;
 }
 
 void CheckLayout(const TextMeshGenerator& generator, size_t bufferSize)

@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Text/CachedText.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/FreeTypeMemory.h"
 #include "Runtime/Text/Scripting/TextScriptBindings.h"
@@ -20,6 +21,36 @@ void (*g_FontTextureRebuiltHook)(Font&) = nullptr;
 class TextRenderingModule final : public TextRenderingInterface
 {
 public:
+    CachedText* GetGenerator(const uint16_t* text, int length, Font* font, int anchor, int alignment, float wrapWidth,
+                             float tabSize, float lineSpacing, bool richText, bool pixelCorrect, PackedColor32 color,
+                             float pixelGridScale, int fontSize, int fontStyle) override
+    {
+        CachedTextRequest request;
+        request.text = text;
+        request.length = length;
+        request.font = font;
+        request.anchor = anchor;
+        request.alignment = alignment;
+        request.wrapWidth = wrapWidth;
+        request.tabSize = tabSize;
+        request.lineSpacing = lineSpacing;
+        request.richText = richText;
+        request.pixelCorrect = pixelCorrect;
+        request.color = color;
+        request.pixelGridScale = pixelGridScale;
+        request.fontSize = fontSize;
+        request.fontStyle = fontStyle;
+        return GetCachedText(request);
+    }
+    Vector2f GetCursorPosition(const CachedText& text, const Rectf& rect, int index) override
+    {
+        return text.GetCursorPosition(rect, index);
+    }
+    int GetCursorIndex(const CachedText& text, const Rectf& rect, const Vector2f& point) override
+    {
+        return text.GetCursorIndex(rect, point);
+    }
+    void FlushCachedTexts() override { ::FlushCachedTexts(); }
     int GetCharacterCountThatFits(Font& font, const uint16_t* text, int length, float width, int fontSize,
                                   int style) override
     {
@@ -52,10 +83,12 @@ void RegisterTextInternalCalls()
 void InitializeTextRenderingModule()
 {
     PublishModuleInterface<TextRenderingModule>(&SetTextRenderingInterface, kMemFont);
+    InitializeCachedTexts();
 }
 
 void CleanupTextRenderingModule()
 {
+    CleanupCachedTexts();
     WithdrawModuleInterface(&GetTextRenderingInterface, &SetTextRenderingInterface, kMemFont);
 }
 

@@ -91,6 +91,12 @@ namespace Sample
             return result;
         }
 
+        // On an overlay canvas the screen is the canvas's world space: no camera is needed.
+        static bool HoldsScreenPoint(RectTransform rect, float x, float y)
+        {
+            return RectTransformUtility.RectangleContainsScreenPoint(rect, new Vector2 { x = x, y = y });
+        }
+
         void ShowOnCanvas()
         {
             CanvasRenderer canvasRenderer = GetComponent<CanvasRenderer>();
@@ -111,6 +117,9 @@ namespace Sample
             int materials = canvasRenderer.materialCount;
             Debug.Log("Label on " + canvas.name + ": overlay " + overlay + ", root " + canvas.isRootCanvas + ", " +
                       materials + (materials == 1 ? " material" : " materials"), this);
+            RectTransform rect = transform as RectTransform;
+            Debug.Log("Label holds screen point (100, 440): " + HoldsScreenPoint(rect, 100, 440) + ", (100, 100): " +
+                      HoldsScreenPoint(rect, 100, 100), this);
         }
     }
 }

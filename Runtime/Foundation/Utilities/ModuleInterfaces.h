@@ -1,5 +1,9 @@
 #pragma once
 
+#include "Runtime/Foundation/Math/PackedColor32.h"
+#include "Runtime/Foundation/Math/Rectf.h"
+#include "Runtime/Foundation/Math/Vector2f.h"
+
 #include <cstdint>
 
 // Optional modules publish one interface object each here when they initialise and clear it when they shut down;
@@ -15,6 +19,7 @@ class IMGUIModuleInterface;
 class Physics2DModuleInterface;
 class PhysicsModuleInterface;
 class TextRenderingInterface;
+class CachedText;
 class RaycastInterface;
 class TerrainModuleInterface;
 class LODGroupRegistry;
@@ -175,10 +180,15 @@ class TextRenderingInterface
 {
 public:
     virtual ~TextRenderingInterface() = default;
-    virtual void* GetGenerator() { return nullptr; }
-    virtual void GetCursorPosition() {}
-    virtual void GetCursorIndex() {}
-    virtual void FlushCachedTexts() {}
+    // The cached layout of a text with these settings (font null: the built-in one); null without any font.
+    // Good for the current frame only.
+    virtual CachedText* GetGenerator(const uint16_t* text, int length, Font* font, int anchor, int alignment,
+                                     float wrapWidth, float tabSize, float lineSpacing, bool richText,
+                                     bool pixelCorrect, PackedColor32 color, float pixelGridScale, int fontSize,
+                                     int fontStyle) = 0;
+    virtual Vector2f GetCursorPosition(const CachedText& text, const Rectf& rect, int index) = 0;
+    virtual int GetCursorIndex(const CachedText& text, const Rectf& rect, const Vector2f& point) = 0;
+    virtual void FlushCachedTexts() = 0;
     // Leading characters whose advances fit in the width; -1 when one has no advance.
     virtual int GetCharacterCountThatFits(Font& font, const uint16_t* text, int length, float width, int fontSize,
                                           int style) = 0;

@@ -1,16 +1,19 @@
 #include "Runtime/UI/Scripting/UIScriptBindings.h"
 
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Foundation/Math/ColorRGBAf.h"
 #include "Runtime/Foundation/Math/Rectf.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Mono/ScriptingBindings.h"
 #include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Objects/RectTransform.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasGroup.h"
 #include "Runtime/UI/CanvasManager.h"
 #include "Runtime/UI/CanvasRenderer.h"
+#include "Runtime/UI/RectTransformUtility.h"
 
 #include <cstdint>
 
@@ -233,6 +236,31 @@ void CanvasRenderer_set_isMask(MonoObject* self, int32_t)
     Renderer(self);
 }
 
+// ---- RectTransformUtility ----
+// Static calls whose object arguments may all be null: none raises. Value types come by address.
+
+int32_t RectTransformUtility_INTERNAL_CALL_RectangleContainsScreenPoint(MonoObject* rect, const Vector2f* point,
+                                                                        MonoObject* camera)
+{
+    if (!point)
+        return 0;
+    return ScriptingBool(
+        RectangleContainsScreenPoint(*point, NativeArg<RectTransform>(rect), NativeArg<Camera>(camera)));
+}
+
+void RectTransformUtility_INTERNAL_CALL_PixelAdjustPoint(const Vector2f* point, MonoObject* element, MonoObject* canvas,
+                                                         Vector2f* result)
+{
+    if (point && result)
+        *result = PixelAdjustPoint(*point, NativeArg<Transform>(element), NativeArg<Canvas>(canvas));
+}
+
+void RectTransformUtility_INTERNAL_CALL_PixelAdjustRect(MonoObject* rect, MonoObject* canvas, Rectf* result)
+{
+    if (result)
+        *result = PixelAdjustRect(NativeArg<RectTransform>(rect), NativeArg<Canvas>(canvas));
+}
+
 const char* const kUIScriptNames[] = {
     "OrbelEngine.Canvas::GetDefaultCanvasMaterial",
     "OrbelEngine.Canvas::GetDefaultCanvasTextMaterial",
@@ -274,6 +302,9 @@ const char* const kUIScriptNames[] = {
     "OrbelEngine.CanvasRenderer::get_hasMoved",
     "OrbelEngine.CanvasRenderer::get_isMask",
     "OrbelEngine.CanvasRenderer::set_isMask",
+    "OrbelEngine.RectTransformUtility::INTERNAL_CALL_RectangleContainsScreenPoint",
+    "OrbelEngine.RectTransformUtility::INTERNAL_CALL_PixelAdjustPoint",
+    "OrbelEngine.RectTransformUtility::INTERNAL_CALL_PixelAdjustRect",
     nullptr,
 };
 
@@ -318,6 +349,9 @@ const void* const kUIScriptFunctions[] = {
     InternalCallEntry(&CanvasRenderer_get_hasMoved),
     InternalCallEntry(&CanvasRenderer_get_isMask),
     InternalCallEntry(&CanvasRenderer_set_isMask),
+    InternalCallEntry(&RectTransformUtility_INTERNAL_CALL_RectangleContainsScreenPoint),
+    InternalCallEntry(&RectTransformUtility_INTERNAL_CALL_PixelAdjustPoint),
+    InternalCallEntry(&RectTransformUtility_INTERNAL_CALL_PixelAdjustRect),
 };
 static_assert(sizeof(kUIScriptNames) / sizeof(kUIScriptNames[0]) ==
                   sizeof(kUIScriptFunctions) / sizeof(kUIScriptFunctions[0]) + 1,

@@ -299,6 +299,7 @@ constexpr int kCrateTrail = 7708;
 constexpr int kPebblesRenderer = 7833;
 constexpr int kPuckBody = 7904;
 constexpr int kHUDCanvas = 7922;
+constexpr int kLabelRect = 7911;
 constexpr int kBrokenCubeMesh = 7899;
 
 // The ramp's polygon collider and its stored L of six points.
@@ -987,6 +988,22 @@ const BadDataCase kBadDataCases[] = {
      "level0",
      "-batchmode -nolog",
      {"Label on HUD: overlay False, root True, 1 material"}},
+    // A label placed past any float range has corners no screen point lies on: both answers are false, nothing
+    // divides by an edge's height of 0 and the run goes on.
+    {"LabelRectFarOutside",
+     [](const fs::path&, rapidjson::Document& scene) {
+         rapidjson::Value position(rapidjson::kObjectType);
+         position.AddMember("x", 3.0e38, scene.GetAllocator());
+         position.AddMember("y", -3.0e38, scene.GetAllocator());
+         SetField(scene, kLabelRect, "m_AnchoredPosition", std::move(position));
+         rapidjson::Value size(rapidjson::kObjectType);
+         size.AddMember("x", 3.0e38, scene.GetAllocator());
+         size.AddMember("y", 0.0, scene.GetAllocator());
+         SetField(scene, kLabelRect, "m_SizeDelta", std::move(size));
+     },
+     "level0",
+     "-batchmode -nolog",
+     {"Label holds screen point (100, 440): False, (100, 100): False"}},
     // A stored sorting grid far outside 0..1 (either way) still batches the label in bounded work.
     {"HUDCanvasWithAnAbsurdSortingGrid",
      [](const fs::path&, rapidjson::Document& scene) {

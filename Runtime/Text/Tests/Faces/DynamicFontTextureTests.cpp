@@ -1,4 +1,6 @@
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Objects/TimeManagerView.h"
+#include "Runtime/Text/CachedText.h"
 #include "Runtime/Text/Tests/Support/DynamicFontFixture.h"
 #include "Runtime/Text/TextRecords.h"
 
@@ -248,6 +250,28 @@ TEST_F(DynamicFontTextureTest, AFullTextureIsRebuiltAndNestedRebuildsNotifyOnce)
     EXPECT_TRUE(inner->HasCharacterInTexture('W', 0, 0));
     EXPECT_EQ(g_RebuiltCount, 1);
     EXPECT_EQ(g_RebuiltFont, outer);
+}
+
+TEST_F(DynamicFontTextureTest, ARebuildFlushesTheCachedTexts)
+{
+    InitializeTextRenderingModule();
+    Font* font = MakeDynamicFont(16, nullptr, "Full");
+    font->SetTextureSize(16, 16);
+    ASSERT_TRUE(font->ResetCachedTexture());
+    const std::vector<uint16_t> cached = Utf16("Hi");
+    CachedTextRequest request;
+    request.text = cached.data();
+    request.length = int(cached.size());
+    request.font = MakeFont();
+    ASSERT_NE(nullptr, GetCachedText(request));
+    const std::vector<uint16_t> few = Utf16("A");
+    ASSERT_TRUE(font->RequestCharactersInTexture(few.data(), int(few.size()), 0, 1.0f, 0));
+    EXPECT_EQ(1u, GetCachedTextCount()) << "a request that fits rebuilds nothing";
+    const std::vector<uint16_t> text = Utf16("ABCDEFGH");
+    ASSERT_TRUE(font->RequestCharactersInTexture(text.data(), int(text.size()), 0, 1.0f, 0));
+    EXPECT_GT(font->GetTextureWidth() * font->GetTextureHeight(), 16u * 16u);
+    EXPECT_EQ(0u, GetCachedTextCount());
+    CleanupTextRenderingModule();
 }
 
 TEST_F(DynamicFontTextureTest, ARebuildWithFewGlyphsKeepsTheTextureSize)

@@ -52,6 +52,21 @@ namespace UITests
             return seen;
         }
 
+        // Null arguments answer false, the point or the zero rect; a child of an overlay is snapped and hit.
+        public static string Geometry(RectTransform child, Canvas canvas)
+        {
+            Vector2 point = new Vector2 { x = 1.5f, y = 2.5f };
+            Vector2 same = RectTransformUtility.PixelAdjustPoint(point, null, null);
+            Rect none = RectTransformUtility.PixelAdjustRect(null, canvas);
+            Rect snapped = RectTransformUtility.PixelAdjustRect(child, canvas);
+            string seen = RectTransformUtility.RectangleContainsScreenPoint(null, point) + " " + F(same.x) + " " +
+                          F(same.y) + " " + F(none.width) + " " + F(snapped.x) + " " + F(snapped.y) + " " +
+                          F(snapped.width);
+            seen += " " + RectTransformUtility.RectangleContainsScreenPoint(child, new Vector2 { x = 410, y = 320 });
+            seen += " " + RectTransformUtility.RectangleContainsScreenPoint(child, new Vector2 { x = 100, y = 100 }, null);
+            return seen;
+        }
+
         public static string Materials()
         {
             Material material = Canvas.GetDefaultCanvasMaterial();

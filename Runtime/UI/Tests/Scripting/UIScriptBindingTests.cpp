@@ -113,6 +113,37 @@ TEST_F(UIScriptBindingTest, ScriptsDriveCanvasesGroupsAndRenderers)
     touch.AddObject(wrapper);
     EXPECT_EQ(Text(touch.Invoke(nullptr)), "NullReferenceException");
 }
+TEST_F(UIScriptBindingTest, ScriptsTestScreenPointsAndSnapRectsWithNullsAllowed)
+{
+    REQUIRE_FRESH_RUNTIME();
+    AddInternalCallRegistration(&RegisterUIScriptBindings);
+    Start(ORBEL_UI_SCRIPTS, "UIScripts.dll");
+    if (HasFatalFailure())
+        return;
+    // An 800 x 600 overlay with its rect corner at (-400, -300) and a 50 x 50 child at (10.3, 20.6).
+    GameObject* top = CreateGameObjectWithComponents("Top", "RectTransform", "Canvas", nullptr);
+    GameObject* child = CreateGameObjectWithComponents("Child", "RectTransform", nullptr);
+    ASSERT_TRUE(top && child);
+    Find<Canvas>(*top)->SetRenderMode(kCanvasScreenSpaceOverlay);
+    auto* canvasRect = static_cast<RectTransform*>(top->QueryTransform());
+    canvasRect->SetAnchorMin(Vector2f(0, 0));
+    canvasRect->SetAnchorMax(Vector2f(0, 0));
+    canvasRect->SetPivot(Vector2f(0.5f, 0.5f));
+    canvasRect->SetSizeDelta(Vector2f(800, 600));
+    canvasRect->SetAnchoredPosition(Vector2f(400, 300));
+    auto* childRect = static_cast<RectTransform*>(child->QueryTransform());
+    childRect->SetParent(canvasRect);
+    childRect->SetAnchorMin(Vector2f(0.5f, 0.5f));
+    childRect->SetAnchorMax(Vector2f(0.5f, 0.5f));
+    childRect->SetSizeDelta(Vector2f(50, 50));
+    childRect->SetLocalPosition(Vector3f(10.3f, 20.6f, 0));
+
+    ManagedCall call = Prepare("Geometry");
+    call.AddObject(ScriptingWrapperFor(childRect));
+    call.AddObject(ScriptingWrapperFor(Find<Canvas>(*top)));
+    EXPECT_EQ(Text(call.Invoke(nullptr)), "False 1.50 2.50 0.00 -25.30 -24.60 50.00 True False");
+}
+
 TEST_F(UIScriptBindingTest, ScriptsHearWillRenderCanvasesEveryFrameEvenWhenAHandlerThrows)
 {
     REQUIRE_FRESH_RUNTIME();
