@@ -144,6 +144,15 @@ TEST_F(AnimationUtilityTest, AnAnimatorThatSamplesTheClipLeavesTheCurvesAlone)
     raise->SetLegacy(true);
     EXPECT_TRUE(SampleAnimation(animator->GetGameObject(), *raise, 0.5f, raise->GetWrapMode()));
     EXPECT_FLOAT_EQ(BarHeight(*animator), 42.0f);
+
+    // An optimized hierarchy binds no transform values: the Animator samples the clip and the bar stays put.
+    raise->SetLegacy(false);
+    animator->SetHasTransformHierarchy(false);
+    Transform* bar = animator->GetGameObject().QueryTransform()->FindByPath("Bar");
+    ASSERT_NE(bar, nullptr);
+    bar->SetLocalPosition(Vector3f(0.0f, 0.25f, 0.0f));
+    EXPECT_TRUE(SampleAnimation(animator->GetGameObject(), *raise, 0.5f, raise->GetWrapMode()));
+    EXPECT_FLOAT_EQ(BarHeight(*animator), 0.25f);
 }
 
 TEST_F(AnimationUtilityTest, RotationCurvesWriteUnitRotationsInTheCurvesOrder)
