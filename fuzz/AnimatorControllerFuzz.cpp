@@ -3,19 +3,124 @@
 // an Animator would, and write it back; what this player wrote it reads back. The same bytes are read as an
 // override controller, whose stored base and table (pairs of clip references) are followed and queried as an
 // Animator and its controller playable would, its base once a loaded controller and once the override itself.
+// Each loaded controller also drives an Animator over a hierarchy the input's bytes shape, onto which its clips and
+// a clip of curves (time, wrap mode and Euler order from the input) are sampled through the Animator and through
+// the curves.
+#include "FuzzGameObjects.h"
 #include "FuzzSupport.h"
 
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/Assets/AnimationClip.h"
 #include "Runtime/Animation/Assets/AnimatorController.h"
 #include "Runtime/Animation/Assets/AnimatorOverrideController.h"
+#include "Runtime/Animation/Binding/LegacyTypeTreeCache.h"
+#include "Runtime/Animation/Components/AnimationUtility.h"
+#include "Runtime/Animation/Components/Animator.h"
 #include "Runtime/Animation/Evaluation/ClipSet/AnimationSetBindings.h"
 #include "Runtime/Animation/Evaluation/Controller/ControllerConstant.h"
 
+#include "Runtime/Objects/DestroyObject.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 namespace {
+// The input of the running case: it shapes the hierarchy and the sampled clip.
+const uint8_t* g_Input = nullptr;
+size_t g_InputSize = 0;
+
+uint8_t InputByte(size_t index)
+{
+    return g_InputSize ? g_Input[index % g_InputSize] : 0;
+}
+
+float InputFloat(size_t index)
+{
+    uint8_t bytes[4] = {InputByte(index), InputByte(index + 1), InputByte(index + 2), InputByte(index + 3)};
+    float value = 0.0f;
+    std::memcpy(&value, bytes, sizeof(value));
+    return value;
+}
+
+template <typename T> AnimationCurve<T> TwoKeys(const T& first, const T& second, float length)
+{
+    AnimationCurve<T> curve;
+    curve.AddKey(Keyframe<T>(0.0f, first));
+    curve.AddKey(Keyframe<T>(length, second));
+    return curve;
+}
+
+// A clip of curves on the names the hierarchy may use; a rotation that samples to nothing, an Euler order from
+// the input, a float of the Animator's own.
+AnimationClip* MakeCurveClip()
+{
+    auto* clip = static_cast<AnimationClip*>(
+        ProduceObject(AnimationClip::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+    if (!clip)
+        return nullptr;
+    clip->Reset();
+    const float length = InputFloat(4);
+    Vector3Curve position;
+    position.path = "Bar";
+    position.curve = TwoKeys(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, InputFloat(8), 0.0f), length);
+    clip->GetPositionCurves().push_back(position);
+    Vector3Curve euler;
+    euler.path = "Bar/Flag";
+    euler.curve = TwoKeys(Vector3f(90.0f, 0.0f, 0.0f), Vector3f(InputFloat(12), 0.0f, 0.0f), 1.0f);
+    euler.curve.SetRotationOrder(int8_t(InputByte(16)));
+    clip->GetEulerCurves().push_back(euler);
+    QuaternionCurve rotation;
+    rotation.curve = TwoKeys(Quaternionf(0.0f, 0.0f, 0.0f, 0.0f), Quaternionf(0.0f, 0.0f, 0.0f, 0.0f), 1.0f);
+    clip->GetRotationCurves().push_back(rotation);
+    Vector3Curve scale;
+    scale.path = "Gate";
+    scale.curve = TwoKeys(Vector3f(1.0f, 1.0f, 1.0f), Vector3f(0.0f, 0.0f, 0.0f), 1.0f);
+    clip->GetScaleCurves().push_back(scale);
+    FloatCurve speed;
+    speed.classID = Animator::kClassID;
+    speed.attribute = "m_Speed";
+    speed.curve = TwoKeys(1.0f, InputFloat(20), 1.0f);
+    clip->GetFloatCurves().push_back(speed);
+    return clip;
+}
+
+// The Animator samples the controller's clips and the curve clip at a time from the input, then a legacy copy of
+// the curve clip goes through the curves.
+void SampleOntoHierarchy(AnimatorController& controller)
+{
+    static const char* const kNames[] = {"Bar", "Gate", "Flag", "", "Bar"};
+    GameObject* root = MakeFuzzGameObject("Root", nullptr);
+    std::vector<Transform*> nodes{root->QueryTransform()};
+    for (size_t i = 0; i < 1 + InputByte(0) % 6; ++i) {
+        Transform* parent = nodes[InputByte(i + 1) % nodes.size()];
+        nodes.push_back(MakeFuzzGameObject(kNames[InputByte(i + 2) % 5], parent)->QueryTransform());
+    }
+    auto* animator =
+        static_cast<Animator*>(ProduceObject(Animator::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+    if (!animator) {
+        DestroyObjectWithChecks(root);
+        return;
+    }
+    animator->Reset();
+    root->AddComponentInternal(animator);
+    root->SetActive(true);
+    animator->SetRuntimeAnimatorController(&controller);
+    const float time = InputFloat(24);
+    const int32_t wrapMode = int32_t(InputByte(28) % 9) - 1;
+    for (const PPtr<AnimationClip>& reference : controller.GetAnimationClips())
+        if (AnimationClip* clip = reference.Resolve())
+            SampleAnimation(*root, *clip, time, wrapMode);
+    if (AnimationClip* clip = MakeCurveClip()) {
+        SampleAnimation(*root, *clip, time, wrapMode);
+        clip->SetLegacy(true);
+        SampleAnimation(*root, *clip, time, wrapMode);
+        DestroyObjectWithChecks(clip);
+    }
+    DestroyObjectWithChecks(root);
+}
+
 // What this player wrote it reads back, as whole as the check asks.
 template <typename T, typename Check> void WriteAndReadBack(T& object, Check&& check)
 {
@@ -42,6 +147,7 @@ void ExerciseLoadedController(AnimatorController& controller)
     sink += FindBehaviourRange(controller.GetStateMachineBehaviourVectorDescription(), StateKey{}).m_Count;
     volatile uint32_t keep = sink;
     (void)keep;
+    SampleOntoHierarchy(controller);
 
     WriteAndReadBack(controller, [&controller](AnimatorController& copy) {
         return copy.GetAnimationClips().size() == controller.GetAnimationClips().size();
@@ -87,6 +193,10 @@ void ExerciseOverrideWithBases(AnimatorOverrideController& controller, AnimatorC
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     StartObjectModelOnce(&RegisterAnimationClasses);
+    if (!GetLegacyTypeTreeCache())
+        CreateLegacyTypeTreeCache();
+    g_Input = data;
+    g_InputSize = size;
     AnimatorController* base = nullptr;
     ReadObjectInBothByteOrders<AnimatorController>(
         AnimatorController::kClassID, data, size, &ExerciseLoadedController,

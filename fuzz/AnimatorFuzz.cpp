@@ -2,6 +2,7 @@
 // stamped with every stored version, and through the older layout (with its physics flag) in both byte orders. Its
 // stored fields then keep their meaning: the data it writes reads back to the same fields, and Reset keeps the
 // two binding choices. A copy of it then binds over a small hierarchy, whatever its references and modes say.
+#include "FuzzGameObjects.h"
 #include "FuzzSupport.h"
 
 #include "Runtime/Animation/AnimationModule.h"
@@ -37,20 +38,6 @@ StoredFields FieldsOf(const Animator& animator)
                         animator.GetAllowConstantClipSamplingOptimization()};
 }
 
-GameObject* MakeGameObject(Transform* parent)
-{
-    GameObject* gameObject =
-        static_cast<GameObject*>(ProduceObject(GameObject::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
-    Transform* transform =
-        static_cast<Transform*>(ProduceObject(Transform::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
-    gameObject->Reset();
-    transform->Reset();
-    gameObject->AddComponentInternal(transform);
-    if (parent)
-        transform->SetParent(parent, kParentNoNotification);
-    return gameObject;
-}
-
 // A root with one child, the Animator on the root: it binds, rebinds through its mode changes and goes with the
 // hierarchy.
 void BindOverHierarchy(const dynamic_array<uint8_t>& written)
@@ -59,8 +46,8 @@ void BindOverHierarchy(const dynamic_array<uint8_t>& written)
         static_cast<Animator*>(ProduceObject(Animator::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
     if (!animator || !ReadObjectFromBuffer(*animator, written))
         __builtin_trap();
-    GameObject* root = MakeGameObject(nullptr);
-    MakeGameObject(root->QueryTransform())->SetActive(true);
+    GameObject* root = MakeFuzzGameObject(nullptr, nullptr);
+    MakeFuzzGameObject(nullptr, root->QueryTransform())->SetActive(true);
     root->AddComponentInternal(animator);
     root->SetActive(true);
     animator->AwakeAfterLoad(0);

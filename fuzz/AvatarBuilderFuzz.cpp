@@ -3,6 +3,7 @@
 // reference skeleton (scales that may be 0, rotations that may not be unit) go through both builds with every
 // option. A build either fails with a text and leaves the avatar as it was, or gives an avatar that passes the load
 // check, whose axes hold no NaN, and whose every retargeting query and edit answers.
+#include "FuzzGameObjects.h"
 #include "FuzzSupport.h"
 
 #include "Runtime/Animation/AnimationModule.h"
@@ -44,21 +45,6 @@ Vector3f TakeVector(FuzzInput& input)
 {
     const float x = TakeFloat(input), y = TakeFloat(input);
     return Vector3f(x, y, TakeFloat(input));
-}
-
-GameObject* MakeGameObject(const EngineString& name, Transform* parent)
-{
-    GameObject* gameObject =
-        static_cast<GameObject*>(ProduceObject(GameObject::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
-    Transform* transform =
-        static_cast<Transform*>(ProduceObject(Transform::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
-    gameObject->Reset();
-    transform->Reset();
-    gameObject->SetName(name.c_str());
-    gameObject->AddComponentInternal(transform);
-    if (parent)
-        transform->SetParent(parent, kParentNoNotification);
-    return gameObject;
 }
 
 bool Finite(const math::float4& v)
@@ -108,7 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (size_t index = 0; index < nodeCount; ++index) {
         // Parent among the earlier nodes, or none.
         const size_t parent = input.TakeSize(index);
-        GameObject* node = MakeGameObject(TakeName(input), parent < index ? nodes[parent]->QueryTransform() : nullptr);
+        GameObject* node =
+            MakeFuzzGameObject(TakeName(input).c_str(), parent < index ? nodes[parent]->QueryTransform() : nullptr);
         node->QueryTransform()->SetLocalPosition(TakeVector(input));
         nodes.push_back(node);
     }

@@ -63,6 +63,10 @@ namespace OrbelEngine
     {
         AnimationClip() {}
 
+        // Poses the game object's hierarchy with this clip at the time, through its Animator when it has one.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SampleAnimation(GameObject go, float time);
+
         // Seconds; startTime and stopTime are the ends of the time the curves and events cover.
         public extern float length
         {

@@ -472,4 +472,14 @@ namespace OrbelEngine
         public AnimatorStateInfo animatorStateInfo { get { return m_AnimatorStateInfo; } }
         public AnimatorClipInfo animatorClipInfo { get { return m_AnimatorClipInfo; } }
     }
+
+    // Strips the transforms an Animator needs only for its skeleton (keeping the exposed ones) and rebuilds them.
+    public sealed class AnimatorUtility
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void OptimizeTransformHierarchy(GameObject go, string[] exposedTransforms);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void DeoptimizeTransformHierarchy(GameObject go);
+    }
 }

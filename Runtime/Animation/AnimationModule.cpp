@@ -13,6 +13,7 @@
 #include "Runtime/Animation/Scripting/AnimatorScriptBindings.h"
 #include "Runtime/Animation/Scripting/AvatarScriptBindings.h"
 #include "Runtime/Animation/Scripting/ClipScriptBindings.h"
+#include "Runtime/Animation/Scripting/ControllerPlayableScriptBindings.h"
 #include "Runtime/Animation/Scripting/ControllerScriptBindings.h"
 #include "Runtime/Animation/Scripting/LegacyAnimationScriptBindings.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
@@ -253,12 +254,16 @@ void RegisterAnimationInternalCalls()
     RegisterControllerScriptBindings();
     // Group 2: the Animator's parameter, state and set-up calls.
     RegisterAnimatorScriptBindings();
+    // Group 3: the hierarchy optimizer.
+    RegisterAnimatorUtilityScriptBindings();
     // Group 4: the clip's calls, then the legacy Animation and AnimationState calls.
     RegisterClipScriptBindings();
     RegisterLegacyAnimationScriptBindings();
     // Group 5: the avatar builder; group 6: the avatar's queries and the human traits.
     RegisterAvatarBuilderScriptBindings();
     RegisterAvatarScriptBindings();
+    // Group 11: a script's own controller playable.
+    RegisterControllerPlayableScriptBindings();
 }
 
 void InitializeAnimationModule()

@@ -4,13 +4,13 @@ using OrbelEngine;
 namespace Sample
 {
     // The gate's keeper: says how long the clip that raises the gate lasts, from the clip its field refers to, and
-    // which clips the gate's controller plays; then raises the gate through its Animator's parameter (the Animator
-    // plays an override of that controller, whose lifting clip calls BarHalfway half-way up), tells when the
-    // controller has gone up and follows the bar to the top, where the banner hung from the bar is stretched to the
-    // bar's height. The Animator records from the start and the keeper tells at which recorded time the raise
-    // began; once the bar is up the keeper plays the recording back at 0.5 s for a frame, tells where the bar was
-    // then, and lets the Animator go on from the top. The game does not end before the bar is up: a quit asked
-    // earlier waits for it, at most 10 seconds.
+    // which clips the gate's controller plays; samples that clip half-way onto the gate; then raises the gate
+    // through its Animator's parameter (the Animator plays an override of that controller, whose lifting clip calls
+    // BarHalfway half-way up), tells when the controller has gone up and follows the bar to the top, where the banner
+    // hung from the bar is stretched to the bar's height. The Animator records from the start and the keeper tells at
+    // which recorded time the raise began; once the bar is up the keeper plays the recording back at 0.5 s for a
+    // frame, tells where the bar was then, and lets the Animator go on from the top. The game does not end before the
+    // bar is up: a quit asked earlier waits for it, at most 10 seconds.
     public class GateKeeper : MonoBehaviour
     {
         const float TopHeight = 2.0f;
@@ -53,6 +53,10 @@ namespace Sample
                 raised = true;
                 return;
             }
+            // Half raised at once, outside the frame; the Animator then poses the gate from its own state.
+            raise.SampleAnimation(gameObject, 0.5f);
+            Debug.Log("Gate sampled " + raise.name + " at 0.50 s: bar at " + Crate.Hundredths(bar.localPosition.y),
+                      this);
             lastHeight = bar.localPosition.y;
             Camera main = Camera.main;
             Debug.Log("Gate animator enabled " + animator.enabled + ", initialized " + animator.isInitialized +

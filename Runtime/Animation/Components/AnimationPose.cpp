@@ -15,7 +15,6 @@
 namespace {
 constexpr int32_t kPoseTransformClassID = 4;
 constexpr float kDegreesToRadians = 0.017453292f;
-constexpr float kShortestRotation = 0.00001f;
 constexpr int kPhysicsChanged = 0x10;
 // Temporaries below this many bytes live on the stack, larger ones in the thread's temporary allocator.
 constexpr size_t kStackBytes = 2000;
@@ -124,13 +123,6 @@ Quaternionf FirstRotation(void* curve, uint32_t kind)
     return static_cast<AnimationCurve<Quaternionf>*>(curve)->GetKey(0).value;
 }
 
-// Unit length, or the identity for an accumulator too short to have a direction.
-Quaternionf NormalizedOrIdentity(const Quaternionf& q)
-{
-    const float length = Magnitude(q);
-    return length >= kShortestRotation ? q * (1.0f / length) : Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
-}
-
 // Sums the weighted samples of one binding and writes them; the caller hands (curve, time, weight) per state.
 class BindingBlend
 {
@@ -175,7 +167,7 @@ public:
         switch (m_Kind) {
         case kLegacyCurveLocalRotation:
         case kLegacyCurveLocalEuler:
-            *static_cast<Quaternionf*>(m_Binding.target.address) = NormalizedOrIdentity(m_Rotation);
+            *static_cast<Quaternionf*>(m_Binding.target.address) = NormalizedRotationOrIdentity(m_Rotation);
             return kWrote;
         case kLegacyCurveLocalPosition:
             *static_cast<Vector3f*>(m_Binding.target.address) = m_Vector;
@@ -523,11 +515,11 @@ void Animation::ApplyAdditive()
             if (delta.w < 0.0f)
                 delta = -delta;
             const Quaternionf scaled(delta.x * w, delta.y * w, delta.z * w, (delta.w - 1.0f) * w + 1.0f);
-            rotation = rotation * NormalizedOrIdentity(scaled);
+            rotation = rotation * NormalizedRotationOrIdentity(scaled);
             contributed = true;
         }
         if (contributed)
-            target = NormalizedOrIdentity(rotation);
+            target = NormalizedRotationOrIdentity(rotation);
     }
 }
 

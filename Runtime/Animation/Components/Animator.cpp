@@ -320,7 +320,15 @@ const animation::AvatarConstant* Animator::GetAvatarConstant()
 
 void Animator::BuildAvatarSet(const animation::AvatarConstant* constant)
 {
-    AvatarBindingSet& set = m_AvatarSet;
+    BuildAvatarSet(m_AvatarSet, constant, false);
+    if (!m_AvatarSet.initialized)
+        return;
+    if (Transform* transform = GetGameObject().QueryTransform())
+        HandleTransformChanged(kPositionChanged | kRotationChanged | kScaleChanged, *transform);
+}
+
+void Animator::BuildAvatarSet(AvatarBindingSet& set, const animation::AvatarConstant* constant, bool forceHierarchy)
+{
     if (!constant) {
         animation::AvatarConstant* own =
             animation::CreateAvatarConstant(nullptr, nullptr, nullptr, nullptr, nullptr, -1, animation::xform(), m_Allocator);
@@ -333,22 +341,25 @@ void Animator::BuildAvatarSet(const animation::AvatarConstant* constant)
     set.output = animation::CreateAvatarOutput(*constant, m_Allocator);
     set.memory = animation::CreateAvatarMemory(m_Allocator);
     set.input = animation::CreateAvatarInput(m_Allocator);
-    set.workspace = animation::CreateAvatarWorkspace(*constant, m_HasTransformHierarchy, false, m_Allocator);
+    set.workspace = animation::CreateAvatarWorkspace(*constant, m_HasTransformHierarchy || forceHierarchy,
+                                                     forceHierarchy, m_Allocator);
     Transform& root = GetAvatarRoot();
     set.skeleton = m_HasTransformHierarchy ? animation::CreateSkeletonBinding(root, *constant, m_Allocator)
                                            : animation::CreateExposedTransformBinding(root, *constant, m_Allocator);
     if (!set.output || !set.memory || !set.input || !set.workspace || !set.skeleton) {
-        DestroyAvatarSet();
+        DestroyAvatarSet(set);
         return;
     }
-    if (Transform* transform = GetGameObject().QueryTransform())
-        HandleTransformChanged(kPositionChanged | kRotationChanged | kScaleChanged, *transform);
     set.initialized = true;
 }
 
 void Animator::DestroyAvatarSet()
 {
-    AvatarBindingSet& set = m_AvatarSet;
+    DestroyAvatarSet(m_AvatarSet);
+}
+
+void Animator::DestroyAvatarSet(AvatarBindingSet& set)
+{
     if (set.ownsConstant)
         animation::DestroyAvatarConstant(const_cast<animation::AvatarConstant*>(set.constant), m_Allocator);
     animation::DeallocateIfNotNull(set.memory, m_Allocator);
@@ -444,32 +455,37 @@ void Animator::BindController()
 
 void Animator::FillEvaluationContext()
 {
-    m_EvaluationContext = AnimatorEvaluationContext();
-    const animation::GenericBindingConstant* bindings = m_ControllerSet.bindings;
+    FillEvaluationContext(m_EvaluationContext, m_AvatarSet, m_ControllerSet, m_AllowConstantClipSamplingOptimization);
+}
+
+void Animator::FillEvaluationContext(AnimatorEvaluationContext& context, const AvatarBindingSet& avatarSet,
+                                     const ControllerBindingSet& controllerSet, bool allowConstantSampling)
+{
+    context = AnimatorEvaluationContext();
+    const animation::GenericBindingConstant* bindings = controllerSet.bindings;
     if (!bindings)
         return;
     const animation::AnimatorLayerBindingData& layer = bindings->m_Layer;
-    m_EvaluationContext.valueConstant = layer.m_ValueConstant;
-    m_EvaluationContext.defaultValues = layer.m_DefaultValues;
-    m_EvaluationContext.skeletonBindings.m_NodeSlots = layer.m_NodeSlots;
-    m_EvaluationContext.skeletonBindings.m_NodeSlotCount = layer.m_NodeCount;
-    m_EvaluationContext.avatarConstant = m_AvatarSet.constant;
-    if (const animation::AnimationClipSet* set = m_ControllerSet.clipSet ? m_ControllerSet.clipSet->m_AnimationSet
-                                                                         : nullptr) {
-        m_EvaluationContext.clipEntries = set->m_Entries;
-        m_EvaluationContext.clipCount = set->m_ClipCount;
-        m_EvaluationContext.gravityWeightIndex = set->m_GravityWeightIndex;
-        m_EvaluationContext.objectReferenceParameter = set->m_ObjectReferenceParameter;
+    context.valueConstant = layer.m_ValueConstant;
+    context.defaultValues = layer.m_DefaultValues;
+    context.skeletonBindings.m_NodeSlots = layer.m_NodeSlots;
+    context.skeletonBindings.m_NodeSlotCount = layer.m_NodeCount;
+    context.avatarConstant = avatarSet.constant;
+    const animation::AnimationClipSet* set = controllerSet.clipSet ? controllerSet.clipSet->m_AnimationSet : nullptr;
+    if (set) {
+        context.clipEntries = set->m_Entries;
+        context.clipCount = set->m_ClipCount;
+        context.gravityWeightIndex = set->m_GravityWeightIndex;
+        context.objectReferenceParameter = set->m_ObjectReferenceParameter;
     }
-    m_EvaluationContext.allowConstantClipSamplingOptimization = m_AllowConstantClipSamplingOptimization;
-    const animation::AvatarConstant* avatar = m_AvatarSet.constant;
+    context.allowConstantClipSamplingOptimization = allowConstantSampling;
+    const animation::AvatarConstant* avatar = avatarSet.constant;
     const bool human = avatar && animation::AvatarHasHuman(*avatar);
-    const bool rootAnimated = m_ControllerSet.clipSet && m_ControllerSet.clipSet->m_AnimationSet &&
-                              m_ControllerSet.clipSet->m_AnimationSet->m_AnimatesRoot;
+    const bool rootAnimated = set && set->m_AnimatesRoot;
     const bool rootBone = avatar && avatar->m_RootMotionBoneIndex >= 0;
-    m_EvaluationContext.hasGenericRootMotion = !human && (rootBone || rootAnimated);
-    m_EvaluationContext.isHuman = human;
-    m_EvaluationContext.layersAffectMassCenter = m_AvatarSet.input && m_AvatarSet.input->m_LayersAffectMassCenter;
+    context.hasGenericRootMotion = !human && (rootBone || rootAnimated);
+    context.isHuman = human;
+    context.layersAffectMassCenter = avatarSet.input && avatarSet.input->m_LayersAffectMassCenter;
 }
 
 void Animator::ConnectControllerPlayable()

@@ -308,6 +308,10 @@ public:
     // "Not initialized", or the clip count and curve statistics of the bound clips.
     EngineString GetStats();
     void CollectClips();
+    // Poses the hierarchy with one clip at one time through a one-clip controller of the Animator's parameter
+    // layout, outside the frame update; false for a legacy clip, without a controller, or when the clip has no
+    // muscle clip.
+    bool SampleAnimatorClip(AnimationClip& clip, float time);
 
     // The members the frame update and the tests read.
     const AnimatorEvaluationContext& GetEvaluationContext() const { return m_EvaluationContext; }
@@ -382,6 +386,10 @@ private:
     static constexpr uint32_t kToggleMetaFlags = 0x800000;
 
     void BuildAvatarSet(const animation::AvatarConstant* constant);
+    // forceHierarchy: a workspace for a transform hierarchy with root motion whatever the Animator's form (the
+    // sampling set's).
+    void BuildAvatarSet(AvatarBindingSet& set, const animation::AvatarConstant* constant, bool forceHierarchy);
+    void DestroyAvatarSet(AvatarBindingSet& set);
     // ClearBindings without the steps that ask for the game object.
     void ReleaseBindings();
     void DestroyAvatarSet();
@@ -389,6 +397,8 @@ private:
     void BindController();
     void ConnectControllerPlayable();
     void FillEvaluationContext();
+    static void FillEvaluationContext(AnimatorEvaluationContext& context, const AvatarBindingSet& avatarSet,
+                                      const ControllerBindingSet& controllerSet, bool allowConstantSampling);
     void CollectPropertyBlockRenderers();
     void ReleasePlayables();
     void SetUpVisibility();

@@ -11,6 +11,7 @@
 
 namespace {
 constexpr int kSampledAwakeMode = 0x10;
+constexpr float kShortestRotation = 0.00001f;
 
 // The renderer's own copy of the material at the binding's index, so a shared material never changes.
 Material* MaterialOf(const LegacyBoundCurve& binding)
@@ -98,4 +99,10 @@ void AwakeBoundTarget(const LegacyBoundCurve& binding)
     default:
         break;
     }
+}
+
+Quaternionf NormalizedRotationOrIdentity(const Quaternionf& q)
+{
+    const float length = Magnitude(q);
+    return length >= kShortestRotation ? q * (1.0f / length) : Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
 }

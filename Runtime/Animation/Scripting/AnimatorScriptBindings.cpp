@@ -3,6 +3,7 @@
 #include "Runtime/Animation/Assets/AnimationClip.h"
 #include "Runtime/Animation/Components/Animator.h"
 #include "Runtime/Animation/Scripting/AnimationScriptingClasses.h"
+#include "Runtime/Animation/Scripting/AnimatorScriptConversions.h"
 #include "Runtime/Foundation/Utilities/StringUtility.h"
 #include "Runtime/Mono/MonoEntryPoints.h"
 #include "Runtime/Mono/ScriptArrayTransfer.h"
@@ -37,11 +38,6 @@ template <typename T> T* NativeArgument(MonoObject* object)
     return native && IsDerivedFrom(*native, T::kClassID) ? static_cast<T*>(native) : nullptr;
 }
 
-MonoString* ScriptingString(const EngineString& text)
-{
-    return ScriptingStringFromUTF8WithLength(text.c_str(), text.size());
-}
-
 // A parameter access by name or by hash. A result other than done (or the one the caller expects) is reported
 // with the name, or "Hash %d" for the hash forms.
 template <typename Access> int32_t AccessByName(Animator& animator, MonoString* name, Access access,
@@ -64,13 +60,6 @@ template <typename Access> int32_t AccessByHash(Animator& animator, int32_t id, 
 }
 
 // Parameters.
-
-int32_t Animator_StringToHash(MonoString* name)
-{
-    if (ScriptingStringArg(name).IsNull())
-        return 0;
-    return Animator::StringToHash(ScriptingStringArg(name).ToUTF8().c_str());
-}
 
 void Animator_SetFloatString(MonoObject* self, MonoString* name, float value)
 {
@@ -209,39 +198,12 @@ int32_t Animator_IsParameterControlledByCurveID(MonoObject* self, int32_t id)
                              kParameterControlledByCurve) == kParameterControlledByCurve);
 }
 
-void SetField(MonoObject* object, MonoClass* klass, const char* name, const void* value)
-{
-    if (MonoClassField* field = Mono().mono_class_get_field_from_name(klass, name))
-        Mono().mono_field_set_value(object, field, const_cast<void*>(value));
-}
-
 MonoArray* Animator_get_parameters(MonoObject* self)
 {
     Animator& animator = ScriptingThis<Animator>(self);
-    MonoClass* klass = GetScriptingClass(kEngineAssemblyName, "OrbelEngine", "AnimatorControllerParameter");
-    if (!klass)
-        return nullptr;
     AnimatorControllerParameterList parameters;
     animator.GetParameters(parameters);
-    MonoEntryPoints& mono = Mono();
-    MonoArray* array = mono.mono_array_new(mono.mono_domain_get(), klass, parameters.size());
-    if (!array)
-        return nullptr;
-    for (size_t i = 0; i < parameters.size(); ++i) {
-        const AnimatorControllerParameter& parameter = parameters[i];
-        MonoObject* element = mono.mono_object_new(mono.mono_domain_get(), klass);
-        if (!element)
-            return nullptr;
-        MonoString* name = ScriptingString(parameter.name);
-        const uint8_t defaultBool = parameter.defaultBool ? 1 : 0;
-        SetField(element, klass, "m_Name", name);
-        SetField(element, klass, "m_Type", &parameter.type);
-        SetField(element, klass, "m_DefaultFloat", &parameter.defaultFloat);
-        SetField(element, klass, "m_DefaultInt", &parameter.defaultInt);
-        SetField(element, klass, "m_DefaultBool", &defaultBool);
-        mono.mono_gc_wbarrier_generic_store(mono.mono_array_addr_with_size(array, sizeof(MonoObject*), i), element);
-    }
-    return array;
+    return ScriptingParameterArray(parameters);
 }
 
 int32_t Animator_get_parameterCount(MonoObject* self)
@@ -254,7 +216,7 @@ int32_t Animator_get_parameterCount(MonoObject* self)
 
 MonoString* Animator_ResolveHash(MonoObject* self, int32_t hash)
 {
-    return ScriptingString(ScriptingThis<Animator>(self).ResolveHash(static_cast<uint32_t>(hash)));
+    return ScriptingStringOf(ScriptingThis<Animator>(self).ResolveHash(static_cast<uint32_t>(hash)));
 }
 
 // Layers and states.
@@ -266,7 +228,7 @@ int32_t Animator_get_layerCount(MonoObject* self)
 
 MonoString* Animator_GetLayerName(MonoObject* self, int32_t layer)
 {
-    return ScriptingString(ScriptingThis<Animator>(self).GetLayerName(layer));
+    return ScriptingStringOf(ScriptingThis<Animator>(self).GetLayerName(layer));
 }
 
 int32_t Animator_GetLayerIndex(MonoObject* self, MonoString* name)
@@ -315,21 +277,9 @@ AnimatorTransitionInfo Animator_GetAnimatorTransitionInfo(MonoObject* self, int3
 MonoArray* ClipInfoArray(MonoObject* self, int32_t layer, bool current)
 {
     Animator& animator = ScriptingThis<Animator>(self);
-    MonoClass* klass = GetAnimationScriptingClasses().animatorClipInfo;
-    if (!klass)
-        return nullptr;
-    MonoArray* array = nullptr;
-    {
-        AnimatorClipInfoList clips(kMemTempAlloc);
-        animator.GetAnimatorClipInfo(layer, current, clips);
-        MonoEntryPoints& mono = Mono();
-        array = mono.mono_array_new(mono.mono_domain_get(), klass, clips.size());
-        if (array && ScriptingArrayElementSize(array) == sizeof(AnimatorClipInfo))
-            for (size_t i = 0; i < clips.size(); ++i)
-                std::memcpy(ScriptingArrayElements(array) + i * sizeof(AnimatorClipInfo), &clips[i],
-                            sizeof(AnimatorClipInfo));
-    }
-    return array;
+    AnimatorClipInfoList clips(kMemTempAlloc);
+    animator.GetAnimatorClipInfo(layer, current, clips);
+    return ScriptingClipInfoArray(clips);
 }
 
 MonoArray* Animator_GetCurrentAnimatorClipInfo(MonoObject* self, int32_t layer)
@@ -849,7 +799,7 @@ void Animator_Update(MonoObject* self, float deltaTime)
 
 MonoString* Animator_GetStats(MonoObject* self)
 {
-    return ScriptingString(ScriptingThis<Animator>(self).GetStats());
+    return ScriptingStringOf(ScriptingThis<Animator>(self).GetStats());
 }
 
 // Nothing else drives an Animator's transforms here.
@@ -1054,7 +1004,7 @@ const char* const kAnimatorScriptNames[] = {
 };
 
 const void* const kAnimatorScriptFunctions[] = {
-    InternalCallEntry(&Animator_StringToHash),
+    InternalCallEntry(&ScriptingStringToHash),
     InternalCallEntry(&Animator_SetFloatString),
     InternalCallEntry(&Animator_SetFloatID),
     InternalCallEntry(&Animator_GetFloatString),

@@ -2,9 +2,13 @@
 
 #include "Runtime/Animation/Assets/AnimationClip.h"
 #include "Runtime/Animation/Assets/Motion.h"
+#include "Runtime/Animation/Components/AnimationUtility.h"
 #include "Runtime/Foundation/Math/AABB.h"
 #include "Runtime/Foundation/Math/Vector3f.h"
 #include "Runtime/Mono/ScriptingBindings.h"
+#include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Objects/GameObject.h"
 
 #include <cstdint>
 
@@ -21,6 +25,16 @@ AnimationClip& ThisClip(MonoObject* self)
 Motion& ThisMotion(MonoObject* self)
 {
     return ScriptingThis<Motion>(self);
+}
+
+// Both objects must be alive; the clip's own wrap mode wraps the time.
+void AnimationClip_SampleAnimation(MonoObject* self, MonoObject* go, float time)
+{
+    GameObject* gameObject = dynamic_cast<GameObject*>(ScriptingObjectGetCachedPtr(go));
+    AnimationClip& clip = ThisClip(self);
+    if (!gameObject)
+        RaiseNullException();
+    SampleAnimation(*gameObject, clip, time, clip.GetWrapMode());
 }
 
 float AnimationClip_get_length(MonoObject* self)
@@ -131,6 +145,7 @@ int32_t Motion_ValidateIfRetargetable(MonoObject*, int32_t)
 }
 
 const char* const kClipScriptNames[] = {
+    "OrbelEngine.AnimationClip::SampleAnimation",
     "OrbelEngine.AnimationClip::get_length",
     "OrbelEngine.AnimationClip::get_startTime",
     "OrbelEngine.AnimationClip::get_stopTime",
@@ -156,6 +171,7 @@ const char* const kClipScriptNames[] = {
 };
 
 const void* const kClipScriptFunctions[] = {
+    InternalCallEntry(&AnimationClip_SampleAnimation),
     InternalCallEntry(&AnimationClip_get_length),
     InternalCallEntry(&AnimationClip_get_startTime),
     InternalCallEntry(&AnimationClip_get_stopTime),

@@ -1,6 +1,7 @@
 using System;
 using System.Reflection;
 using OrbelEngine;
+using OrbelEngine.Experimental.Director;
 using Object = OrbelEngine.Object;
 
 namespace AnimatorTests
@@ -296,6 +297,96 @@ namespace AnimatorTests
             object boxed = new AnimatorClipInfo();
             typeof(AnimatorClipInfo).GetField("m_ClipInstanceID", BindingFlags.Instance | BindingFlags.NonPublic).SetValue(boxed, instanceID);
             return (AnimatorClipInfo)boxed;
+        }
+    }
+
+    // A script's own controller playable and the hierarchy optimizer, each answering what the script saw as text.
+    public static class PlayableCalls
+    {
+        static string Describe(Exception e)
+        {
+            if (e is TargetInvocationException && e.InnerException != null)
+                e = e.InnerException;
+            return e.GetType().Name + ":" + e.Message;
+        }
+
+        static string Try(Func<string> call)
+        {
+            try { return call(); }
+            catch (Exception e) { return Describe(e); }
+        }
+
+        static string Done(Action call)
+        {
+            return Try(() => { call(); return "set"; });
+        }
+
+        static string F(float value)
+        {
+            long hundredths = (long)Math.Round(value * 100.0);
+            string sign = hundredths < 0 ? "-" : "";
+            long magnitude = Math.Abs(hundredths);
+            return sign + (magnitude / 100) + "." + (magnitude % 100 + 100).ToString().Substring(1);
+        }
+
+        // Missing parameters, a layer out of range, the controller it was made with and a cross-fade on the synced
+        // layer; the warnings go to the log.
+        public static string Drive(RuntimeAnimatorController controller)
+        {
+            var playable = new AnimatorControllerPlayable(controller);
+            playable.SetFloat("Foo", 1f);
+            playable.SetFloat(123, 1f);
+            playable.SetFloat("Speed", 2.5f);
+            string answer = F(playable.GetLayerWeight(5)) + " " + F(playable.GetFloat("Speed")) + " " +
+                            F(playable.GetFloat(AnimatorControllerPlayable.StringToHash("Speed"))) + " " +
+                            playable.layerCount + " " + playable.parameterCount + " " + playable.parameters[0].name + " " +
+                            playable.GetLayerName(2) + " " + playable.GetLayerIndex("Synced") + " " +
+                            playable.IsParameterControlledByCurve("Lift") + " " +
+                            playable.IsParameterControlledByCurve("Speed") + " " +
+                            (playable.animatorController == controller) + " " + playable.animatorController.name;
+            playable.CrossFade("Idle", 0.25f, 2, 0f);
+            playable.Play(AnimatorControllerPlayable.StringToHash("Idle"), 0, 0f);
+            return answer;
+        }
+
+        // Members of a playable whose engine side is gone.
+        public static string Released(RuntimeAnimatorController controller)
+        {
+            var p = new AnimatorControllerPlayable(controller);
+            typeof(AnimatorControllerPlayable).GetField("m_Ptr", BindingFlags.Instance | BindingFlags.NonPublic)
+                .SetValue(p, IntPtr.Zero);
+            return Done(() => p.SetFloat("Speed", 1f)) + " " + Try(() => F(p.GetFloat(7))) + " " +
+                   Try(() => p.layerCount.ToString()) + " " + Try(() => p.parameters.Length.ToString()) + " " +
+                   Try(() => p.animatorController == null ? "null" : "controller") + " " +
+                   Done(() => p.CrossFadeInFixedTime(5, 0.1f, 0, 0f)) + " " +
+                   Try(() => p.GetCurrentAnimatorClipInfo(0).Length.ToString());
+        }
+
+        public static string WithoutController()
+        {
+            var playable = new AnimatorControllerPlayable(null);
+            playable.SetBool("Open", true);
+            return (playable.animatorController == null ? "null" : "controller") + " " + playable.layerCount + " " +
+                   playable.GetCurrentAnimatorClipInfo(0).Length;
+        }
+
+        public static string NullGameObjects(AnimationClip clip)
+        {
+            return Done(() => AnimatorUtility.OptimizeTransformHierarchy(null, new[] { "Hand" })) + " " +
+                   Done(() => AnimatorUtility.DeoptimizeTransformHierarchy(null)) + " " +
+                   Done(() => clip.SampleAnimation(null, 0f));
+        }
+
+        // A null name passes no array at all.
+        public static string Optimize(GameObject rig, string exposed)
+        {
+            string[] names = exposed == null ? null : new[] { exposed };
+            return Done(() => AnimatorUtility.OptimizeTransformHierarchy(rig, names));
+        }
+
+        public static string Deoptimize(GameObject rig)
+        {
+            return Done(() => AnimatorUtility.DeoptimizeTransformHierarchy(rig));
         }
     }
 }

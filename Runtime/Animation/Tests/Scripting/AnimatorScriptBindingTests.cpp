@@ -1,9 +1,12 @@
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/Assets/AnimationClip.h"
 #include "Runtime/Animation/Assets/AnimatorController.h"
+#include "Runtime/Animation/Assets/AvatarBuilder.h"
 #include "Runtime/Animation/Components/Animator.h"
 #include "Runtime/Animation/Scripting/AnimationScriptingClasses.h"
 #include "Runtime/Animation/Scripting/AnimatorScriptBindings.h"
+#include "Runtime/Animation/Scripting/ClipScriptBindings.h"
+#include "Runtime/Animation/Scripting/ControllerPlayableScriptBindings.h"
 #include "Runtime/Animation/Tests/Playables/ControllerPlayableTestSupport.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Foundation/Utilities/ModuleCallbacks.h"
@@ -12,7 +15,10 @@
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/Tests/Support/BehaviourTestSupport.h"
 #include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/GameObjectCreation.h"
+#include "Runtime/Objects/Transform.h"
 
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -67,11 +73,20 @@ protected:
         animator.Rebind();
     }
 
-    ManagedCall Prepare(const char* method)
+    ManagedCall Prepare(const char* method, const char* klass = "AnimatorCalls")
     {
-        ManagedCall call(GetScriptingMethod("AnimatorScripts.dll", "AnimatorTests", "AnimatorCalls", method));
+        ManagedCall call(GetScriptingMethod("AnimatorScripts.dll", "AnimatorTests", klass, method));
         EXPECT_TRUE(call.HasMethod()) << method;
         return call;
+    }
+
+    // A static method of AnimatorTests.PlayableCalls with the objects as its arguments.
+    std::string CallPlayables(const char* method, std::initializer_list<MonoObject*> arguments)
+    {
+        ManagedCall call = Prepare(method, "PlayableCalls");
+        for (MonoObject* argument : arguments)
+            call.AddObject(argument);
+        return Text(call.Invoke(nullptr));
     }
 
     static std::string Text(MonoObject* result)
@@ -303,6 +318,56 @@ const char* const kAnimatorGroupNames[] = {
     "OrbelEngine.Animator::get_recorderMode",
 };
 
+const char* const kAnimatorUtilityGroupNames[] = {
+    "OrbelEngine.AnimatorUtility::OptimizeTransformHierarchy",
+    "OrbelEngine.AnimatorUtility::DeoptimizeTransformHierarchy",
+};
+
+#define PLAYABLE_CALL(name) "OrbelEngine.Experimental.Director.AnimatorControllerPlayable::" name
+const char* const kControllerPlayableGroupNames[] = {
+    PLAYABLE_CALL("InstantiateEnginePlayable"),
+    PLAYABLE_CALL("get_animatorController"),
+    PLAYABLE_CALL("StringToHash"),
+    PLAYABLE_CALL("get_layerCount"),
+    PLAYABLE_CALL("GetLayerName"),
+    PLAYABLE_CALL("GetLayerIndex"),
+    PLAYABLE_CALL("GetLayerWeight"),
+    PLAYABLE_CALL("SetLayerWeight"),
+    PLAYABLE_CALL("GetCurrentAnimatorStateInfo"),
+    PLAYABLE_CALL("GetNextAnimatorStateInfo"),
+    PLAYABLE_CALL("GetAnimatorTransitionInfo"),
+    PLAYABLE_CALL("GetCurrentAnimatorClipInfo"),
+    PLAYABLE_CALL("GetNextAnimatorClipInfo"),
+    PLAYABLE_CALL("ResolveHash"),
+    PLAYABLE_CALL("IsInTransition"),
+    PLAYABLE_CALL("HasState"),
+    PLAYABLE_CALL("CrossFadeInFixedTime"),
+    PLAYABLE_CALL("CrossFade"),
+    PLAYABLE_CALL("PlayInFixedTime"),
+    PLAYABLE_CALL("Play"),
+    PLAYABLE_CALL("SetFloatString"),
+    PLAYABLE_CALL("SetFloatID"),
+    PLAYABLE_CALL("GetFloatString"),
+    PLAYABLE_CALL("GetFloatID"),
+    PLAYABLE_CALL("SetBoolString"),
+    PLAYABLE_CALL("SetBoolID"),
+    PLAYABLE_CALL("GetBoolString"),
+    PLAYABLE_CALL("GetBoolID"),
+    PLAYABLE_CALL("SetIntegerString"),
+    PLAYABLE_CALL("SetIntegerID"),
+    PLAYABLE_CALL("GetIntegerString"),
+    PLAYABLE_CALL("GetIntegerID"),
+    PLAYABLE_CALL("SetTriggerString"),
+    PLAYABLE_CALL("SetTriggerID"),
+    PLAYABLE_CALL("ResetTriggerString"),
+    PLAYABLE_CALL("ResetTriggerID"),
+    PLAYABLE_CALL("IsParameterControlledByCurveString"),
+    PLAYABLE_CALL("IsParameterControlledByCurveID"),
+    PLAYABLE_CALL("get_parameterCount"),
+    PLAYABLE_CALL("get_parameters"),
+};
+#undef PLAYABLE_CALL
+
 std::vector<std::string> g_RegisteredAnimatorCalls;
 void RecordAnimatorCall(const char* name, const void* function)
 {
@@ -320,6 +385,29 @@ TEST(AnimatorScriptRegistration, RegistersEveryCallOnceInItsOrderWithAFunctionEa
     const std::vector<std::string> expected(std::begin(kAnimatorGroupNames), std::end(kAnimatorGroupNames));
     EXPECT_EQ(g_RegisteredAnimatorCalls.size(), 134u);
     EXPECT_EQ(g_RegisteredAnimatorCalls, expected);
+}
+
+// The optimizer's group, the controller playable's and the clip's first call, each registered in its order.
+TEST(AnimatorScriptRegistration, UtilityAndControllerPlayableGroupsRegisterInTheirOrder)
+{
+    const auto registered = [](void (*registration)()) {
+        const auto add = g_MonoEntryPoints.mono_add_internal_call;
+        g_MonoEntryPoints.mono_add_internal_call = &RecordAnimatorCall;
+        g_RegisteredAnimatorCalls.clear();
+        registration();
+        g_MonoEntryPoints.mono_add_internal_call = add;
+        return g_RegisteredAnimatorCalls;
+    };
+    EXPECT_EQ(registered(&RegisterAnimatorUtilityScriptBindings),
+              std::vector<std::string>(std::begin(kAnimatorUtilityGroupNames), std::end(kAnimatorUtilityGroupNames)));
+    const std::vector<std::string> playable = registered(&RegisterControllerPlayableScriptBindings);
+    EXPECT_EQ(playable.size(), 40u);
+    EXPECT_EQ(playable, std::vector<std::string>(std::begin(kControllerPlayableGroupNames),
+                                                 std::end(kControllerPlayableGroupNames)));
+    const std::vector<std::string> clip = registered(&RegisterClipScriptBindings);
+    ASSERT_GE(clip.size(), 2u);
+    EXPECT_EQ(clip[0], "OrbelEngine.AnimationClip::SampleAnimation");
+    EXPECT_EQ(clip[1], "OrbelEngine.AnimationClip::get_length");
 }
 
 TEST_F(AnimatorScriptBindingTest, UnboundOrDestroyedAnimatorRaisesNullReferenceWithAnEmptyMessageBeforeAnyEffect)
@@ -501,4 +589,80 @@ TEST_F(AnimatorScriptBindingTest, ScriptsRecordPlayBackAndCannotMoveTheRecordedR
     EXPECT_EQ(Call("RecorderSteps", animator),
               "Offline -1.00 | Record 0.00-0.25 | 0.00-0.25 | Playback 0.10 | Offline -1.00");
     EXPECT_EQ(animator->GetRecorder().GetFrameCount(), 2u);
+}
+
+TEST_F(AnimatorScriptBindingTest, ScriptControllerPlayablesDriveTheirControllerAndWarnAboutWhatTheyLack)
+{
+    START_ANIMATOR_SCRIPTS();
+    AnimatorController* controller = NewCourtyardController();
+    controller->SetName("Courtyard");
+    ReportCapture capture;
+    EXPECT_EQ(CallPlayables("Drive", {ScriptingWrapperFor(controller)}),
+              "0.00 2.50 2.50 3 5 Speed Synced 2 False False True Courtyard");
+    for (const char* warning : {"Parameter 'Foo' does not exist.", "Parameter 'Hash 123' does not exist.",
+                                "Invalid Layer Index '5'", "Calling Animator.GotoState on Synchronize layer"})
+        EXPECT_TRUE(capture.Contains(warning)) << warning;
+    EXPECT_FALSE(capture.Contains("Parameter 'Speed'")) << capture.Finish();
+}
+
+TEST_F(AnimatorScriptBindingTest, AReleasedOrMissingPlayableRaisesGetRefAndOneWithoutControllerIsUninitialized)
+{
+    START_ANIMATOR_SCRIPTS();
+    AnimatorController* controller = NewCourtyardController();
+    std::string expected;
+    for (int i = 0; i < 7; ++i)
+        expected += std::string(i ? " " : "") + "NullReferenceException:GetRef";
+    EXPECT_EQ(CallPlayables("Released", {ScriptingWrapperFor(controller)}), expected);
+
+    ReportCapture capture;
+    EXPECT_EQ(CallPlayables("WithoutController", {}), "null 0 0");
+    EXPECT_TRUE(capture.Contains("Animator has not been initialized.")) << capture.Finish();
+}
+
+TEST_F(AnimatorScriptBindingTest, UtilityCallsOnANullGameObjectRaiseNullReferenceWithAnEmptyMessage)
+{
+    START_ANIMATOR_SCRIPTS();
+    AnimationClip* clip = Produce<AnimationClip>();
+    EXPECT_EQ(CallPlayables("NullGameObjects", {ScriptingWrapperFor(clip)}),
+              "NullReferenceException: NullReferenceException: NullReferenceException:");
+}
+
+// Scripts optimize a rig whose hand is a skeleton node with one component: only an exposed name keeps it, and the
+// way back brings it home under the hips.
+TEST_F(AnimatorScriptBindingTest, ScriptsOptimizeAndRestoreAHierarchyThroughTheUtility)
+{
+    START_ANIMATOR_SCRIPTS();
+    struct Case
+    {
+        const char* exposed;
+        bool handKept;
+    };
+    for (const Case c : {Case{nullptr, false}, Case{"Hips/Hand", true}}) {
+        SCOPED_TRACE(c.exposed ? c.exposed : "null array");
+        GameObject* rig = CreateGameObjectWithComponents("Rig", "Transform", "Animator", nullptr);
+        GameObject* hips = CreateGameObjectWithComponents("Hips", "Transform", nullptr);
+        GameObject* hand = CreateGameObjectWithComponents("Hand", "Transform", nullptr);
+        hips->QueryTransform()->SetParent(rig->QueryTransform());
+        hand->QueryTransform()->SetParent(hips->QueryTransform());
+        Avatar* avatar = Produce<Avatar>();
+        ASSERT_EQ(AvatarBuilder::BuildAvatar(*avatar, *rig, HumanDescription(), AvatarBuildKind::kGeneric,
+                                             kAvatarBuildNoOptions),
+                  "");
+        auto* animator = static_cast<Animator*>(rig->FindComponentExactClass(Animator::kClassID));
+        animator->SetAvatar(avatar);
+        ManagedCall optimize = Prepare("Optimize", "PlayableCalls");
+        optimize.AddObject(ScriptingWrapperFor(rig));
+        if (c.exposed)
+            optimize.AddString(c.exposed);
+        else
+            optimize.AddObject(nullptr);
+        EXPECT_EQ(Text(optimize.Invoke(nullptr)), "set");
+        EXPECT_FALSE(animator->GetHasTransformHierarchy());
+        EXPECT_EQ(rig->QueryTransform()->FindByPath("Hand") != nullptr, c.handKept);
+        EXPECT_EQ(rig->QueryTransform()->FindByPath("Hips"), nullptr);
+        EXPECT_EQ(CallPlayables("Deoptimize", {ScriptingWrapperFor(rig)}), "set");
+        EXPECT_TRUE(animator->GetHasTransformHierarchy());
+        EXPECT_NE(rig->QueryTransform()->FindByPath("Hips/Hand"), nullptr);
+        DestroyObjectWithChecks(rig);
+    }
 }

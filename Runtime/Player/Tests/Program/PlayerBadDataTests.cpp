@@ -715,6 +715,27 @@ const BadDataCase kBadDataCases[] = {
      "sharedassets0.assets",
      "-batchmode -nolog",
      {"GateRaise", "muscle clip"}},
+    // Without its muscle clip the raise is no Animator's to sample: its curves pose the bar half-way instead.
+    {"SampledClipWithoutItsMuscleClip",
+     [](const fs::path&, rapidjson::Document& sharedAssets) { NameAMissingStreamedCurve(sharedAssets); },
+     "sharedassets0.assets",
+     "-batchmode -nolog",
+     {"Gate sampled GateRaise at 0.50 s: bar at 1.00"},
+     true},
+    // A damaged avatar is used as empty: the Animator samples the raise without a skeleton of its own.
+    {"SampledOntoAnAvatarUsedAsEmpty",
+     [](const fs::path&, rapidjson::Document& scene) { HangTheGateBarPastItsNodes(scene); },
+     "level0",
+     "-batchmode -nolog",
+     {"Gate sampled GateRaise at 0.50 s: bar at 1.00"},
+     true},
+    // Nor through an Animator whose controller kept no blob, whose parameter layout the sampling would take.
+    {"SampledThroughAControllerWithoutItsBlob",
+     [](const fs::path&, rapidjson::Document& sharedAssets) { LeadTheGateTransitionNowhere(sharedAssets); },
+     "sharedassets0.assets",
+     "-batchmode -nolog",
+     {"Gate sampled GateRaise at 0.50 s: bar at 1.00"},
+     true},
     // The controller keeps no blob; the gate's script still lists its clips.
     {"ControllerTransitionLeadsPastItsStates",
      [](const fs::path&, rapidjson::Document& sharedAssets) { LeadTheGateTransitionNowhere(sharedAssets); },

@@ -493,10 +493,26 @@ static void ExpectTheGateRaised(const RunResult& result)
         EXPECT_EQ(result.output.find(fault), std::string::npos) << fault << "\n" << result.output;
 }
 
+// Before the gate plays, its keeper samples the raising clip half-way onto it: the bar stands at half the top,
+// then the Animator poses it from its own state again, so the raise starts from the bottom.
+static void ExpectTheGateSampledBeforeItPlays(const RunResult& result)
+{
+    const char sampled[] = "Gate sampled GateRaise at 0.50 s: bar at 1.00\n";
+    const size_t line = result.output.find(sampled);
+    ASSERT_NE(line, std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find(sampled, line + 1), std::string::npos) << result.output;
+    EXPECT_LT(line, result.output.find("Gate animator enabled")) << result.output;
+    const size_t height = result.output.find("Gate bar at height ", line);
+    ASSERT_NE(height, std::string::npos) << result.output;
+    EXPECT_LT(std::stof(result.output.substr(height + std::strlen("Gate bar at height "), 8)), 1.0f) << result.output;
+}
+
 TEST_F(PlayerProgramTest, TheSampleGateKeeperReadsItsClipAndControllerAndRaisesTheGate)
 {
     CopySampleData();
-    ExpectTheGateRaised(RunToItsEnd("-batchmode -nolog"));
+    const RunResult result = RunToItsEnd("-batchmode -nolog");
+    ExpectTheGateRaised(result);
+    ExpectTheGateSampledBeforeItPlays(result);
 }
 
 // Under a limit on its address space (about 1.9 GiB, less than the player maps without one) the animation data
