@@ -522,3 +522,23 @@ void RegisterParticlesClassCallbacks()
     RegisterClassCallbacks(ParticleSystemRenderer::kClassID, &ParticleSystemRenderer::RegisterClass,
                            &ParticleSystemRenderer::InitializeClass, nullptr, nullptr);
 }
+
+float ParticleSystem::GetCurrentSize(const ParticleSystemParticle& record) const
+{
+    float size = record.size;
+    if (m_SizeModule->enabled)
+        size = m_SizeModule->ApplyToParticle(record, size);
+    if (m_SizeBySpeedModule->enabled)
+        size = m_SizeBySpeedModule->ApplyToParticle(record, size);
+    return size;
+}
+
+PackedColor32 ParticleSystem::GetCurrentColor(const ParticleSystemParticle& record) const
+{
+    PackedColor32 color = record.color;
+    if (m_ColorModule->enabled)
+        color = m_ColorModule->ApplyToParticle(record, color);
+    if (m_ColorBySpeedModule->enabled)
+        color = m_ColorBySpeedModule->ApplyToParticle(record, color);
+    return color;
+}
