@@ -37,6 +37,17 @@ namespace ParticleTests
             return text;
         }
 
+        // Size 2, colour (200, 100, 50, 255), half its 2 s life left.
+        static ParticleSystem.Particle HalfLived()
+        {
+            var particle = new ParticleSystem.Particle();
+            particle.size = 2.0f;
+            particle.color = new Color32 { r = 200, g = 100, b = 50, a = 255 };
+            particle.startLifetime = 2.0f;
+            particle.lifetime = 1.0f;
+            return particle;
+        }
+
         public static string Touch(ParticleSystem system, string member)
         {
             try
@@ -85,6 +96,10 @@ namespace ParticleTests
                     case "GetParticles(4)": return ReadParticles(system, 4);
                     case "GetParticles(20)": return ReadParticles(system, 20);
                     case "GetParticles(null)": return system.GetParticles(null).ToString();
+                    case "CurrentSize": return F(HalfLived().GetCurrentSize(system));
+                    case "CurrentColor":
+                        Color32 c = HalfLived().GetCurrentColor(system);
+                        return c.r + "," + c.g + "," + c.b + "," + c.a;
                 }
                 return "unknown member " + member;
             }
