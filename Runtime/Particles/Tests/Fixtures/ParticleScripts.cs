@@ -48,6 +48,16 @@ namespace ParticleTests
             return particle;
         }
 
+        // A script gradient of one colour, red to red.
+        public static Gradient RedGradient()
+        {
+            var gradient = new Gradient();
+            var red = new Color { r = 1, g = 0, b = 0, a = 1 };
+            gradient.SetKeys(new[] { new GradientColorKey { color = red, time = 0 }, new GradientColorKey { color = red, time = 1 } },
+                             new[] { new GradientAlphaKey { alpha = 1, time = 0 }, new GradientAlphaKey { alpha = 1, time = 1 } });
+            return gradient;
+        }
+
         public static string Touch(ParticleSystem system, string member)
         {
             try

@@ -6,6 +6,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/Scripting/MinMaxGradientScripting.h"
 #include "Runtime/Particles/Scripting/ParticleSystemScriptBindings.h"
 
 #include <cstdint>
@@ -320,4 +321,24 @@ TEST_F(ParticleSystemScriptBindingTest, AParticlesCurrentSizeAndColourTakeTheSys
     color.gradient.maxColor = PackedColor32(128, 64, 0, 255);
     EXPECT_EQ(Touch(wrapper, "CurrentSize"), "1.50");
     EXPECT_EQ(Touch(wrapper, "CurrentColor"), "100,25,0,255");
+}
+
+// A gradient state written from script copies the native gradient behind the script's object; the min one only in
+// the random state.
+TEST_F(ParticleSystemScriptBindingTest, AScriptGradientIsCopiedIntoTheModulesGradient)
+{
+    START_PARTICLE_SCRIPTS();
+    MonoObject* red = Prepare("RedGradient").Invoke(nullptr);
+    ASSERT_NE(red, nullptr);
+    for (int mode : {1, 3}) {
+        MinMaxGradient gradient;
+        MinMaxGradientScriptForm script;
+        script.mode = mode;
+        script.minGradient = script.maxGradient = red;
+        MinMaxGradientFromScript(script, gradient);
+        EXPECT_EQ(PackedColor32(255, 0, 0, 255), gradient.maxGradient.Evaluate(0.5f)) << mode;
+        EXPECT_EQ(mode == 3 ? PackedColor32(255, 0, 0, 255) : PackedColor32(255, 255, 255, 255),
+                  gradient.minGradient.Evaluate(0.5f))
+            << mode;
+    }
 }
