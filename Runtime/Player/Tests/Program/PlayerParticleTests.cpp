@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -55,6 +56,27 @@ protected:
         const std::string rest = " m/s (limit 4.00)\n";
         EXPECT_EQ(result.output.compare(end - result.output.c_str(), rest.size(), rest), 0) << result.output;
         return speed;
+    }
+
+    // What the script logs of its oldest particle: the drawn size, the colour and the spin; false when the line is
+    // missing or out of shape.
+    struct Oldest
+    {
+        double size = 0.0;
+        int r = 0, g = 0, b = 0, a = 0;
+        double spin = 0.0;
+    };
+    static bool ReadOldest(const RunResult& result, Oldest& oldest)
+    {
+        const size_t at = result.output.find("Spray's oldest particle drawn at size ");
+        if (at == std::string::npos)
+            return false;
+        const std::string line = result.output.substr(at, result.output.find('\n', at) - at);
+        char rest[32] = {};
+        return std::sscanf(line.c_str(),
+                           "Spray's oldest particle drawn at size %lf, colour (%d, %d, %d, %d), spinning %lf %31s",
+                           &oldest.size, &oldest.r, &oldest.g, &oldest.b, &oldest.a, &oldest.spin, rest) == 7 &&
+               std::string(rest) == "rad/s";
     }
 };
 
@@ -186,4 +208,72 @@ TEST_F(PlayerParticleTest, BadStoredSpeedLimitsAreBroughtIntoRangeOrLimitNothing
         EXPECT_GE(fastest, c.fewest) << c.name << "\n" << result.output;
         EXPECT_LE(fastest, c.most) << c.name << "\n" << result.output;
     }
+}
+
+// The spray's particles fade from white to (255, 128, 0) and shrink from 1 to 0.5 times their start size 0.15 over
+// their life (a curve of flat ends), spinning at 1 radian a second. When the script looks, a second after its start,
+// the oldest particle has lived that second of its 1.2 s, less the frame the particles have not yet run (frames up
+// to 0.2 s, as the count allows): its age is 2/3 to 1 of its life. The linear colour ramp takes green to
+// 128 + 127 (1 - age) and blue to 255 (1 - age); the size curve 0.15 (1 - 0.5 (3 age^2 - 2 age^3)) at that same age.
+TEST_F(PlayerParticleTest, TheSpraysOldestParticleIsDrawnOrangeAndSmallerAndSpins)
+{
+    CopySampleData();
+    const RunResult result = RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
+    ExpectCleanRun(result);
+    Oldest oldest;
+    ASSERT_TRUE(ReadOldest(result, oldest)) << result.output;
+    EXPECT_EQ(oldest.r, 255) << result.output;
+    EXPECT_EQ(oldest.a, 255) << result.output;
+    EXPECT_EQ(oldest.spin, 1.0) << result.output;
+    const double age = 1.0 - oldest.b / 255.0;
+    EXPECT_GE(age, 2.0 / 3.0 - 0.01) << result.output;
+    EXPECT_LE(age, 1.0) << result.output;
+    // Both channels and the size name one point of the particle's life.
+    EXPECT_NEAR(oldest.g, 255.0 - 127.0 * age, 1.5) << result.output;
+    EXPECT_NEAR(oldest.size, 0.15 * (1.0 - 0.5 * (3.0 * age * age - 2.0 * age * age * age)), 0.0015)
+        << result.output;
+    EXPECT_GE(oldest.size, 0.075) << result.output;
+}
+
+// Bad stored look modules: a size curve of NaN draws size 0, a colour state no reader knows draws its max colour, and a
+// texture sheet of no tiles, a row past it and NaN cycles is brought into range; none of it stops the run.
+TEST_F(PlayerParticleTest, BadStoredLookModulesDrawNothingOrTheirConstantAndTheRunStaysClean)
+{
+    CopySampleData();
+    rapidjson::Document description = ReadSampleDescription("level0");
+    auto& allocator = description.GetAllocator();
+    rapidjson::Value curve(rapidjson::kObjectType);
+    curve.AddMember("scalar", std::nan(""), allocator);
+    curve.AddMember("minMaxState", 0, allocator);
+    rapidjson::Value size(rapidjson::kObjectType);
+    size.AddMember("enabled", true, allocator);
+    size.AddMember("curve", curve, allocator);
+    SetField(description, kSpray, "SizeModule", std::move(size));
+    rapidjson::Value maxColor(rapidjson::kObjectType);
+    maxColor.AddMember("rgba", 0xFF1E140Au, allocator); // (10, 20, 30, 255)
+    rapidjson::Value gradient(rapidjson::kObjectType);
+    gradient.AddMember("maxColor", maxColor, allocator);
+    gradient.AddMember("minMaxState", 9, allocator);
+    rapidjson::Value color(rapidjson::kObjectType);
+    color.AddMember("enabled", true, allocator);
+    color.AddMember("gradient", gradient, allocator);
+    SetField(description, kSpray, "ColorModule", std::move(color));
+    rapidjson::Value sheet(rapidjson::kObjectType);
+    sheet.AddMember("enabled", true, allocator);
+    sheet.AddMember("tilesX", 0, allocator);
+    sheet.AddMember("tilesY", -4, allocator);
+    sheet.AddMember("animationType", 7, allocator);
+    sheet.AddMember("rowIndex", 99, allocator);
+    sheet.AddMember("cycles", std::nan(""), allocator);
+    SetField(description, kSpray, "UVModule", std::move(sheet));
+    WriteDataFile("level0", description);
+    const RunResult result = RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
+    ExpectCleanRun(result);
+    Oldest oldest;
+    ASSERT_TRUE(ReadOldest(result, oldest)) << result.output;
+    EXPECT_EQ(oldest.size, 0.0) << result.output;
+    EXPECT_EQ(oldest.r, 10) << result.output;
+    EXPECT_EQ(oldest.g, 20) << result.output;
+    EXPECT_EQ(oldest.b, 30) << result.output;
+    EXPECT_EQ(oldest.a, 255) << result.output;
 }
