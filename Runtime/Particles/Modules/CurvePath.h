@@ -38,17 +38,23 @@ void ForEachCurveValue(CurvePath path, MinMaxCurve& curve, uint32_t first, uint3
         for (uint32_t i = first; i < end; ++i)
             apply(i, curve.scalar);
         return;
-    case CurvePath::kRandomCubics:
+    case CurvePath::kRandomCubics: {
+        // Local copies: the stores through apply could otherwise alias the forms and reload them every particle.
+        const TwoSegmentCubic low = curve.minCubic;
+        const TwoSegmentCubic high = curve.maxCubic;
         for (uint32_t i = first; i < end; ++i) {
             const float t = timeOf(i);
             const float r = SeededRandom01(seedOf(i));
-            apply(i, (1.0f - r) * curve.minCubic.ValueAt(t) + r * curve.maxCubic.ValueAt(t));
+            apply(i, (1.0f - r) * low.ValueAt(t) + r * high.ValueAt(t));
         }
         return;
-    case CurvePath::kMaxCubic:
+    }
+    case CurvePath::kMaxCubic: {
+        const TwoSegmentCubic high = curve.maxCubic;
         for (uint32_t i = first; i < end; ++i)
-            apply(i, curve.maxCubic.ValueAt(timeOf(i)));
+            apply(i, high.ValueAt(timeOf(i)));
         return;
+    }
     case CurvePath::kCurves:
         for (uint32_t i = first; i < end; ++i)
             apply(i, curve.CurveValueAt(timeOf(i), SeededRandom01(seedOf(i))));

@@ -40,16 +40,26 @@ void UVModule::UpdateFrames(const ParticleArrays& particles, float* frames, uint
     // The share of the whole sequence one row covers, in single precision.
     const float rowSpan = (1.0f / (tiles[0] * tiles[1])) * tiles[0];
     const float fixedRowStart = std::floor(float(rowIndex) * rowSpan * tiles[1]) * rowSpan;
-    for (uint32_t i = first; i < end; ++i) {
-        const float f = frameOverTime.ValueAt(percent[i] * 0.01f, SeededRandom01(seeds[i] + kFrameSeedOffset));
-        const float cycled = f * cycles;
-        const float a = cycled - std::floor(cycled);
-        if (animationType == kWholeSheet) {
-            frames[i] = HeldFrame(a);
-            continue;
+    const auto write = [&](auto&& valueOf) {
+        for (uint32_t i = first; i < end; ++i) {
+            const float cycled = valueOf(i) * cycles;
+            const float a = cycled - std::floor(cycled);
+            if (animationType == kWholeSheet) {
+                frames[i] = HeldFrame(a);
+                continue;
+            }
+            const float start =
+                randomRow ? std::floor(SeededRandom01(seeds[i] + kRowSeedOffset) * tiles[1]) * rowSpan : fixedRowStart;
+            frames[i] = HeldFrame((1.0f - a) * start + a * (start + rowSpan));
         }
-        const float start = randomRow ? std::floor(SeededRandom01(seeds[i] + kRowSeedOffset) * tiles[1]) * rowSpan
-                                      : fixedRowStart;
-        frames[i] = HeldFrame((1.0f - a) * start + a * (start + rowSpan));
+    };
+    // One cubic needs no random factor; every other form is ValueAt's own choice.
+    if (frameOverTime.blendsCubicForms && !frameOverTime.UsesMinCurve()) {
+        const TwoSegmentCubic& cubic = frameOverTime.maxCubic;
+        write([&](uint32_t i) { return cubic.ValueAt(percent[i] * 0.01f); });
+        return;
     }
+    write([&](uint32_t i) {
+        return frameOverTime.ValueAt(percent[i] * 0.01f, SeededRandom01(seeds[i] + kFrameSeedOffset));
+    });
 }
