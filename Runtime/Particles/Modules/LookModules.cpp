@@ -94,7 +94,8 @@ void ColorModule::UpdateColors(const ParticleArrays& particles, PackedColor32* c
 
 PackedColor32 ColorModule::ApplyToParticle(const ParticleSystemParticle& record, PackedColor32 color) const
 {
-    return ModulateColor(color, gradient.ColorAt(AgeOf(record), SeededRandomByte(record.randomSeed + kColorSeedOffset)));
+    return ModulateColor(color,
+                         gradient.ColorAt(AgeOf(record), SeededRandomByte(record.randomSeed + kColorSeedOffset)));
 }
 
 void ColorBySpeedModule::UpdateColors(const ParticleArrays& particles, PackedColor32* colors, uint32_t first,

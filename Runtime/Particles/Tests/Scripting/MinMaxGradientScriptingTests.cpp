@@ -8,7 +8,8 @@
 #include <limits>
 
 namespace {
-constexpr const char* kUnreadable = "Reading particle gradients from script is unsupported unless they are in constant mode";
+constexpr const char* kUnreadable =
+    "Reading particle gradients from script is unsupported unless they are in constant mode";
 
 MinMaxGradient TwoColours()
 {

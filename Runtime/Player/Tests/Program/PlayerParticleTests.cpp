@@ -230,8 +230,7 @@ TEST_F(PlayerParticleTest, TheSpraysOldestParticleIsDrawnOrangeAndSmallerAndSpin
     EXPECT_LE(age, 1.0) << result.output;
     // Both channels and the size name one point of the particle's life.
     EXPECT_NEAR(oldest.g, 255.0 - 127.0 * age, 1.5) << result.output;
-    EXPECT_NEAR(oldest.size, 0.15 * (1.0 - 0.5 * (3.0 * age * age - 2.0 * age * age * age)), 0.0015)
-        << result.output;
+    EXPECT_NEAR(oldest.size, 0.15 * (1.0 - 0.5 * (3.0 * age * age - 2.0 * age * age * age)), 0.0015) << result.output;
     EXPECT_GE(oldest.size, 0.075) << result.output;
 }
 
