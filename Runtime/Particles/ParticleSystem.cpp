@@ -523,22 +523,26 @@ void RegisterParticlesClassCallbacks()
                            &ParticleSystemRenderer::InitializeClass, nullptr, nullptr);
 }
 
+namespace {
+// The record's value through the lifetime module's then the speed module's single-particle rule, each when on.
+template <typename Value, typename Lifetime, typename BySpeed>
+Value ApplyEnabledToParticle(const ParticleSystemParticle& record, Value value, const Lifetime& lifetime,
+                             const BySpeed& bySpeed)
+{
+    if (lifetime.enabled)
+        value = lifetime.ApplyToParticle(record, value);
+    if (bySpeed.enabled)
+        value = bySpeed.ApplyToParticle(record, value);
+    return value;
+}
+} // namespace
+
 float ParticleSystem::GetCurrentSize(const ParticleSystemParticle& record) const
 {
-    float size = record.size;
-    if (m_SizeModule->enabled)
-        size = m_SizeModule->ApplyToParticle(record, size);
-    if (m_SizeBySpeedModule->enabled)
-        size = m_SizeBySpeedModule->ApplyToParticle(record, size);
-    return size;
+    return ApplyEnabledToParticle(record, record.size, *m_SizeModule, *m_SizeBySpeedModule);
 }
 
 PackedColor32 ParticleSystem::GetCurrentColor(const ParticleSystemParticle& record) const
 {
-    PackedColor32 color = record.color;
-    if (m_ColorModule->enabled)
-        color = m_ColorModule->ApplyToParticle(record, color);
-    if (m_ColorBySpeedModule->enabled)
-        color = m_ColorBySpeedModule->ApplyToParticle(record, color);
-    return color;
+    return ApplyEnabledToParticle(record, record.color, *m_ColorModule, *m_ColorBySpeedModule);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "Runtime/Foundation/Math/Vector2f.h"
 #include "Runtime/Particles/MinMaxCurve.h"
+#include "Runtime/Particles/ParticleArrays.h"
 #include "Runtime/Particles/ParticleModule.h"
 
 #include <cstdint>
@@ -87,3 +89,21 @@ inline float ClampedUnit(float t)
 {
     return t > 0.0f ? (t < 1.0f ? t : 1.0f) : 0.0f;
 }
+
+// Each particle's speed (velocity plus animated velocity) mapped from range (low, high) onto [0, 1].
+struct MappedSpeeds
+{
+    MappedSpeeds(const ParticleArrays& particles, const Vector2f& range)
+        : map(RangeToScaleOffset(range.x, range.y)), velocity(particles.velocity.data()),
+          animated(particles.animatedVelocity.data())
+    {
+    }
+    float operator()(uint32_t i) const
+    {
+        return ClampedUnit(Magnitude(velocity[i] + animated[i]) * map.scale + map.offset);
+    }
+
+    ScaleOffset map;
+    const Vector3f* velocity;
+    const Vector3f* animated;
+};

@@ -101,11 +101,7 @@ PackedColor32 ColorModule::ApplyToParticle(const ParticleSystemParticle& record,
 void ColorBySpeedModule::UpdateColors(const ParticleArrays& particles, PackedColor32* colors, uint32_t first,
                                       uint32_t end) const
 {
-    const ScaleOffset map = RangeToScaleOffset(range.x, range.y);
-    const Vector3f* velocity = particles.velocity.data();
-    const Vector3f* animated = particles.animatedVelocity.data();
-    ModulateColors(gradient, particles, colors, first, end, kColorBySpeedSeedOffset,
-                   [&](uint32_t i) { return SpeedOf(velocity[i], animated[i], map); });
+    ModulateColors(gradient, particles, colors, first, end, kColorBySpeedSeedOffset, MappedSpeeds(particles, range));
 }
 
 PackedColor32 ColorBySpeedModule::ApplyToParticle(const ParticleSystemParticle& record, PackedColor32 color) const
@@ -128,11 +124,7 @@ float SizeModule::ApplyToParticle(const ParticleSystemParticle& record, float si
 
 void SizeBySpeedModule::UpdateSizes(const ParticleArrays& particles, float* sizes, uint32_t first, uint32_t end)
 {
-    const ScaleOffset map = RangeToScaleOffset(range.x, range.y);
-    const Vector3f* velocity = particles.velocity.data();
-    const Vector3f* animated = particles.animatedVelocity.data();
-    ScaleSizes(curve, particles, sizes, first, end, kSizeBySpeedSeedOffset,
-               [&](uint32_t i) { return SpeedOf(velocity[i], animated[i], map); });
+    ScaleSizes(curve, particles, sizes, first, end, kSizeBySpeedSeedOffset, MappedSpeeds(particles, range));
 }
 
 float SizeBySpeedModule::ApplyToParticle(const ParticleSystemParticle& record, float size) const

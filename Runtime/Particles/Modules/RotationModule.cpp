@@ -89,10 +89,6 @@ void RotationModule::ApplySinceBirth(ParticleArrays& particles, float randomizeR
 void RotationBySpeedModule::Update(ParticleArrays& particles, float randomizeRotationDirection, uint32_t from,
                                    uint32_t to)
 {
-    const ScaleOffset map = RangeToScaleOffset(range.x, range.y);
-    const Vector3f* velocity = particles.velocity.data();
-    const Vector3f* animated = particles.animatedVelocity.data();
-    AddAngularVelocities(
-        *this, particles, randomizeRotationDirection, from, to, kRotationBySpeedSeedOffset,
-        [&](uint32_t i) { return ClampedUnit(Magnitude(velocity[i] + animated[i]) * map.scale + map.offset); });
+    AddAngularVelocities(*this, particles, randomizeRotationDirection, from, to, kRotationBySpeedSeedOffset,
+                         MappedSpeeds(particles, range));
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 // The spray as the sample's scene stores it, and what its script does.
@@ -65,7 +66,18 @@ protected:
         double size = 0.0;
         int r = 0, g = 0, b = 0, a = 0;
         double spin = 0.0;
+        std::string output;
     };
+    // Runs the sample as the data folder holds it and reads the line.
+    Oldest RunAndReadOldest()
+    {
+        const RunResult result = RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
+        ExpectCleanRun(result);
+        Oldest oldest;
+        EXPECT_TRUE(ReadOldest(result, oldest)) << result.output;
+        oldest.output = result.output;
+        return oldest;
+    }
     static bool ReadOldest(const RunResult& result, Oldest& oldest)
     {
         const size_t at = result.output.find("Spray's oldest particle drawn at size ");
@@ -218,20 +230,18 @@ TEST_F(PlayerParticleTest, BadStoredSpeedLimitsAreBroughtIntoRangeOrLimitNothing
 TEST_F(PlayerParticleTest, TheSpraysOldestParticleIsDrawnOrangeAndSmallerAndSpins)
 {
     CopySampleData();
-    const RunResult result = RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
-    ExpectCleanRun(result);
-    Oldest oldest;
-    ASSERT_TRUE(ReadOldest(result, oldest)) << result.output;
-    EXPECT_EQ(oldest.r, 255) << result.output;
-    EXPECT_EQ(oldest.a, 255) << result.output;
-    EXPECT_EQ(oldest.spin, 1.0) << result.output;
+    const Oldest oldest = RunAndReadOldest();
+    const std::string& output = oldest.output;
+    EXPECT_EQ(oldest.r, 255) << output;
+    EXPECT_EQ(oldest.a, 255) << output;
+    EXPECT_EQ(oldest.spin, 1.0) << output;
     const double age = 1.0 - oldest.b / 255.0;
-    EXPECT_GE(age, 2.0 / 3.0 - 0.01) << result.output;
-    EXPECT_LE(age, 1.0) << result.output;
+    EXPECT_GE(age, 2.0 / 3.0 - 0.01) << output;
+    EXPECT_LE(age, 1.0) << output;
     // Both channels and the size name one point of the particle's life.
-    EXPECT_NEAR(oldest.g, 255.0 - 127.0 * age, 1.5) << result.output;
-    EXPECT_NEAR(oldest.size, 0.15 * (1.0 - 0.5 * (3.0 * age * age - 2.0 * age * age * age)), 0.0015) << result.output;
-    EXPECT_GE(oldest.size, 0.075) << result.output;
+    EXPECT_NEAR(oldest.g, 255.0 - 127.0 * age, 1.5) << output;
+    EXPECT_NEAR(oldest.size, 0.15 * (1.0 - 0.5 * (3.0 * age * age - 2.0 * age * age * age)), 0.0015) << output;
+    EXPECT_GE(oldest.size, 0.075) << output;
 }
 
 // Bad stored look modules: a size curve of NaN draws size 0, a colour state no reader knows draws its max colour, and a
@@ -266,13 +276,8 @@ TEST_F(PlayerParticleTest, BadStoredLookModulesDrawNothingOrTheirConstantAndTheR
     sheet.AddMember("cycles", std::nan(""), allocator);
     SetField(description, kSpray, "UVModule", std::move(sheet));
     WriteDataFile("level0", description);
-    const RunResult result = RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
-    ExpectCleanRun(result);
-    Oldest oldest;
-    ASSERT_TRUE(ReadOldest(result, oldest)) << result.output;
-    EXPECT_EQ(oldest.size, 0.0) << result.output;
-    EXPECT_EQ(oldest.r, 10) << result.output;
-    EXPECT_EQ(oldest.g, 20) << result.output;
-    EXPECT_EQ(oldest.b, 30) << result.output;
-    EXPECT_EQ(oldest.a, 255) << result.output;
+    const Oldest oldest = RunAndReadOldest();
+    EXPECT_EQ(oldest.size, 0.0) << oldest.output;
+    EXPECT_EQ((std::vector<int>{oldest.r, oldest.g, oldest.b, oldest.a}), (std::vector<int>{10, 20, 30, 255}))
+        << oldest.output;
 }
