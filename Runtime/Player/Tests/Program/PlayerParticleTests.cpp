@@ -251,25 +251,24 @@ TEST_F(PlayerParticleTest, BadStoredLookModulesDrawNothingOrTheirConstantAndTheR
     CopySampleData();
     rapidjson::Document description = ReadSampleDescription("level0");
     auto& allocator = description.GetAllocator();
+    // An enabled module holding one stored value.
+    const auto enabledWith = [&allocator](const char* name, rapidjson::Value value) {
+        rapidjson::Value module(rapidjson::kObjectType);
+        module.AddMember("enabled", true, allocator);
+        module.AddMember(rapidjson::StringRef(name), value, allocator);
+        return module;
+    };
     rapidjson::Value curve(rapidjson::kObjectType);
     curve.AddMember("scalar", std::nan(""), allocator);
     curve.AddMember("minMaxState", 0, allocator);
-    rapidjson::Value size(rapidjson::kObjectType);
-    size.AddMember("enabled", true, allocator);
-    size.AddMember("curve", curve, allocator);
-    SetField(description, kSpray, "SizeModule", std::move(size));
+    SetField(description, kSpray, "SizeModule", enabledWith("curve", std::move(curve)));
     rapidjson::Value maxColor(rapidjson::kObjectType);
     maxColor.AddMember("rgba", 0xFF1E140Au, allocator); // (10, 20, 30, 255)
     rapidjson::Value gradient(rapidjson::kObjectType);
     gradient.AddMember("maxColor", maxColor, allocator);
     gradient.AddMember("minMaxState", 9, allocator);
-    rapidjson::Value color(rapidjson::kObjectType);
-    color.AddMember("enabled", true, allocator);
-    color.AddMember("gradient", gradient, allocator);
-    SetField(description, kSpray, "ColorModule", std::move(color));
-    rapidjson::Value sheet(rapidjson::kObjectType);
-    sheet.AddMember("enabled", true, allocator);
-    sheet.AddMember("tilesX", 0, allocator);
+    SetField(description, kSpray, "ColorModule", enabledWith("gradient", std::move(gradient)));
+    rapidjson::Value sheet = enabledWith("tilesX", rapidjson::Value(0));
     sheet.AddMember("tilesY", -4, allocator);
     sheet.AddMember("animationType", 7, allocator);
     sheet.AddMember("rowIndex", 99, allocator);
