@@ -183,6 +183,8 @@ public:
             p.invStartLifetime[i] = 1.0f / kLifetime;
             p.size[i] = 1.0f;
             p.rotation[i] = 0.0f;
+            if (p.HasAngularVelocity())
+                p.angularVelocity[i] = 0.0f;
             p.color[i] = PackedColor32(255, 255, 255, 255);
         }
     }

@@ -1,5 +1,7 @@
 // One camera-facing billboard geometry job over 10,000 particles (job record and values made, preparation,
-// quads written into a CPU buffer, record freed) against a plain loop writing the same 52-byte vertices.
+// quads written into a CPU buffer, record freed) against a plain loop writing the same 52-byte vertices. A second
+// pair: the render-time values of the same particles with a colour gradient, a size curve and a texture sheet on,
+// through the job's evaluation against the same passes written plainly into the same value block.
 #include "bench/BenchTimings.h"
 
 #include "Runtime/Foundation/Math/XorShiftRandom.h"
@@ -7,6 +9,7 @@
 #include "Runtime/Particles/BillboardGeometry.h"
 #include "Runtime/Particles/ParticleArrays.h"
 #include "Runtime/Particles/ParticleGeometryJob.h"
+#include "Runtime/Particles/ParticleSystem.h"
 
 #include <algorithm>
 #include <cmath>
@@ -147,8 +150,134 @@ void BM_PlainQuads(benchmark::State& state)
     Finish(state, false);
 }
 
+// The look modules of the second pair: a white to orange gradient over life, a size curve from 1 to 0.5 (one
+// cubic) and a whole 4 x 4 sheet run twice over life.
+struct LookModules
+{
+    ParticleRenderModules modules;
+    ColorModule& color = Adopt<ColorModule>(ParticleRenderModules::kColorModule);
+    SizeModule& size = Adopt<SizeModule>(ParticleRenderModules::kSizeModule);
+    UVModule& uv = Adopt<UVModule>(ParticleRenderModules::kUVModule);
+    std::vector<PackedColor32> colors = std::vector<PackedColor32>(kParticleCount);
+    std::vector<float> sizes = std::vector<float>(kParticleCount);
+    std::vector<float> frames = std::vector<float>(kParticleCount);
+
+    LookModules()
+    {
+        color.enabled = size.enabled = uv.enabled = true;
+        const GradientColorKey keys[] = {{1, 1, 1, 1, 0}, {1, 0.5f, 0, 1, 1}};
+        const GradientAlphaKey alphas[] = {{1, 0}, {1, 1}};
+        color.gradient.maxGradient.SetKeys(keys, 2, alphas, 2);
+        color.gradient.minMaxState = MinMaxGradientState::SingleGradient;
+        SetCurve(size.curve, 1.0f, 0.5f);
+        SetCurve(uv.frameOverTime, 0.0f, 1.0f);
+        uv.tilesX = uv.tilesY = 4;
+        uv.cycles = 2.0f;
+    }
+
+    template <typename T> T& Adopt(ParticleRenderModules::Slot slot)
+    {
+        T* module = NewWithLabel<T>(kMemParticles);
+        modules.Adopt(slot, module, kMemParticles);
+        return *module;
+    }
+
+    static void SetCurve(MinMaxCurve& curve, float from, float to)
+    {
+        const Keyframe<float> keys[] = {Keyframe<float>(0.0f, from), Keyframe<float>(1.0f, to)};
+        curve.maxCurve.AssignKeys(keys, keys + 2);
+        curve.maxCurve.InvalidateCache();
+        curve.minMaxState = MinMaxCurveState::ScaledCurve;
+        curve.RebuildCubicForm();
+    }
+
+    // The same passes written plainly: the particle's colour times the gradient's key-by-key colour, its size times
+    // the curve's value, the sheet's place from the curve's value, each from the stored curves and gradient.
+    void WritePlainly(const ParticleArrays& p)
+    {
+        for (uint32_t i = 0; i < kParticleCount; ++i) {
+            const float age = p.lifetimePercent[i] * 0.01f;
+            const PackedColor32 c = color.gradient.maxGradient.Evaluate(age);
+            const PackedColor32 own = p.color[i];
+            colors[i] = PackedColor32(uint8_t((own.r * (c.r + 1u)) >> 8), uint8_t((own.g * (c.g + 1u)) >> 8),
+                                      uint8_t((own.b * (c.b + 1u)) >> 8), uint8_t((own.a * (c.a + 1u)) >> 8));
+            const float scale = size.curve.maxCurve.Evaluate(age) * size.curve.scalar;
+            sizes[i] = scale > 0.0f ? p.size[i] * scale : 0.0f;
+            const float place = uv.frameOverTime.maxCurve.Evaluate(age) * uv.frameOverTime.scalar * uv.cycles;
+            frames[i] = place - std::floor(place);
+        }
+    }
+
+    void WriteByTheJob(const ParticleArrays& p)
+    {
+        ParticleSystem::EvaluateRenderValues(modules, p, colors.data(), sizes.data(), frames.data(), 0, kParticleCount);
+    }
+
+    // Each channel's sum, to compare the two sides' value blocks.
+    double Checksum() const
+    {
+        double sum = 0.0;
+        for (uint32_t i = 0; i < kParticleCount; ++i)
+            sum += colors[i].r + colors[i].g + colors[i].b + colors[i].a + 1000.0 * sizes[i] + 1000.0 * frames[i];
+        return sum;
+    }
+};
+
+LookModules& Looks()
+{
+    static LookModules looks;
+    return looks;
+}
+
+// After the timed passes: the value block agrees with the other side's, written untimed, within a colour step a
+// channel (the job's gradient table against key-by-key evaluation) and float rounding.
+void FinishLooks(benchmark::State& state, bool jobSide)
+{
+    LookModules& looks = Looks();
+    const ParticleArrays& p = *Data().arrays;
+    const std::vector<PackedColor32> colors = looks.colors;
+    const std::vector<float> sizes = looks.sizes, frames = looks.frames;
+    const double checksum = looks.Checksum();
+    if (jobSide)
+        looks.WritePlainly(p);
+    else
+        looks.WriteByTheJob(p);
+    bool agree = checksum > 0.0;
+    for (uint32_t i = 0; agree && i < kParticleCount; ++i)
+        agree = std::abs(colors[i].g - looks.colors[i].g) <= 1 && std::abs(colors[i].b - looks.colors[i].b) <= 1 &&
+                std::fabs(sizes[i] - looks.sizes[i]) < 1e-4f && std::fabs(frames[i] - looks.frames[i]) < 1e-4f;
+    CheckWork(state, agree, "every particle's colour, size and frame match the other way's");
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kParticleCount);
+}
+
+void BM_LookValuesByTheJob(benchmark::State& state)
+{
+    LookModules& looks = Looks();
+    const ParticleArrays& p = *Data().arrays;
+    std::fill(looks.frames.begin(), looks.frames.end(), -1.0f);
+    for (auto _ : state) {
+        looks.WriteByTheJob(p);
+        benchmark::ClobberMemory();
+    }
+    FinishLooks(state, true);
+}
+
+void BM_LookValuesPlainly(benchmark::State& state)
+{
+    LookModules& looks = Looks();
+    const ParticleArrays& p = *Data().arrays;
+    std::fill(looks.frames.begin(), looks.frames.end(), -1.0f);
+    for (auto _ : state) {
+        looks.WritePlainly(p);
+        benchmark::ClobberMemory();
+    }
+    FinishLooks(state, false);
+}
+
 BENCHMARK(BM_GeometryJob)->Name("ParticleGeometry/Job")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainQuads)->Name("ParticleGeometry/PlainQuads")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LookValuesByTheJob)->Name("ParticleLookValues/Job")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LookValuesPlainly)->Name("ParticleLookValues/Plain")->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv)
@@ -157,5 +286,8 @@ int main(int argc, char** argv)
     return RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
         std::printf("\nratio geometry job / plain quads, 10,000 billboards = %.2f (target at most 1.5)\n",
                     reporter.Ratio("ParticleGeometry/Job", "ParticleGeometry/PlainQuads"));
+        std::printf("ratio job's colour, size and sheet passes / plain passes, 10,000 billboards = %.2f "
+                    "(target at most 1.3)\n",
+                    reporter.Ratio("ParticleLookValues/Job", "ParticleLookValues/Plain"));
     });
 }

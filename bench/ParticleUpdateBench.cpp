@@ -2,7 +2,7 @@
 // of 0.02 s through the manager's two halves, against a plain loop doing the same arithmetic over the same
 // arrays: gravity, integration, ageing with removal, and the replacement emission's start values. A second pair
 // does the same with the velocity, force and speed-limit modules on; a third under a directional and a spherical
-// wind zone with the swaying emitter's current velocity inherited.
+// wind zone with the swaying emitter's current velocity inherited, a fourth with both rotation modules on.
 #include "bench/BenchTimings.h"
 #include "bench/ObjectModelBenchScope.h"
 #include "bench/ParticleBenchSpray.h"
@@ -17,6 +17,7 @@
 #include "Runtime/Particles/ParticleSystemManager.h"
 #include "Runtime/Player/TimeManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -36,11 +37,26 @@ template <typename T> T* Produce()
     return static_cast<T*>(ProduceObject(T::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
 }
 
+// The spray spinning: a lifetime curve from 2 to 0 rad/s (one cubic) and a speed curve over (0, 5) from 0 to 1
+// rad/s (one cubic), each particle the way of its direction sign (half of them back).
+constexpr float kSpinDirection = 0.5f;
+void EnableSpraySpin(ParticleSystem& system)
+{
+    system.GetInitialModule().randomizeRotationDirection = kSpinDirection;
+    RotationModule& rotation = system.GetRotationModule();
+    rotation.enabled = true;
+    SetMotionCurve(rotation.curve, MinMaxCurveState::ScaledCurve, 2.0f, 1.0f, 0.0f);
+    RotationBySpeedModule& bySpeed = system.GetRotationBySpeedModule();
+    bySpeed.enabled = true;
+    bySpeed.range = Vector2f(0.0f, 5.0f);
+    SetMotionCurve(bySpeed.curve, MinMaxCurveState::ScaledCurve, 1.0f, 0.0f, 1.0f);
+}
+
 // The object model, the time manager stepping fixed frames and one playing system at its steady count.
 class ParticleScene
 {
 public:
-    explicit ParticleScene(bool motion = false) : m_Objects(&RegisterBenchClasses)
+    explicit ParticleScene(bool motion = false, bool spin = false) : m_Objects(&RegisterBenchClasses)
     {
         m_Time = Produce<TimeManager>();
         m_Time->Reset();
@@ -50,6 +66,8 @@ public:
         system = static_cast<ParticleSystem*>(gameObject->FindComponentExactClass(ParticleSystem::kClassID));
         if (motion)
             EnableSprayMotion(*system);
+        if (spin)
+            EnableSpraySpin(*system);
         StartSpray(*system);
         for (int frame = 0; frame < kWarmUpFrames; ++frame)
             RunFrame();
@@ -219,12 +237,95 @@ void BM_PlainLoopWithWind(benchmark::State& state)
     WindZoneList::Cleanup();
 }
 
+// The two rotation passes written plainly for one particle: the angular velocity cleared, the lifetime curve's
+// cubic at its age, the speed curve's cubic at its speed mapped onto (0, 5), both by its direction sign; the
+// rotation advanced by the step.
+class PlainSpraySpin
+{
+public:
+    explicit PlainSpraySpin(ParticleSystem& system)
+        : m_Rotation(system.GetRotationModule()), m_BySpeed(system.GetRotationBySpeedModule())
+    {
+    }
+
+    void operator()(ParticleArrays& p, uint32_t i) const
+    {
+        const float sign = RotationDirectionSign(p.randomSeed[i], kSpinDirection);
+        const float speed = Magnitude(p.velocity[i] + p.animatedVelocity[i]);
+        const float t = std::min(std::max(speed * 0.2f, 0.0f), 1.0f);
+        p.angularVelocity[i] = sign * m_Rotation.curve.maxCubic.ValueAt(p.lifetimePercent[i] * 0.01f) +
+                               sign * m_BySpeed.curve.maxCubic.ValueAt(t);
+        p.rotation[i] += p.angularVelocity[i] * kFrameTime;
+    }
+
+private:
+    const RotationModule& m_Rotation;
+    const RotationBySpeedModule& m_BySpeed;
+};
+
+// After the timed frames of the spinning spray: renewed, every spin within its two curves' reach (at most 3 rad/s
+// either way, about half of them backwards) and the rotations moved.
+void CheckSpin(benchmark::State& state, const ParticleArrays& p, uint64_t seeds, double before)
+{
+    double sum = 0.0;
+    uint32_t backwards = 0;
+    bool within = p.HasAngularVelocity();
+    for (uint32_t i = 0; within && i < p.GetParticleCount(); ++i) {
+        within = std::fabs(p.angularVelocity[i]) <= 3.0f + 1e-4f;
+        backwards += p.angularVelocity[i] < 0.0f;
+        sum += double(p.rotation[i]) + double(p.angularVelocity[i]);
+    }
+    const uint32_t count = p.GetParticleCount();
+    CheckWork(state,
+              SprayRenewed(p, seeds) && within && std::isfinite(sum) && sum != before && backwards > count / 4 &&
+                  backwards < count * 3 / 4,
+              "the frames renewed the spray and spun it both ways within its curves");
+    state.counters["particles"] = static_cast<double>(count);
+}
+
+double SpinSum(const ParticleArrays& p)
+{
+    double sum = 0.0;
+    for (uint32_t i = 0; p.HasAngularVelocity() && i < p.GetParticleCount(); ++i)
+        sum += double(p.rotation[i]) + double(p.angularVelocity[i]);
+    return sum;
+}
+
+void BM_ManagerFrameWithSpin(benchmark::State& state)
+{
+    ParticleScene scene(false, true);
+    const ParticleArrays& p = *scene.system->GetParticleArrays();
+    const uint64_t seeds = SeedSum(p);
+    const double before = SpinSum(p);
+    for (auto _ : state)
+        scene.RunFrame();
+    CheckSpin(state, p, seeds, before);
+}
+
+// The plain frame with the two rotation passes, over the system's own arrays (which have the channel).
+void BM_PlainLoopWithSpin(benchmark::State& state)
+{
+    ParticleScene scene(false, true);
+    ParticleArrays& p = *scene.system->GetParticleArrays();
+    PlainSprayFrame spray;
+    const PlainSpraySpin spin(*scene.system);
+    const uint64_t seeds = SeedSum(p);
+    const double before = SpinSum(p);
+    for (auto _ : state) {
+        spray.Run(p, spin);
+        benchmark::ClobberMemory();
+    }
+    CheckSpin(state, p, seeds, before);
+}
+
 BENCHMARK(BM_ManagerFrame)->Name("ParticleFrame/Manager")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainLoop)->Name("ParticleFrame/PlainLoop")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ManagerFrameWithMotion)->Name("ParticleMotionFrame/Manager")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainLoopWithMotion)->Name("ParticleMotionFrame/PlainLoop")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ManagerFrameWithWind)->Name("ParticleWindFrame/Manager")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainLoopWithWind)->Name("ParticleWindFrame/PlainLoop")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ManagerFrameWithSpin)->Name("ParticleSpinFrame/Manager")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainLoopWithSpin)->Name("ParticleSpinFrame/PlainLoop")->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv)
@@ -238,5 +339,7 @@ int main(int argc, char** argv)
         std::printf("ratio under a directional and a spherical wind zone, inherited velocity = %.2f (target at most "
                     "1.5)\n",
                     reporter.Ratio("ParticleWindFrame/Manager", "ParticleWindFrame/PlainLoop"));
+        std::printf("ratio with both rotation modules = %.2f (target at most 1.5)\n",
+                    reporter.Ratio("ParticleSpinFrame/Manager", "ParticleSpinFrame/PlainLoop"));
     });
 }

@@ -1,11 +1,14 @@
 // A particle geometry job over particles and renderer settings from outside (stored sizes, pivots, scales, tile
-// counts and frames can be anything, NaN and infinities included): whatever the values, the job writes only the
-// room the device reserved, sorts without losing a particle and frees what it took.
+// counts and frames can be anything, NaN and infinities included), with the colour, size and texture-sheet modules
+// holding whatever a script may set (gradients, curves, ranges, tiles, rows, cycles, unchecked): whatever the
+// values, frames stay in [0, 1), the job writes only the room the device reserved, sorts without losing a particle
+// and frees what it took.
 #include "fuzz/FuzzSupport.h"
 
 #include "Runtime/Particles/BillboardGeometry.h"
 #include "Runtime/Particles/ParticleArrays.h"
 #include "Runtime/Particles/ParticleGeometryJob.h"
+#include "Runtime/Particles/ParticleSystem.h"
 
 #include <cstdint>
 #include <cstring>
@@ -38,6 +41,86 @@ void TakeMatrix(FuzzInput& input, Matrix4x4f& m)
         for (int i = 0; i < 12; ++i)
             m[i + i / 3] = TakeFloat(input); // the affine part only
 }
+void TakeCurve(FuzzInput& input, MinMaxCurve& curve)
+{
+    curve.scalar = TakeFloat(input);
+    curve.minMaxState = static_cast<MinMaxCurveState>(input.TakeSize(4));
+    for (AnimationCurve<float>* keys : {&curve.maxCurve, &curve.minCurve}) {
+        Keyframe<float> taken[5];
+        const size_t count = input.TakeSize(5);
+        for (size_t k = 0; k < count; ++k) {
+            taken[k] = Keyframe<float>(TakeFloat(input), TakeFloat(input));
+            taken[k].inSlope = TakeFloat(input);
+            taken[k].outSlope = TakeFloat(input);
+        }
+        keys->AssignKeys(taken, taken + count);
+        keys->InvalidateCache();
+    }
+    curve.RebuildCubicForm();
+}
+
+PackedColor32 TakeColor(FuzzInput& input)
+{
+    uint32_t word = 0;
+    if (input.RestSize() >= sizeof word) {
+        std::memcpy(&word, input.Rest(), sizeof word);
+        input.Skip(sizeof word);
+    }
+    return PackedColor32::FromWord(word);
+}
+
+void TakeGradient(FuzzInput& input, MinMaxGradient& gradient)
+{
+    gradient.minMaxState = static_cast<MinMaxGradientState>(input.TakeSize(4));
+    gradient.minColor = TakeColor(input);
+    gradient.maxColor = TakeColor(input);
+    for (Gradient* ramp : {&gradient.minGradient, &gradient.maxGradient}) {
+        GradientColorKey colors[Gradient::kMaxKeys + 1];
+        GradientAlphaKey alphas[Gradient::kMaxKeys + 1];
+        const int count = static_cast<int>(input.TakeSize(Gradient::kMaxKeys + 1));
+        for (int k = 0; k < count; ++k) {
+            colors[k] = GradientColorKey{TakeFloat(input), TakeFloat(input), TakeFloat(input), 1.0f, TakeFloat(input)};
+            alphas[k] = GradientAlphaKey{TakeFloat(input), TakeFloat(input)};
+        }
+        ramp->SetKeys(colors, count, alphas, count);
+    }
+}
+
+Vector2f TakeRange(FuzzInput& input)
+{
+    const float low = TakeFloat(input);
+    return Vector2f(low, TakeFloat(input));
+}
+
+template <typename T> T* Adopt(ParticleArrays& particles, ParticleRenderModules::Slot slot, FuzzInput& input)
+{
+    T* module = NewWithLabel<T>(kMemParticles);
+    module->enabled = input.TakeFlag();
+    particles.renderModules.Adopt(slot, module, kMemParticles);
+    return module;
+}
+
+// The four look modules and the texture sheet as a script may leave them: nothing brought into range.
+void TakeLookModules(FuzzInput& input, ParticleArrays& particles)
+{
+    using Slot = ParticleRenderModules::Slot;
+    TakeGradient(input, Adopt<ColorModule>(particles, Slot::kColorModule, input)->gradient);
+    ColorBySpeedModule* colorBySpeed = Adopt<ColorBySpeedModule>(particles, Slot::kColorBySpeedModule, input);
+    TakeGradient(input, colorBySpeed->gradient);
+    colorBySpeed->range = TakeRange(input);
+    TakeCurve(input, Adopt<SizeModule>(particles, Slot::kSizeModule, input)->curve);
+    SizeBySpeedModule* sizeBySpeed = Adopt<SizeBySpeedModule>(particles, Slot::kSizeBySpeedModule, input);
+    TakeCurve(input, sizeBySpeed->curve);
+    sizeBySpeed->range = TakeRange(input);
+    UVModule* uv = Adopt<UVModule>(particles, Slot::kUVModule, input);
+    TakeCurve(input, uv->frameOverTime);
+    uv->tilesX = static_cast<int32_t>(input.TakeSize(0xFFFF)) - 2;
+    uv->tilesY = static_cast<int32_t>(input.TakeSize(0xFFFF)) - 2;
+    uv->animationType = static_cast<int32_t>(input.TakeSize(3));
+    uv->rowIndex = static_cast<int32_t>(input.TakeSize(0xFFFF)) - 100;
+    uv->cycles = TakeFloat(input);
+    uv->randomRow = input.TakeFlag();
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -69,7 +152,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         particles->invStartLifetime[i] = 1.0f;
     }
 
+    TakeLookModules(input, *particles);
     const bool withFrames = input.TakeFlag();
+    // The evaluation alone: every frame the sheet writes is a place along it.
+    {
+        std::vector<PackedColor32> colors(count);
+        std::vector<float> sizes(count), frames(count, 0.5f);
+        ParticleSystem::EvaluateRenderValues(particles->renderModules, *particles, colors.data(), sizes.data(),
+                                             frames.data(), 0, count);
+        for (float frame : frames)
+            if (!(frame >= 0.0f && frame < 1.0f))
+                __builtin_trap();
+    }
     ParticleGeometryJob* job = ParticleGeometryJob::Create(count, withFrames);
     if (!job) {
         particles->Release();

@@ -133,6 +133,7 @@ void ApplyClosedForms(ParticleSystem& system)
     ParticleRuntimeState& state = system.GetState();
     system.GetVelocityModule().ApplyProcedural(settings, state, particles);
     system.GetForceModule().ApplySinceBirth(settings, state, particles);
+    system.GetRotationModule().ApplySinceBirth(particles, system.GetInitialModule().randomizeRotationDirection);
     Check(particles.HasConsistentChannels());
     const float lifetime = system.GetInitialModule().startLifetime.ValueRange().max;
     system.GetVelocityModule().GetBoundsContribution(state.worldToLocal, lifetime);
@@ -147,8 +148,8 @@ void ApplyClosedForms(ParticleSystem& system)
     system.GetForceModule().enabled = false;
 }
 
-// Whatever the stored rates, bursts, lifetimes and speeds, and with the motion modules on whatever their stored
-// curves (states, keys, scalars), spaces, dampen and per-frame draws.
+// Whatever the stored rates, bursts, lifetimes and speeds, and with the motion and rotation modules on whatever
+// their stored curves (states, keys, scalars), spaces, ranges, dampen and per-frame draws.
 void StepTenFrames(ParticleSystem& system)
 {
     system.GetVelocityModule().enabled = true;
@@ -156,6 +157,8 @@ void StepTenFrames(ParticleSystem& system)
     system.GetClampVelocityModule().enabled = true;
     system.GetExternalForcesModule().enabled = true;
     system.GetInheritVelocityModule().enabled = true;
+    system.GetRotationModule().enabled = true;
+    system.GetRotationBySpeedModule().enabled = true;
     // Each input stays quick: the storage's own cap is reached by the driver's tests.
     InitialModule& initial = system.GetInitialModule();
     initial.maxNumParticles = std::min(initial.maxNumParticles, kMaxFuzzParticles);
@@ -169,6 +172,8 @@ void StepTenFrames(ParticleSystem& system)
         const ParticleArrays& particles = *system.GetParticleArrays();
         Check(particles.HasConsistentChannels());
         Check(particles.GetParticleCount() <= static_cast<uint32_t>(std::max(initial.maxNumParticles, 0)));
+        // The spinning modules asked for the channel they write.
+        Check(particles.HasAngularVelocity() || particles.GetParticleCount() == 0);
     }
     system.Emit(3);
     Check(system.GetParticleArrays()->GetParticleCount() <= static_cast<uint32_t>(std::max(initial.maxNumParticles, 0)));

@@ -44,7 +44,8 @@ struct TwoSegmentCubic
     // False, leaving the form as it was, for more than three keys or keys that do not span 0 to 1.
     bool Build(const AnimationCurve<float>& curve, float scale);
 
-    float ValueAt(float time) const
+    // Always inlined: it is the body of every per-particle curve loop.
+    __attribute__((always_inline)) float ValueAt(float time) const
     {
         // Segment and start chosen by index, not by branch: particle ages come in no order.
         const int second = time > splitTime ? 1 : 0;

@@ -79,15 +79,32 @@ void ParticleSystem::EvaluateRenderValues(const ParticleRenderModules& modules, 
                                           PackedColor32* colors, float* sizes, float* frames, uint32_t first,
                                           uint32_t end)
 {
-    (void)modules; // the colour, size and texture-sheet modules join with their own evaluations
+    end = std::min(end, particles.GetParticleCount());
+    if (first >= end)
+        return;
     for (uint32_t i = first; i < end; ++i) {
         colors[i] = particles.color[i];
         sizes[i] = particles.size[i];
     }
+    using Slot = ParticleRenderModules::Slot;
+    // Read-only over modules and particles; curves without cubic forms use their caches, which is safe as one
+    // system's geometry jobs never overlap (each preparation waits for the last fence).
+    if (const ColorModule* color = modules.Get<ColorModule>(Slot::kColorModule); IsEnabled(color))
+        color->UpdateColors(particles, colors, first, end);
+    if (const ColorBySpeedModule* color = modules.Get<ColorBySpeedModule>(Slot::kColorBySpeedModule); IsEnabled(color))
+        color->UpdateColors(particles, colors, first, end);
+    if (SizeModule* size = modules.Get<SizeModule>(Slot::kSizeModule); IsEnabled(size))
+        size->UpdateSizes(particles, sizes, first, end);
+    if (SizeBySpeedModule* size = modules.Get<SizeBySpeedModule>(Slot::kSizeBySpeedModule); IsEnabled(size))
+        size->UpdateSizes(particles, sizes, first, end);
     if (GetGpuCaps().needsBGRAVertexColors)
         for (uint32_t i = first; i < end; ++i)
             std::swap(colors[i].r, colors[i].b);
-    if (frames)
+    if (!frames)
+        return;
+    if (UVModule* uv = modules.Get<UVModule>(Slot::kUVModule); IsEnabled(uv))
+        uv->UpdateFrames(particles, frames, first, end);
+    else
         std::fill(frames + first, frames + end, 0.0f);
 }
 

@@ -28,7 +28,8 @@ public:
 
 // The first output of a generator seeded with seed, without stepping one: the fourth seed word is
 // seed * 1812433253^3 + (1812433253^2 + 1812433253 + 1).
-inline uint32_t SeededRandomFirstOutput(uint32_t seed)
+// Both always inlined: they sit in the per-particle loops of every module.
+__attribute__((always_inline)) inline uint32_t SeededRandomFirstOutput(uint32_t seed)
 {
     const uint32_t w = seed * 1790253981u + 1900727103u;
     const uint32_t t = seed ^ (seed << 11);
@@ -36,7 +37,7 @@ inline uint32_t SeededRandomFirstOutput(uint32_t seed)
 }
 
 // In [0, 1], both ends reachable: the low 23 bits over 8388607.
-inline float SeededRandom01(uint32_t seed)
+__attribute__((always_inline)) inline float SeededRandom01(uint32_t seed)
 {
     return static_cast<float>(SeededRandomFirstOutput(seed) & 0x7FFFFFu) * (1.0f / 8388607.0f);
 }

@@ -523,3 +523,27 @@ void RegisterParticlesClassCallbacks()
     RegisterClassCallbacks(ParticleSystemRenderer::kClassID, &ParticleSystemRenderer::RegisterClass,
                            &ParticleSystemRenderer::InitializeClass, nullptr, nullptr);
 }
+
+namespace {
+// The record's value through the lifetime module's then the speed module's single-particle rule, each when on.
+template <typename Value, typename Lifetime, typename BySpeed>
+Value ApplyEnabledToParticle(const ParticleSystemParticle& record, Value value, const Lifetime& lifetime,
+                             const BySpeed& bySpeed)
+{
+    if (lifetime.enabled)
+        value = lifetime.ApplyToParticle(record, value);
+    if (bySpeed.enabled)
+        value = bySpeed.ApplyToParticle(record, value);
+    return value;
+}
+} // namespace
+
+float ParticleSystem::GetCurrentSize(const ParticleSystemParticle& record) const
+{
+    return ApplyEnabledToParticle(record, record.size, *m_SizeModule, *m_SizeBySpeedModule);
+}
+
+PackedColor32 ParticleSystem::GetCurrentColor(const ParticleSystemParticle& record) const
+{
+    return ApplyEnabledToParticle(record, record.color, *m_ColorModule, *m_ColorBySpeedModule);
+}

@@ -241,6 +241,9 @@ public:
     void ApplyChannelRequirements();
     // Script emission of count particles at the emitter; nothing for a count of 0 or less.
     void Emit(int count);
+    // A script particle record's size and colour as drawn: its own, times the enabled size or colour modules'.
+    float GetCurrentSize(const ParticleSystemParticle& record) const;
+    PackedColor32 GetCurrentColor(const ParticleSystemParticle& record) const;
     // Render-time colour, size and frame of the particles in [first, end), indexed like the particles; on the
     // geometry job's worker, from the render modules the particle block carries. frames may be null.
     static void EvaluateRenderValues(const ParticleRenderModules& modules, const ParticleArrays& particles,

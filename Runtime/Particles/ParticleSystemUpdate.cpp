@@ -326,7 +326,9 @@ void ParticleSystem::UpdateModules(ParticleArrays& particles, uint32_t first, ui
     const ParticleRuntimeState& state = *m_State;
     const bool clearAngularVelocity = m_RotationModule->enabled || m_RotationBySpeedModule->enabled;
     m_InitialModule->Update(settings, state, particles, first, end, step, clearAngularVelocity);
-    // The rotation module's step goes here.
+    const float randomizeRotationDirection = m_InitialModule->randomizeRotationDirection;
+    if (m_RotationModule->enabled)
+        m_RotationModule->Update(particles, randomizeRotationDirection, first, end);
     if (m_VelocityModule->enabled)
         m_VelocityModule->Step(settings, state, particles, first, end);
     if (m_InheritVelocityModule->enabled)
@@ -337,7 +339,8 @@ void ParticleSystem::UpdateModules(ParticleArrays& particles, uint32_t first, ui
         m_ExternalForcesModule->Update(settings, state, particles, first, end, step);
     if (m_ClampVelocityModule->enabled)
         m_ClampVelocityModule->Update(settings, state, particles, first, end, step);
-    // The rotation-by-speed module's step goes here.
+    if (m_RotationBySpeedModule->enabled)
+        m_RotationBySpeedModule->Update(particles, randomizeRotationDirection, first, end);
 }
 
 void ParticleSystem::Integrate(ParticleArrays& particles, uint32_t first, float step)

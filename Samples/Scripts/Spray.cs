@@ -4,8 +4,8 @@ using OrbelEngine;
 namespace Sample
 {
     // The fountain's spray: says once it has started whether its particle system plays and how long one loop lasts,
-    // adds a splash of 10 particles at once and checks where its cone started them, and after a second of game time tells how many particles are alive
-    // how fast the fastest moves and how fast the breeze carries them sideways. The
+    // adds a splash of 10 particles at once and checks where its cone started them, and after a second of game time tells how many particles are alive,
+    // how fast the fastest moves, how fast the breeze carries them sideways and how the oldest is drawn. The
     // game does not end before that count: a quit asked earlier waits for it, at most 10 seconds.
     public class Spray : MonoBehaviour
     {
@@ -79,6 +79,25 @@ namespace Sample
             Debug.Log("Spray drifts with the breeze: mean x speed " + Crate.Hundredths((float)mean) + " m/s", this);
         }
 
+        // Over its life a particle is drawn fading from white to orange and shrinking to half its size, and spins at
+        // 1 radian a second: the oldest one shows the most of it.
+        void LogOldest()
+        {
+            var records = new ParticleSystem.Particle[m_System.particleCount];
+            int read = m_System.GetParticles(records);
+            if (read == 0)
+                return;
+            int oldest = 0;
+            for (int i = 1; i < read; ++i)
+                if (records[i].startLifetime - records[i].lifetime > records[oldest].startLifetime - records[oldest].lifetime)
+                    oldest = i;
+            ParticleSystem.Particle particle = records[oldest];
+            Color32 c = particle.GetCurrentColor(m_System);
+            Debug.Log("Spray's oldest particle drawn at size " + Figures.Thousandths(particle.GetCurrentSize(m_System)) +
+                      ", colour (" + c.r + ", " + c.g + ", " + c.b + ", " + c.a + "), spinning " +
+                      Figures.Hundredths(particle.angularVelocity) + " rad/s", this);
+        }
+
         void Update()
         {
             m_QuitHold.Tick();
@@ -88,6 +107,7 @@ namespace Sample
             Debug.Log("Spray has " + m_System.particleCount + " particles", this);
             LogFastest();
             LogDrift();
+            LogOldest();
             m_QuitHold.Release();
         }
 

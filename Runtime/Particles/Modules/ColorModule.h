@@ -3,6 +3,11 @@
 #include "Runtime/Particles/MinMaxGradient.h"
 #include "Runtime/Particles/ParticleModule.h"
 
+#include <cstdint>
+
+class ParticleArrays;
+struct ParticleSystemParticle;
+
 // Multiplies a particle's drawn colour by the gradient at its normalized age.
 class ColorModule : public ParticleModule
 {
@@ -18,6 +23,11 @@ public:
 
     // Every gradient state and colour is valid.
     void CheckConsistency() {}
+
+    // Multiplies colors[first, end) by the gradient at each particle's normalized age.
+    void UpdateColors(const ParticleArrays& particles, PackedColor32* colors, uint32_t first, uint32_t end) const;
+    // The same for one script particle record, without gradient tables.
+    PackedColor32 ApplyToParticle(const ParticleSystemParticle& record, PackedColor32 color) const;
 
     MinMaxGradient gradient;
 };

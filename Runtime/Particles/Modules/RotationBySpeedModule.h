@@ -23,5 +23,9 @@ public:
         RebuildAxisCubicForms();
     }
 
+    // One step over [from, to): the curves at each particle's speed (velocity plus animated velocity) mapped
+    // from range onto [0, 1]; runs after every other module of the step.
+    void Update(ParticleArrays& particles, float randomizeRotationDirection, uint32_t from, uint32_t to);
+
     Vector2f range{0.0f, 1.0f};
 };

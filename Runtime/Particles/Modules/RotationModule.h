@@ -3,6 +3,10 @@
 #include "Runtime/Particles/MinMaxCurve.h"
 #include "Runtime/Particles/ParticleModule.h"
 
+#include <cstdint>
+
+class ParticleArrays;
+
 // Angular velocity curves about x, y and z ("curve", the 2D spin); with separateAxes off, "curve" drives every
 // axis the particles have. Shared by the lifetime and the by-speed rotation modules.
 class RotationAxesModule : public ParticleModule
@@ -43,4 +47,9 @@ public:
     template <typename TransferFunction> void Transfer(TransferFunction& transfer) { TransferAxes(transfer); }
 
     void CheckConsistency() { RebuildAxisCubicForms(); }
+
+    // One step over [from, to): the curves at each particle's normalized age.
+    void Update(ParticleArrays& particles, float randomizeRotationDirection, uint32_t from, uint32_t to);
+    // Adds to every particle's rotation the angle its curve has turned it since birth (closed-form playback).
+    void ApplySinceBirth(ParticleArrays& particles, float randomizeRotationDirection);
 };

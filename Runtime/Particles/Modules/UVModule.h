@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+class ParticleArrays;
+
 // Texture-sheet animation: a particle's position along the tiles of a tilesX x tilesY sheet (animationType 0)
 // or along one row of it (animationType 1), frameOverTime over its normalized age, run cycles times per life.
 class UVModule : public ParticleModule
@@ -40,6 +42,10 @@ public:
 
     // Brings stored values into the ranges the frame computation divides and indexes by.
     void CheckConsistency();
+
+    // Each particle's place along the animation, in [0, 1), into frames[first, end). Tile counts below 1 and
+    // rows outside the sheet (a script stores them unchecked) still give frames in range.
+    void UpdateFrames(const ParticleArrays& particles, float* frames, uint32_t first, uint32_t end);
 
     MinMaxCurve frameOverTime;
     int32_t tilesX = 1;

@@ -146,6 +146,18 @@ int32_t GetParticles(MonoObject* self, MonoArray* records)
     return static_cast<int32_t>(system.GetParticles(first, static_cast<uint32_t>(length)));
 }
 
+// The two particle calls read modules only (the record is the script's): they do not wait for the jobs.
+float Particle_GetCurrentSize(MonoObject* system, const ParticleSystemParticle* record)
+{
+    return ScriptingThis<ParticleSystem>(system).GetCurrentSize(*record);
+}
+
+void Particle_INTERNAL_CALL_GetCurrentColor(MonoObject* system, const ParticleSystemParticle* record,
+                                            PackedColor32* color)
+{
+    *color = ScriptingThis<ParticleSystem>(system).GetCurrentColor(*record);
+}
+
 const char* const kParticleSystemScriptNames[] = {
     "OrbelEngine.ParticleSystem::get_isPlaying",
     "OrbelEngine.ParticleSystem::get_isStopped",
@@ -178,6 +190,8 @@ const char* const kParticleSystemScriptNames[] = {
     "OrbelEngine.ParticleSystem::set_maxParticles",
     "OrbelEngine.ParticleSystem::INTERNAL_CALL_Emit",
     "OrbelEngine.ParticleSystem::GetParticles",
+    "OrbelEngine.ParticleSystem/Particle::GetCurrentSize",
+    "OrbelEngine.ParticleSystem/Particle::INTERNAL_CALL_GetCurrentColor",
     nullptr,
 };
 
@@ -213,6 +227,8 @@ const void* const kParticleSystemScriptFunctions[] = {
     InternalCallEntry(&SetSetting<&ParticleSystem::SetMaxParticles, int32_t>),
     InternalCallEntry(&INTERNAL_CALL_Emit),
     InternalCallEntry(&GetParticles),
+    InternalCallEntry(&Particle_GetCurrentSize),
+    InternalCallEntry(&Particle_INTERNAL_CALL_GetCurrentColor),
 };
 static_assert(sizeof(kParticleSystemScriptNames) / sizeof(kParticleSystemScriptNames[0]) ==
                   sizeof(kParticleSystemScriptFunctions) / sizeof(kParticleSystemScriptFunctions[0]) + 1,

@@ -37,6 +37,27 @@ namespace ParticleTests
             return text;
         }
 
+        // Size 2, colour (200, 100, 50, 255), half its 2 s life left.
+        static ParticleSystem.Particle HalfLived()
+        {
+            var particle = new ParticleSystem.Particle();
+            particle.size = 2.0f;
+            particle.color = new Color32 { r = 200, g = 100, b = 50, a = 255 };
+            particle.startLifetime = 2.0f;
+            particle.lifetime = 1.0f;
+            return particle;
+        }
+
+        // A script gradient of one colour, red to red.
+        public static Gradient RedGradient()
+        {
+            var gradient = new Gradient();
+            var red = new Color { r = 1, g = 0, b = 0, a = 1 };
+            gradient.SetKeys(new[] { new GradientColorKey { color = red, time = 0 }, new GradientColorKey { color = red, time = 1 } },
+                             new[] { new GradientAlphaKey { alpha = 1, time = 0 }, new GradientAlphaKey { alpha = 1, time = 1 } });
+            return gradient;
+        }
+
         public static string Touch(ParticleSystem system, string member)
         {
             try
@@ -85,6 +106,10 @@ namespace ParticleTests
                     case "GetParticles(4)": return ReadParticles(system, 4);
                     case "GetParticles(20)": return ReadParticles(system, 20);
                     case "GetParticles(null)": return system.GetParticles(null).ToString();
+                    case "CurrentSize": return F(HalfLived().GetCurrentSize(system));
+                    case "CurrentColor":
+                        Color32 c = HalfLived().GetCurrentColor(system);
+                        return c.r + "," + c.g + "," + c.b + "," + c.a;
                 }
                 return "unknown member " + member;
             }

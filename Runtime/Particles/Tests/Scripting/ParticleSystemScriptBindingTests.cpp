@@ -6,6 +6,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/Scripting/MinMaxGradientScripting.h"
 #include "Runtime/Particles/Scripting/ParticleSystemScriptBindings.h"
 
 #include <cstdint>
@@ -64,7 +65,8 @@ const char* const kEveryMember[] = {
     "duration",      "loop",        "loop=",          "Play",           "Pause",
     "Stop",          "Clear",       "IsAlive",        "playbackSpeed=", "enableEmission=",
     "emissionRate=", "startSpeed=", "startLifetime=", "startSize=",     "gravityModifier=",
-    "maxParticles=", "Settings",    "Emit(0)",        "Emit(10)",       "GetParticles(4)"};
+    "maxParticles=", "Settings",    "Emit(0)",        "Emit(10)",       "GetParticles(4)",
+    "CurrentSize",   "CurrentColor"};
 } // namespace
 
 TEST_F(ParticleSystemScriptBindingTest, UnboundOrDestroyedSystemRaisesNullReferenceBeforeAnyEffect)
@@ -295,5 +297,48 @@ TEST_F(ParticleSystemScriptBindingTest, EmitKeepsAPlayingSystemEmittingAndPlaysO
         EXPECT_TRUE(row.system->IsPlaying()) << name;
         EXPECT_EQ(row.system->GetState().stopping, row.stopping) << name;
         EXPECT_TRUE(row.system->IsInManager()) << name;
+    }
+}
+
+// A script's particle record is drawn with the system's size and colour modules: the record's own values without
+// them, times a falling size curve (0.75 at half its life) and a constant colour with them.
+TEST_F(ParticleSystemScriptBindingTest, AParticlesCurrentSizeAndColourTakeTheSystemsModules)
+{
+    START_PARTICLE_SCRIPTS();
+    ParticleSystem* system = MakeSystem();
+    MonoObject* wrapper = ScriptingWrapperFor(system);
+    EXPECT_EQ(Touch(wrapper, "CurrentSize"), "2.00");
+    EXPECT_EQ(Touch(wrapper, "CurrentColor"), "200,100,50,255");
+    SizeModule& size = system->GetSizeModule();
+    size.enabled = true;
+    const Keyframe<float> keys[] = {Keyframe<float>(0.0f, 1.0f), Keyframe<float>(1.0f, 0.5f)};
+    size.curve.maxCurve.AssignKeys(keys, keys + 2);
+    size.curve.maxCurve.InvalidateCache();
+    size.curve.minMaxState = MinMaxCurveState::ScaledCurve;
+    size.curve.RebuildCubicForm();
+    ColorModule& color = system->GetColorModule();
+    color.enabled = true;
+    color.gradient.maxColor = PackedColor32(128, 64, 0, 255);
+    EXPECT_EQ(Touch(wrapper, "CurrentSize"), "1.50");
+    EXPECT_EQ(Touch(wrapper, "CurrentColor"), "100,25,0,255");
+}
+
+// A gradient state written from script copies the native gradient behind the script's object; the min one only in
+// the random state.
+TEST_F(ParticleSystemScriptBindingTest, AScriptGradientIsCopiedIntoTheModulesGradient)
+{
+    START_PARTICLE_SCRIPTS();
+    MonoObject* red = Prepare("RedGradient").Invoke(nullptr);
+    ASSERT_NE(red, nullptr);
+    for (int mode : {1, 3}) {
+        MinMaxGradient gradient;
+        MinMaxGradientScriptForm script;
+        script.mode = mode;
+        script.minGradient = script.maxGradient = red;
+        MinMaxGradientFromScript(script, gradient);
+        EXPECT_EQ(PackedColor32(255, 0, 0, 255), gradient.maxGradient.Evaluate(0.5f)) << mode;
+        EXPECT_EQ(mode == 3 ? PackedColor32(255, 0, 0, 255) : PackedColor32(255, 255, 255, 255),
+                  gradient.minGradient.Evaluate(0.5f))
+            << mode;
     }
 }

@@ -117,8 +117,8 @@ constexpr double kFieldOfView = 60.0;
 // The unit blocks' centres.
 constexpr Vec3 kBlocks[] = {{-2, 0.5, 0}, {1.5, 0.5, 1.5}, {0, 0.5, -3}};
 // The fountain's spray rises from (-1, 1, -2) at 3 units a second, 40 particles of size 0.15 a second, so the
-// column just above the emitter is unbroken; every particle adds the spray material's tint (its vertex colour is
-// white).
+// column just above the emitter is unbroken; every particle adds the spray material's tint times its vertex colour
+// (white, fading to orange over its life).
 constexpr Vec3 kAboveTheSpray = {-1, 1.2, -2};
 constexpr Rgb kSprayTint = {0.06f, 0.03f, 0.09f};
 // The fountain's pebble: one cube particle of size 0.2 resting at (-1.6, 0.3, -2) in the spray's additive
@@ -547,9 +547,16 @@ inline void ExpectBesideTheBanner(const Picture& picture, const char* what)
 }
 
 // An additive particle over the lawn: the pixel of the point is the lawn behind it plus the tint once for each
-// layer drawn there, the same whole number of times in every channel.
+// layer drawn there, times the layer's vertex colour. Red is whole in every colour the particles take, so it counts
+// the layers; green and blue each lie between the count of tints scaled by their lowest vertex channel (fade) and
+// the count of whole tints.
+struct LayerFade
+{
+    double green = 1.0;
+    double blue = 1.0;
+};
 inline void ExpectTintsOverTheLawn(const Picture& picture, const char* what, const char* name, Vec3 point, long fewest,
-                                   long most)
+                                   long most, LayerFade fade = {})
 {
     const View view{picture.width, picture.height};
     int column = 0, row = 0;
@@ -560,15 +567,22 @@ inline void ExpectTintsOverTheLawn(const Picture& picture, const char* what, con
         ASSERT_FALSE(ShadowedBy(lawn, block, 0.5)) << "the lawn behind the " << name << " is in a block's shadow";
     const Rgb behind = LitColour(view, kGrass, lawn, {0, 1, 0}, kLawnBounds);
     const uint8_t* pixel = picture.At(column, row);
-    // The blue channel has the largest tint, so it tells the count best.
-    const long count = std::lround((pixel[2] / 255.0 - behind[2]) / kSprayTint[2]);
+    const long count = std::lround((pixel[0] / 255.0 - behind[0]) / kSprayTint[0]);
     EXPECT_GE(count, fewest) << what << ": the " << name << "'s pixel is " << Describe(pixel);
     EXPECT_LE(count, most) << what << ": the " << name << "'s pixel is " << Describe(pixel);
-    for (int c = 0; c < 3; ++c)
-        EXPECT_NEAR(pixel[c], std::lround(std::min(1.0f, behind[c] + count * kSprayTint[c]) * 255.0f),
-                    kKeyTolerance + count / 2)
+    const double lowest[3] = {1.0, fade.green, fade.blue};
+    const auto level = [&](int c, double scale) {
+        return std::lround(std::min(1.0, behind[c] + count * kSprayTint[c] * scale) * 255.0);
+    };
+    for (int c = 0; c < 3; ++c) {
+        const long tolerance = kKeyTolerance + count / 2;
+        EXPECT_GE(pixel[c], level(c, lowest[c]) - tolerance)
             << what << ": the " << name << " at (" << column << ", " << row << ") is " << Describe(pixel) << ", "
             << count << " layers over the lawn";
+        EXPECT_LE(pixel[c], level(c, 1.0) + tolerance)
+            << what << ": the " << name << " at (" << column << ", " << row << ") is " << Describe(pixel) << ", "
+            << count << " layers over the lawn";
+    }
 }
 
 // The "Stamp" projector: orthographic, size 0.5 and aspect 1, 3 above (-3, 0, -6) facing down, its shader adding
@@ -927,10 +941,13 @@ inline void ExpectThePlaque(const Picture& picture, const char* what)
     }
 }
 
-// Particles going up and coming down overlap the pixel above the emitter; the pebble shows two faces.
+// Particles going up and coming down overlap the pixel above the emitter; the pebble shows two faces. The spray's
+// colour fades over life from white to (255, 128, 0): rising at 3 units a second under gravity, its particles are
+// back down past the point (less half their size, 0.075 below) within 0.57 s of their 1.2 s, under half their life,
+// so no layer there is below green 1 - 0.5 x 127/255 or blue 0.5.
 inline void ExpectParticlesOverTheLawn(const Picture& picture, const char* what)
 {
-    ExpectTintsOverTheLawn(picture, what, "spray", kAboveTheSpray, 1, 8);
+    ExpectTintsOverTheLawn(picture, what, "spray", kAboveTheSpray, 1, 8, LayerFade{1.0 - 0.5 * 127.0 / 255.0, 0.5});
     ExpectTintsOverTheLawn(picture, what, "pebble", kPebble, 2, 2);
 }
 

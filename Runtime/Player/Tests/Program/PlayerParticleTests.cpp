@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 // The spray as the sample's scene stores it, and what its script does.
@@ -66,6 +68,38 @@ protected:
     static double DriftSpeed(const RunResult& result)
     {
         return LoggedNumber(result, "Spray drifts with the breeze: mean x speed ", " m/s\n");
+    }
+
+    // What the script logs of its oldest particle: the drawn size, the colour and the spin; false when the line is
+    // missing or out of shape.
+    struct Oldest
+    {
+        double size = 0.0;
+        int r = 0, g = 0, b = 0, a = 0;
+        double spin = 0.0;
+        std::string output;
+    };
+    // Runs the sample as the data folder holds it and reads the line.
+    Oldest RunAndReadOldest()
+    {
+        const RunResult result = RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
+        ExpectCleanRun(result);
+        Oldest oldest;
+        EXPECT_TRUE(ReadOldest(result, oldest)) << result.output;
+        oldest.output = result.output;
+        return oldest;
+    }
+    static bool ReadOldest(const RunResult& result, Oldest& oldest)
+    {
+        const size_t at = result.output.find("Spray's oldest particle drawn at size ");
+        if (at == std::string::npos)
+            return false;
+        const std::string line = result.output.substr(at, result.output.find('\n', at) - at);
+        char rest[32] = {};
+        return std::sscanf(line.c_str(),
+                           "Spray's oldest particle drawn at size %lf, colour (%d, %d, %d, %d), spinning %lf %31s",
+                           &oldest.size, &oldest.r, &oldest.g, &oldest.b, &oldest.a, &oldest.spin, rest) == 7 &&
+               std::string(rest) == "rad/s";
     }
 };
 
@@ -248,4 +282,63 @@ TEST_F(PlayerParticleTest, TheBreezeDriftsTheSprayAndBadZonesPushNothing)
             sample = drift;
         }
     }
+}
+
+// The spray's particles fade from white to (255, 128, 0) and shrink from 1 to 0.5 times their start size 0.15 over
+// their life (a curve of flat ends), spinning at 1 radian a second. When the script looks, a second after its start,
+// the oldest particle has lived that second of its 1.2 s, less the frame the particles have not yet run (frames up
+// to 0.2 s, as the count allows): its age is 2/3 to 1 of its life. The linear colour ramp takes green to
+// 128 + 127 (1 - age) and blue to 255 (1 - age); the size curve 0.15 (1 - 0.5 (3 age^2 - 2 age^3)) at that same age.
+TEST_F(PlayerParticleTest, TheSpraysOldestParticleIsDrawnOrangeAndSmallerAndSpins)
+{
+    CopySampleData();
+    const Oldest oldest = RunAndReadOldest();
+    const std::string& output = oldest.output;
+    EXPECT_EQ(oldest.r, 255) << output;
+    EXPECT_EQ(oldest.a, 255) << output;
+    EXPECT_EQ(oldest.spin, 1.0) << output;
+    const double age = 1.0 - oldest.b / 255.0;
+    EXPECT_GE(age, 2.0 / 3.0 - 0.01) << output;
+    EXPECT_LE(age, 1.0) << output;
+    // Both channels and the size name one point of the particle's life.
+    EXPECT_NEAR(oldest.g, 255.0 - 127.0 * age, 1.5) << output;
+    EXPECT_NEAR(oldest.size, 0.15 * (1.0 - 0.5 * (3.0 * age * age - 2.0 * age * age * age)), 0.0015) << output;
+    EXPECT_GE(oldest.size, 0.075) << output;
+}
+
+// Bad stored look modules: a size curve of NaN draws size 0, a colour state no reader knows draws its max colour, and a
+// texture sheet of no tiles, a row past it and NaN cycles is brought into range; none of it stops the run.
+TEST_F(PlayerParticleTest, BadStoredLookModulesDrawNothingOrTheirConstantAndTheRunStaysClean)
+{
+    CopySampleData();
+    rapidjson::Document description = ReadSampleDescription("level0");
+    auto& allocator = description.GetAllocator();
+    // An enabled module holding one stored value.
+    const auto enabledWith = [&allocator](const char* name, rapidjson::Value value) {
+        rapidjson::Value module(rapidjson::kObjectType);
+        module.AddMember("enabled", true, allocator);
+        module.AddMember(rapidjson::StringRef(name), value, allocator);
+        return module;
+    };
+    rapidjson::Value curve(rapidjson::kObjectType);
+    curve.AddMember("scalar", std::nan(""), allocator);
+    curve.AddMember("minMaxState", 0, allocator);
+    SetField(description, kSpray, "SizeModule", enabledWith("curve", std::move(curve)));
+    rapidjson::Value maxColor(rapidjson::kObjectType);
+    maxColor.AddMember("rgba", 0xFF1E140Au, allocator); // (10, 20, 30, 255)
+    rapidjson::Value gradient(rapidjson::kObjectType);
+    gradient.AddMember("maxColor", maxColor, allocator);
+    gradient.AddMember("minMaxState", 9, allocator);
+    SetField(description, kSpray, "ColorModule", enabledWith("gradient", std::move(gradient)));
+    rapidjson::Value sheet = enabledWith("tilesX", rapidjson::Value(0));
+    sheet.AddMember("tilesY", -4, allocator);
+    sheet.AddMember("animationType", 7, allocator);
+    sheet.AddMember("rowIndex", 99, allocator);
+    sheet.AddMember("cycles", std::nan(""), allocator);
+    SetField(description, kSpray, "UVModule", std::move(sheet));
+    WriteDataFile("level0", description);
+    const Oldest oldest = RunAndReadOldest();
+    EXPECT_EQ(oldest.size, 0.0) << oldest.output;
+    EXPECT_EQ((std::vector<int>{oldest.r, oldest.g, oldest.b, oldest.a}), (std::vector<int>{10, 20, 30, 255}))
+        << oldest.output;
 }
