@@ -1,6 +1,7 @@
-// The text cache: 100 texts of 60 characters with a static font built through it (layout and mesh fill), against the
-// layout run directly and a mesh filled from it with the same calls; and a frame of 100 hits, against the same key
-// comparisons written plainly over 100 records. Each side checks a vertex checksum or its hit count.
+// The text cache: 100 texts of 60 characters with DejaVu Sans baked by the data writer built through it (layout and
+// mesh fill), against the layout run directly and a mesh filled from it with the same calls; and a frame of 100
+// hits, against the same key comparisons written plainly over 100 records. Each side checks a vertex checksum or its
+// hit count.
 #include "Runtime/Foundation/Threads/CurrentThread.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/DestroyObject.h"
@@ -9,9 +10,9 @@
 #include "Runtime/Text/TextMeshGenerator.h"
 #include "Runtime/Text/TextModule.h"
 #include "Runtime/Textures/Texture.h"
-#include "bench/BenchStaticFont.h"
 #include "bench/BenchTimings.h"
 #include "bench/ObjectModelBenchScope.h"
+#include "fuzz/BakedFontSupport.h"
 
 #include <cstdio>
 #include <cstring>
@@ -72,7 +73,7 @@ int64_t MeshChecksum(const std::vector<Mesh*>& meshes)
 
 struct Fixture
 {
-    Fixture() : font(MakeBenchStaticFont()), texts(Texts()) {}
+    Fixture() : font(BakeFont()), texts(Texts()) {}
     Font* font;
     std::vector<std::vector<uint16_t>> texts;
 };

@@ -156,12 +156,26 @@ void CachedText::Build(Font& font)
     settings.generateOutsideExtents = false;
     settings.alignByGlyphBounds = false;
     TextMeshGenerator generator(settings, vertices);
-    if (generator.Prepare())
+    // Material 0's triangles, a pair per character, go to scratch: on the stack for short texts, else from the
+    // temporary allocator; the mesh copies them before the scratch goes.
+    alignas(16) uint8_t stackIndices[kStackIndexBytes];
+    void* heapIndices = nullptr;
+    if (generator.Prepare()) {
+        const size_t indexCount = length * 6;
+        const size_t bytes = indexCount * sizeof(uint16_t) + 15;
+        void* scratch = stackIndices;
+        if (bytes >= sizeof(stackIndices))
+            scratch = heapIndices = ORBEL_MALLOC(kMemTempAlloc, bytes);
+        if (scratch)
+            generator.LendIndexScratch(static_cast<uint16_t*>(scratch), indexCount);
         generator.Generate();
+    }
     m_TextRect = generator.GetTextRect();
     FillMesh(vertices.data(), std::min(generator.GetVertexCount(), int(vertices.size())), generator);
     const dynamic_array<Vector2f>& cursors = generator.GetCursorPositions();
     m_CursorPositions.assign(cursors.begin(), cursors.end());
+    if (heapIndices)
+        FreeWithLabel(heapIndices, kMemTempAlloc);
 }
 
 void CachedText::FillMesh(const UIVertex* vertices, int written, const TextMeshGenerator& generator)

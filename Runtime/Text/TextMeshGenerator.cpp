@@ -334,6 +334,12 @@ void TextMeshGenerator::WriteEmptyQuad(int index, float x, float y)
     WriteQuad(index, x, x, y, y, kNoTexture, Top().color);
 }
 
+void TextMeshGenerator::LendIndexScratch(uint16_t* buffer, size_t capacity)
+{
+    m_Indices[0].assign_external(buffer, buffer + capacity);
+    m_Indices[0].clear();
+}
+
 inline void TextMeshGenerator::AddTriangles(int index, int material)
 {
     const uint16_t base = uint16_t(index * 4);

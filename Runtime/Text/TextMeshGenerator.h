@@ -46,6 +46,9 @@ public:
     // Walks the characters; false when the text did not fit (see the cut rules in the source).
     bool Generate();
     Rectf GetTextRect() const;
+    // Between Prepare and Generate: material 0's triangles go to the caller's buffer of `capacity` indices, which
+    // must outlive every read of the list; a list that outgrows it moves to a block of its own.
+    void LendIndexScratch(uint16_t* buffer, size_t capacity);
 
     int GetVertexCount() const { return m_WritePosition; }
     int GetCharacterCount() const { return m_Count; }

@@ -10,6 +10,7 @@
 #include "Runtime/Text/CachedText.h"
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -209,6 +210,38 @@ TEST_F(CachedTextTest, ALongTextFillsAtMostTheMeshLimit)
     EXPECT_EQ(20000u, entry->GetTextLength());
     const Vector2f end = entry->GetCursorPosition(Rectf(0, 0, 0, 0), 19999);
     EXPECT_TRUE(std::isfinite(end.x)) << "an index past the cut answers the last cursor";
+}
+
+// Material 0's triangles pass through scratch on the stack (up to 165 characters) or from the temporary
+// allocator (longer, and past the mesh limit): every pair names its own glyph's four vertices once the scratch is gone.
+TEST_F(CachedTextTest, EveryGlyphKeepsItsTrianglesWhateverTheLength)
+{
+    const struct
+    {
+        int length;
+        uint32_t glyphs;
+    } cases[] = {{1, 1}, {165, 165}, {166, 166}, {1000, 1000}, {20000, 16382}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        ReportCapture capture;
+        CachedText* entry = GetCachedText(Request(std::string(size_t(c.length), 'x')));
+        ASSERT_NE(nullptr, entry);
+        const Mesh& mesh = *entry->GetMesh();
+        ASSERT_EQ(1, mesh.GetSubMeshCount());
+        ASSERT_EQ(c.glyphs * 6, mesh.GetSubMeshIndexCount(0));
+        const uint16_t* indices = mesh.GetSubMeshIndexData(0);
+        ASSERT_NE(nullptr, indices);
+        uint32_t wrong = 0;
+        for (uint32_t glyph = 0; glyph < c.glyphs; ++glyph) {
+            const uint32_t base = glyph * 4;
+            const uint16_t* pair = indices + glyph * 6;
+            const uint16_t expected[6] = {uint16_t(base + 1), uint16_t(base + 2), uint16_t(base),
+                                          uint16_t(base + 2), uint16_t(base + 3), uint16_t(base)};
+            wrong += std::memcmp(pair, expected, sizeof(expected)) != 0;
+        }
+        EXPECT_EQ(0u, wrong) << "triangle pairs that name another glyph's vertices";
+        FlushCachedTexts();
+    }
 }
 
 TEST_F(CachedTextTest, WithoutAnyFontThereIsNoEntry)
