@@ -5,6 +5,9 @@
 #include "Runtime/Animation/Binding/LegacyTypeTreeCache.h"
 #include "Runtime/Animation/Components/AnimationUtility.h"
 #include "Runtime/Animation/Evaluation/Blob/BlobBlockAllocator.h"
+#include "Runtime/Animation/Evaluation/Human/HumanTables.h"
+#include "Runtime/Animation/Evaluation/Human/MuscleCurveNames.h"
+#include "Runtime/Animation/Evaluation/Tests/Support/ClipSetFixtures.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/Float4Checks.h"
 #include "Runtime/Animation/Tests/Support/GateAnimatorFixture.h"
 #include "Runtime/Animation/Tests/Support/TPoseRig.h"
@@ -427,6 +430,24 @@ TEST_F(HierarchyOptimizerTest, EachFormRefusesToRunTwiceOrWithoutAValidAvatar)
     EXPECT_TRUE(renderer->GetBones().empty());
 }
 
+// One curve, constant at 0.5, driving the muscle named.
+inline animation::ClipMuscleConstant* BuildOneMuscleClip(BlobAllocator& allocator, void* context)
+{
+    const int32_t muscle = *static_cast<const int32_t*>(context);
+    clipsetfixtures::SetClip clip(allocator, 0, 0, {0.5f}, {});
+    if (clip.muscle)
+        clip.muscle->m_IndexArray.m_Data[size_t(human::kMuscleCurveFirst + muscle)] = 0;
+    return clip.muscle;
+}
+
+int32_t MuscleNamed(const char* name)
+{
+    for (int32_t muscle = 0; muscle < human::kMuscleCount; ++muscle)
+        if (std::string(human::MuscleName(muscle)) == name)
+            return muscle;
+    return -1;
+}
+
 // ---- A human avatar ----
 
 // An Animator on the T-pose figure, with a human avatar built from the figure and the gate's controller.
@@ -505,6 +526,31 @@ TEST_F(HumanSamplingTest, AClipWithoutMusclesPutsTheHumanInItsNeutralPose)
     const Vector3f kept = m_Rig.nodes["LeftHand"]->GetPosition();
     EXPECT_FALSE(animator->SampleAnimatorClip(*bare, 0.5f));
     EXPECT_FLOAT_EQ(Distance(m_Rig.nodes["LeftHand"]->GetPosition(), kept), 0.0f);
+}
+
+TEST_F(HumanSamplingTest, AMuscleClipPosesTheHumanSkeleton)
+{
+    Animator* animator = BuildFigure();
+    ASSERT_NE(animator, nullptr);
+    const int32_t armDownUp = MuscleNamed("Left Arm Down-Up");
+    ASSERT_GE(armDownUp, 0);
+    AnimationClip* lift = Make<AnimationClip>();
+    lift->SetName("Lift");
+    int32_t muscle = armDownUp;
+    ASSERT_TRUE(lift->BuildMuscleClip(&BuildOneMuscleClip, &muscle));
+
+    BlobBlockAllocator allocator;
+    human::HumanPose pose;
+    pose.m_DoFArray[size_t(armDownUp)] = 0.5f;
+    const std::vector<animation::xform> expected =
+        tpose_rig::EvaluatedHumanPose(*avatar->GetConstant(), pose, animation::xform(), allocator);
+    const std::vector<animation::xform> neutral =
+        tpose_rig::EvaluatedHumanPose(*avatar->GetConstant(), human::HumanPose(), animation::xform(), allocator);
+    ASSERT_GT(math::length(expected[human::kLeftHand].t - neutral[human::kLeftHand].t).x(), 0.05f)
+        << "the muscle moves the hand";
+
+    EXPECT_TRUE(animator->SampleAnimatorClip(*lift, 0.5f));
+    ExpectBodyAt(expected);
 }
 
 } // namespace animation_utility_tests
