@@ -10,6 +10,7 @@
 #include "Runtime/Animation/Evaluation/Clip/Clip.h"
 #include "Runtime/Animation/Evaluation/ClipSet/AnimationSetBindings.h"
 #include "Runtime/Animation/Evaluation/Controller/SingleClipController.h"
+#include "Runtime/Animation/Evaluation/Human/HumanPose.h"
 #include "Runtime/Animation/Evaluation/Values/ValueArrayOps.h"
 #include "Runtime/Animation/Playables/AnimationPlayableEvaluation.h"
 #include "Runtime/Objects/GameObject.h"
@@ -124,6 +125,14 @@ bool Animator::SampleAnimatorClip(AnimationClip& clip, float time)
         }
         WriteSampledValues(set, *blocks.bindings, *workspace->m_Values, context.isHuman, m_HasTransformHierarchy, root);
         sampled = true;
+    } else if (set.initialized && set.constant && animation::AvatarHasHuman(*set.constant) && workspace->m_HumanPose) {
+        // Nothing to sample: a human still takes its neutral pose, so the skeleton never keeps a stale one.
+        human::HumanPoseInit(*workspace->m_HumanPose);
+        animation::AvatarRetarget(*set.constant, *set.input, *workspace, *set.memory, *set.output, true);
+        animation::AvatarWriteSkeleton(*set.constant, *set.input, *workspace, *set.memory, *set.output);
+        if (m_HasTransformHierarchy && set.skeleton && workspace->m_AvatarPose)
+            animation::WriteSkeletonPoseToTransforms(*set.skeleton, *workspace->m_AvatarPose, true);
+        animation::SendTransformChanges(root);
     }
 
     animation::DestroyClipMemory(blocks.clipMemory, m_Allocator);

@@ -11,6 +11,7 @@
 #include "Runtime/Animation/Evaluation/Tests/Support/BlobMemoryRefused.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/Float4Checks.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/TPoseHuman.h"
+#include "Runtime/Animation/Tests/Support/TPoseRig.h"
 #include "Runtime/Foundation/Hash/CRC32.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
@@ -35,12 +36,7 @@ namespace {
 
 constexpr float kDegreesToRadians = 0.017453292f;
 
-struct RigOptions
-{
-    bool hipsAtTop = false;
-    bool leftFingers = true;
-    bool extraBelowSpine = false; // "Extra" between Spine and Chest
-};
+using tpose_rig::RigOptions;
 
 class AvatarBuilderTest : public SerializeTest
 {
@@ -61,14 +57,7 @@ public:
 
     Transform& Node(const std::string& name, Transform* parent, const Vector3f& local = Vector3f(0.0f, 0.0f, 0.0f))
     {
-        GameObject* gameObject = CreateGameObjectWithComponents(name.c_str(), "Transform", nullptr);
-        Transform& transform = *gameObject->QueryTransform();
-        if (parent) {
-            EXPECT_TRUE(transform.SetParent(parent, kParentKeepLocalPose));
-        }
-        transform.SetLocalPosition(local);
-        m_Nodes[name] = &transform;
-        return transform;
+        return m_Rig.Node(name, parent, local);
     }
 
     Avatar& NewAvatar()
@@ -78,57 +67,9 @@ public:
         return *avatar;
     }
 
-    // The T-pose figure as live transforms below "Figure" (at the top), each named after its human bone and
-    // mapped to it, with a reference skeleton listing every transform at its local pose.
-    HumanDescription BuildRig(const RigOptions& options = {})
-    {
-        HumanDescription description;
-        Transform* figure = options.hipsAtTop ? nullptr : &Node("Figure", nullptr);
-        std::map<int32_t, Vector3f> globals;
-        const auto add = [&](int32_t bone, Transform* parent, const Vector3f& global, const Vector3f& parentGlobal) {
-            const EngineString name = HumanBoneName(bone);
-            Transform& transform = Node(name.c_str(), parent, global - parentGlobal);
-            description.humanBones.push_back(HumanBone{name, name, {}});
-            globals[bone] = global;
-            return &transform;
-        };
-        std::map<int32_t, Transform*> transforms;
-        for (const tpose_fixture::TPosePoint& point : tpose_fixture::kTPoseBody) {
-            const int32_t parentBone = human::kBoneTable[point.bone].parent;
-            Transform* parent = parentBone >= 0 ? transforms[parentBone] : figure;
-            Vector3f parentGlobal = parentBone >= 0 ? globals[parentBone] : Vector3f(0.0f, 0.0f, 0.0f);
-            if (options.extraBelowSpine && point.bone == human::kChest) {
-                parent = &Node("Extra", parent, Vector3f(0.0f, 0.05f, 0.0f));
-                parentGlobal = parentGlobal + Vector3f(0.0f, 0.05f, 0.0f);
-            }
-            transforms[point.bone] = add(point.bone, parent, Vector3f(point.x, point.y, point.z), parentGlobal);
-        }
-        for (const bool isLeft : {true, false}) {
-            if (isLeft && !options.leftFingers)
-                continue;
-            const int32_t hand = isLeft ? human::kLeftHand : human::kRightHand;
-            const int32_t base = isLeft ? HumanTrait::kLeftFingerBoneBase : HumanTrait::kRightFingerBoneBase;
-            for (int32_t phalange = 0; phalange < human::kHandPhalangeCount; ++phalange) {
-                const int32_t parentBone = phalange % 3 == 0 ? hand : base + phalange - 1;
-                const float* step = tpose_fixture::kTPosePhalangeSteps[phalange];
-                const Vector3f offset((isLeft ? 1.0f : -1.0f) * step[0], step[1], step[2]);
-                transforms[base + phalange] =
-                    add(base + phalange, transforms[parentBone], globals[parentBone] + offset, globals[parentBone]);
-            }
-        }
-        for (const auto& [name, transform] : m_Nodes) {
-            SkeletonBone bone;
-            bone.name = name.c_str();
-            bone.position = transform->GetLocalPosition();
-            description.skeletonBones.push_back(bone);
-        }
-        // Entry 0 may only name the first collected transform.
-        std::stable_partition(description.skeletonBones.begin(), description.skeletonBones.end(),
-                              [&](const SkeletonBone& bone) { return bone.name == (figure ? "Figure" : "Hips"); });
-        return description;
-    }
+    HumanDescription BuildRig(const RigOptions& options = {}) { return m_Rig.Build(options); }
 
-    GameObject& RigRoot(bool hipsAtTop = false) { return m_Nodes[hipsAtTop ? "Hips" : "Figure"]->GetGameObject(); }
+    GameObject& RigRoot(bool hipsAtTop = false) { return m_Rig.Root(hipsAtTop); }
 
     HumanBone* Mapping(HumanDescription& description, const char* humanName)
     {
@@ -138,7 +79,7 @@ public:
         return nullptr;
     }
 
-    std::map<std::string, Transform*> m_Nodes;
+    tpose_rig::TPoseRig m_Rig;
 };
 
 // Every check, in the order the description is tested, with the first problem's text.
@@ -218,7 +159,7 @@ TEST_F(AvatarBuilderTest, HumanDescriptionProblemsAreReportedFirstOneOnly)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         DeleteAllObjects();
-        m_Nodes.clear();
+        m_Rig.nodes.clear();
         HumanDescription description = BuildRig(c.rig);
         if (c.edit)
             c.edit(description, *this);
@@ -415,44 +356,6 @@ TEST_F(AvatarBuilderTest, HumanoidFromTheTPoseMatchesTheHandBuiltHuman)
                 0.0f);
 }
 
-// The global transform of every mapped human node after one frame retargets the given pose and writes the
-// skeleton, indexed by body bone then by phalange (left hand, then right), each as the avatar node written for it.
-std::vector<animation::xform> EvaluatedHumanPose(const AvatarConstant& constant, const human::HumanPose& pose,
-                                                 const animation::xform& avatarX, BlobAllocator& allocator)
-{
-    using avatar_steps_rig::AvatarStep;
-    avatar_steps_rig::AvatarRecords records(constant, true, allocator);
-    EXPECT_TRUE(records.Made());
-    if (!records.Made())
-        return {};
-    *records.workspace->m_HumanPose = pose;
-    records.memory->m_AvatarX = avatarX;
-    avatar_steps_rig::RunAvatarStep(AvatarStep::Retarget, constant, records, true);
-    avatar_steps_rig::RunAvatarStep(AvatarStep::WriteSkeleton, constant, records, false);
-
-    const animation::Skeleton& skeleton = *constant.m_AvatarSkeleton;
-    animation::SkeletonPose* global = animation::NewSkeletonPose(skeleton, allocator);
-    EXPECT_NE(global, nullptr);
-    if (!global)
-        return {};
-    animation::PoseToGlobal(skeleton, *records.workspace->m_AvatarPose, *global);
-    const human::Human& human = *constant.m_Human;
-    std::vector<animation::xform> result;
-    const auto add = [&](int32_t humanNode) {
-        EXPECT_GE(humanNode, 0);
-        const int32_t node = humanNode >= 0 ? constant.m_HumanSkeletonIndexArray[size_t(humanNode)] : -1;
-        EXPECT_GE(node, 0) << humanNode;
-        result.push_back(node >= 0 ? global->m_X[size_t(node)] : animation::xform());
-    };
-    for (int32_t bone = 0; bone < human::kBoneCount; ++bone)
-        add(human.m_HumanBoneIndex[size_t(bone)]);
-    for (const human::Hand* hand : {human.m_LeftHand.Get(), human.m_RightHand.Get()})
-        for (int32_t phalange = 0; phalange < human::kHandPhalangeCount; ++phalange)
-            add(hand->m_HandBoneIndex[size_t(phalange)]);
-    animation::FreeSkeletonPose(global, allocator);
-    return result;
-}
-
 // One frame of a muscle pose bending every muscle of the body and both hands, at a root and an avatar transform
 // away from the origin, lands every bone of the built humanoid where the hand-built T-pose avatar puts it.
 TEST_F(AvatarBuilderTest, HumanoidFromTheTPoseEvaluatesAPoseAsTheHandBuiltAvatar)
@@ -481,8 +384,10 @@ TEST_F(AvatarBuilderTest, HumanoidFromTheTPoseEvaluatesAPoseAsTheHandBuiltAvatar
     avatarX.t = math::float4(2.0f, 0.0f, -1.0f, 0.0f);
     avatarX.q = float4checks::AxisAngle(0.0f, 1.0f, 0.0f, -0.8f);
 
-    const std::vector<animation::xform> expected = EvaluatedHumanPose(*reference.avatar, pose, avatarX, allocator);
-    const std::vector<animation::xform> actual = EvaluatedHumanPose(*avatar.GetConstant(), pose, avatarX, allocator);
+    const std::vector<animation::xform> expected =
+        tpose_rig::EvaluatedHumanPose(*reference.avatar, pose, avatarX, allocator);
+    const std::vector<animation::xform> actual =
+        tpose_rig::EvaluatedHumanPose(*avatar.GetConstant(), pose, avatarX, allocator);
     ASSERT_EQ(actual.size(), size_t(human::kBoneCount + 2 * human::kHandPhalangeCount));
     ASSERT_EQ(actual.size(), expected.size());
     // The pose really moved the figure: the left hand is far from its T-pose place.

@@ -4,7 +4,13 @@
 #include "Runtime/Animation/Assets/AvatarBuilder.h"
 #include "Runtime/Animation/Binding/LegacyTypeTreeCache.h"
 #include "Runtime/Animation/Components/AnimationUtility.h"
+#include "Runtime/Animation/Evaluation/Blob/BlobBlockAllocator.h"
+#include "Runtime/Animation/Evaluation/Human/HumanTables.h"
+#include "Runtime/Animation/Evaluation/Human/MuscleCurveNames.h"
+#include "Runtime/Animation/Evaluation/Tests/Support/ClipSetFixtures.h"
+#include "Runtime/Animation/Evaluation/Tests/Support/Float4Checks.h"
 #include "Runtime/Animation/Tests/Support/GateAnimatorFixture.h"
+#include "Runtime/Animation/Tests/Support/TPoseRig.h"
 #include "Runtime/Foundation/Hash/CRC32.h"
 #include "Runtime/Foundation/Math/EulerRotation.h"
 #include "Runtime/Objects/GameObjectCreation.h"
@@ -422,6 +428,129 @@ TEST_F(HierarchyOptimizerTest, EachFormRefusesToRunTwiceOrWithoutAValidAvatar)
     DeoptimizeTransformHierarchy(rig->GetGameObject());
     EXPECT_FALSE(animator->GetHasTransformHierarchy());
     EXPECT_TRUE(renderer->GetBones().empty());
+}
+
+// One curve, constant at 0.5, driving the muscle named.
+inline animation::ClipMuscleConstant* BuildOneMuscleClip(BlobAllocator& allocator, void* context)
+{
+    const int32_t muscle = *static_cast<const int32_t*>(context);
+    clipsetfixtures::SetClip clip(allocator, 0, 0, {0.5f}, {});
+    if (clip.muscle)
+        clip.muscle->m_IndexArray.m_Data[size_t(human::kMuscleCurveFirst + muscle)] = 0;
+    return clip.muscle;
+}
+
+int32_t MuscleNamed(const char* name)
+{
+    for (int32_t muscle = 0; muscle < human::kMuscleCount; ++muscle)
+        if (std::string(human::MuscleName(muscle)) == name)
+            return muscle;
+    return -1;
+}
+
+// ---- A human avatar ----
+
+// An Animator on the T-pose figure, with a human avatar built from the figure and the gate's controller.
+class HumanSamplingTest : public AnimationUtilityTest
+{
+protected:
+    void TearDown() override
+    {
+        FreeHumanNameLists();
+        AnimationUtilityTest::TearDown();
+    }
+
+    Animator* BuildFigure()
+    {
+        Animator* gate = LoadGateAnimator();
+        if (!gate)
+            return nullptr;
+        const HumanDescription description = m_Rig.Build(tpose_rig::RigOptions{false, true, false, "Animator"});
+        avatar = Make<Avatar>();
+        EXPECT_EQ(AvatarBuilder::BuildAvatar(*avatar, m_Rig.Root(), description, AvatarBuildKind::kHuman,
+                                             kAvatarBuildFilterBySkeleton),
+                  "");
+        auto* animator = static_cast<Animator*>(m_Rig.Root().FindComponentExactClass(Animator::kClassID));
+        if (!animator || !avatar->IsHuman())
+            return nullptr;
+        animator->SetAvatar(avatar);
+        animator->SetRuntimeAnimatorController(gate->GetRuntimeAnimatorController());
+        return animator;
+    }
+
+    // Every body bone's world place and turn against the avatar steps' own evaluation of the pose.
+    void ExpectBodyAt(const std::vector<animation::xform>& expected)
+    {
+        ASSERT_GE(expected.size(), size_t(human::kBoneCount));
+        for (int32_t bone = 0; bone < human::kBoneCount; ++bone) {
+            SCOPED_TRACE(human::BoneName(bone));
+            const Transform& node = *m_Rig.nodes[HumanBoneName(bone).c_str()];
+            const Vector3f place = node.GetPosition();
+            const Quaternionf turn = node.GetRotation();
+            float4checks::ExpectNear4(math::float4(place.x, place.y, place.z, 0.0f),
+                                      math::float4(expected[size_t(bone)].t.x(), expected[size_t(bone)].t.y(),
+                                                   expected[size_t(bone)].t.z(), 0.0f),
+                                      1e-4f);
+            float4checks::ExpectSameRotation(math::float4(turn.x, turn.y, turn.z, turn.w), expected[size_t(bone)].q,
+                                             1e-4f);
+        }
+    }
+
+    tpose_rig::TPoseRig m_Rig;
+    Avatar* avatar = nullptr;
+};
+
+TEST_F(HumanSamplingTest, AClipWithoutMusclesPutsTheHumanInItsNeutralPose)
+{
+    Animator* animator = BuildFigure();
+    ASSERT_NE(animator, nullptr);
+    BlobBlockAllocator allocator;
+    const std::vector<animation::xform> neutral =
+        tpose_rig::EvaluatedHumanPose(*avatar->GetConstant(), human::HumanPose(), animation::xform(), allocator);
+    // A stale turn on the arm, which the neutral pose must replace.
+    Transform& arm = *m_Rig.nodes["LeftUpperArm"];
+    arm.SetLocalRotation(EulerToQuaternion(Vector3f(0.4f, 0.9f, -0.3f)));
+    const Vector3f staleHand = m_Rig.nodes["LeftHand"]->GetPosition();
+
+    AnimationClip* bare = Make<AnimationClip>();
+    bare->SetName("Bare");
+    ASSERT_FALSE(bare->IsLegacy());
+    ASSERT_EQ(bare->GetMuscleClip(), nullptr);
+    EXPECT_FALSE(animator->SampleAnimatorClip(*bare, 0.5f)) << "nothing was sampled";
+    ExpectBodyAt(neutral);
+    EXPECT_GT(Distance(m_Rig.nodes["LeftHand"]->GetPosition(), staleHand), 0.05f);
+
+    // Without an avatar there is no human pose to fall back on: the bones keep what they had.
+    animator->SetAvatar(nullptr);
+    arm.SetLocalRotation(EulerToQuaternion(Vector3f(0.4f, 0.9f, -0.3f)));
+    const Vector3f kept = m_Rig.nodes["LeftHand"]->GetPosition();
+    EXPECT_FALSE(animator->SampleAnimatorClip(*bare, 0.5f));
+    EXPECT_FLOAT_EQ(Distance(m_Rig.nodes["LeftHand"]->GetPosition(), kept), 0.0f);
+}
+
+TEST_F(HumanSamplingTest, AMuscleClipPosesTheHumanSkeleton)
+{
+    Animator* animator = BuildFigure();
+    ASSERT_NE(animator, nullptr);
+    const int32_t armDownUp = MuscleNamed("Left Arm Down-Up");
+    ASSERT_GE(armDownUp, 0);
+    AnimationClip* lift = Make<AnimationClip>();
+    lift->SetName("Lift");
+    int32_t muscle = armDownUp;
+    ASSERT_TRUE(lift->BuildMuscleClip(&BuildOneMuscleClip, &muscle));
+
+    BlobBlockAllocator allocator;
+    human::HumanPose pose;
+    pose.m_DoFArray[size_t(armDownUp)] = 0.5f;
+    const std::vector<animation::xform> expected =
+        tpose_rig::EvaluatedHumanPose(*avatar->GetConstant(), pose, animation::xform(), allocator);
+    const std::vector<animation::xform> neutral =
+        tpose_rig::EvaluatedHumanPose(*avatar->GetConstant(), human::HumanPose(), animation::xform(), allocator);
+    ASSERT_GT(math::length(expected[human::kLeftHand].t - neutral[human::kLeftHand].t).x(), 0.05f)
+        << "the muscle moves the hand";
+
+    EXPECT_TRUE(animator->SampleAnimatorClip(*lift, 0.5f));
+    ExpectBodyAt(expected);
 }
 
 } // namespace animation_utility_tests
