@@ -341,6 +341,8 @@ private:
 
     ParticleArrays* m_Particles = nullptr;
     ParticleArrays m_IncomingParticles;
+    // The step's rotation direction signs over the updated range, shared by both rotation passes.
+    dynamic_array<float> m_RotationSigns;
     ParticleSystemSettings* m_Settings = nullptr;
     ParticleRuntimeState* m_State = nullptr;
     InitialModule* m_InitialModule = nullptr;

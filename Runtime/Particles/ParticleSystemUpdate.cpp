@@ -326,9 +326,19 @@ void ParticleSystem::UpdateModules(ParticleArrays& particles, uint32_t first, ui
     const ParticleRuntimeState& state = *m_State;
     const bool clearAngularVelocity = m_RotationModule->enabled || m_RotationBySpeedModule->enabled;
     m_InitialModule->Update(settings, state, particles, first, end, step, clearAngularVelocity);
-    const float randomizeRotationDirection = m_InitialModule->randomizeRotationDirection;
-    if (m_RotationModule->enabled)
-        m_RotationModule->Update(particles, randomizeRotationDirection, first, end);
+    // Each particle's direction sign drawn once for both rotation passes (which stop at the particle count too).
+    const float* rotationSigns = nullptr;
+    const uint32_t signEnd = std::min(end, particles.GetParticleCount());
+    if (clearAngularVelocity && particles.HasAngularVelocity() && first < signEnd) {
+        m_RotationSigns.resize_uninitialized(signEnd - first);
+        if (m_RotationSigns.size() == signEnd - first) {
+            FillRotationDirectionSigns(particles, m_InitialModule->randomizeRotationDirection, first, signEnd,
+                                       m_RotationSigns.data());
+            rotationSigns = m_RotationSigns.data();
+        }
+    }
+    if (m_RotationModule->enabled && rotationSigns)
+        m_RotationModule->Update(particles, rotationSigns, first, end);
     if (m_VelocityModule->enabled)
         m_VelocityModule->Step(settings, state, particles, first, end);
     if (m_InheritVelocityModule->enabled)
@@ -339,8 +349,8 @@ void ParticleSystem::UpdateModules(ParticleArrays& particles, uint32_t first, ui
         m_ExternalForcesModule->Update(settings, state, particles, first, end, step);
     if (m_ClampVelocityModule->enabled)
         m_ClampVelocityModule->Update(settings, state, particles, first, end, step);
-    if (m_RotationBySpeedModule->enabled)
-        m_RotationBySpeedModule->Update(particles, randomizeRotationDirection, first, end);
+    if (m_RotationBySpeedModule->enabled && rotationSigns)
+        m_RotationBySpeedModule->Update(particles, rotationSigns, first, end);
 }
 
 void ParticleSystem::Integrate(ParticleArrays& particles, uint32_t first, float step)

@@ -98,7 +98,8 @@ struct MappedSpeeds
           animated(particles.animatedVelocity.data())
     {
     }
-    float operator()(uint32_t i) const
+    // Inlined so the speed loops keep no call per particle.
+    __attribute__((always_inline)) float operator()(uint32_t i) const
     {
         return ClampedUnit(Magnitude(velocity[i] + animated[i]) * map.scale + map.offset);
     }

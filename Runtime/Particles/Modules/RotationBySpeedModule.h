@@ -26,6 +26,8 @@ public:
     // One step over [from, to): the curves at each particle's speed (velocity plus animated velocity) mapped
     // from range onto [0, 1]; runs after every other module of the step.
     void Update(ParticleArrays& particles, float randomizeRotationDirection, uint32_t from, uint32_t to);
+    // The same with the signs already drawn (FillRotationDirectionSigns over [from, to)).
+    void Update(ParticleArrays& particles, const float* signs, uint32_t from, uint32_t to);
 
     Vector2f range{0.0f, 1.0f};
 };

@@ -1,5 +1,6 @@
 #include "Runtime/Particles/Modules/RotationModule.h"
 
+#include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Particles/Modules/AxisCurves.h"
 #include "Runtime/Particles/Modules/CurvePath.h"
 #include "Runtime/Particles/Modules/InitialModule.h"
@@ -12,11 +13,11 @@ namespace {
 constexpr uint32_t kRotationSeedOffset = 1793934638u;
 constexpr uint32_t kRotationBySpeedSeedOffset = 0u - 557535583u;
 
-// Adds sign x the axis curve at timeOf (i) to each angular velocity the storage has (z only without 3D rotation)
-// for particles [from, to); nothing without angular velocities.
+// Adds signs[i - from] x the axis curve at timeOf (i) to each angular velocity the storage has (z only without 3D
+// rotation) for particles [from, to); nothing without angular velocities.
 template <typename TimeOf>
-void AddAngularVelocities(RotationAxesModule& module, ParticleArrays& particles, float randomizeRotationDirection,
-                          uint32_t from, uint32_t to, uint32_t seedOffset, TimeOf&& timeOf)
+void AddAngularVelocities(RotationAxesModule& module, ParticleArrays& particles, const float* signs, uint32_t from,
+                          uint32_t to, uint32_t seedOffset, TimeOf&& timeOf)
 {
     to = std::min(to, particles.GetParticleCount());
     if (!particles.HasAngularVelocity() || from >= to)
@@ -31,10 +32,24 @@ void AddAngularVelocities(RotationAxesModule& module, ParticleArrays& particles,
         float* target = targets[axis];
         ForEachCurveValue(
             ChooseCurvePath(curve), curve, from, to, timeOf, [&](uint32_t i) { return seeds[i] + seedOffset; },
-            [&](uint32_t i, float value) {
-                target[i] += RotationDirectionSign(seeds[i], randomizeRotationDirection) * value;
-            });
+            [&](uint32_t i, float value) { target[i] += signs[i - from] * value; });
     }
+}
+
+// The signs drawn here for a caller that has none: the pass over [from, to) as the driver runs it.
+template <typename Pass>
+void WithDrawnSigns(const ParticleArrays& particles, float randomizeRotationDirection, uint32_t from, uint32_t to,
+                    Pass&& pass)
+{
+    to = std::min(to, particles.GetParticleCount());
+    if (!particles.HasAngularVelocity() || from >= to)
+        return;
+    dynamic_array<float> signs(kMemTempAlloc);
+    signs.resize_uninitialized(to - from);
+    if (signs.size() != to - from)
+        return;
+    FillRotationDirectionSigns(particles, randomizeRotationDirection, from, to, signs.data());
+    pass(signs.data(), to);
 }
 
 // rotation[i] += sign x the integral of curve over the particle's age, times its start lifetime.
@@ -69,10 +84,24 @@ void ApplyCurveSinceBirth(const MinMaxCurve& curve, ParticleArrays& particles, f
 }
 } // namespace
 
+void FillRotationDirectionSigns(const ParticleArrays& particles, float randomizeRotationDirection, uint32_t from,
+                                uint32_t to, float* signs)
+{
+    const uint32_t* seeds = particles.randomSeed.data();
+    for (uint32_t i = from; i < to; ++i)
+        signs[i - from] = RotationDirectionSign(seeds[i], randomizeRotationDirection);
+}
+
 void RotationModule::Update(ParticleArrays& particles, float randomizeRotationDirection, uint32_t from, uint32_t to)
 {
+    WithDrawnSigns(particles, randomizeRotationDirection, from, to,
+                   [&](const float* signs, uint32_t end) { Update(particles, signs, from, end); });
+}
+
+void RotationModule::Update(ParticleArrays& particles, const float* signs, uint32_t from, uint32_t to)
+{
     const float* percent = particles.lifetimePercent.data();
-    AddAngularVelocities(*this, particles, randomizeRotationDirection, from, to, kRotationSeedOffset,
+    AddAngularVelocities(*this, particles, signs, from, to, kRotationSeedOffset,
                          [percent](uint32_t i) { return percent[i] * 0.01f; });
 }
 
@@ -89,6 +118,11 @@ void RotationModule::ApplySinceBirth(ParticleArrays& particles, float randomizeR
 void RotationBySpeedModule::Update(ParticleArrays& particles, float randomizeRotationDirection, uint32_t from,
                                    uint32_t to)
 {
-    AddAngularVelocities(*this, particles, randomizeRotationDirection, from, to, kRotationBySpeedSeedOffset,
-                         MappedSpeeds(particles, range));
+    WithDrawnSigns(particles, randomizeRotationDirection, from, to,
+                   [&](const float* signs, uint32_t end) { Update(particles, signs, from, end); });
+}
+
+void RotationBySpeedModule::Update(ParticleArrays& particles, const float* signs, uint32_t from, uint32_t to)
+{
+    AddAngularVelocities(*this, particles, signs, from, to, kRotationBySpeedSeedOffset, MappedSpeeds(particles, range));
 }

@@ -7,6 +7,11 @@
 
 class ParticleArrays;
 
+// Each particle's direction sign (RotationDirectionSign) for [from, to) into signs[i - from]: drawn once a step
+// in one pass over the seeds, then read by both rotation passes.
+void FillRotationDirectionSigns(const ParticleArrays& particles, float randomizeRotationDirection, uint32_t from,
+                                uint32_t to, float* signs);
+
 // Angular velocity curves about x, y and z ("curve", the 2D spin); with separateAxes off, "curve" drives every
 // axis the particles have. Shared by the lifetime and the by-speed rotation modules.
 class RotationAxesModule : public ParticleModule
@@ -50,6 +55,8 @@ public:
 
     // One step over [from, to): the curves at each particle's normalized age.
     void Update(ParticleArrays& particles, float randomizeRotationDirection, uint32_t from, uint32_t to);
+    // The same with the signs already drawn (FillRotationDirectionSigns over [from, to)).
+    void Update(ParticleArrays& particles, const float* signs, uint32_t from, uint32_t to);
     // Adds to every particle's rotation the angle its curve has turned it since birth (closed-form playback).
     void ApplySinceBirth(ParticleArrays& particles, float randomizeRotationDirection);
 };
