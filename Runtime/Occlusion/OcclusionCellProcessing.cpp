@@ -21,11 +21,6 @@ float BoxDistance2(const float point[3], const float minimum[3], const float max
     return sum;
 }
 
-float ClipRow(const float* matrix, int row, const float p[3])
-{
-    return matrix[4 * row] * p[0] + matrix[4 * row + 1] * p[1] + matrix[4 * row + 2] * p[2] + matrix[4 * row + 3];
-}
-
 // The depth z / w of the box corner nearest (or farthest) along the depth row; 0 when z is 0 or less.
 float CornerDepth(const PreparedView* view, const float minimum[3], const float maximum[3], bool farthest)
 {
@@ -34,53 +29,10 @@ float CornerDepth(const PreparedView* view, const float minimum[3], const float 
         const bool positive = view->matrix[8 + axis] >= 0;
         corner[axis] = positive == farthest ? maximum[axis] : minimum[axis];
     }
-    const float z = ClipRow(view->matrix, 2, corner), w = ClipRow(view->matrix, 3, corner);
+    const float z = OcclusionClipRow(view->matrix, 2, corner), w = OcclusionClipRow(view->matrix, 3, corner);
     if (!(z > 0) || !(w > 0))
         return 0;
     return z / w;
-}
-
-// The box's pixel rectangle on the 64 x 64 screen and its area fraction; false when it lies behind the eye.
-bool ProjectBox(const PortalTraversal* traversal, const float minimum[4], const float maximum[4], int32_t rect[4],
-                float* area)
-{
-    const PreparedView* view = traversal->view;
-    float low[4], high[4];
-    std::memcpy(low, minimum, sizeof(low));
-    std::memcpy(high, maximum, sizeof(high));
-    float extent[4] = {1, 1, -1, -1};
-    for (int pass = 0; pass < 2; ++pass) {
-        bool behind = false;
-        extent[0] = extent[1] = 1, extent[2] = extent[3] = -1;
-        for (int corner = 0; corner < 8 && !behind; ++corner) {
-            const float p[3] = {(corner & 1) ? high[0] : low[0], (corner & 2) ? high[1] : low[1],
-                                (corner & 4) ? high[2] : low[2]};
-            const float w = ClipRow(view->matrix, 3, p);
-            if (!(w > 0)) {
-                behind = true;
-                break;
-            }
-            const float x = ClipRow(view->matrix, 0, p) / w, y = ClipRow(view->matrix, 1, p) / w;
-            extent[0] = std::min(extent[0], x), extent[1] = std::min(extent[1], y);
-            extent[2] = std::max(extent[2], x), extent[3] = std::max(extent[3], y);
-        }
-        if (!behind)
-            break;
-        if (pass == 1) {
-            // Corners on the eye's plane even after clipping: take the whole screen, the cautious extent.
-            extent[0] = extent[1] = -1, extent[2] = extent[3] = 1;
-            break;
-        }
-        ClipBoxToView(view, minimum, maximum, nullptr, low, high);
-        if (low[0] > high[0] || low[1] > high[1] || low[2] > high[2])
-            return false;
-    }
-    for (float& value : extent)
-        value = std::clamp(value, -1.0f, 1.0f);
-    *area = std::max(0.0f, extent[2] - extent[0]) * std::max(0.0f, extent[3] - extent[1]) / 4;
-    rect[0] = TruncateToInt(32 * extent[0] + 32), rect[1] = TruncateToInt(32 * extent[1] + 32);
-    rect[2] = TruncateToInt(32 * extent[2] + 32.999996f), rect[3] = TruncateToInt(32 * extent[3] + 32.999996f);
-    return true;
 }
 
 // Whether the object passes its static visibility test from the eye.
@@ -136,24 +88,6 @@ bool StaticVisible(const PortalTraversal* traversal, uint32_t object)
     return stored + traversal->nearBias > compared;
 }
 
-// Walks the runs of a stream from an entry until count items are used up, calling visit for each item below limit.
-template <class Visit>
-void WalkRuns(const uint32_t* stream, uint32_t entries, uint32_t firstWidth, uint32_t runWidth, uint32_t entry,
-              uint32_t count, uint32_t limit, Visit visit)
-{
-    if (!stream)
-        return;
-    for (; count > 0 && entry < entries; ++entry) {
-        const OcclusionRun run = OcclusionStreamEntry(stream, firstWidth, runWidth, entry);
-        for (uint32_t at = 0; at < run.length && count > 0; ++at, --count) {
-            const uint64_t item = uint64_t(run.first) + at;
-            if (item >= limit)
-                return;
-            visit(uint32_t(item));
-        }
-    }
-}
-
 void TestObject(PortalTraversal* traversal, const CellSlot& slot, uint32_t object)
 {
     ResultWriter* writer = traversal->writer;
@@ -190,7 +124,7 @@ void TestObject(PortalTraversal* traversal, const CellSlot& slot, uint32_t objec
         return reject(kStatObjectsStaticallyCulled);
     int32_t rect[4] = {0, 0, 0, 0};
     float area = 0;
-    const bool inFront = ProjectBox(traversal, minimum, maximum, rect, &area);
+    const bool inFront = ProjectBox(view, minimum, maximum, rect, &area);
     if (inFront && area < traversal->minimumArea)
         return reject(kStatObjectsBelowArea);
     const CoverageRect& cover = slot.rect;
@@ -269,34 +203,47 @@ void CellDepth(PortalTraversal* traversal, const CellSlot& slot, const uint8_t* 
     WriteCellDepth(&slot.rect, traversal->depthPage, &traversal->farDepth, depth);
 }
 
-void CellClusters(PortalTraversal* traversal, const uint8_t* cell)
-{
-    ResultWriter* writer = traversal->writer;
-    const OcclusionData* data = traversal->data;
-    if (!writer->reportedClusters || (OcclusionWordAt(traversal->tile, kTileCellInfo) >> kTileClusterFlagShift) == 0)
-        return;
-    const uint32_t clusters = writer->clusterCount;
-    const auto record = [&](uint32_t cluster) {
-        if (TestBit(writer->reportedClusters, cluster))
-            return;
-        writer->reportedClusters[cluster / 32] |= 1u << (cluster % 32);
-        AppendIndex(writer->clusters, int32_t(cluster));
-    };
-    const uint32_t count = OcclusionWordAt(cell, kCellClusterCount);
-    const uint32_t field = OcclusionWordAt(cell, kCellCluster);
-    if (count == 0) {
-        // -1 (and any index past the clusters) names no cluster.
-        if (field < clusters)
-            record(field);
-        return;
-    }
-    const uint32_t widths = OcclusionHeaderWord(data, kHeaderStreamWidths);
-    const uint32_t* stream = reinterpret_cast<const uint32_t*>(OcclusionHeaderTable(data, kHeaderClusterStream));
-    WalkRuns(stream, OcclusionHeaderWord(data, kHeaderClusterStreamCount),
-             (widths >> kStreamWidthClusterFirstShift) & 31, (widths >> kStreamWidthClusterRunShift) & 31, field, count,
-             clusters, record);
-}
 } // namespace
+
+bool ProjectBox(const PreparedView* view, const float minimum[4], const float maximum[4], int32_t rect[4], float* area)
+{
+    float low[4], high[4];
+    std::memcpy(low, minimum, sizeof(low));
+    std::memcpy(high, maximum, sizeof(high));
+    float extent[4] = {1, 1, -1, -1};
+    for (int pass = 0; pass < 2; ++pass) {
+        bool behind = false;
+        extent[0] = extent[1] = 1, extent[2] = extent[3] = -1;
+        for (int corner = 0; corner < 8 && !behind; ++corner) {
+            const float p[3] = {(corner & 1) ? high[0] : low[0], (corner & 2) ? high[1] : low[1],
+                                (corner & 4) ? high[2] : low[2]};
+            const float w = OcclusionClipRow(view->matrix, 3, p);
+            if (!(w > 0)) {
+                behind = true;
+                break;
+            }
+            const float x = OcclusionClipRow(view->matrix, 0, p) / w, y = OcclusionClipRow(view->matrix, 1, p) / w;
+            extent[0] = std::min(extent[0], x), extent[1] = std::min(extent[1], y);
+            extent[2] = std::max(extent[2], x), extent[3] = std::max(extent[3], y);
+        }
+        if (!behind)
+            break;
+        if (pass == 1) {
+            // Corners on the eye's plane even after clipping: take the whole screen, the cautious extent.
+            extent[0] = extent[1] = -1, extent[2] = extent[3] = 1;
+            break;
+        }
+        ClipBoxToView(view, minimum, maximum, nullptr, low, high);
+        if (low[0] > high[0] || low[1] > high[1] || low[2] > high[2])
+            return false;
+    }
+    for (float& value : extent)
+        value = std::clamp(value, -1.0f, 1.0f);
+    *area = std::max(0.0f, extent[2] - extent[0]) * std::max(0.0f, extent[3] - extent[1]) / 4;
+    rect[0] = TruncateToInt(32 * extent[0] + 32), rect[1] = TruncateToInt(32 * extent[1] + 32);
+    rect[2] = TruncateToInt(32 * extent[2] + 32.999996f), rect[3] = TruncateToInt(32 * extent[3] + 32.999996f);
+    return true;
+}
 
 void WriteCellDepth(const CoverageRect* rect, float* page, float* farDepth, float depth)
 {
@@ -341,5 +288,32 @@ void ProcessCell(PortalTraversal* traversal, uint16_t slot)
     if (writer->output && traversal->depthPage)
         CellDepth(traversal, record, cell);
     if (writer->clusters)
-        CellClusters(traversal, cell);
+        RecordCellClusters(writer, traversal->data, traversal->tile, cell);
+}
+
+void RecordCellClusters(ResultWriter* writer, const OcclusionData* data, const uint8_t* tile, const uint8_t* cell)
+{
+    if (!writer->clusters || !writer->reportedClusters || !tile ||
+        (OcclusionWordAt(tile, kTileCellInfo) >> kTileClusterFlagShift) == 0)
+        return;
+    const uint32_t clusters = writer->clusterCount;
+    const auto record = [&](uint32_t cluster) {
+        if (TestBit(writer->reportedClusters, cluster))
+            return;
+        writer->reportedClusters[cluster / 32] |= 1u << (cluster % 32);
+        AppendIndex(writer->clusters, int32_t(cluster));
+    };
+    const uint32_t count = OcclusionWordAt(cell, kCellClusterCount);
+    const uint32_t field = OcclusionWordAt(cell, kCellCluster);
+    if (count == 0) {
+        // -1 (and any index past the clusters) names no cluster.
+        if (field < clusters)
+            record(field);
+        return;
+    }
+    const uint32_t widths = OcclusionHeaderWord(data, kHeaderStreamWidths);
+    const uint32_t* stream = reinterpret_cast<const uint32_t*>(OcclusionHeaderTable(data, kHeaderClusterStream));
+    WalkRuns(stream, OcclusionHeaderWord(data, kHeaderClusterStreamCount),
+             (widths >> kStreamWidthClusterFirstShift) & 31, (widths >> kStreamWidthClusterRunShift) & 31, field, count,
+             clusters, record);
 }

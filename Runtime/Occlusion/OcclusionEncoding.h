@@ -153,3 +153,21 @@ int32_t LocateInBsp(const uint8_t* tile, uint32_t node, const float point[3]);
 // A quantized box in three words: (minimum x, minimum y), (minimum z, maximum x), (maximum y, maximum z), the first
 // value of each pair in bits 16-31. Answers minimum x, y, z, maximum x, y, z.
 void UnpackQuantizedBox(const uint8_t* words, uint16_t out[6]);
+
+// Walks the runs of a stream from an entry until count items are used up, calling visit for each item below limit.
+template <class Visit>
+void WalkRuns(const uint32_t* stream, uint32_t entries, uint32_t firstWidth, uint32_t runWidth, uint32_t entry,
+              uint32_t count, uint32_t limit, Visit visit)
+{
+    if (!stream)
+        return;
+    for (; count > 0 && entry < entries; ++entry) {
+        const OcclusionRun run = OcclusionStreamEntry(stream, firstWidth, runWidth, entry);
+        for (uint32_t at = 0; at < run.length && count > 0; ++at, --count) {
+            const uint64_t item = uint64_t(run.first) + at;
+            if (item >= limit)
+                return;
+            visit(uint32_t(item));
+        }
+    }
+}

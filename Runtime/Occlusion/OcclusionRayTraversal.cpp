@@ -1,7 +1,11 @@
 #include "Runtime/Occlusion/OcclusionDataLayout.h"
+#include "Runtime/Occlusion/OcclusionEncoding.h"
 #include "Runtime/Occlusion/OcclusionGeometry.h"
+#include "Runtime/Occlusion/OcclusionPointLocation.h"
+#include "Runtime/Occlusion/OcclusionReachability.h"
 #include "Runtime/Occlusion/OcclusionTraversal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -39,6 +43,191 @@ float FarDepthOfBounds(const float matrix[16], const OcclusionBox& bounds)
             largest = z / w;
     }
     return largest == 0 ? 0.99f : float(largest);
+}
+
+struct RayRun
+{
+    RayTraversal* traversal;
+    ResultWriter* writer;
+    RayWalker walker;
+    OcclusionRay ray;
+    float farthest;
+    uint32_t depth; // stack entries in use
+};
+
+float EntryParameter(const int32_t entry[4])
+{
+    float t;
+    std::memcpy(&t, &entry[0], 4);
+    return t;
+}
+
+void Push(RayRun& run, float t, uint32_t tile, uint32_t cell, uint32_t dataCell)
+{
+    if (run.depth >= 256)
+        return;
+    int32_t* entry = run.traversal->stack[run.depth++];
+    std::memcpy(&entry[0], &t, 4);
+    entry[1] = int32_t(tile), entry[2] = int32_t(cell), entry[3] = int32_t(dataCell);
+}
+
+bool Visited(const RayRun& run, uint32_t dataCell)
+{
+    return dataCell >= run.traversal->cellCount || TestBit(run.traversal->visitedCells, dataCell);
+}
+
+void RayObject(RayRun& run, uint32_t object)
+{
+    RayTraversal* traversal = run.traversal;
+    ResultWriter* writer = run.writer;
+    uint32_t* processed = writer->excludedObjects;
+    if (TestBit(processed, object))
+        return;
+    float bounds[6];
+    if (!ReadViewElement(&traversal->objectBounds, object, bounds))
+        return;
+    float minimum[4] = {bounds[0], bounds[1], bounds[2], 1}, maximum[4] = {bounds[3], bounds[4], bounds[5], 1};
+    int32_t rect[4];
+    float area = 0;
+    if (!ProjectBox(traversal->view, minimum, maximum, rect, &area) || area < traversal->minimumArea)
+        return;
+    OcclusionBox box;
+    for (int axis = 0; axis < 3; ++axis)
+        box.min[axis] = bounds[axis], box.max[axis] = bounds[3 + axis];
+    float entry = 0, exit = 0;
+    if (!RayConeBox(run.ray, box, entry, exit))
+        return;
+    float record[8];
+    const bool ranged = ReadViewElement(&traversal->objectRecords, object, record);
+    float d2 = 0;
+    const float* eye = traversal->origin;
+    const float* distanceBox = ranged ? record : bounds;
+    const float* distanceMax = ranged ? record + 4 : bounds + 3;
+    for (int axis = 0; axis < 3; ++axis) {
+        const float below = distanceBox[axis] - eye[axis], above = eye[axis] - distanceMax[axis];
+        const float d = below > 0 ? below : above > 0 ? above : 0;
+        d2 += d * d;
+    }
+    if (ranged && (d2 * traversal->distanceScale2[0] < record[3] || d2 * traversal->distanceScale2[0] >= record[7]))
+        return;
+    if (!BoxPassesPlanes(traversal->view, maximum, minimum, nullptr))
+        return;
+    processed[object / 32] |= 1u << (object % 32);
+    if (writer->objects)
+        AppendIndex(writer->objects, int32_t(object));
+    if (writer->objectBits)
+        writer->objectBits[object / 32] |= 1u << (object % 32);
+    if (writer->distances) {
+        if (writer->distanceCount < writer->distanceRoom)
+            writer->distances[writer->distanceCount] = d2;
+        ++writer->distanceCount;
+    }
+    if (writer->areas) {
+        if (writer->areaCount < writer->areaRoom)
+            writer->areas[writer->areaCount] = area;
+        ++writer->areaCount;
+    }
+}
+
+void RayPortal(RayRun& run, const uint8_t* portal, float entered)
+{
+    RayWalker& walker = run.walker;
+    const uint32_t word0 = OcclusionWordAt(portal, 0), word1 = OcclusionWordAt(portal, 4);
+    if (word0 & kPortalRayIgnore)
+        return;
+    float t = entered;
+    if (word0 & kPortalGate) {
+        if (!GatesOpen(run.traversal->scope->context, portal))
+            return;
+    } else {
+        const uint32_t axis = word0 >> 30, side = (word0 >> kPortalFaceShift) & 1;
+        if (axis > 2)
+            return;
+        const int32_t e = walker.originInTile[axis], p = int32_t(word1 & 0xFFFF);
+        if (e != p && (e > p) == (side != 0))
+            return;
+        OcclusionBox box;
+        box.min[axis] = box.max[axis] = walker.boundsMin[axis] + float(p) * walker.scale[axis];
+        for (uint32_t at = 0; at < 2; ++at) {
+            const uint32_t other = (axis + 1 + at) % 3, range = OcclusionWordAt(portal, 8 + 4 * at);
+            const float extent = walker.boundsMax[other] - walker.boundsMin[other];
+            box.min[other] = walker.boundsMin[other] + extent * (float(range >> 16) / 65535.0f) - walker.margin;
+            box.max[other] = walker.boundsMin[other] + extent * (float(range & 0xFFFF) / 65535.0f) + walker.margin;
+        }
+        float exit = 0;
+        if (!RayConeBox(run.ray, box, t, exit))
+            return;
+    }
+    if (word0 & kPortalOutside) {
+        if ((word0 >> kPortalFaceShift) <= 5)
+            run.farthest = 1;
+        return;
+    }
+    const uint32_t tile = word0 & kPortalTargetMask, cell = word1 >> 16;
+    uint32_t first = 0;
+    if (!ReadViewElement(&walker.firstCells, tile, &first))
+        return;
+    const uint64_t dataCell = uint64_t(first) + cell;
+    if (dataCell < run.traversal->cellCount && !Visited(run, uint32_t(dataCell)))
+        Push(run, t, tile, cell, uint32_t(dataCell));
+}
+
+void TraceRay(RayRun& run)
+{
+    RayTraversal* traversal = run.traversal;
+    RayWalker& walker = run.walker;
+    const OcclusionData* data = traversal->scope->context->data;
+    while (run.depth > 0) {
+        const int32_t* top = traversal->stack[--run.depth];
+        const float entered = EntryParameter(top);
+        const uint32_t tile = uint32_t(top[1]), cell = uint32_t(top[2]);
+        if (!LoadRayTile(&walker, tile) || !VisitRayCell(&walker, cell))
+            continue;
+        const uint8_t* record = walker.tileCells.data + size_t(cell) * kTileCellBytes;
+        RecordCellClusters(run.writer, data, walker.tile, record);
+        ResultWriter* writer = run.writer;
+        if ((writer->objects || writer->objectBits) && writer->excludedObjects) {
+            const uint32_t widths = OcclusionHeaderWord(data, kHeaderStreamWidths);
+            WalkRuns(reinterpret_cast<const uint32_t*>(OcclusionHeaderTable(data, kHeaderObjectStream)),
+                     OcclusionHeaderWord(data, kHeaderObjectStreamCount), (widths >> kStreamWidthObjectFirstShift) & 31,
+                     (widths >> kStreamWidthObjectRunShift) & 31, OcclusionWordAt(record, kCellFirstObjectEntry),
+                     OcclusionWordAt(record, kCellObjectCount), GetOcclusionObjectCount(data),
+                     [&](uint32_t object) { RayObject(run, object); });
+        }
+        uint16_t quantized[6];
+        std::memcpy(quantized, record + kCellBox, sizeof(quantized));
+        OcclusionBox tileBox, cellBox;
+        for (int axis = 0; axis < 3; ++axis)
+            tileBox.min[axis] = walker.boundsMin[axis], tileBox.max[axis] = walker.boundsMax[axis];
+        DequantizeBox(cellBox, quantized, tileBox);
+        float entry = 0, exit = 0;
+        RayConeBox(run.ray, cellBox, entry, exit);
+        if (exit > run.farthest)
+            run.farthest = exit;
+        const uint8_t* portals = OcclusionRecordTable(walker.tile, kTilePortals);
+        if (!portals)
+            continue;
+        const uint32_t first = walker.firstPortal, count = walker.portalCount;
+        for (uint32_t at = 0; at < count; ++at)
+            RayPortal(run, portals + (size_t(first) + at) * kPortalBytes, entered);
+    }
+}
+
+void DrawRay(const RayTraversal* traversal, OcclusionCallback* callback, const float direction[3], float t)
+{
+    const float* eye = traversal->origin;
+    float end[3], a[3], b[3], c[3], d[3];
+    for (int axis = 0; axis < 3; ++axis) {
+        end[axis] = eye[axis] + t * direction[axis];
+        a[axis] = end[axis] + t * traversal->diagonal1[axis], b[axis] = end[axis] + t * traversal->diagonal2[axis];
+        c[axis] = end[axis] - t * traversal->diagonal1[axis], d[axis] = end[axis] - t * traversal->diagonal2[axis];
+    }
+    static const float kRay[4] = {1, 1, 1, 1}, kFootprint[4] = {0.5f, 1, 0.5f, 1};
+    callback->DrawLine(eye, end, kRay);
+    callback->DrawLine(a, b, kFootprint);
+    callback->DrawLine(c, d, kFootprint);
+    callback->DrawLine(a, d, kFootprint);
+    callback->DrawLine(c, b, kFootprint);
 }
 } // namespace
 
@@ -194,4 +383,76 @@ void InitObjectWalker(ObjectWalker* walker, const OcclusionQueryContext* context
     walker->data = context->data;
     walker->firstSet = 0;
     walker->setCount = 1;
+}
+
+int32_t RunRayTraversal(RayTraversal* traversal, ResultWriter* writer)
+{
+    QueryScope* scope = traversal->scope;
+    const PreparedView* view = traversal->view;
+    const OcclusionData* data = scope->context->data;
+    if (view->orthographic)
+        return kOcclusionResultMissingState;
+    const OcclusionLocation start = LocatePoint(data, traversal->origin);
+    if (start.tile < 0 || start.cell < 0)
+        return kOcclusionResultOutside;
+    RayRun run{};
+    run.traversal = traversal;
+    run.writer = writer;
+    InitRayWalker(&run.walker, scope, traversal->origin, traversal->visitedCells);
+    uint32_t firstCell = 0;
+    int32_t code = 0;
+    if (!LoadRayTile(&run.walker, uint32_t(start.tile)) || run.walker.tileCellCount == 0 ||
+        !ReadViewElement(&run.walker.firstCells, uint32_t(start.tile), &firstCell))
+        code = kOcclusionResultBadArguments;
+    float* page = writer->output ? writer->output->page : nullptr;
+    if (code == 0 && page)
+        std::memset(page, 0, sizeof(float) * kDepthPageFloats);
+    OcclusionCallback* callback = scope->context->callback;
+    const bool draw = callback && (scope->flags & kQueryFlagDrawDepthPage);
+    const size_t visitedBytes = (size_t(traversal->cellCount) + 31) / 32 * 4;
+    for (uint32_t i = 0; i < 64 && code == 0; ++i)
+        for (uint32_t j = 0; j < 64; ++j) {
+            const float x = (float(j) + 0.5f) / 64 * 2 - 1, y = (float(i) + 0.5f) / 64 * 2 - 1;
+            float point[3];
+            Unproject(traversal->inverse, x, y, traversal->farDepth, point);
+            OcclusionRay& ray = run.ray;
+            float length2 = 0;
+            for (int axis = 0; axis < 3; ++axis) {
+                ray.origin[axis] = traversal->origin[axis];
+                ray.direction[axis] = point[axis] - traversal->origin[axis];
+                // A zero component crosses no slab: a large finite reciprocal keeps the slab test free of NaN.
+                const float d = ray.direction[axis];
+                ray.reciprocal[axis] = d != 0 ? 1 / d : (std::signbit(d) ? -1e30f : 1e30f);
+                ray.spread[axis] = traversal->spread[axis];
+                length2 += d * d;
+            }
+            ray.inverseLength2 = length2 > 0 && std::isfinite(length2) ? 1 / length2 : 0;
+            run.farthest = 0;
+            run.depth = 0;
+            if (traversal->visitedCells)
+                std::memset(traversal->visitedCells, 0, visitedBytes);
+            if (ray.inverseLength2 > 0) {
+                Push(run, 0, uint32_t(start.tile), uint32_t(start.cell), firstCell + uint32_t(start.cell));
+                TraceRay(run);
+            }
+            const float t = run.farthest;
+            if (page) {
+                float depth = 1;
+                if (t < 1) {
+                    float p[3];
+                    for (int axis = 0; axis < 3; ++axis)
+                        p[axis] = traversal->origin[axis] + t * ray.direction[axis];
+                    const float* m = traversal->matrix;
+                    const float z = m[8] * p[0] + m[9] * p[1] + m[10] * p[2] + m[11];
+                    const float w = m[12] * p[0] + m[13] * p[1] + m[14] * p[2] + m[15];
+                    // A w of 0 or less has no depth: the pixel sees nothing rather than a division by 0.
+                    depth = w > 0 && z / w > 0 ? z / w : 0;
+                }
+                page[DepthPageIndex(j, i)] = depth;
+            }
+            if (draw)
+                DrawRay(traversal, callback, ray.direction, t);
+        }
+    ReleaseRayWalker(&run.walker);
+    return code;
 }

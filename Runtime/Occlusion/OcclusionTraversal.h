@@ -51,6 +51,7 @@ constexpr QueryStatistic kStatObjectsBelowArea = QueryStatistic(12);
 // Query option bits this code reads.
 constexpr uint32_t kQueryFlagNearRectangle = 0x2;
 constexpr uint32_t kQueryFlagDrawStartCells = 0x10;
+constexpr uint32_t kQueryFlagDrawPortals = 0x20;
 constexpr uint32_t kQueryFlagDrawObjects = 0x80;
 
 struct CellSlot
@@ -140,6 +141,7 @@ struct PortalTraversal
     bool staticCullingSwitch;
     bool tileStaticCulling;
     bool slotsExhausted;
+    bool walkAgain; // a cell was queued in another tile during this walk
     uint32_t queryFlags;
     float nearBias;
 
@@ -181,8 +183,25 @@ void UnlinkFromQueue(PortalTraversal* traversal, uint16_t slot);
 
 // Cell processing: objects, depth and clusters of the slot's cell in the current tile.
 void ProcessCell(PortalTraversal* traversal, uint16_t slot);
+// The box's pixel rectangle on the 64 x 64 screen (clamped to it) and its area fraction; false when it lies behind
+// the eye. A box reaching behind the eye is clipped to the view first.
+bool ProjectBox(const PreparedView* view, const float minimum[4], const float maximum[4], int32_t rect[4], float* area);
+// The cell's clusters into the writer's cluster list, each once: a single index, or a run of the cluster stream.
+void RecordCellClusters(ResultWriter* writer, const OcclusionData* data, const uint8_t* tile, const uint8_t* cell);
 // max(pixel, d) under the rectangle's coverage; raises the far depth to d.
 void WriteCellDepth(const CoverageRect* rect, float* page, float* farDepth, float depth);
+
+// Sets up a portal query: the root slot, static culling, the near-plane bias, the query volume (a box whose
+// maximum is at least its minimum, else the near rectangle or the eye), the tiles and start cells, and the coverage
+// page. False with the scope's result set (5: the volume leaves the data or nothing was collected; 2: no room).
+bool BeginPortalTraversal(PortalTraversal* traversal, bool nearRectangle, bool staticCulling, const OcclusionBox& box,
+                          int32_t startObject);
+// Floods the cell graph tile by tile through the portals that face the camera, then writes the far depth and the
+// outside coverage; result 2 when a tile's reclaim budget runs out.
+void Traverse(PortalTraversal* traversal);
+// Binds the writer's buffers, begins and traverses; the scope's result code.
+int32_t RunPortalTraversal(PortalTraversal* traversal, ResultWriter* writer, bool staticCulling, bool nearRectangle,
+                           const OcclusionBox& box, int32_t startObject);
 
 struct RayTraversal
 {
@@ -207,6 +226,10 @@ struct RayTraversal
 RayTraversal* BuildRayTraversal(QueryScope* scope, const float origin[3], const OcclusionQueryParameters* parameters,
                                 const PreparedView* view);
 void ReleaseRayTraversal(RayTraversal* traversal);
+// One ray per pixel from the eye through the cells: visible objects and clusters, and per pixel the depth at which
+// the ray leaves visible space. 7 for an orthographic camera, 5 for an eye in no cell, 3 for a start tile without
+// cells; the output's far depth is left as it is.
+int32_t RunRayTraversal(RayTraversal* traversal, ResultWriter* writer);
 
 // The per-ray walk over tiles and cells of the ray traversal.
 struct RayWalker

@@ -49,6 +49,12 @@ struct alignas(16) PreparedView
     uint8_t orthographic;
 };
 
+// Clip coordinate `row` of the point p through the matrix.
+inline float OcclusionClipRow(const float* matrix, int row, const float p[3])
+{
+    return matrix[4 * row] * p[0] + matrix[4 * row + 1] * p[1] + matrix[4 * row + 2] * p[2] + matrix[4 * row + 3];
+}
+
 void InitOcclusionCamera(OcclusionCamera* camera);
 // rowOrder 0 takes the matrix transposed; depth mode 1 replaces row 2 by (row 2 + row 3) / 2.
 void SetOcclusionCamera(OcclusionCamera* camera, const float matrix[16], const float eye[3], int32_t depthMode,

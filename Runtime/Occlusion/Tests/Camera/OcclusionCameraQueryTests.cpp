@@ -1,0 +1,257 @@
+#include "Runtime/Occlusion/OcclusionCameraQuery.h"
+#include "Runtime/Occlusion/Tests/Support/OcclusionTestCameras.h"
+#include "Runtime/Occlusion/Tests/Support/OcclusionTestData.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace {
+// Two cells along x joined at x = 4 by a gate portal (gate 0) and a plain portal back; the far cell has a portal
+// out of the data at x = 8. Object 0 sits in the far cell, object 1 in both cells.
+OcclusionBakeInput TwoCellWorld()
+{
+    OcclusionBakeInput input;
+    input.world = {{0, 0, 0}, {8, 4, 4}};
+    input.tree.push_back({});
+    input.tree[0].tile = 0;
+    input.tiles.emplace_back();
+    OcclusionBakeTile& tile = input.tiles[0];
+    tile.cells.push_back({{{0, 0, 0}, {4, 4, 4}}, {}, {}});
+    tile.cells.push_back({{{4, 0, 0}, {8, 4, 4}}, {}, {}});
+    OcclusionBakePortal gate;
+    gate.cell = 0, gate.targetCell = 1, gate.gate = true, gate.gates = {0};
+    gate.gateBox = {{4, 0, 0}, {4, 4, 4}};
+    OcclusionBakePortal back;
+    back.cell = 1, back.targetCell = 0, back.face = 0, back.plane = 4;
+    back.extentMin[0] = back.extentMin[1] = 0, back.extentMax[0] = back.extentMax[1] = 4;
+    OcclusionBakePortal out = back;
+    out.targetCell = 0, out.outside = true, out.face = 1, out.plane = 8;
+    tile.portals = {gate, back, out};
+    OcclusionBakeObject far;
+    far.box = {{6, 1.5f, 1.5f}, {7, 2.5f, 2.5f}};
+    far.cells = {{0, 1}};
+    OcclusionBakeObject both;
+    both.box = {{3, 1.5f, 1.5f}, {5, 2.5f, 2.5f}};
+    both.cells = {{0, 0}, {0, 1}};
+    input.objects = {far, both};
+    return input;
+}
+
+const float kEye[3] = {1, 2, 2};
+const float kAlongX[3] = {1, 0, 0};
+
+// A bound query block with a result of room 16 and an output depth buffer.
+struct QueryBench
+{
+    explicit QueryBench(const OcclusionBakeInput& input) : blob(BakeForTest(input)), data(LoadForTest(blob))
+    {
+        block = new (std::align_val_t(16)) uint8_t[kOcclusionQueryBlockBytes];
+        context = CreateQueryContext(block, data.get());
+        output = std::make_unique<VisibleDepthBuffer>();
+        InitVisibleDepthBuffer(output.get());
+        Reset();
+    }
+    ~QueryBench() { ::operator delete[](block, std::align_val_t(16)); }
+    QueryBench(const QueryBench&) = delete;
+    QueryBench& operator=(const QueryBench&) = delete;
+
+    void Reset(bool withOutput = true)
+    {
+        objects = {objectData, 16, 0};
+        result = {};
+        result.objects = &objects;
+        result.outputBuffer = withOutput ? output.get() : nullptr;
+    }
+    int32_t Query(const OcclusionCamera& camera, uint32_t flags = 0x2, int32_t job = 0, int32_t jobs = 1,
+                  int32_t columns = 0)
+    {
+        return QueryCameraVisibility(context, flags, &result, &camera, 0, -1, nullptr, job, jobs, columns);
+    }
+    std::vector<int32_t> Visible() const
+    {
+        std::vector<int32_t> list(objectData, objectData + IndexListValidCount(&objects));
+        std::sort(list.begin(), list.end());
+        return list;
+    }
+    float Depth(uint32_t x, uint32_t y) const { return output->page[DepthPageIndex(x, y)]; }
+
+    std::vector<uint8_t> blob;
+    OcclusionDataPtr data;
+    uint8_t* block = nullptr;
+    OcclusionQueryContext* context = nullptr;
+    std::unique_ptr<VisibleDepthBuffer> output;
+    int32_t objectData[16] = {};
+    OcclusionIndexList objects{};
+    VisibilityResult result{};
+};
+
+TEST(OcclusionCameraQuery, ArgumentsAreCheckedBeforeAnyTraversal)
+{
+    QueryBench bench(TwoCellWorld());
+    const OcclusionCamera camera = LookCamera(kEye, kAlongX);
+    struct Split
+    {
+        int32_t job, jobs, columns, code;
+    };
+    const Split splits[] = {{15, 16, 4, 0}, {0, 17, 0, 3}, {0, 4, 5, 3}, {0, 12, 2, 3},
+                            {4, 4, 0, 3},   {-1, 4, 0, 3}, {0, 0, 0, 3}, {3, 12, 3, 0}};
+    for (const Split& s : splits) {
+        bench.Reset();
+        EXPECT_EQ(bench.Query(camera, 0x2, s.job, s.jobs, s.columns), s.code) << s.jobs << " " << s.columns;
+    }
+    // Identity, all zero, singular and non-finite matrices; the outputs stay untouched.
+    float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    float singular[16];
+    std::memcpy(singular, camera.matrix, sizeof(singular));
+    for (int at = 0; at < 4; ++at)
+        singular[12 + at] = singular[at];
+    float notFinite[16];
+    std::memcpy(notFinite, camera.matrix, sizeof(notFinite));
+    notFinite[3] = std::numeric_limits<float>::quiet_NaN();
+    const float zero[16] = {};
+    for (const float* matrix : {static_cast<const float*>(identity), zero, static_cast<const float*>(singular),
+                                static_cast<const float*>(notFinite)}) {
+        OcclusionCamera bad = camera;
+        std::memcpy(bad.matrix, matrix, sizeof(bad.matrix));
+        bench.Reset();
+        bench.objects.count = 7;
+        bench.output->valid = 0;
+        EXPECT_EQ(bench.Query(bad), 3);
+        EXPECT_EQ(bench.objects.count, 7);
+        EXPECT_EQ(bench.output->valid, 0);
+    }
+    // No data; the eye, or with 0x2 a near corner, outside the data bounds.
+    uint8_t* block = new (std::align_val_t(16)) uint8_t[kOcclusionQueryBlockBytes];
+    OcclusionQueryContext* unbound = CreateQueryContext(block, nullptr);
+    EXPECT_EQ(QueryCameraVisibility(unbound, 0x2, &bench.result, &camera, 0, -1, nullptr, 0, 1, 0), 6);
+    ::operator delete[](block, std::align_val_t(16));
+    const float outside[3] = {-1, 2, 2};
+    EXPECT_EQ(bench.Query(LookCamera(outside, kAlongX), 0), 5);
+    const float onEdge[3] = {0.05f, 2, 2};
+    const float backwards[3] = {-1, 0, 0};
+    EXPECT_EQ(bench.Query(LookCamera(onEdge, kAlongX), 0), 0);
+    EXPECT_EQ(bench.Query(LookCamera(onEdge, backwards, 0.1f), 0x2), 5);
+}
+
+TEST(OcclusionCameraQuery, GateDecidesWhatIsSeenInTheFarCell)
+{
+    QueryBench bench(TwoCellWorld());
+    const OcclusionCamera camera = LookCamera(kEye, kAlongX);
+    ASSERT_EQ(bench.Query(camera), 0);
+    // Object 1 lies in both cells and is listed once.
+    EXPECT_EQ(bench.Visible(), (std::vector<int32_t>{0, 1}));
+    // The centre pixel looks through the gate and out of the data at x = 8.
+    EXPECT_EQ(bench.Depth(32, 32), 1.0f);
+    EXPECT_EQ(bench.output->farDepth, 1.0f);
+
+    const uint32_t closed = 0;
+    SetGateState(bench.context, &closed, 1);
+    bench.Reset();
+    ASSERT_EQ(bench.Query(camera), 0);
+    EXPECT_EQ(bench.Visible(), (std::vector<int32_t>{1}));
+    EXPECT_GT(bench.Depth(32, 32), 0.0f);
+    EXPECT_LT(bench.Depth(32, 32), 1.0f);
+    EXPECT_LT(bench.output->farDepth, 1.0f);
+
+    const uint32_t open = 1;
+    SetGateState(bench.context, &open, 1);
+    bench.Reset(false);
+    ASSERT_EQ(bench.Query(camera), 0);
+    EXPECT_EQ(bench.Visible(), (std::vector<int32_t>{0, 1}));
+}
+
+TEST(OcclusionCameraQuery, ObjectsBehindTheEyeOrWallsStayHidden)
+{
+    QueryBench bench(TwoCellWorld());
+    // From the far cell looking back through the plain portal: object 0 is behind the eye.
+    const float eye[3] = {5.5f, 2, 2};
+    const float back[3] = {-1, 0, 0};
+    ASSERT_EQ(bench.Query(LookCamera(eye, back)), 0);
+    EXPECT_EQ(bench.Visible(), (std::vector<int32_t>{1}));
+    // Looking out of the data through the outside portal: no cell in view but the own one.
+    const float out[3] = {7.2f, 2, 2};
+    bench.Reset();
+    ASSERT_EQ(bench.Query(LookCamera(out, kAlongX)), 0);
+    EXPECT_EQ(bench.Visible(), (std::vector<int32_t>{}));
+    EXPECT_EQ(bench.Depth(32, 32), 1.0f);
+}
+
+TEST(OcclusionCameraQuery, SplitJobsMergeToTheWholeQuery)
+{
+    QueryBench bench(TwoCellWorld());
+    const OcclusionCamera camera = LookCamera(kEye, kAlongX);
+    ASSERT_EQ(bench.Query(camera), 0);
+    const std::vector<int32_t> whole = bench.Visible();
+    std::vector<float> wholePage(bench.output->page, bench.output->page + kDepthPageFloats);
+    for (int32_t jobs : {6, 16}) {
+        SCOPED_TRACE(jobs);
+        VisibleDepthBuffer merged;
+        InitVisibleDepthBuffer(&merged);
+        std::vector<int32_t> seen;
+        for (int32_t job = 0; job < jobs; ++job) {
+            bench.Reset();
+            ASSERT_EQ(bench.Query(camera, 0x2, job, jobs), 0);
+            const std::vector<int32_t> part = bench.Visible();
+            seen.insert(seen.end(), part.begin(), part.end());
+            MergeVisibleDepthBuffers(&merged, bench.output.get());
+        }
+        std::sort(seen.begin(), seen.end());
+        seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
+        EXPECT_EQ(seen, whole);
+        EXPECT_EQ(merged.camera.jobRect[0], 0);
+        EXPECT_EQ(merged.camera.jobRect[3], 64);
+        // A job's cell depth is the farthest point of the cell inside the job's narrower volume: never beyond the
+        // whole query's, and open wherever the whole query saw open space.
+        for (uint32_t at = 0; at < kDepthPageFloats; ++at) {
+            ASSERT_LE(merged.page[at], wholePage[at]) << at;
+            ASSERT_EQ(merged.page[at] > 0, wholePage[at] > 0) << at;
+            ASSERT_EQ(merged.page[at] == 1.0f, wholePage[at] == 1.0f) << at;
+        }
+    }
+}
+
+TEST(OcclusionDepthMerge, CopiesIntoInvalidTargetsAndTakesMaxima)
+{
+    auto a = std::make_unique<VisibleDepthBuffer>(), b = std::make_unique<VisibleDepthBuffer>();
+    InitVisibleDepthBuffer(a.get());
+    InitVisibleDepthBuffer(b.get());
+    b->valid = 1;
+    b->page = b->inlinePage;
+    b->farDepth = 0.5f;
+    const int32_t rect[4] = {8, 4, 24, 16};
+    std::memcpy(b->camera.jobRect, rect, sizeof(rect));
+    for (uint32_t at = 0; at < kDepthPageFloats; ++at)
+        b->inlinePage[at] = float(at % 7) / 8;
+    // An invalid source changes nothing; an invalid target becomes a copy.
+    a->farDepth = 0.25f;
+    MergeVisibleDepthBuffers(b.get(), a.get());
+    EXPECT_EQ(b->farDepth, 0.5f);
+    MergeVisibleDepthBuffers(a.get(), b.get());
+    EXPECT_EQ(a->valid, 1);
+    EXPECT_EQ(a->page, a->inlinePage);
+    EXPECT_EQ(std::memcmp(a->inlinePage, b->inlinePage, sizeof(a->inlinePage)), 0);
+    EXPECT_EQ(a->farDepth, 0.5f);
+    // Both valid: rectangles unite, pixels inside the source's rectangle take the larger value.
+    const int32_t other[4] = {32, 0, 40, 8};
+    std::memcpy(a->camera.jobRect, other, sizeof(other));
+    a->farDepth = 0.75f;
+    for (float& value : a->inlinePage)
+        value = 0.3f;
+    MergeVisibleDepthBuffers(a.get(), b.get());
+    EXPECT_EQ(a->farDepth, 0.75f);
+    const int32_t united[4] = {8, 0, 40, 16};
+    EXPECT_EQ(std::memcmp(a->camera.jobRect, united, sizeof(united)), 0);
+    for (uint32_t y = 0; y < 64; ++y)
+        for (uint32_t x = 0; x < 64; ++x) {
+            const uint32_t at = DepthPageIndex(x, y);
+            const bool inside = x >= 8 && x < 24 && y >= 4 && y < 16;
+            ASSERT_EQ(a->inlinePage[at], inside ? std::max(0.3f, b->inlinePage[at]) : 0.3f) << x << " " << y;
+        }
+}
+} // namespace
