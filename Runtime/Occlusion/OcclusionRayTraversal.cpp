@@ -195,7 +195,7 @@ void TraceRay(RayRun& run)
                      [&](uint32_t object) { RayObject(run, object); });
         }
         uint16_t quantized[6];
-        std::memcpy(quantized, record + kCellBox, sizeof(quantized));
+        UnpackQuantizedBox(record + kCellBox, quantized);
         OcclusionBox tileBox, cellBox;
         for (int axis = 0; axis < 3; ++axis)
             tileBox.min[axis] = walker.boundsMin[axis], tileBox.max[axis] = walker.boundsMax[axis];

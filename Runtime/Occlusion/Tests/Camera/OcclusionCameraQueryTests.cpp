@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <map>
+#include <string>
 #include <memory>
 #include <new>
 #include <vector>
@@ -42,6 +44,18 @@ OcclusionBakeInput TwoCellWorld()
     input.objects = {far, both};
     return input;
 }
+
+// Records the statistics a scope reports.
+struct StatisticRecorder : OcclusionCallback
+{
+    void ReportStatistic(const char* name, int32_t value) override { values[name] = value; }
+    int32_t operator[](const std::string& name) const
+    {
+        const auto found = values.find(name);
+        return found == values.end() ? 0 : found->second;
+    }
+    std::map<std::string, int32_t> values;
+};
 
 const float kEye[3] = {1, 2, 2};
 const float kAlongX[3] = {1, 0, 0};
@@ -253,5 +267,187 @@ TEST(OcclusionDepthMerge, CopiesIntoInvalidTargetsAndTakesMaxima)
             const bool inside = x >= 8 && x < 24 && y >= 4 && y < 16;
             ASSERT_EQ(a->inlinePage[at], inside ? std::max(0.3f, b->inlinePage[at]) : 0.3f) << x << " " << y;
         }
+}
+
+TEST(OcclusionRayQuery, RaysFollowTheGateAndEndWhereVisibleSpaceEnds)
+{
+    QueryBench bench(TwoCellWorld());
+    const OcclusionCamera camera = LookCamera(kEye, kAlongX);
+    ASSERT_EQ(bench.Query(camera, 0x4), 0);
+    // Object 1 lies in both cells and is hit by many rays: listed once.
+    EXPECT_EQ(bench.Visible(), (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(bench.Depth(32, 32), 1.0f);
+    EXPECT_EQ(bench.output->farDepth, 0.0f);
+
+    const uint32_t closed = 0;
+    SetGateState(bench.context, &closed, 1);
+    bench.Reset();
+    ASSERT_EQ(bench.Query(camera, 0x4), 0);
+    EXPECT_EQ(bench.Visible(), (std::vector<int32_t>{1}));
+    // The centre ray stays in the start cell and ends at its wall, 3 units ahead (a little more for its cone).
+    const float a = 100 / 99.9f, b = -100 * 0.1f / 99.9f;
+    EXPECT_NEAR(bench.Depth(32, 32), a + b / 3, 2e-3f);
+    EXPECT_LT(bench.Depth(32, 32), 1.0f);
+}
+
+TEST(OcclusionRayQuery, SmallObjectsHitByOneRayAreListedOnce)
+{
+    OcclusionBakeInput input = TwoCellWorld();
+    // A speck on the centre ray at x = 3.5 (and a second speck off every ray's path, behind the eye).
+    OcclusionBakeObject speck;
+    speck.box = {{3.5f, 1.995f, 1.995f}, {3.51f, 2.005f, 2.005f}};
+    speck.cells = {{0, 0}};
+    OcclusionBakeObject behind = speck;
+    behind.box = {{0.2f, 1.9f, 1.9f}, {0.3f, 2.1f, 2.1f}};
+    input.objects = {speck, behind};
+    QueryBench bench(input);
+    ASSERT_EQ(bench.Query(LookCamera(kEye, kAlongX), 0x4), 0);
+    EXPECT_EQ(bench.Visible(), (std::vector<int32_t>{0}));
+}
+
+TEST(OcclusionRayQuery, OrthographicCamerasAreRefusedBeforeTheOutputs)
+{
+    QueryBench bench(TwoCellWorld());
+    OcclusionCamera camera = LookCamera(kEye, kAlongX);
+    const float m[16] = {0, 0, 0.5f, -1, 0, 0.5f, 0, -1, 0.1f, 0, 0, -0.1f, 0, 0, 0, 1};
+    std::memcpy(camera.matrix, m, sizeof(m));
+    bench.objects.count = 5;
+    bench.output->valid = 0;
+    bench.output->farDepth = 0.25f;
+    EXPECT_EQ(bench.Query(camera, 0x4), 7);
+    EXPECT_EQ(bench.objects.count, 5);
+    EXPECT_EQ(bench.output->valid, 0);
+    EXPECT_EQ(bench.output->farDepth, 0.25f);
+    // The portal mode takes the same camera.
+    bench.Reset();
+    EXPECT_EQ(bench.Query(camera, 0), 0);
+    EXPECT_EQ(bench.Visible(), (std::vector<int32_t>{0, 1}));
+}
+
+// A tile 65535 units long on x, so tile units are world units there: cell 0 below x = 32768, cell 1 above. Cell 1's
+// only portal lies on x = 32768 facing +x and leads to cell 0, which holds the object.
+OcclusionBakeInput EdgeOnWorld()
+{
+    OcclusionBakeInput input;
+    input.world = {{0, 0, 0}, {65535, 4, 4}};
+    input.tree.push_back({});
+    input.tree[0].tile = 0;
+    input.tiles.emplace_back();
+    input.tiles[0].cells.push_back({{{0, 0, 0}, {32768, 4, 4}}, {}, {}});
+    input.tiles[0].cells.push_back({{{32768, 0, 0}, {65535, 4, 4}}, {}, {}});
+    OcclusionBakePortal portal;
+    portal.cell = 1, portal.targetCell = 0, portal.face = 1, portal.plane = 32768;
+    portal.extentMin[0] = portal.extentMin[1] = 0, portal.extentMax[0] = portal.extentMax[1] = 4;
+    input.tiles[0].portals = {portal};
+    OcclusionBakeObject object;
+    object.box = {{1000, 1.5f, 1.5f}, {2000, 2.5f, 2.5f}};
+    object.cells = {{0, 0}};
+    input.objects = {object};
+    return input;
+}
+
+TEST(OcclusionPortalQuery, EdgeOnPortalsFaceTheCameraWithinTheTolerance)
+{
+    QueryBench bench(EdgeOnWorld());
+    const float back[3] = {-1, 0, 0};
+    // d = eye - plane in tile units; the tolerance is 1 without margins.
+    const struct
+    {
+        float x;
+        std::vector<int32_t> visible;
+    } cases[] = {{32769.5f, {0}}, {32770.5f, {}}, {32790.5f, {}}};
+    for (const auto& c : cases) {
+        const float eye[3] = {c.x, 2, 2};
+        bench.Reset();
+        ASSERT_EQ(bench.Query(LookCamera(eye, back, 0.1f, 100000), 0), 0) << c.x;
+        EXPECT_EQ(bench.Visible(), c.visible) << c.x;
+    }
+}
+
+// Cell 0 sees cells 1 (y below 2) and 2 (y above 2) through x = 4; cell 2's floor is a portal down into cell 1.
+OcclusionBakeInput RevisitWorld()
+{
+    OcclusionBakeInput input;
+    input.world = {{0, 0, 0}, {8, 4, 4}};
+    input.tree.push_back({});
+    input.tree[0].tile = 0;
+    input.tiles.emplace_back();
+    OcclusionBakeTile& tile = input.tiles[0];
+    tile.cells.push_back({{{0, 0, 0}, {4, 4, 4}}, {}, {}});
+    tile.cells.push_back({{{4, 0, 0}, {8, 2, 4}}, {}, {}});
+    tile.cells.push_back({{{4, 2, 0}, {8, 4, 4}}, {}, {}});
+    OcclusionBakePortal low;
+    low.cell = 0, low.targetCell = 1, low.face = 1, low.plane = 4;
+    low.extentMin[0] = 0, low.extentMax[0] = 2, low.extentMin[1] = 0, low.extentMax[1] = 4;
+    OcclusionBakePortal high = low;
+    high.targetCell = 2, high.extentMin[0] = 2, high.extentMax[0] = 4;
+    OcclusionBakePortal floor;
+    floor.cell = 2, floor.targetCell = 1, floor.face = 2, floor.plane = 2;
+    floor.extentMin[0] = 0, floor.extentMax[0] = 4, floor.extentMin[1] = 4, floor.extentMax[1] = 8;
+    tile.portals = {low, high, floor};
+    OcclusionBakeObject object;
+    object.box = {{6, 0.5f, 1.5f}, {7, 1.5f, 2.5f}};
+    object.cells = {{0, 1}};
+    input.objects = {object};
+    return input;
+}
+
+TEST(OcclusionPortalQuery, FinishedCellsReachedAgainAreProcessedAgain)
+{
+    QueryBench bench(RevisitWorld());
+    StatisticRecorder statistics;
+    SetQueryCallback(bench.context, &statistics);
+    const float eye[3] = {1, 3, 2};
+    ASSERT_EQ(bench.Query(LookCamera(eye, kAlongX), 0x400), 0);
+    EXPECT_EQ(bench.Visible(), (std::vector<int32_t>{0}));
+    EXPECT_EQ(statistics["CELL_REVISITS"], 1);
+    EXPECT_EQ(statistics["CELLS_PROCESSED"], 4);
+    EXPECT_EQ(statistics["PORTALS_PROCESSED"], 3);
+    // From below the floor's plane the floor faces away: no revisit.
+    statistics.values.clear();
+    const float lower[3] = {1, 1, 2};
+    bench.Reset();
+    ASSERT_EQ(bench.Query(LookCamera(lower, kAlongX), 0x400), 0);
+    EXPECT_EQ(statistics["CELL_REVISITS"], 0);
+    EXPECT_EQ(statistics["CELLS_PROCESSED"], 3);
+    SetQueryCallback(bench.context, nullptr);
+}
+
+TEST(OcclusionPortalQuery, OutsidePortalsNeedAnOutputBufferAndInputBuffersBoundDepth)
+{
+    QueryBench bench(TwoCellWorld());
+    StatisticRecorder statistics;
+    SetQueryCallback(bench.context, &statistics);
+    const OcclusionCamera camera = LookCamera(kEye, kAlongX);
+    ASSERT_EQ(bench.Query(camera, 0x402), 0);
+    EXPECT_EQ(statistics["PORTALS_PROCESSED"], 2);
+    statistics.values.clear();
+    bench.Reset(false);
+    ASSERT_EQ(bench.Query(camera, 0x402), 0);
+    EXPECT_EQ(statistics["PORTALS_PROCESSED"], 1);
+    EXPECT_EQ(bench.Visible(), (std::vector<int32_t>{0, 1}));
+    SetQueryCallback(bench.context, nullptr);
+
+    // The closed gate's page bounds the open gate's query pixel by pixel inside the view; far depths take the larger.
+    const uint32_t closed = 0, open = 1;
+    SetGateState(bench.context, &closed, 1);
+    bench.Reset();
+    ASSERT_EQ(bench.Query(camera), 0);
+    auto input = std::make_unique<VisibleDepthBuffer>();
+    CopyVisibleDepthBuffer(input.get(), bench.output.get());
+    const float wall = bench.Depth(32, 32);
+    SetGateState(bench.context, &open, 1);
+    bench.Reset();
+    bench.result.inputBuffer = input.get();
+    ASSERT_EQ(bench.Query(camera), 0);
+    EXPECT_EQ(bench.Depth(32, 32), wall);
+    EXPECT_EQ(bench.output->farDepth, 1.0f);
+    for (uint32_t at = 0; at < kDepthPageFloats; ++at)
+        ASSERT_LE(bench.output->page[at], input->page[at]) << at;
+    // One record as both input and output is refused.
+    bench.Reset();
+    bench.result.inputBuffer = bench.output.get();
+    bench.output->valid = 1;
+    EXPECT_EQ(bench.Query(camera), 3);
 }
 } // namespace
