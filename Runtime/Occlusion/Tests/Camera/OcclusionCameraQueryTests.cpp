@@ -8,9 +8,9 @@
 #include <cstring>
 #include <limits>
 #include <map>
-#include <string>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 namespace {
