@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -77,7 +78,7 @@ struct QueryBench
 
     void Reset(bool withOutput = true)
     {
-        objects = {objectData, 16, 0};
+        objects = {objectData, 64, 0};
         result = {};
         result.objects = &objects;
         result.outputBuffer = withOutput ? output.get() : nullptr;
@@ -100,7 +101,7 @@ struct QueryBench
     uint8_t* block = nullptr;
     OcclusionQueryContext* context = nullptr;
     std::unique_ptr<VisibleDepthBuffer> output;
-    int32_t objectData[16] = {};
+    int32_t objectData[64] = {};
     OcclusionIndexList objects{};
     VisibilityResult result{};
 };
@@ -449,5 +450,112 @@ TEST(OcclusionPortalQuery, OutsidePortalsNeedAnOutputBufferAndInputBuffersBoundD
     bench.result.inputBuffer = bench.output.get();
     bench.output->valid = 1;
     EXPECT_EQ(bench.Query(camera), 3);
+}
+} // namespace
+
+namespace {
+// 8 x 8 rooms of 8 x 4 x 8 in one tile. Rooms in a row (along x) share doorways at z 3..5 of the room; rooms across
+// rows share narrow doorways at x 7..7.5. Each room holds a centre object, two east-corner objects and west objects
+// low and high in z near its west wall: 1,000 objects in all.
+constexpr int kRooms = 8;
+
+OcclusionBakeInput RoomWorld(std::vector<int32_t>* centres, std::vector<std::array<int32_t, 3>>* own)
+{
+    OcclusionBakeInput input;
+    input.world = {{0, 0, 0}, {8.0f * kRooms, 4, 8.0f * kRooms}};
+    input.tree.push_back({});
+    input.tree[0].tile = 0;
+    input.tiles.emplace_back();
+    OcclusionBakeTile& tile = input.tiles[0];
+    const auto room = [](int i, int k) { return uint32_t(k * kRooms + i); };
+    for (int k = 0; k < kRooms; ++k)
+        for (int i = 0; i < kRooms; ++i)
+            tile.cells.push_back({{{8.0f * i, 0, 8.0f * k}, {8.0f * i + 8, 4, 8.0f * k + 8}}, {}, {}});
+    const auto door = [&](uint32_t from, uint32_t to, uint32_t face, float plane, float a0, float a1, float b0,
+                          float b1) {
+        OcclusionBakePortal portal;
+        portal.cell = from, portal.targetCell = to, portal.face = face, portal.plane = plane;
+        portal.extentMin[0] = a0, portal.extentMax[0] = a1, portal.extentMin[1] = b0, portal.extentMax[1] = b1;
+        tile.portals.push_back(portal);
+    };
+    for (int k = 0; k < kRooms; ++k)
+        for (int i = 0; i < kRooms; ++i) {
+            const float x = 8.0f * i, z = 8.0f * k;
+            // Along x the next axis is y, then z; along z it is x, then y.
+            if (i + 1 < kRooms) {
+                door(room(i, k), room(i + 1, k), 1, x + 8, 0.5f, 3.5f, z + 3, z + 5);
+                door(room(i + 1, k), room(i, k), 0, x + 8, 0.5f, 3.5f, z + 3, z + 5);
+            }
+            if (k + 1 < kRooms) {
+                door(room(i, k), room(i, k + 1), 5, z + 8, x + 7, x + 7.5f, 0.5f, 3.5f);
+                door(room(i, k + 1), room(i, k), 4, z + 8, x + 7, x + 7.5f, 0.5f, 3.5f);
+            }
+        }
+    const auto add = [&](uint32_t cell, OcclusionBakeBox box) {
+        OcclusionBakeObject object;
+        object.box = box;
+        object.cells = {{0, cell}};
+        input.objects.push_back(object);
+        return int32_t(input.objects.size() - 1);
+    };
+    centres->assign(kRooms * kRooms, -1);
+    own->assign(kRooms * kRooms, {});
+    for (int k = 0; k < kRooms; ++k)
+        for (int i = 0; i < kRooms; ++i) {
+            const float x = 8.0f * i, z = 8.0f * k;
+            const uint32_t cell = room(i, k);
+            (*centres)[cell] = add(cell, {{x + 3.8f, 1.8f, z + 3.8f}, {x + 4.2f, 2.2f, z + 4.2f}});
+            (*own)[cell] = {(*centres)[cell], add(cell, {{x + 6, 1.5f, z + 0.5f}, {x + 7, 2.5f, z + 1.1f}}),
+                            add(cell, {{x + 6, 1.5f, z + 6.9f}, {x + 7, 2.5f, z + 7.5f}})};
+            const int west = 12 + (cell < 40 ? 1 : 0);
+            for (int j = 0; j < west; ++j) {
+                const float low = j % 2 ? z + 6.2f + 0.6f * float((j / 2) % 3) : z + 0.6f + 0.6f * float((j / 2) % 3);
+                const float y = 0.6f + float(j / 6);
+                add(cell, {{x + 0.7f, y, low - 0.2f}, {x + 1.2f, y + 0.4f, low + 0.2f}});
+            }
+        }
+    return input;
+}
+
+TEST(OcclusionCameraQuery, RoomsSeenThroughDoorwaysAreKnown)
+{
+    std::vector<int32_t> centres;
+    std::vector<std::array<int32_t, 3>> own;
+    QueryBench bench(RoomWorld(&centres, &own));
+    ASSERT_EQ(GetOcclusionObjectCount(bench.data.get()), 1000u);
+    int cameras = 0;
+    for (int k = 0; k < kRooms && cameras < 50; ++k)
+        for (int i = 0; i < kRooms - 1 && cameras < 50; ++i, ++cameras) {
+            SCOPED_TRACE(testing::Message() << "room " << i << ", " << k);
+            // At the room's west wall looking down the row with a focal length of 4 (a pixel spans under half a
+            // unit at the far end of the row): the own room's centre and the centre of every room ahead through the
+            // aligned doorways. The own room's corners lie outside the view, walls hide the rest.
+            const float eye[3] = {8.0f * i + 0.5f, 2, 8.0f * k + 4};
+            OcclusionCamera camera = LookCamera(eye, kAlongX, 0.1f, 1000);
+            for (int at = 0; at < 8; ++at)
+                camera.matrix[at] *= 4;
+            std::vector<int32_t> expected = {own[k * kRooms + i][0]};
+            for (int ahead = i + 1; ahead < kRooms; ++ahead)
+                expected.push_back(centres[k * kRooms + ahead]);
+            std::sort(expected.begin(), expected.end());
+            for (uint32_t flags : {0x2u, 0x4u}) {
+                bench.Reset();
+                ASSERT_EQ(bench.Query(camera, flags), 0) << flags;
+                EXPECT_EQ(bench.Visible(), expected) << flags;
+            }
+            for (int32_t jobs : {6, 16}) {
+                std::vector<int32_t> seen;
+                for (int32_t job = 0; job < jobs; ++job) {
+                    bench.Reset();
+                    ASSERT_EQ(bench.Query(camera, 0x2, job, jobs), 0);
+                    const std::vector<int32_t> part = bench.Visible();
+                    seen.insert(seen.end(), part.begin(), part.end());
+                }
+                std::sort(seen.begin(), seen.end());
+                seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
+                EXPECT_EQ(seen, expected) << jobs;
+            }
+        }
+    EXPECT_EQ(cameras, 50);
 }
 } // namespace
