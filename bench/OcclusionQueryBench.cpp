@@ -122,32 +122,29 @@ const Scene& GetScene()
     return scene;
 }
 
-void BM_PortalQuery(benchmark::State& state)
+// One side: every camera's query in one mode, the objects listed summed.
+void RunQueries(benchmark::State& state, uint32_t flags, int64_t Scene::*expected)
 {
     const Scene& scene = GetScene();
     Query query(scene.data);
     int64_t listed = 0;
     for (auto _ : state) {
-        listed = RunAll(query, scene, 0x2);
+        listed = RunAll(query, scene, flags);
         KeepInMemory(listed);
     }
     CheckWork(state, scene.data && scene.ownListed, "every camera lists its own room") &&
-        CheckEqual(state, listed, scene.portalCount, "the objects listed");
+        CheckEqual(state, listed, scene.*expected, "the objects listed");
     state.counters["listed"] = double(listed);
+}
+
+void BM_PortalQuery(benchmark::State& state)
+{
+    RunQueries(state, 0x2, &Scene::portalCount);
 }
 
 void BM_RayQuery(benchmark::State& state)
 {
-    const Scene& scene = GetScene();
-    Query query(scene.data);
-    int64_t listed = 0;
-    for (auto _ : state) {
-        listed = RunAll(query, scene, 0x4);
-        KeepInMemory(listed);
-    }
-    CheckWork(state, scene.data && scene.ownListed, "every camera lists its own room") &&
-        CheckEqual(state, listed, scene.rayCount, "the objects listed");
-    state.counters["listed"] = double(listed);
+    RunQueries(state, 0x4, &Scene::rayCount);
 }
 BENCHMARK(BM_PortalQuery)->Name("Query/Portal")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RayQuery)->Name("Query/Ray")->Unit(benchmark::kMillisecond)->UseRealTime();

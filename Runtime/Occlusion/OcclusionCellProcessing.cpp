@@ -139,24 +139,10 @@ void TestObject(PortalTraversal* traversal, const CellSlot& slot, uint32_t objec
         return;
     }
     CountStatistic(scope, kStatObjectsVisible);
-    processed[object / 32] |= 1u << (object % 32);
-    if (writer->objects)
-        AppendIndex(writer->objects, int32_t(object));
-    if (writer->objectBits)
-        writer->objectBits[object / 32] |= 1u << (object % 32);
-    if (writer->distances) {
-        // The listed distance is the plain squared distance: the scale only moves the range test.
-        const float distance = ranged ? BoxDistance2(traversal->reference, record, record + 4)
-                                      : BoxDistance2(traversal->reference, bounds, bounds + 3);
-        if (writer->distanceCount < writer->distanceRoom)
-            writer->distances[writer->distanceCount] = distance;
-        ++writer->distanceCount;
-    }
-    if (writer->areas) {
-        if (writer->areaCount < writer->areaRoom)
-            writer->areas[writer->areaCount] = area;
-        ++writer->areaCount;
-    }
+    // The listed distance is the plain squared distance: the scale only moves the range test.
+    const float distance = ranged ? BoxDistance2(traversal->reference, record, record + 4)
+                                  : BoxDistance2(traversal->reference, bounds, bounds + 3);
+    ReportVisibleObject(writer, object, distance, area);
     OcclusionCallback* callback = scope->context->callback;
     if (callback && (traversal->queryFlags & kQueryFlagDrawObjects)) {
         const float colour[4] = {0, 1, 0, 1};
@@ -316,4 +302,23 @@ void RecordCellClusters(ResultWriter* writer, const OcclusionData* data, const u
     WalkRuns(stream, OcclusionHeaderWord(data, kHeaderClusterStreamCount),
              (widths >> kStreamWidthClusterFirstShift) & 31, (widths >> kStreamWidthClusterRunShift) & 31, field, count,
              clusters, record);
+}
+
+void ReportVisibleObject(ResultWriter* writer, uint32_t object, float distance, float area)
+{
+    writer->excludedObjects[object / 32] |= 1u << (object % 32);
+    if (writer->objects)
+        AppendIndex(writer->objects, int32_t(object));
+    if (writer->objectBits)
+        writer->objectBits[object / 32] |= 1u << (object % 32);
+    if (writer->distances) {
+        if (writer->distanceCount < writer->distanceRoom)
+            writer->distances[writer->distanceCount] = distance;
+        ++writer->distanceCount;
+    }
+    if (writer->areas) {
+        if (writer->areaCount < writer->areaRoom)
+            writer->areas[writer->areaCount] = area;
+        ++writer->areaCount;
+    }
 }

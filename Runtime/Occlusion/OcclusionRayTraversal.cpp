@@ -112,21 +112,7 @@ void RayObject(RayRun& run, uint32_t object)
         return;
     if (!BoxPassesPlanes(traversal->view, maximum, minimum, nullptr))
         return;
-    processed[object / 32] |= 1u << (object % 32);
-    if (writer->objects)
-        AppendIndex(writer->objects, int32_t(object));
-    if (writer->objectBits)
-        writer->objectBits[object / 32] |= 1u << (object % 32);
-    if (writer->distances) {
-        if (writer->distanceCount < writer->distanceRoom)
-            writer->distances[writer->distanceCount] = d2;
-        ++writer->distanceCount;
-    }
-    if (writer->areas) {
-        if (writer->areaCount < writer->areaRoom)
-            writer->areas[writer->areaCount] = area;
-        ++writer->areaCount;
-    }
+    ReportVisibleObject(writer, object, d2, area);
 }
 
 void RayPortal(RayRun& run, const uint8_t* portal, float entered)

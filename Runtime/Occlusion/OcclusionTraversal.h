@@ -186,6 +186,8 @@ void ProcessCell(PortalTraversal* traversal, uint16_t slot);
 // The box's pixel rectangle on the 64 x 64 screen (clamped to it) and its area fraction; false when it lies behind
 // the eye. A box reaching behind the eye is clipped to the view first.
 bool ProjectBox(const PreparedView* view, const float minimum[4], const float maximum[4], int32_t rect[4], float* area);
+// Marks the object processed and visible and lists it with its squared distance and area fraction.
+void ReportVisibleObject(ResultWriter* writer, uint32_t object, float distance, float area);
 // The cell's clusters into the writer's cluster list, each once: a single index, or a run of the cluster stream.
 void RecordCellClusters(ResultWriter* writer, const OcclusionData* data, const uint8_t* tile, const uint8_t* cell);
 // max(pixel, d) under the rectangle's coverage; raises the far depth to d.

@@ -16,34 +16,50 @@
 #include <vector>
 
 namespace {
+// One tile over the world holding the given cells.
+OcclusionBakeInput OneTileWorld(const OcclusionBakeBox& world, const std::vector<OcclusionBakeBox>& cells)
+{
+    OcclusionBakeInput input;
+    input.world = world;
+    input.tree.push_back({});
+    input.tree[0].tile = 0;
+    input.tiles.emplace_back();
+    for (const OcclusionBakeBox& box : cells)
+        input.tiles[0].cells.push_back({box, {}, {}});
+    return input;
+}
+
+// A rectangle portal from cell to target on face at plane, over [a0, a1] on the next axis and [b0, b1] after it.
+OcclusionBakePortal Doorway(uint32_t cell, uint32_t target, uint32_t face, float plane, float a0, float a1, float b0,
+                            float b1)
+{
+    OcclusionBakePortal portal;
+    portal.cell = cell, portal.targetCell = target, portal.face = face, portal.plane = plane;
+    portal.extentMin[0] = a0, portal.extentMax[0] = a1, portal.extentMin[1] = b0, portal.extentMax[1] = b1;
+    return portal;
+}
+
+OcclusionBakeObject ObjectIn(const OcclusionBakeBox& box, std::vector<OcclusionBakeCellRef> cells)
+{
+    OcclusionBakeObject object;
+    object.box = box;
+    object.cells = std::move(cells);
+    return object;
+}
+
 // Two cells along x joined at x = 4 by a gate portal (gate 0) and a plain portal back; the far cell has a portal
 // out of the data at x = 8. Object 0 sits in the far cell, object 1 in both cells.
 OcclusionBakeInput TwoCellWorld()
 {
-    OcclusionBakeInput input;
-    input.world = {{0, 0, 0}, {8, 4, 4}};
-    input.tree.push_back({});
-    input.tree[0].tile = 0;
-    input.tiles.emplace_back();
-    OcclusionBakeTile& tile = input.tiles[0];
-    tile.cells.push_back({{{0, 0, 0}, {4, 4, 4}}, {}, {}});
-    tile.cells.push_back({{{4, 0, 0}, {8, 4, 4}}, {}, {}});
+    OcclusionBakeInput input = OneTileWorld({{0, 0, 0}, {8, 4, 4}}, {{{0, 0, 0}, {4, 4, 4}}, {{4, 0, 0}, {8, 4, 4}}});
     OcclusionBakePortal gate;
     gate.cell = 0, gate.targetCell = 1, gate.gate = true, gate.gates = {0};
     gate.gateBox = {{4, 0, 0}, {4, 4, 4}};
-    OcclusionBakePortal back;
-    back.cell = 1, back.targetCell = 0, back.face = 0, back.plane = 4;
-    back.extentMin[0] = back.extentMin[1] = 0, back.extentMax[0] = back.extentMax[1] = 4;
-    OcclusionBakePortal out = back;
-    out.targetCell = 0, out.outside = true, out.face = 1, out.plane = 8;
-    tile.portals = {gate, back, out};
-    OcclusionBakeObject far;
-    far.box = {{6, 1.5f, 1.5f}, {7, 2.5f, 2.5f}};
-    far.cells = {{0, 1}};
-    OcclusionBakeObject both;
-    both.box = {{3, 1.5f, 1.5f}, {5, 2.5f, 2.5f}};
-    both.cells = {{0, 0}, {0, 1}};
-    input.objects = {far, both};
+    OcclusionBakePortal out = Doorway(1, 0, 1, 8, 0, 4, 0, 4);
+    out.outside = true;
+    input.tiles[0].portals = {gate, Doorway(1, 0, 0, 4, 0, 4, 0, 4), out};
+    input.objects = {ObjectIn({{6, 1.5f, 1.5f}, {7, 2.5f, 2.5f}}, {{0, 1}}),
+                     ObjectIn({{3, 1.5f, 1.5f}, {5, 2.5f, 2.5f}}, {{0, 0}, {0, 1}})};
     return input;
 }
 
@@ -296,12 +312,8 @@ TEST(OcclusionRayQuery, SmallObjectsHitByOneRayAreListedOnce)
 {
     OcclusionBakeInput input = TwoCellWorld();
     // A speck on the centre ray at x = 3.5 (and a second speck off every ray's path, behind the eye).
-    OcclusionBakeObject speck;
-    speck.box = {{3.5f, 1.995f, 1.995f}, {3.51f, 2.005f, 2.005f}};
-    speck.cells = {{0, 0}};
-    OcclusionBakeObject behind = speck;
-    behind.box = {{0.2f, 1.9f, 1.9f}, {0.3f, 2.1f, 2.1f}};
-    input.objects = {speck, behind};
+    input.objects = {ObjectIn({{3.5f, 1.995f, 1.995f}, {3.51f, 2.005f, 2.005f}}, {{0, 0}}),
+                     ObjectIn({{0.2f, 1.9f, 1.9f}, {0.3f, 2.1f, 2.1f}}, {{0, 0}})};
     QueryBench bench(input);
     ASSERT_EQ(bench.Query(LookCamera(kEye, kAlongX), 0x4), 0);
     EXPECT_EQ(bench.Visible(), (std::vector<int32_t>{0}));
@@ -330,21 +342,10 @@ TEST(OcclusionRayQuery, OrthographicCamerasAreRefusedBeforeTheOutputs)
 // only portal lies on x = 32768 facing +x and leads to cell 0, which holds the object.
 OcclusionBakeInput EdgeOnWorld()
 {
-    OcclusionBakeInput input;
-    input.world = {{0, 0, 0}, {65535, 4, 4}};
-    input.tree.push_back({});
-    input.tree[0].tile = 0;
-    input.tiles.emplace_back();
-    input.tiles[0].cells.push_back({{{0, 0, 0}, {32768, 4, 4}}, {}, {}});
-    input.tiles[0].cells.push_back({{{32768, 0, 0}, {65535, 4, 4}}, {}, {}});
-    OcclusionBakePortal portal;
-    portal.cell = 1, portal.targetCell = 0, portal.face = 1, portal.plane = 32768;
-    portal.extentMin[0] = portal.extentMin[1] = 0, portal.extentMax[0] = portal.extentMax[1] = 4;
-    input.tiles[0].portals = {portal};
-    OcclusionBakeObject object;
-    object.box = {{1000, 1.5f, 1.5f}, {2000, 2.5f, 2.5f}};
-    object.cells = {{0, 0}};
-    input.objects = {object};
+    OcclusionBakeInput input =
+        OneTileWorld({{0, 0, 0}, {65535, 4, 4}}, {{{0, 0, 0}, {32768, 4, 4}}, {{32768, 0, 0}, {65535, 4, 4}}});
+    input.tiles[0].portals = {Doorway(1, 0, 1, 32768, 0, 4, 0, 4)};
+    input.objects = {ObjectIn({{1000, 1.5f, 1.5f}, {2000, 2.5f, 2.5f}}, {{0, 0}})};
     return input;
 }
 
@@ -369,28 +370,11 @@ TEST(OcclusionPortalQuery, EdgeOnPortalsFaceTheCameraWithinTheTolerance)
 // Cell 0 sees cells 1 (y below 2) and 2 (y above 2) through x = 4; cell 2's floor is a portal down into cell 1.
 OcclusionBakeInput RevisitWorld()
 {
-    OcclusionBakeInput input;
-    input.world = {{0, 0, 0}, {8, 4, 4}};
-    input.tree.push_back({});
-    input.tree[0].tile = 0;
-    input.tiles.emplace_back();
-    OcclusionBakeTile& tile = input.tiles[0];
-    tile.cells.push_back({{{0, 0, 0}, {4, 4, 4}}, {}, {}});
-    tile.cells.push_back({{{4, 0, 0}, {8, 2, 4}}, {}, {}});
-    tile.cells.push_back({{{4, 2, 0}, {8, 4, 4}}, {}, {}});
-    OcclusionBakePortal low;
-    low.cell = 0, low.targetCell = 1, low.face = 1, low.plane = 4;
-    low.extentMin[0] = 0, low.extentMax[0] = 2, low.extentMin[1] = 0, low.extentMax[1] = 4;
-    OcclusionBakePortal high = low;
-    high.targetCell = 2, high.extentMin[0] = 2, high.extentMax[0] = 4;
-    OcclusionBakePortal floor;
-    floor.cell = 2, floor.targetCell = 1, floor.face = 2, floor.plane = 2;
-    floor.extentMin[0] = 0, floor.extentMax[0] = 4, floor.extentMin[1] = 4, floor.extentMax[1] = 8;
-    tile.portals = {low, high, floor};
-    OcclusionBakeObject object;
-    object.box = {{6, 0.5f, 1.5f}, {7, 1.5f, 2.5f}};
-    object.cells = {{0, 1}};
-    input.objects = {object};
+    OcclusionBakeInput input =
+        OneTileWorld({{0, 0, 0}, {8, 4, 4}}, {{{0, 0, 0}, {4, 4, 4}}, {{4, 0, 0}, {8, 2, 4}}, {{4, 2, 0}, {8, 4, 4}}});
+    input.tiles[0].portals = {Doorway(0, 1, 1, 4, 0, 2, 0, 4), Doorway(0, 2, 1, 4, 2, 4, 0, 4),
+                              Doorway(2, 1, 2, 2, 0, 4, 4, 8)};
+    input.objects = {ObjectIn({{6, 0.5f, 1.5f}, {7, 1.5f, 2.5f}}, {{0, 1}})};
     return input;
 }
 
