@@ -7,7 +7,11 @@
 // cluster graph is searched from every cluster with random spheres and gate states. Random cameras then select
 // tiles and start cells (by the eye, the near rectangle, a box or a start object), walk the collected tiles in
 // order, order and process their queued cells into the result lists and depth page, follow tile paths, and set
-// up the ray traversal and visit cells of random tiles; every index they report lies inside its table.
+// up the ray traversal and visit cells of random tiles; every index they report lies inside its table. Last, whole
+// camera queries in both modes run with random cameras (some orthographic or degenerate), job splits, gate states
+// and input depth buffers, and their outputs are merged: every result code lies in 0..7, every listed index inside
+// its table, every depth in 0..1, and the floating-point control word and the arena come back as they were.
+#include "Runtime/Occlusion/OcclusionCameraQuery.h"
 #include "Runtime/Occlusion/OcclusionData.h"
 #include "Runtime/Occlusion/OcclusionDataLayout.h"
 #include "Runtime/Occlusion/OcclusionDataValidation.h"
@@ -19,6 +23,8 @@
 #include "Runtime/Occlusion/OcclusionTileSearch.h"
 #include "Runtime/Occlusion/OcclusionTraversal.h"
 #include "Runtime/Occlusion/Tests/Support/OcclusionTestCameras.h"
+
+#include <xmmintrin.h>
 
 #include <cmath>
 #include <cstdint>
@@ -292,6 +298,72 @@ void CameraQueries(const OcclusionData* data, uint32_t seed)
         Check(context->arena.current == before);
     }
 }
+
+void WholeQueries(const OcclusionData* data, uint32_t seed)
+{
+    static uint8_t* block = new (std::align_val_t(16)) uint8_t[kOcclusionQueryBlockBytes];
+    static VisibleDepthBuffer* output = new VisibleDepthBuffer;
+    static VisibleDepthBuffer* input = new VisibleDepthBuffer;
+    static VisibleDepthBuffer* merged = new VisibleDepthBuffer;
+    OcclusionQueryContext* context = CreateQueryContext(block, data);
+    uint32_t state = seed * 2654435761u | 1;
+    const OcclusionBox bounds = GetDataBounds(context);
+    const uint32_t objectCount = GetOcclusionObjectCount(data), clusterCount = GetOcclusionClusterCount(data);
+    uint32_t gates[4];
+    InitVisibleDepthBuffer(input);
+    InitVisibleDepthBuffer(merged);
+    for (int round = 0; round < 3; ++round) {
+        float eye[3], forward[3];
+        for (int axis = 0; axis < 3; ++axis) {
+            const float extent = bounds.max[axis] - bounds.min[axis];
+            eye[axis] = bounds.min[axis] + extent * (float(NextRandom(state) % 1201) / 1000.0f - 0.1f);
+            forward[axis] = float(int32_t(NextRandom(state) % 2001) - 1000);
+        }
+        OcclusionCamera camera = LookCamera(eye, forward, 0.1f, 1.0f + float(NextRandom(state) % 200));
+        const uint32_t shape = NextRandom(state) % 8;
+        if (shape == 0) // orthographic: the w row becomes (0, 0, 0, 1)
+            camera.matrix[12] = camera.matrix[13] = camera.matrix[14] = 0, camera.matrix[15] = 1;
+        else if (shape == 1)
+            camera.matrix[NextRandom(state) % 16] = float(int32_t(NextRandom(state))) * 1e30f;
+        for (uint32_t& word : gates)
+            word = NextRandom(state);
+        SetGateState(context, (state & 32) ? gates : nullptr, NextRandom(state) % 129);
+        const int32_t jobs = int32_t(1 + NextRandom(state) % 17);
+        const int32_t columns = int32_t(NextRandom(state) % 6);
+        const int32_t job = int32_t(NextRandom(state) % uint32_t(jobs + 1));
+        const uint32_t flags = NextRandom(state) & (0x2 | 0x4 | 0x8 | 0x400);
+        int32_t objectData[16], clusterData[16];
+        float distances[16], areas[16];
+        OcclusionIndexList objects{objectData, 16, 0}, clusters{clusterData, 16, 0};
+        VisibilityResult result{};
+        result.objects = &objects;
+        result.clusters = (state & 64) ? &clusters : nullptr;
+        result.outputBuffer = output;
+        result.inputBuffer = (state & 128) && input->valid ? input : nullptr;
+        result.distances = distances;
+        result.areas = areas;
+        const uint8_t* const before = context->arena.current;
+        const uint32_t csr = _mm_getcsr();
+        const int32_t code =
+            QueryCameraVisibility(context, flags, &result, &camera, (state & 8) ? 0.0f : 0.25f,
+                                  float(int32_t(NextRandom(state) % 8) - 2), nullptr, job, jobs, columns);
+        Check(code >= 0 && code <= 7);
+        // Masks, rounding and flush modes come back; the sticky status flags (bits 0-5) record any float work.
+        Check((_mm_getcsr() & ~0x3Fu) == (csr & ~0x3Fu));
+        Check(context->arena.current == before);
+        for (int32_t at = 0; at < IndexListValidCount(&objects); ++at)
+            Check(uint32_t(objectData[at]) < objectCount);
+        for (int32_t at = 0; at < IndexListValidCount(&clusters); ++at)
+            Check(uint32_t(clusterData[at]) < clusterCount);
+        if (code == 0 && output->valid && output->page) {
+            for (uint32_t at = 0; at < kDepthPageFloats; ++at)
+                Check(output->page[at] >= 0 && output->page[at] <= 1);
+            MergeVisibleDepthBuffers(merged, output);
+            CopyVisibleDepthBuffer(input, output);
+        }
+    }
+    SetGateState(context, nullptr, 0);
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -322,5 +394,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     LocatePoints(block, static_cast<uint32_t>(size));
     QueryScratch(block, static_cast<uint32_t>(size));
     CameraQueries(block, static_cast<uint32_t>(size));
+    WholeQueries(block, static_cast<uint32_t>(size));
     return 0;
 }

@@ -432,7 +432,8 @@ int32_t RunRayTraversal(RayTraversal* traversal, ResultWriter* writer)
                     const float z = m[8] * p[0] + m[9] * p[1] + m[10] * p[2] + m[11];
                     const float w = m[12] * p[0] + m[13] * p[1] + m[14] * p[2] + m[15];
                     // A w of 0 or less has no depth: the pixel sees nothing rather than a division by 0.
-                    depth = w > 0 && z / w > 0 ? z / w : 0;
+                    // A matrix scripts set may send a point short of the far end past depth 1: kept at 1.
+                    depth = w > 0 && z / w > 0 ? std::min(z / w, 1.0f) : 0;
                 }
                 page[DepthPageIndex(j, i)] = depth;
             }

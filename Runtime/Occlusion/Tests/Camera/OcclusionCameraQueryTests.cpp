@@ -308,6 +308,21 @@ TEST(OcclusionRayQuery, RaysFollowTheGateAndEndWhereVisibleSpaceEnds)
     EXPECT_LT(bench.Depth(32, 32), 1.0f);
 }
 
+TEST(OcclusionRayQuery, DepthsStayInRangeWhateverTheDepthRow)
+{
+    QueryBench bench(TwoCellWorld());
+    const uint32_t closed = 0;
+    SetGateState(bench.context, &closed, 1);
+    // A depth row 2 w - z falls from the eye to 1 at the far end: the wall 3 units ahead lies past depth 1.
+    OcclusionCamera camera = LookCamera(kEye, kAlongX);
+    for (int at = 8; at < 12; ++at)
+        camera.matrix[at] = 2 * camera.matrix[4 + at] - camera.matrix[at];
+    ASSERT_EQ(bench.Query(camera, 0x4), 0);
+    for (uint32_t at = 0; at < kDepthPageFloats; ++at)
+        ASSERT_TRUE(bench.output->page[at] >= 0 && bench.output->page[at] <= 1) << at << " " << bench.output->page[at];
+    EXPECT_EQ(bench.Depth(32, 32), 1.0f);
+}
+
 TEST(OcclusionRayQuery, SmallObjectsHitByOneRayAreListedOnce)
 {
     OcclusionBakeInput input = TwoCellWorld();
