@@ -2,6 +2,7 @@
 #include "Runtime/Occlusion/Tests/Support/OcclusionTestCameras.h"
 #include "Runtime/Occlusion/Tests/Support/OcclusionTestData.h"
 #include "Runtime/Occlusion/Tests/Support/OcclusionTestRooms.h"
+#include "Runtime/Occlusion/Tests/Support/OcclusionTestTraversal.h"
 
 #include <gtest/gtest.h>
 
@@ -496,5 +497,40 @@ TEST(OcclusionCameraQuery, RoomsSeenThroughDoorwaysAreKnown)
             }
         }
     EXPECT_EQ(cameras, 50);
+}
+} // namespace
+
+namespace {
+// Cell 0 holds the eye; its first portal (to cell 1) lies far off to the side of the view, its second (to cell 2,
+// which holds the object) straight ahead.
+OcclusionBakeInput SideDoorWorld()
+{
+    OcclusionBakeInput input = OneTileWorld({{0, 0, 0}, {8, 4, 12}},
+                                            {{{0, 0, 0}, {4, 4, 12}}, {{4, 0, 0}, {8, 4, 4}}, {{4, 0, 4}, {8, 4, 12}}});
+    input.tiles[0].portals = {Doorway(0, 1, 1, 4, 0, 4, 0, 0.5f), Doorway(0, 2, 1, 4, 0, 4, 6, 10)};
+    input.objects = {ObjectIn({{6, 1.5f, 7.5f}, {7, 2.5f, 8.5f}}, {{0, 2}})};
+    return input;
+}
+
+TEST(OcclusionPortalQuery, PortalsOutsideTheRectangleTakeNoSlot)
+{
+    const float eye[3] = {1, 2, 8};
+    TraversalBench bench(SideDoorWorld(), LookCamera(eye, kAlongX));
+    int32_t objectData[4] = {};
+    OcclusionIndexList objects{objectData, 4, 0};
+    VisibilityResult result{};
+    result.objects = &objects;
+    ResultWriter writer{};
+    ASSERT_TRUE(BindResultWriter(&writer, &bench.scope, &result, &bench.view, true));
+    // Slot 0 heads the lists, 1 is the root and 2 the start cell: one slot is left for a portal.
+    PortalTraversal* traversal = BuildPortalTraversal(&bench.scope, &bench.view, -1, nullptr, 4);
+    ASSERT_NE(traversal, nullptr);
+    OcclusionBox none;
+    for (int axis = 0; axis < 3; ++axis)
+        none.min[axis] = kOcclusionUnbounded, none.max[axis] = -kOcclusionUnbounded;
+    EXPECT_EQ(RunPortalTraversal(traversal, &writer, false, false, none, -1), 0);
+    EXPECT_EQ(std::vector<int32_t>(objectData, objectData + IndexListValidCount(&objects)), std::vector<int32_t>{0});
+    ReleasePortalTraversal(traversal);
+    CloseResultWriter(&writer);
 }
 } // namespace
