@@ -113,6 +113,24 @@ struct QueryBench
         return list;
     }
     float Depth(uint32_t x, uint32_t y) const { return output->page[DepthPageIndex(x, y)]; }
+    // The portal query split into jobs: the union of the objects listed (empty when a job failed), each job's
+    // output merged into merged when given.
+    std::vector<int32_t> SplitQuery(const OcclusionCamera& camera, int32_t jobs, VisibleDepthBuffer* merged = nullptr)
+    {
+        std::vector<int32_t> seen;
+        for (int32_t job = 0; job < jobs; ++job) {
+            Reset();
+            if (Query(camera, 0x2, job, jobs) != 0)
+                return {};
+            const std::vector<int32_t> part = Visible();
+            seen.insert(seen.end(), part.begin(), part.end());
+            if (merged)
+                MergeVisibleDepthBuffers(merged, output.get());
+        }
+        std::sort(seen.begin(), seen.end());
+        seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
+        return seen;
+    }
 
     std::vector<uint8_t> blob;
     OcclusionDataPtr data;
@@ -174,29 +192,43 @@ TEST(OcclusionCameraQuery, ArgumentsAreCheckedBeforeAnyTraversal)
 
 TEST(OcclusionCameraQuery, GateDecidesWhatIsSeenInTheFarCell)
 {
-    QueryBench bench(TwoCellWorld());
+    // The portal mode's far depth is the largest it wrote; the ray mode leaves the bound 0 as it is.
+    const struct
+    {
+        uint32_t flags;
+        float farDepth;
+    } modes[] = {{0x2, 1.0f}, {0x4, 0.0f}};
     const OcclusionCamera camera = LookCamera(kEye, kAlongX);
-    ASSERT_EQ(bench.Query(camera), 0);
-    // Object 1 lies in both cells and is listed once.
-    EXPECT_EQ(bench.Visible(), (std::vector<int32_t>{0, 1}));
-    // The centre pixel looks through the gate and out of the data at x = 8.
-    EXPECT_EQ(bench.Depth(32, 32), 1.0f);
-    EXPECT_EQ(bench.output->farDepth, 1.0f);
+    for (const auto& mode : modes) {
+        SCOPED_TRACE(mode.flags);
+        QueryBench bench(TwoCellWorld());
+        ASSERT_EQ(bench.Query(camera, mode.flags), 0);
+        // Object 1 lies in both cells and is listed once.
+        EXPECT_EQ(bench.Visible(), (std::vector<int32_t>{0, 1}));
+        // The centre pixel looks through the gate and out of the data at x = 8.
+        EXPECT_EQ(bench.Depth(32, 32), 1.0f);
+        EXPECT_EQ(bench.output->farDepth, mode.farDepth);
 
-    const uint32_t closed = 0;
-    SetGateState(bench.context, &closed, 1);
-    bench.Reset();
-    ASSERT_EQ(bench.Query(camera), 0);
-    EXPECT_EQ(bench.Visible(), (std::vector<int32_t>{1}));
-    EXPECT_GT(bench.Depth(32, 32), 0.0f);
-    EXPECT_LT(bench.Depth(32, 32), 1.0f);
-    EXPECT_LT(bench.output->farDepth, 1.0f);
+        const uint32_t closed = 0, open = 1;
+        SetGateState(bench.context, &closed, 1);
+        bench.Reset();
+        ASSERT_EQ(bench.Query(camera, mode.flags), 0);
+        EXPECT_EQ(bench.Visible(), (std::vector<int32_t>{1}));
+        EXPECT_GT(bench.Depth(32, 32), 0.0f);
+        EXPECT_LT(bench.Depth(32, 32), 1.0f);
+        if (mode.flags & 0x4) {
+            // The centre ray stays in the start cell and ends at its wall 3 units ahead (a little more for its cone).
+            const float a = 100 / 99.9f, b = -100 * 0.1f / 99.9f;
+            EXPECT_NEAR(bench.Depth(32, 32), a + b / 3, 2e-3f);
+        } else {
+            EXPECT_LT(bench.output->farDepth, 1.0f);
+        }
 
-    const uint32_t open = 1;
-    SetGateState(bench.context, &open, 1);
-    bench.Reset(false);
-    ASSERT_EQ(bench.Query(camera), 0);
-    EXPECT_EQ(bench.Visible(), (std::vector<int32_t>{0, 1}));
+        SetGateState(bench.context, &open, 1);
+        bench.Reset(false);
+        ASSERT_EQ(bench.Query(camera, mode.flags), 0);
+        EXPECT_EQ(bench.Visible(), (std::vector<int32_t>{0, 1}));
+    }
 }
 
 TEST(OcclusionCameraQuery, ObjectsBehindTheEyeOrWallsStayHidden)
@@ -226,17 +258,7 @@ TEST(OcclusionCameraQuery, SplitJobsMergeToTheWholeQuery)
         SCOPED_TRACE(jobs);
         VisibleDepthBuffer merged;
         InitVisibleDepthBuffer(&merged);
-        std::vector<int32_t> seen;
-        for (int32_t job = 0; job < jobs; ++job) {
-            bench.Reset();
-            ASSERT_EQ(bench.Query(camera, 0x2, job, jobs), 0);
-            const std::vector<int32_t> part = bench.Visible();
-            seen.insert(seen.end(), part.begin(), part.end());
-            MergeVisibleDepthBuffers(&merged, bench.output.get());
-        }
-        std::sort(seen.begin(), seen.end());
-        seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
-        EXPECT_EQ(seen, whole);
+        EXPECT_EQ(bench.SplitQuery(camera, jobs, &merged), whole);
         EXPECT_EQ(merged.camera.jobRect[0], 0);
         EXPECT_EQ(merged.camera.jobRect[3], 64);
         // A job's cell depth is the farthest point of the cell inside the job's narrower volume: never beyond the
@@ -286,27 +308,6 @@ TEST(OcclusionDepthMerge, CopiesIntoInvalidTargetsAndTakesMaxima)
             const bool inside = x >= 8 && x < 24 && y >= 4 && y < 16;
             ASSERT_EQ(a->inlinePage[at], inside ? std::max(0.3f, b->inlinePage[at]) : 0.3f) << x << " " << y;
         }
-}
-
-TEST(OcclusionRayQuery, RaysFollowTheGateAndEndWhereVisibleSpaceEnds)
-{
-    QueryBench bench(TwoCellWorld());
-    const OcclusionCamera camera = LookCamera(kEye, kAlongX);
-    ASSERT_EQ(bench.Query(camera, 0x4), 0);
-    // Object 1 lies in both cells and is hit by many rays: listed once.
-    EXPECT_EQ(bench.Visible(), (std::vector<int32_t>{0, 1}));
-    EXPECT_EQ(bench.Depth(32, 32), 1.0f);
-    EXPECT_EQ(bench.output->farDepth, 0.0f);
-
-    const uint32_t closed = 0;
-    SetGateState(bench.context, &closed, 1);
-    bench.Reset();
-    ASSERT_EQ(bench.Query(camera, 0x4), 0);
-    EXPECT_EQ(bench.Visible(), (std::vector<int32_t>{1}));
-    // The centre ray stays in the start cell and ends at its wall, 3 units ahead (a little more for its cone).
-    const float a = 100 / 99.9f, b = -100 * 0.1f / 99.9f;
-    EXPECT_NEAR(bench.Depth(32, 32), a + b / 3, 2e-3f);
-    EXPECT_LT(bench.Depth(32, 32), 1.0f);
 }
 
 TEST(OcclusionRayQuery, DepthsStayInRangeWhateverTheDepthRow)
@@ -483,18 +484,8 @@ TEST(OcclusionCameraQuery, RoomsSeenThroughDoorwaysAreKnown)
                 ASSERT_EQ(bench.Query(camera, flags), 0) << flags;
                 EXPECT_EQ(bench.Visible(), expected) << flags;
             }
-            for (int32_t jobs : {6, 16}) {
-                std::vector<int32_t> seen;
-                for (int32_t job = 0; job < jobs; ++job) {
-                    bench.Reset();
-                    ASSERT_EQ(bench.Query(camera, 0x2, job, jobs), 0);
-                    const std::vector<int32_t> part = bench.Visible();
-                    seen.insert(seen.end(), part.begin(), part.end());
-                }
-                std::sort(seen.begin(), seen.end());
-                seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
-                EXPECT_EQ(seen, expected) << jobs;
-            }
+            for (int32_t jobs : {6, 16})
+                EXPECT_EQ(bench.SplitQuery(camera, jobs), expected) << jobs;
         }
     EXPECT_EQ(cameras, 50);
 }
