@@ -525,3 +525,46 @@ TEST(OcclusionPortalQuery, PortalsOutsideTheRectangleTakeNoSlot)
     CloseResultWriter(&writer);
 }
 } // namespace
+
+namespace {
+// Three cells joined pairwise both ways by gates that share one box ahead of the eye: with one slot to spare each
+// cell reached again takes the slot of the last finished one, round and round.
+OcclusionBakeInput GateRingWorld()
+{
+    OcclusionBakeInput input = OneTileWorld({{0, 0, 0}, {12, 4, 4}},
+                                            {{{0, 0, 0}, {4, 4, 4}}, {{4, 0, 0}, {8, 4, 4}}, {{8, 0, 0}, {12, 4, 4}}});
+    const uint32_t order[3][2] = {{1, 2}, {0, 2}, {0, 1}};
+    for (uint32_t cell = 0; cell < 3; ++cell)
+        for (uint32_t target : order[cell]) {
+            OcclusionBakePortal gate;
+            gate.cell = cell, gate.targetCell = target, gate.gate = true, gate.gates = {0};
+            gate.gateBox = {{5, 1, 1}, {6, 3, 3}};
+            input.tiles[0].portals.push_back(gate);
+        }
+    return input;
+}
+
+TEST(OcclusionPortalQuery, AnExhaustedReclaimBudgetEndsWithOutOfRoom)
+{
+    for (uint32_t slots : {4u, kTraversalSlotCount}) {
+        SCOPED_TRACE(slots);
+        TraversalBench bench(GateRingWorld(), LookCamera(kEye, kAlongX));
+        auto depth = std::make_unique<VisibleDepthBuffer>();
+        InitVisibleDepthBuffer(depth.get());
+        VisibilityResult result{};
+        result.outputBuffer = depth.get();
+        ResultWriter writer{};
+        ASSERT_TRUE(BindResultWriter(&writer, &bench.scope, &result, &bench.view, true));
+        PortalTraversal* traversal = BuildPortalTraversal(&bench.scope, &bench.view, -1, nullptr, slots);
+        ASSERT_NE(traversal, nullptr);
+        OcclusionBox none;
+        for (int axis = 0; axis < 3; ++axis)
+            none.min[axis] = kOcclusionUnbounded, none.max[axis] = -kOcclusionUnbounded;
+        EXPECT_EQ(RunPortalTraversal(traversal, &writer, false, false, none, -1), slots == 4 ? 2 : 0);
+        // What was written before the end stays: the start cell's depth.
+        EXPECT_GT(depth->page[DepthPageIndex(32, 32)], 0.0f);
+        ReleasePortalTraversal(traversal);
+        CloseResultWriter(&writer);
+    }
+}
+} // namespace
