@@ -2,12 +2,15 @@
 // of 0.02 s through the manager's two halves, against a plain loop doing the same arithmetic over the same
 // arrays: gravity, integration, ageing with removal, and the replacement emission's start values. A second pair
 // does the same with the velocity, force and speed-limit modules on; a third under a directional and a spherical
-// wind zone with the swaying emitter's current velocity inherited, a fourth with both rotation modules on.
+// wind zone with the swaying emitter's current velocity inherited, a fourth with both rotation modules on. A fifth
+// gives the spray a death child of a burst of one (about 10,000 deaths a second) through the request queue, against
+// the same frame emitting each death's count into the child directly.
 #include "bench/BenchTimings.h"
 #include "bench/ObjectModelBenchScope.h"
 #include "bench/ParticleBenchSpray.h"
 #include "bench/ParticleBenchWind.h"
 
+#include "Runtime/Foundation/Math/VectorRotation.h"
 #include "Runtime/Foundation/Math/XorShiftRandom.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
 #include "Runtime/Objects/GameObject.h"
@@ -21,6 +24,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 using namespace particlebench;
@@ -318,6 +322,121 @@ void BM_PlainLoopWithSpin(benchmark::State& state)
     CheckSpin(state, p, seeds, before);
 }
 
+// The spray's death child: a burst of one at time 0, world space, particles living 0.05 s at speed 1, no shape.
+ParticleSystem& MakeDeathChild(ParticleSystem& spray, bool queued)
+{
+    GameObject* gameObject = CreateGameObjectWithComponents("Splash", "Transform", "ParticleSystem", nullptr);
+    ParticleSystem& child =
+        *static_cast<ParticleSystem*>(gameObject->FindComponentExactClass(ParticleSystem::kClassID));
+    child.Stop();
+    child.Clear();
+    child.SetSimulationSpace(1);
+    child.SetEmissionRate(0.0f);
+    child.SetStartLifetime(0.05f);
+    child.SetStartSpeed(1.0f);
+    child.SetMaxParticles(static_cast<int32_t>(kMaxParticles));
+    child.GetShapeModule().enabled = false;
+    EmissionModule& burst = child.GetEmissionModule();
+    burst.m_BurstCount = 1;
+    burst.time[0] = 0.0f;
+    burst.cnt[0] = burst.cntmax[0] = 1;
+    if (queued) {
+        SubModule& sub = spray.GetSubModule();
+        sub.enabled = true;
+        sub.subEmitterDeath.system = &child;
+    }
+    return child;
+}
+
+// The child's particles summed, for both sides to show the child received what the deaths fired.
+double ChildChecksum(const ParticleArrays& p)
+{
+    double sum = 0.0;
+    for (uint32_t i = 0; i < p.GetParticleCount(); ++i)
+        sum += p.position[i].x + p.position[i].y + p.position[i].z + p.velocity[i].z;
+    return sum;
+}
+
+void CheckChild(benchmark::State& state, const ParticleArrays& spray, uint64_t seeds, const ParticleSystem& child,
+                double before)
+{
+    const double after = ChildChecksum(*child.GetParticleArrays());
+    CheckWork(state,
+              SprayRenewed(spray, seeds) && child.GetParticleCount() > 100 && std::isfinite(after) && after != before,
+              "the frames renewed the spray and its deaths reached the child");
+    state.counters["child"] = static_cast<double>(child.GetParticleCount());
+}
+
+// The spray with its death child, through the manager's two halves and the request queue.
+void BM_ManagerFrameWithDeathChild(benchmark::State& state)
+{
+    ParticleScene scene;
+    ParticleSystem& child = MakeDeathChild(*scene.system, true);
+    for (int frame = 0; frame < kWarmUpFrames; ++frame)
+        scene.RunFrame();
+    const ParticleArrays& p = *scene.system->GetParticleArrays();
+    const uint64_t seeds = SeedSum(p);
+    const double before = ChildChecksum(*child.GetParticleArrays());
+    for (auto _ : state)
+        scene.RunFrame();
+    CheckChild(state, p, seeds, child, before);
+}
+
+// The same frame without the queue: the particles about to die are noted, the frame runs, and each death's count
+// comes from the child's emission and goes into the child by EmitParticles at a look matrix along its heading.
+void BM_DirectEmissionWithDeathChild(benchmark::State& state)
+{
+    ParticleScene scene;
+    ParticleSystem& child = MakeDeathChild(*scene.system, false);
+    child.Play();
+    child.GetState().stopping = true;
+    ParticleArrays& p = *scene.system->GetParticleArrays();
+    struct Death
+    {
+        Vector3f position;
+        Vector3f velocity;
+    };
+    std::vector<Death> deaths;
+    const auto frame = [&] {
+        deaths.clear();
+        for (uint32_t i = 0; i < p.GetParticleCount(); ++i)
+            if (p.lifetimePercent[i] + p.invStartLifetime[i] * kFrameTime * 100.0f > 100.0f)
+                deaths.push_back({p.position[i], p.velocity[i] + p.animatedVelocity[i]});
+        scene.RunFrame();
+        EmissionModule& emission = child.GetEmissionModule();
+        ParticleRuntimeState& childState = child.GetState();
+        ParticleArrays& target = *child.GetParticleArrays();
+        for (const Death& death : deaths) {
+            float spacing = 0.0f;
+            float remainder = 0.0f;
+            const EmissionCounts counts = emission.CountParticlesToEmit(spacing, remainder, emission.random,
+                                                                        death.velocity, 0.0f, 0.0001f, 0.0001f, 1.0f);
+            const float length = Magnitude(death.velocity);
+            const Vector3f forward = length > 0.00001f ? death.velocity / length : Vector3f(0.0f, 0.0f, 0.0f);
+            const float d = std::fabs(forward.z);
+            Quaternionf rotation = Quaternionf::Identity();
+            static_cast<void>(LookRotationToQuaternion(
+                forward, Vector3f(0.0f, 1.0f, 0.0f) * d + Vector3f(0.0f, 0.0f, 1.0f) * (1.0f - d), &rotation));
+            childState.localToWorld.SetTR(death.position, rotation);
+            childState.emitterVelocity = death.velocity;
+            childState.emitSpacing = spacing;
+            childState.emitRemainder = remainder;
+            child.EmitParticles(target, 0.0f, 0.0001f, 0.0001f, counts.rateCount, counts.total, 0.0f);
+        }
+        if (!child.IsInManager()) {
+            childState.playing = true;
+            child.AddToManager();
+        }
+    };
+    for (int warm = 0; warm < kWarmUpFrames; ++warm)
+        frame();
+    const uint64_t seeds = SeedSum(p);
+    const double before = ChildChecksum(*child.GetParticleArrays());
+    for (auto _ : state)
+        frame();
+    CheckChild(state, p, seeds, child, before);
+}
+
 BENCHMARK(BM_ManagerFrame)->Name("ParticleFrame/Manager")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainLoop)->Name("ParticleFrame/PlainLoop")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ManagerFrameWithMotion)->Name("ParticleMotionFrame/Manager")->Unit(benchmark::kMicrosecond);
@@ -326,6 +445,10 @@ BENCHMARK(BM_ManagerFrameWithWind)->Name("ParticleWindFrame/Manager")->Unit(benc
 BENCHMARK(BM_PlainLoopWithWind)->Name("ParticleWindFrame/PlainLoop")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ManagerFrameWithSpin)->Name("ParticleSpinFrame/Manager")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainLoopWithSpin)->Name("ParticleSpinFrame/PlainLoop")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ManagerFrameWithDeathChild)->Name("ParticleDeathChildFrame/Manager")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DirectEmissionWithDeathChild)
+    ->Name("ParticleDeathChildFrame/DirectEmission")
+    ->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv)
@@ -341,5 +464,7 @@ int main(int argc, char** argv)
                     reporter.Ratio("ParticleWindFrame/Manager", "ParticleWindFrame/PlainLoop"));
         std::printf("ratio with both rotation modules = %.2f (target at most 1.5)\n",
                     reporter.Ratio("ParticleSpinFrame/Manager", "ParticleSpinFrame/PlainLoop"));
+        std::printf("ratio with a death child through the queue / emitted directly = %.2f (target at most 1.3)\n",
+                    reporter.Ratio("ParticleDeathChildFrame/Manager", "ParticleDeathChildFrame/DirectEmission"));
     });
 }

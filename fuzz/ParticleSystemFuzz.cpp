@@ -11,7 +11,10 @@
 // velocity, force and speed-limit modules on as stored; the velocity's and force's closed forms, bound shares and
 // the predicted bounds follow. Up to three wind zones made from the input's next bytes (any mode, radius, strength
 // and pulse, NaN included) blow on the frames with the external forces and the inherited velocity on; the samples
-// are gone after every frame.
+// are gone after every frame. The frames step the system beside a child system, the six references of each
+// pointing by the input's next bytes at nothing, either system (self references and cycles) or a destroyed one,
+// the child firing a burst and living as the input says: the request queue stays at most 1024 and the frame's
+// snapshots and queue are gone after every frame.
 #include "fuzz/FuzzMeshInput.h"
 #include "fuzz/FuzzSupport.h"
 
@@ -34,6 +37,11 @@ constexpr size_t kMaxMeshIndexBytes = 256;
 constexpr size_t kMaxMeshVertices = 64;
 // The mesh the shape places on, built once per input.
 Mesh* g_Mesh = nullptr;
+// Two bits per sub-emitter reference of the parent and of its child: none, the parent, the child, a stale ID.
+uint32_t g_SubEmitterChoices = 0;
+// The child's burst count and its start lifetime (stored values unchecked: a script could set them).
+uint16_t g_ChildBurst = 0;
+float g_ChildLifetime = 0.0f;
 
 void Check(bool condition)
 {
@@ -150,6 +158,35 @@ void ApplyClosedForms(ParticleSystem& system)
 
 // Whatever the stored rates, bursts, lifetimes and speeds, and with the motion and rotation modules on whatever
 // their stored curves (states, keys, scalars), spaces, ranges, dampen and per-frame draws.
+// Points the six references of both systems by the input's choices (self references and cycles included).
+void WireSubEmitters(ParticleSystem& parent, ParticleSystem& child, int staleID)
+{
+    ParticleSystem* systems[2] = {&parent, &child};
+    uint32_t choices = g_SubEmitterChoices;
+    for (ParticleSystem* system : systems) {
+        SubModule& sub = system->GetSubModule();
+        sub.enabled = true;
+        for (SubEmitterReference* reference :
+             {&sub.subEmitterBirth, &sub.subEmitterBirth1, &sub.subEmitterCollision, &sub.subEmitterCollision1,
+              &sub.subEmitterDeath, &sub.subEmitterDeath1}) {
+            const uint32_t choice = choices & 3u;
+            choices >>= 2;
+            reference->system.SetInstanceID(choice == 0   ? 0
+                                            : choice == 1 ? parent.GetInstanceID()
+                                            : choice == 2 ? child.GetInstanceID()
+                                                          : staleID);
+        }
+    }
+    EmissionModule& burst = child.GetEmissionModule();
+    burst.m_BurstCount = 1;
+    burst.time[0] = 0.0f;
+    burst.cnt[0] = burst.cntmax[0] = g_ChildBurst;
+    child.GetInitialModule().startLifetime.scalar = g_ChildLifetime;
+    child.GetInitialModule().startLifetime.RebuildCubicForm();
+    child.GetInitialModule().maxNumParticles = kMaxFuzzParticles;
+    child.GetState().playing = true;
+}
+
 void StepTenFrames(ParticleSystem& system)
 {
     system.GetVelocityModule().enabled = true;
@@ -163,18 +200,38 @@ void StepTenFrames(ParticleSystem& system)
     InitialModule& initial = system.GetInitialModule();
     initial.maxNumParticles = std::min(initial.maxNumParticles, kMaxFuzzParticles);
     system.GetState().playing = true;
+    ParticleSystem& child = *static_cast<ParticleSystem*>(
+        ProduceObject(ParticleSystem::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+    ParticleSystem& stale = *static_cast<ParticleSystem*>(
+        ProduceObject(ParticleSystem::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+    const int staleID = stale.GetInstanceID();
+    DestroyObjectWithChecks(&stale);
+    WireSubEmitters(system, child, staleID);
+    ParticleSystem* both[2] = {&system, &child};
     for (int frame = 0; frame < 10; ++frame) {
-        system.GetState().frameUpdate = true;
-        system.BeginUpdate(0.02f, false);
-        system.Update(*system.GetParticleArrays(), 0.02f, false, false, 0);
-        system.EndUpdate();
-        Check(system.GetState().windZones == nullptr && system.GetState().windZoneCount == 0);
-        const ParticleArrays& particles = *system.GetParticleArrays();
-        Check(particles.HasConsistentChannels());
-        Check(particles.GetParticleCount() <= static_cast<uint32_t>(std::max(initial.maxNumParticles, 0)));
+        for (ParticleSystem* each : both) {
+            each->GetState().frameUpdate = true;
+            each->BeginUpdate(0.02f, false);
+            Check(each->GetState().subEmitterRequestCapacity <= 1024);
+        }
+        for (ParticleSystem* each : both)
+            each->Update(*each->GetParticleArrays(), 0.02f, false, false, 0);
+        for (ParticleSystem* each : both) {
+            each->EndUpdate();
+            const ParticleRuntimeState& state = each->GetState();
+            Check(state.windZones == nullptr && state.windZoneCount == 0);
+            Check(state.birthSubEmitters == nullptr && state.deathSubEmitters == nullptr &&
+                  state.subEmitterRequests == nullptr && state.subEmitterRequestCount == 0);
+            const ParticleArrays& particles = *each->GetParticleArrays();
+            Check(particles.HasConsistentChannels());
+            Check(particles.GetParticleCount() <=
+                  static_cast<uint32_t>(std::max(each->GetInitialModule().maxNumParticles, 0)));
+        }
         // The spinning modules asked for the channel they write.
+        const ParticleArrays& particles = *system.GetParticleArrays();
         Check(particles.HasAngularVelocity() || particles.GetParticleCount() == 0);
     }
+    DestroyObjectWithChecks(&child);
     system.Emit(3);
     Check(system.GetParticleArrays()->GetParticleCount() <= static_cast<uint32_t>(std::max(initial.maxNumParticles, 0)));
     ApplyClosedForms(system);
@@ -226,6 +283,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzInput meshInput(data, size);
     g_Mesh = MakeFuzzMesh(meshInput, kMaxMeshIndexBytes, kMaxMeshVertices);
     const std::vector<GameObject*> zones = MakeWindZones(meshInput);
+    g_SubEmitterChoices = static_cast<uint32_t>(meshInput.TakeSize(0xFFFFFF));
+    g_ChildBurst = static_cast<uint16_t>(meshInput.TakeSize(0xFFFF));
+    g_ChildLifetime = TakeFloat(meshInput);
     Check(WindZoneList::Get()->GetCount() == int32_t(zones.size()));
     ReadObjectInBothByteOrders<ParticleSystem>(ParticleSystem::kClassID, data, size, Exercise, ReadEveryStoredVersion);
     for (GameObject* zone : zones)

@@ -99,6 +99,7 @@ ParticleSystem::~ParticleSystem()
     RemoveFromManager();
     m_ShapeModule.ReleaseMesh();
     ExternalForcesModule::FreeWindZones(*m_State);
+    FreeSubEmitterFrame();
     DeleteWithLabel(m_State, kMemParticles);
     DeleteWithLabel(m_Settings, kMemParticles);
     DeleteModule(m_VelocityModule);

@@ -57,18 +57,17 @@ struct ParticleSystemSettings
     int32_t scalingMode = kScalingLocal;
 };
 
-// One sub-emitter system's emission data for a frame.
+// One child system of a kind for a frame, taken on the main thread before the jobs. The parent's job counts with
+// the copy of the child's emission (its generator included), never with the child itself.
 struct SubEmitterSnapshot
 {
-    MinMaxCurve rate;
-    float burstTime[EmissionModule::kMaxBursts] = {};
-    uint16_t burstCount[EmissionModule::kMaxBursts] = {};
-    uint16_t burstMaxCount[EmissionModule::kMaxBursts] = {};
-    int32_t burstCountUsed = 0;
+    EmissionModule emission;
     float startLifetime = 0.0f;
+    // Birth children: the start delay and how long they emit (the largest float when looping).
     float startDelay = 0.0f;
     float duration = 0.0f;
     class ParticleSystem* system = nullptr;
+    int32_t instanceID = 0;
 };
 
 // A sub-emission queued by an update job.
@@ -241,6 +240,20 @@ public:
     void ApplyChannelRequirements();
     // Script emission of count particles at the emitter; nothing for a count of 0 or less.
     void Emit(int count);
+
+    // Sub-emitters. A particle's trigger counts the child's particles over [max(t - w, 0), t] with the carry pair;
+    // in a frame update it queues a request (dropped when the queue is full), otherwise it emits at once into the
+    // child's incoming block.
+    void TriggerSubEmitterForParticle(float& spacing, float& remainder, SubEmitterSnapshot& snapshot, int32_t kind,
+                                      int32_t subEmitterIndex, const ParticleArrays& particles, uint32_t index,
+                                      float emissionTime, float window, float duration);
+    // Emits a request's particles into child (its incoming block when intoIncoming) at the request's position,
+    // heading its way, and steps them by the request's age. Main thread.
+    static void TriggerSubEmitter(ParticleSystem& child, const SubEmitterRequest& request, bool intoIncoming);
+    // The queued requests in queue order, each to the child its kind and index name now; then the queue is empty.
+    void ExecuteSubEmitterRequests();
+    // An upper bound of the particle count summed over this update's steps, for sizing the request queue.
+    uint32_t EstimateEmission(float deltaTime, bool fixedSteps);
     // A script particle record's size and colour as drawn: its own, times the enabled size or colour modules'.
     float GetCurrentSize(const ParticleSystemParticle& record) const;
     PackedColor32 GetCurrentColor(const ParticleSystemParticle& record) const;
@@ -338,6 +351,22 @@ private:
     // Empties both particle blocks and the closed-form batches; the system leaves the list when it was stopping.
     void ClearParticles(bool keepPlaying);
     void ReseedModules();
+    // Playing and stopping, in the update list, as a system that receives particles from outside.
+    void StartForEmission();
+    // The frame's snapshots from the sub-module's references, and the children readied to receive.
+    void BuildSubEmitterSnapshots();
+    // Frees the snapshots (handing each live child its advanced emission generator back) and the request queue.
+    void FreeSubEmitterFrame();
+    // EmitParticles from a given emission matrix, emitter velocity and carry.
+    struct EmissionSource
+    {
+        Matrix4x4f matrix;
+        Vector3f emitterVelocity;
+        float spacing;
+        float remainder;
+    };
+    void EmitParticlesFrom(ParticleArrays& particles, const EmissionSource& source, float t1, float step,
+                           uint32_t spacedCount, uint32_t count, float remainingSteps);
 
     ParticleArrays* m_Particles = nullptr;
     ParticleArrays m_IncomingParticles;

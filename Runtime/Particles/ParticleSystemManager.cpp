@@ -264,9 +264,11 @@ void ParticleSystemManager::SyncJobs(bool waitForGeometry)
         // system is finished, to systems that still exist.
         jobsPending = false;
         dynamic_array<int> notices(kMemTempAlloc);
-        for (ParticleSystem* system : activeSystems)
-            if (system->FinishUpdate())
-                notices.push_back(system->GetInstanceID());
+        // Sub-emitter requests may add children to the list while it is walked: those had no update to finish.
+        const size_t count = activeSystems.size();
+        for (size_t index = 0; index < count && index < activeSystems.size(); ++index)
+            if (activeSystems[index]->FinishUpdate())
+                notices.push_back(activeSystems[index]->GetInstanceID());
         for (int instanceID : notices)
             if (Object* object = FindObjectInInstanceIDMap(instanceID))
                 if (IsDerivedFrom(*object, ParticleSystem::kClassID))

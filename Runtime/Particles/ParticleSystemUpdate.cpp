@@ -1,6 +1,7 @@
 // The frame update of one particle system: emitter matrices, the step loop, emission, integration and bounds.
 
 #include "Runtime/Foundation/Math/Matrix4x4f.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/TimeManagerView.h"
 #include "Runtime/Objects/Transform.h"
@@ -27,6 +28,8 @@ constexpr float kSizeMarginFactor = 0.71f;
 constexpr float kMinStretchSqrSpeed = 0.00001f;
 // Makes up for the error of an approximate reciprocal square root, so the stretched end is never short.
 constexpr float kStretchLengthCorrection = 1.0002443f;
+// Deaths fire what a child emits over the first instant of its loop, so its bursts at time 0 fire.
+constexpr float kDeathWindow = 0.0001f;
 
 // The renderer on the system's game object, if any.
 ParticleSystemRenderer* FindRenderer(const ParticleSystem& system)
@@ -151,13 +154,35 @@ void MergeIncoming(ParticleArrays& particles, ParticleArrays& incoming)
 }
 } // namespace
 
-void ParticleSystem::BeginUpdate(float /*deltaTime*/, bool /*fixedSteps*/)
+void ParticleSystem::BeginUpdate(float deltaTime, bool fixedSteps)
 {
     ParticleRuntimeState& state = *m_State;
     state.previousPosition = state.localToWorld.GetPosition();
     UpdateEmitterMatrices();
     m_InitialModule->ReadSceneGravity(state);
     MergeIncoming(*m_Particles, m_IncomingParticles);
+    // What an earlier update left unfinished goes first.
+    FreeSubEmitterFrame();
+    if (m_SubModule->enabled) {
+        const int births = m_SubModule->CountSubEmitters(SubModule::kBirth);
+        if (births > 0) {
+            static_cast<void>(m_Particles->SetEmitAccumulatorCount(births));
+            static_cast<void>(m_IncomingParticles.SetEmitAccumulatorCount(births));
+        }
+        BuildSubEmitterSnapshots();
+    }
+    if (state.frameUpdate) {
+        const uint64_t snapshots = uint64_t(state.birthSubEmitterCount) + uint64_t(state.collisionSubEmitterCount) +
+                                   uint64_t(state.deathSubEmitterCount);
+        const uint64_t capacity =
+            snapshots > 0 ? std::min<uint64_t>(snapshots * EstimateEmission(deltaTime, fixedSteps), 1024) : 0;
+        if (capacity > 0) {
+            void* block = AllocateWithOptions(sizeof(SubEmitterRequest) * capacity, alignof(SubEmitterRequest),
+                                              kMemTempAlloc, kMemoryOptionsReturnNullOnFailure, __FILE__, __LINE__);
+            state.subEmitterRequests = static_cast<SubEmitterRequest*>(block);
+            state.subEmitterRequestCapacity = block ? static_cast<int32_t>(capacity) : 0;
+        }
+    }
     const ParticleSystemRenderer* renderer = FindRenderer(*this);
     state.hasRenderer = renderer != nullptr;
     if (renderer) {
@@ -172,10 +197,6 @@ void ParticleSystem::BeginUpdate(float /*deltaTime*/, bool /*fixedSteps*/)
         ExternalForcesModule::AllocateWindZones(state);
         ExternalForcesModule::GatherWindZones(state, TimeSinceLevelLoad());
     }
-    // The sub-emitter snapshots and their request queue, and the other modules' main-thread preparation, arrive
-    // with those modules; until then nothing is queued.
-    if (state.frameUpdate)
-        state.subEmitterRequestCount = 0;
 }
 
 void ParticleSystem::UpdateJob(void* system)
@@ -271,6 +292,8 @@ void ParticleSystem::RunSteps(ParticleArrays& particles, float firstStep)
 
         UpdateModules(particles, 0, particles.GetParticleCount(), h);
         Integrate(particles, 0, h);
+        if (m_SubModule->enabled)
+            SubModule::UpdateBirths(*this, state, particles, 0, particles.GetParticleCount(), h);
 
         if (m_EmissionModule.m_Type == 0 && !state.stopping) {
             EmissionCounts counts;
@@ -297,9 +320,10 @@ void ParticleSystem::EndUpdate()
 bool ParticleSystem::FinishUpdate()
 {
     ParticleRuntimeState& state = *m_State;
-    // Queued sub-emissions, the snapshots and the modules' frame data arrive with the sub-emitter, collision,
-    // external forces and shape modules.
-    state.subEmitterRequestCount = 0;
+    // Every job of the frame is done: the children change only now.
+    if (state.subEmitterRequestCount > 0)
+        ExecuteSubEmitterRequests();
+    FreeSubEmitterFrame();
     m_ShapeModule.ReleaseMesh();
     ExternalForcesModule::FreeWindZones(state);
     MergeIncoming(*m_Particles, m_IncomingParticles);
@@ -373,7 +397,13 @@ void ParticleSystem::Integrate(ParticleArrays& particles, uint32_t first, float 
 
 void ParticleSystem::KillParticle(ParticleArrays& particles, uint32_t index, uint32_t& end)
 {
-    // Death sub-emitters fire here once the sub-emitter module is built.
+    ParticleRuntimeState& state = *m_State;
+    for (int32_t k = 0; k < state.deathSubEmitterCount; ++k) {
+        float spacing = 0.0f;
+        float remainder = 0.0f;
+        TriggerSubEmitterForParticle(spacing, remainder, state.deathSubEmitters[k], SubModule::kDeath, k, particles,
+                                     index, kDeathWindow, kDeathWindow, 1.0f);
+    }
     particles.CopyParticle(index, end - 1);
     --end;
 }
@@ -382,6 +412,21 @@ void ParticleSystem::EmitParticles(ParticleArrays& particles, float t0, float t1
                                    uint32_t count, float remainingSteps)
 {
     (void)t0;
+    const ParticleRuntimeState& state = *m_State;
+    EmissionSource source;
+    if (m_Settings->moveWithTransform)
+        source.matrix.SetIdentity();
+    else
+        source.matrix = state.localToWorld;
+    source.emitterVelocity = state.emitterVelocity;
+    source.spacing = state.emitSpacing;
+    source.remainder = state.emitRemainder;
+    EmitParticlesFrom(particles, source, t1, step, spacedCount, count, remainingSteps);
+}
+
+void ParticleSystem::EmitParticlesFrom(ParticleArrays& particles, const EmissionSource& source, float t1, float step,
+                                       uint32_t spacedCount, uint32_t count, float remainingSteps)
+{
     if (count == 0)
         return;
     ParticleSystemSettings& settings = *m_Settings;
@@ -398,11 +443,7 @@ void ParticleSystem::EmitParticles(ParticleArrays& particles, float t0, float t1
     if (first == target)
         return;
 
-    Matrix4x4f emission;
-    if (settings.moveWithTransform)
-        emission.SetIdentity();
-    else
-        emission = state.localToWorld;
+    const Matrix4x4f& emission = source.matrix;
     m_InitialModule->StartAtMatrix(settings, state, particles, emission, first, t1);
     if (m_ShapeModule.enabled)
         m_ShapeModule.PlaceParticles(state, particles, emission, first, true);
@@ -418,7 +459,7 @@ void ParticleSystem::EmitParticles(ParticleArrays& particles, float t0, float t1
          inherit.m_Curve.minMaxState == MinMaxCurveState::RandomBetweenScalars))
         for (uint32_t i = first; i < target; ++i)
             particles.velocity[i] +=
-                state.emitterVelocity *
+                source.emitterVelocity *
                 inherit.m_Curve.ValueAt(normalizedTime,
                                         SeededRandom01(particles.randomSeed[i] + InheritVelocityModule::kSeedOffset));
 
@@ -429,15 +470,17 @@ void ParticleSystem::EmitParticles(ParticleArrays& particles, float t0, float t1
         // A particle moved into a place freed by one that died at birth takes that place's share of the step.
         const uint32_t k = i - first;
         const float f = k < spacedCount
-                            ? std::clamp((state.emitRemainder + static_cast<float>(k)) * state.emitSpacing, 0.0f, 1.0f)
+                            ? std::clamp((source.remainder + static_cast<float>(k)) * source.spacing, 0.0f, 1.0f)
                             : 0.0f;
         const float age = f * step;
         UpdateModules(particles, i, i + 1, age);
-        particles.position[i] -= state.emitterVelocity * ((f + remainingSteps) * step);
+        particles.position[i] -= source.emitterVelocity * ((f + remainingSteps) * step);
         particles.lifetimePercent[i] += particles.invStartLifetime[i] * age * 100.0f;
         if (particles.lifetimePercent[i] <= 100.0f) {
             particles.position[i] += (particles.velocity[i] + particles.animatedVelocity[i]) * age;
             AdvanceRotations(particles, i, i + 1, age);
+            if (m_SubModule->enabled)
+                SubModule::UpdateBirths(*this, state, particles, i, i + 1, age);
             ++i;
         } else {
             KillParticle(particles, i, end);
@@ -537,16 +580,7 @@ void ParticleSystem::Emit(int count)
     if (count <= 0)
         return;
     ParticleRuntimeState& state = *m_State;
-    if (IsActive()) {
-        // A playing system goes on emitting by its own rate; one that was not playing (or was already stopping)
-        // plays the new particles out and stops.
-        if (!state.playing || state.stopping) {
-            state.stopping = true;
-            state.stopTime = GetTimeManager().GetCurTime();
-        }
-        state.playing = true;
-        AddToManager();
-    }
+    StartForEmission();
     if (m_Particles->GetParticleCount() == 0)
         ApplyChannelRequirements();
     const Matrix4x4f savedLocalToWorld = state.localToWorld;

@@ -6,23 +6,30 @@ namespace Sample
     // The fountain's spray: says once it has started whether its particle system plays and how long one loop lasts,
     // adds a splash of 10 particles at once and checks where its cone started them, and after a second of game time tells how many particles are alive,
     // how fast the fastest moves, how fast the breeze carries them sideways and how the oldest is drawn. The
-    // game does not end before that count: a quit asked earlier waits for it, at most 10 seconds.
+    // game does not end before that count: a quit asked earlier waits for it, at most 10 seconds. Its child "Splash"
+    // bursts two particles where each spray particle dies; after two seconds it says how many are alive.
     public class Spray : MonoBehaviour
     {
         const int Splash = 10;
         const float CountAfterSeconds = 1.0f;
+        const float SplashAfterSeconds = 2.0f;
         // The emitter's cone: its base disc's radius (metres).
         const float ConeRadius = 0.05f;
         // The clamp-velocity module's magnitude, as the scene stores it (metres a second).
         const float SpeedLimit = 4.0f;
         ParticleSystem m_System;
+        ParticleSystem m_Splash;
         float m_Started;
         bool m_Counted;
+        bool m_SplashCounted;
         readonly QuitHold m_QuitHold = new QuitHold();
 
         void Start()
         {
             m_System = GetComponent<ParticleSystem>();
+            Transform splash = transform.Find("Splash");
+            if (splash != null)
+                m_Splash = splash.GetComponent<ParticleSystem>();
             Debug.Log("Spray playing " + m_System.isPlaying + ", duration " + Crate.Hundredths(m_System.duration) + " s", this);
             int before = m_System.particleCount;
             m_System.Emit(Splash);
@@ -101,6 +108,12 @@ namespace Sample
         void Update()
         {
             m_QuitHold.Tick();
+            if (!m_SplashCounted && Time.time - m_Started >= SplashAfterSeconds) {
+                m_SplashCounted = true;
+                int splashes = m_Splash != null ? m_Splash.particleCount : -1;
+                Debug.Log("Splash has " + splashes + " particles from the spray's deaths", this);
+                m_QuitHold.Release();
+            }
             if (m_Counted || Time.time - m_Started < CountAfterSeconds)
                 return;
             m_Counted = true;
@@ -108,12 +121,11 @@ namespace Sample
             LogFastest();
             LogDrift();
             LogOldest();
-            m_QuitHold.Release();
         }
 
         void OnApplicationQuit()
         {
-            m_QuitHold.OnQuitAsked(this, m_Counted);
+            m_QuitHold.OnQuitAsked(this, m_Counted && m_SplashCounted);
         }
 
         // Disabled or destroyed, it no longer waits for anything.

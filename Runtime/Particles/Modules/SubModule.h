@@ -6,11 +6,15 @@
 
 #include <cstdint>
 
-// A reference to a child particle system, stored as "PPtr<ParticleSystem>". Held as a component reference
-// until the particle system class exists; resolving it must then check for that class.
+class ParticleSystem;
+class ParticleArrays;
+struct ParticleRuntimeState;
+
+// A reference to a child particle system, stored as "PPtr<ParticleSystem>"; it resolves only to a particle
+// system (loading it on demand).
 struct SubEmitterReference
 {
-    PPtr<Component> system;
+    PPtr<ParticleSystem> system;
 
     static const char* GetTypeString() { return "PPtr<ParticleSystem>"; }
     template <typename TransferFunction> void Transfer(TransferFunction& transfer)
@@ -51,10 +55,25 @@ public:
     // References need no range; an unresolvable one is skipped where the children are listed.
     void CheckConsistency() {}
 
+    // The resolved children of one kind in slot order, or of all kinds in field order; the count. Main thread.
+    int GetBirthSubEmitters(ParticleSystem* out[kPerKind]) const { return GetSubEmitters(kBirth, out); }
+    int GetCollisionSubEmitters(ParticleSystem* out[kPerKind]) const { return GetSubEmitters(kCollision, out); }
+    int GetDeathSubEmitters(ParticleSystem* out[kPerKind]) const { return GetSubEmitters(kDeath, out); }
+    int GetSubEmitters(int kind, ParticleSystem* out[kPerKind]) const;
+    int GetAllSubEmitters(ParticleSystem* out[3 * kPerKind]) const;
+    int CountSubEmitters(int kind) const;
+    // One step of birth emission over the particles in [first, end), from the state's birth snapshots; each
+    // particle's accumulator of a child carries the particles that child still owes it. Runs in the update job.
+    static void UpdateBirths(ParticleSystem& system, const ParticleRuntimeState& state, ParticleArrays& particles,
+                             uint32_t first, uint32_t end, float dt);
+
     SubEmitterReference subEmitterBirth;
     SubEmitterReference subEmitterBirth1;
     SubEmitterReference subEmitterCollision;
     SubEmitterReference subEmitterCollision1;
     SubEmitterReference subEmitterDeath;
     SubEmitterReference subEmitterDeath1;
+
+private:
+    const SubEmitterReference* Slot(int kind, int slot) const;
 };

@@ -342,3 +342,39 @@ TEST_F(PlayerParticleTest, BadStoredLookModulesDrawNothingOrTheirConstantAndTheR
     EXPECT_EQ((std::vector<int>{oldest.r, oldest.g, oldest.b, oldest.a}), (std::vector<int>{10, 20, 30, 255}))
         << oldest.output;
 }
+
+// The spray's deaths fire its child "Splash": two particles at each death, 40 deaths a second once the first
+// particles die at 1.2 s, each splash living 0.3 s, so at 2 s at most 2 x 40 x 0.3 = 24 are alive (30 allows for
+// frame lengths). A death reference to something that is no particle system, to nothing, or to the spray itself
+// fires nothing into the splash, and the run stays clean.
+TEST_F(PlayerParticleTest, TheSpraysDeathsSplashIntoItsChildAndBadReferencesFireNothing)
+{
+    constexpr int64_t kSplashSystem = 23122;
+    const struct
+    {
+        const char* name;
+        int64_t target;
+        double fewest;
+        double most;
+    } cases[] = {
+        {"the sample's splash", kSplashSystem, 1, 30},
+        {"the spray's transform", 7821, 0, 0},
+        {"a missing object", 987654, 0, 0},
+        {"the spray itself", kSpray, 0, 0},
+    };
+    CopySampleData();
+    for (const auto& c : cases) {
+        rapidjson::Document description = ReadSampleDescription("level0");
+        auto& allocator = description.GetAllocator();
+        rapidjson::Value sub(rapidjson::kObjectType);
+        sub.AddMember("enabled", true, allocator);
+        sub.AddMember("subEmitterDeath", Reference(description, c.target), allocator);
+        SetField(description, kSpray, "SubModule", std::move(sub));
+        WriteDataFile("level0", description);
+        const RunResult result = RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
+        ExpectCleanRun(result);
+        const double splashes = LoggedNumber(result, "Splash has ", " particles from the spray's deaths\n");
+        EXPECT_GE(splashes, c.fewest) << c.name << "\n" << result.output;
+        EXPECT_LE(splashes, c.most) << c.name << "\n" << result.output;
+    }
+}
