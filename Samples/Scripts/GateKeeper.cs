@@ -29,6 +29,7 @@ namespace Sample
         bool barUp;
         bool rewound;
         bool raised;
+        bool raiseTold;
         readonly QuitHold quitHold = new QuitHold();
 
         void Start()
@@ -80,10 +81,13 @@ namespace Sample
                                                         ? playing[0].clip.name : "nothing"), this);
                 // Before this frame's evaluation the state and the last recorded frame are both the previous
                 // frame's: the clip started its state's time before that frame's recorded time.
+                // Told once: the playback at 0.5 s can pass through Up again on a slow machine.
                 AnimatorStateInfo info = animator.GetCurrentAnimatorStateInfo(0);
-                Debug.Log("Gate raise starts at " +
-                              Crate.Hundredths(animator.recorderStopTime - info.normalizedTime * info.length) +
-                              " s of the recording", this);
+                if (!raiseTold)
+                    Debug.Log("Gate raise starts at " +
+                                  Crate.Hundredths(animator.recorderStopTime - info.normalizedTime * info.length) +
+                                  " s of the recording", this);
+                raiseTold = true;
             }
             lastState = state;
         }

@@ -623,6 +623,9 @@ const BadDataCase kBadDataCases[] = {
     {"ZeroFixedTimestep",
      [](const fs::path&, rapidjson::Document& managers) {
          SetField(managers, kTimeManager, "Fixed Timestep", rapidjson::Value(0.0));
+         // The clamped 0.1 ms step runs up to maximum-step / 0.1 ms physics steps in a slow frame, which makes the
+         // next frame slower: on a loaded machine the run outlived its time limit. A 10 ms maximum keeps it to 100.
+         SetField(managers, kTimeManager, "Maximum Allowed Timestep", rapidjson::Value(0.01));
      },
      "globalgamemanagers",
      "-batchmode -nolog",

@@ -460,7 +460,8 @@ static void ExpectTheGateRaised(const RunResult& result)
     EXPECT_GE(heights, 2) << result.output;
     // The raise starts some frames into the recording, which then runs to the top: to at least the height 1.995,
     // which the lifting clip reaches 0.971 s in, and less than half a second past the raise's second. Played back
-    // at 0.5 s, the bar stands where the clip put it 0.5 - start s in. Both figures are hundredths: the bound allows
+    // at 0.5 s, the bar stands where the clip put it 0.5 - start s in (at the bottom if the raise started later, as on
+    // a slow machine, where the first ten frames take longer). Both figures are hundredths: the bound allows
     // their rounding over the clip's steepest slope (3 a second), under half the bar's rise there in 1/60 s.
     const char raise[] = "Gate raise starts at ";
     const size_t raiseLine = result.output.find(raise);
@@ -481,7 +482,7 @@ static void ExpectTheGateRaised(const RunResult& result)
             << result.output;
     }
     EXPECT_GT(start, 0.0f) << result.output;
-    EXPECT_LT(start, 0.5f) << result.output;
+    EXPECT_EQ(result.output.find(raise, raiseLine + 1), std::string::npos) << "told once\n" << result.output;
     EXPECT_GE(stop - start, 0.96f) << result.output;
     EXPECT_LT(stop - start, 1.5f) << result.output;
     EXPECT_NEAR(bar, GateLiftHeight(0.5f - start), 3.0f * 0.005f + 0.005f + 0.002f) << result.output;
