@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Math/Vector2f.h"
 
 // The one place that talks to the rigid-body library (Debian's Box2D 2.4). The engine's 2D physics was written for
@@ -239,6 +240,101 @@ b2Contact* NextContact(b2Contact& contact);
 bool IsTouching(const b2Contact& contact);
 // The relative speed below which the contact does not bounce.
 float GetVelocityThreshold(const b2Contact& contact);
+} // namespace Box2DBackend
+
+// The joint kinds by the engine's type numbers (the library has no rope joint: a rope is a distance joint with a
+// minimum length of 0 and no stiffness).
+enum class Physics2DJointType
+{
+    Unknown = 0,
+    Revolute = 1,
+    Prismatic = 2,
+    Distance = 3,
+    Wheel = 7,
+    Weld = 8,
+    Friction = 9,
+    Rope = 10,
+};
+
+// One definition for every kind; each kind reads its own fields. Angles in radians. A distance joint with frequency
+// 0 is a rigid rod; springs and wheel suspensions take frequency and damping ratio, as does the weld's angular
+// spring.
+struct Physics2DJointDesc
+{
+    Physics2DJointType type = Physics2DJointType::Unknown;
+    b2Body* bodyA = nullptr;
+    b2Body* bodyB = nullptr;
+    bool collideConnected = false;
+    void* userData = nullptr;
+    Vector2f localAnchorA;
+    Vector2f localAnchorB;
+    Vector2f localAxisA = Vector2f(1, 0);
+    float referenceAngle = 0.0f;
+    float length = 1.0f;
+    float frequency = 0.0f;
+    float dampingRatio = 0.0f;
+    bool enableLimit = false;
+    float lower = 0.0f;
+    float upper = 0.0f;
+    bool enableMotor = false;
+    float motorSpeed = 0.0f;
+    // Torque for revolute and wheel joints, force for prismatic ones.
+    float maxMotor = 0.0f;
+    float maxForce = 0.0f;
+    float maxTorque = 0.0f;
+};
+
+// The library's limit states as the engine reports them.
+enum Physics2DLimitState
+{
+    kLimitInactive = 0,
+    kLimitAtLower = 1,
+    kLimitAtUpper = 2,
+    kLimitEqual = 3,
+};
+
+namespace Box2DBackend {
+// Null, with nothing made, while the world is inside its step, for equal bodies or for numbers that are not finite
+// (those are reported).
+b2Joint* CreateJoint(b2World& world, const Physics2DJointDesc& desc);
+bool IsWorldLocked(const b2World& world);
+Physics2DJointType GetJointType(const b2Joint& joint);
+void* GetJointUserData(const b2Joint& joint);
+b2Body* GetJointBodyA(const b2Joint& joint);
+b2Body* GetJointBodyB(const b2Joint& joint);
+// The joints with user data attached to the body (the body's own freeze joints have none).
+dynamic_array<b2Joint*> GetBodyJoints(b2Body& body);
+Vector2f GetReactionForce(const b2Joint& joint, float inverseDeltaTime);
+float GetReactionTorque(const b2Joint& joint, float inverseDeltaTime);
+// Pushes into a live joint; a setter that does not fit the joint's kind does nothing.
+void SetJointLength(b2Joint& joint, float length);
+void SetJointSpring(b2Joint& joint, float frequency, float dampingRatio);
+void EnableJointMotor(b2Joint& joint, bool enable);
+void SetJointMotor(b2Joint& joint, float speed, float maxMotor);
+void EnableJointLimit(b2Joint& joint, bool enable);
+void SetJointLimits(b2Joint& joint, float lower, float upper);
+void SetJointMaxFrictionForce(b2Joint& joint, float force, float torque);
+// 0 with limits off, 3 for a range under twice the slop, 1 or 2 within the slop of (or past) a limit.
+int GetJointLimitState(const b2Joint& joint);
+bool IsJointMotorEnabled(const b2Joint& joint);
+bool IsJointLimitEnabled(const b2Joint& joint);
+float GetJointLowerLimit(const b2Joint& joint);
+float GetJointUpperLimit(const b2Joint& joint);
+float GetJointMotorSpeed(const b2Joint& joint);
+float GetJointReferenceAngle(const b2Joint& joint);
+// The prismatic or wheel joint's translation along its axis; the prismatic joint's speed along it.
+float GetJointTranslation(const b2Joint& joint);
+float GetJointLinearSpeed(const b2Joint& joint);
+Vector2f GetJointLocalAxisA(const b2Joint& joint);
+Vector2f GetJointLocalAnchorA(const b2Joint& joint);
+Vector2f GetJointLocalAnchorB(const b2Joint& joint);
+// The distance joint's rest, minimum and maximum lengths.
+float GetJointLength(const b2Joint& joint);
+float GetJointMinLength(const b2Joint& joint);
+float GetJointMaxLength(const b2Joint& joint);
+float GetJointStiffness(const b2Joint& joint);
+// The revolute or wheel motor torque, the prismatic motor force.
+float GetJointMotorOutput(const b2Joint& joint, float inverseDeltaTime);
 } // namespace Box2DBackend
 
 // The queries' side of the adapter (Box2DBackendQueries.cpp). Every entry refuses non-finite numbers, segments

@@ -4,12 +4,14 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics2D/Box2DBackend.h"
 #include "Runtime/Physics2D/Collider2D.h"
+#include "Runtime/Physics2D/Joint2D.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
@@ -86,11 +88,57 @@ void Physics2DManager::FixedStep()
     m_InterpolationListDirty = false;
     SetTransformMessagesEnabled(true);
 
+    BreakJoints(FixedDeltaTime());
+
     const bool forbidden = IsImmediateDestroyForbidden();
     SetImmediateDestroyForbidden(true);
     if (g_World)
         g_World->contacts.Dispatch();
     SetImmediateDestroyForbidden(forbidden);
+}
+
+void Physics2DManager::AddJoint(Joint2D& joint)
+{
+    m_BreakableJoints.Append(joint.GetBreakNode());
+}
+
+void Physics2DManager::RemoveJoint(Joint2D& joint)
+{
+    joint.GetBreakNode().Unlink();
+}
+
+dynamic_array<Joint2D*> Physics2DManager::GetBreakableJoints()
+{
+    dynamic_array<Joint2D*> joints;
+    m_BreakableJoints.ForEach<Joint2DBreakNode>([&](Joint2DBreakNode& node) { joints.push_back(node.joint); });
+    return joints;
+}
+
+void Physics2DManager::BreakJoints(float fixedDeltaTime)
+{
+    if (m_BreakableJoints.IsEmpty())
+        return;
+    // By instance ID: a message may destroy or unlink any joint of the list, the next one included.
+    dynamic_array<int> ids(kMemTempAlloc);
+    m_BreakableJoints.ForEach<Joint2DBreakNode>(
+        [&](Joint2DBreakNode& node) { ids.push_back(node.joint->GetInstanceID()); });
+    for (int id : ids) {
+        Object* object = PPtr<Joint2D>::ResolveNullable(id);
+        if (!object || !IsDerivedFrom(*object, Joint2D::kClassID))
+            continue;
+        auto* joint = static_cast<Joint2D*>(object);
+        if (!joint->GetBreakNode().IsLinked() || !joint->GetGameObjectPtr() || !joint->ShouldBreak(fixedDeltaTime))
+            continue;
+        const bool forbidden = IsImmediateDestroyForbidden();
+        SetImmediateDestroyForbidden(true);
+        MessageData data = MessageData::ForObject(Joint2D::kClassID, joint);
+        joint->GetGameObject().SendMessage(kOnJointBreak2D, data);
+        SetImmediateDestroyForbidden(forbidden);
+        // A script may have destroyed or detached it meanwhile.
+        object = PPtr<Joint2D>::ResolveNullable(id);
+        if (object && IsDerivedFrom(*object, Joint2D::kClassID) && static_cast<Joint2D*>(object)->GetGameObjectPtr())
+            DestroyObjectWithChecks(object, true);
+    }
 }
 
 void Physics2DManager::Interpolate()

@@ -10,6 +10,7 @@
 
 class b2Body;
 class Collider2D;
+class Joint2D;
 class Rigidbody2D;
 class b2World;
 
@@ -78,6 +79,14 @@ public:
     // The non-abstract classes derived from Collider2D, collected at construction.
     const dynamic_array<int>& GetColliderClasses() const { return m_ColliderClasses; }
 
+    // The joints with a finite break force or torque, oldest first; adding moves a joint to the newest end.
+    void AddJoint(Joint2D& joint);
+    void RemoveJoint(Joint2D& joint);
+    dynamic_array<Joint2D*> GetBreakableJoints();
+    // Sends "OnJointBreak2D" to each joint of the list whose reaction for the step is past its limits, then
+    // destroys the joint unless the message already did.
+    void BreakJoints(float fixedDeltaTime);
+
     // Pairs of colliders that never collide; each change refilters both.
     void IgnoreCollision(Collider2D* a, Collider2D* b, bool ignore);
     bool GetIgnoreCollision(const Collider2D* a, const Collider2D* b) const;
@@ -97,6 +106,7 @@ private:
     std::unordered_set<uint64_t> m_IgnoredPairs;
     IntrusiveList m_DepthBuckets[kDepthBucketCount];
     IntrusiveList m_InterpolationList;
+    IntrusiveList m_BreakableJoints;
     dynamic_array<int> m_ColliderClasses;
     bool m_TransformMessagesEnabled = true;
     bool m_InterpolationListDirty = true;

@@ -4,6 +4,7 @@
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Physics2D/AnchoredJoints2D.h"
 #include "Runtime/Physics2D/EdgeCollider2D.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
@@ -53,4 +54,13 @@ void RegisterPhysics2DClassCallbacks()
     RegisterClassCallbacks(BoxCollider2D::kClassID, &BoxCollider2D::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(EdgeCollider2D::kClassID, &EdgeCollider2D::RegisterClass, &EdgeCollider2D::InitializeClass,
                            nullptr, nullptr);
+    RegisterClassCallbacks(Joint2D::kClassID, &Joint2D::RegisterClass, &Joint2D::InitializeClass, nullptr, nullptr);
+    RegisterClassCallbacks(AnchoredJoint2D::kClassID, &AnchoredJoint2D::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(DistanceJoint2D::kClassID, &DistanceJoint2D::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(FrictionJoint2D::kClassID, &FrictionJoint2D::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(HingeJoint2D::kClassID, &HingeJoint2D::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(SliderJoint2D::kClassID, &SliderJoint2D::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(SpringJoint2D::kClassID, &SpringJoint2D::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(FixedJoint2D::kClassID, &FixedJoint2D::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(WheelJoint2D::kClassID, &WheelJoint2D::RegisterClass, nullptr, nullptr, nullptr);
 }

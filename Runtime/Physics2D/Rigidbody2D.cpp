@@ -9,6 +9,7 @@
 #include "Runtime/Objects/TransferSlots.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics2D/Collider2D.h"
+#include "Runtime/Physics2D/Joint2D.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Player/TimeManager.h"
 
@@ -264,10 +265,14 @@ void Rigidbody2D::CreateBody()
         manager->AddRigidbody(*this);
 }
 
-void Rigidbody2D::DestroyBody(DeactivateOperation)
+void Rigidbody2D::DestroyBody(DeactivateOperation operation)
 {
     if (!m_Body)
         return;
+    // The library would free the attached joints with the body behind their owners' backs.
+    const bool forget = operation == kDeactivateDestroyComponent || operation == kDeactivateDestroyHierarchy;
+    for (b2Joint* joint : Box2DBackend::GetBodyJoints(*m_Body))
+        static_cast<Joint2D*>(Box2DBackend::GetJointUserData(*joint))->DestroyJoint(forget);
     const dynamic_array<Collider2D*> colliders = GetAttachedColliders();
     const bool stillActive = GetGameObjectPtr() && IsActive();
     for (Collider2D* collider : colliders) {
@@ -351,6 +356,23 @@ void Rigidbody2D::RebuildConstraints()
     m_RebuildingConstraints = false;
 }
 
+void Rigidbody2D::RefreshAttachedJoints()
+{
+    if (!m_Body)
+        return;
+    for (b2Joint* joint : Box2DBackend::GetBodyJoints(*m_Body))
+        static_cast<Joint2D*>(Box2DBackend::GetJointUserData(*joint))->ReCreate(false);
+}
+
+void Rigidbody2D::RefilterAttachedColliders()
+{
+    if (!m_Body)
+        return;
+    for (Collider2D* collider : GetAttachedColliders())
+        collider->Refilter();
+    Box2DBackend::SetAwake(*m_Body, true);
+}
+
 void Rigidbody2D::ResetBodyToOrigin()
 {
     if (!m_Body)
@@ -361,6 +383,7 @@ void Rigidbody2D::ResetBodyToOrigin()
         if (!Box2DBackend::IsFixedRotation(*m_Body))
             Box2DBackend::SetAngularVelocity(*m_Body, 0.0f);
     }
+    RefreshAttachedJoints();
 }
 
 // ---- settings ----
@@ -619,4 +642,6 @@ void Rigidbody2D::OnTransformChanged(int flags)
                 m_InterpolationRecord.moveRotationPending = false;
         }
     }
+    if (positionChanged || rotationChanged || (flags & kScaleChanged))
+        RefreshAttachedJoints();
 }

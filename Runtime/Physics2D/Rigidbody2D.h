@@ -185,6 +185,10 @@ public:
 
     // Holds the frozen position axes with fresh joints at the current centre of mass.
     void RebuildConstraints();
+    // Every joint attached to the body is made again (after a teleport), keeping its reference angle.
+    void RefreshAttachedJoints();
+    // The attached colliders' contacts are filtered again and the body wakes.
+    void RefilterAttachedColliders();
     // The fixed step's rescue of a body whose pose went non-finite.
     void ResetBodyToOrigin();
     // The fixed step's write-back: the body's pose into the transform, z and the tilt about x and y kept.

@@ -206,6 +206,7 @@ void Rigidbody2D::SetPosition(const Vector2f& position)
     Box2DBackend::SetAwake(*m_Body, true);
     FinishMovePosition();
     m_InterpolationRecord.Invalidate();
+    RefreshAttachedJoints();
 }
 
 void Rigidbody2D::SetRotation(float degrees)
@@ -218,6 +219,7 @@ void Rigidbody2D::SetRotation(float degrees)
     Box2DBackend::SetAwake(*m_Body, true);
     FinishMoveRotation();
     m_InterpolationRecord.Invalidate();
+    RefreshAttachedJoints();
 }
 
 void Rigidbody2D::MovePosition(const Vector2f& target)
