@@ -1053,6 +1053,19 @@ bool AddAnimatorInOlderLayout(const DescribedObject& described, SerializedFileWr
     return true;
 }
 
+// The object's own layout and data under an older class version, for the readers' conversions of old data.
+StoredLayout StoredVersionLayout(Object& object, int version)
+{
+    TypeTree current;
+    GenerateTypeTree(object, current, kSerializedFileRefs);
+    auto tree = std::make_shared<TypeTree>(std::move(current));
+    tree->Nodes()[0].m_Version = version;
+    StoredLayout layout;
+    layout.tree = std::move(tree);
+    layout.fromCurrent = [](dynamic_array<uint8_t>&) { return true; };
+    return layout;
+}
+
 // Big-endian files take every object's data from its class's routine (the encoded bytes are little-endian).
 bool DescribeObjects(const JsonValue& root, bool bigEndian, SerializedFileWriter& writer,
                      std::vector<DescribedObject>& created, DescribedReferences& references, ScriptHost* scripts,
@@ -1079,6 +1092,10 @@ bool DescribeObjects(const JsonValue& root, bool bigEndian, SerializedFileWriter
         bool stripped = false;
         int16_t tableClassID = 0;
         bool firstLayout = false;
+        int32_t storedVersion = 0;
+        if (!OptionalInteger(*described.description, "storedVersion", storedVersion, path, error))
+            return false;
+        const bool versioned = described.description->HasMember("storedVersion");
         if (!OptionalInteger(*described.description, "scriptType", scriptType, path, error) ||
             !OptionalBool(*described.description, "stripped", stripped, path, error) ||
             !OptionalInteger(*described.description, "tableClassID", tableClassID, path, error) ||
@@ -1086,6 +1103,11 @@ bool DescribeObjects(const JsonValue& root, bool bigEndian, SerializedFileWriter
             return false;
         if (firstLayout && described.object->GetClassID() != AssetBundle::kClassID) {
             error = path + "firstLayout: only an \"AssetBundle\" is stored in its first layout";
+            return false;
+        }
+        if (versioned && (scriptType != -1 || stripped || described.animatorForm.olderLayout || firstLayout ||
+                          described.description->HasMember("cutAt"))) {
+            error = path + "storedVersion: only a non-script object in its own layout takes another version";
             return false;
         }
         if (described.description->HasMember("tableClassID"))
@@ -1100,6 +1122,9 @@ bool DescribeObjects(const JsonValue& root, bool bigEndian, SerializedFileWriter
         if (described.animatorForm.olderLayout) {
             if (!AddAnimatorInOlderLayout(described, writer, path, error))
                 return false;
+        } else if (versioned) {
+            writer.AddObjectInLayout(*described.object, described.pathID,
+                                     StoredVersionLayout(*described.object, storedVersion));
         } else if (firstLayout) {
             writer.AddObjectInLayout(*described.object, described.pathID,
                                      AssetBundleFirstLayout(static_cast<AssetBundle&>(*described.object), bigEndian));

@@ -36,6 +36,8 @@
 // An "AssetBundle" object with "firstLayout": true is stored in its first layout (BundleWriter.h); needs type trees.
 // "tableClassID" makes the object table name another class for an object than the one its data is written as
 // (bad-data fixtures: a reader must not take the object for what its row says).
+// "storedVersion" stores a non-script object's own layout and data under another class version (needs type trees), so
+// a reader's conversions of older data run on it.
 // A clip with "fields" is stored exactly as they are encoded (its reader would drop a muscle clip they damage),
 // except in big-endian files, which store what the clip reads back.
 //

@@ -6,6 +6,7 @@
 #include "Runtime/Mono/ScriptingBindings.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Physics2D/AnchoredJoints2D.h"
 #include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/EdgeCollider2D.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
@@ -68,6 +69,21 @@ float PhysicsMaterial2D_get_bounciness(MonoObject* self)
 void PhysicsMaterial2D_set_bounciness(MonoObject* self, float value)
 {
     ScriptingThis<PhysicsMaterial2D>(self).SetBounciness(value);
+}
+
+float Joint2D_get_breakForce(MonoObject* self)
+{
+    return ScriptingThis<Joint2D>(self).GetBreakForce();
+}
+
+void Joint2D_set_breakForce(MonoObject* self, float value)
+{
+    ScriptingThis<Joint2D>(self).SetBreakForce(value);
+}
+
+int32_t HingeJoint2D_get_limitState(MonoObject* self)
+{
+    return ScriptingThis<HingeJoint2D>(self).GetLimitState();
 }
 
 void Rigidbody2D_INTERNAL_get_velocity(MonoObject* self, Vector2f* velocity)
@@ -368,6 +384,9 @@ const char* const kPhysics2DScriptNames[] = {
     "OrbelEngine.PolygonCollider2D::set_pathCount",
     "OrbelEngine.PolygonCollider2D::GetTotalPointCount",
     "OrbelEngine.PolygonCollider2D::INTERNAL_CALL_CreatePrimitive",
+    "OrbelEngine.Joint2D::get_breakForce",
+    "OrbelEngine.Joint2D::set_breakForce",
+    "OrbelEngine.HingeJoint2D::get_limitState",
     nullptr,
 };
 
@@ -414,6 +433,9 @@ const void* const kPhysics2DScriptFunctions[] = {
     InternalCallEntry(&PolygonCollider2D_set_pathCount),
     InternalCallEntry(&PolygonCollider2D_GetTotalPointCount),
     InternalCallEntry(&PolygonCollider2D_INTERNAL_CALL_CreatePrimitive),
+    InternalCallEntry(&Joint2D_get_breakForce),
+    InternalCallEntry(&Joint2D_set_breakForce),
+    InternalCallEntry(&HingeJoint2D_get_limitState),
 };
 static_assert(sizeof(kPhysics2DScriptNames) / sizeof(kPhysics2DScriptNames[0]) ==
                   sizeof(kPhysics2DScriptFunctions) / sizeof(kPhysics2DScriptFunctions[0]) + 1,

@@ -71,6 +71,36 @@ constexpr int kCartRearLeftWheel = 22032;
 // The LOD group of "Block 2" and the block's mesh filter.
 constexpr int kBlockLODGroup = 5164;
 constexpr int kBlockMeshFilter = 5162;
+// The paddle's hinge.
+constexpr int kPaddleHinge = 23246;
+
+// The paddle's hinge with a NaN anchor and a break force of -5, beside a slider stored in its version-1 layout.
+void SpoilPaddleHingeBesideAnOldSlider(const fs::path&, rapidjson::Document& scene)
+{
+    auto& allocator = scene.GetAllocator();
+    rapidjson::Value anchor(rapidjson::kObjectType);
+    anchor.AddMember("x", std::numeric_limits<double>::quiet_NaN(), allocator);
+    anchor.AddMember("y", 0.0, allocator);
+    SetField(scene, kPaddleHinge, "m_Anchor", std::move(anchor));
+    SetField(scene, kPaddleHinge, "m_BreakForce", rapidjson::Value(-5.0));
+    rapidjson::Document slide(&allocator);
+    slide.Parse(R"([
+        { "pathID": 23250, "class": "GameObject", "fields": { "m_Name": "Slide", "m_IsActive": true, "m_Component": [
+            { "first": 4, "second": { "m_FileID": 0, "m_PathID": 23251 } },
+            { "first": 50, "second": { "m_FileID": 0, "m_PathID": 23252 } },
+            { "first": 234, "second": { "m_FileID": 0, "m_PathID": 23253 } } ] } },
+        { "pathID": 23251, "class": "Transform", "fields": { "m_GameObject": { "m_FileID": 0, "m_PathID": 23250 },
+            "m_LocalPosition": { "x": 14, "y": 2, "z": 5 } } },
+        { "pathID": 23252, "class": "Rigidbody2D", "fields": { "m_GameObject": { "m_FileID": 0, "m_PathID": 23250 },
+            "m_GravityScale": 0 } },
+        { "pathID": 23253, "class": "SliderJoint2D", "storedVersion": 1, "fields": {
+            "m_GameObject": { "m_FileID": 0, "m_PathID": 23250 }, "m_Enabled": 1, "m_AutoConfigureAngle": false,
+            "m_Angle": 100, "m_UseMotor": true, "m_Motor": { "m_MotorSpeed": 1, "m_MaximumMotorForce": 10 } } }
+    ])");
+    ASSERT_FALSE(slide.HasParseError());
+    for (rapidjson::Value& object : slide.GetArray())
+        scene["objects"].PushBack(rapidjson::Value(object, allocator), allocator);
+}
 
 // The tent mesh's fields in the scene's description; null (with the failure recorded) when it is not there.
 rapidjson::Value* TentMeshFields(rapidjson::Document& scene)
@@ -848,6 +878,14 @@ const BadDataCase kBadDataCases[] = {
      "level0",
      "-batchmode -nolog",
      {"Puck landed on Ledge at"},
+     true},
+    // The anchor and break force are clamped on load (the hinge breaks at once) and the old slider is converted.
+    {"PaddleHingeNaNAnchorAndNegativeBreakForceBesideAnOldSlider",
+     &SpoilPaddleHingeBesideAnOldSlider,
+     "level0",
+     "-batchmode -nolog",
+     {"Paddle hinge broke"},
+     true,
      true},
     // The stored spray ends where its emission rate would start: the reader refuses the scene's file.
     {"SprayCutInsideItsEmissionModule",

@@ -137,6 +137,30 @@ TEST_F(PlayerPhysicsTest, TheSamplesPuckIsPushedAndLandsOnTheLedgeOnce)
     EXPECT_NEAR(std::strtod(result.output.c_str() + at + landed.size(), nullptr), 7.0, 0.3) << result.output;
 }
 
+// The paddle's motor swings its hinge to the upper limit; its script then lowers the break force and the paddle's
+// weight breaks the hinge, which the script hears once. A stored break force of 0 breaks it in the first step.
+TEST_F(PlayerPhysicsTest, TheSamplesPaddleSwingsToItsLimitThenBreaksLoose)
+{
+    constexpr int64_t kPaddleHinge = 23246;
+    const char* const limit = "Paddle hinge reached its upper limit\n";
+    const char* const broke = "Paddle hinge broke\n";
+    rapidjson::Document scene = ReadSampleDescription("level0");
+    ASSERT_FALSE(scene.HasParseError());
+    RunResult result = RunWithFreshScene(scene);
+    if (HasFatalFailure())
+        return;
+    ExpectCleanRun(result);
+    ExpectLinesOnceInOrder(result.output, {limit, broke});
+
+    SetField(scene, kPaddleHinge, "m_BreakForce", rapidjson::Value(0.0));
+    result = RunWithFreshScene(scene);
+    if (HasFatalFailure())
+        return;
+    ExpectCleanRun(result);
+    ExpectLinesOnceInOrder(result.output, {broke});
+    EXPECT_EQ(result.output.find(limit), std::string::npos) << result.output;
+}
+
 // The puck casts a ray down onto the ledge as it starts: the hit carries the ledge's collider, the distance and
 // the normal; a ledge on the layer rays ignore, or one narrowed to lie beside the ray, is not hit.
 TEST_F(PlayerPhysicsTest, TheSamplesPuckCastsARayDownOntoTheLedge)
