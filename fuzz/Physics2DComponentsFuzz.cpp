@@ -5,15 +5,20 @@
 // body's pose stays finite, and outlines and strips give shapes within their limits and error states. The fourth
 // choice drives a live interpolating body's motion operations (forces,
 // torques, velocities, teleports, moves, root motion, frame conversions) and the per-frame pass with the input's
-// numbers (NaN, infinities, huge values): its pose, velocities and drawn transform stay finite.
+// numbers (NaN, infinities, huge values): its pose, velocities and drawn transform stay finite. First bytes 6 to 12
+// read one of the seven anchored joint kinds (through every stored version too), repaired and copied onto the same
+// joint of a live swing, connected to the puck or the world by the input, and stepped with breaks: stored values
+// stay in their ranges, poses stay finite and a broken joint is added again for the next input.
 #include "fuzz/FuzzSupport.h"
 
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Objects/AddRemoveComponent.h"
 #include "Runtime/Objects/AnimatorMoveRecord.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/TransferUtility.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Physics2D/AnchoredJoints2D.h"
 #include "Runtime/Physics2D/Box2DBackend.h"
 #include "Runtime/Physics2D/EdgeCollider2D.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
@@ -39,6 +44,7 @@ bool InRange(float value, float low, float high)
 
 GameObject* g_Puck = nullptr;
 GameObject* g_Skater = nullptr;
+GameObject* g_Swing = nullptr;
 
 void StartSceneOnce()
 {
@@ -57,6 +63,8 @@ void StartSceneOnce()
     g_Skater = CreateGameObjectWithComponents("Skater", "Transform", "Rigidbody2D", "CircleCollider2D", nullptr);
     g_Skater->QueryTransform()->SetPosition(Vector3f(3, 2, 5));
     static_cast<Rigidbody2D*>(g_Skater->FindComponentExactClass(Rigidbody2D::kClassID))->SetInterpolation(1);
+    g_Swing = CreateGameObjectWithComponents("Swing", "Transform", "Rigidbody2D", "BoxCollider2D", nullptr);
+    g_Swing->QueryTransform()->SetPosition(Vector3f(-3, 3, 0));
 }
 
 template <typename T> T& LiveComponent()
@@ -221,6 +229,96 @@ void ExerciseMotion(const uint8_t* data, size_t size)
     body.SetAngularVelocity(0);
     GetPhysics2DModuleInterface()->FixedStep();
 }
+bool FiniteAnchors(const AnchoredJoint2D& joint)
+{
+    return Finite2(joint.GetAnchor()) && Finite2(joint.GetConnectedAnchor());
+}
+
+// Each kind's stored ranges after the consistency check.
+bool KindInRange(const AnchoredJoint2D& joint)
+{
+    constexpr float kMax = 1000000.0f;
+    auto motorInRange = [](const JointMotor2D& motor) {
+        return InRange(motor.m_MotorSpeed, -kMax, kMax) && InRange(motor.m_MaximumMotorForce, 0.0f, kMax);
+    };
+    switch (joint.GetClassIDVirtual()) {
+    case DistanceJoint2D::kClassID:
+        return InRange(static_cast<const DistanceJoint2D&>(joint).GetDistance(), 0.005f, kMax);
+    case SpringJoint2D::kClassID: {
+        const auto& spring = static_cast<const SpringJoint2D&>(joint);
+        return InRange(spring.GetDistance(), 0.005f, kMax) && InRange(spring.GetDampingRatio(), 0.0f, 1.0f) &&
+               InRange(spring.GetFrequency(), 0.0f, kMax);
+    }
+    case HingeJoint2D::kClassID: {
+        const auto& hinge = static_cast<const HingeJoint2D&>(joint);
+        return motorInRange(hinge.GetMotor()) && InRange(hinge.GetLimits().m_LowerAngle, -kMax, kMax) &&
+               InRange(hinge.GetLimits().m_UpperAngle, -kMax, kMax);
+    }
+    case SliderJoint2D::kClassID: {
+        const auto& slider = static_cast<const SliderJoint2D&>(joint);
+        const JointTranslationLimits2D& limits = slider.GetLimits();
+        return InRange(slider.GetAngle(), -kMax, kMax) && motorInRange(slider.GetMotor()) &&
+               InRange(limits.m_LowerTranslation, -kMax, kMax) &&
+               InRange(limits.m_UpperTranslation, limits.m_LowerTranslation, kMax);
+    }
+    case WheelJoint2D::kClassID: {
+        const auto& wheel = static_cast<const WheelJoint2D&>(joint);
+        const JointSuspension2D& suspension = wheel.GetSuspension();
+        return motorInRange(wheel.GetMotor()) && InRange(suspension.m_DampingRatio, 0.0f, 1.0f) &&
+               InRange(suspension.m_Frequency, 0.0f, kMax) && InRange(suspension.m_Angle, -kMax, kMax);
+    }
+    case FixedJoint2D::kClassID: {
+        const auto& fixed = static_cast<const FixedJoint2D&>(joint);
+        return InRange(fixed.GetDampingRatio(), 0.0f, 1.0f) && InRange(fixed.GetFrequency(), 0.0f, kMax);
+    }
+    case FrictionJoint2D::kClassID: {
+        const auto& friction = static_cast<const FrictionJoint2D&>(joint);
+        return InRange(friction.GetMaxForce(), 0.0f, kMax) && InRange(friction.GetMaxTorque(), 0.0f, kMax);
+    }
+    default:
+        return false;
+    }
+}
+
+template <typename T> void ExerciseJoint(T& stored, bool connected)
+{
+    DetachStoredComponent(stored);
+    stored.CheckConsistency();
+    Check(stored.GetBreakForce() >= 0.0f && stored.GetBreakTorque() >= 0.0f);
+    Check(FiniteAnchors(stored) && KindInRange(stored));
+    auto* live = static_cast<T*>(g_Swing->FindComponentExactClass(T::kClassID));
+    if (!live)
+        live = static_cast<T*>(AddComponentByName(*g_Swing, ClassIDToName(T::kClassID)));
+    Check(live != nullptr);
+    CopySerialized(stored, *live);
+    live->SetConnectedBody(connected ? &LiveComponent<Rigidbody2D>() : nullptr);
+    Rigidbody2D& swing = *static_cast<Rigidbody2D*>(g_Swing->FindComponentExactClass(Rigidbody2D::kClassID));
+    for (int i = 0; i < 10; ++i)
+        GetPhysics2DModuleInterface()->FixedStep();
+    for (Rigidbody2D* body : {&swing, &LiveComponent<Rigidbody2D>()})
+        if (b2Body* handle = body->GetBody())
+            Check(Finite2(Box2DBackend::GetPosition(*handle)) && std::isfinite(Box2DBackend::GetAngle(*handle)));
+    // A joint that broke is gone; the next input adds it again. Bodies back to rest.
+    if (auto* left = static_cast<T*>(g_Swing->FindComponentExactClass(T::kClassID)))
+        left->SetConnectedBody(nullptr);
+    g_Swing->QueryTransform()->SetPositionAndRotation(Vector3f(-3, 3, 0), Quaternionf::Identity());
+    swing.SetVelocity(Vector2f());
+    swing.SetAngularVelocity(0);
+    g_Puck->QueryTransform()->SetPositionAndRotation(Vector3f(0, 2, 0), Quaternionf::Identity());
+    LiveComponent<Rigidbody2D>().SetVelocity(Vector2f());
+}
+
+template <typename T> void ReadJoint(const uint8_t* data, size_t size)
+{
+    if (size < 1)
+        return;
+    const bool connected = (data[0] & 1) != 0;
+    auto exercise = [connected](T& stored) { ExerciseJoint(stored, connected); };
+    ReadObjectInBothByteOrders<T>(T::kClassID, data + 1, size - 1, exercise,
+                                  [&](T& object, const dynamic_array<uint8_t>& buffer) {
+                                      ReadThroughEveryStoredVersion(object, buffer, Joint2D::kLayoutVersion, exercise);
+                                  });
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -238,6 +336,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ReadObjectInBothByteOrders<EdgeCollider2D>(EdgeCollider2D::kClassID, data + 1, size - 1,
                                                    ExerciseCollider<EdgeCollider2D>);
         return 0;
+    }
+    switch (data[0]) {
+    case 6:
+        ReadJoint<DistanceJoint2D>(data + 1, size - 1);
+        return 0;
+    case 7:
+        ReadJoint<SpringJoint2D>(data + 1, size - 1);
+        return 0;
+    case 8:
+        ReadJoint<HingeJoint2D>(data + 1, size - 1);
+        return 0;
+    case 9:
+        ReadJoint<SliderJoint2D>(data + 1, size - 1);
+        return 0;
+    case 10:
+        ReadJoint<WheelJoint2D>(data + 1, size - 1);
+        return 0;
+    case 11:
+        ReadJoint<FixedJoint2D>(data + 1, size - 1);
+        return 0;
+    case 12:
+        ReadJoint<FrictionJoint2D>(data + 1, size - 1);
+        return 0;
+    default:
+        break;
     }
     switch (data[0] % 4) {
     case 0:

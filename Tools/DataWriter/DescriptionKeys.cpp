@@ -15,10 +15,10 @@ constexpr const char* kFile[] = {"version",     "bigEndian", "typeTrees",   "eng
                                  "buildTarget", "externals", "scriptTypes", "objects"};
 constexpr const char* kExternal[] = {"path", "guid", "type"};
 constexpr const char* kScriptType[] = {"file", "localID"};
-constexpr const char* kObject[] = {"pathID",    "class",        "scriptType", "stripped", "fields",         "audio",
-                                   "animation", "controller",   "avatar",     "animator", "particleSystem", "font",
-                                   "navMesh",   "terrain",      "image",      "sprite",   "shape",          "mixer",
-                                   "cutAt",     "tableClassID", "firstLayout", "storedVersion"};
+constexpr const char* kObject[] = {
+    "pathID", "class",    "scriptType",     "stripped",     "fields",      "audio",        "animation", "controller",
+    "avatar", "animator", "particleSystem", "font",         "navMesh",     "terrain",      "image",     "sprite",
+    "shape",  "mixer",    "cutAt",          "tableClassID", "firstLayout", "storedVersion"};
 constexpr const char* kAudio[] = {"loadType", "channels", "rate", "length", "encoding", "tone", "file"};
 constexpr const char* kTone[] = {"frequency", "volume"};
 constexpr const char* kAnimation[] = {"loop", "sampleRate", "curves"};

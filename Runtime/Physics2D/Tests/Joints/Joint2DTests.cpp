@@ -1,5 +1,6 @@
 // 2D joints on game objects: the base's anchors, creation and breaking with "OnJointBreak2D", and the seven
 // anchored kinds as the library receives them, simulated by the library.
+#include "Runtime/Foundation/Tests/Support/FuzzSeeds.h"
 #include "Runtime/Objects/AddRemoveComponent.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/DestroyObject.h"
@@ -518,5 +519,45 @@ TEST_F(Joint2DTest, AFrictionJointSlowsTheBodyByAtMostItsForce)
     // 1 N on 1 kg: the speed drops by 1 per second.
     Steps(25);
     EXPECT_NEAR(BodyOf(puck).GetVelocity().x, 0.5f, 0.03f);
+}
+// Seeds of the components fuzz program: the kind's choice byte, the connection byte, then the stored joint.
+TEST_F(Joint2DTest, WriteFuzzSeedsWhenAsked)
+{
+    const char* folder = FuzzSeedFolder();
+    if (!folder)
+        GTEST_SKIP() << "set ORBEL_WRITE_FUZZ_SEEDS to a folder to write the seeds";
+    GameObject& box = MakeBody("Box", Vector3f());
+    auto save = [folder](const char* name, uint8_t choice, Joint2D& joint) {
+        dynamic_array<uint8_t> bytes;
+        ASSERT_TRUE(WriteObjectToBuffer(joint, bytes));
+        std::vector<uint8_t> seed = {choice, 1};
+        seed.insert(seed.end(), bytes.begin(), bytes.end());
+        WriteFuzzSeed(folder, name, seed);
+    };
+    auto& distance = AddJoint<DistanceJoint2D>(box);
+    distance.SetMaxDistanceOnly(true);
+    distance.SetBreakForce(5);
+    save("joint-distance", 6, distance);
+    auto& spring = AddJoint<SpringJoint2D>(box);
+    spring.SetFrequency(3);
+    save("joint-spring", 7, spring);
+    auto& hinge = AddJoint<HingeJoint2D>(box);
+    hinge.SetMotor({90, 1000});
+    hinge.SetLimits({0, 60});
+    hinge.SetBreakTorque(10);
+    save("joint-hinge", 8, hinge);
+    auto& slider = AddJoint<SliderJoint2D>(box);
+    slider.SetLimits({-1, 2});
+    slider.SetMotor({1, 50});
+    save("joint-slider", 9, slider);
+    auto& wheel = AddJoint<WheelJoint2D>(box);
+    wheel.SetMotor({-90, 100});
+    save("joint-wheel", 10, wheel);
+    auto& fixed = AddJoint<FixedJoint2D>(box);
+    fixed.SetFrequency(2);
+    save("joint-fixed", 11, fixed);
+    auto& friction = AddJoint<FrictionJoint2D>(box);
+    friction.SetMaxTorque(3);
+    save("joint-friction", 12, friction);
 }
 } // namespace joint2d_tests
