@@ -484,6 +484,55 @@ TEST_F(Joint2DTest, AnOldSliderLoadsItsAngleLessNinety)
     }
 }
 
+// The suspension of older data stored an axis in place of the angle.
+struct OldSuspension
+{
+    float m_DampingRatio = 0;
+    float m_Frequency = 0;
+    Vector2f m_LocalAxis;
+    static const char* GetTypeString() { return "JointSuspension2D"; }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_DampingRatio, "m_DampingRatio");
+        transfer.Transfer(m_Frequency, "m_Frequency");
+        transfer.Transfer(m_LocalAxis, "m_LocalAxis");
+    }
+};
+
+TEST_F(Joint2DTest, AnOldSuspensionTakesItsAngleFromItsStoredAxis)
+{
+    GameObject& car = MakeBody("Car", Vector3f());
+    auto& wheel = AddJoint<WheelJoint2D>(car);
+    // Over the current bytes the old record's axis x is the stored angle and its y the motor flag's word.
+    struct Row
+    {
+        float angleBytes;
+        bool useMotor;
+        float angle;
+    } rows[] = {{-1.0f, true, 180.0f}, {kNaN, true, 90.0f}, {1.0f, false, 0.0f}};
+    for (const Row& row : rows) {
+        wheel.SetSuspension({0.5f, 3.0f, row.angleBytes});
+        wheel.SetUseMotor(row.useMotor);
+        dynamic_array<uint8_t> bytes;
+        ASSERT_TRUE(WriteObjectToBuffer(wheel, bytes));
+        const TypeTree old = StoredTree("WheelJoint2D", [&wheel](TypeTreeBuilder& b) {
+            static_cast<AnchoredJoint2D&>(wheel).Transfer(b);
+            OldSuspension suspension;
+            b.Transfer(suspension, "m_Suspension");
+            JointMotor2D motor;
+            b.Transfer(motor, "m_Motor");
+        });
+        auto* read = Produce<WheelJoint2D>();
+        ASSERT_TRUE(ReadObjectWithTypeTree(*read, old, bytes)) << row.angle;
+        EXPECT_NEAR(read->GetSuspension().m_Angle, row.angle, 1e-3f) << row.angleBytes;
+        EXPECT_EQ(read->GetSuspension().m_Frequency, 3.0f);
+        // Current data has no axis: its angle stays as stored.
+        auto* current = Produce<WheelJoint2D>();
+        ASSERT_TRUE(CopyThrough(CopyMode::TypeTree, wheel, *current));
+        EXPECT_EQ(std::isnan(current->GetSuspension().m_Angle), std::isnan(row.angleBytes));
+    }
+}
+
 TEST_F(Joint2DTest, AWheelNeedsAConnectedBodyAndTurnsItsMotor)
 {
     GameObject& car = MakeBody("Car", Vector3f(0, 1, 0), 0.0f);
