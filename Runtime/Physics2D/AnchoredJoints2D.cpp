@@ -55,6 +55,18 @@ Vector2f ScaledAnchor(const Vector2f& v, const Vector2f& scale)
     return Vector2f(v.x * scale.x, v.y * scale.y);
 }
 
+// The stored motor and limits into the live joint (the setters turn both on), then both flags as they were.
+template <typename Joint> void ReapplyMotorAndLimits(Joint& joint)
+{
+    const bool useMotor = joint.GetUseMotor(), useLimits = joint.GetUseLimits();
+    const auto motor = joint.GetMotor();
+    const auto limits = joint.GetLimits();
+    joint.SetMotor(motor);
+    joint.SetLimits(limits);
+    joint.SetUseMotor(useMotor);
+    joint.SetUseLimits(useLimits);
+}
+
 // A stored value scripts or data may have made non-finite is not pushed into the library.
 bool IsFiniteSetting(float value)
 {
@@ -326,34 +338,19 @@ float HingeJoint2D::GetJointAngle() const
 
 float HingeJoint2D::GetJointSpeed() const
 {
-    const b2Joint* joint = GetJoint();
-    if (!joint)
-        return 0.0f;
-    return (Box2DBackend::GetAngularVelocity(*Box2DBackend::GetJointBodyB(*joint)) -
-            Box2DBackend::GetAngularVelocity(*Box2DBackend::GetJointBodyA(*joint))) *
-           kJointToDegrees;
+    return RelativeAngularSpeed() * kJointToDegrees;
 }
 
 float HingeJoint2D::GetMotorTorque(float timeStep) const
 {
-    if (!GetJoint() || !(timeStep >= kMinTimeStep))
-        return 0.0f;
-    return Box2DBackend::GetJointMotorOutput(*GetJoint(), 1.0f / timeStep);
+    return MotorOutput(timeStep);
 }
 
 void HingeJoint2D::AwakeAfterLoad(int mode)
 {
     AnchoredJoint2D::AwakeAfterLoad(mode);
-    b2Joint* joint = GetJoint();
-    if (!(mode & kAwakeReapply) || !joint)
-        return;
-    const bool useMotor = m_UseMotor, useLimits = m_UseLimits;
-    SetMotor(m_Motor);
-    SetLimits(m_AngleLimits);
-    m_UseMotor = useMotor;
-    m_UseLimits = useLimits;
-    Box2DBackend::EnableJointMotor(*joint, useMotor);
-    Box2DBackend::EnableJointLimit(*joint, useLimits);
+    if ((mode & kAwakeReapply) && GetJoint())
+        ReapplyMotorAndLimits(*this);
 }
 
 // ---- slider ----
@@ -473,24 +470,14 @@ float SliderJoint2D::GetJointSpeed() const
 
 float SliderJoint2D::GetMotorForce(float timeStep) const
 {
-    if (!GetJoint() || !(timeStep >= kMinTimeStep))
-        return 0.0f;
-    return Box2DBackend::GetJointMotorOutput(*GetJoint(), 1.0f / timeStep);
+    return MotorOutput(timeStep);
 }
 
 void SliderJoint2D::AwakeAfterLoad(int mode)
 {
     AnchoredJoint2D::AwakeAfterLoad(mode);
-    b2Joint* joint = GetJoint();
-    if (!(mode & kAwakeReapply) || !joint)
-        return;
-    const bool useMotor = m_UseMotor, useLimits = m_UseLimits;
-    SetMotor(m_Motor);
-    SetLimits(m_TranslationLimits);
-    m_UseMotor = useMotor;
-    m_UseLimits = useLimits;
-    Box2DBackend::EnableJointMotor(*joint, useMotor);
-    Box2DBackend::EnableJointLimit(*joint, useLimits);
+    if ((mode & kAwakeReapply) && GetJoint())
+        ReapplyMotorAndLimits(*this);
 }
 
 // ---- wheel ----
@@ -576,19 +563,12 @@ float WheelJoint2D::GetJointTranslation() const
 
 float WheelJoint2D::GetJointSpeed() const
 {
-    const b2Joint* joint = GetJoint();
-    if (!joint)
-        return 0.0f;
-    return (Box2DBackend::GetAngularVelocity(*Box2DBackend::GetJointBodyB(*joint)) -
-            Box2DBackend::GetAngularVelocity(*Box2DBackend::GetJointBodyA(*joint))) *
-           kJointToDegrees;
+    return RelativeAngularSpeed() * kJointToDegrees;
 }
 
 float WheelJoint2D::GetMotorTorque(float timeStep) const
 {
-    if (!GetJoint() || !(timeStep >= kMinTimeStep))
-        return 0.0f;
-    return Box2DBackend::GetJointMotorOutput(*GetJoint(), 1.0f / timeStep);
+    return MotorOutput(timeStep);
 }
 
 void WheelJoint2D::AwakeAfterLoad(int mode)

@@ -28,12 +28,29 @@ bool AllFinite(std::initializer_list<float> values)
     return true;
 }
 
-void FillBase(b2JointDef& def, const Physics2DJointDesc& desc)
+// Bodies, collide flag, user data and both anchors of every kind's definition.
+template <typename Def> void FillAnchored(Def& def, const Physics2DJointDesc& desc)
 {
     def.bodyA = desc.bodyA;
     def.bodyB = desc.bodyB;
     def.collideConnected = desc.collideConnected;
     def.userData.pointer = reinterpret_cast<uintptr_t>(desc.userData);
+    def.localAnchorA = ToLibrary(desc.localAnchorA);
+    def.localAnchorB = ToLibrary(desc.localAnchorB);
+}
+
+// The axis as a unit vector; one without length is x.
+b2Vec2 UnitAxis(const Vector2f& axis)
+{
+    b2Vec2 unit = ToLibrary(axis);
+    return unit.Normalize() < b2_epsilon ? b2Vec2(1.0f, 0.0f) : unit;
+}
+
+// The motor of revolute, prismatic and wheel definitions.
+template <typename Def> void FillMotor(Def& def, const Physics2DJointDesc& desc)
+{
+    def.enableMotor = desc.enableMotor;
+    def.motorSpeed = desc.motorSpeed;
 }
 
 // A rope: the distance joint's minimum at the slop, no stiffness and a finite maximum (a rigid rod has its
@@ -47,9 +64,7 @@ bool IsRope(const b2DistanceJoint& joint)
 b2Joint* CreateDistance(b2World& world, const Physics2DJointDesc& desc, bool rope)
 {
     b2DistanceJointDef def;
-    FillBase(def, desc);
-    def.localAnchorA = ToLibrary(desc.localAnchorA);
-    def.localAnchorB = ToLibrary(desc.localAnchorB);
+    FillAnchored(def, desc);
     def.length = desc.length;
     if (rope) {
         def.minLength = 0.0f;
@@ -91,65 +106,46 @@ b2Joint* CreateJoint(b2World& world, const Physics2DJointDesc& desc)
         return CreateDistance(world, desc, desc.type == Physics2DJointType::Rope);
     case Physics2DJointType::Revolute: {
         b2RevoluteJointDef def;
-        FillBase(def, desc);
-        def.localAnchorA = ToLibrary(desc.localAnchorA);
-        def.localAnchorB = ToLibrary(desc.localAnchorB);
+        FillAnchored(def, desc);
+        FillMotor(def, desc);
         def.referenceAngle = desc.referenceAngle;
         def.enableLimit = desc.enableLimit;
         def.lowerAngle = desc.lower;
         def.upperAngle = desc.upper;
-        def.enableMotor = desc.enableMotor;
-        def.motorSpeed = desc.motorSpeed;
         def.maxMotorTorque = desc.maxMotor;
         return world.CreateJoint(&def);
     }
     case Physics2DJointType::Prismatic: {
         b2PrismaticJointDef def;
-        FillBase(def, desc);
-        def.localAnchorA = ToLibrary(desc.localAnchorA);
-        def.localAnchorB = ToLibrary(desc.localAnchorB);
-        b2Vec2 axis = ToLibrary(desc.localAxisA);
-        if (axis.Normalize() < b2_epsilon)
-            axis = b2Vec2(1.0f, 0.0f);
-        def.localAxisA = axis;
+        FillAnchored(def, desc);
+        FillMotor(def, desc);
+        def.localAxisA = UnitAxis(desc.localAxisA);
         def.referenceAngle = desc.referenceAngle;
         def.enableLimit = desc.enableLimit;
         def.lowerTranslation = desc.lower;
         def.upperTranslation = desc.upper;
-        def.enableMotor = desc.enableMotor;
-        def.motorSpeed = desc.motorSpeed;
         def.maxMotorForce = desc.maxMotor;
         return world.CreateJoint(&def);
     }
     case Physics2DJointType::Wheel: {
         b2WheelJointDef def;
-        FillBase(def, desc);
-        def.localAnchorA = ToLibrary(desc.localAnchorA);
-        def.localAnchorB = ToLibrary(desc.localAnchorB);
-        b2Vec2 axis = ToLibrary(desc.localAxisA);
-        if (axis.Normalize() < b2_epsilon)
-            axis = b2Vec2(1.0f, 0.0f);
-        def.localAxisA = axis;
-        def.enableMotor = desc.enableMotor;
-        def.motorSpeed = desc.motorSpeed;
+        FillAnchored(def, desc);
+        FillMotor(def, desc);
+        def.localAxisA = UnitAxis(desc.localAxisA);
         def.maxMotorTorque = desc.maxMotor;
         b2LinearStiffness(def.stiffness, def.damping, desc.frequency, desc.dampingRatio, desc.bodyA, desc.bodyB);
         return world.CreateJoint(&def);
     }
     case Physics2DJointType::Weld: {
         b2WeldJointDef def;
-        FillBase(def, desc);
-        def.localAnchorA = ToLibrary(desc.localAnchorA);
-        def.localAnchorB = ToLibrary(desc.localAnchorB);
+        FillAnchored(def, desc);
         def.referenceAngle = desc.referenceAngle;
         b2AngularStiffness(def.stiffness, def.damping, desc.frequency, desc.dampingRatio, desc.bodyA, desc.bodyB);
         return world.CreateJoint(&def);
     }
     case Physics2DJointType::Friction: {
         b2FrictionJointDef def;
-        FillBase(def, desc);
-        def.localAnchorA = ToLibrary(desc.localAnchorA);
-        def.localAnchorB = ToLibrary(desc.localAnchorB);
+        FillAnchored(def, desc);
         def.maxForce = desc.maxForce;
         def.maxTorque = desc.maxTorque;
         return world.CreateJoint(&def);

@@ -290,6 +290,21 @@ float Joint2D::GetReactionTorque(float timeStep) const
     return Box2DBackend::GetReactionTorque(*m_Joint, 1.0f / timeStep);
 }
 
+float Joint2D::MotorOutput(float timeStep) const
+{
+    if (!m_Joint || !(timeStep >= kMinTimeStep))
+        return 0.0f;
+    return Box2DBackend::GetJointMotorOutput(*m_Joint, 1.0f / timeStep);
+}
+
+float Joint2D::RelativeAngularSpeed() const
+{
+    if (!m_Joint)
+        return 0.0f;
+    return Box2DBackend::GetAngularVelocity(*Box2DBackend::GetJointBodyB(*m_Joint)) -
+           Box2DBackend::GetAngularVelocity(*Box2DBackend::GetJointBodyA(*m_Joint));
+}
+
 bool Joint2D::BreaksUnder(const Vector2f& force, float torque, float breakForce, float breakTorque)
 {
     if (breakForce != kInfinity && std::sqrt(force.x * force.x + force.y * force.y) > breakForce)

@@ -86,6 +86,10 @@ protected:
     // The common creation step: bodies, collide flag and user data into the description, then the library joint.
     void FinishCreate(Physics2DJointDesc& desc, b2Body* own, b2Body* connected);
     void ReportWarning(const char* format, const char* name) const;
+    // The library motor's torque or force for the step; 0 without a library joint or for a step under kMinTimeStep.
+    float MotorOutput(float timeStep) const;
+    // Body B's angular velocity less body A's (radians per second); 0 without a library joint.
+    float RelativeAngularSpeed() const;
     bool CreatedInPlay() const { return m_CreatedInPlay; }
 
     PPtr<Rigidbody2D> m_ConnectedRigidBody;

@@ -325,6 +325,17 @@ TEST_F(Joint2DTest, HingeLimitsAndMotorReachTheLibraryInRadians)
     EXPECT_NEAR(Box2DBackend::GetJointMotorSpeed(*joint), 3.1415927f, 1e-5f);
     hinge.SetUseMotor(false);
     EXPECT_FALSE(Box2DBackend::IsJointMotorEnabled(*joint));
+    // The re-application awake writes the stored settings back over what the live joint has.
+    hinge.SetUseLimits(false);
+    Box2DBackend::EnableJointMotor(*joint, true);
+    Box2DBackend::SetJointLimits(*joint, 0, 0.1f);
+    Box2DBackend::EnableJointLimit(*joint, true);
+    hinge.AwakeAfterLoad(16);
+    EXPECT_FALSE(Box2DBackend::IsJointMotorEnabled(*joint));
+    EXPECT_FALSE(Box2DBackend::IsJointLimitEnabled(*joint));
+    EXPECT_NEAR(Box2DBackend::GetJointUpperLimit(*joint), 1.5707963f, 1e-6f);
+    EXPECT_FALSE(hinge.GetUseMotor());
+    EXPECT_FALSE(hinge.GetUseLimits());
     // Recreated, the exchanged limits come out ordered too.
     hinge.ReCreate(false);
     EXPECT_NEAR(Box2DBackend::GetJointLowerLimit(*hinge.GetJoint()), -1.5707963f, 1e-6f);
@@ -398,6 +409,9 @@ TEST_F(Joint2DTest, DistanceJointsAreRodsOrRopesOfTheConfiguredLength)
     Steps(60);
     EXPECT_NEAR(PositionOf(box).y, 0.0f, 0.05f);
     rod.SetDistance(3);
+    EXPECT_EQ(Box2DBackend::GetJointMaxLength(*rod.GetJoint()), 3.0f);
+    Box2DBackend::SetJointLength(*rod.GetJoint(), 7);
+    rod.AwakeAfterLoad(16);
     EXPECT_EQ(Box2DBackend::GetJointMaxLength(*rod.GetJoint()), 3.0f);
     Steps(30);
     EXPECT_NEAR(PositionOf(box).y, -1.0f, 0.05f);
