@@ -10,9 +10,37 @@
 #include <initializer_list>
 
 namespace {
+// As for bodies: anchors stay within a million units, speeds, forces and torques within a range whose sums and
+// squares over a step stay finite, and spring frequencies within the components' range (a stiffness grows with its
+// square and the mass).
+constexpr float kMaxAnchor = 1000000.0f;
+constexpr float kMaxMotion = 1.0e10f;
+constexpr float kMaxFrequency = 1000000.0f;
+
+float Limit(float value, float limit)
+{
+    return value < -limit ? -limit : (value > limit ? limit : value);
+}
+
 b2Vec2 ToLibrary(const Vector2f& v)
 {
     return b2Vec2(v.x, v.y);
+}
+
+b2Vec2 AnchorToLibrary(const Vector2f& v)
+{
+    return b2Vec2(Limit(v.x, kMaxAnchor), Limit(v.y, kMaxAnchor));
+}
+
+// Stiffness and damping of a spring of the frequency and damping ratio between the bodies; none when they do not
+// come out finite.
+template <typename Stiffness>
+void SpringOf(Stiffness stiffnessOf, float frequency, float dampingRatio, const b2Body* a, const b2Body* b,
+              float& stiffness, float& damping)
+{
+    stiffnessOf(stiffness, damping, Limit(frequency, kMaxFrequency), Limit(dampingRatio, kMaxMotion), a, b);
+    if (!std::isfinite(stiffness) || !std::isfinite(damping) || stiffness < 0.0f || damping < 0.0f)
+        stiffness = damping = 0.0f;
 }
 
 Vector2f FromLibrary(const b2Vec2& v)
@@ -35,8 +63,8 @@ template <typename Def> void FillAnchored(Def& def, const Physics2DJointDesc& de
     def.bodyB = desc.bodyB;
     def.collideConnected = desc.collideConnected;
     def.userData.pointer = reinterpret_cast<uintptr_t>(desc.userData);
-    def.localAnchorA = ToLibrary(desc.localAnchorA);
-    def.localAnchorB = ToLibrary(desc.localAnchorB);
+    def.localAnchorA = AnchorToLibrary(desc.localAnchorA);
+    def.localAnchorB = AnchorToLibrary(desc.localAnchorB);
 }
 
 // The axis as a unit vector; one without length is x.
@@ -50,7 +78,7 @@ b2Vec2 UnitAxis(const Vector2f& axis)
 template <typename Def> void FillMotor(Def& def, const Physics2DJointDesc& desc)
 {
     def.enableMotor = desc.enableMotor;
-    def.motorSpeed = desc.motorSpeed;
+    def.motorSpeed = Limit(desc.motorSpeed, kMaxMotion);
 }
 
 // A rope: the distance joint's minimum at the slop, no stiffness and a finite maximum (a rigid rod has its
@@ -70,8 +98,10 @@ b2Joint* CreateDistance(b2World& world, const Physics2DJointDesc& desc, bool rop
         def.minLength = 0.0f;
         def.maxLength = desc.length;
     } else if (desc.frequency > 0.0f) {
-        b2LinearStiffness(def.stiffness, def.damping, desc.frequency, desc.dampingRatio, desc.bodyA, desc.bodyB);
-    } else {
+        SpringOf(b2LinearStiffness, desc.frequency, desc.dampingRatio, desc.bodyA, desc.bodyB, def.stiffness,
+                 def.damping);
+    }
+    if (def.stiffness == 0.0f && !rope) {
         // 2.4's defaults (0 and FLT_MAX) would leave a rod slack.
         def.minLength = def.maxLength = desc.length;
     }
@@ -112,7 +142,7 @@ b2Joint* CreateJoint(b2World& world, const Physics2DJointDesc& desc)
         def.enableLimit = desc.enableLimit;
         def.lowerAngle = desc.lower;
         def.upperAngle = desc.upper;
-        def.maxMotorTorque = desc.maxMotor;
+        def.maxMotorTorque = Limit(desc.maxMotor, kMaxMotion);
         return world.CreateJoint(&def);
     }
     case Physics2DJointType::Prismatic: {
@@ -124,7 +154,7 @@ b2Joint* CreateJoint(b2World& world, const Physics2DJointDesc& desc)
         def.enableLimit = desc.enableLimit;
         def.lowerTranslation = desc.lower;
         def.upperTranslation = desc.upper;
-        def.maxMotorForce = desc.maxMotor;
+        def.maxMotorForce = Limit(desc.maxMotor, kMaxMotion);
         return world.CreateJoint(&def);
     }
     case Physics2DJointType::Wheel: {
@@ -132,22 +162,24 @@ b2Joint* CreateJoint(b2World& world, const Physics2DJointDesc& desc)
         FillAnchored(def, desc);
         FillMotor(def, desc);
         def.localAxisA = UnitAxis(desc.localAxisA);
-        def.maxMotorTorque = desc.maxMotor;
-        b2LinearStiffness(def.stiffness, def.damping, desc.frequency, desc.dampingRatio, desc.bodyA, desc.bodyB);
+        def.maxMotorTorque = Limit(desc.maxMotor, kMaxMotion);
+        SpringOf(b2LinearStiffness, desc.frequency, desc.dampingRatio, desc.bodyA, desc.bodyB, def.stiffness,
+                 def.damping);
         return world.CreateJoint(&def);
     }
     case Physics2DJointType::Weld: {
         b2WeldJointDef def;
         FillAnchored(def, desc);
         def.referenceAngle = desc.referenceAngle;
-        b2AngularStiffness(def.stiffness, def.damping, desc.frequency, desc.dampingRatio, desc.bodyA, desc.bodyB);
+        SpringOf(b2AngularStiffness, desc.frequency, desc.dampingRatio, desc.bodyA, desc.bodyB, def.stiffness,
+                 def.damping);
         return world.CreateJoint(&def);
     }
     case Physics2DJointType::Friction: {
         b2FrictionJointDef def;
         FillAnchored(def, desc);
-        def.maxForce = desc.maxForce;
-        def.maxTorque = desc.maxTorque;
+        def.maxForce = Limit(desc.maxForce, kMaxMotion);
+        def.maxTorque = Limit(desc.maxTorque, kMaxMotion);
         return world.CreateJoint(&def);
     }
     default:
@@ -238,8 +270,10 @@ void SetJointSpring(b2Joint& joint, float frequency, float dampingRatio)
         if (IsRope(distance))
             return;
         const float length = distance.GetLength();
-        if (frequency > 0.0f) {
-            b2LinearStiffness(stiffness, damping, frequency, dampingRatio, joint.GetBodyA(), joint.GetBodyB());
+        if (frequency > 0.0f)
+            SpringOf(b2LinearStiffness, frequency, dampingRatio, joint.GetBodyA(), joint.GetBodyB(), stiffness,
+                     damping);
+        if (stiffness > 0.0f) {
             distance.SetMaxLength(FLT_MAX);
             distance.SetMinLength(0.0f);
         } else {
@@ -251,12 +285,12 @@ void SetJointSpring(b2Joint& joint, float frequency, float dampingRatio)
         return;
     }
     case e_wheelJoint:
-        b2LinearStiffness(stiffness, damping, frequency, dampingRatio, joint.GetBodyA(), joint.GetBodyB());
+        SpringOf(b2LinearStiffness, frequency, dampingRatio, joint.GetBodyA(), joint.GetBodyB(), stiffness, damping);
         static_cast<b2WheelJoint&>(joint).SetStiffness(stiffness);
         static_cast<b2WheelJoint&>(joint).SetDamping(damping);
         return;
     case e_weldJoint:
-        b2AngularStiffness(stiffness, damping, frequency, dampingRatio, joint.GetBodyA(), joint.GetBodyB());
+        SpringOf(b2AngularStiffness, frequency, dampingRatio, joint.GetBodyA(), joint.GetBodyB(), stiffness, damping);
         static_cast<b2WeldJoint&>(joint).SetStiffness(stiffness);
         static_cast<b2WeldJoint&>(joint).SetDamping(damping);
         return;
@@ -286,6 +320,8 @@ void SetJointMotor(b2Joint& joint, float speed, float maxMotor)
 {
     if (!AllFinite({speed, maxMotor}))
         return;
+    speed = Limit(speed, kMaxMotion);
+    maxMotor = Limit(maxMotor, kMaxMotion);
     switch (joint.GetType()) {
     case e_revoluteJoint:
         static_cast<b2RevoluteJoint&>(joint).SetMotorSpeed(speed);
@@ -328,8 +364,8 @@ void SetJointMaxFrictionForce(b2Joint& joint, float force, float torque)
     // The library asserts both are finite and not negative.
     if (joint.GetType() != e_frictionJoint || !AllFinite({force, torque}) || force < 0.0f || torque < 0.0f)
         return;
-    static_cast<b2FrictionJoint&>(joint).SetMaxForce(force);
-    static_cast<b2FrictionJoint&>(joint).SetMaxTorque(torque);
+    static_cast<b2FrictionJoint&>(joint).SetMaxForce(Limit(force, kMaxMotion));
+    static_cast<b2FrictionJoint&>(joint).SetMaxTorque(Limit(torque, kMaxMotion));
 }
 
 bool IsJointMotorEnabled(const b2Joint& joint)

@@ -380,7 +380,8 @@ void Rigidbody2D::ResetBodyToOrigin()
     Box2DBackend::SetTransform(*m_Body, Vector2f(), 0.0f);
     if (Box2DBackend::GetBodyType(*m_Body) != Physics2DBodyType::Static) {
         Box2DBackend::SetLinearVelocity(*m_Body, Vector2f());
-        if (!Box2DBackend::IsFixedRotation(*m_Body))
+        // A fixed rotation keeps its spin, unless that went non-finite with the pose.
+        if (!Box2DBackend::IsFixedRotation(*m_Body) || !std::isfinite(Box2DBackend::GetAngularVelocity(*m_Body)))
             Box2DBackend::SetAngularVelocity(*m_Body, 0.0f);
     }
     RefreshAttachedJoints();

@@ -264,6 +264,32 @@ TEST_F(Joint2DTest, JointsFollowTheirBodiesThroughDeactivationAndDestruction)
     Steps(2);
 }
 
+// Found by fuzzing: a slider whose stored connected anchor lay 2.6e33 below sent a fixed-rotation body's spin to
+// NaN, where it stayed (the rescue kept a fixed rotation's spin) and the body fell asleep at a NaN pose. Anchors
+// reach the library within a million units.
+TEST_F(Joint2DTest, AFarAnchorNeverTurnsTheBodiesNonFinite)
+{
+    GameObject& box = MakeBody("Box", Vector3f());
+    BodyOf(box).SetFreezeRotation(true);
+    for (const char* kind : {"SliderJoint2D", "HingeJoint2D", "DistanceJoint2D", "FixedJoint2D"}) {
+        SCOPED_TRACE(kind);
+        auto* joint = static_cast<AnchoredJoint2D*>(AddComponentByName(box, kind));
+        ASSERT_NE(joint, nullptr);
+        joint->SetAutoConfigureConnectedAnchor(false);
+        joint->SetConnectedAnchor(Vector2f(0, -2.58e33f));
+        ASSERT_NE(joint->GetJoint(), nullptr);
+        EXPECT_GE(Box2DBackend::GetJointLocalAnchorB(*joint->GetJoint()).y, -1000001.0f);
+        Steps(10);
+        b2Body* body = BodyOf(box).GetBody();
+        const Vector2f p = Box2DBackend::GetPosition(*body);
+        EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y)) << p.x << " " << p.y;
+        EXPECT_TRUE(std::isfinite(Box2DBackend::GetAngularVelocity(*body)));
+        DestroyObjectWithChecks(joint);
+        BodyOf(box).SetPosition(Vector2f());
+        BodyOf(box).SetVelocity(Vector2f());
+    }
+}
+
 TEST_F(Joint2DTest, StoredJointsRoundTripAndOlderDataIsConverted)
 {
     GameObject& box = MakeBody("Box", Vector3f());
