@@ -292,9 +292,13 @@ void ParticleSystem::ApplyProceduralMotion(ParticleArrays& particles, uint32_t f
     const Vector3f g = m_InitialModule->GetGravity(settings, *m_State);
     MinMaxCurve& startSpeed = m_InitialModule->startSpeed;
     const uint32_t end = particles.GetParticleCount();
+    // A constant speed draws nothing: the seeded value is only worked out for a speed that varies.
+    const bool constantSpeed = startSpeed.minMaxState == MinMaxCurveState::ScalarValue;
     for (uint32_t i = first; i < end; ++i) {
         particles.velocity[i] *=
-            startSpeed.ValueAt(normalizedTime, SeededRandom01(particles.randomSeed[i] + kStartSpeedSeedOffset));
+            constantSpeed ? startSpeed.scalar
+                          : startSpeed.ValueAt(normalizedTime,
+                                               SeededRandom01(particles.randomSeed[i] + kStartSpeedSeedOffset));
         // The age the batch start gave it: particles dead at birth were left out, so a place in the batch no
         // longer names its share of the step.
         const float age = particles.lifetimePercent[i] * 0.01f / particles.invStartLifetime[i];
