@@ -48,8 +48,9 @@ public:
         if (count <= kStackRecords) {
             m_Records = m_Stack;
         } else {
-            m_Heap = AllocateWithOptions(size_t(count) * sizeof(ParticleSystemParticle), alignof(ParticleSystemParticle),
-                                         kMemTempAlloc, kMemoryOptionsReturnNullOnFailure, __FILE__, __LINE__);
+            m_Heap =
+                AllocateWithOptions(size_t(count) * sizeof(ParticleSystemParticle), alignof(ParticleSystemParticle),
+                                    kMemTempAlloc, kMemoryOptionsReturnNullOnFailure, __FILE__, __LINE__);
             m_Records = static_cast<ParticleSystemParticle*>(m_Heap);
         }
     }
@@ -161,8 +162,8 @@ void ParticleSystem::SetParticles(const ParticleSystemParticle* records, int64_t
     state.modifiedSincePlay = true;
     const uint64_t limit = std::min<uint64_t>(uint64_t(std::max<int32_t>(m_InitialModule->maxNumParticles, 0)),
                                               ParticleArrays::kMaxParticleCount);
-    const uint32_t n = records ? static_cast<uint32_t>(std::min<uint64_t>(uint64_t(std::max<int64_t>(count, 0)), limit))
-                               : 0;
+    const uint32_t n =
+        records ? static_cast<uint32_t>(std::min<uint64_t>(uint64_t(std::max<int64_t>(count, 0)), limit)) : 0;
     EnsureRecordChannels();
     ParticleArrays& particles = *m_Particles;
     if (!particles.Resize(n))

@@ -296,9 +296,9 @@ void ParticleSystem::ApplyProceduralMotion(ParticleArrays& particles, uint32_t f
     const bool constantSpeed = startSpeed.minMaxState == MinMaxCurveState::ScalarValue;
     for (uint32_t i = first; i < end; ++i) {
         particles.velocity[i] *=
-            constantSpeed ? startSpeed.scalar
-                          : startSpeed.ValueAt(normalizedTime,
-                                               SeededRandom01(particles.randomSeed[i] + kStartSpeedSeedOffset));
+            constantSpeed
+                ? startSpeed.scalar
+                : startSpeed.ValueAt(normalizedTime, SeededRandom01(particles.randomSeed[i] + kStartSpeedSeedOffset));
         // The age the batch start gave it: particles dead at birth were left out, so a place in the batch no
         // longer names its share of the step.
         const float age = particles.lifetimePercent[i] * 0.01f / particles.invStartLifetime[i];

@@ -67,7 +67,7 @@ struct BirthValues
 };
 
 __attribute__((always_inline)) inline void WriteBirth(ParticleArrays& particles, uint32_t n, const BirthValues& birth,
-                                                     const Vector3f& emitterVelocity)
+                                                      const Vector3f& emitterVelocity)
 {
     particles.position[n] = birth.position;
     particles.velocity[n] = birth.velocity;

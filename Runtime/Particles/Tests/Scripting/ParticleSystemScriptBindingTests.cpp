@@ -61,12 +61,12 @@ protected:
     return
 
 const char* const kEveryMember[] = {
-    "isPlaying",     "isStopped",   "isPaused",       "particleCount",  "time",
-    "duration",      "loop",        "loop=",          "Play",           "Pause",
-    "Stop",          "Clear",       "IsAlive",        "playbackSpeed=", "enableEmission=",
-    "emissionRate=", "startSpeed=", "startLifetime=", "startSize=",     "gravityModifier=",
-    "maxParticles=", "Settings",    "Emit(0)",        "Emit(10)",       "GetParticles(4)",
-    "CurrentSize",   "CurrentColor", "Simulate(1)",    "Emit(spent)",    "Emit(params, 3)",
+    "isPlaying",      "isStopped",    "isPaused",       "particleCount",  "time",
+    "duration",       "loop",         "loop=",          "Play",           "Pause",
+    "Stop",           "Clear",        "IsAlive",        "playbackSpeed=", "enableEmission=",
+    "emissionRate=",  "startSpeed=",  "startLifetime=", "startSize=",     "gravityModifier=",
+    "maxParticles=",  "Settings",     "Emit(0)",        "Emit(10)",       "GetParticles(4)",
+    "CurrentSize",    "CurrentColor", "Simulate(1)",    "Emit(spent)",    "Emit(params, 3)",
     "SetParticles(3)"};
 } // namespace
 

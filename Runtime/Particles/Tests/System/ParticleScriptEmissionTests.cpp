@@ -34,8 +34,10 @@ TEST_F(ParticleScriptEmissionTest, EmitParticleAddsALivingRecordAndMarksTheSyste
         float start;
         uint32_t added;
     };
-    const Case cases[] = {{"half lived", 1.0f, 2.0f, 1},       {"no time left", 0.0f, 2.0f, 0},
-                          {"NaN remaining", nan, 2.0f, 0},      {"infinite lifetimes", inf, inf, 0},
+    const Case cases[] = {{"half lived", 1.0f, 2.0f, 1},
+                          {"no time left", 0.0f, 2.0f, 0},
+                          {"NaN remaining", nan, 2.0f, 0},
+                          {"infinite lifetimes", inf, inf, 0},
                           {"more left than its start", 5.0f, 2.0f, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -135,11 +137,11 @@ TEST_F(ParticleScriptEmissionTest, SetParticlesReplacesTheParticlesAndKillsThose
     std::vector<ParticleSystemParticle> records(6, HalfLived());
     for (size_t i = 0; i < records.size(); ++i)
         records[i].position = Vector3f(float(i), 0, 0);
-    records[1].remainingLifetime = -1.0f;                                    // past its end
-    records[2].startLifetime = std::numeric_limits<float>::quiet_NaN();      // would never die
-    records[3].startLifetime = -2.0f;                                        // would age backwards
-    records[4].remainingLifetime = std::numeric_limits<float>::infinity();   // held to its start
-    records[5].startLifetime = 0.0f;                                         // ageless until its first step
+    records[1].remainingLifetime = -1.0f;                                  // past its end
+    records[2].startLifetime = std::numeric_limits<float>::quiet_NaN();    // would never die
+    records[3].startLifetime = -2.0f;                                      // would age backwards
+    records[4].remainingLifetime = std::numeric_limits<float>::infinity(); // held to its start
+    records[5].startLifetime = 0.0f;                                       // ageless until its first step
     records[5].remainingLifetime = 0.0f;
     system.SetParticles(records.data(), 6);
     ASSERT_EQ(system.GetParticleCount(), 3u);

@@ -325,8 +325,9 @@ TEST_F(PlayerParticleTest, TheBreezeDriftsTheSprayAndBadZonesPushNothing)
 // The spray's particles fade from white to (255, 128, 0) and shrink from 1 to 0.5 times their start size 0.15 over
 // their life (a curve of flat ends), spinning at 1 radian a second. When the script looks, a second after its start,
 // the oldest particle is at least as old as the splash, which has lived that second of its 1.2 s, less the frame
-// the particles have not yet run (frames up to 0.2 s, as the count allows): its age is 2/3 to 1 of its life. The linear colour ramp takes green to
-// 128 + 127 (1 - age) and blue to 255 (1 - age); the size curve 0.15 (1 - 0.5 (3 age^2 - 2 age^3)) at that same age.
+// the particles have not yet run (frames up to 0.2 s, as the count allows): its age is 2/3 to 1 of its life. The linear
+// colour ramp takes green to 128 + 127 (1 - age) and blue to 255 (1 - age); the size curve 0.15 (1 - 0.5 (3 age^2 - 2
+// age^3)) at that same age.
 TEST_F(PlayerParticleTest, TheSpraysOldestParticleIsDrawnOrangeAndSmallerAndSpins)
 {
     CopySampleData();
