@@ -11,19 +11,6 @@
 
 namespace particlesimulationtests {
 
-// Draws that took the generator from before to after; -1 when none of the first limit does.
-int DrawsBetween(XorShiftRandom before, const XorShiftRandom& after, int limit = 10000)
-{
-    for (int draws = 0; draws <= limit; ++draws) {
-        const XorShiftRandom::State a = before.GetState();
-        const XorShiftRandom::State b = after.GetState();
-        if (a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w)
-            return draws;
-        before.Next();
-    }
-    return -1;
-}
-
 bool SameState(const XorShiftRandom& a, const XorShiftRandom& b)
 {
     return DrawsBetween(a, b, 0) == 0;
