@@ -4,7 +4,9 @@
 // does the same with the velocity, force and speed-limit modules on; a third under a directional and a spherical
 // wind zone with the swaying emitter's current velocity inherited, a fourth with both rotation modules on. A fifth
 // gives the spray a death child of a burst of one (about 10,000 deaths a second) through the request queue, against
-// the same frame emitting each death's count into the child directly.
+// the same frame emitting each death's count into the child directly. A sixth plays the spray unseen, in closed form:
+// each frame records its emission and rebuilds the 10,000 particles from the records (start batch draws, start speed,
+// gravity motion), against the same formulas written plainly over the same arrays.
 #include "bench/BenchTimings.h"
 #include "bench/ObjectModelBenchScope.h"
 #include "bench/ParticleBenchSpray.h"
@@ -437,6 +439,125 @@ void BM_DirectEmissionWithDeathChild(benchmark::State& state)
     CheckChild(state, p, seeds, child, before);
 }
 
+// ---- Closed-form playback ----
+
+// After the timed rebuilds: the spray at its steady count, its mean position where a second of uniform ages puts it
+// (z = speed / 2, y = -g / 6) and its position checksum finite.
+void CheckRebuild(benchmark::State& state, const ParticleArrays& p)
+{
+    double y = 0.0;
+    double z = 0.0;
+    const uint32_t count = p.GetParticleCount();
+    for (uint32_t i = 0; i < count; ++i) {
+        y += p.position[i].y;
+        z += p.position[i].z;
+    }
+    const double n = count > 0 ? double(count) : 1.0;
+    CheckWork(state,
+              count > uint32_t(kRate * kLifetime) * 9 / 10 && count <= kMaxParticles && std::isfinite(y + z) &&
+                  std::fabs(z / n - 0.5) < 0.05 && std::fabs(y / n + 9.81 / 6.0) < 0.1,
+              "the rebuild placed the spray");
+    state.counters["particles"] = static_cast<double>(count);
+}
+
+// The unseen spray's frame: one step recorded, the particles rebuilt from every record.
+void BM_ProceduralRebuild(benchmark::State& state)
+{
+    ParticleScene scene;
+    ParticleSystem& system = *scene.system;
+    system.GetShapeModule().enabled = false;
+    system.Stop();
+    system.Clear();
+    system.Play();
+    system.RemoveFromManager();
+    ParticleArrays& p = *system.GetParticleArrays();
+    const auto frame = [&system, &p] {
+        system.BeginUpdate(kFrameTime, true);
+        system.Update(p, kFrameTime, true, true, 0);
+        system.EndUpdate();
+    };
+    for (int warm = 0; warm < kWarmUpFrames; ++warm)
+        frame();
+    if (!system.CanPlayProcedurally())
+        state.SkipWithError("the spray cannot play in closed form");
+    for (auto _ : state)
+        frame();
+    CheckRebuild(state, p);
+}
+
+// The same records and rebuild written plainly: each frame ages the records, adds the frame's, and starts every
+// record's particles with their five draws, the start speed and gravity over their age.
+class PlainProceduralSpray
+{
+public:
+    void Run(ParticleArrays& p)
+    {
+        for (ProceduralEmission& record : m_Records)
+            record.age += kFrameTime;
+        m_Remainder += kRate * kFrameTime;
+        const uint32_t born = static_cast<uint32_t>(m_Remainder);
+        m_Remainder -= static_cast<float>(born);
+        m_Time = std::fmod(m_Time + kFrameTime, 5.0f);
+        m_Records.push_back({m_Time, 0.0f, m_Remainder, kFrameTime / float(born), born, born});
+        static_cast<void>(p.Resize(0));
+        p.Reserve(kMaxParticles);
+        const Vector3f g(0.0f, -9.81f, 0.0f);
+        for (size_t r = 0; r < m_Records.size();) {
+            const ProceduralEmission& record = m_Records[r];
+            const uint32_t first = p.GetParticleCount();
+            uint32_t n = first;
+            if (!p.Resize(first + record.count))
+                std::abort();
+            for (uint32_t k = 0; k < record.count; ++k) {
+                for (int draw = 0; draw < 4; ++draw)
+                    m_Random.Next();
+                const float tau = record.age + (float(k) + record.emitRemainder) * record.emitSpacing;
+                if (!(kLifetime - tau > 0.0f))
+                    continue;
+                p.randomSeed[n] = m_Random.Next();
+                const Vector3f velocity = Vector3f(0.0f, 0.0f, 1.0f) * m_Speed;
+                p.position[n] = velocity * tau + g * (tau * tau * 0.5f);
+                p.velocity[n] = velocity + g * tau;
+                p.animatedVelocity[n] = Vector3f(0.0f, 0.0f, 0.0f);
+                p.lifetimePercent[n] = tau / kLifetime * 100.0f;
+                p.invStartLifetime[n] = 1.0f / kLifetime;
+                p.size[n] = 1.0f;
+                p.rotation[n] = 0.0f;
+                p.color[n] = PackedColor32(255, 255, 255, 255);
+                ++n;
+            }
+            static_cast<void>(p.Resize(n));
+            if (n == first) {
+                m_Records[r] = m_Records.back();
+                m_Records.pop_back();
+                continue;
+            }
+            ++r;
+        }
+    }
+
+private:
+    std::vector<ProceduralEmission> m_Records;
+    XorShiftRandom m_Random{7};
+    float m_Remainder = 0.0f;
+    float m_Time = 0.0f;
+    float m_Speed = 1.0f;
+};
+
+void BM_PlainProceduralRebuild(benchmark::State& state)
+{
+    ParticleScene scene;
+    ParticleArrays& p = *scene.system->GetParticleArrays();
+    PlainProceduralSpray spray;
+    for (int warm = 0; warm < kWarmUpFrames; ++warm)
+        spray.Run(p);
+    for (auto _ : state) {
+        spray.Run(p);
+        benchmark::ClobberMemory();
+    }
+    CheckRebuild(state, p);
+}
+
 BENCHMARK(BM_ManagerFrame)->Name("ParticleFrame/Manager")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainLoop)->Name("ParticleFrame/PlainLoop")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ManagerFrameWithMotion)->Name("ParticleMotionFrame/Manager")->Unit(benchmark::kMicrosecond);
@@ -449,6 +570,8 @@ BENCHMARK(BM_ManagerFrameWithDeathChild)->Name("ParticleDeathChildFrame/Manager"
 BENCHMARK(BM_DirectEmissionWithDeathChild)
     ->Name("ParticleDeathChildFrame/DirectEmission")
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ProceduralRebuild)->Name("ParticleProceduralRebuild/Manager")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainProceduralRebuild)->Name("ParticleProceduralRebuild/PlainLoop")->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv)
@@ -466,5 +589,8 @@ int main(int argc, char** argv)
                     reporter.Ratio("ParticleSpinFrame/Manager", "ParticleSpinFrame/PlainLoop"));
         std::printf("ratio with a death child through the queue / emitted directly = %.2f (target at most 1.3)\n",
                     reporter.Ratio("ParticleDeathChildFrame/Manager", "ParticleDeathChildFrame/DirectEmission"));
+        std::printf("ratio of the closed-form rebuild of the unseen spray / plain formulas = %.2f (target at most "
+                    "1.3)\n",
+                    reporter.Ratio("ParticleProceduralRebuild/Manager", "ParticleProceduralRebuild/PlainLoop"));
     });
 }

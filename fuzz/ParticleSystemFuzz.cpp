@@ -14,7 +14,10 @@
 // are gone after every frame. The frames step the system beside a child system, the six references of each
 // pointing by the input's next bytes at nothing, either system (self references and cycles) or a destroyed one,
 // the child firing a burst and living as the input says: the request queue stays at most 1024 and the frame's
-// snapshots and queue are gone after every frame.
+// snapshots and queue are gone after every frame. Then the system is simulated by times and restarts the input
+// gives (NaN, negative and huge included), rebuilt in closed form when its settings allow it, and fed script
+// records and emission parameters made from the input's next bytes (NaN and infinite lifetimes, huge counts):
+// every count stays within the limit and the channels consistent.
 #include "fuzz/FuzzMeshInput.h"
 #include "fuzz/FuzzSupport.h"
 
@@ -42,6 +45,16 @@ uint32_t g_SubEmitterChoices = 0;
 // The child's burst count and its start lifetime (stored values unchecked: a script could set them).
 uint16_t g_ChildBurst = 0;
 float g_ChildLifetime = 0.0f;
+// Simulate's times and restart flags, and the script records and emission count.
+float g_SimulateTimes[3] = {};
+uint32_t g_Restarts = 0;
+constexpr size_t kScriptRecords = 4;
+ParticleSystemParticle g_ScriptRecords[kScriptRecords];
+int64_t g_ScriptCount = 0;
+// Simulated windows stay short, so each input stays quick; lifetimes far past float precision still fail at once.
+constexpr float kMaxQuickLifetime = 10.0f;
+constexpr float kMinSlowLifetime = 1e6f;
+constexpr float kMaxQuickTime = 1e4f;
 
 void Check(bool condition)
 {
@@ -241,6 +254,69 @@ void StepTenFrames(ParticleSystem& system)
     system.Clear();
 }
 
+float QuickTime(float time)
+{
+    return std::fabs(time) > kMaxQuickTime && std::fabs(time) < 1e20f ? kMaxQuickTime : time;
+}
+
+// Single script records are not held to the limit (only the storage's), so they may pass it by their number.
+void CheckWithinLimit(const ParticleSystem& system, uint32_t beyond = 0)
+{
+    const ParticleArrays& particles = *system.GetParticleArrays();
+    Check(particles.HasConsistentChannels());
+    Check(particles.GetParticleCount() <= static_cast<uint32_t>(std::max(system.GetMaxParticles(), 0)) + beyond);
+}
+
+// Simulate and its window, the closed-form rebuild, and script records and emission parameters.
+void SimulateRebuildAndEmit(ParticleSystem& system)
+{
+    InitialModule& initial = system.GetInitialModule();
+    const float lifetime = initial.startLifetime.ValueRange().max;
+    if (lifetime > kMaxQuickLifetime && lifetime < kMinSlowLifetime) {
+        initial.startLifetime = MinMaxCurve();
+        initial.startLifetime.scalar = 1.0f;
+        initial.startLifetime.RebuildCubicForm();
+    }
+    system.GetSubModule().enabled = false;
+    for (int n = 0; n < 3; ++n) {
+        system.Simulate(QuickTime(g_SimulateTimes[n]), (g_Restarts >> n & 1u) != 0);
+        CheckStates(system);
+        CheckWithinLimit(system);
+    }
+    ParticleRuntimeState& state = system.GetState();
+    state.proceduralCapable = system.ComputeProceduralCapable();
+    state.modifiedSincePlay = false;
+    if (system.CanPlayProcedurally()) {
+        state.playing = true;
+        for (int n = 0; n < 2; ++n) {
+            const float length = std::min(std::fabs(QuickTime(g_SimulateTimes[n])), 2.0f * kMaxQuickLifetime);
+            system.BeginUpdate(length, true);
+            system.Update(*system.GetParticleArrays(), length, true, true, 0);
+            system.EndUpdate();
+            CheckWithinLimit(system);
+            uint64_t recorded = 0;
+            for (const ProceduralEmission& batch : state.proceduralEmissions)
+                recorded += batch.count;
+            Check(recorded <= static_cast<uint64_t>(std::max(initial.maxNumParticles, 0)));
+        }
+    }
+    EmitOverrides overrides;
+    bool* flags[] = {&overrides.position,   &overrides.velocity,        &overrides.axisOfRotation,
+                     &overrides.rotation,   &overrides.angularVelocity, &overrides.startSize,
+                     &overrides.startColor, &overrides.randomSeed,      &overrides.startLifetime};
+    for (size_t k = 0; k < sizeof(flags) / sizeof(flags[0]); ++k)
+        *flags[k] = (g_Restarts >> (8 + k) & 1u) != 0;
+    for (const ParticleSystemParticle& record : g_ScriptRecords)
+        system.EmitParticle(record);
+    CheckWithinLimit(system, kScriptRecords);
+    system.EmitWithParameters(g_ScriptRecords[0], overrides, g_ScriptCount);
+    CheckWithinLimit(system, kScriptRecords);
+    system.SetParticles(g_ScriptRecords, std::min<int64_t>(g_ScriptCount, kScriptRecords));
+    CheckWithinLimit(system);
+    system.Stop();
+    system.Clear();
+}
+
 void Exercise(ParticleSystem& system)
 {
     const ParticleSystemSettings& settings = system.GetSettings();
@@ -265,6 +341,7 @@ void Exercise(ParticleSystem& system)
     CheckStates(system);
     Check(system.GetParticleCount() == 0);
     StepTenFrames(system);
+    SimulateRebuildAndEmit(system);
     dynamic_array<uint8_t> written(kMemTempAlloc);
     WriteObjectToBuffer(system, written);
 }
@@ -286,6 +363,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     g_SubEmitterChoices = static_cast<uint32_t>(meshInput.TakeSize(0xFFFFFF));
     g_ChildBurst = static_cast<uint16_t>(meshInput.TakeSize(0xFFFF));
     g_ChildLifetime = TakeFloat(meshInput);
+    for (float& time : g_SimulateTimes)
+        time = TakeFloat(meshInput);
+    g_Restarts = static_cast<uint32_t>(meshInput.TakeSize(0xFFFFFF));
+    for (ParticleSystemParticle& record : g_ScriptRecords) {
+        float* fields[] = {&record.position.x, &record.velocity.z,        &record.rotationX,    &record.angularVelocity,
+                           &record.size,       &record.remainingLifetime, &record.startLifetime};
+        for (float* field : fields)
+            *field = TakeFloat(meshInput);
+        record.randomSeed = static_cast<uint32_t>(meshInput.TakeSize(0xFFFF));
+    }
+    g_ScriptCount = (int64_t(meshInput.TakeSize(0xFFFFFF)) << meshInput.TakeSize(12)) - 8;
     Check(WindZoneList::Get()->GetCount() == int32_t(zones.size()));
     ReadObjectInBothByteOrders<ParticleSystem>(ParticleSystem::kClassID, data, size, Exercise, ReadEveryStoredVersion);
     for (GameObject* zone : zones)

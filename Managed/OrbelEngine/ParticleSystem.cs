@@ -170,5 +170,62 @@ namespace OrbelEngine
         [MethodImpl(MethodImplOptions.InternalCall)] static extern bool Internal_Clear(ParticleSystem self);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern bool Internal_IsAlive(ParticleSystem self);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Emit(ParticleSystem self, int count);
+
+        // Advances the system (and with children every system below it) by t seconds and leaves it paused; restart
+        // starts it afresh first, as if it had been playing for t seconds.
+        public void Simulate(float t) { Simulate(t, true, true); }
+        public void Simulate(float t, bool withChildren) { Simulate(t, withChildren, true); }
+        public void Simulate(float t, bool withChildren, bool restart)
+        {
+            ForEach(withChildren, system => Internal_Simulate(system, t, restart));
+        }
+
+        // Adds one particle as the record gives it; a record with no lifetime left adds nothing.
+        public void Emit(Particle particle) { Internal_EmitOld(ref particle); }
+        // Adds count particles with the values the parameters set; the system starts the others as it starts its
+        // own particles.
+        public void Emit(EmitParams emitParams, int count) { Internal_Emit(ref emitParams, count); }
+
+        // Replaces the particles with the first size records (the whole array when size is negative or too large).
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void SetParticles(Particle[] particles, int size);
+
+        // The values of a script emission; each one set replaces what the system would have given.
+        [StructLayout(LayoutKind.Sequential)]
+        public struct EmitParams
+        {
+            Particle m_Particle;
+            bool m_PositionSet;
+            bool m_VelocitySet;
+            bool m_AxisOfRotationSet;
+            bool m_RotationSet;
+            bool m_AngularVelocitySet;
+            bool m_StartSizeSet;
+            bool m_StartColorSet;
+            bool m_RandomSeedSet;
+            bool m_StartLifetimeSet;
+
+            public Vector3 position { set { m_Particle.position = value; m_PositionSet = true; } }
+            public Vector3 velocity { set { m_Particle.velocity = value; m_VelocitySet = true; } }
+            public Vector3 axisOfRotation { set { m_Particle.axisOfRotation = value; m_AxisOfRotationSet = true; } }
+            public float rotation { set { m_Particle.rotation = value; m_RotationSet = true; } }
+            public Vector3 rotation3D { set { m_Particle.rotation3D = value; m_RotationSet = true; } }
+            public float angularVelocity { set { m_Particle.angularVelocity = value; m_AngularVelocitySet = true; } }
+            public float startSize { set { m_Particle.size = value; m_StartSizeSet = true; } }
+            public Color32 startColor { set { m_Particle.color = value; m_StartColorSet = true; } }
+            public uint randomSeed { set { m_Particle.randomSeed = value; m_RandomSeedSet = true; } }
+            public float startLifetime
+            {
+                set
+                {
+                    m_Particle.startLifetime = value;
+                    m_Particle.lifetime = value;
+                    m_StartLifetimeSet = true;
+                }
+            }
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool Internal_Simulate(ParticleSystem self, float t, bool restart);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Internal_EmitOld(ref Particle particle);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Internal_Emit(ref EmitParams emitParams, int count);
     }
 }

@@ -137,9 +137,10 @@ void ParticleSystem::Play(bool autoPrewarm)
         ParticleSystemSettings& settings = *m_Settings;
         if (!settings.prewarm)
             state.delayRemaining = settings.startDelay.ValueAt(0.0f, SeededRandom01(settings.randomSeed));
-        // A looping prewarmed system would first run one whole loop here; until that simulation exists it starts
-        // plainly.
-        (void)autoPrewarm;
+        else if (autoPrewarm && settings.looping)
+            Simulate(0.0f, true);
+        // Prewarmed particles stay; the loop itself starts over.
+        state.playing = true;
         state.time = 0.0f;
         state.loopCount = 0;
         state.modifiedSincePlay = false;
@@ -147,6 +148,14 @@ void ParticleSystem::Play(bool autoPrewarm)
         state.accumulatedTime = 0.0f;
         state.emitSpacing = 0.0f;
         state.emitRemainder = 0.0f;
+    }
+    if (state.proceduralPlayback && CanPlayProcedurally()) {
+        if (ParticleSystemRenderer* renderer = FindParticleRenderer(*this)) {
+            UpdateEmitterMatrices();
+            renderer->SetWorldAABB(GetWorldBounds());
+        }
+        EnterProceduralPlayback();
+        return;
     }
     AddToManager();
 }
@@ -192,7 +201,7 @@ void ParticleSystem::Clear(bool finish, bool keepPlaying)
     }
 }
 
-uint32_t ParticleSystem::GetParticles(ParticleSystemParticle* records, uint32_t count)
+void ParticleSystem::EnsureRecordChannels()
 {
     for (ParticleArrays* block : {m_Particles, &m_IncomingParticles}) {
         // A channel memory refuses reads as its creation value in the records.
@@ -201,6 +210,11 @@ uint32_t ParticleSystem::GetParticles(ParticleSystemParticle* records, uint32_t 
         if (block->GetEmitAccumulatorCount() < ParticleArrays::kMaxEmitAccumulators)
             static_cast<void>(block->SetEmitAccumulatorCount(ParticleArrays::kMaxEmitAccumulators));
     }
+}
+
+uint32_t ParticleSystem::GetParticles(ParticleSystemParticle* records, uint32_t count)
+{
+    EnsureRecordChannels();
     return m_Particles->ReadRecords(records, count);
 }
 

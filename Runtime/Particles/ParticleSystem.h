@@ -180,8 +180,9 @@ public:
     // Settings and modules back to their defaults; the module objects stay (render modules may be shared).
     void ResetWithScript() override;
     void Deactivate(DeactivateOperation operation) override;
-    // The renderer's visibility over all cameras; closed-form playback of unseen systems will hang on it.
-    void OnRendererVisibilityChanged(bool /*visible*/) {}
+    // The renderer's visibility over all cameras: an unseen system that can leaves the update list and plays in
+    // closed form; seen again, it catches up by the time it was away.
+    void OnRendererVisibilityChanged(bool visible);
 
     static void RegisterClass();
     static void InitializeClass();
@@ -240,6 +241,18 @@ public:
     void ApplyChannelRequirements();
     // Script emission of count particles at the emitter; nothing for a count of 0 or less.
     void Emit(int count);
+    // Advances the system by time seconds outside the frame update and leaves it paused; restart first starts it
+    // afresh and simulates what a run of that long would have left. A NaN or negative time does nothing.
+    void Simulate(float time, bool restart);
+    // Whether closed-form playback may stand in for stepping: settings allow it, no script changed the system
+    // since Play and the renderer draws no stretched quads.
+    bool CanPlayProcedurally() const;
+    // Script emission of one record (a remaining lifetime not above 0 adds nothing), and of count copies of a
+    // record whose values the script did not set are filled as the system starts particles.
+    void EmitParticle(const ParticleSystemParticle& record);
+    void EmitWithParameters(const ParticleSystemParticle& record, const EmitOverrides& overrides, int64_t count);
+    // Replaces the particles with the first count records (capped by maxParticles and the storage's limit).
+    void SetParticles(const ParticleSystemParticle* records, int64_t count);
 
     // Sub-emitters. A particle's trigger counts the child's particles over [max(t - w, 0), t] with the carry pair;
     // in a frame update it queues a request (dropped when the queue is full), otherwise it emits at once into the
@@ -346,8 +359,23 @@ public:
     int32_t managerIndex = -1;
 
 private:
+    // The length to simulate for a requested time; sets time and the emission carry. False when the system
+    // cannot be simulated that far (a precision failure reported).
+    bool RunSimulationWindow(float requested, float& length);
+    // The longest chain of start lifetimes through the sub-emitters from a lifetime of base.
+    float LargestChainLifetime(float base) const;
+    // One update outside the frame: BeginUpdate, Update over length in fixed steps, EndUpdate.
+    void RunSimulateStep(float length, bool procedural);
+    // Closed-form playback: each step ages the batches and records one more instead of emitting; then the
+    // particles are rebuilt from the batches.
+    void RecordProceduralStep(float t1, float step, uint32_t spacedCount, uint32_t count);
+    void RebuildFromProceduralEmissions(ParticleArrays& particles);
+    void ApplyProceduralMotion(ParticleArrays& particles, uint32_t first, const ProceduralEmission& batch);
+    void EnterProceduralPlayback();
+    // Both blocks get every channel a script record has a field for.
+    void EnsureRecordChannels();
     // The step loop of a frame update: catch-up steps, loop time, module steps, integration and emission.
-    void RunSteps(ParticleArrays& particles, float firstStep);
+    void RunSteps(ParticleArrays& particles, float firstStep, bool procedural);
     // Empties both particle blocks and the closed-form batches; the system leaves the list when it was stopping.
     void ClearParticles(bool keepPlaying);
     void ReseedModules();
@@ -357,6 +385,24 @@ private:
     void BuildSubEmitterSnapshots();
     // Frees the snapshots (handing each live child its advanced emission generator back) and the request queue.
     void FreeSubEmitterFrame();
+    // Script emission at the emitter as it is now: the emitter matrices recomputed and the shape's mesh held for
+    // the scope, both as they were afterwards.
+    class ScriptEmissionScope
+    {
+    public:
+        explicit ScriptEmissionScope(ParticleSystem& system);
+        ~ScriptEmissionScope();
+        ScriptEmissionScope(const ScriptEmissionScope&) = delete;
+        ScriptEmissionScope& operator=(const ScriptEmissionScope&) = delete;
+
+    private:
+        ParticleSystem& m_System;
+        Matrix4x4f m_LocalToWorld;
+        Matrix4x4f m_WorldToLocal;
+        Vector3f m_ShapeScale;
+        Vector3f m_RenderScale;
+        bool m_HeldMesh = false;
+    };
     // EmitParticles from a given emission matrix, emitter velocity and carry.
     struct EmissionSource
     {
@@ -372,6 +418,8 @@ private:
     ParticleArrays m_IncomingParticles;
     // The step's rotation direction signs over the updated range, shared by both rotation passes.
     dynamic_array<float> m_RotationSigns;
+    // The particles the closed-form batches hold, while an update records them.
+    uint64_t m_ProceduralRecorded = 0;
     ParticleSystemSettings* m_Settings = nullptr;
     ParticleRuntimeState* m_State = nullptr;
     InitialModule* m_InitialModule = nullptr;
@@ -392,6 +440,10 @@ private:
     CollisionModule* m_CollisionModule = nullptr;
     SubModule* m_SubModule = nullptr;
 };
+
+// The renderer on the system's game object, if any.
+class ParticleSystemRenderer;
+ParticleSystemRenderer* FindParticleRenderer(const ParticleSystem& system);
 
 // Registers class 198 with the active list's start-up and clean-up.
 void RegisterParticlesClassCallbacks();

@@ -31,15 +31,6 @@ constexpr float kStretchLengthCorrection = 1.0002443f;
 // Deaths fire what a child emits over the first instant of its loop, so its bursts at time 0 fire.
 constexpr float kDeathWindow = 0.0001f;
 
-// The renderer on the system's game object, if any.
-ParticleSystemRenderer* FindRenderer(const ParticleSystem& system)
-{
-    const GameObject* gameObject = system.GetGameObjectPtr();
-    return gameObject ? static_cast<ParticleSystemRenderer*>(
-                            gameObject->FindComponentExactClass(ParticleSystemRenderer::kClassID))
-                      : nullptr;
-}
-
 // The step length of a frame update of ds seconds: the fixed step, or ds cut into equal steps of at most 0.03 s.
 float StepLength(float ds, bool fixedSteps)
 {
@@ -74,6 +65,14 @@ void AdvanceRotations(ParticleArrays& particles, uint32_t first, uint32_t end, f
     }
 }
 } // namespace
+
+ParticleSystemRenderer* FindParticleRenderer(const ParticleSystem& system)
+{
+    const GameObject* gameObject = system.GetGameObjectPtr();
+    return gameObject ? static_cast<ParticleSystemRenderer*>(
+                            gameObject->FindComponentExactClass(ParticleSystemRenderer::kClassID))
+                      : nullptr;
+}
 
 // ---- Emitter matrices and channels ----
 
@@ -183,7 +182,7 @@ void ParticleSystem::BeginUpdate(float deltaTime, bool fixedSteps)
             state.subEmitterRequestCapacity = block ? static_cast<int32_t>(capacity) : 0;
         }
     }
-    const ParticleSystemRenderer* renderer = FindRenderer(*this);
+    const ParticleSystemRenderer* renderer = FindParticleRenderer(*this);
     state.hasRenderer = renderer != nullptr;
     if (renderer) {
         state.rendererSettings = renderer->GetSettings();
@@ -205,7 +204,7 @@ void ParticleSystem::UpdateJob(void* system)
     self.Update(*self.m_Particles, self.jobDeltaTime, false, false, self.frameRayBudget);
 }
 
-void ParticleSystem::Update(ParticleArrays& particles, float deltaTime, bool fixedSteps, bool /*procedural*/,
+void ParticleSystem::Update(ParticleArrays& particles, float deltaTime, bool fixedSteps, bool procedural,
                             int32_t rayBudget)
 {
     ParticleSystemSettings& settings = *m_Settings;
@@ -242,12 +241,19 @@ void ParticleSystem::Update(ParticleArrays& particles, float deltaTime, bool fix
                                                                ds, settings.lengthInSec);
             EmitParticles(particles, t0, t1, ds, counts.rateCount, counts.total, 0.0f);
         }
-        RunSteps(particles, step);
+        if (procedural) {
+            m_ProceduralRecorded = 0;
+            for (const ProceduralEmission& batch : state.proceduralEmissions)
+                m_ProceduralRecorded += batch.count;
+        }
+        RunSteps(particles, step, procedural);
+        if (procedural)
+            RebuildFromProceduralEmissions(particles);
     }
     UpdateBounds();
 }
 
-void ParticleSystem::RunSteps(ParticleArrays& particles, float firstStep)
+void ParticleSystem::RunSteps(ParticleArrays& particles, float firstStep, bool procedural)
 {
     ParticleSystemSettings& settings = *m_Settings;
     ParticleRuntimeState& state = *m_State;
@@ -290,10 +296,16 @@ void ParticleSystem::RunSteps(ParticleArrays& particles, float firstStep)
             state.stopTime = GetTimeManager().GetCurTime();
         }
 
-        UpdateModules(particles, 0, particles.GetParticleCount(), h);
-        Integrate(particles, 0, h);
-        if (m_SubModule->enabled)
-            SubModule::UpdateBirths(*this, state, particles, 0, particles.GetParticleCount(), h);
+        // Closed-form playback ages its batches instead of stepping particles.
+        if (!procedural) {
+            UpdateModules(particles, 0, particles.GetParticleCount(), h);
+            Integrate(particles, 0, h);
+            if (m_SubModule->enabled)
+                SubModule::UpdateBirths(*this, state, particles, 0, particles.GetParticleCount(), h);
+        } else {
+            for (ProceduralEmission& batch : state.proceduralEmissions)
+                batch.age += h;
+        }
 
         if (m_EmissionModule.m_Type == 0 && !state.stopping) {
             EmissionCounts counts;
@@ -301,7 +313,10 @@ void ParticleSystem::RunSteps(ParticleArrays& particles, float firstStep)
                 counts = m_EmissionModule.CountParticlesToEmit(state.emitSpacing, state.emitRemainder,
                                                                m_EmissionModule.random, state.emitterVelocity, t0, t1,
                                                                h, settings.lengthInSec);
-            EmitParticles(particles, t0, t1, h, counts.rateCount, counts.total, remainingSteps);
+            if (procedural)
+                RecordProceduralStep(t1, h, counts.rateCount, counts.total);
+            else
+                EmitParticles(particles, t0, t1, h, counts.rateCount, counts.total, remainingSteps);
         }
         state.accumulatedTime -= h;
         MergeIncoming(particles, m_IncomingParticles);
@@ -327,7 +342,7 @@ bool ParticleSystem::FinishUpdate()
     m_ShapeModule.ReleaseMesh();
     ExternalForcesModule::FreeWindZones(state);
     MergeIncoming(*m_Particles, m_IncomingParticles);
-    if (ParticleSystemRenderer* renderer = FindRenderer(*this))
+    if (ParticleSystemRenderer* renderer = FindParticleRenderer(*this))
         renderer->SetWorldAABB(GetWorldBounds());
     return state.scalingModeChanged;
 }
@@ -583,21 +598,32 @@ void ParticleSystem::Emit(int count)
     StartForEmission();
     if (m_Particles->GetParticleCount() == 0)
         ApplyChannelRequirements();
-    const Matrix4x4f savedLocalToWorld = state.localToWorld;
-    const Matrix4x4f savedWorldToLocal = state.worldToLocal;
-    const Vector3f savedShapeScale = state.shapeScale;
-    const Vector3f savedRenderScale = state.renderScale;
-    UpdateEmitterMatrices();
-    m_InitialModule->ReadSceneGravity(state);
-    // A job that holds the mesh already keeps it; otherwise it is held for this emission only.
-    const bool heldMesh = m_ShapeModule.sharedMeshData != nullptr;
-    if (m_ShapeModule.enabled)
-        m_ShapeModule.PrepareMesh(state.worldToLocal);
+    ScriptEmissionScope scope(*this);
     EmitParticles(*m_Particles, 0.0f, state.time, 0.0f, 0, static_cast<uint32_t>(count), 0.0f);
-    if (!heldMesh)
-        m_ShapeModule.ReleaseMesh();
-    state.localToWorld = savedLocalToWorld;
-    state.worldToLocal = savedWorldToLocal;
-    state.shapeScale = savedShapeScale;
-    state.renderScale = savedRenderScale;
+}
+
+ParticleSystem::ScriptEmissionScope::ScriptEmissionScope(ParticleSystem& system) : m_System(system)
+{
+    ParticleRuntimeState& state = *system.m_State;
+    m_LocalToWorld = state.localToWorld;
+    m_WorldToLocal = state.worldToLocal;
+    m_ShapeScale = state.shapeScale;
+    m_RenderScale = state.renderScale;
+    system.UpdateEmitterMatrices();
+    system.m_InitialModule->ReadSceneGravity(state);
+    // A job that holds the mesh already keeps it; otherwise it is held for this emission only.
+    m_HeldMesh = system.m_ShapeModule.sharedMeshData != nullptr;
+    if (system.m_ShapeModule.enabled)
+        system.m_ShapeModule.PrepareMesh(state.worldToLocal);
+}
+
+ParticleSystem::ScriptEmissionScope::~ScriptEmissionScope()
+{
+    ParticleRuntimeState& state = *m_System.m_State;
+    if (!m_HeldMesh)
+        m_System.m_ShapeModule.ReleaseMesh();
+    state.localToWorld = m_LocalToWorld;
+    state.worldToLocal = m_WorldToLocal;
+    state.shapeScale = m_ShapeScale;
+    state.renderScale = m_RenderScale;
 }

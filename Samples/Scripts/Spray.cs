@@ -17,6 +17,9 @@ namespace Sample
         const float ConeRadius = 0.05f;
         // The clamp-velocity module's magnitude, as the scene stores it (metres a second).
         const float SpeedLimit = 4.0f;
+        // The basin's rim around the nozzle (metres) and the particles placed on it from Start.
+        const float RimRadius = 0.5f;
+        const int RimParticles = 5;
         ParticleSystem m_System;
         ParticleSystem m_Splash;
         float m_Started;
@@ -31,10 +34,12 @@ namespace Sample
             if (splash != null)
                 m_Splash = splash.GetComponent<ParticleSystem>();
             Debug.Log("Spray playing " + m_System.isPlaying + ", duration " + Crate.Hundredths(m_System.duration) + " s", this);
+            Debug.Log("Spray starts with " + m_System.particleCount + " particles (prewarmed)", this);
             int before = m_System.particleCount;
             m_System.Emit(Splash);
             Debug.Log("Spray emitted " + Splash + ": count up by " + (m_System.particleCount - before), this);
             LogSplashShape(before);
+            PlaceOnRim();
             m_Started = Time.time;
         }
 
@@ -57,6 +62,18 @@ namespace Sample
             }
             Debug.Log("Spray splash: " + within + " particles within " + Crate.Hundredths(ConeRadius) +
                       " m of the emitter, widest heading " + Crate.Hundredths((float)widest) + " degrees", this);
+        }
+
+        // Five particles set down on the basin's rim, a circle of RimRadius one metre below the nozzle (in the
+        // spray's turned space z points up), at rest; the system starts their other values.
+        void PlaceOnRim()
+        {
+            int before = m_System.particleCount;
+            var emitParams = new ParticleSystem.EmitParams();
+            emitParams.position = new Vector3(RimRadius, 0.0f, -1.0f);
+            emitParams.velocity = new Vector3(0.0f, 0.0f, 0.0f);
+            m_System.Emit(emitParams, RimParticles);
+            Debug.Log("Spray placed " + RimParticles + " particles on the rim: count up by " + (m_System.particleCount - before), this);
         }
 
         // The speed limit holds every particle's total velocity (its velocity plus what the modules animate; the

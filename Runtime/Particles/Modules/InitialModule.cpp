@@ -28,13 +28,19 @@ struct StartDraws
     float rotation;
 };
 
+// XorShiftRandom::GetFloat's value, inlined: closed-form rebuilds draw it for every particle of every batch.
+__attribute__((always_inline)) inline float DrawFloat(XorShiftRandom& random)
+{
+    return static_cast<float>(static_cast<float>(random.Next() & 0x7FFFFFu) * 1.1920930376163597e-7);
+}
+
 StartDraws DrawStartValues(XorShiftRandom& random)
 {
     StartDraws draws;
     draws.colorFactor = (random.Next() >> 15) & 0xFFu;
-    draws.size = random.GetFloat();
-    draws.lifetime = random.GetFloat();
-    draws.rotation = random.GetFloat();
+    draws.size = DrawFloat(random);
+    draws.lifetime = DrawFloat(random);
+    draws.rotation = DrawFloat(random);
     return draws;
 }
 
@@ -60,7 +66,8 @@ struct BirthValues
     PackedColor32 color;
 };
 
-void WriteBirth(ParticleArrays& particles, uint32_t n, const BirthValues& birth, const Vector3f& emitterVelocity)
+__attribute__((always_inline)) inline void WriteBirth(ParticleArrays& particles, uint32_t n, const BirthValues& birth,
+                                                      const Vector3f& emitterVelocity)
 {
     particles.position[n] = birth.position;
     particles.velocity[n] = birth.velocity;
@@ -204,7 +211,14 @@ void InitialModule::StartBatch(const ParticleSystemSettings& settings, const Par
     const uint64_t rounded = (wanted + kReserveGranule - 1) / kReserveGranule * kReserveGranule;
     particles.Reserve(static_cast<uint32_t>(std::min<uint64_t>(rounded, ParticleArrays::kMaxParticleCount)));
 
-    for (uint32_t k = 0; k < batch.count; ++k) {
+    // The whole batch's room at once (every channel resized per particle would cost more than the particle), cut
+    // back to the living ones after; a refused resize starts none.
+    const uint32_t first = particles.GetParticleCount();
+    const uint64_t room = std::min<uint64_t>(batch.count, ParticleArrays::kMaxParticleCount - first);
+    if (!particles.Resize(first + static_cast<uint32_t>(room)))
+        return;
+    uint32_t n = first;
+    for (uint32_t k = 0; k < room; ++k) {
         const StartDraws draws = DrawStartValues(random);
         const float ageAtBirth =
             k < batch.spacedCount ? batch.age + (float(k) + batch.emitRemainder) * batch.emitSpacing : batch.age;
@@ -215,21 +229,28 @@ void InitialModule::StartBatch(const ParticleSystemSettings& settings, const Par
         // Already dead at its birth: its draws stay taken, but it gets no seed.
         if (!(remaining > 0.0f))
             continue;
-        const uint32_t n = particles.GetParticleCount();
-        if (!particles.Resize(n + 1))
-            break;
         particles.randomSeed[n] = random.Next();
-        const float sign = RotationDirectionSign(particles.randomSeed[n], randomizeRotationDirection);
         birth.invStartLifetime = 1.0f / lifetime;
         birth.lifetimePercent = (1.0f - birth.invStartLifetime * remaining) * 100.0f;
         WriteBirth(particles, n, birth, state.emitterVelocity);
-        particles.rotation[n] = startRotation.ValueAt(t, draws.rotation) * sign;
         // Whatever rotation3D says: the storage may hold three axes for a rotation module's sake.
-        if (particles.Has3DRotation()) {
-            particles.rotationX[n] = startRotationX.ValueAt(t, draws.rotation) * sign;
-            particles.rotationY[n] = startRotationY.ValueAt(t, draws.rotation) * sign;
+        const bool threeAxes = particles.Has3DRotation();
+        const float z = startRotation.ValueAt(t, draws.rotation);
+        const float x = threeAxes ? startRotationX.ValueAt(t, draws.rotation) : 0.0f;
+        const float y = threeAxes ? startRotationY.ValueAt(t, draws.rotation) : 0.0f;
+        // No turn has no way to point: the seeded direction is drawn only for a rotation.
+        const float sign = z != 0.0f || x != 0.0f || y != 0.0f
+                               ? RotationDirectionSign(particles.randomSeed[n], randomizeRotationDirection)
+                               : 1.0f;
+        particles.rotation[n] = z * sign;
+        if (threeAxes) {
+            particles.rotationX[n] = x * sign;
+            particles.rotationY[n] = y * sign;
         }
+        ++n;
     }
+    // Shrinking needs no memory.
+    static_cast<void>(particles.Resize(n));
 }
 
 void InitialModule::FillEmitRecords(const Matrix4x4f& emissionMatrix, const EmitOverrides& overrides,

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <type_traits>
@@ -158,6 +159,67 @@ void Particle_INTERNAL_CALL_GetCurrentColor(MonoObject* system, const ParticleSy
     *color = ScriptingThis<ParticleSystem>(system).GetCurrentColor(*record);
 }
 
+// ---- Simulation and script emission ----
+
+int32_t Internal_Simulate(MonoObject* self, float time, int32_t restart)
+{
+    System(self).Simulate(time, ScriptingBoolArg(restart));
+    return 0;
+}
+
+void Internal_EmitOld(MonoObject* self, const ParticleSystemParticle* record)
+{
+    ParticleSystem& system = System(self);
+    if (record)
+        system.EmitParticle(*record);
+}
+
+// The managed emission parameters: a particle record, then one byte per value the script set.
+struct ScriptEmitParams
+{
+    ParticleSystemParticle particle;
+    EmitOverrides overrides;
+};
+static_assert(offsetof(ScriptEmitParams, overrides) == 112 && sizeof(EmitOverrides) == 9,
+              "the managed parameters are a record and nine flags");
+
+void Internal_Emit(MonoObject* self, const ScriptEmitParams* params, int32_t count)
+{
+    ParticleSystem& system = System(self);
+    if (params)
+        system.EmitWithParameters(params->particle, params->overrides, count);
+}
+
+void SetParticles(MonoObject* self, MonoArray* records, int32_t size)
+{
+    ParticleSystem& system = System(self);
+    const size_t length = records ? ScriptingArrayLength(records) : 0;
+    if (records && ScriptingArrayElementSize(records) != sizeof(ParticleSystemParticle))
+        RaiseArgumentException("The particle records are not %zu bytes wide", sizeof(ParticleSystemParticle));
+    const size_t n = size >= 0 && size_t(size) <= length ? size_t(size) : length;
+    const auto* first =
+        records ? reinterpret_cast<const ParticleSystemParticle*>(ScriptingArrayElements(records)) : nullptr;
+    system.SetParticles(first, static_cast<int64_t>(n));
+}
+
+const char* const kSimulationScriptNames[] = {
+    "OrbelEngine.ParticleSystem::Internal_Simulate",
+    "OrbelEngine.ParticleSystem::Internal_EmitOld",
+    "OrbelEngine.ParticleSystem::Internal_Emit",
+    "OrbelEngine.ParticleSystem::SetParticles",
+    nullptr,
+};
+
+const void* const kSimulationScriptFunctions[] = {
+    InternalCallEntry(&Internal_Simulate),
+    InternalCallEntry(&Internal_EmitOld),
+    InternalCallEntry(&Internal_Emit),
+    InternalCallEntry(&SetParticles),
+};
+static_assert(sizeof(kSimulationScriptNames) / sizeof(kSimulationScriptNames[0]) ==
+                  sizeof(kSimulationScriptFunctions) / sizeof(kSimulationScriptFunctions[0]) + 1,
+              "one function per name");
+
 const char* const kParticleSystemScriptNames[] = {
     "OrbelEngine.ParticleSystem::get_isPlaying",
     "OrbelEngine.ParticleSystem::get_isStopped",
@@ -238,4 +300,5 @@ static_assert(sizeof(kParticleSystemScriptNames) / sizeof(kParticleSystemScriptN
 void RegisterParticleSystemScriptBindings()
 {
     RegisterInternalCallFamily(kParticleSystemScriptNames, kParticleSystemScriptFunctions);
+    RegisterInternalCallFamily(kSimulationScriptNames, kSimulationScriptFunctions);
 }

@@ -106,6 +106,28 @@ namespace ParticleTests
                     case "GetParticles(4)": return ReadParticles(system, 4);
                     case "GetParticles(20)": return ReadParticles(system, 20);
                     case "GetParticles(null)": return system.GetParticles(null).ToString();
+                    case "Simulate(1)": system.Simulate(1.0f, false, true); return State(system) + " " + F(system.time);
+                    case "Emit(spent)":
+                        ParticleSystem.Particle spent = HalfLived();
+                        spent.lifetime = 0.0f;
+                        system.Emit(spent);
+                        return system.particleCount.ToString();
+                    case "Emit(particle)": system.Emit(HalfLived()); return ReadParticles(system, system.particleCount);
+                    case "Emit(params, 3)":
+                        var emitParams = new ParticleSystem.EmitParams();
+                        emitParams.position = new Vector3(1, 2, 3);
+                        emitParams.startSize = 0.75f;
+                        system.Emit(emitParams, 3);
+                        var placed = new ParticleSystem.Particle[system.particleCount];
+                        system.GetParticles(placed);
+                        string text = system.particleCount.ToString();
+                        foreach (ParticleSystem.Particle p in placed)
+                            text += " " + F(p.position.x) + "," + F(p.position.y) + "," + F(p.position.z) + "/" + F(p.size);
+                        return text;
+                    case "SetParticles(-1)": system.SetParticles(new[] { HalfLived(), HalfLived(), HalfLived(), HalfLived(), HalfLived() }, -1); return ReadParticles(system, system.particleCount);
+                    case "SetParticles(3)": system.SetParticles(new[] { HalfLived(), HalfLived(), HalfLived(), HalfLived(), HalfLived() }, 3); return system.particleCount.ToString();
+                    case "SetParticles(9)": system.SetParticles(new[] { HalfLived(), HalfLived() }, 9); return system.particleCount.ToString();
+                    case "SetParticles(null)": system.SetParticles(null, 4); return system.particleCount.ToString();
                     case "CurrentSize": return F(HalfLived().GetCurrentSize(system));
                     case "CurrentColor":
                         Color32 c = HalfLived().GetCurrentColor(system);

@@ -61,12 +61,13 @@ protected:
     return
 
 const char* const kEveryMember[] = {
-    "isPlaying",     "isStopped",   "isPaused",       "particleCount",  "time",
-    "duration",      "loop",        "loop=",          "Play",           "Pause",
-    "Stop",          "Clear",       "IsAlive",        "playbackSpeed=", "enableEmission=",
-    "emissionRate=", "startSpeed=", "startLifetime=", "startSize=",     "gravityModifier=",
-    "maxParticles=", "Settings",    "Emit(0)",        "Emit(10)",       "GetParticles(4)",
-    "CurrentSize",   "CurrentColor"};
+    "isPlaying",      "isStopped",    "isPaused",       "particleCount",  "time",
+    "duration",       "loop",         "loop=",          "Play",           "Pause",
+    "Stop",           "Clear",        "IsAlive",        "playbackSpeed=", "enableEmission=",
+    "emissionRate=",  "startSpeed=",  "startLifetime=", "startSize=",     "gravityModifier=",
+    "maxParticles=",  "Settings",     "Emit(0)",        "Emit(10)",       "GetParticles(4)",
+    "CurrentSize",    "CurrentColor", "Simulate(1)",    "Emit(spent)",    "Emit(params, 3)",
+    "SetParticles(3)"};
 } // namespace
 
 TEST_F(ParticleSystemScriptBindingTest, UnboundOrDestroyedSystemRaisesNullReferenceBeforeAnyEffect)
@@ -341,4 +342,24 @@ TEST_F(ParticleSystemScriptBindingTest, AScriptGradientIsCopiedIntoTheModulesGra
                   gradient.minGradient.Evaluate(0.5f))
             << mode;
     }
+}
+
+// Scripts simulate, emit records and parameters, and overwrite the particles; sizes outside the array take it all.
+TEST_F(ParticleSystemScriptBindingTest, ScriptsSimulateEmitAndSetParticles)
+{
+    START_PARTICLE_SCRIPTS();
+    ParticleSystem* system = MakeSystem();
+    MonoObject* wrapper = ScriptingWrapperFor(system);
+    ASSERT_NE(wrapper, nullptr);
+    system->SetEnableEmission(false);
+    EXPECT_EQ(Touch(wrapper, "Simulate(1)"), "paused alive 1.00");
+    EXPECT_EQ(Touch(wrapper, "Emit(spent)"), "0");
+    EXPECT_EQ(Touch(wrapper, "Emit(particle)"), "1 2.00/1.00");
+    system->SetStartLifetime(4.0f);
+    EXPECT_EQ(Touch(wrapper, "Emit(params, 3)"),
+              "4 0.00,0.00,0.00/2.00 1.00,2.00,3.00/0.75 1.00,2.00,3.00/0.75 1.00,2.00,3.00/0.75");
+    EXPECT_EQ(Touch(wrapper, "SetParticles(-1)"), "5 2.00/1.00 2.00/1.00 2.00/1.00 2.00/1.00 2.00/1.00");
+    EXPECT_EQ(Touch(wrapper, "SetParticles(3)"), "3");
+    EXPECT_EQ(Touch(wrapper, "SetParticles(9)"), "2");
+    EXPECT_EQ(Touch(wrapper, "SetParticles(null)"), "0");
 }

@@ -8,6 +8,19 @@
 #include "Runtime/Player/Tests/Support/PlayerObjectFixture.h"
 #include "Runtime/Player/TimeManager.h"
 
+// The number of draws that took the generator from before to after; -1 when none of the first limit does.
+inline int DrawsBetween(XorShiftRandom before, const XorShiftRandom& after, int limit = 10000)
+{
+    for (int draws = 0; draws <= limit; ++draws) {
+        const XorShiftRandom::State a = before.GetState();
+        const XorShiftRandom::State b = after.GetState();
+        if (a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w)
+            return draws;
+        before.Next();
+    }
+    return -1;
+}
+
 // Particle systems on active game objects, the player's time manager stepping a fixed frame time, and the
 // active list's manager. No physics module: gravity falls back to its default.
 class ParticleUpdateTest : public PlayerObjectTest

@@ -9,19 +9,6 @@
 
 namespace particleupdatetests {
 
-// The number of draws that took the generator from before to after; -1 when none of the first limit does.
-int DrawsBetween(XorShiftRandom before, const XorShiftRandom& after, int limit = 10000)
-{
-    for (int draws = 0; draws <= limit; ++draws) {
-        const XorShiftRandom::State a = before.GetState();
-        const XorShiftRandom::State b = after.GetState();
-        if (a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w)
-            return draws;
-        before.Next();
-    }
-    return -1;
-}
-
 // ---- Steps ----
 
 // The emission generator draws once per step, so its draws count the steps.

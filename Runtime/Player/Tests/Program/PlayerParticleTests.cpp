@@ -15,6 +15,7 @@ namespace {
 constexpr double kSprayRate = 40.0;       // particles a second
 constexpr double kSprayLifetime = 1.2;    // seconds
 constexpr int kSplash = 10;               // emitted at once from Start
+constexpr int kRim = 5;                   // placed on the basin's rim from Start, after the splash
 constexpr double kCountAfterSeconds = 1.0;
 } // namespace
 
@@ -118,16 +119,53 @@ TEST_F(PlayerParticleTest, TheSamplesSprayEmitsASplashAndKeepsItsParticlesForThe
     const long count = std::strtol(result.output.c_str() + at + line.size(), &end, 10);
     ASSERT_EQ(result.output.compare(end - result.output.c_str(), 11, " particles\n"), 0) << result.output;
 
-    // The script counts in the first frame at least 1 s after Start; the frame's particle update runs after the
-    // script, so the system has run about 1 s, give or take a frame. Frames are allowed up to the 0.2 s that the
-    // 1.2 s lifetime leaves past that second: within it no particle has died, neither the splash nor any of the
-    // rate's, so the count is the splash plus 40 a second over 0.8 to 1.2 s, and one more either way for the
-    // emission's carry of a fraction of a particle.
-    const double frame = kSprayLifetime - kCountAfterSeconds;
-    const long fewest = kSplash + static_cast<long>(std::floor(kSprayRate * (kCountAfterSeconds - frame))) - 1;
-    const long most = kSplash + static_cast<long>(std::ceil(kSprayRate * (kCountAfterSeconds + frame))) + 1;
-    EXPECT_GE(count, fewest) << result.output;
-    EXPECT_LE(count, most) << result.output;
+    // The spray is prewarmed: it starts as full as a steady run keeps it, with what the last 1.2 s of a 40 a second
+    // emission left, 48, one less or more for the carry of a fraction of a particle and for one dying within the
+    // step that reads it. The script counts in the first frame at least 1 s after Start, frames allowed up to the
+    // 0.2 s that the 1.2 s lifetime leaves past that second: the splash and the rim's particles are all still alive,
+    // and the spray's births of that second have made up for its deaths.
+    const long steady = std::lround(kSprayRate * kSprayLifetime);
+    EXPECT_GE(count, kSplash + kRim + steady - 2) << result.output;
+    EXPECT_LE(count, kSplash + kRim + steady + 2) << result.output;
+}
+
+// Prewarm runs the looping spray one lifetime before it starts; the script then sets five particles down on the
+// basin's rim with chosen positions, and they are added at once.
+TEST_F(PlayerParticleTest, TheSprayStartsPrewarmedAndPlacesParticlesOnTheRim)
+{
+    CopySampleData();
+    const RunResult result = RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
+    ExpectCleanRun(result);
+    const double prewarmed = LoggedNumber(result, "Spray starts with ", " particles (prewarmed)\n");
+    EXPECT_GE(prewarmed, kSprayRate * kSprayLifetime - 8) << result.output;
+    EXPECT_LE(prewarmed, kSprayRate * kSprayLifetime + 8) << result.output;
+    EXPECT_NE(result.output.find("Spray placed 5 particles on the rim: count up by 5\n"), std::string::npos)
+        << result.output;
+}
+
+// A start lifetime far beyond float precision (a curve of 10,000 times the largest constant, 100,000 s) cannot be
+// prewarmed: the player says so, the spray starts empty and the run goes on.
+TEST_F(PlayerParticleTest, ASprayTooLongLivedToPrewarmSaysSoAndStartsEmpty)
+{
+    CopySampleData();
+    rapidjson::Document description = ReadSampleDescription("level0");
+    for (auto& object : description["objects"].GetArray())
+        if (object["pathID"].GetInt64() == kSpray)
+            object["particleSystem"].RemoveMember("initial");
+    rapidjson::Document initial;
+    initial.Parse(R"({"startLifetime": {"scalar": 100000, "minMaxState": 1, "maxCurve": {"m_Curve": [
+        {"time": 0, "value": 10000, "inSlope": 0, "outSlope": 0},
+        {"time": 1, "value": 10000, "inSlope": 0, "outSlope": 0}]}}, "startSpeed": {"scalar": 3, "minMaxState": 0}})");
+    ASSERT_FALSE(initial.HasParseError());
+    SetField(description, kSpray, "InitialModule", rapidjson::Value(initial, description.GetAllocator()));
+    WriteDataFile("level0", description);
+    const RunResult result = RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
+    ExpectCleanRun(result);
+    EXPECT_NE(result.output.find("Precision issue while prewarming particle system - 'Duration' or 'Start Lifetime' is "
+                                 "likely a too large value."),
+              std::string::npos)
+        << result.output;
+    EXPECT_EQ(LoggedNumber(result, "Spray starts with ", " particles (prewarmed)\n"), 0.0) << result.output;
 }
 
 // The spray's cone (radius 0.05, angle 10) starts the splash on its base disc heading within 10 degrees of its axis,
@@ -286,9 +324,10 @@ TEST_F(PlayerParticleTest, TheBreezeDriftsTheSprayAndBadZonesPushNothing)
 
 // The spray's particles fade from white to (255, 128, 0) and shrink from 1 to 0.5 times their start size 0.15 over
 // their life (a curve of flat ends), spinning at 1 radian a second. When the script looks, a second after its start,
-// the oldest particle has lived that second of its 1.2 s, less the frame the particles have not yet run (frames up
-// to 0.2 s, as the count allows): its age is 2/3 to 1 of its life. The linear colour ramp takes green to
-// 128 + 127 (1 - age) and blue to 255 (1 - age); the size curve 0.15 (1 - 0.5 (3 age^2 - 2 age^3)) at that same age.
+// the oldest particle is at least as old as the splash, which has lived that second of its 1.2 s, less the frame
+// the particles have not yet run (frames up to 0.2 s, as the count allows): its age is 2/3 to 1 of its life. The linear
+// colour ramp takes green to 128 + 127 (1 - age) and blue to 255 (1 - age); the size curve 0.15 (1 - 0.5 (3 age^2 - 2
+// age^3)) at that same age.
 TEST_F(PlayerParticleTest, TheSpraysOldestParticleIsDrawnOrangeAndSmallerAndSpins)
 {
     CopySampleData();
