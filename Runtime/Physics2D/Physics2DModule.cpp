@@ -5,6 +5,7 @@
 #include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Physics2D/EdgeCollider2D.h"
+#include "Runtime/Physics2D/Effectors2D.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
@@ -53,4 +54,12 @@ void RegisterPhysics2DClassCallbacks()
     RegisterClassCallbacks(BoxCollider2D::kClassID, &BoxCollider2D::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(EdgeCollider2D::kClassID, &EdgeCollider2D::RegisterClass, &EdgeCollider2D::InitializeClass,
                            nullptr, nullptr);
+    RegisterClassCallbacks(Effector2D::kClassID, &Effector2D::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(AreaEffector2D::kClassID, &AreaEffector2D::RegisterClass, &AreaEffector2D::InitializeClass,
+                           nullptr, nullptr);
+    RegisterClassCallbacks(BuoyancyEffector2D::kClassID, &BuoyancyEffector2D::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(PointEffector2D::kClassID, &PointEffector2D::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(PlatformEffector2D::kClassID, &PlatformEffector2D::RegisterClass,
+                           &PlatformEffector2D::InitializeClass, nullptr, nullptr);
+    RegisterClassCallbacks(SurfaceEffector2D::kClassID, &SurfaceEffector2D::RegisterClass, nullptr, nullptr, nullptr);
 }
