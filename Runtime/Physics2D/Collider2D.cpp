@@ -142,6 +142,7 @@ Collider2D::Collider2D(int label, ObjectCreationMode mode) : Behaviour(label, mo
 Collider2D::~Collider2D()
 {
     DestroyFixtures(false);
+    CacheEffector(0);
     // No record or ignored pair may outlive the collider it names.
     if (Physics2DManager* manager = GetPhysics2DManager()) {
         manager->RemoveColliderContacts(*this);
@@ -419,23 +420,32 @@ Effector2D* Collider2D::GetCachedEffector() const
     return m_EffectorInstanceID ? PPtr<Effector2D>(m_EffectorInstanceID).Resolve() : nullptr;
 }
 
+void Collider2D::CacheEffector(int instanceID)
+{
+    // The contacts the former effector recorded for this collider would end unseen by it.
+    if (instanceID != m_EffectorInstanceID)
+        if (Effector2D* former = GetCachedEffector())
+            former->ForgetCollider(*this);
+    m_EffectorInstanceID = instanceID;
+}
+
 void Collider2D::FindEffector()
 {
     const Component* effector =
         GetGameObjectPtr() ? GetGameObject().FindComponentDerivedFrom(Effector2D::kClassID) : nullptr;
-    m_EffectorInstanceID = effector ? effector->GetInstanceID() : 0;
+    CacheEffector(effector ? effector->GetInstanceID() : 0);
 }
 
 void Collider2D::OnComponentAdded(Component* component)
 {
     if (component && IsDerivedFrom(*component, Effector2D::kClassID))
-        m_EffectorInstanceID = component->GetInstanceID();
+        CacheEffector(component->GetInstanceID());
 }
 
 void Collider2D::OnComponentRemoved(Component* component)
 {
     if (m_EffectorInstanceID && component && IsDerivedFrom(*component, Effector2D::kClassID))
-        m_EffectorInstanceID = 0;
+        CacheEffector(0);
 }
 
 AABB Collider2D::GetBounds() const

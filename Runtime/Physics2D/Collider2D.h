@@ -108,6 +108,7 @@ protected:
     Vector2f m_Offset;
 
 private:
+    void CacheEffector(int instanceID);
     int m_ErrorState = kErrorNone;
     int m_EffectorInstanceID = 0;
     dynamic_array<b2Fixture*> m_Fixtures;

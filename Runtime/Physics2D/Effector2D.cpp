@@ -164,6 +164,16 @@ void Effector2D::RefreshColliders()
         WakeContactBodies();
 }
 
+void Effector2D::ForgetCollider(const Collider2D& collider)
+{
+    for (size_t i = m_Contacts.size(); i-- > 0;) {
+        if (m_Contacts[i].effectorCollider != &collider)
+            continue;
+        m_Contacts[i] = m_Contacts.back();
+        m_Contacts.pop_back();
+    }
+}
+
 void Effector2D::WakeContactBodies() const
 {
     for (const EffectorContact2D& record : m_Contacts)

@@ -86,6 +86,8 @@ public:
     void SetColliderMask(uint32_t mask);
     const dynamic_array<EffectorContact2D>& GetContacts() const { return m_Contacts; }
     Effector2DNode& GetManagerNode() { return m_ManagerNode; }
+    // Drops the records of a collider that no longer acts through this effector.
+    void ForgetCollider(const Collider2D& collider);
 
     // The contact listener's calls (inside the world step).
     static void ContactBegins(b2Contact& contact);

@@ -1,3 +1,5 @@
+#include "Runtime/Objects/AddRemoveComponent.h"
+#include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Physics2D/Tests/Effectors/Effector2DSupport.h"
 
 #include <cmath>
@@ -69,6 +71,24 @@ TEST_F(AreaEffector2DTest, ADisabledEffectorKeepsItsContactsAndPushesOnceEnabled
     area.SetEnabled(true);
     Steps(1);
     EXPECT_NEAR(NextStepVelocityChange(crate).x, 10.0f * kStep, 1e-5f);
+}
+
+// A collider that turns to a newer effector of its object takes its records from the former one, whose contacts
+// would otherwise end unseen and leave it records of freed contacts.
+TEST_F(AreaEffector2DTest, ANewerEffectorOnTheObjectTakesOverTheCollider)
+{
+    AreaEffector2D& area = MakeZone<AreaEffector2D>("AreaEffector2D", Vector3f(), Vector2f(4, 4));
+    Rigidbody2D& crate = MakeCrate("Crate", Vector3f(0, 0, 0));
+    Steps(2);
+    ASSERT_EQ(area.GetContacts().size(), 1u);
+    auto* point = static_cast<PointEffector2D*>(AddComponentByName(area.GetGameObject(), "PointEffector2D"));
+    ASSERT_NE(point, nullptr);
+    EXPECT_TRUE(area.GetContacts().empty());
+    EXPECT_EQ(Find<Collider2D>(area.GetGameObject())->GetCachedEffector(), point);
+    DestroyObjectWithChecks(&crate.GetGameObject());
+    Steps(2);
+    EXPECT_TRUE(area.GetContacts().empty());
+    EXPECT_TRUE(point->GetContacts().empty());
 }
 
 TEST_F(AreaEffector2DTest, AGlobalAngleOf90PushesUpOncePerStepWhateverTheTouchingFixtures)
