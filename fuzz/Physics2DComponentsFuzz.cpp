@@ -9,6 +9,8 @@
 // read one of the seven anchored joint kinds (through every stored version too), repaired and copied onto the same
 // joint of a live swing, connected to the puck or the world by the input, and stepped with breaks: stored values
 // stay in their ranges, poses stay finite and a broken joint is added again for the next input.
+// First bytes 20 to 24 read an area, buoyancy, point, platform or surface effector onto a live zone with bodies
+// touching it: its values stay in their ranges and the bodies' poses and velocities stay finite over the steps.
 #include "fuzz/FuzzSupport.h"
 
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
@@ -21,6 +23,7 @@
 #include "Runtime/Physics2D/AnchoredJoints2D.h"
 #include "Runtime/Physics2D/Box2DBackend.h"
 #include "Runtime/Physics2D/EdgeCollider2D.h"
+#include "Runtime/Physics2D/Effectors2D.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/PolygonCollider2D.h"
 #include "Runtime/Physics2D/PolygonDecomposition2D.h"
@@ -46,6 +49,42 @@ GameObject* g_Puck = nullptr;
 GameObject* g_Skater = nullptr;
 GameObject* g_Swing = nullptr;
 
+// One zone per effector kind, each with a ball and a crate touching it.
+constexpr int kEffectorKinds = 5;
+const int kEffectorClasses[kEffectorKinds] = {AreaEffector2D::kClassID, BuoyancyEffector2D::kClassID,
+                                              PointEffector2D::kClassID, PlatformEffector2D::kClassID,
+                                              SurfaceEffector2D::kClassID};
+const char* const kEffectorNames[kEffectorKinds] = {"AreaEffector2D", "BuoyancyEffector2D", "PointEffector2D",
+                                                    "PlatformEffector2D", "SurfaceEffector2D"};
+GameObject* g_Zones[kEffectorKinds] = {};
+GameObject* g_Riders[kEffectorKinds][2] = {};
+
+Vector3f RiderStart(int kind, int rider)
+{
+    return Vector3f(40.0f * static_cast<float>(kind + 1) + 0.7f * static_cast<float>(rider), 0.9f, 0.0f);
+}
+
+void StartZones()
+{
+    for (int kind = 0; kind < kEffectorKinds; ++kind) {
+        GameObject* zone =
+            CreateGameObjectWithComponents("Zone", "Transform", "BoxCollider2D", kEffectorNames[kind], nullptr);
+        zone->QueryTransform()->SetPosition(Vector3f(40.0f * static_cast<float>(kind + 1), 0, 0));
+        auto* box = static_cast<BoxCollider2D*>(zone->FindComponentExactClass(BoxCollider2D::kClassID));
+        box->SetSize(Vector2f(4, 1));
+        // Platforms and surfaces are solid; the others are regions.
+        box->SetIsTrigger(kind < 3);
+        box->SetUsedByEffector(true);
+        g_Zones[kind] = zone;
+        g_Riders[kind][0] =
+            CreateGameObjectWithComponents("Ball", "Transform", "Rigidbody2D", "CircleCollider2D", nullptr);
+        g_Riders[kind][1] = CreateGameObjectWithComponents("Crate", "Transform", "Rigidbody2D", "BoxCollider2D",
+                                                           "PolygonCollider2D", nullptr);
+        for (int rider = 0; rider < 2; ++rider)
+            g_Riders[kind][rider]->QueryTransform()->SetPosition(RiderStart(kind, rider));
+    }
+}
+
 void StartSceneOnce()
 {
     if (!GetPhysics2DModuleInterface())
@@ -65,6 +104,7 @@ void StartSceneOnce()
     static_cast<Rigidbody2D*>(g_Skater->FindComponentExactClass(Rigidbody2D::kClassID))->SetInterpolation(1);
     g_Swing = CreateGameObjectWithComponents("Swing", "Transform", "Rigidbody2D", "BoxCollider2D", nullptr);
     g_Swing->QueryTransform()->SetPosition(Vector3f(-3, 3, 0));
+    StartZones();
 }
 
 template <typename T> T& LiveComponent()
@@ -319,6 +359,77 @@ template <typename T> void ReadJoint(const uint8_t* data, size_t size)
                                       ReadThroughEveryStoredVersion(object, buffer, Joint2D::kLayoutVersion, exercise);
                                   });
 }
+
+template <typename T> void CheckEffectorRanges(const T& effector);
+
+template <> void CheckEffectorRanges(const AreaEffector2D& e)
+{
+    Check(InRange(e.GetForceAngle(), -kEffectorMaxAngle, kEffectorMaxAngle));
+    Check(InRange(e.GetForceMagnitude(), -kEffectorMaxValue, kEffectorMaxValue));
+    Check(InRange(e.GetForceVariation(), -kEffectorMaxValue, kEffectorMaxValue));
+    Check(InRange(e.GetDrag(), 0, kEffectorMaxValue) && InRange(e.GetAngularDrag(), 0, kEffectorMaxValue));
+    Check(e.GetForceTarget() <= 1);
+}
+
+template <> void CheckEffectorRanges(const BuoyancyEffector2D& e)
+{
+    Check(InRange(e.GetSurfaceLevel(), -kEffectorMaxValue, kEffectorMaxValue));
+    Check(InRange(e.GetDensity(), 0, kEffectorMaxValue));
+    Check(InRange(e.GetLinearDrag(), 0, kEffectorMaxValue) && InRange(e.GetAngularDrag(), 0, kEffectorMaxValue));
+    Check(InRange(e.GetFlowAngle(), -kEffectorMaxAngle, kEffectorMaxAngle));
+    Check(InRange(e.GetFlowMagnitude(), -kEffectorMaxValue, kEffectorMaxValue));
+    Check(InRange(e.GetFlowVariation(), -kEffectorMaxValue, kEffectorMaxValue));
+}
+
+template <> void CheckEffectorRanges(const PointEffector2D& e)
+{
+    Check(InRange(e.GetForceMagnitude(), -kEffectorMaxValue, kEffectorMaxValue));
+    Check(InRange(e.GetForceVariation(), -kEffectorMaxValue, kEffectorMaxValue));
+    Check(InRange(e.GetDistanceScale(), PointEffector2D::kMinDistanceScale, kEffectorMaxValue));
+    Check(InRange(e.GetDrag(), 0, kEffectorMaxValue) && InRange(e.GetAngularDrag(), 0, kEffectorMaxValue));
+    Check(e.GetForceSource() <= 1 && e.GetForceTarget() <= 1 && e.GetForceMode() <= 2);
+}
+
+template <> void CheckEffectorRanges(const PlatformEffector2D& e)
+{
+    Check(InRange(e.GetSurfaceArc(), 0, 360) && InRange(e.GetSideArc(), 0, 180));
+}
+
+template <> void CheckEffectorRanges(const SurfaceEffector2D& e)
+{
+    Check(InRange(e.GetSpeed(), -kEffectorMaxValue, kEffectorMaxValue));
+    Check(InRange(e.GetSpeedVariation(), -kEffectorMaxValue, kEffectorMaxValue));
+    Check(InRange(e.GetForceScale(), 0, 1));
+}
+
+template <typename T> void ExerciseEffector(T& stored)
+{
+    DetachStoredComponent(stored);
+    stored.CheckConsistency();
+    CheckEffectorRanges(stored);
+    int kind = 0;
+    while (kEffectorClasses[kind] != T::kClassID)
+        ++kind;
+    T& live = *static_cast<T*>(g_Zones[kind]->FindComponentExactClass(T::kClassID));
+    CopySerialized(stored, live);
+    CheckEffectorRanges(live);
+    for (int i = 0; i < 10; ++i)
+        GetPhysics2DModuleInterface()->FixedStep();
+    for (int rider = 0; rider < 2; ++rider) {
+        auto& body = *static_cast<Rigidbody2D*>(g_Riders[kind][rider]->FindComponentExactClass(Rigidbody2D::kClassID));
+        CheckSkater(body);
+        // Back where they touch the zone, at rest, for the next input.
+        body.SetPosition(Vector2f(RiderStart(kind, rider).x, RiderStart(kind, rider).y));
+        body.SetRotation(0);
+        body.SetVelocity(Vector2f());
+        body.SetAngularVelocity(0);
+    }
+}
+
+template <typename T> void ReadEffector(const uint8_t* data, size_t size)
+{
+    ReadObjectInBothByteOrders<T>(T::kClassID, data, size, ExerciseEffector<T>);
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -358,6 +469,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     case 12:
         ReadJoint<FrictionJoint2D>(data + 1, size - 1);
+        return 0;
+    case 20:
+        ReadEffector<AreaEffector2D>(data + 1, size - 1);
+        return 0;
+    case 21:
+        ReadEffector<BuoyancyEffector2D>(data + 1, size - 1);
+        return 0;
+    case 22:
+        ReadEffector<PointEffector2D>(data + 1, size - 1);
+        return 0;
+    case 23:
+        ReadEffector<PlatformEffector2D>(data + 1, size - 1);
+        return 0;
+    case 24:
+        ReadEffector<SurfaceEffector2D>(data + 1, size - 1);
         return 0;
     default:
         break;

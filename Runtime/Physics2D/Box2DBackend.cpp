@@ -254,7 +254,13 @@ void SetContactEnabled(b2Contact& contact, bool enabled)
 
 Physics2DWorldManifold GetWorldManifold(b2Contact& contact)
 {
+    // The library leaves the world manifold unset for a manifold without points (sensors): start from zeros.
     b2WorldManifold world;
+    world.normal.SetZero();
+    for (int i = 0; i < 2; ++i) {
+        world.points[i].SetZero();
+        world.separations[i] = 0.0f;
+    }
     contact.GetWorldManifold(&world);
     Physics2DWorldManifold result;
     result.pointCount = contact.GetManifold()->pointCount;
@@ -851,5 +857,88 @@ bool IsTouching(const b2Contact& contact)
 float GetVelocityThreshold(const b2Contact& contact)
 {
     return contact.GetRestitutionThreshold();
+}
+
+float GetContactFriction(const b2Contact& contact)
+{
+    return contact.GetFriction();
+}
+
+void SetContactFriction(b2Contact& contact, float friction)
+{
+    contact.SetFriction(friction);
+}
+
+float GetContactRestitution(const b2Contact& contact)
+{
+    return contact.GetRestitution();
+}
+
+void SetContactRestitution(b2Contact& contact, float restitution)
+{
+    contact.SetRestitution(restitution);
+}
+
+float GetFixtureFriction(const b2Fixture& fixture)
+{
+    return fixture.GetFriction();
+}
+
+float GetFixtureRestitution(const b2Fixture& fixture)
+{
+    return fixture.GetRestitution();
+}
+
+int GetChildIndexA(const b2Contact& contact)
+{
+    return contact.GetChildIndexA();
+}
+
+int GetChildIndexB(const b2Contact& contact)
+{
+    return contact.GetChildIndexB();
+}
+
+void ForEachBodyContact(b2Body& body, Physics2DContactVisitor visit, void* context)
+{
+    for (b2ContactEdge* edge = body.GetContactList(); edge;) {
+        b2ContactEdge* next = edge->next;
+        if (!visit(*edge->contact, context))
+            return;
+        edge = next;
+    }
+}
+
+Physics2DShapeType GetShapeType(const b2Fixture& fixture)
+{
+    switch (fixture.GetType()) {
+    case b2Shape::e_circle:
+        return Physics2DShapeType::Circle;
+    case b2Shape::e_edge:
+        return Physics2DShapeType::Edge;
+    case b2Shape::e_polygon:
+        return Physics2DShapeType::Polygon;
+    default:
+        return Physics2DShapeType::Chain;
+    }
+}
+
+void GetFixtureChildBounds(const b2Fixture& fixture, int child, Vector2f& lower, Vector2f& upper)
+{
+    b2AABB box;
+    fixture.GetShape()->ComputeAABB(&box, fixture.GetBody()->GetTransform(), child);
+    lower = FromLibrary(box.lowerBound);
+    upper = FromLibrary(box.upperBound);
+}
+
+float GetMass(const b2Body& body)
+{
+    return body.GetMass();
+}
+
+float GetCenterInertia(const b2Body& body)
+{
+    const b2Vec2 center = body.GetLocalCenter();
+    return body.GetInertia() - body.GetMass() * b2Dot(center, center);
 }
 } // namespace Box2DBackend

@@ -240,6 +240,32 @@ b2Contact* NextContact(b2Contact& contact);
 bool IsTouching(const b2Contact& contact);
 // The relative speed below which the contact does not bounce.
 float GetVelocityThreshold(const b2Contact& contact);
+// The contact's own mixed friction and restitution (the solver reads these), and the fixtures' own.
+float GetContactFriction(const b2Contact& contact);
+void SetContactFriction(b2Contact& contact, float friction);
+float GetContactRestitution(const b2Contact& contact);
+void SetContactRestitution(b2Contact& contact, float restitution);
+float GetFixtureFriction(const b2Fixture& fixture);
+float GetFixtureRestitution(const b2Fixture& fixture);
+// The children of the two fixtures' shapes that the contact pairs.
+int GetChildIndexA(const b2Contact& contact);
+int GetChildIndexB(const b2Contact& contact);
+// Calls visit for each contact of the body until it answers false.
+using Physics2DContactVisitor = bool (*)(b2Contact& contact, void* context);
+void ForEachBodyContact(b2Body& body, Physics2DContactVisitor visit, void* context);
+enum class Physics2DShapeType
+{
+    Circle = 0,
+    Edge = 1,
+    Polygon = 2,
+    Chain = 3,
+};
+Physics2DShapeType GetShapeType(const b2Fixture& fixture);
+// The library's box around one child of the shape at its body's pose (skin radius included).
+void GetFixtureChildBounds(const b2Fixture& fixture, int child, Vector2f& lower, Vector2f& upper);
+// The body's mass and its rotational inertia about the centre of mass, as the solver uses them.
+float GetMass(const b2Body& body);
+float GetCenterInertia(const b2Body& body);
 } // namespace Box2DBackend
 
 // The joint kinds by the engine's type numbers (the library has no rope joint: a rope is a distance joint with a

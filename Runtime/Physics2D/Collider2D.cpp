@@ -1,18 +1,22 @@
 #include "Runtime/Physics2D/Collider2D.h"
 
 #include "Runtime/Foundation/Logging/ReportMessage.h"
+#include "Runtime/Foundation/Math/AABB.h"
 #include "Runtime/Foundation/Memory/MemoryLabels.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/TransferSlots.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Physics2D/Effector2D.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Renderers/Renderer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 constexpr float kDefaultFriction = 0.4f;
@@ -50,6 +54,16 @@ void OnColliderTransformChanged(Component* component, int, MessageData& data)
 void OnColliderLayersChanged(Component* component, int, MessageData&)
 {
     static_cast<Collider2D*>(component)->Refilter();
+}
+
+void OnColliderComponentAdded(Component* component, int, MessageData& data)
+{
+    static_cast<Collider2D*>(component)->OnComponentAdded(data.GetObject<Component>());
+}
+
+void OnColliderComponentRemoved(Component* component, int, MessageData& data)
+{
+    static_cast<Collider2D*>(component)->OnComponentRemoved(data.GetObject<Component>());
 }
 } // namespace
 
@@ -128,6 +142,7 @@ Collider2D::Collider2D(int label, ObjectCreationMode mode) : Behaviour(label, mo
 Collider2D::~Collider2D()
 {
     DestroyFixtures(false);
+    CacheEffector(0);
     // No record or ignored pair may outlive the collider it names.
     if (Physics2DManager* manager = GetPhysics2DManager()) {
         manager->RemoveColliderContacts(*this);
@@ -151,6 +166,8 @@ void Collider2D::InitializeClass()
         return;
     RegisterMessageCallback(kClassID, kOnTransformChanged, &OnColliderTransformChanged, kMessageParameterInt);
     RegisterMessageCallback(kClassID, kOnLayersChanged, &OnColliderLayersChanged, kMessageParameterNone);
+    RegisterMessageCallback(kClassID, kOnDidAddComponent, &OnColliderComponentAdded, Component::kClassID);
+    RegisterMessageCallback(kClassID, kOnDidRemoveComponent, &OnColliderComponentRemoved, Component::kClassID);
 }
 
 void Collider2D::Reset()
@@ -179,6 +196,7 @@ bool Collider2D::IsLive() const
 void Collider2D::AwakeAfterLoad(int mode)
 {
     Behaviour::AwakeAfterLoad(mode);
+    FindEffector();
     if (!GetGameObjectPtr() || !IsActive())
         return;
     if (mode == 0 || (mode & (kAwakeCreatedByCode | kAwakeActivation))) {
@@ -393,6 +411,65 @@ void Collider2D::OnTransformChanged(int flags)
         same = std::fabs(matrix[i] - m_ShapeMatrix[i]) <= 0.00001f;
     if (!same && (flags & kMoved))
         Recreate(true, nullptr);
+}
+
+// ---- effector ----
+
+Effector2D* Collider2D::GetCachedEffector() const
+{
+    return m_EffectorInstanceID ? PPtr<Effector2D>(m_EffectorInstanceID).Resolve() : nullptr;
+}
+
+void Collider2D::CacheEffector(int instanceID)
+{
+    // The contacts the former effector recorded for this collider would end unseen by it.
+    if (instanceID != m_EffectorInstanceID)
+        if (Effector2D* former = GetCachedEffector())
+            former->ForgetCollider(*this);
+    m_EffectorInstanceID = instanceID;
+}
+
+void Collider2D::FindEffector()
+{
+    const Component* effector =
+        GetGameObjectPtr() ? GetGameObject().FindComponentDerivedFrom(Effector2D::kClassID) : nullptr;
+    CacheEffector(effector ? effector->GetInstanceID() : 0);
+}
+
+void Collider2D::OnComponentAdded(Component* component)
+{
+    if (component && IsDerivedFrom(*component, Effector2D::kClassID))
+        CacheEffector(component->GetInstanceID());
+}
+
+void Collider2D::OnComponentRemoved(Component* component)
+{
+    if (m_EffectorInstanceID && component && IsDerivedFrom(*component, Effector2D::kClassID))
+        CacheEffector(0);
+}
+
+AABB Collider2D::GetBounds() const
+{
+    const Transform* transform = GetGameObjectPtr() ? GetGameObject().QueryTransform() : nullptr;
+    const Vector3f position = transform ? transform->GetPosition() : Vector3f();
+    if (m_Fixtures.empty())
+        return AABB(position, Vector3f());
+    Vector2f lower(std::numeric_limits<float>::max(), std::numeric_limits<float>::max());
+    Vector2f upper = -lower;
+    for (const b2Fixture* fixture : m_Fixtures) {
+        const Box2DBackend::Physics2DShapeType type = Box2DBackend::GetShapeType(*fixture);
+        const bool skinned =
+            type == Box2DBackend::Physics2DShapeType::Polygon || type == Box2DBackend::Physics2DShapeType::Edge;
+        const float skin = skinned ? Box2DBackend::GetShapeRadius(*fixture) : 0.0f;
+        for (int child = 0; child < Box2DBackend::GetChildCount(*fixture); ++child) {
+            Vector2f low, high;
+            Box2DBackend::GetFixtureChildBounds(*fixture, child, low, high);
+            lower = Vector2f(std::min(lower.x, low.x + skin), std::min(lower.y, low.y + skin));
+            upper = Vector2f(std::max(upper.x, high.x - skin), std::max(upper.y, high.y - skin));
+        }
+    }
+    return AABB(Vector3f((lower.x + upper.x) * 0.5f, (lower.y + upper.y) * 0.5f, position.z),
+                Vector3f((upper.x - lower.x) * 0.5f, (upper.y - lower.y) * 0.5f, 0.0f));
 }
 
 // ---- settings ----

@@ -14,6 +14,7 @@
 #include <vector>
 
 class AABB;
+class Effector2D;
 class Rigidbody2D;
 
 // Base of the 2D colliders (class ID 53, abstract). A collider turns its shape into fixtures on the body of the
@@ -66,6 +67,15 @@ public:
     void SetOffset(const Vector2f& offset);
     bool GetUsedByEffector() const { return m_UsedByEffector; }
     void SetUsedByEffector(bool used) { m_UsedByEffector = used; }
+    // The first component of the game object derived from Effector2D, looked up at awake and kept up to date as
+    // components come and go; null when there is none (or it was destroyed).
+    Effector2D* GetCachedEffector() const;
+    void FindEffector();
+    void OnComponentAdded(Component* component);
+    void OnComponentRemoved(Component* component);
+    // The union of the library boxes of every fixture child at the body's pose (polygons and edges without their
+    // skin); without fixtures, the transform's position with no extent.
+    AABB GetBounds() const;
     int GetSharedMaterial() const { return m_Material.GetInstanceID(); }
     void SetSharedMaterial(int materialInstanceID);
     // The owner of the first fixture's non-static body; with search, else the first Rigidbody2D up the hierarchy.
@@ -98,7 +108,9 @@ protected:
     Vector2f m_Offset;
 
 private:
+    void CacheEffector(int instanceID);
     int m_ErrorState = kErrorNone;
+    int m_EffectorInstanceID = 0;
     dynamic_array<b2Fixture*> m_Fixtures;
     Matrix4x4f m_ShapeMatrix;
     Vector3f m_BodyScale;

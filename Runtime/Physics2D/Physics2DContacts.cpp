@@ -4,6 +4,7 @@
 #include "Runtime/Objects/ComponentMessage.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Physics2D/Collider2D.h"
+#include "Runtime/Physics2D/Effector2D.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
@@ -62,7 +63,11 @@ bool Physics2DContactListener::ShouldCollide(b2Fixture& a, b2Fixture& b)
         return true;
     if (!colliderA->GetEnabled() || !colliderB->GetEnabled())
         return false;
-    if (const Physics2DSettings* settings = GetPhysics2DSettings())
+    // An effector's mask replaces the layer matrix for its colliders.
+    if (Effector2D::DecidesContact(*colliderA, *colliderB)) {
+        if (!Effector2D::ShouldCollide(a, b))
+            return false;
+    } else if (const Physics2DSettings* settings = GetPhysics2DSettings())
         if (settings->GetIgnoreLayerCollision(static_cast<int>(LayerOf(*colliderA)),
                                               static_cast<int>(LayerOf(*colliderB))))
             return false;
@@ -82,6 +87,7 @@ ContactRecord2D* Physics2DContactListener::Find(b2Contact& contact)
 
 void Physics2DContactListener::BeginContact(b2Contact& contact)
 {
+    Effector2D::ContactBegins(contact);
     b2Fixture& fixtureA = *Box2DBackend::GetFixtureA(contact);
     b2Fixture& fixtureB = *Box2DBackend::GetFixtureB(contact);
     Collider2D* a = ColliderOf(fixtureA);
@@ -116,11 +122,14 @@ void Physics2DContactListener::BeginContact(b2Contact& contact)
 
 void Physics2DContactListener::PreSolve(b2Contact& contact)
 {
+    // A contact an effector disabled stays so for its whole life (the library enables it before each solve).
+    if (Box2DBackend::HasContactFlag(contact))
+        Box2DBackend::SetContactEnabled(contact, false);
+    else
+        Effector2D::ContactPreSolve(contact);
     ContactRecord2D* record = Find(contact);
     if (!record)
         return;
-    if (Box2DBackend::HasContactFlag(contact))
-        Box2DBackend::SetContactEnabled(contact, false);
     record->enabled = Box2DBackend::IsContactEnabled(contact);
     if (record->state != kContactEntered && record->state != kContactStaying && record->state != kContactRecreating)
         return;
@@ -135,6 +144,7 @@ void Physics2DContactListener::PreSolve(b2Contact& contact)
 
 void Physics2DContactListener::EndContact(b2Contact& contact)
 {
+    Effector2D::ContactEnds(contact);
     ContactRecord2D* record = Find(contact);
     if (!record || --record->touchCount > 0)
         return;

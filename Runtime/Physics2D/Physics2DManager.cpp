@@ -12,6 +12,7 @@
 #include "Runtime/Physics2D/Box2DBackend.h"
 #include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/Joint2D.h"
+#include "Runtime/Physics2D/Effector2D.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
@@ -88,6 +89,7 @@ void Physics2DManager::FixedStep()
     m_InterpolationListDirty = false;
     SetTransformMessagesEnabled(true);
 
+    ApplyEffectors(FixedDeltaTime());
     BreakJoints(FixedDeltaTime());
 
     const bool forbidden = IsImmediateDestroyForbidden();
@@ -139,6 +141,32 @@ void Physics2DManager::BreakJoints(float fixedDeltaTime)
         if (object && IsDerivedFrom(*object, Joint2D::kClassID) && static_cast<Joint2D*>(object)->GetGameObjectPtr())
             DestroyObjectWithChecks(object, true);
     }
+void Physics2DManager::AddEffector(Effector2D& effector)
+{
+    m_Effectors.Append(effector.GetManagerNode());
+}
+
+void Physics2DManager::RemoveEffector(Effector2D& effector)
+{
+    effector.GetManagerNode().Unlink();
+}
+
+void Physics2DManager::ApplyEffectors(float dt)
+{
+    // Drag and mass caps divide by the step; a step that moves nothing applies nothing.
+    if (!(dt > 0.0f))
+        return;
+    m_Effectors.ForEach<Effector2DNode>([dt](Effector2DNode& node) {
+        if (!node.effector->GetContacts().empty())
+            node.effector->Apply(dt);
+    });
+}
+
+dynamic_array<Effector2D*> Physics2DManager::GetEffectors()
+{
+    dynamic_array<Effector2D*> effectors(kMemTempAlloc);
+    m_Effectors.ForEach<Effector2DNode>([&](Effector2DNode& node) { effectors.push_back(node.effector); });
+    return effectors;
 }
 
 void Physics2DManager::Interpolate()

@@ -11,6 +11,7 @@
 class b2Body;
 class Collider2D;
 class Joint2D;
+class Effector2D;
 class Rigidbody2D;
 class b2World;
 
@@ -98,6 +99,13 @@ public:
     void RemoveColliderContacts(const Collider2D& collider);
     void RemoveRigidbodyContacts(const Rigidbody2D& body);
 
+    // The effectors that apply their effect every fixed step, earliest added first.
+    void AddEffector(Effector2D& effector);
+    void RemoveEffector(Effector2D& effector);
+    // Each listed effector with contacts applies its effect over the step.
+    void ApplyEffectors(float dt);
+    dynamic_array<Effector2D*> GetEffectors();
+
     // The layer filter of the settings; refiltering the affected fixtures comes with the fixtures.
     void IgnoreLayerCollision(int layer1, int layer2, bool ignore);
     bool GetIgnoreLayerCollision(int layer1, int layer2) const;
@@ -107,6 +115,7 @@ private:
     IntrusiveList m_DepthBuckets[kDepthBucketCount];
     IntrusiveList m_InterpolationList;
     IntrusiveList m_BreakableJoints;
+    IntrusiveList m_Effectors;
     dynamic_array<int> m_ColliderClasses;
     bool m_TransformMessagesEnabled = true;
     bool m_InterpolationListDirty = true;

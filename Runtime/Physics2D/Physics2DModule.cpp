@@ -6,6 +6,7 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Physics2D/AnchoredJoints2D.h"
 #include "Runtime/Physics2D/EdgeCollider2D.h"
+#include "Runtime/Physics2D/Effectors2D.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
@@ -63,4 +64,12 @@ void RegisterPhysics2DClassCallbacks()
     RegisterClassCallbacks(SpringJoint2D::kClassID, &SpringJoint2D::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(FixedJoint2D::kClassID, &FixedJoint2D::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(WheelJoint2D::kClassID, &WheelJoint2D::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(Effector2D::kClassID, &Effector2D::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(AreaEffector2D::kClassID, &AreaEffector2D::RegisterClass, &AreaEffector2D::InitializeClass,
+                           nullptr, nullptr);
+    RegisterClassCallbacks(BuoyancyEffector2D::kClassID, &BuoyancyEffector2D::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(PointEffector2D::kClassID, &PointEffector2D::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(PlatformEffector2D::kClassID, &PlatformEffector2D::RegisterClass,
+                           &PlatformEffector2D::InitializeClass, nullptr, nullptr);
+    RegisterClassCallbacks(SurfaceEffector2D::kClassID, &SurfaceEffector2D::RegisterClass, nullptr, nullptr, nullptr);
 }

@@ -4,10 +4,14 @@ namespace Sample
 {
     // The sample's puck: reports the 2D world's gravity and what a ray cast down beside it hits, is pushed sideways
     // as it starts, reports once that it is drawn between fixed steps while it falls and reports the speed at which
-    // it lands on the ledge. The game does not end before it has landed, at most 10 seconds.
+    // it lands on the ledge. Landed, it turns the updraft on and reports once that it rises in it. The game does not
+    // end before that (or the landing, without an updraft), at most 10 seconds.
     public class Puck : MonoBehaviour
     {
+        // The effector over the ledge, off until the puck lands.
+        public Behaviour updraft;
         bool m_Landed;
+        bool m_Lifted;
         bool m_SeenDrawnBetweenSteps;
         readonly QuitHold m_QuitHold = new QuitHold();
 
@@ -49,6 +53,24 @@ namespace Sample
             Vector2 v = collision.relativeVelocity;
             float speed = (float)System.Math.Sqrt(v.x * v.x + v.y * v.y);
             Debug.Log("Puck landed on " + collision.collider.gameObject.name + " at " + Crate.Hundredths(speed) + " m/s", this);
+            if (updraft == null)
+            {
+                m_QuitHold.Release();
+                return;
+            }
+            updraft.enabled = true;
+        }
+
+        // The updraft pushes in the fixed step: the rise shows in the velocity after it.
+        void FixedUpdate()
+        {
+            if (!m_Landed || m_Lifted || updraft == null)
+                return;
+            Rigidbody2D body = GetComponent<Rigidbody2D>();
+            if (body == null || body.velocity.y <= 0.5f)
+                return;
+            m_Lifted = true;
+            Debug.Log("Puck lifted by " + updraft.gameObject.name + ", rising at " + Crate.Hundredths(body.velocity.y) + " m/s", this);
             m_QuitHold.Release();
         }
 
@@ -69,7 +91,7 @@ namespace Sample
 
         void OnApplicationQuit()
         {
-            m_QuitHold.OnQuitAsked(this, m_Landed);
+            m_QuitHold.OnQuitAsked(this, updraft == null ? m_Landed : m_Lifted);
         }
 
         // Disabled or destroyed, it no longer waits for anything.

@@ -1,3 +1,4 @@
+#include "Runtime/Foundation/Math/AABB.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Objects/AddRemoveComponent.h"
 #include "Runtime/Objects/DestroyObject.h"
@@ -207,5 +208,25 @@ TEST(ConvexPolygon2D, AcceptsWhatTheLibraryTakesAndRejectsTheRest)
         nine[i] = Vector2f(std::cos(i * 0.69813f), std::sin(i * 0.69813f));
     EXPECT_FALSE(IsValidConvexPolygon2D(nine, 9));
     EXPECT_TRUE(IsValidConvexPolygon2D(nine, 8));
+}
+// The bounds leave out the polygon skin; a circle's are its own; without fixtures they are the transform's point.
+TEST_F(Collider2DTest, BoundsCoverTheFixturesAtTheBodysPose)
+{
+    GameObject& crate = MakeObject("Crate", Vector3f(3, 4, 2), "Rigidbody2D", "BoxCollider2D");
+    Find<BoxCollider2D>(crate)->SetSize(Vector2f(2, 1));
+    const AABB box = Find<Collider2D>(crate)->GetBounds();
+    EXPECT_NEAR(box.m_Center.x, 3.0f, 1e-5f);
+    EXPECT_NEAR(box.m_Center.y, 4.0f, 1e-5f);
+    EXPECT_EQ(box.m_Center.z, 2.0f);
+    EXPECT_NEAR(box.m_Extent.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(box.m_Extent.y, 0.5f, 1e-5f);
+
+    GameObject& ball = MakeObject("Ball", Vector3f(-2, 1, 0), "CircleCollider2D");
+    Find<CircleCollider2D>(ball)->SetRadius(0.75f);
+    EXPECT_NEAR(Find<Collider2D>(ball)->GetBounds().m_Extent.x, 0.75f, 1e-5f);
+    Find<Collider2D>(ball)->SetEnabled(false);
+    const AABB none = Find<Collider2D>(ball)->GetBounds();
+    EXPECT_EQ(none.m_Center, Vector3f(-2, 1, 0));
+    EXPECT_EQ(none.m_Extent, Vector3f());
 }
 } // namespace
