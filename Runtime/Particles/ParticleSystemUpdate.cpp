@@ -197,6 +197,8 @@ void ParticleSystem::BeginUpdate(float deltaTime, bool fixedSteps)
         ExternalForcesModule::AllocateWindZones(state);
         ExternalForcesModule::GatherWindZones(state, TimeSinceLevelLoad());
     }
+    // The plane transforms are read here, where no script moves them meanwhile.
+    m_CollisionModule->GatherPlanes(state);
 }
 
 void ParticleSystem::UpdateJob(void* system)
@@ -222,6 +224,8 @@ void ParticleSystem::Update(ParticleArrays& particles, float deltaTime, bool fix
         state.emitterVelocity = settings.moveWithTransform ? Vector3f(0.0f, 0.0f, 0.0f)
                                                            : (emitterPosition - state.previousPosition) / deltaTime;
     ApplyChannelRequirements();
+    if (m_CollisionModule->enabled)
+        m_CollisionModule->PlanesToSimulationSpace(settings, state);
 
     const float ds = deltaTime * std::max(settings.speed, 0.0f);
     const float step = StepLength(ds, fixedSteps);
@@ -294,6 +298,8 @@ void ParticleSystem::RunSteps(ParticleArrays& particles, float firstStep)
         Integrate(particles, 0, h);
         if (m_SubModule->enabled)
             SubModule::UpdateBirths(*this, state, particles, 0, particles.GetParticleCount(), h);
+        if (m_CollisionModule->enabled)
+            m_CollisionModule->Update(*this, state, particles, 0, h);
 
         if (m_EmissionModule.m_Type == 0 && !state.stopping) {
             EmissionCounts counts;
@@ -326,6 +332,7 @@ bool ParticleSystem::FinishUpdate()
     FreeSubEmitterFrame();
     m_ShapeModule.ReleaseMesh();
     ExternalForcesModule::FreeWindZones(state);
+    CollisionModule::FreePlanes(state);
     MergeIncoming(*m_Particles, m_IncomingParticles);
     if (ParticleSystemRenderer* renderer = FindRenderer(*this))
         renderer->SetWorldAABB(GetWorldBounds());

@@ -1,14 +1,40 @@
 #pragma once
 
+#include "Runtime/Foundation/Math/XorShiftRandom.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Particles/MinMaxCurve.h"
+#include "Runtime/Particles/ParticleCollisionCache.h"
 #include "Runtime/Particles/ParticleModule.h"
 
 #include <cstdint>
 #include <type_traits>
 
 class TypeTreeReader;
+class ParticleArrays;
+class ParticleSystem;
+struct ParticleRuntimeState;
+struct ParticleSystemSettings;
+
+// One particle's collision candidate for one step: a plane (normal and d; d the largest float when there is none),
+// whether it came from a ray of this very step, and what it belongs to.
+struct ParticleCollisionHit
+{
+    Vector3f normal;
+    float d;
+    int32_t colliderInstanceID;
+    int32_t bodyInstanceID;
+    bool exact;
+};
+
+// The candidates of one step, parallel to the particles, and what the step spent.
+struct ParticleCollisionHitList
+{
+    uint32_t raysCast = 0;
+    uint32_t cachedParticles = 0;
+    uint32_t planeHits = 0;
+    dynamic_array<ParticleCollisionHit> hits{kMemTempAlloc};
+};
 
 // The layer mask of the ray casts, stored as a "BitField" of one word.
 struct CollisionLayerMask
@@ -84,6 +110,24 @@ public:
     // or divide positions (type, mode, quality, voxel size) into range.
     void CheckConsistency();
 
+    // Main thread, before the update: the frame's planes from the plane transforms (planes type only).
+    void GatherPlanes(ParticleRuntimeState& state) const;
+    static void FreePlanes(ParticleRuntimeState& state);
+    // Start of the update: the planes into the emitter's space when the system simulates there.
+    void PlanesToSimulationSpace(const ParticleSystemSettings& settings, ParticleRuntimeState& state) const;
+    void ReseedRandom(const ParticleSystemSettings& settings);
+    // One collision step over the particles [first, count) after they moved by dt; in the system's job.
+    void Update(ParticleSystem& system, ParticleRuntimeState& state, ParticleArrays& particles, uint32_t first,
+                float dt);
+    static constexpr int GetMaxPlaneCount() { return kMaxPlanes; }
+
+    // The queries, exposed for the step's tests: candidates into hits, rays and budget as the step spends them.
+    void QueryPlanes(const ParticleRuntimeState& state, const ParticleArrays& particles, uint32_t first,
+                     ParticleCollisionHitList& hits) const;
+    void QueryWorld(const ParticleSystemSettings& settings, const ParticleRuntimeState& state,
+                    const ParticleArrays& particles, uint32_t first, uint32_t start, int32_t budget, float dt,
+                    ParticleCollisionHitList& hits);
+
     int32_t type = kPlanes;
     int32_t collisionMode = kCollide3D;
     MinMaxCurve m_Dampen;
@@ -99,8 +143,14 @@ public:
     float voxelSize = 0.5f;
     bool collisionMessages = false;
     PPtr<Transform> planes[kMaxPlanes];
+    ParticleCollisionCache cache;
+    XorShiftRandom random{0};
 
 private:
+    void ApplyHits(ParticleSystem& system, ParticleRuntimeState& state, ParticleArrays& particles, uint32_t first,
+                   float dt, ParticleCollisionHitList& hits);
+    void Respond(ParticleSystem& system, ParticleRuntimeState& state, ParticleArrays& particles, uint32_t index,
+                 const Vector3f& contact, const Vector3f& normal, const ParticleCollisionHit& hit);
     template <typename TransferFunction>
     static void ReadOlderScalar(TransferFunction& transfer, MinMaxCurve& curve, const char* name)
     {

@@ -1,5 +1,7 @@
 #include "Runtime/Particles/Scripting/ParticleSystemScriptBindings.h"
 
+#include "Runtime/Particles/Scripting/ParticleCollisionScriptBindings.h"
+
 #include "Runtime/Mono/ScriptArrayTransfer.h"
 #include "Runtime/Mono/ScriptingBindings.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
@@ -238,4 +240,7 @@ static_assert(sizeof(kParticleSystemScriptNames) / sizeof(kParticleSystemScriptN
 void RegisterParticleSystemScriptBindings()
 {
     RegisterInternalCallFamily(kParticleSystemScriptNames, kParticleSystemScriptFunctions);
+
+    // Collision events and their look-ups.
+    RegisterParticleCollisionScriptBindings();
 }
