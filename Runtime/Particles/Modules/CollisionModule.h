@@ -121,9 +121,7 @@ public:
                 float dt);
     static constexpr int GetMaxPlaneCount() { return kMaxPlanes; }
 
-    // The queries, exposed for the step's tests: candidates into hits, rays and budget as the step spends them.
-    void QueryPlanes(const ParticleRuntimeState& state, const ParticleArrays& particles, uint32_t first,
-                     ParticleCollisionHitList& hits) const;
+    // The world query: candidates into hits, rays and budget as the step spends them.
     void QueryWorld(const ParticleSystemSettings& settings, const ParticleRuntimeState& state,
                     const ParticleArrays& particles, uint32_t first, uint32_t start, int32_t budget, float dt,
                     ParticleCollisionHitList& hits);
@@ -147,10 +145,26 @@ public:
     XorShiftRandom random{0};
 
 private:
+    // The step's candidates, kept between steps so a step allocates nothing once the particle count settles;
+    // touched only by the system's own update.
+    dynamic_array<ParticleCollisionHit> m_HitScratch{kMemParticles};
+
+    void Run(ParticleSystem& system, ParticleRuntimeState& state, ParticleArrays& particles, uint32_t first, float dt,
+             uint32_t start, int32_t budget, ParticleCollisionHitList& list);
     void ApplyHits(ParticleSystem& system, ParticleRuntimeState& state, ParticleArrays& particles, uint32_t first,
                    float dt, ParticleCollisionHitList& hits);
-    void Respond(ParticleSystem& system, ParticleRuntimeState& state, ParticleArrays& particles, uint32_t index,
-                 const Vector3f& contact, const Vector3f& normal, const ParticleCollisionHit& hit);
+    struct ResponseContext;
+    ResponseContext MakeResponseContext(const ParticleSystem& system, const ParticleRuntimeState& state,
+                                        const ParticleArrays& particles) const;
+    // The planes' test and response in one pass.
+    void CollidePlanes(ParticleSystem& system, ParticleRuntimeState& state, ParticleArrays& particles, uint32_t first);
+    // Responds; false when the particle is then to be removed (life spent or slower than the kill speed).
+    bool RespondAndKeep(const ResponseContext& context, ParticleSystem& system, ParticleRuntimeState& state,
+                        ParticleArrays& particles, uint32_t index, const Vector3f& contact, const Vector3f& normal,
+                        const ParticleCollisionHit& hit);
+    void Respond(const ResponseContext& context, ParticleSystem& system, ParticleRuntimeState& state,
+                 ParticleArrays& particles, uint32_t index, const Vector3f& contact, const Vector3f& normal,
+                 const ParticleCollisionHit& hit);
     template <typename TransferFunction>
     static void ReadOlderScalar(TransferFunction& transfer, MinMaxCurve& curve, const char* name)
     {

@@ -14,6 +14,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace {
 // Below this an approach counts as parallel to the plane.
@@ -119,31 +120,6 @@ void CollisionModule::PlanesToSimulationSpace(const ParticleSystemSettings& sett
 void CollisionModule::ReseedRandom(const ParticleSystemSettings& settings)
 {
     random.SetSeed(ConfiguredOrAutomaticSeed(settings.randomSeed));
-}
-
-void CollisionModule::QueryPlanes(const ParticleRuntimeState& state, const ParticleArrays& particles, uint32_t first,
-                                  ParticleCollisionHitList& list) const
-{
-    const uint32_t count = particles.GetParticleCount();
-    list.hits.resize_uninitialized(count);
-    if (list.hits.size() != count)
-        return;
-    const auto* planesIn = static_cast<const GatheredPlane*>(state.collisionPlanes);
-    const int planeCount = planesIn ? state.collisionPlaneCount : 0;
-    for (uint32_t i = first; i < count; ++i) {
-        ParticleCollisionHit& hit = list.hits[i];
-        hit = NoCandidate(false);
-        const float r = Radius(*this, particles, i);
-        for (int k = 0; k < planeCount; ++k) {
-            const GatheredPlane& plane = planesIn[k];
-            const Vector3f n(plane.normal[0], plane.normal[1], plane.normal[2]);
-            if (Dot(n, particles.position[i]) + plane.d <= r) {
-                hit = ParticleCollisionHit{n, plane.d, 0, 0, false};
-                ++list.planeHits;
-                break;
-            }
-        }
-    }
 }
 
 void CollisionModule::QueryWorld(const ParticleSystemSettings& settings, const ParticleRuntimeState& state,
@@ -280,10 +256,24 @@ void CollisionModule::Update(ParticleSystem& system, ParticleRuntimeState& state
         state.nextRayIndex < 0 || uint32_t(state.nextRayIndex) >= count ? first
                                                                           : std::max(uint32_t(state.nextRayIndex), first);
     ParticleCollisionHitList list;
-    if (type == kPlanes)
-        QueryPlanes(state, particles, first, list);
-    else
-        QueryWorld(system.GetSettings(), state, particles, first, start, budget, dt, list);
+    list.hits = std::move(m_HitScratch);
+    Run(system, state, particles, first, dt, start, budget, list);
+    m_HitScratch = std::move(list.hits);
+}
+
+void CollisionModule::Run(ParticleSystem& system, ParticleRuntimeState& state, ParticleArrays& particles,
+                          uint32_t first, float dt, uint32_t start, int32_t budget, ParticleCollisionHitList& list)
+{
+    const uint32_t count = particles.GetParticleCount();
+    if (type == kPlanes) {
+        // One pass: a plane's candidate depends on the particle alone, so testing and answering it at once gives
+        // what two passes would, without the hit array.
+        CollidePlanes(system, state, particles, first);
+        state.nextRayIndex = static_cast<int32_t>(std::min<int64_t>(int64_t(start) + std::max(budget, 0), INT32_MAX));
+        state.rayBudget = std::max(budget, 0);
+        return;
+    }
+    QueryWorld(system.GetSettings(), state, particles, first, start, budget, dt, list);
     state.nextRayIndex = static_cast<int32_t>(std::min<int64_t>(int64_t(start) + std::max(budget, 0), INT32_MAX));
     state.rayBudget = static_cast<int32_t>(std::max<int64_t>(int64_t(budget) - list.raysCast, 0));
     if (list.raysCast + list.cachedParticles + list.planeHits == 0 || list.hits.size() != count)
@@ -293,66 +283,136 @@ void CollisionModule::Update(ParticleSystem& system, ParticleRuntimeState& state
         particles.SortRecordingCollisionEventsByBody();
 }
 
-void CollisionModule::ApplyHits(ParticleSystem& system, ParticleRuntimeState& state, ParticleArrays& particles,
-                                uint32_t first, float dt, ParticleCollisionHitList& list)
+// What every response of one step shares, read once: the module's fields could otherwise be reloaded after every
+// particle write they might alias.
+struct CollisionModule::ResponseContext
 {
-    const float minKillSqr = minKillSpeed * minKillSpeed;
+    bool constantCurves;
+    float bounce, energyLoss, dampen;
+    bool record;
+    bool local;
+    int32_t collisionSubEmitters;
+    float minKillSqr;
+};
+
+CollisionModule::ResponseContext CollisionModule::MakeResponseContext(const ParticleSystem& system,
+                                                                     const ParticleRuntimeState& state,
+                                                                     const ParticleArrays& particles) const
+{
+    const auto scalarOnly = [](const MinMaxCurve& curve) { return curve.minMaxState == MinMaxCurveState::ScalarValue; };
+    ResponseContext context;
+    context.constantCurves = scalarOnly(m_Bounce) && scalarOnly(m_EnergyLossOnCollision) && scalarOnly(m_Dampen);
+    context.bounce = m_Bounce.scalar;
+    context.energyLoss = m_EnergyLossOnCollision.scalar;
+    context.dampen = m_Dampen.scalar;
+    context.record = particles.RecordsCollisionEvents();
+    context.local = system.GetSettings().moveWithTransform;
+    context.collisionSubEmitters = state.collisionSubEmitterCount;
+    context.minKillSqr = minKillSpeed * minKillSpeed;
+    return context;
+}
+
+bool CollisionModule::RespondAndKeep(const ResponseContext& context, ParticleSystem& system,
+                                     ParticleRuntimeState& state, ParticleArrays& particles, uint32_t i,
+                                     const Vector3f& contact, const Vector3f& n, const ParticleCollisionHit& hit)
+{
+    Respond(context, system, state, particles, i, contact, n, hit);
+    return !(particles.lifetimePercent[i] > 100.0f ||
+             SqrMagnitude(particles.velocity[i] + particles.animatedVelocity[i]) < context.minKillSqr);
+}
+
+void CollisionModule::CollidePlanes(ParticleSystem& system, ParticleRuntimeState& state, ParticleArrays& particles,
+                                    uint32_t first)
+{
+    // Copied out of the module and the frame: the particle writes below could otherwise alias them.
+    GatheredPlane planesIn[kMaxPlanes];
+    const int planeCount = state.collisionPlanes ? std::clamp(state.collisionPlaneCount, 0, int(kMaxPlanes)) : 0;
+    if (planeCount == 0)
+        return;
+    std::memcpy(planesIn, state.collisionPlanes, sizeof(GatheredPlane) * size_t(planeCount));
+    const ResponseContext context = MakeResponseContext(system, state, particles);
+    const float halfScale = 0.5f * radiusScale;
     uint32_t count = particles.GetParticleCount();
     for (uint32_t i = first; i < count;) {
-        ParticleCollisionHit& hit = list.hits[i];
-        if (hit.d == FLT_MAX) {
+        const float r = particles.size[i] * halfScale;
+        const Vector3f position = particles.position[i];
+        const GatheredPlane* candidate = nullptr;
+        float dist = 0.0f;
+        for (int k = 0; k < planeCount && !candidate; ++k) {
+            const GatheredPlane& plane = planesIn[k];
+            dist = plane.normal[0] * position.x + plane.normal[1] * position.y + plane.normal[2] * position.z + plane.d;
+            if (dist <= r)
+                candidate = &plane;
+        }
+        if (!candidate) {
             ++i;
             continue;
         }
+        const Vector3f n(candidate->normal[0], candidate->normal[1], candidate->normal[2]);
         const Vector3f v = particles.velocity[i] + particles.animatedVelocity[i];
-        const Vector3f& n = hit.normal;
-        bool collided = false;
-        Vector3f contact;
-        if (type == kPlanes) {
-            const float r = Radius(*this, particles, i);
-            const float dist = Dot(n, particles.position[i]) + hit.d;
-            const float approach = Dot(v, n);
-            if (dist <= r && std::fabs(approach) >= kParallelEpsilon) {
-                contact = particles.position[i] + v * (-(dist - r) / approach);
-                collided = true;
-            }
-        } else {
-            const Vector3f s = v * dt;
-            const Vector3f previous = particles.position[i] - s;
-            const float a = Dot(s, n);
-            if (std::fabs(a) >= kParallelEpsilon && (hit.exact || a < 0.0f)) {
-                const float u = -((Dot(previous, n) + hit.d) / a);
-                if (hit.exact || (u >= 0.0f && u <= 1.0f)) {
-                    contact = previous + s * u + n * kWorldContactRadius;
-                    collided = true;
-                }
-            }
-        }
-        if (!collided) {
+        const float approach = Dot(v, n);
+        if (std::fabs(approach) < kParallelEpsilon) {
             ++i;
             continue;
         }
-        Respond(system, state, particles, i, contact, n, hit);
-        if (particles.lifetimePercent[i] > 100.0f ||
-            SqrMagnitude(particles.velocity[i] + particles.animatedVelocity[i]) < minKillSqr) {
-            list.hits[i] = list.hits[count - 1];
-            system.KillParticle(particles, i, count);
+        const ParticleCollisionHit hit{n, candidate->d, 0, 0, false};
+        if (RespondAndKeep(context, system, state, particles, i, position + v * (-(dist - r) / approach), n, hit)) {
+            ++i;
             continue;
         }
-        ++i;
+        system.KillParticle(particles, i, count);
     }
     static_cast<void>(particles.Resize(count));
 }
 
-void CollisionModule::Respond(ParticleSystem& system, ParticleRuntimeState& state, ParticleArrays& particles,
-                              uint32_t i, const Vector3f& contact, const Vector3f& n, const ParticleCollisionHit& hit)
+void CollisionModule::ApplyHits(ParticleSystem& system, ParticleRuntimeState& state, ParticleArrays& particles,
+                                uint32_t first, float dt, ParticleCollisionHitList& list)
 {
+    const ResponseContext context = MakeResponseContext(system, state, particles);
+    uint32_t count = particles.GetParticleCount();
+    for (uint32_t i = first; i < count;) {
+        const ParticleCollisionHit hit = list.hits[i];
+        if (hit.d == FLT_MAX) {
+            ++i;
+            continue;
+        }
+        const Vector3f n = hit.normal;
+        const Vector3f s = (particles.velocity[i] + particles.animatedVelocity[i]) * dt;
+        const Vector3f previous = particles.position[i] - s;
+        const float a = Dot(s, n);
+        if (!(std::fabs(a) >= kParallelEpsilon && (hit.exact || a < 0.0f))) {
+            ++i;
+            continue;
+        }
+        const float u = -((Dot(previous, n) + hit.d) / a);
+        if (!hit.exact && !(u >= 0.0f && u <= 1.0f)) {
+            ++i;
+            continue;
+        }
+        if (RespondAndKeep(context, system, state, particles, i, previous + s * u + n * kWorldContactRadius, n, hit)) {
+            ++i;
+            continue;
+        }
+        list.hits[i] = list.hits[count - 1];
+        system.KillParticle(particles, i, count);
+    }
+    static_cast<void>(particles.Resize(count));
+}
+
+void CollisionModule::Respond(const ResponseContext& context, ParticleSystem& system,
+                                     ParticleRuntimeState& state, ParticleArrays& particles, uint32_t i,
+                                     const Vector3f& contact, const Vector3f& n, const ParticleCollisionHit& hit)
+{
+    // Three draws whatever the curves, so one seed collides alike.
     const float r1 = random.GetFloat();
     const float r2 = random.GetFloat();
     const float r3 = random.GetFloat();
-    const float bounce = m_Bounce.ValueAt(0.0f, r1);
-    const float energyLoss = m_EnergyLossOnCollision.ValueAt(0.0f, r2);
-    const float dampen = m_Dampen.ValueAt(0.0f, r3);
+    float bounce = context.bounce, energyLoss = context.energyLoss, dampen = context.dampen;
+    if (!context.constantCurves) {
+        bounce = m_Bounce.ValueAt(0.0f, r1);
+        energyLoss = m_EnergyLossOnCollision.ValueAt(0.0f, r2);
+        dampen = m_Dampen.ValueAt(0.0f, r3);
+    }
 
     const Vector3f v = particles.velocity[i] + particles.animatedVelocity[i];
     const Vector3f o = particles.position[i] - contact;
@@ -362,7 +422,7 @@ void CollisionModule::Respond(ParticleSystem& system, ParticleRuntimeState& stat
     particles.velocity[i] = reflectedVelocity - n * (Dot(n, reflectedVelocity) * (1.0f - bounce)) -
                             particles.animatedVelocity[i];
 
-    for (int32_t k = 0; k < state.collisionSubEmitterCount; ++k) {
+    for (int32_t k = 0; k < context.collisionSubEmitters; ++k) {
         float spacing = 0.0f;
         float remainder = 0.0f;
         system.TriggerSubEmitterForParticle(spacing, remainder, state.collisionSubEmitters[k], SubModule::kCollision, k,
@@ -370,12 +430,12 @@ void CollisionModule::Respond(ParticleSystem& system, ParticleRuntimeState& stat
     }
     particles.lifetimePercent[i] += energyLoss * 100.0f;
 
-    if (particles.RecordsCollisionEvents() && hit.colliderInstanceID != 0) {
+    if (context.record && hit.colliderInstanceID != 0) {
         ParticleCollisionEvent event;
         event.intersection = contact;
         event.normal = n;
         event.velocity = v;
-        if (system.GetSettings().moveWithTransform) {
+        if (context.local) {
             event.intersection = state.localToWorld.MultiplyPoint3(contact);
             event.normal = state.localToWorld.MultiplyVector3(n);
             event.velocity = state.localToWorld.MultiplyVector3(v);
