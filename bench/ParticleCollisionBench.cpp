@@ -120,8 +120,10 @@ private:
 };
 
 // Every particle bounced: upward at half its fall, its sideways speed kept.
-void CheckBounced(benchmark::State& state, const CollisionScene& scene, double checksum)
+void CheckBounced(benchmark::State& state, const CollisionScene& scene)
 {
+    double checksum = scene.VelocityChecksum();
+    KeepInMemory(checksum);
     double expected = 0.0;
     for (uint32_t i = 0; i < kParticles; ++i)
         expected += double(0.1f * float(i % 5)) + 3.0 * double(-kFall * kBounce);
@@ -156,9 +158,7 @@ void BM_WorldThroughTheDriver(benchmark::State& state)
         system.GetState().rayBudget = int32_t(kParticles);
         system.GetCollisionModule().Update(system, system.GetState(), *system.GetParticleArrays(), 0, kStep);
     }
-    double checksum = scene.VelocityChecksum();
-    KeepInMemory(checksum);
-    CheckBounced(state, scene, checksum);
+    CheckBounced(state, scene);
 }
 
 void BM_WorldBatchRaycastPlainly(benchmark::State& state)
@@ -189,12 +189,11 @@ void BM_WorldBatchRaycastPlainly(benchmark::State& state)
             if (std::fabs(a) < kParallel)
                 continue;
             const float u = -((Dot(previous, n) + d) / a);
-            Respond(random, p.position[i], p.velocity[i], p.lifetimePercent[i], previous + s * u + n * kContactRadius, n);
+            Respond(random, p.position[i], p.velocity[i], p.lifetimePercent[i], previous + s * u + n * kContactRadius,
+                    n);
         }
     }
-    double checksum = scene.VelocityChecksum();
-    KeepInMemory(checksum);
-    CheckBounced(state, scene, checksum);
+    CheckBounced(state, scene);
 }
 
 // The ground (y = kTop, up) and a wall at x = 30 facing -x, which no particle reaches.
@@ -223,9 +222,7 @@ void BM_PlanesThroughTheDriver(benchmark::State& state)
         system.GetCollisionModule().Update(system, system.GetState(), *system.GetParticleArrays(), 0, kStep);
     }
     CollisionModule::FreePlanes(system.GetState());
-    double checksum = scene.VelocityChecksum();
-    KeepInMemory(checksum);
-    CheckBounced(state, scene, checksum);
+    CheckBounced(state, scene);
 }
 
 void BM_PlanesPlainly(benchmark::State& state)
@@ -256,9 +253,7 @@ void BM_PlanesPlainly(benchmark::State& state)
             }
         }
     }
-    double checksum = scene.VelocityChecksum();
-    KeepInMemory(checksum);
-    CheckBounced(state, scene, checksum);
+    CheckBounced(state, scene);
 }
 
 BENCHMARK(BM_WorldThroughTheDriver)->Name("ParticleWorldCollision/Driver")->Unit(benchmark::kMicrosecond);

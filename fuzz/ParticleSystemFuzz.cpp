@@ -358,7 +358,8 @@ void StepTenFrames(ParticleSystem& system)
             const ParticleRuntimeState& state = each->GetState();
             Check(state.windZones == nullptr && state.windZoneCount == 0);
             Check(state.collisionPlanes == nullptr && state.collisionPlaneCount == 0);
-            Check(state.rayBudget >= 0);
+            // A collision step leaves no negative budget; without one the frame's given budget stays.
+            Check(state.rayBudget >= 0 || state.rayBudget == g_Collision.budget);
             for (const ParticleCollisionEvent& event : each->GetParticleArrays()->GetRecordingCollisionEvents())
                 Check(event.colliderInstanceID != 0);
             Check(state.birthSubEmitters == nullptr && state.deathSubEmitters == nullptr &&

@@ -281,9 +281,10 @@ void ParticleArrays::AddCollisionEvent(const ParticleCollisionEvent& event)
 void ParticleArrays::SortRecordingCollisionEventsByBody()
 {
     dynamic_array<ParticleCollisionEvent>& events = m_CollisionEvents[m_CollisionEventList];
-    std::stable_sort(events.begin(), events.end(), [](const ParticleCollisionEvent& a, const ParticleCollisionEvent& b) {
-        return a.bodyInstanceID < b.bodyInstanceID;
-    });
+    std::stable_sort(events.begin(), events.end(),
+                     [](const ParticleCollisionEvent& a, const ParticleCollisionEvent& b) {
+                         return a.bodyInstanceID < b.bodyInstanceID;
+                     });
 }
 
 const dynamic_array<ParticleCollisionEvent>& ParticleArrays::GetReadableCollisionEvents() const

@@ -72,8 +72,8 @@ void CollisionModule::GatherPlanes(ParticleRuntimeState& state) const
     }
     if (count == 0)
         return;
-    auto* block = static_cast<GatheredPlane*>(AllocateWithOptions(sizeof(GatheredPlane) * count, 16, kMemTempAlloc,
-                                                          kMemoryOptionsReturnNullOnFailure, __FILE__, __LINE__));
+    auto* block = static_cast<GatheredPlane*>(AllocateWithOptions(
+        sizeof(GatheredPlane) * count, 16, kMemTempAlloc, kMemoryOptionsReturnNullOnFailure, __FILE__, __LINE__));
     if (!block)
         return;
     int written = 0;
@@ -98,8 +98,7 @@ void CollisionModule::FreePlanes(ParticleRuntimeState& state)
     state.collisionPlaneCount = 0;
 }
 
-void CollisionModule::PlanesToSimulationSpace(const ParticleSystemSettings& settings,
-                                              ParticleRuntimeState& state) const
+void CollisionModule::PlanesToSimulationSpace(const ParticleSystemSettings& settings, ParticleRuntimeState& state) const
 {
     if (type != kPlanes || !settings.moveWithTransform || !state.collisionPlanes)
         return;
@@ -175,8 +174,8 @@ void CollisionModule::QueryWorld(const ParticleSystemSettings& settings, const P
             return;
         int found = 0;
         if (physics3D) {
-            found = physics3D->BatchRaycast(rays, results, collidesWith.m_Bits, collidesWithDynamic,
-                                            maxCollisionShapes, 0, interiorCollisions);
+            found = physics3D->BatchRaycast(rays, results, collidesWith.m_Bits, collidesWithDynamic, maxCollisionShapes,
+                                            0, interiorCollisions);
         } else {
             dynamic_array<ParticleCollisionQuery2D> queries(kMemTempAlloc);
             dynamic_array<ParticleCollisionHit2D> hits2D(kMemTempAlloc);
@@ -216,10 +215,10 @@ void CollisionModule::QueryWorld(const ParticleSystemSettings& settings, const P
             hit.bodyInstanceID = result.bodyInstanceID;
             if (cached) {
                 const BatchRaycastRay& ray = rays[size_t(result.rayIndex)];
-                cache.Insert(ray.start, ray.end - ray.start,
-                             ParticleCollisionCache::Plane{hit.normal, hit.d, hit.colliderInstanceID,
-                                                           hit.bodyInstanceID},
-                             voxel);
+                cache.Insert(
+                    ray.start, ray.end - ray.start,
+                    ParticleCollisionCache::Plane{hit.normal, hit.d, hit.colliderInstanceID, hit.bodyInstanceID},
+                    voxel);
             }
         }
     }
@@ -252,9 +251,9 @@ void CollisionModule::Update(ParticleSystem& system, ParticleRuntimeState& state
         return;
     particles.SetRecordCollisionEvents(collisionMessages);
     const int32_t budget = state.rayBudget;
-    const uint32_t start =
-        state.nextRayIndex < 0 || uint32_t(state.nextRayIndex) >= count ? first
-                                                                          : std::max(uint32_t(state.nextRayIndex), first);
+    const uint32_t start = state.nextRayIndex < 0 || uint32_t(state.nextRayIndex) >= count
+                               ? first
+                               : std::max(uint32_t(state.nextRayIndex), first);
     ParticleCollisionHitList list;
     list.hits = std::move(m_HitScratch);
     Run(system, state, particles, first, dt, start, budget, list);
@@ -296,8 +295,8 @@ struct CollisionModule::ResponseContext
 };
 
 CollisionModule::ResponseContext CollisionModule::MakeResponseContext(const ParticleSystem& system,
-                                                                     const ParticleRuntimeState& state,
-                                                                     const ParticleArrays& particles) const
+                                                                      const ParticleRuntimeState& state,
+                                                                      const ParticleArrays& particles) const
 {
     const auto scalarOnly = [](const MinMaxCurve& curve) { return curve.minMaxState == MinMaxCurveState::ScalarValue; };
     ResponseContext context;
@@ -399,9 +398,9 @@ void CollisionModule::ApplyHits(ParticleSystem& system, ParticleRuntimeState& st
     static_cast<void>(particles.Resize(count));
 }
 
-void CollisionModule::Respond(const ResponseContext& context, ParticleSystem& system,
-                                     ParticleRuntimeState& state, ParticleArrays& particles, uint32_t i,
-                                     const Vector3f& contact, const Vector3f& n, const ParticleCollisionHit& hit)
+void CollisionModule::Respond(const ResponseContext& context, ParticleSystem& system, ParticleRuntimeState& state,
+                              ParticleArrays& particles, uint32_t i, const Vector3f& contact, const Vector3f& n,
+                              const ParticleCollisionHit& hit)
 {
     // Three draws whatever the curves, so one seed collides alike.
     const float r1 = random.GetFloat();
@@ -419,8 +418,8 @@ void CollisionModule::Respond(const ResponseContext& context, ParticleSystem& sy
     const Vector3f reflectedOffset = (o - n * (2.0f * Dot(n, o))) * (1.0f - dampen);
     const Vector3f reflectedVelocity = (v - n * (2.0f * Dot(n, v))) * (1.0f - dampen);
     particles.position[i] = contact + reflectedOffset - n * (Dot(n, reflectedOffset) * (1.0f - bounce));
-    particles.velocity[i] = reflectedVelocity - n * (Dot(n, reflectedVelocity) * (1.0f - bounce)) -
-                            particles.animatedVelocity[i];
+    particles.velocity[i] =
+        reflectedVelocity - n * (Dot(n, reflectedVelocity) * (1.0f - bounce)) - particles.animatedVelocity[i];
 
     for (int32_t k = 0; k < context.collisionSubEmitters; ++k) {
         float spacing = 0.0f;

@@ -13,8 +13,8 @@ namespace collisionsteptests {
 class FloorWorld : public RaycastInterface
 {
 public:
-    int BatchRaycast(const dynamic_array<BatchRaycastRay>& rays, dynamic_array<BatchRaycastHit>& hits, uint32_t,
-                     bool, int candidateLimit, int, bool) override
+    int BatchRaycast(const dynamic_array<BatchRaycastRay>& rays, dynamic_array<BatchRaycastHit>& hits, uint32_t, bool,
+                     int candidateLimit, int, bool) override
     {
         std::vector<int> batch;
         for (const BatchRaycastRay& ray : rays)
@@ -282,8 +282,8 @@ TEST(ParticleCollisionCacheKey, CellsAreVoxelsFourTimesTallAndTheDominantAxisPic
     const Vector3f start(0.1f, 0.1f, 0.1f);
     const uint64_t base = ParticleCollisionCache::MakeKey(start, Vector3f(1, 0, 0), 0.5f);
     const std::pair<Vector3f, uint64_t> directions[] = {
-        {{1, 0, 0}, 0},  {{-1, 0, 0}, 1}, {{0, 1, 0}, 2},  {{0, -1, 0}, 3}, {{0, 0, 1}, 4},
-        {{0, 0, -1}, 5}, {{1, 1, 0}, 0},  {{0, 1, 1}, 2},  {{0, 0, 0}, 1},  {{1, -2, 0.5f}, 3},
+        {{1, 0, 0}, 0},  {{-1, 0, 0}, 1}, {{0, 1, 0}, 2}, {{0, -1, 0}, 3}, {{0, 0, 1}, 4},
+        {{0, 0, -1}, 5}, {{1, 1, 0}, 0},  {{0, 1, 1}, 2}, {{0, 0, 0}, 1},  {{1, -2, 0.5f}, 3},
     };
     for (const auto& [direction, code] : directions)
         EXPECT_EQ(ParticleCollisionCache::MakeKey(start, direction, 0.5f) ^ base, code)

@@ -13,8 +13,8 @@ class StatelessFloor : public RaycastInterface
 {
 public:
     static constexpr float kHeight = -0.05f;
-    int BatchRaycast(const dynamic_array<BatchRaycastRay>& rays, dynamic_array<BatchRaycastHit>& hits, uint32_t,
-                     bool, int, int, bool) override
+    int BatchRaycast(const dynamic_array<BatchRaycastRay>& rays, dynamic_array<BatchRaycastHit>& hits, uint32_t, bool,
+                     int, int, bool) override
     {
         int written = 0;
         for (size_t r = 0; r < rays.size(); ++r) {
