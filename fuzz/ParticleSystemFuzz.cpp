@@ -95,8 +95,8 @@ bool RayHits(size_t r)
 class FuzzWorld3D : public RaycastInterface
 {
 public:
-    int BatchRaycast(const dynamic_array<BatchRaycastRay>& rays, dynamic_array<BatchRaycastHit>& hits, uint32_t,
-                     bool, int candidateLimit, int, bool) override
+    int BatchRaycast(const dynamic_array<BatchRaycastRay>& rays, dynamic_array<BatchRaycastHit>& hits, uint32_t, bool,
+                     int candidateLimit, int, bool) override
     {
         if (candidateLimit <= 0)
             return 0;
@@ -144,30 +144,45 @@ float TakeFloat(FuzzInput& input)
     return value;
 }
 
+// A game object with a reset Transform, not yet active.
+GameObject* ProduceWithTransform(Transform*& transform)
+{
+    auto* gameObject =
+        static_cast<GameObject*>(ProduceObject(GameObject::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+    transform =
+        static_cast<Transform*>(ProduceObject(Transform::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+    transform->Reset();
+    gameObject->AddComponentInternal(transform);
+    return gameObject;
+}
+
+// A small position in x-y and a turn about y (else about x), from the input.
+void PlaceFromInput(FuzzInput& input, Transform& transform, bool aboutY)
+{
+    transform.SetPosition(Vector3f(float(input.TakeSize(8)) - 4.0f, float(input.TakeSize(8)) - 4.0f, 0.0f));
+    const float half = float(input.TakeSize(360)) * 0.0087266f;
+    transform.SetRotation(aboutY ? Quaternionf(0.0f, std::sin(half), 0.0f, std::cos(half))
+                                 : Quaternionf(std::sin(half), 0.0f, 0.0f, std::cos(half)));
+}
+
 // Zones on active game objects at small positions and turns, their fields as the input gives them.
 std::vector<GameObject*> MakeWindZones(FuzzInput& input)
 {
     std::vector<GameObject*> zones;
     const size_t count = input.TakeSize(3);
     for (size_t n = 0; n < count; ++n) {
-        auto* gameObject = static_cast<GameObject*>(
-            ProduceObject(GameObject::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
-        auto* transform =
-            static_cast<Transform*>(ProduceObject(Transform::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+        Transform* transform = nullptr;
+        GameObject* gameObject = ProduceWithTransform(transform);
         auto* zone =
             static_cast<WindZone*>(ProduceObject(WindZone::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
-        transform->Reset();
         zone->Reset();
-        gameObject->AddComponentInternal(transform);
         gameObject->AddComponentInternal(zone);
         zone->m_Mode = int32_t(input.TakeSize(3)) - 1;
         zone->m_Radius = TakeFloat(input);
         zone->m_WindMain = TakeFloat(input);
         zone->m_WindPulseMagnitude = TakeFloat(input);
         zone->m_WindPulseFrequency = TakeFloat(input);
-        transform->SetPosition(Vector3f(float(input.TakeSize(8)) - 4.0f, float(input.TakeSize(8)) - 4.0f, 0.0f));
-        const float half = float(input.TakeSize(360)) * 0.0087266f;
-        transform->SetRotation(Quaternionf(0.0f, std::sin(half), 0.0f, std::cos(half)));
+        PlaceFromInput(input, *transform, true);
         gameObject->Activate();
         zones.push_back(gameObject);
     }
@@ -292,15 +307,9 @@ std::vector<GameObject*> MakeCollisionWorld(FuzzInput& input)
     std::vector<GameObject*> planes;
     const size_t count = input.TakeSize(6);
     for (size_t n = 0; n < count; ++n) {
-        auto* gameObject = static_cast<GameObject*>(
-            ProduceObject(GameObject::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
-        auto* transform =
-            static_cast<Transform*>(ProduceObject(Transform::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
-        transform->Reset();
-        gameObject->AddComponentInternal(transform);
-        transform->SetPosition(Vector3f(float(input.TakeSize(8)) - 4.0f, float(input.TakeSize(8)) - 4.0f, 0.0f));
-        const float half = float(input.TakeSize(360)) * 0.0087266f;
-        transform->SetRotation(Quaternionf(std::sin(half), 0.0f, 0.0f, std::cos(half)));
+        Transform* transform = nullptr;
+        GameObject* gameObject = ProduceWithTransform(transform);
+        PlaceFromInput(input, *transform, false);
         gameObject->Activate();
         planes.push_back(gameObject);
     }
