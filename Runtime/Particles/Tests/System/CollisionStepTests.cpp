@@ -3,6 +3,7 @@
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Foundation/Utilities/RaycastInterface.h"
 #include "Runtime/Particles/Tests/Support/ParticleUpdateFixture.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 
 #include <cmath>
 #include <vector>
@@ -53,7 +54,18 @@ protected:
     void TearDown() override
     {
         SetRaycastInterface(nullptr);
+        ManagerContext::Get().SetManager(ManagerContext::kQualitySettings, nullptr);
         ParticleUpdateTest::TearDown();
+    }
+
+    // The quality level in force shares budget rays a frame among the cached systems.
+    void SetRaycastBudget(int budget)
+    {
+        QualitySettings* quality = Produce<QualitySettings>();
+        quality->Reset();
+        quality->CheckConsistency();
+        ManagerContext::Get().SetManager(ManagerContext::kQualitySettings, quality);
+        quality->SetParticleRaycastBudget(budget);
     }
 
     // A stopped world-space system with nothing to emit and its collision module on.
@@ -230,6 +242,46 @@ TEST_F(CollisionStepTest, BudgetedRaysWalkTheParticlesAcrossFramesAndWrap)
         EXPECT_EQ(world.log[k].size(), size_t(windows[k].second - windows[k].first + 1));
     }
     EXPECT_EQ(system.GetState().rayBudget, 0);
+}
+
+// Through the manager's frames: the level's budget of 10 walks 25 particles' rays; at quality 2 rays go out every
+// fifth frame only and the cache they filled answers in the frames between.
+TEST_F(CollisionStepTest, TheFrameBudgetWalksTheRaysAndLowQualityCastsEveryFifthFrame)
+{
+    FloorWorld world;
+    SetRaycastInterface(&world);
+    SetRaycastBudget(10);
+    ParticleSystem& walking = MakeColliding(CollisionModule::kWorld);
+    walking.GetCollisionModule().quality = 1;
+    walking.Play();
+    Place(walking, 25, 5.0f, Vector3f(0, -0.01f, 0));
+    for (int frame = 0; frame < 4; ++frame)
+        RunFrame();
+    ASSERT_EQ(world.log.size(), 4u);
+    const std::pair<int, int> windows[] = {{0, 9}, {10, 19}, {20, 24}, {0, 9}};
+    for (size_t k = 0; k < 4; ++k) {
+        EXPECT_EQ(world.log[k].front(), windows[k].first) << "frame " << k;
+        EXPECT_EQ(world.log[k].back(), windows[k].second) << "frame " << k;
+    }
+    walking.GetCollisionModule().enabled = false;
+
+    world.log.clear();
+    ParticleSystem& sparse = MakeColliding(CollisionModule::kWorld);
+    sparse.GetCollisionModule().quality = 2;
+    sparse.Play();
+    // 0.2 m a frame from 1.5 m: the rays of frame 4 (from 0.7 m, four voxels long) find the floor, which the
+    // particles cross in frame 7.
+    Place(sparse, 25, 1.5f, Vector3f(0, -10.0f, 0));
+    std::vector<size_t> castsAfter;
+    for (int frame = 0; frame < 10; ++frame) {
+        RunFrame();
+        castsAfter.push_back(world.log.size());
+    }
+    EXPECT_EQ(castsAfter, (std::vector<size_t>{0, 0, 0, 0, 1, 1, 1, 1, 1, 2}));
+    const ParticleArrays& particles = *sparse.GetParticleArrays();
+    ASSERT_EQ(particles.GetParticleCount(), 25u);
+    for (uint32_t i = 0; i < 25; ++i)
+        EXPECT_EQ(particles.velocity[i].y > 0.0f, i < 10) << "particle " << i << ": only the cached ones bounced";
 }
 
 TEST_F(CollisionStepTest, TheCacheAnswersForParticlesOutsideTheWindow)
