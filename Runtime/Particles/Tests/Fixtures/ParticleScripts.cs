@@ -148,6 +148,19 @@ namespace ParticleTests
 
     public static class CollisionQueries
     {
+        // "<collider>/<component>" as an event naming the instance ID shows them: class names, or "null".
+        public static string LookUp(int instanceID)
+        {
+            object boxed = new ParticleCollisionEvent();
+            typeof(ParticleCollisionEvent).GetField("m_ColliderInstanceID",
+                System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Instance).SetValue(boxed, instanceID);
+            var collisionEvent = (ParticleCollisionEvent)boxed;
+            Collider collider = collisionEvent.collider;
+            Component component = collisionEvent.colliderComponent;
+            return (collider == null ? "null" : collider.GetType().Name) + "/" +
+                   (component == null ? "null" : component.GetType().Name);
+        }
+
         // "<count>:<collider IDs...>" of the events GetCollisionEvents copies for the object into room for room.
         public static string Events(ParticleSystem system, GameObject go, int room)
         {

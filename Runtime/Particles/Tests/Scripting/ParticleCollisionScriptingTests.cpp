@@ -8,6 +8,8 @@
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemManager.h"
 #include "Runtime/Particles/Scripting/ParticleSystemScriptBindings.h"
+#include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/Rigidbody.h"
 
 #include <string>
 
@@ -15,7 +17,11 @@ namespace {
 class ParticleCollisionScriptingTest : public ScriptBehaviourTest
 {
 protected:
-    void RegisterExtraClasses() override { RegisterParticlesClassCallbacks(); }
+    void RegisterExtraClasses() override
+    {
+        RegisterParticlesClassCallbacks();
+        RegisterPhysicsClassCallbacks();
+    }
 
     void StartScripts()
     {
@@ -76,6 +82,14 @@ protected:
         call.AddObject(ScriptingWrapperFor(&system));
         call.AddObject(ScriptingWrapperFor(&gameObject));
         call.AddInt(room);
+        MonoObject* result = call.Invoke(nullptr);
+        return result ? ScriptingStringToStdString(reinterpret_cast<MonoString*>(result)).c_str() : "<null>";
+    }
+
+    std::string LookUp(int instanceID)
+    {
+        ManagedCall call(ORBEL_PARTICLE_SCRIPTS_NAME, "ParticleTests", "CollisionQueries", "LookUp");
+        call.AddInt(instanceID);
         MonoObject* result = call.Invoke(nullptr);
         return result ? ScriptingStringToStdString(reinterpret_cast<MonoString*>(result)).c_str() : "<null>";
     }
@@ -146,4 +160,14 @@ TEST_F(ParticleCollisionScriptingTest, EventQueriesCopyOnlyTheAskedObjectsEvents
     EXPECT_EQ(Events(system, a, 5), "2:3,A/null,A/null");
     EXPECT_EQ(Events(system, a, 1), "1:3,A/null") << "never past the array";
     EXPECT_EQ(Events(system, a, 0), "0:3");
+}
+
+// An event's collider is only ever a Collider; the component look-up answers whatever the ID names, a body too.
+TEST_F(ParticleCollisionScriptingTest, ABodysIDIsNoColliderButIsAComponent)
+{
+    START_COLLISION_SCRIPTS();
+    Rigidbody* body = Produce<Rigidbody>();
+    EXPECT_EQ(LookUp(body->GetInstanceID()), "null/Rigidbody");
+    EXPECT_EQ(LookUp(0), "null/null");
+    EXPECT_EQ(LookUp(987654), "null/null") << "an ID nothing has";
 }
