@@ -190,6 +190,35 @@ TEST_F(CollisionStepTest, HalfTheLifeLostPerCollisionRemovesAtTheSecond)
     CollisionModule::FreePlanes(system.GetState());
 }
 
+// A bounce fires the collision child once, at the particle's reflected position, after the frame's jobs.
+TEST_F(CollisionStepTest, ABounceFiresTheCollisionChildWhereItBounced)
+{
+    ParticleSystem& child = MakeSystem(0.0f, 10.0f, 7);
+    child.Stop();
+    child.Clear();
+    EmissionModule& burst = child.GetEmissionModule();
+    burst.m_BurstCount = 1;
+    burst.time[0] = 0.0f;
+    burst.cnt[0] = burst.cntmax[0] = 2;
+    ParticleSystem& system = MakeColliding(CollisionModule::kPlanes);
+    system.Play();
+    AddGroundPlane(system);
+    system.GetSubModule().enabled = true;
+    system.GetSubModule().subEmitterCollision.system = &child;
+    Place(system, 1, 0.05f, Vector3f(3, -1, 0));
+    system.GetParticleArrays()->position[0].x = 2.0f;
+    RunFrame();
+    ASSERT_EQ(child.GetParticleCount(), 2u);
+    for (uint32_t i = 0; i < 2; ++i) {
+        // Moved to (2.06, 0.03), reflected to 0.17 above the plane.
+        EXPECT_NEAR(child.GetParticleArrays()->position[i].y, 0.17f, 0.01f);
+        EXPECT_NEAR(child.GetParticleArrays()->position[i].x, 2.06f, 0.01f);
+    }
+    // Nothing touches the plane in the next frame: no more children.
+    RunFrame();
+    EXPECT_EQ(child.GetParticleCount(), 2u);
+}
+
 // ---- World ----
 
 TEST_F(CollisionStepTest, WorldHitsBounceOffTheColliderNormal)
