@@ -173,6 +173,27 @@ TEST_F(CollisionStepTest, PlanesOutsideTheRadiusAndUnresolvedReferencesDoNothing
     CollisionModule::FreePlanes(system.GetState());
 }
 
+// Simulating in the emitter's space 2 m up, the ground plane lies at local y = -2: a particle just above it bounces,
+// and one at the plane's world height does not.
+TEST_F(CollisionStepTest, PlanesMoveIntoTheEmittersSpace)
+{
+    ParticleSystem& system = MakeColliding(CollisionModule::kPlanes);
+    system.SetSimulationSpace(0);
+    system.GetGameObjectPtr()->QueryTransform()->SetPosition(Vector3f(0, 2, 0));
+    system.UpdateEmitterMatrices();
+    AddGroundPlane(system);
+    CollisionModule& collision = system.GetCollisionModule();
+    collision.GatherPlanes(system.GetState());
+    collision.PlanesToSimulationSpace(system.GetSettings(), system.GetState());
+    Place(system, 2, -1.95f, Vector3f(0, -1, 0));
+    system.GetParticleArrays()->position[1] = Vector3f(1, 0.05f, 0);
+    Step(system, 0.02f);
+    ExpectVector(system.GetParticleArrays()->position[0], Vector3f(0, -1.85f, 0));
+    ExpectVector(system.GetParticleArrays()->velocity[0], Vector3f(0, 1, 0));
+    ExpectVector(system.GetParticleArrays()->velocity[1], Vector3f(0, -1, 0));
+    CollisionModule::FreePlanes(system.GetState());
+}
+
 TEST_F(CollisionStepTest, HalfTheLifeLostPerCollisionRemovesAtTheSecond)
 {
     ParticleSystem& system = MakeColliding(CollisionModule::kPlanes);
