@@ -62,6 +62,12 @@ protected:
 
     static int32_t TransformID(GameObject& gameObject) { return gameObject.QueryTransform()->GetInstanceID(); }
 
+    static std::string InvokeString(ManagedCall& call)
+    {
+        MonoObject* result = call.Invoke(nullptr);
+        return result ? ScriptingStringToStdString(reinterpret_cast<MonoString*>(result)).c_str() : "<null>";
+    }
+
     void ResetLog(GameObject* deactivate)
     {
         ManagedCall call(ORBEL_PARTICLE_SCRIPTS_NAME, "ParticleTests", "CollisionLog", "Reset");
@@ -72,8 +78,7 @@ protected:
     std::string ReadLog()
     {
         ManagedCall call(ORBEL_PARTICLE_SCRIPTS_NAME, "ParticleTests", "CollisionLog", "Read");
-        MonoObject* result = call.Invoke(nullptr);
-        return result ? ScriptingStringToStdString(reinterpret_cast<MonoString*>(result)).c_str() : "<null>";
+        return InvokeString(call);
     }
 
     std::string Events(ParticleSystem& system, GameObject& gameObject, int room)
@@ -82,16 +87,14 @@ protected:
         call.AddObject(ScriptingWrapperFor(&system));
         call.AddObject(ScriptingWrapperFor(&gameObject));
         call.AddInt(room);
-        MonoObject* result = call.Invoke(nullptr);
-        return result ? ScriptingStringToStdString(reinterpret_cast<MonoString*>(result)).c_str() : "<null>";
+        return InvokeString(call);
     }
 
     std::string LookUp(int instanceID)
     {
         ManagedCall call(ORBEL_PARTICLE_SCRIPTS_NAME, "ParticleTests", "CollisionQueries", "LookUp");
         call.AddInt(instanceID);
-        MonoObject* result = call.Invoke(nullptr);
-        return result ? ScriptingStringToStdString(reinterpret_cast<MonoString*>(result)).c_str() : "<null>";
+        return InvokeString(call);
     }
 
     static constexpr const char* ORBEL_PARTICLE_SCRIPTS_NAME = "ParticleScripts.dll";
