@@ -158,13 +158,15 @@ private:
                                         const ParticleArrays& particles) const;
     // The planes' test and response in one pass.
     void CollidePlanes(ParticleSystem& system, ParticleRuntimeState& state, ParticleArrays& particles, uint32_t first);
-    // Responds; false when the particle is then to be removed (life spent or slower than the kill speed).
+    // Responds to one collision; false when the particle is then to be removed.
     bool RespondAndKeep(const ResponseContext& context, ParticleSystem& system, ParticleRuntimeState& state,
                         ParticleArrays& particles, uint32_t index, const Vector3f& contact, const Vector3f& normal,
                         const ParticleCollisionHit& hit);
-    void Respond(const ResponseContext& context, ParticleSystem& system, ParticleRuntimeState& state,
-                 ParticleArrays& particles, uint32_t index, const Vector3f& contact, const Vector3f& normal,
-                 const ParticleCollisionHit& hit);
+    static void FireCollisionSubEmitters(ParticleSystem& system, ParticleRuntimeState& state,
+                                         const ParticleArrays& particles, uint32_t index);
+    static void RecordEvent(const ResponseContext& context, const ParticleRuntimeState& state,
+                            ParticleArrays& particles, const Vector3f& contact, const Vector3f& normal,
+                            const Vector3f& velocity, const ParticleCollisionHit& hit);
     template <typename TransferFunction>
     static void ReadOlderScalar(TransferFunction& transfer, MinMaxCurve& curve, const char* name)
     {

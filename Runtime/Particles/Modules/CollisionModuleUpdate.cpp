@@ -311,13 +311,40 @@ CollisionModule::ResponseContext CollisionModule::MakeResponseContext(const Part
     return context;
 }
 
-bool CollisionModule::RespondAndKeep(const ResponseContext& context, ParticleSystem& system,
-                                     ParticleRuntimeState& state, ParticleArrays& particles, uint32_t i,
-                                     const Vector3f& contact, const Vector3f& n, const ParticleCollisionHit& hit)
+// The response of one particle; false when it is then to be removed (life spent or slower than the kill speed).
+// Kept small so the loops take it inline; sub-emitters and events go out of line.
+__attribute__((always_inline)) inline bool
+CollisionModule::RespondAndKeep(const ResponseContext& context, ParticleSystem& system, ParticleRuntimeState& state,
+                                ParticleArrays& particles, uint32_t i, const Vector3f& contact, const Vector3f& n,
+                                const ParticleCollisionHit& hit)
 {
-    Respond(context, system, state, particles, i, contact, n, hit);
-    return !(particles.lifetimePercent[i] > 100.0f ||
-             SqrMagnitude(particles.velocity[i] + particles.animatedVelocity[i]) < context.minKillSqr);
+    // Three draws whatever the curves, so one seed collides alike.
+    const float r1 = random.GetFloat();
+    const float r2 = random.GetFloat();
+    const float r3 = random.GetFloat();
+    float bounce = context.bounce, energyLoss = context.energyLoss, dampen = context.dampen;
+    if (!context.constantCurves) {
+        bounce = m_Bounce.ValueAt(0.0f, r1);
+        energyLoss = m_EnergyLossOnCollision.ValueAt(0.0f, r2);
+        dampen = m_Dampen.ValueAt(0.0f, r3);
+    }
+
+    const Vector3f animated = particles.animatedVelocity[i];
+    const Vector3f v = particles.velocity[i] + animated;
+    const Vector3f o = particles.position[i] - contact;
+    const Vector3f reflectedOffset = (o - n * (2.0f * Dot(n, o))) * (1.0f - dampen);
+    const Vector3f reflectedVelocity = (v - n * (2.0f * Dot(n, v))) * (1.0f - dampen);
+    particles.position[i] = contact + reflectedOffset - n * (Dot(n, reflectedOffset) * (1.0f - bounce));
+    const Vector3f motion = reflectedVelocity - n * (Dot(n, reflectedVelocity) * (1.0f - bounce));
+    particles.velocity[i] = motion - animated;
+
+    if (context.collisionSubEmitters > 0)
+        FireCollisionSubEmitters(system, state, particles, i);
+    const float life = particles.lifetimePercent[i] + energyLoss * 100.0f;
+    particles.lifetimePercent[i] = life;
+    if (context.record && hit.colliderInstanceID != 0)
+        RecordEvent(context, state, particles, contact, n, v, hit);
+    return !(life > 100.0f || SqrMagnitude(particles.velocity[i] + animated) < context.minKillSqr);
 }
 
 void CollisionModule::CollidePlanes(ParticleSystem& system, ParticleRuntimeState& state, ParticleArrays& particles,
@@ -398,49 +425,31 @@ void CollisionModule::ApplyHits(ParticleSystem& system, ParticleRuntimeState& st
     static_cast<void>(particles.Resize(count));
 }
 
-void CollisionModule::Respond(const ResponseContext& context, ParticleSystem& system, ParticleRuntimeState& state,
-                              ParticleArrays& particles, uint32_t i, const Vector3f& contact, const Vector3f& n,
-                              const ParticleCollisionHit& hit)
+void CollisionModule::FireCollisionSubEmitters(ParticleSystem& system, ParticleRuntimeState& state,
+                                               const ParticleArrays& particles, uint32_t i)
 {
-    // Three draws whatever the curves, so one seed collides alike.
-    const float r1 = random.GetFloat();
-    const float r2 = random.GetFloat();
-    const float r3 = random.GetFloat();
-    float bounce = context.bounce, energyLoss = context.energyLoss, dampen = context.dampen;
-    if (!context.constantCurves) {
-        bounce = m_Bounce.ValueAt(0.0f, r1);
-        energyLoss = m_EnergyLossOnCollision.ValueAt(0.0f, r2);
-        dampen = m_Dampen.ValueAt(0.0f, r3);
-    }
-
-    const Vector3f v = particles.velocity[i] + particles.animatedVelocity[i];
-    const Vector3f o = particles.position[i] - contact;
-    const Vector3f reflectedOffset = (o - n * (2.0f * Dot(n, o))) * (1.0f - dampen);
-    const Vector3f reflectedVelocity = (v - n * (2.0f * Dot(n, v))) * (1.0f - dampen);
-    particles.position[i] = contact + reflectedOffset - n * (Dot(n, reflectedOffset) * (1.0f - bounce));
-    particles.velocity[i] =
-        reflectedVelocity - n * (Dot(n, reflectedVelocity) * (1.0f - bounce)) - particles.animatedVelocity[i];
-
-    for (int32_t k = 0; k < context.collisionSubEmitters; ++k) {
+    for (int32_t k = 0; k < state.collisionSubEmitterCount; ++k) {
         float spacing = 0.0f;
         float remainder = 0.0f;
         system.TriggerSubEmitterForParticle(spacing, remainder, state.collisionSubEmitters[k], SubModule::kCollision, k,
                                             particles, i, kCollisionEmitWindow, kCollisionEmitWindow, 1.0f);
     }
-    particles.lifetimePercent[i] += energyLoss * 100.0f;
+}
 
-    if (context.record && hit.colliderInstanceID != 0) {
-        ParticleCollisionEvent event;
-        event.intersection = contact;
-        event.normal = n;
-        event.velocity = v;
-        if (context.local) {
-            event.intersection = state.localToWorld.MultiplyPoint3(contact);
-            event.normal = state.localToWorld.MultiplyVector3(n);
-            event.velocity = state.localToWorld.MultiplyVector3(v);
-        }
-        event.colliderInstanceID = hit.colliderInstanceID;
-        event.bodyInstanceID = hit.bodyInstanceID;
-        particles.AddCollisionEvent(event);
+void CollisionModule::RecordEvent(const ResponseContext& context, const ParticleRuntimeState& state,
+                                  ParticleArrays& particles, const Vector3f& contact, const Vector3f& n,
+                                  const Vector3f& v, const ParticleCollisionHit& hit)
+{
+    ParticleCollisionEvent event;
+    event.intersection = contact;
+    event.normal = n;
+    event.velocity = v;
+    if (context.local) {
+        event.intersection = state.localToWorld.MultiplyPoint3(contact);
+        event.normal = state.localToWorld.MultiplyVector3(n);
+        event.velocity = state.localToWorld.MultiplyVector3(v);
     }
+    event.colliderInstanceID = hit.colliderInstanceID;
+    event.bodyInstanceID = hit.bodyInstanceID;
+    particles.AddCollisionEvent(event);
 }
