@@ -131,21 +131,23 @@ void CheckBounced(benchmark::State& state, const CollisionScene& scene)
         CheckWork(state, scene.system->GetParticleCount() == kParticles, "no particle was lost");
 }
 
-// The response both plain sides write: reflect about the contact plane, keep kBounce of the normal part.
-// Then the life loss (none here) and the kill-speed test (0: nobody), as the step does them.
-void Respond(XorShiftRandom& random, Vector3f& position, Vector3f& velocity, float& lifetimePercent,
-             const Vector3f& contact, const Vector3f& n)
+// The response both plain sides write: reflect the motion (velocity plus what the modules animate) about the
+// contact plane, keep kBounce of the normal part; then the life loss (none here) and the kill-speed test (0:
+// nobody), as the step does them.
+void Respond(XorShiftRandom& random, Vector3f& position, Vector3f& velocity, const Vector3f& animated,
+             float& lifetimePercent, const Vector3f& contact, const Vector3f& n)
 {
     random.GetFloat();
     random.GetFloat();
     random.GetFloat();
+    const Vector3f motion = velocity + animated;
     const Vector3f o = position - contact;
     const Vector3f reflectedOffset = o - n * (2.0f * Dot(n, o));
-    const Vector3f reflected = velocity - n * (2.0f * Dot(n, velocity));
+    const Vector3f reflected = motion - n * (2.0f * Dot(n, motion));
     position = contact + reflectedOffset - n * (Dot(n, reflectedOffset) * (1.0f - kBounce));
-    velocity = reflected - n * (Dot(n, reflected) * (1.0f - kBounce));
+    velocity = reflected - n * (Dot(n, reflected) * (1.0f - kBounce)) - animated;
     lifetimePercent += 0.0f * 100.0f;
-    if (lifetimePercent > 100.0f || SqrMagnitude(velocity) < g_PlainMinKillSqr)
+    if (lifetimePercent > 100.0f || SqrMagnitude(velocity + animated) < g_PlainMinKillSqr)
         lifetimePercent = 100.0f;
 }
 
@@ -174,7 +176,7 @@ void BM_WorldBatchRaycastPlainly(benchmark::State& state)
         hits.resize_uninitialized(kParticles);
         for (uint32_t i = 0; i < kParticles; ++i) {
             rays[i].userWord0 = i;
-            rays[i].start = p.position[i] - p.velocity[i] * kStep;
+            rays[i].start = p.position[i] - (p.velocity[i] + p.animatedVelocity[i]) * kStep;
             rays[i].end = p.position[i];
         }
         const int found = scene.Rays().BatchRaycast(rays, hits, 0xFFFFFFFFu, true, 256, 0, true);
@@ -183,14 +185,14 @@ void BM_WorldBatchRaycastPlainly(benchmark::State& state)
             const uint32_t i = uint32_t(hit.rayIndex);
             const Vector3f& n = hit.normal;
             const float d = -Dot(hit.point, n);
-            const Vector3f s = p.velocity[i] * kStep;
+            const Vector3f s = (p.velocity[i] + p.animatedVelocity[i]) * kStep;
             const Vector3f previous = p.position[i] - s;
             const float a = Dot(s, n);
             if (std::fabs(a) < kParallel)
                 continue;
             const float u = -((Dot(previous, n) + d) / a);
-            Respond(random, p.position[i], p.velocity[i], p.lifetimePercent[i], previous + s * u + n * kContactRadius,
-                    n);
+            Respond(random, p.position[i], p.velocity[i], p.animatedVelocity[i], p.lifetimePercent[i],
+                    previous + s * u + n * kContactRadius, n);
         }
     }
     CheckBounced(state, scene);
@@ -244,10 +246,10 @@ void BM_PlanesPlainly(benchmark::State& state)
                 const float dist = Dot(plane.n, p.position[i]) + plane.d;
                 if (dist > r)
                     continue;
-                const Vector3f v = p.velocity[i];
+                const Vector3f v = p.velocity[i] + p.animatedVelocity[i];
                 const float approach = Dot(v, plane.n);
                 if (std::fabs(approach) >= kParallel)
-                    Respond(random, p.position[i], p.velocity[i], p.lifetimePercent[i],
+                    Respond(random, p.position[i], p.velocity[i], p.animatedVelocity[i], p.lifetimePercent[i],
                             p.position[i] + v * (-(dist - r) / approach), plane.n);
                 break;
             }
