@@ -14,14 +14,21 @@
 // are gone after every frame. The frames step the system beside a child system, the six references of each
 // pointing by the input's next bytes at nothing, either system (self references and cycles) or a destroyed one,
 // the child firing a burst and living as the input says: the request queue stays at most 1024 and the frame's
-// snapshots and queue are gone after every frame. Then the system is simulated by times and restarts the input
-// gives (NaN, negative and huge included), rebuilt in closed form when its settings allow it, and fed script
-// records and emission parameters made from the input's next bytes (NaN and infinite lifetimes, huge counts):
-// every count stays within the limit and the channels consistent.
+// snapshots and queue are gone after every frame. The frames collide as the input says: with up to six planes of
+// the input's transforms, or with a small world of both kinds whose answers come from the input (slots inside and
+// outside the batch, any normal, counts past the rays), at any stored quality, voxel size (a script's 0 included),
+// shape limit and ray budget: the particles stay within the limit, the plane array is gone after every frame and
+// every recorded event names a collider. Then the system is simulated by times and restarts the input gives (NaN,
+// negative and huge included), rebuilt in closed form when its settings allow it, and fed script records and
+// emission parameters made from the input's next bytes (NaN and infinite lifetimes, huge counts): every count stays
+// within the limit and the channels consistent.
 #include "fuzz/FuzzMeshInput.h"
 #include "fuzz/FuzzSupport.h"
 
 #include "Runtime/Foundation/Math/Quaternionf.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/Utilities/Physics2DModuleInterface.h"
+#include "Runtime/Foundation/Utilities/RaycastInterface.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
@@ -62,6 +69,86 @@ void Check(bool condition)
         __builtin_trap();
 }
 
+// How the frames collide, from the input.
+struct CollisionChoices
+{
+    int32_t type = 0;
+    int32_t mode = 0;
+    int32_t quality = 0;
+    int32_t maxShapes = 0;
+    int32_t budget = 0;
+    float voxelSize = 0.0f;
+    // Which rays hit (one bit each, repeating), where their results claim to belong, and how many more results
+    // the world claims than it wrote.
+    uint32_t hitBits = 0;
+    int32_t slotShift = 0;
+    int32_t extraCount = 0;
+    Vector3f normal;
+    Vector3f offset;
+};
+CollisionChoices g_Collision;
+
+BatchRaycastHit FuzzHit(size_t r, const Vector3f& start, const Vector3f& end)
+{
+    BatchRaycastHit hit;
+    hit.rayIndex = static_cast<int32_t>(r) + g_Collision.slotShift;
+    hit.point = start + (end - start) * 0.5f + g_Collision.offset;
+    hit.normal = g_Collision.normal;
+    hit.colliderInstanceID = static_cast<int32_t>(r % 3) + 1;
+    hit.bodyInstanceID = static_cast<int32_t>(r % 2) + 1;
+    return hit;
+}
+
+bool RayHits(size_t r)
+{
+    return (g_Collision.hitBits >> (r % 32)) & 1u;
+}
+
+// A world that answers from the input and never writes past the room it was given.
+class FuzzWorld3D : public RaycastInterface
+{
+public:
+    int BatchRaycast(const dynamic_array<BatchRaycastRay>& rays, dynamic_array<BatchRaycastHit>& hits, uint32_t, bool,
+                     int candidateLimit, int, bool) override
+    {
+        if (candidateLimit <= 0)
+            return 0;
+        Check(hits.size() >= rays.size());
+        int written = 0;
+        for (size_t r = 0; r < rays.size(); ++r)
+            if (RayHits(r))
+                hits[size_t(written++)] = FuzzHit(r, rays[r].start, rays[r].end);
+        return written + g_Collision.extraCount;
+    }
+    bool Raycast(const Vector3f&, const Vector3f&, float, uint32_t, int, RaycastHit&) override { return false; }
+    void RaycastAll(const Vector3f&, const Vector3f&, float, uint32_t, int, dynamic_array<RaycastHit>&) override {}
+    GameObject* GetHitGameObject(const RaycastHit&) override { return nullptr; }
+};
+
+class FuzzWorld2D : public Physics2DModuleInterface
+{
+public:
+    void FixedStep() override {}
+    void Interpolate() override {}
+    bool GetRayIntersection(const Ray&, float, uint32_t, RaycastHit2D&) override { return false; }
+    GameObject* GetHitGameObject(const RaycastHit2D&) override { return nullptr; }
+    int CollideParticles(const dynamic_array<ParticleCollisionQuery2D>& queries, ParticleCollisionHit2D* results,
+                         int capacity, uint32_t, uint32_t lastIndex) override
+    {
+        Check(capacity >= 0 && size_t(capacity) <= queries.size());
+        Check(queries.empty() || lastIndex == queries.size() - 1);
+        int written = 0;
+        for (size_t r = 0; r < queries.size() && written < capacity; ++r) {
+            if (!RayHits(r))
+                continue;
+            const BatchRaycastHit hit = FuzzHit(r, queries[r].start, queries[r].end);
+            results[written++] = ParticleCollisionHit2D{static_cast<uint32_t>(hit.rayIndex), hit.point, hit.normal,
+                                                        hit.colliderInstanceID, hit.bodyInstanceID};
+        }
+        return written + g_Collision.extraCount;
+    }
+};
+
 float TakeFloat(FuzzInput& input)
 {
     const uint32_t bits = uint32_t(input.TakeSize(0xFFFF)) << 16 | uint32_t(input.TakeSize(0xFFFF));
@@ -70,30 +157,45 @@ float TakeFloat(FuzzInput& input)
     return value;
 }
 
+// A game object with a reset Transform, not yet active.
+GameObject* ProduceWithTransform(Transform*& transform)
+{
+    auto* gameObject =
+        static_cast<GameObject*>(ProduceObject(GameObject::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+    transform =
+        static_cast<Transform*>(ProduceObject(Transform::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+    transform->Reset();
+    gameObject->AddComponentInternal(transform);
+    return gameObject;
+}
+
+// A small position in x-y and a turn about y (else about x), from the input.
+void PlaceFromInput(FuzzInput& input, Transform& transform, bool aboutY)
+{
+    transform.SetPosition(Vector3f(float(input.TakeSize(8)) - 4.0f, float(input.TakeSize(8)) - 4.0f, 0.0f));
+    const float half = float(input.TakeSize(360)) * 0.0087266f;
+    transform.SetRotation(aboutY ? Quaternionf(0.0f, std::sin(half), 0.0f, std::cos(half))
+                                 : Quaternionf(std::sin(half), 0.0f, 0.0f, std::cos(half)));
+}
+
 // Zones on active game objects at small positions and turns, their fields as the input gives them.
 std::vector<GameObject*> MakeWindZones(FuzzInput& input)
 {
     std::vector<GameObject*> zones;
     const size_t count = input.TakeSize(3);
     for (size_t n = 0; n < count; ++n) {
-        auto* gameObject = static_cast<GameObject*>(
-            ProduceObject(GameObject::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
-        auto* transform =
-            static_cast<Transform*>(ProduceObject(Transform::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+        Transform* transform = nullptr;
+        GameObject* gameObject = ProduceWithTransform(transform);
         auto* zone =
             static_cast<WindZone*>(ProduceObject(WindZone::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
-        transform->Reset();
         zone->Reset();
-        gameObject->AddComponentInternal(transform);
         gameObject->AddComponentInternal(zone);
         zone->m_Mode = int32_t(input.TakeSize(3)) - 1;
         zone->m_Radius = TakeFloat(input);
         zone->m_WindMain = TakeFloat(input);
         zone->m_WindPulseMagnitude = TakeFloat(input);
         zone->m_WindPulseFrequency = TakeFloat(input);
-        transform->SetPosition(Vector3f(float(input.TakeSize(8)) - 4.0f, float(input.TakeSize(8)) - 4.0f, 0.0f));
-        const float half = float(input.TakeSize(360)) * 0.0087266f;
-        transform->SetRotation(Quaternionf(0.0f, std::sin(half), 0.0f, std::cos(half)));
+        PlaceFromInput(input, *transform, true);
         gameObject->Activate();
         zones.push_back(gameObject);
     }
@@ -200,6 +302,49 @@ void WireSubEmitters(ParticleSystem& parent, ParticleSystem& child, int staleID)
     child.GetState().playing = true;
 }
 
+// Planes on game objects at the input's small positions and turns; the collision settings as the input says.
+std::vector<GameObject*> MakeCollisionWorld(FuzzInput& input)
+{
+    CollisionChoices& c = g_Collision;
+    c.type = int32_t(input.TakeSize(3)) - 1;
+    c.mode = int32_t(input.TakeSize(3)) - 1;
+    c.quality = int32_t(input.TakeSize(4)) - 1;
+    c.maxShapes = int32_t(input.TakeSize(300)) - 20;
+    c.budget = int32_t(input.TakeSize(0xFFFF)) - 100;
+    c.voxelSize = TakeFloat(input);
+    c.hitBits = static_cast<uint32_t>(input.TakeSize(0xFFFF)) << 16 | static_cast<uint32_t>(input.TakeSize(0xFFFF));
+    c.slotShift = int32_t(input.TakeSize(8)) - 4;
+    c.extraCount = int32_t(input.TakeSize(8)) - 4;
+    c.normal = Vector3f(TakeFloat(input), TakeFloat(input), TakeFloat(input));
+    c.offset = Vector3f(TakeFloat(input), TakeFloat(input), TakeFloat(input));
+    std::vector<GameObject*> planes;
+    const size_t count = input.TakeSize(6);
+    for (size_t n = 0; n < count; ++n) {
+        Transform* transform = nullptr;
+        GameObject* gameObject = ProduceWithTransform(transform);
+        PlaceFromInput(input, *transform, false);
+        gameObject->Activate();
+        planes.push_back(gameObject);
+    }
+    return planes;
+}
+
+std::vector<GameObject*> g_Planes;
+
+void ArmCollisions(ParticleSystem& system)
+{
+    CollisionModule& collision = system.GetCollisionModule();
+    collision.enabled = true;
+    // Out-of-range selectors as a script could leave them; stored values were checked on reading.
+    collision.type = g_Collision.type;
+    collision.collisionMode = g_Collision.mode;
+    collision.quality = g_Collision.quality;
+    collision.maxCollisionShapes = g_Collision.maxShapes;
+    collision.voxelSize = g_Collision.voxelSize;
+    for (size_t k = 0; k < size_t(CollisionModule::kMaxPlanes); ++k)
+        collision.planes[k] = k < g_Planes.size() ? PPtr<Transform>(g_Planes[k]->QueryTransform()) : PPtr<Transform>();
+}
+
 void StepTenFrames(ParticleSystem& system)
 {
     system.GetVelocityModule().enabled = true;
@@ -220,6 +365,7 @@ void StepTenFrames(ParticleSystem& system)
     const int staleID = stale.GetInstanceID();
     DestroyObjectWithChecks(&stale);
     WireSubEmitters(system, child, staleID);
+    ArmCollisions(system);
     ParticleSystem* both[2] = {&system, &child};
     for (int frame = 0; frame < 10; ++frame) {
         for (ParticleSystem* each : both) {
@@ -228,11 +374,16 @@ void StepTenFrames(ParticleSystem& system)
             Check(each->GetState().subEmitterRequestCapacity <= 1024);
         }
         for (ParticleSystem* each : both)
-            each->Update(*each->GetParticleArrays(), 0.02f, false, false, 0);
+            each->Update(*each->GetParticleArrays(), 0.02f, false, false, g_Collision.budget);
         for (ParticleSystem* each : both) {
             each->EndUpdate();
             const ParticleRuntimeState& state = each->GetState();
             Check(state.windZones == nullptr && state.windZoneCount == 0);
+            Check(state.collisionPlanes == nullptr && state.collisionPlaneCount == 0);
+            // A collision step leaves no negative budget; without one the frame's given budget stays.
+            Check(state.rayBudget >= 0 || state.rayBudget == g_Collision.budget);
+            for (const ParticleCollisionEvent& event : each->GetParticleArrays()->GetRecordingCollisionEvents())
+                Check(event.colliderInstanceID != 0);
             Check(state.birthSubEmitters == nullptr && state.deathSubEmitters == nullptr &&
                   state.subEmitterRequests == nullptr && state.subEmitterRequestCount == 0);
             const ParticleArrays& particles = *each->GetParticleArrays();
@@ -374,8 +525,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         record.randomSeed = static_cast<uint32_t>(meshInput.TakeSize(0xFFFF));
     }
     g_ScriptCount = (int64_t(meshInput.TakeSize(0xFFFFFF)) << meshInput.TakeSize(12)) - 8;
+    g_Planes = MakeCollisionWorld(meshInput);
+    FuzzWorld3D world3D;
+    FuzzWorld2D world2D;
+    SetRaycastInterface(&world3D);
+    SetPhysics2DModuleInterface(&world2D);
     Check(WindZoneList::Get()->GetCount() == int32_t(zones.size()));
     ReadObjectInBothByteOrders<ParticleSystem>(ParticleSystem::kClassID, data, size, Exercise, ReadEveryStoredVersion);
+    SetRaycastInterface(nullptr);
+    SetPhysics2DModuleInterface(nullptr);
+    for (GameObject* plane : g_Planes)
+        DestroyObjectWithChecks(plane);
+    g_Planes.clear();
     for (GameObject* zone : zones)
         DestroyObjectWithChecks(zone);
     Check(WindZoneList::Get()->GetCount() == 0);

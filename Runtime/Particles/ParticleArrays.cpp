@@ -278,6 +278,15 @@ void ParticleArrays::AddCollisionEvent(const ParticleCollisionEvent& event)
     m_CollisionEvents[m_CollisionEventList].push_back(event);
 }
 
+void ParticleArrays::SortRecordingCollisionEventsByBody()
+{
+    dynamic_array<ParticleCollisionEvent>& events = m_CollisionEvents[m_CollisionEventList];
+    std::stable_sort(events.begin(), events.end(),
+                     [](const ParticleCollisionEvent& a, const ParticleCollisionEvent& b) {
+                         return a.bodyInstanceID < b.bodyInstanceID;
+                     });
+}
+
 const dynamic_array<ParticleCollisionEvent>& ParticleArrays::GetReadableCollisionEvents() const
 {
     return m_CollisionEvents[1 - m_CollisionEventList];

@@ -107,6 +107,8 @@ public:
     // The list that receives this frame's events becomes the readable one; the other is emptied and freed.
     void SwapCollisionEventLists();
     void AddCollisionEvent(const ParticleCollisionEvent& event);
+    // Events of one body next to each other, in the order they came (stable).
+    void SortRecordingCollisionEventsByBody();
     const dynamic_array<ParticleCollisionEvent>& GetReadableCollisionEvents() const;
     const dynamic_array<ParticleCollisionEvent>& GetRecordingCollisionEvents() const;
     int GetCollisionEventList() const { return m_CollisionEventList; }

@@ -99,6 +99,7 @@ ParticleSystem::~ParticleSystem()
     RemoveFromManager();
     m_ShapeModule.ReleaseMesh();
     ExternalForcesModule::FreeWindZones(*m_State);
+    CollisionModule::FreePlanes(*m_State);
     FreeSubEmitterFrame();
     DeleteWithLabel(m_State, kMemParticles);
     DeleteWithLabel(m_Settings, kMemParticles);
@@ -227,11 +228,11 @@ bool ParticleSystem::IsAlive() const
 
 void ParticleSystem::ReseedModules()
 {
-    // In the order the generators are always seeded: initial, emission, shape, then collision (which has no
-    // generator yet).
+    // In the order the generators are always seeded: initial, emission, shape, then collision.
     m_InitialModule->ResetSeed(*m_Settings);
     m_EmissionModule.ReseedRandom(*m_Settings);
     m_ShapeModule.Attach(*m_Settings);
+    m_CollisionModule->ReseedRandom(*m_Settings);
 }
 
 void ParticleSystem::AwakeAfterLoad(int mode)

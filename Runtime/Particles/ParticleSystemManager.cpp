@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/ComponentMessage.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Particles/ParticleFrameTime.h"
@@ -99,6 +100,45 @@ void FinishFrameHook()
 {
     if (g_Manager)
         g_Manager->FinishFrame();
+}
+
+// "OnParticleCollision" to both sides of every run of one body's events. The events are copied first: a handler
+// may clear the system (and with it the list) or destroy it.
+void SendCollisionMessages(ParticleSystem& system)
+{
+    const dynamic_array<ParticleCollisionEvent>& readable = system.GetParticleArrays()->GetReadableCollisionEvents();
+    if (readable.empty())
+        return;
+    dynamic_array<int32_t> bodies(kMemTempAlloc);
+    for (size_t k = 0; k < readable.size(); ++k)
+        if (k == 0 || readable[k].bodyInstanceID != readable[k - 1].bodyInstanceID)
+            bodies.push_back(readable[k].bodyInstanceID);
+    const int systemID = system.GetInstanceID();
+    for (int32_t bodyID : bodies) {
+        Object* self = FindObjectInInstanceIDMap(systemID);
+        if (!self)
+            return;
+        GameObject* systemObject = static_cast<ParticleSystem*>(self)->GetGameObjectPtr();
+        Object* body = FindObjectInInstanceIDMap(bodyID);
+        if (!systemObject || !body || !IsDerivedFrom(*body, Component::kClassID))
+            continue;
+        GameObject* bodyObject = static_cast<Component*>(body)->GetGameObjectPtr();
+        if (!bodyObject)
+            continue;
+        const int bodyObjectID = bodyObject->GetInstanceID();
+        MessageData toSystem = MessageData::ForObject(GameObject::kClassID, bodyObject);
+        systemObject->SendMessage(kOnParticleCollision, toSystem);
+        // The first handler may have destroyed either side.
+        Object* again = FindObjectInInstanceIDMap(bodyObjectID);
+        Object* selfAgain = FindObjectInInstanceIDMap(systemID);
+        if (!again || !selfAgain)
+            continue;
+        GameObject* systemObjectAgain = static_cast<ParticleSystem*>(selfAgain)->GetGameObjectPtr();
+        if (!systemObjectAgain)
+            continue;
+        MessageData toBody = MessageData::ForObject(GameObject::kClassID, systemObjectAgain);
+        static_cast<GameObject*>(again)->SendMessage(kOnParticleCollision, toBody);
+    }
 }
 
 // Scene integration runs the frame's two halves back to back.
@@ -285,7 +325,7 @@ void ParticleSystemManager::FinishFrame()
 {
     SyncJobs(true);
     // Collision message handlers may clear, deactivate or destroy systems: the walk goes over the instance IDs of
-    // the list as it was and skips what no longer exists. The messages themselves come with the collision step.
+    // the list as it was and skips what no longer exists.
     dynamic_array<int> systems(kMemTempAlloc);
     for (ParticleSystem* system : activeSystems)
         systems.push_back(system->GetInstanceID());
@@ -295,8 +335,10 @@ void ParticleSystemManager::FinishFrame()
             continue;
         ParticleSystem& system = *static_cast<ParticleSystem*>(object);
         const CollisionModule& collision = system.GetCollisionModule();
-        if (collision.enabled && collision.collisionMessages && IsActiveInHierarchy(system))
+        if (collision.enabled && collision.collisionMessages && IsActiveInHierarchy(system)) {
             system.GetParticleArrays()->SwapCollisionEventLists();
+            SendCollisionMessages(system);
+        }
     }
     for (size_t index = 0; index < activeSystems.size();) {
         ParticleSystem& system = *activeSystems[index];

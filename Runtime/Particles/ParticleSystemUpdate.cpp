@@ -196,6 +196,8 @@ void ParticleSystem::BeginUpdate(float deltaTime, bool fixedSteps)
         ExternalForcesModule::AllocateWindZones(state);
         ExternalForcesModule::GatherWindZones(state, TimeSinceLevelLoad());
     }
+    // The plane transforms are read here, where no script moves them meanwhile.
+    m_CollisionModule->GatherPlanes(state);
 }
 
 void ParticleSystem::UpdateJob(void* system)
@@ -221,6 +223,8 @@ void ParticleSystem::Update(ParticleArrays& particles, float deltaTime, bool fix
         state.emitterVelocity = settings.moveWithTransform ? Vector3f(0.0f, 0.0f, 0.0f)
                                                            : (emitterPosition - state.previousPosition) / deltaTime;
     ApplyChannelRequirements();
+    if (m_CollisionModule->enabled)
+        m_CollisionModule->PlanesToSimulationSpace(settings, state);
 
     const float ds = deltaTime * std::max(settings.speed, 0.0f);
     const float step = StepLength(ds, fixedSteps);
@@ -302,6 +306,8 @@ void ParticleSystem::RunSteps(ParticleArrays& particles, float firstStep, bool p
             Integrate(particles, 0, h);
             if (m_SubModule->enabled)
                 SubModule::UpdateBirths(*this, state, particles, 0, particles.GetParticleCount(), h);
+            if (m_CollisionModule->enabled)
+                m_CollisionModule->Update(*this, state, particles, 0, h);
         } else {
             for (ProceduralEmission& batch : state.proceduralEmissions)
                 batch.age += h;
@@ -341,6 +347,7 @@ bool ParticleSystem::FinishUpdate()
     FreeSubEmitterFrame();
     m_ShapeModule.ReleaseMesh();
     ExternalForcesModule::FreeWindZones(state);
+    CollisionModule::FreePlanes(state);
     MergeIncoming(*m_Particles, m_IncomingParticles);
     if (ParticleSystemRenderer* renderer = FindParticleRenderer(*this))
         renderer->SetWorldAABB(GetWorldBounds());

@@ -7,7 +7,8 @@ namespace Sample
     // adds a splash of 10 particles at once and checks where its cone started them, and after a second of game time tells how many particles are alive,
     // how fast the fastest moves, how fast the breeze carries them sideways and how the oldest is drawn. The
     // game does not end before that count: a quit asked earlier waits for it, at most 10 seconds. Its child "Splash"
-    // bursts two particles where each spray particle dies; after two seconds it says how many are alive.
+    // bursts two particles where each spray particle dies; after two seconds it says how many are alive. Its drops
+    // bounce off the ground, and the first bounce says what they hit.
     public class Spray : MonoBehaviour
     {
         const int Splash = 10;
@@ -25,6 +26,7 @@ namespace Sample
         float m_Started;
         bool m_Counted;
         bool m_SplashCounted;
+        bool m_HitLogged;
         readonly QuitHold m_QuitHold = new QuitHold();
 
         void Start()
@@ -138,6 +140,20 @@ namespace Sample
             LogFastest();
             LogDrift();
             LogOldest();
+        }
+
+        // The spray collides with the world: the first collision message names what it hit, with the events of that
+        // object and the collider of the first.
+        void OnParticleCollision(GameObject other)
+        {
+            if (m_HitLogged)
+                return;
+            m_HitLogged = true;
+            var events = new ParticleCollisionEvent[m_System.GetSafeCollisionEventSize()];
+            int count = m_System.GetCollisionEvents(other, events);
+            Collider collider = count > 0 ? events[0].collider : null;
+            Debug.Log("Spray hit " + other.name + ": " + count + " events, collider " +
+                      (collider != null ? collider.GetType().Name : "none"), this);
         }
 
         void OnApplicationQuit()

@@ -1,14 +1,40 @@
 #pragma once
 
+#include "Runtime/Foundation/Math/XorShiftRandom.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Particles/MinMaxCurve.h"
+#include "Runtime/Particles/ParticleCollisionCache.h"
 #include "Runtime/Particles/ParticleModule.h"
 
 #include <cstdint>
 #include <type_traits>
 
 class TypeTreeReader;
+class ParticleArrays;
+class ParticleSystem;
+struct ParticleRuntimeState;
+struct ParticleSystemSettings;
+
+// One particle's collision candidate for one step: a plane (normal and d; d the largest float when there is none),
+// whether it came from a ray of this very step, and what it belongs to.
+struct ParticleCollisionHit
+{
+    Vector3f normal;
+    float d;
+    int32_t colliderInstanceID;
+    int32_t bodyInstanceID;
+    bool exact;
+};
+
+// The candidates of one step, parallel to the particles, and what the step spent.
+struct ParticleCollisionHitList
+{
+    uint32_t raysCast = 0;
+    uint32_t cachedParticles = 0;
+    uint32_t planeHits = 0;
+    dynamic_array<ParticleCollisionHit> hits{kMemTempAlloc};
+};
 
 // The layer mask of the ray casts, stored as a "BitField" of one word.
 struct CollisionLayerMask
@@ -84,6 +110,22 @@ public:
     // or divide positions (type, mode, quality, voxel size) into range.
     void CheckConsistency();
 
+    // Main thread, before the update: the frame's planes from the plane transforms (planes type only).
+    void GatherPlanes(ParticleRuntimeState& state) const;
+    static void FreePlanes(ParticleRuntimeState& state);
+    // Start of the update: the planes into the emitter's space when the system simulates there.
+    void PlanesToSimulationSpace(const ParticleSystemSettings& settings, ParticleRuntimeState& state) const;
+    void ReseedRandom(const ParticleSystemSettings& settings);
+    // One collision step over the particles [first, count) after they moved by dt; in the system's job.
+    void Update(ParticleSystem& system, ParticleRuntimeState& state, ParticleArrays& particles, uint32_t first,
+                float dt);
+    static constexpr int GetMaxPlaneCount() { return kMaxPlanes; }
+
+    // The world query: candidates into hits, rays and budget as the step spends them.
+    void QueryWorld(const ParticleSystemSettings& settings, const ParticleRuntimeState& state,
+                    const ParticleArrays& particles, uint32_t first, uint32_t start, int32_t budget, float dt,
+                    ParticleCollisionHitList& hits);
+
     int32_t type = kPlanes;
     int32_t collisionMode = kCollide3D;
     MinMaxCurve m_Dampen;
@@ -99,8 +141,32 @@ public:
     float voxelSize = 0.5f;
     bool collisionMessages = false;
     PPtr<Transform> planes[kMaxPlanes];
+    ParticleCollisionCache cache;
+    XorShiftRandom random{0};
 
 private:
+    // The step's candidates, kept between steps so a step allocates nothing once the particle count settles;
+    // touched only by the system's own update.
+    dynamic_array<ParticleCollisionHit> m_HitScratch{kMemParticles};
+
+    void Run(ParticleSystem& system, ParticleRuntimeState& state, ParticleArrays& particles, uint32_t first, float dt,
+             uint32_t start, int32_t budget, ParticleCollisionHitList& list);
+    void ApplyHits(ParticleSystem& system, ParticleRuntimeState& state, ParticleArrays& particles, uint32_t first,
+                   float dt, ParticleCollisionHitList& hits);
+    struct ResponseContext;
+    ResponseContext MakeResponseContext(const ParticleSystem& system, const ParticleRuntimeState& state,
+                                        const ParticleArrays& particles) const;
+    // The planes' test and response in one pass.
+    void CollidePlanes(ParticleSystem& system, ParticleRuntimeState& state, ParticleArrays& particles, uint32_t first);
+    // Responds to one collision; false when the particle is then to be removed.
+    bool RespondAndKeep(const ResponseContext& context, ParticleSystem& system, ParticleRuntimeState& state,
+                        ParticleArrays& particles, uint32_t index, const Vector3f& contact, const Vector3f& normal,
+                        const ParticleCollisionHit& hit);
+    static void FireCollisionSubEmitters(ParticleSystem& system, ParticleRuntimeState& state,
+                                         const ParticleArrays& particles, uint32_t index);
+    static void RecordEvent(const ResponseContext& context, const ParticleRuntimeState& state,
+                            ParticleArrays& particles, const Vector3f& contact, const Vector3f& normal,
+                            const Vector3f& velocity, const ParticleCollisionHit& hit);
     template <typename TransferFunction>
     static void ReadOlderScalar(TransferFunction& transfer, MinMaxCurve& curve, const char* name)
     {

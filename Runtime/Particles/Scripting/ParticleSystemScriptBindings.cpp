@@ -1,5 +1,7 @@
 #include "Runtime/Particles/Scripting/ParticleSystemScriptBindings.h"
 
+#include "Runtime/Particles/Scripting/ParticleCollisionScriptBindings.h"
+
 #include "Runtime/Mono/ScriptArrayTransfer.h"
 #include "Runtime/Mono/ScriptingBindings.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
@@ -301,4 +303,7 @@ void RegisterParticleSystemScriptBindings()
 {
     RegisterInternalCallFamily(kParticleSystemScriptNames, kParticleSystemScriptFunctions);
     RegisterInternalCallFamily(kSimulationScriptNames, kSimulationScriptFunctions);
+
+    // Collision events and their look-ups.
+    RegisterParticleCollisionScriptBindings();
 }

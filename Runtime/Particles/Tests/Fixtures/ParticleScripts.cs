@@ -141,4 +141,57 @@ namespace ParticleTests
             }
         }
     }
+
+    // Logs every "OnParticleCollision" as "<own name><-<argument's name>;"; the first message deactivates the object
+    // given, when one is.
+    public class CollisionLog : MonoBehaviour
+    {
+        public static string Log = "";
+        public static GameObject Deactivate;
+
+        public static void Reset(GameObject deactivate)
+        {
+            Log = "";
+            Deactivate = deactivate;
+        }
+
+        public static string Read() { return Log; }
+
+        void OnParticleCollision(GameObject other)
+        {
+            Log += name + "<-" + other.name + ";";
+            if (Deactivate != null) {
+                GameObject target = Deactivate;
+                Deactivate = null;
+                target.SetActive(false);
+            }
+        }
+    }
+
+    public static class CollisionQueries
+    {
+        // "<collider>/<component>" as an event naming the instance ID shows them: class names, or "null".
+        public static string LookUp(int instanceID)
+        {
+            object boxed = new ParticleCollisionEvent();
+            typeof(ParticleCollisionEvent).GetField("m_ColliderInstanceID",
+                System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Instance).SetValue(boxed, instanceID);
+            var collisionEvent = (ParticleCollisionEvent)boxed;
+            Collider collider = collisionEvent.collider;
+            Component component = collisionEvent.colliderComponent;
+            return (collider == null ? "null" : collider.GetType().Name) + "/" +
+                   (component == null ? "null" : component.GetType().Name);
+        }
+
+        // "<count>:<collider IDs...>" of the events GetCollisionEvents copies for the object into room for room.
+        public static string Events(ParticleSystem system, GameObject go, int room)
+        {
+            var events = new ParticleCollisionEvent[room];
+            int count = system.GetCollisionEvents(go, events);
+            string text = count + ":" + system.GetSafeCollisionEventSize();
+            for (int i = 0; i < count; ++i)
+                text += "," + events[i].colliderComponent.name + "/" + (events[i].collider == null ? "null" : "collider");
+            return text;
+        }
+    }
 }

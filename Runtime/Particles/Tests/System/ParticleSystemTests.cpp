@@ -541,7 +541,7 @@ TEST_F(ParticleSystemTest, PlayOnAwakeOffLeavesALoadedSystemStopped)
     EXPECT_FALSE(system->IsInManager());
 }
 
-TEST_F(ParticleSystemTest, AwakeSeedsTheInitialEmissionAndShapeGenerators)
+TEST_F(ParticleSystemTest, AwakeSeedsTheInitialEmissionShapeAndCollisionGenerators)
 {
     auto firstOutput = [](uint32_t seed) { return XorShiftRandom(seed).Next(); };
     ParticleSystem* seeded = MakeSystem();
@@ -550,14 +550,16 @@ TEST_F(ParticleSystemTest, AwakeSeedsTheInitialEmissionAndShapeGenerators)
     EXPECT_EQ(firstOutput(1234), seeded->GetInitialModule().random.Next());
     EXPECT_EQ(firstOutput(1234), seeded->GetEmissionModule().random.Next());
     EXPECT_EQ(firstOutput(1234), seeded->GetShapeModule().random.Next());
+    EXPECT_EQ(firstOutput(1234), seeded->GetCollisionModule().random.Next());
 
-    // Seed 0 takes three successive automatic seeds, in module order.
+    // Seed 0 takes four successive automatic seeds, in module order.
     ParticleSystem* automatic = MakeSystem();
     automatic->AwakeAfterLoad(kAwakeAfterReset);
     const uint32_t next = NextAutomaticRandomSeed();
-    EXPECT_EQ(firstOutput(next - 3), automatic->GetInitialModule().random.Next());
-    EXPECT_EQ(firstOutput(next - 2), automatic->GetEmissionModule().random.Next());
-    EXPECT_EQ(firstOutput(next - 1), automatic->GetShapeModule().random.Next());
+    EXPECT_EQ(firstOutput(next - 4), automatic->GetInitialModule().random.Next());
+    EXPECT_EQ(firstOutput(next - 3), automatic->GetEmissionModule().random.Next());
+    EXPECT_EQ(firstOutput(next - 2), automatic->GetShapeModule().random.Next());
+    EXPECT_EQ(firstOutput(next - 1), automatic->GetCollisionModule().random.Next());
 }
 
 TEST_F(ParticleSystemTest, ActiveListKeepsPositionsWhenSystemsLeave)

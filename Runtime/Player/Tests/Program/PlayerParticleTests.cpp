@@ -417,3 +417,106 @@ TEST_F(PlayerParticleTest, TheSpraysDeathsSplashIntoItsChildAndBadReferencesFire
         EXPECT_LE(splashes, c.most) << c.name << "\n" << result.output;
     }
 }
+
+namespace {
+// The k of the script's "Spray hit <what>: <k> events, collider <kind>" line; -1 when it is missing.
+long SprayHits(const std::string& output, const std::string& what, const std::string& kind)
+{
+    const std::string line = "Spray hit " + what + ": ";
+    const size_t at = output.find(line);
+    if (at == std::string::npos)
+        return -1;
+    char* end = nullptr;
+    const long count = std::strtol(output.c_str() + at + line.size(), &end, 10);
+    const std::string rest = " events, collider " + kind + "\n";
+    return output.compare(end - output.c_str(), rest.size(), rest) == 0 ? count : -1;
+}
+} // namespace
+
+// The spray's drops fall onto the ground's box collider and bounce: the first collision message names the ground,
+// its events and their collider. Bad stored collision settings run clean; no shapes to consider finds nothing.
+TEST_F(PlayerParticleTest, TheSpraysDropsBounceOffTheGroundAndSayWhatTheyHit)
+{
+    CopySampleData();
+    const RunResult result = RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
+    ExpectCleanRun(result);
+    EXPECT_GE(SprayHits(result.output, "Ground", "BoxCollider"), 1) << result.output;
+
+    // hits: 1 expected, 0 none, -1 either (the run only has to stay clean).
+    struct Case
+    {
+        const char* name;
+        int32_t maxShapes, quality, type, mode;
+        double voxelSize;
+        int hits;
+    } cases[] = {
+        {"no shapes considered", 0, 0, 1, 0, 0.5, 0},
+        {"budgeted rays and the cache", 256, 1, 1, 0, 0.5, 1},
+        {"cached with a zero voxel", 256, 1, 1, 0, 0.0, -1},
+        {"out-of-range type, mode, quality and voxel", 256, 9, 7, -4, -1.0, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rapidjson::Document description = ReadSampleDescription("level0");
+        auto& allocator = description.GetAllocator();
+        rapidjson::Value collision(rapidjson::kObjectType);
+        collision.AddMember("enabled", true, allocator);
+        collision.AddMember("type", c.type, allocator);
+        collision.AddMember("collisionMode", c.mode, allocator);
+        collision.AddMember("maxCollisionShapes", c.maxShapes, allocator);
+        collision.AddMember("quality", c.quality, allocator);
+        collision.AddMember("voxelSize", c.voxelSize, allocator);
+        collision.AddMember("collisionMessages", true, allocator);
+        SetField(description, kSpray, "CollisionModule", std::move(collision));
+        WriteDataFile("level0", description);
+        const RunResult run = RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
+        ExpectCleanRun(run);
+        if (c.hits == 1) {
+            EXPECT_GE(SprayHits(run.output, "Ground", "BoxCollider"), 1) << run.output;
+        } else if (c.hits == 0) {
+            EXPECT_EQ(run.output.find("Spray hit "), std::string::npos) << run.output;
+        }
+    }
+}
+
+// In 2D mode the spray's drops bounce off a 2D box on the ground (no 3D collider answers there, so the event's
+// collider is no Collider).
+TEST_F(PlayerParticleTest, InTwoDimensionsTheSprayBouncesOffABoxCollider2D)
+{
+    constexpr int64_t kGround = 1;
+    constexpr int64_t kGroundBox2D = 23220;
+    CopySampleData();
+    rapidjson::Document description = ReadSampleDescription("level0");
+    auto& allocator = description.GetAllocator();
+    rapidjson::Value box(rapidjson::kObjectType);
+    box.AddMember("pathID", kGroundBox2D, allocator);
+    box.AddMember("class", "BoxCollider2D", allocator);
+    rapidjson::Value fields(rapidjson::kObjectType);
+    fields.AddMember("m_GameObject", Reference(description, kGround), allocator);
+    fields.AddMember("m_Enabled", 1, allocator);
+    rapidjson::Value size(rapidjson::kObjectType);
+    size.AddMember("x", 10.0, allocator);
+    size.AddMember("y", 1.0, allocator);
+    fields.AddMember("m_Size", size, allocator);
+    rapidjson::Value offset(rapidjson::kObjectType);
+    offset.AddMember("x", 0.0, allocator);
+    offset.AddMember("y", -0.5, allocator);
+    fields.AddMember("m_Offset", offset, allocator);
+    box.AddMember("fields", fields, allocator);
+    description["objects"].PushBack(box, allocator);
+    rapidjson::Value entry(rapidjson::kObjectType);
+    entry.AddMember("first", 61, allocator);
+    entry.AddMember("second", Reference(description, kGroundBox2D), allocator);
+    FieldsOf(description, kGround)["m_Component"].PushBack(entry, allocator);
+
+    rapidjson::Value collision(rapidjson::kObjectType);
+    collision.AddMember("enabled", true, allocator);
+    collision.AddMember("type", 1, allocator);
+    collision.AddMember("collisionMode", 1, allocator);
+    collision.AddMember("collisionMessages", true, allocator);
+    SetField(description, kSpray, "CollisionModule", std::move(collision));
+    WriteDataFile("level0", description);
+    const RunResult result = RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
+    ExpectCleanRun(result);
+    EXPECT_GE(SprayHits(result.output, "Ground", "none"), 1) << result.output;
+}
