@@ -21,20 +21,6 @@ float BoxDistance2(const float point[3], const float minimum[3], const float max
     return sum;
 }
 
-// The depth z / w of the box corner nearest (or farthest) along the depth row; 0 when z is 0 or less.
-float CornerDepth(const PreparedView* view, const float minimum[3], const float maximum[3], bool farthest)
-{
-    float corner[3];
-    for (int axis = 0; axis < 3; ++axis) {
-        const bool positive = view->matrix[8 + axis] >= 0;
-        corner[axis] = positive == farthest ? maximum[axis] : minimum[axis];
-    }
-    const float z = OcclusionClipRow(view->matrix, 2, corner), w = OcclusionClipRow(view->matrix, 3, corner);
-    if (!(z > 0) || !(w > 0))
-        return 0;
-    return z / w;
-}
-
 // Whether the object passes its static visibility test from the eye.
 bool StaticVisible(const PortalTraversal* traversal, uint32_t object)
 {
@@ -65,18 +51,9 @@ bool StaticVisible(const PortalTraversal* traversal, uint32_t object)
     const uint32_t face = 2 * major + (v[major] >= 0 ? 1 : 0);
     const int32_t u = std::min(15, TruncateToInt(v[(major + 1) % 3] * 8 / length + 8));
     const int32_t w = std::min(15, TruncateToInt(v[(major + 2) % 3] * 8 / length + 8));
-    const uint64_t code = uint64_t(uint32_t(u + 16 * w)) * OcclusionHeaderWord(data, kHeaderStaticStride) +
-                          OcclusionWordAt(cube, 8 * face);
-    const size_t codesAt = size_t(codes - OcclusionBytes(data));
-    if (code / 8 * 4 + 4 > uint64_t(size) - codesAt)
-        return true;
-    const uint32_t nibble = (OcclusionWordAt(codes, size_t(code / 8) * 4) >> (4 * (code % 8))) & 0xF;
-    const uint64_t entry = uint64_t(nibble) + OcclusionWordAt(cube, 8 * face + 4);
-    const size_t paletteAt = size_t(palette - OcclusionBytes(data));
-    if (entry * 2 + 2 > uint64_t(size) - paletteAt)
-        return true;
     uint16_t bits16;
-    std::memcpy(&bits16, palette + entry * 2, 2);
+    if (!StaticCubeEntry(data, object, face, uint32_t(u), uint32_t(w), &bits16))
+        return true;
     const uint32_t bits = uint32_t(bits16) << 16;
     float stored;
     std::memcpy(&stored, &bits, 4);
@@ -133,7 +110,8 @@ void TestObject(PortalTraversal* traversal, const CellSlot& slot, uint32_t objec
     if (!inFront || x0 >= x1 || y0 >= y1 || !cover.words)
         return;
     if (writer->inputPage) {
-        if (!CoverageDepthTest(&cover, x0, y0, x1, y1, writer->inputPage, CornerDepth(view, minimum, maximum, false)))
+        if (!CoverageDepthTest(&cover, x0, y0, x1, y1, writer->inputPage,
+                               BoxCornerDepth(view, minimum, maximum, false)))
             return;
     } else if (!CoverageTest(&cover, x0, y0, x1, y1)) {
         return;
@@ -185,11 +163,49 @@ void CellDepth(PortalTraversal* traversal, const CellSlot& slot, const uint8_t* 
             std::memcpy(maximum, high, sizeof(high));
         }
     }
-    const float depth = std::min(1.0f, CornerDepth(view, minimum, maximum, true));
+    const float depth = std::min(1.0f, BoxCornerDepth(view, minimum, maximum, true));
     WriteCellDepth(&slot.rect, traversal->depthPage, &traversal->farDepth, depth);
 }
 
 } // namespace
+
+bool StaticCubeEntry(const OcclusionData* data, uint32_t object, uint32_t face, uint32_t u, uint32_t v, uint16_t* entry)
+{
+    const uint8_t* cubes = OcclusionHeaderTable(data, kHeaderStaticCubes);
+    const uint8_t* codes = OcclusionHeaderTable(data, kHeaderStaticCodes);
+    const uint8_t* palette = OcclusionHeaderTable(data, kHeaderStaticPalette);
+    const uint32_t size = GetOcclusionDataSize(data);
+    if (!cubes || !codes || !palette || face >= 6 || u > 15 || v > 15)
+        return false;
+    const uint8_t* cube = cubes + size_t(object) * kStaticCubeBytes;
+    if (size_t(cube + kStaticCubeBytes - OcclusionBytes(data)) > size)
+        return false;
+    const uint64_t code =
+        uint64_t(u + 16 * v) * OcclusionHeaderWord(data, kHeaderStaticStride) + OcclusionWordAt(cube, 8 * face);
+    const size_t codesAt = size_t(codes - OcclusionBytes(data));
+    if (code / 8 * 4 + 4 > uint64_t(size) - codesAt)
+        return false;
+    const uint32_t nibble = (OcclusionWordAt(codes, size_t(code / 8) * 4) >> (4 * (code % 8))) & 0xF;
+    const uint64_t at = uint64_t(nibble) + OcclusionWordAt(cube, 8 * face + 4);
+    const size_t paletteAt = size_t(palette - OcclusionBytes(data));
+    if (at * 2 + 2 > uint64_t(size) - paletteAt)
+        return false;
+    std::memcpy(entry, palette + at * 2, 2);
+    return true;
+}
+
+float BoxCornerDepth(const PreparedView* view, const float minimum[3], const float maximum[3], bool farthest)
+{
+    float corner[3];
+    for (int axis = 0; axis < 3; ++axis) {
+        const bool positive = view->matrix[8 + axis] >= 0;
+        corner[axis] = positive == farthest ? maximum[axis] : minimum[axis];
+    }
+    const float z = OcclusionClipRow(view->matrix, 2, corner), w = OcclusionClipRow(view->matrix, 3, corner);
+    if (!(z > 0) || !(w > 0))
+        return 0;
+    return z / w;
+}
 
 bool ProjectBox(const PreparedView* view, const float minimum[4], const float maximum[4], int32_t rect[4], float* area)
 {

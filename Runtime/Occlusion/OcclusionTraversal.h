@@ -186,6 +186,12 @@ void ProcessCell(PortalTraversal* traversal, uint16_t slot);
 // The box's pixel rectangle on the 64 x 64 screen (clamped to it) and its area fraction; false when it lies behind
 // the eye. A box reaching behind the eye is clipped to the view first.
 bool ProjectBox(const PreparedView* view, const float minimum[4], const float maximum[4], int32_t rect[4], float* area);
+// The depth z / w of the box corner nearest (or farthest) along the depth row; 0 when z or w is 0 or less.
+float BoxCornerDepth(const PreparedView* view, const float minimum[3], const float maximum[3], bool farthest);
+// The static cube tables' palette entry (a distance's upper 16 bits) of the object's texel (u, v) on a face; false
+// without cube tables or when a read would leave the block.
+bool StaticCubeEntry(const OcclusionData* data, uint32_t object, uint32_t face, uint32_t u, uint32_t v,
+                     uint16_t* entry);
 // Marks the object processed and visible and lists it with its squared distance and area fraction.
 void ReportVisibleObject(ResultWriter* writer, uint32_t object, float distance, float area);
 // The cell's clusters into the writer's cluster list, each once: a single index, or a run of the cluster stream.
