@@ -10,17 +10,6 @@
 #include <cstring>
 
 namespace {
-float BoxDistance2(const float point[3], const float minimum[3], const float maximum[3])
-{
-    float sum = 0;
-    for (int axis = 0; axis < 3; ++axis) {
-        const float below = minimum[axis] - point[axis], above = point[axis] - maximum[axis];
-        const float d = below > 0 ? below : above > 0 ? above : 0;
-        sum += d * d;
-    }
-    return sum;
-}
-
 // Whether the object passes its static visibility test from the eye.
 bool StaticVisible(const PortalTraversal* traversal, uint32_t object)
 {
@@ -82,7 +71,7 @@ void TestObject(PortalTraversal* traversal, const CellSlot& slot, uint32_t objec
     const bool ranged = ReadViewElement(&traversal->objectRecords, object, record);
     float d2 = 0;
     if (ranged) {
-        d2 = BoxDistance2(traversal->reference, record, record + 4) * traversal->distanceScale2[0];
+        d2 = OcclusionBoxDistance2(traversal->reference, record, record + 4) * traversal->distanceScale2[0];
         if (d2 >= record[7] || d2 < record[3])
             return reject(kStatObjectsOutsideRange);
     }
@@ -118,8 +107,8 @@ void TestObject(PortalTraversal* traversal, const CellSlot& slot, uint32_t objec
     }
     CountStatistic(scope, kStatObjectsVisible);
     // The listed distance is the plain squared distance: the scale only moves the range test.
-    const float distance = ranged ? BoxDistance2(traversal->reference, record, record + 4)
-                                  : BoxDistance2(traversal->reference, bounds, bounds + 3);
+    const float distance = ranged ? OcclusionBoxDistance2(traversal->reference, record, record + 4)
+                                  : OcclusionBoxDistance2(traversal->reference, bounds, bounds + 3);
     ReportVisibleObject(writer, object, distance, area);
     OcclusionCallback* callback = scope->context->callback;
     if (callback && (traversal->queryFlags & kQueryFlagDrawObjects)) {
@@ -168,6 +157,17 @@ void CellDepth(PortalTraversal* traversal, const CellSlot& slot, const uint8_t* 
 }
 
 } // namespace
+
+float OcclusionBoxDistance2(const float point[3], const float minimum[3], const float maximum[3])
+{
+    float sum = 0;
+    for (int axis = 0; axis < 3; ++axis) {
+        const float below = minimum[axis] - point[axis], above = point[axis] - maximum[axis];
+        const float d = below > 0 ? below : above > 0 ? above : 0;
+        sum += d * d;
+    }
+    return sum;
+}
 
 bool StaticCubeEntry(const OcclusionData* data, uint32_t object, uint32_t face, uint32_t u, uint32_t v, uint16_t* entry)
 {

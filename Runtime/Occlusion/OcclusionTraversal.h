@@ -188,6 +188,8 @@ void ProcessCell(PortalTraversal* traversal, uint16_t slot);
 bool ProjectBox(const PreparedView* view, const float minimum[4], const float maximum[4], int32_t rect[4], float* area);
 // The depth z / w of the box corner nearest (or farthest) along the depth row; 0 when z or w is 0 or less.
 float BoxCornerDepth(const PreparedView* view, const float minimum[3], const float maximum[3], bool farthest);
+// The squared distance from the point to the box.
+float OcclusionBoxDistance2(const float point[3], const float minimum[3], const float maximum[3]);
 // The static cube tables' palette entry (a distance's upper 16 bits) of the object's texel (u, v) on a face; false
 // without cube tables or when a read would leave the block.
 bool StaticCubeEntry(const OcclusionData* data, uint32_t object, uint32_t face, uint32_t u, uint32_t v,
