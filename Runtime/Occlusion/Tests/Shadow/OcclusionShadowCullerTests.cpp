@@ -1,5 +1,6 @@
 #include "Runtime/Occlusion/OcclusionShadowCuller.h"
 #include "Runtime/Occlusion/Tests/Support/OcclusionTestCameras.h"
+#include "Runtime/Occlusion/Tests/Support/OcclusionTestCuller.h"
 
 #include <gtest/gtest.h>
 
@@ -8,20 +9,6 @@
 #include <new>
 
 namespace {
-struct CullerDeleter
-{
-    void operator()(ShadowCasterCuller* culler) const { ::operator delete(culler, std::align_val_t(16)); }
-};
-using CullerPtr = std::unique_ptr<ShadowCasterCuller, CullerDeleter>;
-
-CullerPtr NewCuller()
-{
-    CullerPtr culler(
-        static_cast<ShadowCasterCuller*>(::operator new(sizeof(ShadowCasterCuller), std::align_val_t(16))));
-    InitShadowCasterCuller(culler.get());
-    return culler;
-}
-
 uint16_t MapAt(const ShadowCasterCuller& culler, int x, int y)
 {
     return culler.receivers[y * 128 + x];
