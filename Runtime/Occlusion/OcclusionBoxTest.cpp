@@ -65,10 +65,11 @@ bool VisibleDepthBuffer::TestBox(const float minimum[3], const float maximum[3],
     *fraction = 0;
     float low[4], high[4];
     GrowBox(camera, minimum, maximum, low, high);
-    if (!BoxPassesPlanes(&camera, high, low, nullptr))
-        return false;
     int32_t crossed[1 + kOcclusionViewPlanes];
-    if (PlanesCrossedByBox(&camera, low, high, crossed, nullptr)) {
+    const int32_t sides = BoxPlaneSides(&camera, low, high, crossed);
+    if (sides < 0)
+        return false;
+    if (sides > 0) {
         float clippedLow[4], clippedHigh[4];
         ClipBoxToView(&camera, low, high, crossed, clippedLow, clippedHigh);
         // No part of the box was found inside the volume.
@@ -101,7 +102,7 @@ bool VisibleDepthBuffer::TestBoxFully(const float minimum[3], const float maximu
     float low[4], high[4];
     GrowBox(camera, minimum, maximum, low, high);
     int32_t crossed[1 + kOcclusionViewPlanes];
-    if (PlanesCrossedByBox(&camera, low, high, crossed, nullptr))
+    if (BoxPlaneSides(&camera, low, high, crossed) != 0)
         return false;
     if (!page)
         return true;

@@ -207,37 +207,53 @@ float BoxCornerDepth(const PreparedView* view, const float minimum[3], const flo
     return z / w;
 }
 
+namespace {
+// The screen extent (minimum x, y, maximum x, y) of the eight corners when all lie in front of the eye, four corners
+// a step in the order and with the operations of OcclusionClipRow; false when some corner's w is not above 0.
+bool CornerExtent(const float m[16], const float low[4], const float high[4], float extent[4])
+{
+    const __m128 xs = _mm_setr_ps(low[0], high[0], low[0], high[0]);
+    const __m128 ys = _mm_setr_ps(low[1], low[1], high[1], high[1]);
+    const auto row = [&](int r, __m128 z) {
+        const __m128 sum = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(m[4 * r]), xs), _mm_mul_ps(_mm_set1_ps(m[4 * r + 1]), ys));
+        return _mm_add_ps(_mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(m[4 * r + 2]), z)), _mm_set1_ps(m[4 * r + 3]));
+    };
+    __m128 lowX = _mm_set1_ps(1), lowY = lowX, highX = _mm_set1_ps(-1), highY = highX;
+    for (const float zValue : {low[2], high[2]}) {
+        const __m128 z = _mm_set1_ps(zValue);
+        const __m128 w = row(3, z);
+        if (_mm_movemask_ps(_mm_cmpgt_ps(w, _mm_setzero_ps())) != 0xF)
+            return false;
+        const __m128 x = _mm_div_ps(row(0, z), w), y = _mm_div_ps(row(1, z), w);
+        // The new value first: a value that is not a number leaves the extent as it was.
+        lowX = _mm_min_ps(x, lowX), lowY = _mm_min_ps(y, lowY);
+        highX = _mm_max_ps(x, highX), highY = _mm_max_ps(y, highY);
+    }
+    alignas(16) float lanes[4][4];
+    _mm_store_ps(lanes[0], lowX), _mm_store_ps(lanes[1], lowY), _mm_store_ps(lanes[2], highX);
+    _mm_store_ps(lanes[3], highY);
+    for (int at = 0; at < 2; ++at) {
+        extent[at] = std::min({lanes[at][0], lanes[at][1], lanes[at][2], lanes[at][3]});
+        extent[2 + at] = std::max({lanes[2 + at][0], lanes[2 + at][1], lanes[2 + at][2], lanes[2 + at][3]});
+    }
+    return true;
+}
+} // namespace
+
 bool ProjectBox(const PreparedView* view, const float minimum[4], const float maximum[4], int32_t rect[4], float* area)
 {
     float low[4], high[4];
     std::memcpy(low, minimum, sizeof(low));
     std::memcpy(high, maximum, sizeof(high));
     float extent[4] = {1, 1, -1, -1};
-    for (int pass = 0; pass < 2; ++pass) {
-        bool behind = false;
-        extent[0] = extent[1] = 1, extent[2] = extent[3] = -1;
-        for (int corner = 0; corner < 8 && !behind; ++corner) {
-            const float p[3] = {(corner & 1) ? high[0] : low[0], (corner & 2) ? high[1] : low[1],
-                                (corner & 4) ? high[2] : low[2]};
-            const float w = OcclusionClipRow(view->matrix, 3, p);
-            if (!(w > 0)) {
-                behind = true;
-                break;
-            }
-            const float x = OcclusionClipRow(view->matrix, 0, p) / w, y = OcclusionClipRow(view->matrix, 1, p) / w;
-            extent[0] = std::min(extent[0], x), extent[1] = std::min(extent[1], y);
-            extent[2] = std::max(extent[2], x), extent[3] = std::max(extent[3], y);
-        }
-        if (!behind)
-            break;
-        if (pass == 1) {
-            // Corners on the eye's plane even after clipping: take the whole screen, the cautious extent.
-            extent[0] = extent[1] = -1, extent[2] = extent[3] = 1;
-            break;
-        }
+    if (!CornerExtent(view->matrix, low, high, extent)) {
+        // A corner on or behind the eye's plane: the extent of the part of the box inside the view.
         ClipBoxToView(view, minimum, maximum, nullptr, low, high);
         if (low[0] > high[0] || low[1] > high[1] || low[2] > high[2])
             return false;
+        // Corners on the eye's plane even after clipping: take the whole screen, the cautious extent.
+        if (!CornerExtent(view->matrix, low, high, extent))
+            extent[0] = extent[1] = -1, extent[2] = extent[3] = 1;
     }
     for (float& value : extent)
         value = std::clamp(value, -1.0f, 1.0f);
