@@ -43,9 +43,9 @@ struct Scene
     std::vector<int32_t> engineKept, plainKept;
 };
 
-// The steps of the box test written plainly: every plane at the box's positive and negative corners (summed from
-// the constant on, as the engine does), the clip, the eight corners projected one by one, the pixels compared one
-// by one.
+// The steps of the box test written plainly: every plane at the box's positive and negative corners (from its
+// centre and half size, as the engine does), the clip, the eight corners projected one by one, the pixels compared
+// one by one.
 bool PlainBoxVisible(const VisibleDepthBuffer& buffer, const float minimum[3], const float maximum[3])
 {
     const PreparedView& view = buffer.camera;
@@ -56,14 +56,15 @@ bool PlainBoxVisible(const VisibleDepthBuffer& buffer, const float minimum[3], c
     bool crosses = false;
     for (int32_t plane = 0; plane < view.planeCount; ++plane) {
         const float* p = view.testPlanes[plane];
-        float far = p[3], near = p[3];
+        float centre = 0, reach = 0;
         for (int axis = 0; axis < 3; ++axis) {
-            far += p[axis] * (p[axis] > 0 ? high[axis] : low[axis]);
-            near += p[axis] * (p[axis] > 0 ? low[axis] : high[axis]);
+            centre += p[axis] * ((low[axis] + high[axis]) * 0.5f);
+            reach += std::fabs(p[axis]) * ((high[axis] - low[axis]) * 0.5f);
         }
-        if (far < 0)
+        centre += p[3];
+        if (centre + reach < 0)
             return false;
-        crosses = crosses || near <= 0;
+        crosses = crosses || centre - reach <= 0;
     }
     if (crosses) {
         float clippedLow[4], clippedHigh[4];

@@ -14,6 +14,16 @@ void GrowBox(const PreparedView& view, const float minimum[3], const float maxim
     low[3] = high[3] = 1;
 }
 
+// ProjectBox with its common case (every corner in front of the eye) in line.
+bool ProjectInLine(const PreparedView& view, const float low[4], const float high[4], int32_t rect[4], float* area)
+{
+    float extent[4] = {1, 1, -1, -1};
+    if (!OcclusionCornerExtent(view.matrix, low, high, extent))
+        return ProjectBox(&view, low, high, rect, area);
+    OcclusionExtentToRect(extent, rect, area);
+    return true;
+}
+
 void IntersectRect(int32_t rect[4], const int32_t limit[4])
 {
     rect[0] = std::max(rect[0], limit[0]), rect[1] = std::max(rect[1], limit[1]);
@@ -42,6 +52,43 @@ template <class Compare> bool ScanPage(const float* page, const int32_t rect[4],
     }
     return false;
 }
+// Both plane tests over every plane of the view in one pass, four planes a step, from the box's centre and half
+// size: a plane's value at the box's positive corner is n . c + d + |n| . h, at its negative corner n . c + d -
+// |n| . h. -1 when the box lies wholly outside a plane, else the number of planes it crosses (listed in crossed).
+int32_t BoxPlaneSides(const PreparedView* view, const float minimum[4], const float maximum[4], int32_t* crossed)
+{
+    const int32_t count = std::clamp(view->planeCount, 0, int32_t(kOcclusionViewPlanes));
+    const __m128 zero = _mm_setzero_ps(), sign = _mm_set1_ps(-0.0f);
+    const __m128 cx = _mm_set1_ps((minimum[0] + maximum[0]) * 0.5f), hx = _mm_set1_ps((maximum[0] - minimum[0]) * 0.5f);
+    const __m128 cy = _mm_set1_ps((minimum[1] + maximum[1]) * 0.5f), hy = _mm_set1_ps((maximum[1] - minimum[1]) * 0.5f);
+    const __m128 cz = _mm_set1_ps((minimum[2] + maximum[2]) * 0.5f), hz = _mm_set1_ps((maximum[2] - minimum[2]) * 0.5f);
+    int32_t written = 0;
+    for (int32_t at = 0; at < count; at += 4) {
+        const int32_t last = count - 1;
+        const int32_t p0 = view->planeIndices[at], p1 = view->planeIndices[std::min(at + 1, last)];
+        const int32_t p2 = view->planeIndices[std::min(at + 2, last)], p3 = view->planeIndices[std::min(at + 3, last)];
+        __m128 a = _mm_load_ps(view->testPlanes[p0]), b = _mm_load_ps(view->testPlanes[p1]);
+        __m128 c = _mm_load_ps(view->testPlanes[p2]), d = _mm_load_ps(view->testPlanes[p3]);
+        _MM_TRANSPOSE4_PS(a, b, c, d);
+        const __m128 centre =
+            _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(a, cx), _mm_mul_ps(b, cy)), _mm_mul_ps(c, cz)), d);
+        const __m128 reach =
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_andnot_ps(sign, a), hx), _mm_mul_ps(_mm_andnot_ps(sign, b), hy)),
+                       _mm_mul_ps(_mm_andnot_ps(sign, c), hz));
+        if (_mm_movemask_ps(_mm_cmplt_ps(_mm_add_ps(centre, reach), zero)))
+            return -1;
+        const int32_t near = _mm_movemask_ps(_mm_cmple_ps(_mm_sub_ps(centre, reach), zero));
+        if (near) {
+            const int32_t group[4] = {p0, p1, p2, p3};
+            for (int32_t lane = 0; lane < 4 && at + lane < count; ++lane)
+                if (near & (1 << lane))
+                    crossed[1 + written++] = group[lane];
+        }
+    }
+    crossed[0] = written;
+    return written;
+}
+
 } // namespace
 
 bool VisibleDepthBuffer::AnyPixelReaches(const int32_t rect[4], float depth) const
@@ -81,7 +128,7 @@ bool VisibleDepthBuffer::TestBox(const float minimum[3], const float maximum[3],
     int32_t rect[4];
     float projected = 0;
     if (!page) {
-        if (ProjectBox(&camera, low, high, rect, &projected))
+        if (ProjectInLine(camera, low, high, rect, &projected))
             *fraction = projected;
         return true;
     }
@@ -90,7 +137,7 @@ bool VisibleDepthBuffer::TestBox(const float minimum[3], const float maximum[3],
         *fraction = 1;
         return true;
     }
-    if (!ProjectBox(&camera, low, high, rect, &projected))
+    if (!ProjectInLine(camera, low, high, rect, &projected))
         return false;
     *fraction = projected;
     IntersectRect(rect, camera.jobRect);
@@ -109,7 +156,7 @@ bool VisibleDepthBuffer::TestBoxFully(const float minimum[3], const float maximu
     const float farthest = std::clamp(BoxCornerDepth(&camera, low, high, true), 0.0f, 1.0f);
     int32_t rect[4];
     float area = 0;
-    if (!ProjectBox(&camera, low, high, rect, &area))
+    if (!ProjectInLine(camera, low, high, rect, &area))
         return false;
     IntersectRect(rect, camera.jobRect);
     return AllPixelsReach(rect, farthest);

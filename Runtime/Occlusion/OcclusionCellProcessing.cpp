@@ -194,72 +194,22 @@ bool StaticCubeEntry(const OcclusionData* data, uint32_t object, uint32_t face, 
     return true;
 }
 
-float BoxCornerDepth(const PreparedView* view, const float minimum[3], const float maximum[3], bool farthest)
-{
-    float corner[3];
-    for (int axis = 0; axis < 3; ++axis) {
-        const bool positive = view->matrix[8 + axis] >= 0;
-        corner[axis] = positive == farthest ? maximum[axis] : minimum[axis];
-    }
-    const float z = OcclusionClipRow(view->matrix, 2, corner), w = OcclusionClipRow(view->matrix, 3, corner);
-    if (!(z > 0) || !(w > 0))
-        return 0;
-    return z / w;
-}
-
-namespace {
-// The screen extent (minimum x, y, maximum x, y) of the eight corners when all lie in front of the eye, four corners
-// a step in the order and with the operations of OcclusionClipRow; false when some corner's w is not above 0.
-bool CornerExtent(const float m[16], const float low[4], const float high[4], float extent[4])
-{
-    const __m128 xs = _mm_setr_ps(low[0], high[0], low[0], high[0]);
-    const __m128 ys = _mm_setr_ps(low[1], low[1], high[1], high[1]);
-    const auto row = [&](int r, __m128 z) {
-        const __m128 sum = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(m[4 * r]), xs), _mm_mul_ps(_mm_set1_ps(m[4 * r + 1]), ys));
-        return _mm_add_ps(_mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(m[4 * r + 2]), z)), _mm_set1_ps(m[4 * r + 3]));
-    };
-    __m128 lowX = _mm_set1_ps(1), lowY = lowX, highX = _mm_set1_ps(-1), highY = highX;
-    for (const float zValue : {low[2], high[2]}) {
-        const __m128 z = _mm_set1_ps(zValue);
-        const __m128 w = row(3, z);
-        if (_mm_movemask_ps(_mm_cmpgt_ps(w, _mm_setzero_ps())) != 0xF)
-            return false;
-        const __m128 x = _mm_div_ps(row(0, z), w), y = _mm_div_ps(row(1, z), w);
-        // The new value first: a value that is not a number leaves the extent as it was.
-        lowX = _mm_min_ps(x, lowX), lowY = _mm_min_ps(y, lowY);
-        highX = _mm_max_ps(x, highX), highY = _mm_max_ps(y, highY);
-    }
-    alignas(16) float lanes[4][4];
-    _mm_store_ps(lanes[0], lowX), _mm_store_ps(lanes[1], lowY), _mm_store_ps(lanes[2], highX);
-    _mm_store_ps(lanes[3], highY);
-    for (int at = 0; at < 2; ++at) {
-        extent[at] = std::min({lanes[at][0], lanes[at][1], lanes[at][2], lanes[at][3]});
-        extent[2 + at] = std::max({lanes[2 + at][0], lanes[2 + at][1], lanes[2 + at][2], lanes[2 + at][3]});
-    }
-    return true;
-}
-} // namespace
-
 bool ProjectBox(const PreparedView* view, const float minimum[4], const float maximum[4], int32_t rect[4], float* area)
 {
     float low[4], high[4];
     std::memcpy(low, minimum, sizeof(low));
     std::memcpy(high, maximum, sizeof(high));
     float extent[4] = {1, 1, -1, -1};
-    if (!CornerExtent(view->matrix, low, high, extent)) {
+    if (!OcclusionCornerExtent(view->matrix, low, high, extent)) {
         // A corner on or behind the eye's plane: the extent of the part of the box inside the view.
         ClipBoxToView(view, minimum, maximum, nullptr, low, high);
         if (low[0] > high[0] || low[1] > high[1] || low[2] > high[2])
             return false;
         // Corners on the eye's plane even after clipping: take the whole screen, the cautious extent.
-        if (!CornerExtent(view->matrix, low, high, extent))
+        if (!OcclusionCornerExtent(view->matrix, low, high, extent))
             extent[0] = extent[1] = -1, extent[2] = extent[3] = 1;
     }
-    for (float& value : extent)
-        value = std::clamp(value, -1.0f, 1.0f);
-    *area = std::max(0.0f, extent[2] - extent[0]) * std::max(0.0f, extent[3] - extent[1]) / 4;
-    rect[0] = TruncateToInt(32 * extent[0] + 32), rect[1] = TruncateToInt(32 * extent[1] + 32);
-    rect[2] = TruncateToInt(32 * extent[2] + 32.999996f), rect[3] = TruncateToInt(32 * extent[3] + 32.999996f);
+    OcclusionExtentToRect(extent, rect, area);
     return true;
 }
 

@@ -348,42 +348,6 @@ bool BoxPassesPlanes(const PreparedView* view, const float first[4], const float
     return true;
 }
 
-int32_t BoxPlaneSides(const PreparedView* view, const float minimum[4], const float maximum[4], int32_t* crossed)
-{
-    const int32_t count = std::clamp(view->planeCount, 0, int32_t(kOcclusionViewPlanes));
-    const __m128 zero = _mm_setzero_ps();
-    __m128 low[3], high[3];
-    for (int axis = 0; axis < 3; ++axis)
-        low[axis] = _mm_set1_ps(minimum[axis]), high[axis] = _mm_set1_ps(maximum[axis]);
-    int32_t written = 0;
-    for (int32_t at = 0; at < count; at += 4) {
-        // Four planes as lanes: their x, y, z and constant components.
-        int32_t group[4];
-        __m128 lanes[4];
-        for (int32_t lane = 0; lane < 4; ++lane) {
-            group[lane] = view->planeIndices[std::min(at + lane, count - 1)];
-            lanes[lane] = _mm_load_ps(view->testPlanes[group[lane]]);
-        }
-        _MM_TRANSPOSE4_PS(lanes[0], lanes[1], lanes[2], lanes[3]);
-        __m128 far = lanes[3], near = lanes[3];
-        for (int axis = 0; axis < 3; ++axis) {
-            const __m128 positive = _mm_cmpgt_ps(lanes[axis], zero);
-            const __m128 farCorner = _mm_or_ps(_mm_and_ps(positive, high[axis]), _mm_andnot_ps(positive, low[axis]));
-            const __m128 nearCorner = _mm_or_ps(_mm_and_ps(positive, low[axis]), _mm_andnot_ps(positive, high[axis]));
-            far = _mm_add_ps(far, _mm_mul_ps(lanes[axis], farCorner));
-            near = _mm_add_ps(near, _mm_mul_ps(lanes[axis], nearCorner));
-        }
-        if (_mm_movemask_ps(_mm_cmplt_ps(far, zero)))
-            return -1;
-        const int32_t nearMask = _mm_movemask_ps(_mm_cmple_ps(near, zero));
-        for (int32_t lane = 0; lane < 4 && at + lane < count; ++lane)
-            if (nearMask & (1 << lane))
-                crossed[1 + written++] = group[lane];
-    }
-    crossed[0] = written;
-    return written;
-}
-
 bool BoxInView(const PreparedView* view, const float minimum[4], const float maximum[4])
 {
     for (int axis = 0; axis < 3; ++axis)

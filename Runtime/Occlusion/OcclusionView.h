@@ -93,10 +93,6 @@ bool PlanesCrossedByBox(const PreparedView* view, const float first[4], const fl
                         const int32_t* list);
 // True when no listed plane gives a value below 0.
 bool BoxPassesPlanes(const PreparedView* view, const float first[4], const float second[4], const int32_t* list);
-// Both tests over every plane of the view in one pass, four planes a step, each value summed from the constant on
-// in x, y, z order: -1 when the box lies wholly outside a plane, else the number of planes it crosses (listed in
-// crossed, a plane list of room 1 + 22).
-int32_t BoxPlaneSides(const PreparedView* view, const float minimum[4], const float maximum[4], int32_t* crossed);
 bool BoxInView(const PreparedView* view, const float minimum[4], const float maximum[4]);
 // The bounding box of the part of the box inside the volume; an empty box (minimum 3.4e38, maximum -3.4e38) when
 // no part is found inside.
