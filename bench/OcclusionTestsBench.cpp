@@ -11,6 +11,7 @@
 #include "Runtime/Occlusion/OcclusionBoundsQueries.h"
 #include "Runtime/Occlusion/OcclusionCameraQuery.h"
 #include "Runtime/Occlusion/OcclusionShadowCuller.h"
+#include "Runtime/Occlusion/Tests/Support/OcclusionTestBuffers.h"
 #include "Runtime/Occlusion/Tests/Support/OcclusionTestCameras.h"
 #include "Runtime/Occlusion/Tests/Support/OcclusionTestRooms.h"
 
@@ -155,28 +156,8 @@ void PlainCasters(const Scene& scene, std::vector<int32_t>& kept)
             outside = positive(culler.casterVolume.testPlanes[plane]) < 0;
         if (outside)
             continue;
-        if (culler.hasReceivers) {
-            float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
-            for (int corner = 0; corner < 8; ++corner) {
-                const float p[3] = {(corner & 1) ? high[0] : low[0], (corner & 2) ? high[1] : low[1],
-                                    (corner & 4) ? high[2] : low[2]};
-                for (int row = 0; row < 3; ++row) {
-                    const float value = OcclusionClipRow(culler.lightRows, row, p);
-                    lo[row] = std::min(lo[row], value), hi[row] = std::max(hi[row], value);
-                }
-            }
-            const int x0 = int(std::clamp(lo[0] * 64 + 64, 0.0f, 128.0f));
-            const int y0 = int(std::clamp(lo[1] * 64 + 64, 0.0f, 128.0f));
-            const int x1 = int(std::clamp(hi[0] * 64 + 65, 0.0f, 128.0f));
-            const int y1 = int(std::clamp(hi[1] * 64 + 65, 0.0f, 128.0f));
-            const uint32_t depth = uint32_t(std::clamp(lo[2] * 65534, 0.0f, 65534.0f));
-            bool deeper = false;
-            for (int y = y0; y < y1 && !deeper; ++y)
-                for (int x = x0; x < x1 && !deeper; ++x)
-                    deeper = culler.receivers[y * 128 + x] > depth;
-            if (!deeper)
-                continue;
-        }
+        if (culler.hasReceivers && !PlainReceiverBehind(culler, low, high))
+            continue;
         kept.push_back(object);
     }
 }

@@ -30,16 +30,6 @@ void TransformPoints(OcclusionBox& out, const float rows[16], const float (*poin
         }
 }
 
-bool Normalise3(float v[3])
-{
-    const float length = std::sqrt(OcclusionDot3(v, v));
-    if (!(length > 0) || !std::isfinite(length))
-        return false;
-    for (int axis = 0; axis < 3; ++axis)
-        v[axis] /= length;
-    return true;
-}
-
 void UnswappedCorners(float out[8][3], const float planes[6][4], bool* all)
 {
     *all = true;
@@ -284,7 +274,7 @@ int32_t CasterVolumePlanes(const float direction[3], const float planes[6][4], f
             const float edge[3] = {end[0] - start[0], end[1] - start[1], end[2] - start[2]};
             float normal[3];
             OcclusionCross3(normal, edge, direction);
-            if (!Normalise3(normal))
+            if (!OcclusionNormalise3(normal))
                 continue;
             float k = -OcclusionDot3(normal, start);
             if (OcclusionDot3(normal, centre) + k < 0) {
@@ -306,15 +296,15 @@ int32_t CasterVolumePlanes(const float direction[3], const float planes[6][4], f
 void LightViewMatrix(float out[16], const float camera[16], const float direction[3])
 {
     float x[3] = {camera[8], camera[9], camera[10]};
-    Normalise3(x);
+    OcclusionNormalise3(x);
     const float along = OcclusionDot3(x, direction);
     for (int axis = 0; axis < 3; ++axis)
         x[axis] -= along * direction[axis];
     float y[3];
     if (std::sqrt(OcclusionDot3(x, x)) > 0.001f) {
-        Normalise3(x);
+        OcclusionNormalise3(x);
         OcclusionCross3(y, direction, x);
-        Normalise3(y);
+        OcclusionNormalise3(y);
     } else {
         float basis[16];
         OrthonormalBasis(basis, direction);

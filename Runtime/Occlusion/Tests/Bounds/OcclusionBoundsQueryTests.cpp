@@ -2,6 +2,7 @@
 #include "Runtime/Occlusion/OcclusionCameraQuery.h"
 #include "Runtime/Occlusion/OcclusionDataValidation.h"
 #include "Runtime/Occlusion/OcclusionTraversal.h"
+#include "Runtime/Occlusion/Tests/Support/OcclusionTestBuffers.h"
 #include "Runtime/Occlusion/Tests/Support/OcclusionTestCameras.h"
 #include "Runtime/Occlusion/Tests/Support/OcclusionTestData.h"
 
@@ -14,19 +15,6 @@
 #include <vector>
 
 namespace {
-// A valid buffer of the camera over the whole screen with every pixel at depth.
-std::unique_ptr<VisibleDepthBuffer> FilledBuffer(const OcclusionCamera& camera, float depth)
-{
-    auto buffer = std::make_unique<VisibleDepthBuffer>();
-    InitVisibleDepthBuffer(buffer.get());
-    BuildPreparedView(&buffer->camera, &camera, 0, 0, 1, 0);
-    buffer->valid = 1;
-    buffer->page = buffer->inlinePage;
-    for (float& value : buffer->inlinePage)
-        value = depth;
-    return buffer;
-}
-
 void FillColumns(VisibleDepthBuffer* buffer, int32_t x0, int32_t x1, float depth)
 {
     for (int32_t y = 0; y < 64; ++y)

@@ -1,6 +1,6 @@
 #include "Runtime/Occlusion/OcclusionShadowCuller.h"
+#include "Runtime/Occlusion/Tests/Support/OcclusionTestBuffers.h"
 #include "Runtime/Occlusion/Tests/Support/OcclusionTestCameras.h"
-#include "Runtime/Occlusion/Tests/Support/OcclusionTestCuller.h"
 
 #include <gtest/gtest.h>
 
@@ -76,13 +76,7 @@ TEST(OcclusionShadowCuller, DepthPageCellsBecomeReceiversUpToTheirDepth)
 {
     CullerPtr culler = NewCuller();
     const OcclusionCamera camera = PerspectiveCamera();
-    auto buffer = std::make_unique<VisibleDepthBuffer>();
-    InitVisibleDepthBuffer(buffer.get());
-    BuildPreparedView(&buffer->camera, &camera, 0, 0, 1, 0);
-    buffer->valid = 1;
-    buffer->page = buffer->inlinePage;
-    for (float& value : buffer->inlinePage)
-        value = 1.0f;
+    std::unique_ptr<VisibleDepthBuffer> buffer = FilledBuffer(camera, 1.0f);
     float inverse[16];
     Inverse4(inverse, buffer->camera.matrix);
     // A light looking down -y onto the camera's ground: x stays x / 10, z becomes y in 0..1 over 20 units.

@@ -1,8 +1,8 @@
 #include "Runtime/Occlusion/OcclusionCameraQuery.h"
 #include "Runtime/Occlusion/OcclusionDataValidation.h"
 #include "Runtime/Occlusion/OcclusionShadowCuller.h"
+#include "Runtime/Occlusion/Tests/Support/OcclusionTestBuffers.h"
 #include "Runtime/Occlusion/Tests/Support/OcclusionTestCameras.h"
-#include "Runtime/Occlusion/Tests/Support/OcclusionTestCuller.h"
 #include "Runtime/Occlusion/Tests/Support/OcclusionTestData.h"
 
 #include <gtest/gtest.h>
@@ -134,25 +134,7 @@ TEST(OcclusionShadowQuery, ReceiverMapAgreesWithABruteForceOverRandomCasters)
             continue;
         const OcclusionBakeBox& box = input.objects[size_t(object)].box;
         const float low[4] = {box.min[0], box.min[1], box.min[2], 1}, high[4] = {box.max[0], box.max[1], box.max[2], 1};
-        // The light clip box over the eight corners, its texels and its nearest depth, plainly.
-        float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
-        for (int corner = 0; corner < 8; ++corner) {
-            const float p[3] = {(corner & 1) ? high[0] : low[0], (corner & 2) ? high[1] : low[1],
-                                (corner & 4) ? high[2] : low[2]};
-            for (int row = 0; row < 3; ++row) {
-                const float value = OcclusionClipRow(culler.lightRows, row, p);
-                lo[row] = std::min(lo[row], value), hi[row] = std::max(hi[row], value);
-            }
-        }
-        const int x0 = int(std::clamp(lo[0] * 64 + 64, 0.0f, 128.0f)),
-                  y0 = int(std::clamp(lo[1] * 64 + 64, 0.0f, 128.0f));
-        const int x1 = int(std::clamp(hi[0] * 64 + 65, 0.0f, 128.0f)),
-                  y1 = int(std::clamp(hi[1] * 64 + 65, 0.0f, 128.0f));
-        const int depth = int(std::clamp(lo[2] * 65534, 0.0f, 65534.0f));
-        bool deeper = false;
-        for (int ty = y0; ty < y1; ++ty)
-            for (int tx = x0; tx < x1; ++tx)
-                deeper = deeper || culler.receivers[ty * 128 + tx] > depth;
+        const bool deeper = PlainReceiverBehind(culler, low, high);
         const bool listed = std::find(casters.begin(), casters.end(), object) != casters.end();
         const bool inVolume = BoxPassesPlanes(&culler.casterVolume, high, low, nullptr);
         SCOPED_TRACE(object);
