@@ -57,8 +57,10 @@ int32_t Setup(OcclusionQueryContext* context, const VisibilityResult* result, Sh
         return kOcclusionResultBadArguments;
     culler->options = options;
     std::memcpy(culler->lightDirection, direction, sizeof(culler->lightDirection));
-    // Scripts can hand any direction: one without a length cannot be normalised.
-    if (!Finite(direction, 3) || !(OcclusionDot3(direction, direction) > 0))
+    // Scripts can hand any direction: one without a length cannot be normalised. It is scaled by its largest
+    // component first, so that neither a tiny nor a huge one loses its length in the squares.
+    const float largest = std::max({std::fabs(direction[0]), std::fabs(direction[1]), std::fabs(direction[2])});
+    if (!Finite(direction, 3) || !(largest > 0))
         return kOcclusionResultBadArguments;
     float limit = rangeLimit ? *rangeLimit : kOcclusionUnbounded;
     const VisibleDepthBuffer* buffer = nullptr;
@@ -92,8 +94,8 @@ int32_t Setup(OcclusionQueryContext* context, const VisibilityResult* result, Sh
         if (distance < limit)
             limit = distance;
     }
-    const float length = std::sqrt(OcclusionDot3(direction, direction));
-    const float d[3] = {direction[0] / length, direction[1] / length, direction[2] / length};
+    float d[3] = {direction[0] / largest, direction[1] / largest, direction[2] / largest};
+    OcclusionNormalise3(d);
     float planes[6][4];
     bool farValid = false;
     FrustumPlanesFromMatrix(planes, matrix, &farValid);
@@ -142,9 +144,10 @@ int32_t Setup(OcclusionQueryContext* context, const VisibilityResult* result, Sh
     LightViewMatrix(view, matrix, d);
     OcclusionBox lightBounds;
     LightSpaceBounds(lightBounds, view, planes, bounds);
-    // An empty box has no projection: LightOrthoProjection would divide by its size.
+    // An empty box has no projection: LightOrthoProjection divides by its size (tested itself, since a mode that
+    // flushes tiny results could make the difference of two distinct bounds 0).
     for (int axis = 0; axis < 3; ++axis)
-        if (!(lightBounds.min[axis] < lightBounds.max[axis]))
+        if (!(lightBounds.min[axis] < lightBounds.max[axis]) || !(lightBounds.max[axis] - lightBounds.min[axis] > 0))
             return kOcclusionResultOk;
     LightOrthoProjection(projection, lightBounds.min, lightBounds.max);
     Multiply4(light, projection, view);

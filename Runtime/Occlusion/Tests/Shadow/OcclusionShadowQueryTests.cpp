@@ -168,6 +168,16 @@ TEST(OcclusionShadowQuery, SetupRefusesBadArgumentsAndMissingState)
     const float zero[3] = {0, 0, 0}, notFinite[3] = {0, NAN, 1};
     EXPECT_EQ(prepare(&bench.result, zero, nullptr, 0), 3);
     EXPECT_EQ(prepare(&bench.result, notFinite, nullptr, 0), 3);
+    // Tiny and huge directions keep their length: the same culler as the sun's.
+    ASSERT_EQ(prepare(&bench.result, kSun, nullptr, 0), 0);
+    const std::vector<float> sunLight(culler->lightRows, culler->lightRows + 16);
+    const float tiny[3] = {0, -1e-30f, 1e-30f}, huge[3] = {0, -3e38f, 3e38f};
+    for (const float* scaled : {tiny, huge}) {
+        ASSERT_EQ(prepare(&bench.result, scaled, nullptr, 0), 0);
+        const std::vector<float> light(culler->lightRows, culler->lightRows + 16);
+        for (size_t at = 0; at < 16; ++at)
+            EXPECT_NEAR(light[at], sunLight[at], 1e-4f) << at;
+    }
     // A camera result without a depth page, or without its buffer.
     bench.buffer->page = nullptr;
     EXPECT_EQ(prepare(&bench.result, kSun, nullptr, 0), 7);
