@@ -30,8 +30,8 @@ void IntersectRect(int32_t rect[4], const int32_t limit[4])
     rect[2] = std::min(rect[2], limit[2]), rect[3] = std::min(rect[3], limit[3]);
 }
 
-// Walks the 4 x 4 blocks the rectangle touches, four pixels (one block row) at a time; found(mask) sees the
-// comparison bits of the pixels inside the rectangle and answers whether the scan is over.
+// Walks the 4 x 4 blocks the rectangle touches: per block the comparison bits of its 16 pixels (bit 4 row +
+// column), masked to the pixels inside the rectangle; true as soon as one is set.
 template <class Compare> bool ScanPage(const float* page, const int32_t rect[4], float depth, Compare compare)
 {
     const int32_t x0 = std::max(rect[0], 0), y0 = std::max(rect[1], 0);
@@ -41,17 +41,22 @@ template <class Compare> bool ScanPage(const float* page, const int32_t rect[4],
     const __m128 d = _mm_set1_ps(depth);
     for (int32_t by = y0 / 4; by <= (y1 - 1) / 4; ++by) {
         const int32_t r0 = std::max(y0, 4 * by) - 4 * by, r1 = std::min(y1, 4 * by + 4) - 4 * by;
+        const uint32_t rows = ((1u << (4 * r1)) - 1) & ~((1u << (4 * r0)) - 1);
         for (int32_t bx = x0 / 4; bx <= (x1 - 1) / 4; ++bx) {
             const int32_t c0 = std::max(x0, 4 * bx) - 4 * bx, c1 = std::min(x1, 4 * bx + 4) - 4 * bx;
-            const int columns = ((1 << c1) - 1) & ~((1 << c0) - 1);
+            const uint32_t columns = (((1u << c1) - 1) & ~((1u << c0) - 1)) * 0x1111u;
             const float* block = page + 16 * (16 * by + bx);
-            for (int32_t row = r0; row < r1; ++row)
-                if (compare(_mm_loadu_ps(block + 4 * row), d) & columns)
-                    return true;
+            const uint32_t bits = uint32_t(compare(_mm_loadu_ps(block), d)) |
+                                  uint32_t(compare(_mm_loadu_ps(block + 4), d)) << 4 |
+                                  uint32_t(compare(_mm_loadu_ps(block + 8), d)) << 8 |
+                                  uint32_t(compare(_mm_loadu_ps(block + 12), d)) << 12;
+            if (bits & rows & columns)
+                return true;
         }
     }
     return false;
 }
+
 // Both plane tests over every plane of the view in one pass, four planes a step, from the box's centre and half
 // size: a plane's value at the box's positive corner is n . c + d + |n| . h, at its negative corner n . c + d -
 // |n| . h. -1 when the box lies wholly outside a plane, else the number of planes it crosses (listed in crossed).

@@ -235,13 +235,16 @@ inline bool OcclusionCornerExtent(const float m[16], const float low[4], const f
         lowX = _mm_min_ps(x, lowX), lowY = _mm_min_ps(y, lowY);
         highX = _mm_max_ps(x, highX), highY = _mm_max_ps(y, highY);
     }
-    alignas(16) float lanes[4][4];
-    _mm_store_ps(lanes[0], lowX), _mm_store_ps(lanes[1], lowY), _mm_store_ps(lanes[2], highX);
-    _mm_store_ps(lanes[3], highY);
-    for (int at = 0; at < 2; ++at) {
-        extent[at] = std::min({lanes[at][0], lanes[at][1], lanes[at][2], lanes[at][3]});
-        extent[2 + at] = std::max({lanes[2 + at][0], lanes[2 + at][1], lanes[2 + at][2], lanes[2 + at][3]});
-    }
+    // Across the lanes (none is not a number here): pairs, then halves.
+    const auto least = [](__m128 v) {
+        v = _mm_min_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)));
+        return _mm_cvtss_f32(_mm_min_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 0, 3, 2))));
+    };
+    const auto most = [](__m128 v) {
+        v = _mm_max_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)));
+        return _mm_cvtss_f32(_mm_max_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 0, 3, 2))));
+    };
+    extent[0] = least(lowX), extent[1] = least(lowY), extent[2] = most(highX), extent[3] = most(highY);
     return true;
 }
 
