@@ -324,9 +324,12 @@ void RandomBox(uint32_t& state, const OcclusionBox& bounds, float minimum[3], fl
     }
 }
 
+// Draws from its own copy of the random state, so that the camera queries of later rounds stay the ones the
+// fuzzer chose before these queries were added.
 void FollowUpQueries(OcclusionQueryContext* context, const VisibilityResult& result, const OcclusionCamera& camera,
-                     uint32_t& state)
+                     uint32_t seed)
 {
+    uint32_t state = (seed ^ 0x9E3779B9u) | 1;
     static ShadowCasterCuller* culler =
         static_cast<ShadowCasterCuller*>(::operator new(sizeof(ShadowCasterCuller), std::align_val_t(16)));
     const OcclusionData* data = context->data;
