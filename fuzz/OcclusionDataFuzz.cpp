@@ -10,7 +10,11 @@
 // up the ray traversal and visit cells of random tiles; every index they report lies inside its table. Last, whole
 // camera queries in both modes run with random cameras (some orthographic or degenerate), job splits, gate states
 // and input depth buffers, and their outputs are merged: every result code lies in 0..7, every listed index inside
-// its table, every depth in 0..1, and the floating-point control word and the arena come back as they were.
+// its table, every depth in 0..1, and the floating-point control word and the arena come back as they were. After
+// each camera query random boxes are tested against its buffer, random spheres (through index lists, some over
+// the output's own storage) against its clusters, and a shadow-caster culler is set up with random lights (some of
+// no length or not finite), extra boxes, range limits and splits and queried in random job splits.
+#include "Runtime/Occlusion/OcclusionBoundsQueries.h"
 #include "Runtime/Occlusion/OcclusionCameraQuery.h"
 #include "Runtime/Occlusion/OcclusionData.h"
 #include "Runtime/Occlusion/OcclusionDataLayout.h"
@@ -20,6 +24,7 @@
 #include "Runtime/Occlusion/OcclusionPointLocation.h"
 #include "Runtime/Occlusion/OcclusionQueryContext.h"
 #include "Runtime/Occlusion/OcclusionReachability.h"
+#include "Runtime/Occlusion/OcclusionShadowCuller.h"
 #include "Runtime/Occlusion/OcclusionTileSearch.h"
 #include "Runtime/Occlusion/OcclusionTraversal.h"
 #include "Runtime/Occlusion/Tests/Support/OcclusionTestCameras.h"
@@ -299,6 +304,107 @@ void CameraQueries(const OcclusionData* data, uint32_t seed)
     }
 }
 
+float RandomCoordinate(uint32_t& state, const OcclusionBox& bounds, int axis)
+{
+    const uint32_t pick = NextRandom(state) % 32;
+    if (pick == 0)
+        return NAN;
+    if (pick == 1)
+        return (state & 1) ? 3e38f : -3e38f;
+    const float extent = bounds.max[axis] - bounds.min[axis];
+    return bounds.min[axis] + extent * (float(NextRandom(state) % 1401) / 1000.0f - 0.2f);
+}
+
+void RandomBox(uint32_t& state, const OcclusionBox& bounds, float minimum[3], float maximum[3])
+{
+    for (int axis = 0; axis < 3; ++axis) {
+        minimum[axis] = RandomCoordinate(state, bounds, axis);
+        maximum[axis] = (state & 2) ? RandomCoordinate(state, bounds, axis)
+                                    : minimum[axis] + float(NextRandom(state) % 100) / 10.0f;
+    }
+}
+
+// Draws from its own copy of the random state, so that the camera queries of later rounds stay the ones the
+// fuzzer chose before these queries were added.
+void FollowUpQueries(OcclusionQueryContext* context, const VisibilityResult& result, const OcclusionCamera& camera,
+                     uint32_t seed)
+{
+    uint32_t state = (seed ^ 0x9E3779B9u) | 1;
+    static ShadowCasterCuller* culler =
+        static_cast<ShadowCasterCuller*>(::operator new(sizeof(ShadowCasterCuller), std::align_val_t(16)));
+    const OcclusionData* data = context->data;
+    const OcclusionBox bounds = GetDataBounds(context);
+    const uint32_t objectCount = GetOcclusionObjectCount(data);
+    const uint8_t* const before = context->arena.current;
+    for (int box = 0; box < 16; ++box) {
+        float minimum[3], maximum[3], area = -1;
+        RandomBox(state, bounds, minimum, maximum);
+        const int32_t code =
+            TestBoxVisibility(result.outputBuffer, minimum, maximum, int32_t(NextRandom(state) % 4), &area);
+        Check(code == 0 || code == 1 || code == 3);
+    }
+    float spheres[8][4];
+    for (auto& sphere : spheres) {
+        for (int axis = 0; axis < 3; ++axis)
+            sphere[axis] = RandomCoordinate(state, bounds, axis);
+        sphere[3] = float(NextRandom(state) % 200) / 10.0f;
+    }
+    int32_t indexData[10];
+    for (int32_t& index : indexData)
+        index = int32_t(NextRandom(state) % 10) - 1;
+    OcclusionIndexList indices{indexData, int32_t(NextRandom(state) % 11), int32_t(NextRandom(state) % 11)};
+    int32_t ownData[10];
+    const bool inPlace = state & 4;
+    OcclusionIndexList output{inPlace ? indexData : ownData, int32_t(NextRandom(state) % 11), 0};
+    const int32_t sphereCode =
+        QuerySphereVisibility(context, &output, &spheres[0][0], 8, result.clusters, (state & 8) ? &indices : nullptr);
+    Check(sphereCode == 0 || sphereCode == 2 || sphereCode == 3);
+    for (int32_t at = 0; at < IndexListValidCount(&output); ++at)
+        Check(uint32_t(output.data[at]) < 8);
+    Check(context->arena.current == before);
+
+    float light[3];
+    for (float& component : light)
+        component = float(int32_t(NextRandom(state) % 2001) - 1000);
+    const uint32_t lightShape = NextRandom(state) % 8;
+    if (lightShape == 0)
+        light[0] = light[1] = light[2] = 0;
+    else if (lightShape == 1)
+        light[NextRandom(state) % 3] = NAN;
+    OcclusionBox extra[2];
+    for (OcclusionBox& box : extra)
+        RandomBox(state, bounds, box.min, box.max);
+    const float limit = float(NextRandom(state) % 300) / 3.0f;
+    OcclusionCamera splitCamera = camera;
+    const OcclusionCamera* splits[2] = {&camera, (state & 16) ? &splitCamera : nullptr};
+    const int32_t splitCount = int32_t(NextRandom(state) % 3);
+    InitShadowCasterCuller(culler);
+    const int32_t setup =
+        (state & 32) ? PrepareShadowCasterCuller(context, culler, &result, light, extra, int32_t(NextRandom(state) % 3),
+                                                 (state & 64) ? &limit : nullptr, NextRandom(state), splits, splitCount)
+                     : SetupShadowCasterCuller(context, nullptr, culler, &camera, light, extra, 2,
+                                               (state & 64) ? &limit : nullptr, NextRandom(state), splits, splitCount);
+    Check(setup == 0 || setup == 3 || setup == 7);
+    Check(context->arena.current == before);
+    const int32_t jobs = int32_t(1 + NextRandom(state) % 4);
+    for (int32_t job = 0; job <= jobs; ++job) {
+        int32_t casterData[16], maskData[16];
+        OcclusionIndexList casters{casterData, 16, 0}, masks{maskData, 16, 0};
+        OcclusionQueryParameters parameters{};
+        for (int axis = 0; axis < 3; ++axis)
+            parameters.position[axis] = RandomCoordinate(state, bounds, axis);
+        parameters.distanceScale = float(NextRandom(state) % 4);
+        parameters.useReference = state & 1;
+        const int32_t code = QueryShadowCasters(context, culler, &casters, (state & 128) ? &parameters : nullptr, job,
+                                                jobs, (state & 256) ? &masks : nullptr);
+        Check(code == 0 || code == 2 || code == 3);
+        Check(code != 0 || job < jobs);
+        for (int32_t at = 0; at < IndexListValidCount(&casters); ++at)
+            Check(uint32_t(casterData[at]) < objectCount);
+        Check(context->arena.current == before);
+    }
+}
+
 void WholeQueries(const OcclusionData* data, uint32_t seed)
 {
     static uint8_t* block = new (std::align_val_t(16)) uint8_t[kOcclusionQueryBlockBytes];
@@ -361,6 +467,7 @@ void WholeQueries(const OcclusionData* data, uint32_t seed)
             MergeVisibleDepthBuffers(merged, output);
             CopyVisibleDepthBuffer(input, output);
         }
+        FollowUpQueries(context, result, camera, state);
     }
     SetGateState(context, nullptr, 0);
 }

@@ -10,31 +10,6 @@
 #include <cstring>
 
 namespace {
-float BoxDistance2(const float point[3], const float minimum[3], const float maximum[3])
-{
-    float sum = 0;
-    for (int axis = 0; axis < 3; ++axis) {
-        const float below = minimum[axis] - point[axis], above = point[axis] - maximum[axis];
-        const float d = below > 0 ? below : above > 0 ? above : 0;
-        sum += d * d;
-    }
-    return sum;
-}
-
-// The depth z / w of the box corner nearest (or farthest) along the depth row; 0 when z is 0 or less.
-float CornerDepth(const PreparedView* view, const float minimum[3], const float maximum[3], bool farthest)
-{
-    float corner[3];
-    for (int axis = 0; axis < 3; ++axis) {
-        const bool positive = view->matrix[8 + axis] >= 0;
-        corner[axis] = positive == farthest ? maximum[axis] : minimum[axis];
-    }
-    const float z = OcclusionClipRow(view->matrix, 2, corner), w = OcclusionClipRow(view->matrix, 3, corner);
-    if (!(z > 0) || !(w > 0))
-        return 0;
-    return z / w;
-}
-
 // Whether the object passes its static visibility test from the eye.
 bool StaticVisible(const PortalTraversal* traversal, uint32_t object)
 {
@@ -65,18 +40,9 @@ bool StaticVisible(const PortalTraversal* traversal, uint32_t object)
     const uint32_t face = 2 * major + (v[major] >= 0 ? 1 : 0);
     const int32_t u = std::min(15, TruncateToInt(v[(major + 1) % 3] * 8 / length + 8));
     const int32_t w = std::min(15, TruncateToInt(v[(major + 2) % 3] * 8 / length + 8));
-    const uint64_t code = uint64_t(uint32_t(u + 16 * w)) * OcclusionHeaderWord(data, kHeaderStaticStride) +
-                          OcclusionWordAt(cube, 8 * face);
-    const size_t codesAt = size_t(codes - OcclusionBytes(data));
-    if (code / 8 * 4 + 4 > uint64_t(size) - codesAt)
-        return true;
-    const uint32_t nibble = (OcclusionWordAt(codes, size_t(code / 8) * 4) >> (4 * (code % 8))) & 0xF;
-    const uint64_t entry = uint64_t(nibble) + OcclusionWordAt(cube, 8 * face + 4);
-    const size_t paletteAt = size_t(palette - OcclusionBytes(data));
-    if (entry * 2 + 2 > uint64_t(size) - paletteAt)
-        return true;
     uint16_t bits16;
-    std::memcpy(&bits16, palette + entry * 2, 2);
+    if (!StaticCubeEntry(data, object, face, uint32_t(u), uint32_t(w), &bits16))
+        return true;
     const uint32_t bits = uint32_t(bits16) << 16;
     float stored;
     std::memcpy(&stored, &bits, 4);
@@ -105,7 +71,7 @@ void TestObject(PortalTraversal* traversal, const CellSlot& slot, uint32_t objec
     const bool ranged = ReadViewElement(&traversal->objectRecords, object, record);
     float d2 = 0;
     if (ranged) {
-        d2 = BoxDistance2(traversal->reference, record, record + 4) * traversal->distanceScale2[0];
+        d2 = OcclusionBoxDistance2(traversal->reference, record, record + 4) * traversal->distanceScale2[0];
         if (d2 >= record[7] || d2 < record[3])
             return reject(kStatObjectsOutsideRange);
     }
@@ -133,15 +99,16 @@ void TestObject(PortalTraversal* traversal, const CellSlot& slot, uint32_t objec
     if (!inFront || x0 >= x1 || y0 >= y1 || !cover.words)
         return;
     if (writer->inputPage) {
-        if (!CoverageDepthTest(&cover, x0, y0, x1, y1, writer->inputPage, CornerDepth(view, minimum, maximum, false)))
+        if (!CoverageDepthTest(&cover, x0, y0, x1, y1, writer->inputPage,
+                               BoxCornerDepth(view, minimum, maximum, false)))
             return;
     } else if (!CoverageTest(&cover, x0, y0, x1, y1)) {
         return;
     }
     CountStatistic(scope, kStatObjectsVisible);
     // The listed distance is the plain squared distance: the scale only moves the range test.
-    const float distance = ranged ? BoxDistance2(traversal->reference, record, record + 4)
-                                  : BoxDistance2(traversal->reference, bounds, bounds + 3);
+    const float distance = ranged ? OcclusionBoxDistance2(traversal->reference, record, record + 4)
+                                  : OcclusionBoxDistance2(traversal->reference, bounds, bounds + 3);
     ReportVisibleObject(writer, object, distance, area);
     OcclusionCallback* callback = scope->context->callback;
     if (callback && (traversal->queryFlags & kQueryFlagDrawObjects)) {
@@ -185,11 +152,47 @@ void CellDepth(PortalTraversal* traversal, const CellSlot& slot, const uint8_t* 
             std::memcpy(maximum, high, sizeof(high));
         }
     }
-    const float depth = std::min(1.0f, CornerDepth(view, minimum, maximum, true));
+    const float depth = std::min(1.0f, BoxCornerDepth(view, minimum, maximum, true));
     WriteCellDepth(&slot.rect, traversal->depthPage, &traversal->farDepth, depth);
 }
 
 } // namespace
+
+float OcclusionBoxDistance2(const float point[3], const float minimum[3], const float maximum[3])
+{
+    float sum = 0;
+    for (int axis = 0; axis < 3; ++axis) {
+        const float below = minimum[axis] - point[axis], above = point[axis] - maximum[axis];
+        const float d = below > 0 ? below : above > 0 ? above : 0;
+        sum += d * d;
+    }
+    return sum;
+}
+
+bool StaticCubeEntry(const OcclusionData* data, uint32_t object, uint32_t face, uint32_t u, uint32_t v, uint16_t* entry)
+{
+    const uint8_t* cubes = OcclusionHeaderTable(data, kHeaderStaticCubes);
+    const uint8_t* codes = OcclusionHeaderTable(data, kHeaderStaticCodes);
+    const uint8_t* palette = OcclusionHeaderTable(data, kHeaderStaticPalette);
+    const uint32_t size = GetOcclusionDataSize(data);
+    if (!cubes || !codes || !palette || face >= 6 || u > 15 || v > 15)
+        return false;
+    const uint8_t* cube = cubes + size_t(object) * kStaticCubeBytes;
+    if (size_t(cube + kStaticCubeBytes - OcclusionBytes(data)) > size)
+        return false;
+    const uint64_t code =
+        uint64_t(u + 16 * v) * OcclusionHeaderWord(data, kHeaderStaticStride) + OcclusionWordAt(cube, 8 * face);
+    const size_t codesAt = size_t(codes - OcclusionBytes(data));
+    if (code / 8 * 4 + 4 > uint64_t(size) - codesAt)
+        return false;
+    const uint32_t nibble = (OcclusionWordAt(codes, size_t(code / 8) * 4) >> (4 * (code % 8))) & 0xF;
+    const uint64_t at = uint64_t(nibble) + OcclusionWordAt(cube, 8 * face + 4);
+    const size_t paletteAt = size_t(palette - OcclusionBytes(data));
+    if (at * 2 + 2 > uint64_t(size) - paletteAt)
+        return false;
+    std::memcpy(entry, palette + at * 2, 2);
+    return true;
+}
 
 bool ProjectBox(const PreparedView* view, const float minimum[4], const float maximum[4], int32_t rect[4], float* area)
 {
@@ -197,37 +200,16 @@ bool ProjectBox(const PreparedView* view, const float minimum[4], const float ma
     std::memcpy(low, minimum, sizeof(low));
     std::memcpy(high, maximum, sizeof(high));
     float extent[4] = {1, 1, -1, -1};
-    for (int pass = 0; pass < 2; ++pass) {
-        bool behind = false;
-        extent[0] = extent[1] = 1, extent[2] = extent[3] = -1;
-        for (int corner = 0; corner < 8 && !behind; ++corner) {
-            const float p[3] = {(corner & 1) ? high[0] : low[0], (corner & 2) ? high[1] : low[1],
-                                (corner & 4) ? high[2] : low[2]};
-            const float w = OcclusionClipRow(view->matrix, 3, p);
-            if (!(w > 0)) {
-                behind = true;
-                break;
-            }
-            const float x = OcclusionClipRow(view->matrix, 0, p) / w, y = OcclusionClipRow(view->matrix, 1, p) / w;
-            extent[0] = std::min(extent[0], x), extent[1] = std::min(extent[1], y);
-            extent[2] = std::max(extent[2], x), extent[3] = std::max(extent[3], y);
-        }
-        if (!behind)
-            break;
-        if (pass == 1) {
-            // Corners on the eye's plane even after clipping: take the whole screen, the cautious extent.
-            extent[0] = extent[1] = -1, extent[2] = extent[3] = 1;
-            break;
-        }
+    if (!OcclusionCornerExtent(view->matrix, low, high, extent)) {
+        // A corner on or behind the eye's plane: the extent of the part of the box inside the view.
         ClipBoxToView(view, minimum, maximum, nullptr, low, high);
         if (low[0] > high[0] || low[1] > high[1] || low[2] > high[2])
             return false;
+        // Corners on the eye's plane even after clipping: take the whole screen, the cautious extent.
+        if (!OcclusionCornerExtent(view->matrix, low, high, extent))
+            extent[0] = extent[1] = -1, extent[2] = extent[3] = 1;
     }
-    for (float& value : extent)
-        value = std::clamp(value, -1.0f, 1.0f);
-    *area = std::max(0.0f, extent[2] - extent[0]) * std::max(0.0f, extent[3] - extent[1]) / 4;
-    rect[0] = TruncateToInt(32 * extent[0] + 32), rect[1] = TruncateToInt(32 * extent[1] + 32);
-    rect[2] = TruncateToInt(32 * extent[2] + 32.999996f), rect[3] = TruncateToInt(32 * extent[3] + 32.999996f);
+    OcclusionExtentToRect(extent, rect, area);
     return true;
 }
 

@@ -23,6 +23,15 @@ struct alignas(16) VisibleDepthBuffer
     uint8_t valid;
     float farDepth;
     alignas(16) float inlinePage[kDepthPageFloats];
+
+    // Box tests against what the camera saw: boxes are grown by the camera's margin and judged only on pixels
+    // inside the buffer's screen rectangle (camera.jobRect). TestBox writes the box's screen-area fraction.
+    bool TestBox(const float minimum[3], const float maximum[3], float* area) const;
+    bool TestBoxFully(const float minimum[3], const float maximum[3]) const;
+    // The page scans over a pixel rectangle (x0, y0, x1, y1; x1 and y1 exclusive), clamped to the screen first: some
+    // pixel's value is at least depth; no pixel's value is below it. Both are false for an empty rectangle.
+    bool AnyPixelReaches(const int32_t rect[4], float depth) const;
+    bool AllPixelsReach(const int32_t rect[4], float depth) const;
 };
 
 // The float index of pixel (x, y) in a page.

@@ -67,6 +67,11 @@ float EdgeMinimum(float a, float b, float c)
 }
 } // namespace
 
+bool OcclusionNormalise3(float v[3])
+{
+    return Normalise(v);
+}
+
 float Determinant4(const float m[16])
 {
     // Cofactor expansion along the first row with the 2 x 2 minors of rows 2 and 3.

@@ -26,6 +26,8 @@ inline void OcclusionCross3(float out[3], const float a[3], const float b[3])
     out[0] = x, out[1] = y, out[2] = z;
 }
 
+// Normalises v in place; false (unchanged) for a zero or non-finite length.
+bool OcclusionNormalise3(float v[3]);
 float Determinant4(const float m[16]);
 // The affine inverse when the last row is (0, 0, 0, 1), else the adjugate over the determinant; a determinant of
 // exactly 1 is not divided by, and a zero one leaves the adjugate undivided.

@@ -58,17 +58,6 @@ const uint8_t* SlotCell(const PortalTraversal* traversal, uint16_t key)
 }
 } // namespace
 
-int32_t TruncateToInt(double value)
-{
-    if (!(value == value))
-        return 0;
-    if (value >= 2147483647.0)
-        return 2147483647;
-    if (value <= -2147483648.0)
-        return -2147483647 - 1;
-    return static_cast<int32_t>(value);
-}
-
 void TileReciprocal(const float scale[4], float out[4])
 {
     const __m128 t = _mm_loadu_ps(scale);

@@ -6,6 +6,9 @@
 #include "Runtime/Occlusion/OcclusionQueryContext.h"
 #include "Runtime/Occlusion/OcclusionView.h"
 
+#include <xmmintrin.h>
+
+#include <algorithm>
 #include <cstdint>
 
 // The state a camera query's traversal works in, taken from its scope's arena: the portal traversal's cell slots,
@@ -186,6 +189,80 @@ void ProcessCell(PortalTraversal* traversal, uint16_t slot);
 // The box's pixel rectangle on the 64 x 64 screen (clamped to it) and its area fraction; false when it lies behind
 // the eye. A box reaching behind the eye is clipped to the view first.
 bool ProjectBox(const PreparedView* view, const float minimum[4], const float maximum[4], int32_t rect[4], float* area);
+// Float to int, truncated toward zero and saturated (NaN gives 0): stored data may put any value here.
+inline int32_t TruncateToInt(double value)
+{
+    if (!(value == value))
+        return 0;
+    if (value >= 2147483647.0)
+        return 2147483647;
+    if (value <= -2147483648.0)
+        return -2147483647 - 1;
+    return static_cast<int32_t>(value);
+}
+// The depth z / w of the box corner nearest (or farthest) along the depth row; 0 when z or w is 0 or less.
+inline float BoxCornerDepth(const PreparedView* view, const float minimum[3], const float maximum[3], bool farthest)
+{
+    float corner[3];
+    for (int axis = 0; axis < 3; ++axis) {
+        const bool positive = view->matrix[8 + axis] >= 0;
+        corner[axis] = positive == farthest ? maximum[axis] : minimum[axis];
+    }
+    const float z = OcclusionClipRow(view->matrix, 2, corner), w = OcclusionClipRow(view->matrix, 3, corner);
+    if (!(z > 0) || !(w > 0))
+        return 0;
+    return z / w;
+}
+
+// The screen extent (minimum x, y, maximum x, y) of the eight corners when all lie in front of the eye, four corners
+// a step in the order and with the operations of OcclusionClipRow; false when some corner's w is not above 0.
+inline bool OcclusionCornerExtent(const float m[16], const float low[4], const float high[4], float extent[4])
+{
+    const __m128 xs = _mm_setr_ps(low[0], high[0], low[0], high[0]);
+    const __m128 ys = _mm_setr_ps(low[1], low[1], high[1], high[1]);
+    const auto row = [&](int r, __m128 z) {
+        const __m128 sum = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(m[4 * r]), xs), _mm_mul_ps(_mm_set1_ps(m[4 * r + 1]), ys));
+        return _mm_add_ps(_mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(m[4 * r + 2]), z)), _mm_set1_ps(m[4 * r + 3]));
+    };
+    __m128 lowX = _mm_set1_ps(1), lowY = lowX, highX = _mm_set1_ps(-1), highY = highX;
+    for (const float zValue : {low[2], high[2]}) {
+        const __m128 z = _mm_set1_ps(zValue);
+        const __m128 w = row(3, z);
+        if (_mm_movemask_ps(_mm_cmpgt_ps(w, _mm_setzero_ps())) != 0xF)
+            return false;
+        const __m128 x = _mm_div_ps(row(0, z), w), y = _mm_div_ps(row(1, z), w);
+        // The new value first: a value that is not a number leaves the extent as it was.
+        lowX = _mm_min_ps(x, lowX), lowY = _mm_min_ps(y, lowY);
+        highX = _mm_max_ps(x, highX), highY = _mm_max_ps(y, highY);
+    }
+    // Across the lanes (none is not a number here): pairs, then halves.
+    const auto least = [](__m128 v) {
+        v = _mm_min_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)));
+        return _mm_cvtss_f32(_mm_min_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 0, 3, 2))));
+    };
+    const auto most = [](__m128 v) {
+        v = _mm_max_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)));
+        return _mm_cvtss_f32(_mm_max_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 0, 3, 2))));
+    };
+    extent[0] = least(lowX), extent[1] = least(lowY), extent[2] = most(highX), extent[3] = most(highY);
+    return true;
+}
+
+// The extent clamped to the screen: its pixel rectangle and area fraction.
+inline void OcclusionExtentToRect(float extent[4], int32_t rect[4], float* area)
+{
+    for (int at = 0; at < 4; ++at)
+        extent[at] = std::clamp(extent[at], -1.0f, 1.0f);
+    *area = std::max(0.0f, extent[2] - extent[0]) * std::max(0.0f, extent[3] - extent[1]) / 4;
+    rect[0] = TruncateToInt(32 * extent[0] + 32), rect[1] = TruncateToInt(32 * extent[1] + 32);
+    rect[2] = TruncateToInt(32 * extent[2] + 32.999996f), rect[3] = TruncateToInt(32 * extent[3] + 32.999996f);
+}
+// The squared distance from the point to the box.
+float OcclusionBoxDistance2(const float point[3], const float minimum[3], const float maximum[3]);
+// The static cube tables' palette entry (a distance's upper 16 bits) of the object's texel (u, v) on a face; false
+// without cube tables or when a read would leave the block.
+bool StaticCubeEntry(const OcclusionData* data, uint32_t object, uint32_t face, uint32_t u, uint32_t v,
+                     uint16_t* entry);
 // Marks the object processed and visible and lists it with its squared distance and area fraction.
 void ReportVisibleObject(ResultWriter* writer, uint32_t object, float distance, float area);
 // The cell's clusters into the writer's cluster list, each once: a single index, or a run of the cluster stream.
@@ -278,8 +355,6 @@ struct ObjectWalker
 void InitObjectWalker(ObjectWalker* walker, const OcclusionQueryContext* context, bool single, int32_t parts,
                       int32_t part);
 
-// Float to int, truncated toward zero and saturated (NaN gives 0): stored data may put any value here.
-int32_t TruncateToInt(double value);
 // The approximate reciprocal refined once; 1 where the value is 0.
 void TileReciprocal(const float scale[4], float out[4]);
 // Opens a view over a table inside the scope: numbered like the context's views, restored by ReleaseArrayView.

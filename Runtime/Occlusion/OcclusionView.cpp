@@ -289,11 +289,8 @@ void FrustumPlanesFromMatrix(float out[6][4], const float matrix[16], bool* farV
         NormalisePlane(out[plane]);
 }
 
-bool CameraCorner(const PreparedView* view, int32_t corner, float out[3])
+bool PlanesCorner(const float p1[4], const float p2[4], const float p3[4], float out[3])
 {
-    const float* p1 = view->rawPlanes[(corner & 4) ? 1 : 0];
-    const float* p2 = view->rawPlanes[2 + ((corner >> 1) & 1)];
-    const float* p3 = view->rawPlanes[4 + (corner & 1)];
     float c23[3], c31[3], c12[3];
     OcclusionCross3(c23, p2, p3);
     OcclusionCross3(c31, p3, p1);
@@ -304,6 +301,12 @@ bool CameraCorner(const PreparedView* view, int32_t corner, float out[3])
     for (int axis = 0; axis < 3; ++axis)
         out[axis] = -(p1[3] * c23[axis] + p2[3] * c31[axis] + p3[3] * c12[axis]) / denominator;
     return true;
+}
+
+bool CameraCorner(const PreparedView* view, int32_t corner, float out[3])
+{
+    return PlanesCorner(view->rawPlanes[(corner & 4) ? 1 : 0], view->rawPlanes[2 + ((corner >> 1) & 1)],
+                        view->rawPlanes[4 + (corner & 1)], out);
 }
 
 bool NearRectangle(const PreparedView* view, float out[4][3])

@@ -77,6 +77,8 @@ void OcclusionJobRectangle(int32_t jobIndex, int32_t jobCount, int32_t columnCou
 // The six frustum planes of a matrix, each normalised (a plane whose normal has no length is kept as it is);
 // farValid is computed before the normalisation.
 void FrustumPlanesFromMatrix(float out[6][4], const float matrix[16], bool* farValid);
+// The point where three planes meet (Cramer's rule); false, out untouched, when they do not meet in one point.
+bool PlanesCorner(const float p1[4], const float p2[4], const float p3[4], float out[3]);
 // Corner i (0-7) of the volume: near (bit 2 clear) or far plane, side plane 2 + bit 1 and side plane 4 + bit 0.
 // False, out untouched, when the three planes do not meet in one point.
 bool CameraCorner(const PreparedView* view, int32_t corner, float out[3]);
