@@ -141,6 +141,8 @@ void Physics2DManager::BreakJoints(float fixedDeltaTime)
         if (object && IsDerivedFrom(*object, Joint2D::kClassID) && static_cast<Joint2D*>(object)->GetGameObjectPtr())
             DestroyObjectWithChecks(object, true);
     }
+}
+
 void Physics2DManager::AddEffector(Effector2D& effector)
 {
     m_Effectors.Append(effector.GetManagerNode());
