@@ -7,6 +7,7 @@
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Text/TextRecords.h"
 
+#include <iterator>
 #include <new>
 #include <string>
 
@@ -35,6 +36,24 @@ MonoClass* RecordClass(const char* name, size_t nativeSize)
     }
     return klass;
 }
+// The managed CharacterInfo's field offsets within an unboxed element, each checked to fit.
+void FillCharacterInfoOffsets(TextScriptingClasses& classes)
+{
+    MonoClass* klass = classes.characterInfo;
+    if (!klass)
+        return;
+    const char* const names[] = {"index", "uv", "vert", "width", "size", "style", "flipped"};
+    const int32_t widths[] = {4, 16, 16, 4, 4, 4, 1};
+    classes.characterInfoSize = Mono().mono_class_array_element_size(klass);
+    bool usable = classes.characterInfoSize > 0;
+    for (size_t i = 0; i < std::size(names); ++i) {
+        MonoClassField* field = Mono().mono_class_get_field_from_name(klass, names[i]);
+        const int32_t offset = field ? int32_t(Mono().mono_field_get_offset(field)) - int32_t(2 * sizeof(void*)) : -1;
+        usable = usable && offset >= 0 && offset + widths[i] <= classes.characterInfoSize;
+        classes.characterInfoOffsets[i] = offset;
+    }
+    classes.characterInfoUsable = usable;
+}
 } // namespace
 
 void FillTextScriptingClasses()
@@ -44,6 +63,7 @@ void FillTextScriptingClasses()
                                        __FILE__, __LINE__);
     TextScriptingClasses* classes = new (memory) TextScriptingClasses();
     classes->characterInfo = RequiredClass("CharacterInfo");
+    FillCharacterInfoOffsets(*classes);
     classes->textGenerator = RequiredClass("TextGenerator");
     classes->uiCharInfo = RecordClass("UICharInfo", sizeof(UICharInfo));
     classes->uiLineInfo = RecordClass("UILineInfo", sizeof(UILineInfo));

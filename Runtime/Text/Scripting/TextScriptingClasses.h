@@ -14,6 +14,11 @@ struct TextScriptingClasses
     MonoClass* uiVertex = nullptr;
     MonoMethod* invokeTextureRebuilt = nullptr;
     MonoClassField* textGeneratorPointer = nullptr;
+    // Offsets of the managed CharacterInfo's fields inside one array element (index, uv, vert, width, size,
+    // style, flipped) and the element's size; characterInfoUsable is false when one is missing or past the end.
+    int32_t characterInfoOffsets[7] = {-1, -1, -1, -1, -1, -1, -1};
+    int32_t characterInfoSize = 0;
+    bool characterInfoUsable = false;
 };
 
 const TextScriptingClasses& GetTextScriptingClasses();
