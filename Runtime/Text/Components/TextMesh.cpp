@@ -63,9 +63,8 @@ void TextMesh::PrepareForDeletion()
 // By instance ID: when every object goes at once, the mesh may have gone before its owner.
 void TextMesh::DestroyOwnedMesh()
 {
-    Mesh* mesh = m_MeshID != 0 ? PPtr<Mesh>(m_MeshID).Resolve() : nullptr;
-    if (mesh && mesh == m_Mesh)
-        DestroyObjectWithChecks(mesh);
+    if (m_Mesh && FindObjectInInstanceIDMap(m_MeshID) == m_Mesh)
+        DestroyObjectWithChecks(m_Mesh);
     m_Mesh = nullptr;
     m_MeshID = 0;
 }
@@ -93,7 +92,7 @@ void TextMesh::AwakeAfterLoad(int mode)
 
 Mesh* TextMesh::GetMesh()
 {
-    if (m_Mesh && PPtr<Mesh>(m_MeshID).Resolve() != m_Mesh)
+    if (m_Mesh && FindObjectInInstanceIDMap(m_MeshID) != m_Mesh)
         m_Mesh = nullptr;
     if (!m_Mesh) {
         m_Mesh = static_cast<Mesh*>(ProduceInstance<Mesh>(kMemBaseObject, ObjectCreationMode::Default));

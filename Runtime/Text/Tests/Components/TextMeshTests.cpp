@@ -134,7 +134,7 @@ TEST_F(TextMeshTest, WithoutARendererTheMeshIsBuiltAndAFontRebuildLaysEveryTextO
     // The owned mesh goes with the component.
     const int meshID = text->GetMesh()->GetInstanceID();
     DestroyObjectWithChecks(text);
-    EXPECT_EQ(PPtr<Mesh>(meshID).Resolve(), nullptr);
+    EXPECT_EQ(FindObjectInInstanceIDMap(meshID), nullptr);
 }
 
 } // namespace text_mesh_tests
