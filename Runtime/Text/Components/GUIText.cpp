@@ -31,13 +31,15 @@ struct Placement
     Vector3f scale{1.0f, 1.0f, 1.0f};
 };
 
-Placement PlacementOf(const GUIText& text)
+// The world position, and the lossy scale only where the scaled mode needs it.
+Placement PlacementOf(const GUIText& text, bool withScale)
 {
     Placement placement;
     const GameObject* gameObject = text.GetGameObjectPtr();
     if (const Transform* transform = gameObject ? gameObject->QueryTransform() : nullptr) {
         placement.position = transform->GetPosition();
-        placement.scale = transform->GetLossyScale();
+        if (withScale)
+            placement.scale = transform->GetLossyScale();
     }
     return placement;
 }
@@ -97,7 +99,11 @@ CachedText* GUIText::PrepareText(Font*& font, Material*& material, Vector2f& off
     TextRenderingInterface* text = GetTextRenderingInterface();
     if (!font || !material || !text)
         return nullptr;
-    ConvertTextToUTF16(m_Text, m_UTF16);
+    // Drawn every frame: the text is decoded again only when it changed.
+    if (m_Text != m_ConvertedText) {
+        ConvertTextToUTF16(m_Text, m_UTF16);
+        m_ConvertedText = m_Text;
+    }
     CachedText* cached =
         text->GetGenerator(m_UTF16.data(), int(m_UTF16.size()), font, m_Anchor, m_Alignment, 0.0f, m_TabSize,
                            m_LineSpacing, m_RichText, m_PixelCorrect, m_Color, 1.0f, m_FontSize, m_FontStyle);
@@ -125,7 +131,7 @@ void GUIText::RenderGUIElement(const Rectf& cameraRect)
         o.x += m_PixelCorrect ? RoundHalfUp(w / 2.0f) : w / 2.0f;
     else if (m_Alignment == 2)
         o.x += w;
-    const Placement placement = PlacementOf(*this);
+    const Placement placement = PlacementOf(*this, !m_PixelCorrect);
     const Vector3f& p = placement.position;
     Matrix4x4f world;
     if (!m_PixelCorrect) {
@@ -165,7 +171,7 @@ Rectf GUIText::GetScreenRect(const Rectf&)
     const ScreenManagerWin* screen = GetScreenManager();
     const float W = screen ? float(screen->GetWidth()) : 0.0f, H = screen ? float(screen->GetHeight()) : 0.0f;
     const float w = cached->GetTextRect().width, h = cached->GetTextRect().height;
-    const Placement placement = PlacementOf(*this);
+    const Placement placement = PlacementOf(*this, !m_PixelCorrect);
     const Vector3f& p = placement.position;
     Rectf r;
     if (!m_PixelCorrect) {

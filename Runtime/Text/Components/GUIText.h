@@ -61,6 +61,7 @@ private:
     // The cached text of the current settings with its offset o, or null when there is nothing to draw.
     CachedText* PrepareText(Font*& font, Material*& material, Vector2f& offset);
 
+    EngineString m_ConvertedText;
     std::vector<uint16_t> m_UTF16;
 };
 

@@ -144,54 +144,23 @@ void set_fontNames(MonoObject* self, MonoArray* names)
 MonoArray* get_characterInfo(MonoObject* self)
 {
     Font& font = ScriptingThis<Font>(self);
-    const TextScriptingClasses& classes = GetTextScriptingClasses();
+    const ScriptCharacterInfoLayout& layout = GetTextScriptingClasses().characterInfoLayout;
     const dynamic_array<CharacterInfo>& records = font.GetCharacterRects();
-    MonoArray* array = NewScriptingArray(classes.characterInfo, classes.characterInfoUsable ? records.size() : 0);
-    if (!array || !classes.characterInfoUsable)
-        return array;
-    uint8_t* elements = ScriptingArrayElements(array);
-    const int32_t* at = classes.characterInfoOffsets;
-    for (size_t i = 0; i < records.size(); ++i) {
-        uint8_t* element = elements + i * size_t(classes.characterInfoSize);
-        const CharacterInfo& record = records[i];
-        const int32_t index = int32_t(record.index);
-        std::memcpy(element + at[0], &index, 4);
-        std::memcpy(element + at[1], &record.uv, 16);
-        std::memcpy(element + at[2], &record.vert, 16);
-        std::memcpy(element + at[3], &record.advance, 4);
-        std::memcpy(element + at[4], &record.size, 4);
-        std::memcpy(element + at[5], &record.style, 4);
-        element[at[6]] = record.flipped ? 1 : 0;
-    }
+    MonoArray* array = NewScriptingArray(GetTextScriptingClasses().characterInfo, layout.usable ? records.size() : 0);
+    if (array)
+        WriteScriptCharacterInfos(records, layout, ScriptingArrayElements(array));
     return array;
 }
 
 void set_characterInfo(MonoObject* self, MonoArray* infos)
 {
     Font& font = ScriptingThis<Font>(self);
-    const TextScriptingClasses& classes = GetTextScriptingClasses();
-    if (!classes.characterInfoUsable)
+    const ScriptCharacterInfoLayout& layout = GetTextScriptingClasses().characterInfoLayout;
+    if (!layout.usable)
         return;
-    const size_t count = infos ? ScriptingArrayLength(infos) : 0;
-    const uint8_t* elements = infos ? ScriptingArrayElements(infos) : nullptr;
-    const int32_t* at = classes.characterInfoOffsets;
     dynamic_array<CharacterInfo> records(kMemFont);
-    records.resize_uninitialized(count);
-    for (size_t i = 0; i < count; ++i) {
-        const uint8_t* element = elements + i * size_t(classes.characterInfoSize);
-        CharacterInfo record;
-        int32_t index = 0;
-        std::memcpy(&index, element + at[0], 4);
-        record.index = uint32_t(index);
-        std::memcpy(&record.uv, element + at[1], 16);
-        std::memcpy(&record.vert, element + at[2], 16);
-        std::memcpy(&record.advance, element + at[3], 4);
-        std::memcpy(&record.size, element + at[4], 4);
-        std::memcpy(&record.style, element + at[5], 4);
-        record.lastUsedFrame = 0;
-        record.flipped = element[at[6]] != 0;
-        records[i] = record;
-    }
+    ReadScriptCharacterInfos(infos ? ScriptingArrayElements(infos) : nullptr, infos ? ScriptingArrayLength(infos) : 0,
+                             layout, records);
     font.CharacterRects().swap(records);
     font.CacheRects();
 }

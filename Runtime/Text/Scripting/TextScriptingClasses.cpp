@@ -37,22 +37,19 @@ MonoClass* RecordClass(const char* name, size_t nativeSize)
     return klass;
 }
 // The managed CharacterInfo's field offsets within an unboxed element, each checked to fit.
-void FillCharacterInfoOffsets(TextScriptingClasses& classes)
+void FillCharacterInfoLayout(TextScriptingClasses& classes)
 {
     MonoClass* klass = classes.characterInfo;
     if (!klass)
         return;
+    ScriptCharacterInfoLayout& layout = classes.characterInfoLayout;
     const char* const names[] = {"index", "uv", "vert", "width", "size", "style", "flipped"};
-    const int32_t widths[] = {4, 16, 16, 4, 4, 4, 1};
-    classes.characterInfoSize = Mono().mono_class_array_element_size(klass);
-    bool usable = classes.characterInfoSize > 0;
+    layout.size = Mono().mono_class_array_element_size(klass);
     for (size_t i = 0; i < std::size(names); ++i) {
         MonoClassField* field = Mono().mono_class_get_field_from_name(klass, names[i]);
-        const int32_t offset = field ? int32_t(Mono().mono_field_get_offset(field)) - int32_t(2 * sizeof(void*)) : -1;
-        usable = usable && offset >= 0 && offset + widths[i] <= classes.characterInfoSize;
-        classes.characterInfoOffsets[i] = offset;
+        layout.offsets[i] = field ? int32_t(Mono().mono_field_get_offset(field)) - int32_t(2 * sizeof(void*)) : -1;
     }
-    classes.characterInfoUsable = usable;
+    CheckScriptCharacterInfoLayout(layout);
 }
 } // namespace
 
@@ -63,7 +60,7 @@ void FillTextScriptingClasses()
                                        __FILE__, __LINE__);
     TextScriptingClasses* classes = new (memory) TextScriptingClasses();
     classes->characterInfo = RequiredClass("CharacterInfo");
-    FillCharacterInfoOffsets(*classes);
+    FillCharacterInfoLayout(*classes);
     classes->textGenerator = RequiredClass("TextGenerator");
     classes->uiCharInfo = RecordClass("UICharInfo", sizeof(UICharInfo));
     classes->uiLineInfo = RecordClass("UILineInfo", sizeof(UILineInfo));
