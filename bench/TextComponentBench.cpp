@@ -27,6 +27,7 @@
 #include "Runtime/Text/Components/GUIText.h"
 #include "Runtime/Text/Components/TextComponentFont.h"
 #include "Runtime/Text/Components/TextMesh.h"
+#include "Runtime/Text/Tests/Support/TextComponentClasses.h"
 #include "Runtime/Text/TextModule.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture.h"
@@ -43,19 +44,6 @@ namespace {
 constexpr int kTexts = 100;
 constexpr uint32_t kTextChannels = 13;
 
-void RegisterClasses()
-{
-    RegisterTextureClassCallbacks();
-    RegisterShaderClassCallbacks();
-    RegisterMaterialClassCallbacks();
-    RegisterMeshClassCallbacks();
-    RegisterCameraClassCallbacks();
-    RegisterGUIElementClassCallbacks();
-    RegisterRendererClassCallbacks();
-    RegisterMeshRendererClassCallbacks();
-    RegisterTextClasses();
-}
-
 std::string CaptionText(int i, int variant = 0)
 {
     return (variant ? "Notice " : "Caption ") + std::to_string(i) + " of the courtyard";
@@ -65,7 +53,7 @@ std::string CaptionText(int i, int variant = 0)
 // over an 800 x 600 target with a GUI layer.
 struct Stage
 {
-    Stage() : objectModel(&RegisterClasses)
+    Stage() : objectModel(&RegisterTextComponentClassCallbacks)
     {
         device.logCalls = false;
         SetGfxDevice(&device);

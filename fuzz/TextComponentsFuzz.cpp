@@ -23,6 +23,7 @@
 #include "Runtime/Text/CachedText.h"
 #include "Runtime/Text/Components/GUIText.h"
 #include "Runtime/Text/Components/TextMesh.h"
+#include "Runtime/Text/Tests/Support/TextComponentClasses.h"
 #include "Runtime/Text/TextModule.h"
 #include "Runtime/Textures/Texture.h"
 
@@ -31,18 +32,6 @@ void Check(bool condition)
 {
     if (!condition)
         __builtin_trap();
-}
-
-void RegisterTextComponentClasses()
-{
-    RegisterTextureClassCallbacks();
-    RegisterShaderClassCallbacks();
-    RegisterMaterialClassCallbacks();
-    RegisterMeshClassCallbacks();
-    RegisterGUIElementClassCallbacks();
-    RegisterRendererClassCallbacks();
-    RegisterMeshRendererClassCallbacks();
-    RegisterTextClasses();
 }
 
 // The device, the baked font with a one-pass inert material, and game objects for each component, made once.
@@ -131,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The start-up table makes the global pass context the draws go through.
     if (!g_ObjectModelStarted)
         RunStartupCreateCallbacks();
-    StartObjectModelOnce(RegisterTextComponentClasses);
+    StartObjectModelOnce(RegisterTextComponentClassCallbacks);
     static const bool initialized = (Font::InitializeClass(), true);
     (void)initialized;
     ReadObjectInBothByteOrders<GUIText>(GUIText::kClassID, data, size, [](GUIText& text) {

@@ -13,6 +13,7 @@
 #include "Runtime/Text/Components/GUIText.h"
 #include "Runtime/Text/Components/TextMesh.h"
 #include "Runtime/Text/Scripting/TextScriptBindings.h"
+#include "Runtime/Text/Tests/Support/TextComponentClasses.h"
 #include "Runtime/Text/Tests/Support/TextFixture.h"
 #include "Runtime/Text/TextModule.h"
 
@@ -64,14 +65,7 @@ class TextComponentScriptTest : public ScriptBehaviourTest
 protected:
     void RegisterExtraClasses() override
     {
-        RegisterTextClasses();
-        RegisterTextureClassCallbacks();
-        RegisterShaderClassCallbacks();
-        RegisterMaterialClassCallbacks();
-        RegisterMeshClassCallbacks();
-        RegisterGUIElementClassCallbacks();
-        RegisterRendererClassCallbacks();
-        RegisterMeshRendererClassCallbacks();
+        RegisterTextComponentClassCallbacks();
     }
 
     void StartTextScripts()

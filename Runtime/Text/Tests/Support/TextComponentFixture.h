@@ -25,6 +25,7 @@
 #include "Runtime/Text/Components/GUIText.h"
 #include "Runtime/Text/Components/TextComponentFont.h"
 #include "Runtime/Text/Components/TextMesh.h"
+#include "Runtime/Text/Tests/Support/TextComponentClasses.h"
 #include "Runtime/Text/Tests/Support/TextFixture.h"
 #include "Runtime/Textures/Texture.h"
 
@@ -60,18 +61,7 @@ inline intptr_t QuietTextWindowProcedure(WindowHandle, uint32_t, uintptr_t, intp
 class TextComponentTest : public PlayerObjectTest
 {
 protected:
-    void RegisterMoreClassCallbacks() override
-    {
-        RegisterTextureClassCallbacks();
-        RegisterShaderClassCallbacks();
-        RegisterMaterialClassCallbacks();
-        RegisterMeshClassCallbacks();
-        RegisterCameraClassCallbacks();
-        RegisterGUIElementClassCallbacks();
-        RegisterRendererClassCallbacks();
-        RegisterMeshRendererClassCallbacks();
-        RegisterTextClasses();
-    }
+    void RegisterMoreClassCallbacks() override { RegisterTextComponentClassCallbacks(); }
 
     void SetUp() override
     {
