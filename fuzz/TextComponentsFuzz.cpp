@@ -62,11 +62,13 @@ Stage& StageOnce()
     return *stage;
 }
 
+// A mesh's sub-mesh draws its own vertex range: every index it reads lies inside it.
 void CheckDrawsAndClear(RecordingGfxDevice& device)
 {
     for (const RecordingGfxDevice::DrawRecord& draw : device.draws)
         for (uint16_t index : device.DrawnIndices(draw))
-            Check(!draw.ranges.empty() && index < draw.ranges[0].vertexCount);
+            Check(!draw.ranges.empty() && index >= draw.ranges[0].firstVertex &&
+                  index < draw.ranges[0].firstVertex + draw.ranges[0].vertexCount);
     device.draws.clear();
 }
 
