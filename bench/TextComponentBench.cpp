@@ -170,9 +170,8 @@ void BM_GUITextsDirectly(benchmark::State& state)
     auto frame = [&] {
         for (int i = 0; i < kTexts; ++i) {
             const std::vector<uint16_t>& text = texts[size_t(i)];
-            CachedText* cached =
-                module->GetGenerator(text.data(), int(text.size()), stage.font, 0, 0, 0.0f, 4.0f, 1.0f, true, true,
-                                     PackedColor32(255, 255, 255, 255), 1.0f, 0, 0);
+            CachedText* cached = module->GetGenerator(text.data(), int(text.size()), stage.font, 0, 0, 0.0f, 4.0f, 1.0f,
+                                                      true, true, PackedColor32(255, 255, 255, 255), 1.0f, 0, 0);
             DeviceMatrixScope matrices(stage.device);
             LoadPixelMatrix(0.0f, 800.0f, 0.0f, 600.0f, stage.device);
             stage.device.SetWorldMatrix(worlds[size_t(i)].GetPtr());
@@ -215,8 +214,8 @@ void BM_TextMeshChanges(benchmark::State& state)
     std::vector<std::string> variants[2];
     for (int i = 0; i < kTexts; ++i) {
         GameObject* object = CreateGameObjectWithComponents("Sign", "Transform", nullptr);
-        auto* sign = static_cast<TextMesh*>(ProduceObject(TextMesh::kClassID, 0, kMemBaseObject,
-                                                          ObjectCreationMode::Default));
+        auto* sign =
+            static_cast<TextMesh*>(ProduceObject(TextMesh::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
         sign->Reset();
         object->AddComponentInternal(sign);
         sign->SetFont(stage.font);
@@ -270,9 +269,8 @@ void BM_TextMeshesDirectly(benchmark::State& state)
         variant ^= 1;
         for (int i = 0; i < kTexts; ++i) {
             const std::vector<uint16_t>& text = variants[variant][size_t(i)];
-            CachedText* cached =
-                module->GetGenerator(text.data(), int(text.size()), stage.font, 0, 0, 0.0f, 4.0f, 1.0f, true, false,
-                                     PackedColor32(255, 255, 255, 255), 1.0f, 0, 0);
+            CachedText* cached = module->GetGenerator(text.data(), int(text.size()), stage.font, 0, 0, 0.0f, 4.0f, 1.0f,
+                                                      true, false, PackedColor32(255, 255, 255, 255), 1.0f, 0, 0);
             const Rectf& rect = cached->GetTextRect();
             const Vector2f o = cached->GetTextOffset(Rectf(0.0f, 0.0f, -rect.width, 2.0f * rect.height));
             Matrix4x4f matrix;

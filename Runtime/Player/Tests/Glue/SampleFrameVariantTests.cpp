@@ -1,5 +1,6 @@
 // The sample frame in its variants: the deferred and light pre-pass paths against the forward frame, the lamp's
-// flare, the keeper's tint and the sample's texts each taken away, every variant rendered in a process of its own on the test clock.
+// flare, the keeper's tint and the sample's texts each taken away, every variant rendered in a process of its own on
+// the test clock.
 #include "Runtime/Player/Tests/Glue/SampleFrameSupport.h"
 #include "Runtime/Text/Components/GUIText.h"
 #include "Runtime/Text/Components/TextMesh.h"
@@ -449,9 +450,9 @@ TEST(PlayerSampleFrame, TheSignAndTheCaptionDrawTheirLettersOverTheFrameWithoutT
     REQUIRE_FRESH_RUNTIME();
     const char* withoutText = std::getenv(kWithoutTextVariable);
     const Picture without =
-        withoutText ? Picture()
-                    : FrameOfTheTestAlone(kWithoutTextVariable,
-                                          "TheSignAndTheCaptionDrawTheirLettersOverTheFrameWithoutThem");
+        withoutText
+            ? Picture()
+            : FrameOfTheTestAlone(kWithoutTextVariable, "TheSignAndTheCaptionDrawTheirLettersOverTheFrameWithoutThem");
     ReportCapture log;
     SampleOnGLCore sample;
     ASSERT_TRUE(sample.Start(ORBEL_SAMPLE_DATA, "-force-glcore", kGfxRendererOpenGLCore, nullptr)) << sample.failure;

@@ -63,10 +63,7 @@ TEST(TextInternalCalls, TheModuleRegistersEachOfItsSeventyEightNamesOnce)
 class TextComponentScriptTest : public ScriptBehaviourTest
 {
 protected:
-    void RegisterExtraClasses() override
-    {
-        RegisterTextComponentClassCallbacks();
-    }
+    void RegisterExtraClasses() override { RegisterTextComponentClassCallbacks(); }
 
     void StartTextScripts()
     {
