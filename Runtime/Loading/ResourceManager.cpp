@@ -43,6 +43,7 @@ constexpr BuiltinRow kBuiltinRows[] = {
     {"Internal-GUITextureBlit.shader", 48, 9003},
     {"Arial.ttf", 21, 10100},
     {"Font.shader", 48, 10101},
+    {"Font.mat", 21, 10104},
     {"Arial.ttf", 128, 10102},
     {"Arial.ttf", 28, 10103},
     {"Cube.fbx", 43, 10202},

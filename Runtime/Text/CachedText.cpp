@@ -8,6 +8,7 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Text/Font.h"
@@ -106,9 +107,11 @@ CachedText::CachedText() : m_Text(kMemUTF16String), m_CursorPositions(kMemDynami
 {
 }
 
+// By instance ID: the engine's shutdown destroys every object, the cached meshes too, before the module's clean-up
+// flushes the cache.
 CachedText::~CachedText()
 {
-    if (m_Mesh)
+    if (m_Mesh && FindObjectInInstanceIDMap(m_MeshID) == m_Mesh)
         DestroyObjectWithChecks(m_Mesh);
 }
 
@@ -185,6 +188,7 @@ void CachedText::FillMesh(const UIVertex* vertices, int written, const TextMeshG
         if (!m_Mesh)
             return;
         Object::IssueInstanceID(m_Mesh);
+        m_MeshID = m_Mesh->GetInstanceID();
         m_Mesh->Reset();
         m_Mesh->AwakeAfterLoad(0);
         m_Mesh->SetHideFlags(kMeshHideFlags);

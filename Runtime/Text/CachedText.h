@@ -65,6 +65,7 @@ private:
     float LineHeight() const;
 
     Mesh* m_Mesh = nullptr;
+    int m_MeshID = 0;
     PPtr<Font> m_Font;
     Rectf m_TextRect;
     int32_t m_Anchor = 0;

@@ -7,6 +7,9 @@
 #include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Text/CachedText.h"
+#include "Runtime/Text/Components/GUIText.h"
+#include "Runtime/Text/Components/TextComponentFont.h"
+#include "Runtime/Text/Components/TextMesh.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/FreeTypeMemory.h"
 #include "Runtime/Text/Scripting/TextScriptBindings.h"
@@ -72,12 +75,16 @@ ModuleCallbackRegistrar g_TextModule(kModuleTextRendering, &RegisterTextModuleCa
 void RegisterTextClasses()
 {
     RegisterClassCallbacks(Font::kClassID, &Font::RegisterClass, &Font::InitializeClass, nullptr, &Font::CleanupClass);
+    RegisterClassCallbacks(GUIText::kClassID, &GUIText::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(TextMesh::kClassID, &TextMesh::RegisterClass, &TextMesh::InitializeClass, nullptr,
+                           &TextMesh::CleanupClass);
 }
 
 void RegisterTextInternalCalls()
 {
     RegisterTextGeneratorScriptBindings();
     RegisterFontScriptBindings();
+    RegisterTextComponentScriptBindings();
 }
 
 void InitializeTextRenderingModule()
@@ -89,6 +96,7 @@ void InitializeTextRenderingModule()
 void CleanupTextRenderingModule()
 {
     CleanupCachedTexts();
+    ForgetDefaultTextComponentFont();
     WithdrawModuleInterface(&GetTextRenderingInterface, &SetTextRenderingInterface, kMemFont);
 }
 

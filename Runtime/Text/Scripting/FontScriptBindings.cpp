@@ -1,7 +1,10 @@
 #include "Runtime/Foundation/Utilities/UnicodeConversion.h"
 #include "Runtime/Mono/MonoEntryPoints.h"
+#include "Runtime/Mono/ScriptArrayTransfer.h"
 #include "Runtime/Mono/ScriptingBindings.h"
 #include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/FontFaces.h"
 #include "Runtime/Text/Scripting/TextScriptBindings.h"
@@ -9,6 +12,8 @@
 #include "Runtime/Text/TextModule.h"
 
 #include <cstddef>
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -25,10 +30,8 @@ struct ScriptCharacterInfo
 };
 static_assert(offsetof(ScriptCharacterInfo, flipped) == 48, "the managed record's layout");
 
-MonoArray* GetOSInstalledFontNames_Binding()
+MonoArray* NewStringArray(const FontNameList& names)
 {
-    FontNameList names;
-    GetOSInstalledFontNames(names);
     MonoEntryPoints& mono = Mono();
     MonoArray* array = mono.mono_array_new(mono.mono_domain_get(), mono.mono_get_string_class(), names.size());
     if (!array)
@@ -40,7 +43,7 @@ MonoArray* GetOSInstalledFontNames_Binding()
     return array;
 }
 
-void Internal_CreateDynamicFont(MonoObject* self, MonoArray* names, int32_t size)
+FontNameList StringArrayToList(MonoArray* names)
 {
     FontNameList list;
     const size_t count = names ? ScriptingArrayLength(names) : 0;
@@ -49,6 +52,19 @@ void Internal_CreateDynamicFont(MonoObject* self, MonoArray* names, int32_t size
             *reinterpret_cast<MonoString**>(Mono().mono_array_addr_with_size(names, sizeof(MonoObject*), index));
         list.push_back(ScriptingStringArg(name).ToUTF8());
     }
+    return list;
+}
+
+MonoArray* GetOSInstalledFontNames_Binding()
+{
+    FontNameList names;
+    GetOSInstalledFontNames(names);
+    return NewStringArray(names);
+}
+
+void Internal_CreateDynamicFont(MonoObject* self, MonoArray* names, int32_t size)
+{
+    const FontNameList list = StringArrayToList(names);
     if (Font* font = CreateDynamicFontFromOSFont(list, size))
         AttachScriptingWrapper(self, font);
 }
@@ -82,6 +98,89 @@ int32_t get_dynamic(MonoObject* self)
     return ScriptingBool(ScriptingThis<Font>(self).IsDynamic());
 }
 
+void Internal_CreateFont(MonoObject* self, MonoString* name)
+{
+    auto* font = static_cast<Font*>(ProduceObject(Font::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+    if (!font)
+        return;
+    Object::IssueInstanceID(font);
+    font->Reset();
+    font->AwakeAfterLoad(0);
+    font->SetName(ScriptingStringArg(name).ToUTF8().c_str());
+    if (self)
+        AttachScriptingWrapper(self, font);
+}
+
+MonoObject* get_material(MonoObject* self)
+{
+    return ScriptingWrapperFor(ScriptingThis<Font>(self).GetDefaultMaterial().Resolve());
+}
+
+void set_material(MonoObject* self, MonoObject* material)
+{
+    Font& font = ScriptingThis<Font>(self);
+    Object* native = material ? ScriptingObjectGetCachedPtr(material) : nullptr;
+    font.SetDefaultMaterial(native && IsDerivedFrom(*native, Material::kClassID) ? static_cast<Material*>(native)
+                                                                                 : nullptr);
+}
+
+int32_t HasCharacter_Binding(MonoObject* self, uint16_t character)
+{
+    return ScriptingBool(ScriptingThis<Font>(self).HasCharacter(character, 0, 0));
+}
+
+MonoArray* get_fontNames(MonoObject* self)
+{
+    return NewStringArray(ScriptingThis<Font>(self).GetFontNames());
+}
+
+void set_fontNames(MonoObject* self, MonoArray* names)
+{
+    Font& font = ScriptingThis<Font>(self);
+    font.SetFontNames(StringArrayToList(names));
+}
+
+// Records cross field by field at the managed class's offsets; the last-used frame stays native.
+MonoArray* get_characterInfo(MonoObject* self)
+{
+    Font& font = ScriptingThis<Font>(self);
+    const ScriptCharacterInfoLayout& layout = GetTextScriptingClasses().characterInfoLayout;
+    const dynamic_array<CharacterInfo>& records = font.GetCharacterRects();
+    MonoArray* array = NewScriptingArray(GetTextScriptingClasses().characterInfo, layout.usable ? records.size() : 0);
+    if (array)
+        WriteScriptCharacterInfos(records, layout, ScriptingArrayElements(array));
+    return array;
+}
+
+void set_characterInfo(MonoObject* self, MonoArray* infos)
+{
+    Font& font = ScriptingThis<Font>(self);
+    const ScriptCharacterInfoLayout& layout = GetTextScriptingClasses().characterInfoLayout;
+    if (!layout.usable)
+        return;
+    dynamic_array<CharacterInfo> records(kMemFont);
+    ReadScriptCharacterInfos(infos ? ScriptingArrayElements(infos) : nullptr, infos ? ScriptingArrayLength(infos) : 0,
+                             layout, records);
+    font.CharacterRects().swap(records);
+    font.CacheRects();
+}
+
+int32_t get_ascent(MonoObject* self)
+{
+    // Truncated; NaN and values past the int range do not reach a plain conversion.
+    return StoredFontSizeToInt(ScriptingThis<Font>(self).GetAscent());
+}
+
+int32_t get_lineHeight(MonoObject* self)
+{
+    return StoredFontSizeToInt(ScriptingThis<Font>(self).GetLineSpacing());
+}
+
+int32_t get_fontSize(MonoObject* self)
+{
+    return ScriptingThis<Font>(self).GetFontSize();
+}
+
 // Scripts hear of a rebuilt texture through the managed Font class.
 void InvokeTextureRebuilt(Font& font)
 {
@@ -100,6 +199,17 @@ const char* const kFontNames[] = {
     "OrbelEngine.Font::RequestCharactersInTexture",
     "OrbelEngine.Font::GetCharacterInfo",
     "OrbelEngine.Font::get_dynamic",
+    "OrbelEngine.Font::Internal_CreateFont",
+    "OrbelEngine.Font::get_material",
+    "OrbelEngine.Font::set_material",
+    "OrbelEngine.Font::HasCharacter",
+    "OrbelEngine.Font::get_fontNames",
+    "OrbelEngine.Font::set_fontNames",
+    "OrbelEngine.Font::get_characterInfo",
+    "OrbelEngine.Font::set_characterInfo",
+    "OrbelEngine.Font::get_ascent",
+    "OrbelEngine.Font::get_lineHeight",
+    "OrbelEngine.Font::get_fontSize",
     nullptr,
 };
 
@@ -109,6 +219,17 @@ const void* const kFontFunctions[] = {
     InternalCallEntry(&RequestCharactersInTexture_Binding),
     InternalCallEntry(&GetCharacterInfo_Binding),
     InternalCallEntry(&get_dynamic),
+    InternalCallEntry(&Internal_CreateFont),
+    InternalCallEntry(&get_material),
+    InternalCallEntry(&set_material),
+    InternalCallEntry(&HasCharacter_Binding),
+    InternalCallEntry(&get_fontNames),
+    InternalCallEntry(&set_fontNames),
+    InternalCallEntry(&get_characterInfo),
+    InternalCallEntry(&set_characterInfo),
+    InternalCallEntry(&get_ascent),
+    InternalCallEntry(&get_lineHeight),
+    InternalCallEntry(&get_fontSize),
 };
 static_assert(sizeof(kFontNames) / sizeof(kFontNames[0]) == sizeof(kFontFunctions) / sizeof(kFontFunctions[0]) + 1,
               "one function per name");

@@ -5,3 +5,5 @@ void RegisterTextGeneratorScriptBindings();
 // The internal calls of the managed Font (system font names, dynamic fonts from them, glyph requests and
 // queries); also routes font texture rebuilds to the managed "InvokeTextureRebuilt_Internal".
 void RegisterFontScriptBindings();
+// The internal calls of the managed GUIText and TextMesh.
+void RegisterTextComponentScriptBindings();

@@ -7,6 +7,7 @@
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Text/TextRecords.h"
 
+#include <iterator>
 #include <new>
 #include <string>
 
@@ -35,6 +36,21 @@ MonoClass* RecordClass(const char* name, size_t nativeSize)
     }
     return klass;
 }
+// The managed CharacterInfo's field offsets within an unboxed element, each checked to fit.
+void FillCharacterInfoLayout(TextScriptingClasses& classes)
+{
+    MonoClass* klass = classes.characterInfo;
+    if (!klass)
+        return;
+    ScriptCharacterInfoLayout& layout = classes.characterInfoLayout;
+    const char* const names[] = {"index", "uv", "vert", "width", "size", "style", "flipped"};
+    layout.size = Mono().mono_class_array_element_size(klass);
+    for (size_t i = 0; i < std::size(names); ++i) {
+        MonoClassField* field = Mono().mono_class_get_field_from_name(klass, names[i]);
+        layout.offsets[i] = field ? int32_t(Mono().mono_field_get_offset(field)) - int32_t(2 * sizeof(void*)) : -1;
+    }
+    CheckScriptCharacterInfoLayout(layout);
+}
 } // namespace
 
 void FillTextScriptingClasses()
@@ -44,6 +60,7 @@ void FillTextScriptingClasses()
                                        __FILE__, __LINE__);
     TextScriptingClasses* classes = new (memory) TextScriptingClasses();
     classes->characterInfo = RequiredClass("CharacterInfo");
+    FillCharacterInfoLayout(*classes);
     classes->textGenerator = RequiredClass("TextGenerator");
     classes->uiCharInfo = RecordClass("UICharInfo", sizeof(UICharInfo));
     classes->uiLineInfo = RecordClass("UILineInfo", sizeof(UILineInfo));

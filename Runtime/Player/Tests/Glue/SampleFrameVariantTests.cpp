@@ -1,6 +1,9 @@
 // The sample frame in its variants: the deferred and light pre-pass paths against the forward frame, the lamp's
-// flare and the keeper's tint each taken away, every variant rendered in a process of its own on the test clock.
+// flare, the keeper's tint and the sample's texts each taken away, every variant rendered in a process of its own on
+// the test clock.
 #include "Runtime/Player/Tests/Glue/SampleFrameSupport.h"
+#include "Runtime/Text/Components/GUIText.h"
+#include "Runtime/Text/Components/TextMesh.h"
 
 using namespace sample_frame;
 
@@ -368,4 +371,116 @@ TEST(PlayerSampleFrame, TheKeepersTintChangesBlock3AndNothingElse)
                 ++(OnBlock3(view, x, y) ? onTheBlock : differing);
     EXPECT_EQ(differing, 0) << "pixels off Block 3 differ";
     EXPECT_GT(onTheBlock, 100);
+}
+
+namespace {
+// Asked by the test below in a process of its own: the frame with the signboard and the caption switched off before
+// the pass that is read, written to the file the variable names.
+constexpr const char* kWithoutTextVariable = "ORBEL_SAMPLE_FRAME_WITHOUT_TEXT";
+
+void SwitchOffTheSignAndTheCaption()
+{
+    for (const char* name : {"Signboard", "Caption"}) {
+        GameObject* gameObject = FindNamed<GameObject>(name);
+        ASSERT_NE(gameObject, nullptr) << name;
+        gameObject->Deactivate(kDeactivateNormal);
+    }
+}
+
+// A screen box, columns and rows from the lower left, widened by a pixel for the rasteriser's edges.
+struct PixelBox
+{
+    int left, right, bottom, top;
+    bool Holds(int column, int row) const
+    {
+        return left - 1 <= column && column <= right + 1 && bottom - 1 <= row && row <= top + 1;
+    }
+};
+
+// The quads of characters [first, last) of the sign's text mesh, as the camera sees them.
+PixelBox SignBox(const View& view, int first, int last)
+{
+    PixelBox box{view.width, -1, view.height, -1};
+    GameObject* sign = FindNamed<GameObject>("Signboard");
+    auto* text = sign ? static_cast<TextMesh*>(sign->FindComponentExactClass(TextMesh::kClassID)) : nullptr;
+    Mesh* mesh = text ? text->GetMesh() : nullptr;
+    EXPECT_TRUE(mesh && mesh->GetVertexCount() >= uint32_t(last) * 4);
+    if (!mesh || mesh->GetVertexCount() < uint32_t(last) * 4)
+        return box;
+    auto vertex = mesh->GetVertexBegin();
+    for (int i = first * 4; i < last * 4; ++i) {
+        const Vector3f world = sign->QueryTransform()->TransformPoint(vertex[i]);
+        int x = 0, y = 0;
+        view.Project({world.x, world.y, world.z}, x, y);
+        box.left = std::min(box.left, x), box.right = std::max(box.right, x);
+        box.bottom = std::min(box.bottom, y), box.top = std::max(box.top, y);
+    }
+    return box;
+}
+
+// The caption's rectangle on screen, or the part of it from its left edge that is `width` wide.
+PixelBox CaptionBox(float width = -1.0f)
+{
+    GameObject* caption = FindNamed<GameObject>("Caption");
+    auto* text = caption ? static_cast<GUIText*>(caption->FindComponentExactClass(GUIText::kClassID)) : nullptr;
+    EXPECT_NE(text, nullptr);
+    if (!text)
+        return PixelBox{0, -1, 0, -1};
+    const Rectf rect = text->GetScreenRect(GetCameraOrScreenPixelRect(nullptr));
+    const float right = width < 0.0f ? rect.x + rect.width : rect.x + width;
+    return PixelBox{int(std::floor(rect.x)), int(std::ceil(right)), int(std::floor(rect.y)),
+                    int(std::ceil(rect.y + rect.height))};
+}
+
+int DifferingPixels(const Picture& a, const Picture& b, const PixelBox& box)
+{
+    int differing = 0;
+    for (int y = std::max(0, box.bottom); y <= std::min(a.height - 1, box.top); ++y)
+        for (int x = std::max(0, box.left); x <= std::min(a.width - 1, box.right); ++x)
+            differing += std::memcmp(a.At(x, y), b.At(x, y), 3) != 0;
+    return differing;
+}
+} // namespace
+
+// The frame rendered again with the signboard and the caption switched off (in a process of its own, the same frame
+// on the test clock): the first letters of the sign's "COURTYARD" and of the caption change pixels, and nothing
+// off the two texts differs.
+TEST(PlayerSampleFrame, TheSignAndTheCaptionDrawTheirLettersOverTheFrameWithoutThem)
+{
+    REQUIRE_FRESH_RUNTIME();
+    const char* withoutText = std::getenv(kWithoutTextVariable);
+    const Picture without =
+        withoutText
+            ? Picture()
+            : FrameOfTheTestAlone(kWithoutTextVariable, "TheSignAndTheCaptionDrawTheirLettersOverTheFrameWithoutThem");
+    ReportCapture log;
+    SampleOnGLCore sample;
+    ASSERT_TRUE(sample.Start(ORBEL_SAMPLE_DATA, "-force-glcore", kGfxRendererOpenGLCore, nullptr)) << sample.failure;
+    std::unique_ptr<Image> frame = RenderTheFrame(withoutText ? &SwitchOffTheSignAndTheCaption : nullptr);
+    ASSERT_NE(frame, nullptr);
+    if (withoutText) {
+        EXPECT_TRUE(SaveImageToPNGFile(*frame, withoutText));
+    }
+    const Picture with = FromImage(*frame);
+    const View view{with.width, with.height};
+    const PixelBox firstOfTheSign = SignBox(view, 0, 1), wholeSign = SignBox(view, 0, 9);
+    // The caption's 'A' is at most its font's size wide.
+    const PixelBox firstOfTheCaption = CaptionBox(16.0f), wholeCaption = CaptionBox();
+    sample.Stop();
+    const std::string& printed = log.Finish();
+    if (testing::Test::HasFailure())
+        std::cout << printed;
+    if (withoutText || testing::Test::HasFailure())
+        return;
+
+    ASSERT_EQ(with.width, without.width);
+    ASSERT_EQ(with.height, without.height);
+    EXPECT_GT(DifferingPixels(with, without, firstOfTheSign), 0) << "the sign's C";
+    EXPECT_GT(DifferingPixels(with, without, firstOfTheCaption), 0) << "the caption's A";
+    int elsewhere = 0;
+    for (int y = 0; y < with.height; ++y)
+        for (int x = 0; x < with.width; ++x)
+            elsewhere += !wholeSign.Holds(x, y) && !wholeCaption.Holds(x, y) &&
+                         std::memcmp(with.At(x, y), without.At(x, y), 3) != 0;
+    EXPECT_EQ(elsewhere, 0) << "pixels off the two texts differ";
 }

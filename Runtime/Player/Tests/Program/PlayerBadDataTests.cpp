@@ -222,13 +222,16 @@ void SetChildren(rapidjson::Document& scene, int64_t transform, std::initializer
 // it.
 void PreloadFromExternalFile(rapidjson::Document& sharedAssets, const char* path)
 {
+    auto& allocator = sharedAssets.GetAllocator();
     rapidjson::Value external(rapidjson::kObjectType);
-    external.AddMember("path", rapidjson::Value(path, sharedAssets.GetAllocator()), sharedAssets.GetAllocator());
-    rapidjson::Value externals(rapidjson::kArrayType);
-    externals.PushBack(external, sharedAssets.GetAllocator());
-    sharedAssets.AddMember("externals", externals, sharedAssets.GetAllocator());
+    external.AddMember("path", rapidjson::Value(path, allocator), allocator);
+    // After the files the shared assets name already.
+    if (!sharedAssets.HasMember("externals"))
+        sharedAssets.AddMember("externals", rapidjson::Value(rapidjson::kArrayType), allocator);
+    sharedAssets["externals"].PushBack(external, allocator);
+    const int fileID = int(sharedAssets["externals"].Size());
     rapidjson::Value assets(rapidjson::kArrayType);
-    assets.PushBack(Reference(sharedAssets, 1, 1), sharedAssets.GetAllocator());
+    assets.PushBack(Reference(sharedAssets, 1, fileID), allocator);
     SetField(sharedAssets, kPreloadData, "m_Assets", std::move(assets));
 }
 

@@ -3,6 +3,7 @@
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
@@ -335,5 +336,21 @@ TEST_F(CachedTextTest, CursorsClampTheirIndexAndFindTheCharacterUnderAPoint)
     };
     for (const Row& row : rows)
         EXPECT_EQ(row.index, entry->GetCursorIndex(rect, row.point)) << row.where;
+}
+
+// The engine's shutdown destroys every object before the module flushes its cache: an entry whose mesh went first
+// leaves it alone.
+TEST_F(CachedTextTest, AnEntryWhoseMeshWasDestroyedFirstIsFlushedWithoutTouchingIt)
+{
+    CachedText* entry = GetCachedText(Request("Gone"));
+    ASSERT_NE(nullptr, entry);
+    ASSERT_NE(nullptr, entry->GetMesh());
+    DestroyObjectWithChecks(entry->GetMesh());
+    // A mesh made meanwhile may take the freed memory; it is not the entry's.
+    auto* other = static_cast<Mesh*>(ProduceInstance<Mesh>(kMemBaseObject, ObjectCreationMode::Default));
+    Object::IssueInstanceID(other);
+    FlushCachedTexts();
+    EXPECT_EQ(0u, GetCachedTextCount());
+    EXPECT_EQ(other, FindObjectInInstanceIDMap(other->GetInstanceID()));
 }
 } // namespace

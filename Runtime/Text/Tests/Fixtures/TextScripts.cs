@@ -127,4 +127,63 @@ namespace TextTests
                    (int)Math.Round(generator.rectExtents.width * 10000);
         }
     }
+
+    // Scripts reading and setting fonts, GUI texts and text meshes.
+    public static class TextComponentCalls
+    {
+        static string Failure(Exception e) { return e.GetType().Name + ":" + e.Message; }
+
+        public static string Anchor(GUIText text)
+        {
+            text.anchor = (TextAnchor)70000;
+            text.pixelOffset = new Vector2 { x = 1.5f, y = -2f };
+            text.richText = false;
+            return (int)text.anchor + " " + text.pixelOffset.x + " " + text.pixelOffset.y + " " + text.richText;
+        }
+
+        // Each call on a destroyed element, as the exception it raised.
+        public static string Destroyed(GUIText text, TextMesh mesh)
+        {
+            string seen = "";
+            try { text.anchor = TextAnchor.LowerRight; } catch (Exception e) { seen += Failure(e) + ";"; }
+            try { seen += mesh.text; } catch (Exception e) { seen += Failure(e) + ";"; }
+            return seen;
+        }
+
+        // The element's own material: the same copy every time.
+        public static string Material(GUIText text)
+        {
+            Material first = text.material;
+            Material second = text.material;
+            return (first != null) + " " + ReferenceEquals(first, second);
+        }
+
+        public static string SameColour(TextMesh mesh)
+        {
+            Color colour = mesh.color;
+            mesh.color = colour;
+            mesh.text = mesh.text;
+            mesh.color = new Color(1f, 0f, 0f, 1f);
+            Color red = mesh.color;
+            return red.r + " " + red.g + " " + red.a;
+        }
+
+        // Reads the records, changes the second and writes them back, then reads them again.
+        public static string Characters(Font font)
+        {
+            CharacterInfo[] infos = font.characterInfo;
+            infos[1].index = 1000;
+            infos[1].width = 7.5f;
+            infos[1].size = 3;
+            infos[1].style = FontStyle.Italic;
+            infos[1].flipped = true;
+            infos[1].uv = new Rect { x = 0.25f, y = 0.5f, width = 0.125f, height = 1f };
+            font.characterInfo = infos;
+            CharacterInfo[] again = font.characterInfo;
+            CharacterInfo c = again[1];
+            return again.Length + " " + c.index + " " + c.width + " " + c.size + " " + c.style + " " + c.flipped + " " +
+                   c.uv.x + " " + c.uv.width + " " + font.ascent + " " + font.lineHeight + " " + font.fontSize + " " +
+                   font.HasCharacter('A') + " " + font.HasCharacter('\u00e9');
+        }
+    }
 }

@@ -24,25 +24,33 @@ protected:
         InitializeAllClasses();
     }
 
-    // A static font of size 16 (line spacing 16, ascent 12): printable ASCII at 10 units each, the space at 5,
-    // every glyph 8 wide and 14 high with its top 12 above the baseline.
-    Font* MakeFont()
-    {
-        Font* font = Produce<Font>();
-        font->Reset();
-        font->SetMetrics(16, 12.0f, 16.0f);
-        for (unsigned code = 32; code < 127; ++code) {
-            CharacterInfo glyph;
-            glyph.index = code;
-            glyph.uv = Rectf(float(code) / 128.0f, 0.0f, 1.0f / 128.0f, 1.0f);
-            glyph.vert = code == ' ' ? Rectf() : Rectf(0.0f, 12.0f, 8.0f, -14.0f);
-            glyph.advance = code == ' ' ? 5.0f : 10.0f;
-            font->CharacterRects().push_back(glyph);
-        }
-        font->AwakeAfterLoad(0);
-        return font;
-    }
+    // A new font filled by FillTestFont.
+    Font* MakeFont();
 };
+
+// A static font of size 16 (line spacing 16, ascent 12): printable ASCII at 10 units each, the space at 5, every
+// glyph 8 wide and 14 high with its top 12 above the baseline.
+inline void FillTestFont(Font& font)
+{
+    font.Reset();
+    font.SetMetrics(16, 12.0f, 16.0f);
+    for (unsigned code = 32; code < 127; ++code) {
+        CharacterInfo glyph;
+        glyph.index = code;
+        glyph.uv = Rectf(float(code) / 128.0f, 0.0f, 1.0f / 128.0f, 1.0f);
+        glyph.vert = code == ' ' ? Rectf() : Rectf(0.0f, 12.0f, 8.0f, -14.0f);
+        glyph.advance = code == ' ' ? 5.0f : 10.0f;
+        font.CharacterRects().push_back(glyph);
+    }
+    font.AwakeAfterLoad(0);
+}
+
+inline Font* TextTest::MakeFont()
+{
+    Font* font = Produce<Font>();
+    FillTestFont(*font);
+    return font;
+}
 
 inline std::vector<uint16_t> Utf16(const std::string& text)
 {
