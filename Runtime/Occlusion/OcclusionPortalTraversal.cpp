@@ -257,6 +257,10 @@ void ProcessPortal(PortalTraversal* traversal, uint16_t current, const uint8_t* 
     const uint32_t bx0 = uint32_t(rect[0]) >> 3, by0 = uint32_t(rect[1]) >> 2;
     const uint32_t bx1 = uint32_t(rect[2] + 7) >> 3, by1 = uint32_t(rect[3] + 3) >> 2;
     bool full = SharedCoverage(traversal, to.rect);
+    // Shared coverage is never grown, so a finished cell on it has nothing to gain: going round it again would
+    // repeat its portals with the same coverage, and two such cells facing each other would never stop.
+    if (full && target.state == 1)
+        return;
     // A slot without words gets cleared ones; no room puts it on the full-coverage fallback.
     if (!full)
         full = !GrowCoverage(traversal->page, &to.rect, bx0, by0, bx1, by1, false);

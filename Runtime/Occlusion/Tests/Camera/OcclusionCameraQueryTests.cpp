@@ -568,3 +568,34 @@ TEST(OcclusionPortalQuery, AnExhaustedReclaimBudgetEndsWithOutOfRoom)
     }
 }
 } // namespace
+
+namespace {
+// Two cells side by side on x = 4, joined both ways by a gate whose box lies ahead of an eye on their shared wall:
+// the near rectangle starts both cells on full coverage. Object 0 sits beyond the gate in cell 1.
+OcclusionBakeInput FacingStartCellsWorld()
+{
+    OcclusionBakeInput input = OneTileWorld({{0, 0, 0}, {8, 4, 8}}, {{{0, 0, 0}, {4, 4, 8}}, {{4, 0, 0}, {8, 4, 8}}});
+    for (uint32_t cell = 0; cell < 2; ++cell) {
+        OcclusionBakePortal gate;
+        gate.cell = cell, gate.targetCell = 1 - cell, gate.gate = true, gate.gates = {0};
+        gate.gateBox = {{3, 1, 3}, {5, 3, 4}};
+        input.tiles[0].portals.push_back(gate);
+    }
+    input.objects = {ObjectIn({{5, 1.5f, 6}, {6, 2.5f, 7}}, {{0, 1}})};
+    return input;
+}
+
+TEST(OcclusionPortalQuery, FinishedCellsOnFullCoverageAreNotReachedAgain)
+{
+    QueryBench bench(FacingStartCellsWorld());
+    StatisticRecorder statistics;
+    SetQueryCallback(bench.context, &statistics);
+    const float eye[3] = {4, 2, 0.5f}, ahead[3] = {0, 0, 1};
+    // Each start cell's gate leads to the other, finished one: nothing can be added to it, so the walk ends.
+    ASSERT_EQ(bench.Query(LookCamera(eye, ahead), 0x402), 0);
+    EXPECT_EQ(bench.Visible(), (std::vector<int32_t>{0}));
+    EXPECT_EQ(statistics["CELLS_PROCESSED"], 2);
+    EXPECT_EQ(statistics["CELL_REVISITS"], 0);
+    SetQueryCallback(bench.context, nullptr);
+}
+} // namespace
