@@ -303,7 +303,9 @@ void ParticleSystem::ApplyProceduralMotion(ParticleArrays& particles, uint32_t f
             (constantSpeed
                  ? startSpeed.scalar
                  : startSpeed.ValueAt(normalizedTime, SeededRandom01(particles.randomSeed[i] + kStartSpeedSeedOffset)));
-        MoveSinceBirth(particles.position[i], startVelocity, g, particles.lifetimePercent[i],
-                       particles.invStartLifetime[i], particles.position[i], particles.velocity[i]);
+        // The age the batch start gave it: particles dead at birth were left out, so a place in the batch no
+        // longer names its share of the step.
+        const float age = particles.lifetimePercent[i] * 0.01f / particles.invStartLifetime[i];
+        MoveSinceBirth(particles.position[i], startVelocity, g, age, particles.position[i], particles.velocity[i]);
     }
 }

@@ -298,7 +298,7 @@ void InitialModule::StartBatch(const ParticleSystemSettings& settings, const Par
         birth.lifetimePercent = (1.0f - birth.invStartLifetime * remaining) * 100.0f;
         if (withMotion)
             MoveSinceBirth(startPosition, startDirection * speed.At(SeededRandom01(seed + kStartSpeedSeedOffset)), g,
-                           birth.lifetimePercent, birth.invStartLifetime, birth.position, birth.velocity);
+                           ageAtBirth, birth.position, birth.velocity);
         WriteBirth(particles, n, birth, state.emitterVelocity);
         const float z = rotationZ.At(draws.rotation);
         const float x = threeAxes ? rotationX.At(draws.rotation) : 0.0f;

@@ -41,15 +41,12 @@ inline float RotationDirectionSign(uint32_t particleSeed, float randomizeRotatio
     return SeededRandom01(particleSeed + kRotationDirectionSeedOffset) <= randomizeRotationDirection ? -1.0f : 1.0f;
 }
 
-// A closed-form particle's place and velocity from its start place and start velocity under gravity g over the
-// age its stored lifetime values give (particles dead at birth are left out of a batch, so a place in the batch no
-// longer names its share of the step).
+// A closed-form particle's place and velocity from its start place and start velocity under gravity g over its
+// age; an age that is not finite counts as 0.
 __attribute__((always_inline)) inline void MoveSinceBirth(const Vector3f& startPosition, const Vector3f& startVelocity,
-                                                          const Vector3f& g, float lifetimePercent,
-                                                          float invStartLifetime, Vector3f& position,
+                                                          const Vector3f& g, float age, Vector3f& position,
                                                           Vector3f& velocity)
 {
-    const float age = lifetimePercent * 0.01f / invStartLifetime;
     const float tau = std::isfinite(age) ? age : 0.0f;
     position = startPosition + (startVelocity * tau + g * (tau * tau * 0.5f));
     velocity = startVelocity + g * tau;
