@@ -249,12 +249,9 @@ void InitialModule::StartBatch(const ParticleSystemSettings& settings, const Par
     emissionMatrix.SetIdentity();
     if (!settings.moveWithTransform)
         emissionMatrix = state.localToWorld;
-    BirthValues birth;
-    birth.position = emissionMatrix.GetPosition();
+    const Vector3f startPosition = emissionMatrix.GetPosition();
     // Not normalized: the emitter's z scale carries into the start speed.
-    birth.velocity = emissionMatrix.MultiplyVector3(kForward);
-    const Vector3f startPosition = birth.position;
-    const Vector3f startDirection = birth.velocity;
+    const Vector3f startDirection = emissionMatrix.MultiplyVector3(kForward);
     const Vector3f g = withMotion ? GetGravity(settings, state) : kZero;
 
     // Reserve clamps to the largest block; the sum is taken wide so a huge batch cannot wrap it.
@@ -292,6 +289,10 @@ void InitialModule::StartBatch(const ParticleSystemSettings& settings, const Par
             continue;
         const uint32_t seed = local.Next();
         particles.randomSeed[n] = seed;
+        // Made afresh for each particle, so that it lives in registers.
+        BirthValues birth;
+        birth.position = startPosition;
+        birth.velocity = startDirection;
         birth.color = colorVaries ? startColor.ColorAt(t, draws.colorFactor) : fixedColor;
         birth.size = NotBelowZero(size.At(draws.size));
         birth.invStartLifetime = 1.0f / lifetime;
