@@ -265,16 +265,19 @@ void ParticleSystem::RebuildFromProceduralEmissions(ParticleArrays& particles)
     dynamic_array<ProceduralEmission>& batches = state.proceduralEmissions;
     for (size_t index = 0; index < batches.size();) {
         const uint32_t first = particles.GetParticleCount();
-        m_InitialModule->StartBatch(settings, state, particles, batches[index]);
+        // Without a shape the batch start gives the motion too: one pass over the batch instead of two.
+        const bool placed = m_ShapeModule.enabled;
+        m_InitialModule->StartBatch(settings, state, particles, batches[index], !placed);
         if (particles.GetParticleCount() == first) {
             // Every particle of the batch has expired: the last batch takes its place and is looked at next.
             batches[index] = batches.back();
             batches.pop_back();
             continue;
         }
-        if (m_ShapeModule.enabled)
+        if (placed) {
             m_ShapeModule.PlaceParticles(state, particles, emission, first, true);
-        ApplyProceduralMotion(particles, first, batches[index]);
+            ApplyProceduralMotion(particles, first, batches[index]);
+        }
         ++index;
     }
     if (m_RotationModule->enabled)
@@ -295,15 +298,14 @@ void ParticleSystem::ApplyProceduralMotion(ParticleArrays& particles, uint32_t f
     // A constant speed draws nothing: the seeded value is only worked out for a speed that varies.
     const bool constantSpeed = startSpeed.minMaxState == MinMaxCurveState::ScalarValue;
     for (uint32_t i = first; i < end; ++i) {
-        particles.velocity[i] *=
-            constantSpeed
-                ? startSpeed.scalar
-                : startSpeed.ValueAt(normalizedTime, SeededRandom01(particles.randomSeed[i] + kStartSpeedSeedOffset));
+        const Vector3f startVelocity =
+            particles.velocity[i] *
+            (constantSpeed
+                 ? startSpeed.scalar
+                 : startSpeed.ValueAt(normalizedTime, SeededRandom01(particles.randomSeed[i] + kStartSpeedSeedOffset)));
         // The age the batch start gave it: particles dead at birth were left out, so a place in the batch no
         // longer names its share of the step.
         const float age = particles.lifetimePercent[i] * 0.01f / particles.invStartLifetime[i];
-        const float tau = std::isfinite(age) ? age : 0.0f;
-        particles.position[i] += particles.velocity[i] * tau + g * (tau * tau * 0.5f);
-        particles.velocity[i] += g * tau;
+        MoveSinceBirth(particles.position[i], startVelocity, g, age, particles.position[i], particles.velocity[i]);
     }
 }

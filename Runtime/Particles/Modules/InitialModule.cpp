@@ -28,21 +28,68 @@ struct StartDraws
     float rotation;
 };
 
-// XorShiftRandom::GetFloat's value, inlined: closed-form rebuilds draw it for every particle of every batch.
-__attribute__((always_inline)) inline float DrawFloat(XorShiftRandom& random)
+// A generator's state copied out for a run of draws: a batch keeps it in registers and stores it back once. Next
+// is XorShiftRandom::Next's step, so the sequence is the generator's own.
+class LocalRandom
 {
-    return static_cast<float>(static_cast<float>(random.Next() & 0x7FFFFFu) * 1.1920930376163597e-7);
-}
+public:
+    explicit LocalRandom(XorShiftRandom& random) : m_Random(random), m_State(random.GetState()) {}
+    ~LocalRandom() { m_Random.SetState(m_State); }
+    LocalRandom(const LocalRandom&) = delete;
+    LocalRandom& operator=(const LocalRandom&) = delete;
 
-StartDraws DrawStartValues(XorShiftRandom& random)
+    __attribute__((always_inline)) uint32_t Next()
+    {
+        const uint32_t t = m_State.x ^ (m_State.x << 11);
+        m_State.x = m_State.y;
+        m_State.y = m_State.z;
+        m_State.z = m_State.w;
+        m_State.w = m_State.w ^ (m_State.w >> 19) ^ t ^ (t >> 8);
+        return m_State.w;
+    }
+    // XorShiftRandom::GetFloat's value.
+    __attribute__((always_inline)) float GetFloat()
+    {
+        return static_cast<float>(static_cast<float>(Next() & 0x7FFFFFu) * 1.1920930376163597e-7);
+    }
+
+private:
+    XorShiftRandom& m_Random;
+    XorShiftRandom::State m_State;
+};
+
+__attribute__((always_inline)) inline StartDraws DrawStartValues(LocalRandom& random)
 {
     StartDraws draws;
     draws.colorFactor = (random.Next() >> 15) & 0xFFu;
-    draws.size = DrawFloat(random);
-    draws.lifetime = DrawFloat(random);
-    draws.rotation = DrawFloat(random);
+    draws.size = random.GetFloat();
+    draws.lifetime = random.GetFloat();
+    draws.rotation = random.GetFloat();
     return draws;
 }
+
+// A start value within one batch: its normalized time is the batch's, so only a value blended by the particle's
+// draw varies; any other is worked out once. The scalar state alone is taken as fixed: it returns the scalar
+// exactly, where a curve read through a blend of equal forms can round differently per draw.
+class BatchValue
+{
+public:
+    BatchValue(MinMaxCurve& curve, float time)
+        : m_Curve(curve), m_Time(time), m_Fixed(curve.minMaxState == MinMaxCurveState::ScalarValue),
+          m_Value(curve.scalar)
+    {
+    }
+    __attribute__((always_inline)) float At(float draw) const
+    {
+        return m_Fixed ? m_Value : m_Curve.ValueAt(m_Time, draw);
+    }
+
+private:
+    MinMaxCurve& m_Curve;
+    float m_Time;
+    bool m_Fixed;
+    float m_Value;
+};
 
 // A value not above floor (NaN included) becomes floor.
 float RaisedTo(float value, float floor)
@@ -176,13 +223,14 @@ void InitialModule::StartAtMatrix(const ParticleSystemSettings& settings, const 
     birth.velocity = axisLength > 1e-5f ? axis / axisLength : kZero;
     birth.lifetimePercent = 0.0f;
     const uint32_t count = particles.GetParticleCount();
+    LocalRandom local(random);
     for (uint32_t n = first; n < count; ++n) {
-        const StartDraws draws = DrawStartValues(random);
+        const StartDraws draws = DrawStartValues(local);
         birth.color = startColor.ColorAt(t, draws.colorFactor);
         birth.size = NotBelowZero(startSize.ValueAt(t, draws.size));
         const float lifetime = RaisedTo(startLifetime.ValueAt(t, draws.lifetime), 1e-5f);
         birth.invStartLifetime = 1.0f / lifetime;
-        particles.randomSeed[n] = random.Next();
+        particles.randomSeed[n] = local.Next();
         const float sign = RotationDirectionSign(particles.randomSeed[n], randomizeRotationDirection);
         WriteBirth(particles, n, birth, state.emitterVelocity);
         particles.rotation[n] = startRotation.ValueAt(t, draws.rotation) * sign;
@@ -194,17 +242,17 @@ void InitialModule::StartAtMatrix(const ParticleSystemSettings& settings, const 
 }
 
 void InitialModule::StartBatch(const ParticleSystemSettings& settings, const ParticleRuntimeState& state,
-                               ParticleArrays& particles, const ProceduralEmission& batch)
+                               ParticleArrays& particles, const ProceduralEmission& batch, bool withMotion)
 {
     const float t = batch.emissionTime / settings.lengthInSec;
     Matrix4x4f emissionMatrix;
     emissionMatrix.SetIdentity();
     if (!settings.moveWithTransform)
         emissionMatrix = state.localToWorld;
-    BirthValues birth;
-    birth.position = emissionMatrix.GetPosition();
+    const Vector3f startPosition = emissionMatrix.GetPosition();
     // Not normalized: the emitter's z scale carries into the start speed.
-    birth.velocity = emissionMatrix.MultiplyVector3(kForward);
+    const Vector3f startDirection = emissionMatrix.MultiplyVector3(kForward);
+    const Vector3f g = withMotion ? GetGravity(settings, state) : kZero;
 
     // Reserve clamps to the largest block; the sum is taken wide so a huge batch cannot wrap it.
     const uint64_t wanted = uint64_t(particles.GetParticleCount()) + batch.count;
@@ -217,31 +265,48 @@ void InitialModule::StartBatch(const ParticleSystemSettings& settings, const Par
     const uint64_t room = std::min<uint64_t>(batch.count, ParticleArrays::kMaxParticleCount - first);
     if (!particles.Resize(first + static_cast<uint32_t>(room)))
         return;
+    const bool colorVaries = startColor.minMaxState == MinMaxGradientState::RandomBetweenColors ||
+                             startColor.minMaxState == MinMaxGradientState::RandomBetweenGradients;
+    const PackedColor32 fixedColor = startColor.ColorAt(t, 0);
+    const BatchValue size(startSize, t);
+    const BatchValue lifetimeValue(startLifetime, t);
+    const BatchValue speed(startSpeed, t);
+    // Whatever rotation3D says: the storage may hold three axes for a rotation module's sake.
+    const bool threeAxes = particles.Has3DRotation();
+    const BatchValue rotationZ(startRotation, t);
+    const BatchValue rotationX(startRotationX, t);
+    const BatchValue rotationY(startRotationY, t);
+    LocalRandom local(random);
     uint32_t n = first;
     for (uint32_t k = 0; k < room; ++k) {
-        const StartDraws draws = DrawStartValues(random);
+        const StartDraws draws = DrawStartValues(local);
         const float ageAtBirth =
             k < batch.spacedCount ? batch.age + (float(k) + batch.emitRemainder) * batch.emitSpacing : batch.age;
-        birth.color = startColor.ColorAt(t, draws.colorFactor);
-        birth.size = NotBelowZero(startSize.ValueAt(t, draws.size));
-        const float lifetime = NotBelowZero(startLifetime.ValueAt(t, draws.lifetime));
+        const float lifetime = NotBelowZero(lifetimeValue.At(draws.lifetime));
         const float remaining = lifetime - ageAtBirth;
         // Already dead at its birth: its draws stay taken, but it gets no seed.
         if (!(remaining > 0.0f))
             continue;
-        particles.randomSeed[n] = random.Next();
+        const uint32_t seed = local.Next();
+        particles.randomSeed[n] = seed;
+        // Made afresh for each particle, so that it lives in registers.
+        BirthValues birth;
+        birth.position = startPosition;
+        birth.velocity = startDirection;
+        birth.color = colorVaries ? startColor.ColorAt(t, draws.colorFactor) : fixedColor;
+        birth.size = NotBelowZero(size.At(draws.size));
         birth.invStartLifetime = 1.0f / lifetime;
         birth.lifetimePercent = (1.0f - birth.invStartLifetime * remaining) * 100.0f;
+        if (withMotion)
+            MoveSinceBirth(startPosition, startDirection * speed.At(SeededRandom01(seed + kStartSpeedSeedOffset)), g,
+                           ageAtBirth, birth.position, birth.velocity);
         WriteBirth(particles, n, birth, state.emitterVelocity);
-        // Whatever rotation3D says: the storage may hold three axes for a rotation module's sake.
-        const bool threeAxes = particles.Has3DRotation();
-        const float z = startRotation.ValueAt(t, draws.rotation);
-        const float x = threeAxes ? startRotationX.ValueAt(t, draws.rotation) : 0.0f;
-        const float y = threeAxes ? startRotationY.ValueAt(t, draws.rotation) : 0.0f;
+        const float z = rotationZ.At(draws.rotation);
+        const float x = threeAxes ? rotationX.At(draws.rotation) : 0.0f;
+        const float y = threeAxes ? rotationY.At(draws.rotation) : 0.0f;
         // No turn has no way to point: the seeded direction is drawn only for a rotation.
-        const float sign = z != 0.0f || x != 0.0f || y != 0.0f
-                               ? RotationDirectionSign(particles.randomSeed[n], randomizeRotationDirection)
-                               : 1.0f;
+        const float sign =
+            z != 0.0f || x != 0.0f || y != 0.0f ? RotationDirectionSign(seed, randomizeRotationDirection) : 1.0f;
         particles.rotation[n] = z * sign;
         if (threeAxes) {
             particles.rotationX[n] = x * sign;

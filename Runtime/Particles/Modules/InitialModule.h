@@ -7,6 +7,7 @@
 #include "Runtime/Particles/MinMaxGradient.h"
 #include "Runtime/Particles/ParticleModule.h"
 
+#include <cmath>
 #include <cstdint>
 
 class ParticleArrays;
@@ -40,6 +41,17 @@ inline float RotationDirectionSign(uint32_t particleSeed, float randomizeRotatio
     return SeededRandom01(particleSeed + kRotationDirectionSeedOffset) <= randomizeRotationDirection ? -1.0f : 1.0f;
 }
 
+// A closed-form particle's place and velocity from its start place and start velocity under gravity g over its
+// age; an age that is not finite counts as 0.
+__attribute__((always_inline)) inline void MoveSinceBirth(const Vector3f& startPosition, const Vector3f& startVelocity,
+                                                          const Vector3f& g, float age, Vector3f& position,
+                                                          Vector3f& velocity)
+{
+    const float tau = std::isfinite(age) ? age : 0.0f;
+    position = startPosition + (startVelocity * tau + g * (tau * tau * 0.5f));
+    velocity = startVelocity + g * tau;
+}
+
 // The start values of new particles and the settings every particle keeps for life; always in use.
 class InitialModule : public ParticleModule
 {
@@ -70,9 +82,10 @@ public:
     void StartAtMatrix(const ParticleSystemSettings& settings, const ParticleRuntimeState& state,
                        ParticleArrays& particles, const Matrix4x4f& emissionMatrix, uint32_t first, float time);
     // Appends and starts the particles of one closed-form batch; particles already dead at their birth age are
-    // not created.
+    // not created. withMotion also gives them their start speed and gravity since birth (MoveSinceBirth), for a
+    // batch no shape places.
     void StartBatch(const ParticleSystemSettings& settings, const ParticleRuntimeState& state,
-                    ParticleArrays& particles, const ProceduralEmission& batch);
+                    ParticleArrays& particles, const ProceduralEmission& batch, bool withMotion);
     // Fills the values of count script records that overrides leaves to the module, one value after another.
     void FillEmitRecords(const Matrix4x4f& emissionMatrix, const EmitOverrides& overrides,
                          ParticleSystemParticle* records, uint32_t count, const ParticleArrays& particles);

@@ -471,7 +471,7 @@ TEST_F(InitialModuleStart, ABatchParticleDeadAtBirthIsSkippedWithoutASeed)
     // Ages at birth 0, 1 (as old as its lifetime: never created) and, past the spaced ones, 0.
     ProceduralEmission batch{0.0f, 0.0f, 0.0f, 1.0f, 3, 2};
     XorShiftRandom expected = module.random;
-    module.StartBatch(settings, state, particles, batch);
+    module.StartBatch(settings, state, particles, batch, false);
 
     ASSERT_EQ(2u, particles.GetParticleCount());
     const ExpectedDraws first = NextDraws(expected);
@@ -510,7 +510,7 @@ TEST_F(InitialModuleStart, BatchParticlesStartPartlyAgedAtTheUnnormalizedEmitter
         EnableEveryChannel(particles);
         // Ages 0.25 + (k + 0.5) * 0.5 for the two spaced particles, 0.25 for the last.
         ProceduralEmission batch{1.0f, 0.25f, 0.5f, 0.5f, 3, 2};
-        module.StartBatch(settings, state, particles, batch);
+        module.StartBatch(settings, state, particles, batch, false);
         ASSERT_EQ(3u, particles.GetParticleCount());
         const float ages[] = {0.5f, 1.0f, 0.25f};
         for (uint32_t n = 0; n < 3; ++n) {

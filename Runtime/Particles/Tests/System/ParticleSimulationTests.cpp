@@ -282,36 +282,50 @@ TEST_F(ParticleSimulationTest, SeenAgainASystemCatchesUpOrEnds)
 }
 
 // The closed form gives what stepping gives: the same particles (by seed) where Euler steps of gravity put them,
-// within g x step x lifetime.
+// within g x step x lifetime; under a fixed start speed and one drawn per particle from its seed.
 TEST_F(ParticleSimulationTest, TheRebuildMatchesASteppedRunUnderGravity)
 {
-    std::map<uint32_t, Vector3f> stepped;
-    std::map<uint32_t, Vector3f> rebuilt;
-    for (const bool procedural : {false, true}) {
-        ParticleSystem& system = MakeSystem(50.0f, 1.0f, 9);
-        system.SetGravityModifier(1.0f);
-        system.SetStartSpeed(2.0f);
-        system.Stop();
-        system.Clear();
-        system.Play();
-        ASSERT_TRUE(system.CanPlayProcedurally());
-        system.BeginUpdate(0.8f, true);
-        system.Update(*system.GetParticleArrays(), 0.8f, true, procedural, 0);
-        system.EndUpdate();
-        const ParticleArrays& particles = *system.GetParticleArrays();
-        auto& into = procedural ? rebuilt : stepped;
-        for (uint32_t i = 0; i < particles.GetParticleCount(); ++i)
-            into[particles.randomSeed[i]] = particles.position[i];
-        if (procedural) {
-            EXPECT_FALSE(system.GetState().proceduralEmissions.empty());
+    for (const bool drawnSpeed : {false, true}) {
+        SCOPED_TRACE(drawnSpeed ? "speed between 1 and 3" : "speed 2");
+        std::map<uint32_t, Vector3f> stepped;
+        std::map<uint32_t, Vector3f> rebuilt;
+        for (const bool procedural : {false, true}) {
+            ParticleSystem& system = MakeSystem(50.0f, 1.0f, 9);
+            system.SetGravityModifier(1.0f);
+            system.SetStartSpeed(2.0f);
+            if (drawnSpeed) {
+                MinMaxCurve& speed = system.GetInitialModule().startSpeed;
+                const Keyframe<float> low[] = {Keyframe<float>(0.0f, 1.0f)};
+                const Keyframe<float> high[] = {Keyframe<float>(0.0f, 3.0f)};
+                speed.minCurve.AssignKeys(low, low + 1);
+                speed.maxCurve.AssignKeys(high, high + 1);
+                speed.scalar = 1.0f;
+                speed.minMaxState = MinMaxCurveState::RandomBetweenScalars;
+                speed.RebuildCubicForm();
+            }
+            system.Stop();
+            system.Clear();
+            system.Play();
+            ASSERT_TRUE(system.CanPlayProcedurally());
+            system.BeginUpdate(0.8f, true);
+            system.Update(*system.GetParticleArrays(), 0.8f, true, procedural, 0);
+            system.EndUpdate();
+            const ParticleArrays& particles = *system.GetParticleArrays();
+            auto& into = procedural ? rebuilt : stepped;
+            for (uint32_t i = 0; i < particles.GetParticleCount(); ++i)
+                into[particles.randomSeed[i]] = particles.position[i];
+            if (procedural) {
+                EXPECT_FALSE(system.GetState().proceduralEmissions.empty());
+            }
         }
-    }
-    ASSERT_GT(stepped.size(), 30u);
-    ASSERT_EQ(rebuilt.size(), stepped.size());
-    const float tolerance = 9.81f * 0.02f * 1.0f;
-    for (const auto& [seed, position] : stepped) {
-        ASSERT_EQ(rebuilt.count(seed), 1u) << seed;
-        EXPECT_LE(Magnitude(rebuilt[seed] - position), tolerance) << seed;
+        ASSERT_GT(stepped.size(), 30u);
+        ASSERT_EQ(rebuilt.size(), stepped.size());
+        // Within g x step x lifetime.
+        const float tolerance = 9.81f * 0.02f * 1.0f;
+        for (const auto& [seed, position] : stepped) {
+            ASSERT_EQ(rebuilt.count(seed), 1u) << seed;
+            EXPECT_LE(Magnitude(rebuilt[seed] - position), tolerance) << seed;
+        }
     }
 }
 
