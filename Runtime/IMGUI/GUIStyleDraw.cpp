@@ -30,7 +30,7 @@
 namespace {
 constexpr int kGUIResourceHideFlags = 61;
 
-float Round(float value)
+float RoundHalfUp(float value)
 {
     return std::floor(value + 0.5f);
 }
@@ -40,9 +40,11 @@ bool IsFiniteRect(const Rectf& r)
     return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) && std::isfinite(r.height);
 }
 
-Material* MakeGUIMaterial(Material*& slot, const char* shaderName)
+// Made once: a missing shader is looked up (and reported) only the first time.
+Material* MakeGUIMaterial(Material*& slot, bool& tried, const char* shaderName)
 {
-    if (!slot) {
+    if (!slot && !tried) {
+        tried = true;
         InitializeGUIClipTexture();
         Shader* shader = Shader::FindBuiltin(shaderName);
         slot = shader ? Material::CreateMaterial(shader->GetInstanceID(), kGUIResourceHideFlags) : nullptr;
@@ -53,6 +55,7 @@ Material* MakeGUIMaterial(Material*& slot, const char* shaderName)
 Material* g_BlitMaterial = nullptr;
 Material* g_ClipMaterial = nullptr;
 Material* g_TextMaterial = nullptr;
+bool g_BlitTried = false, g_ClipTried = false, g_TextTried = false;
 PPtr<Font> g_DefaultFont;
 PPtr<Font> g_BuiltinFont;
 bool g_SkinLoaded = false;
@@ -162,17 +165,17 @@ void SetGUIStyleRenderer(GUIStyleRenderer* renderer)
 
 Material* GetGUIBlitMaterial()
 {
-    return MakeGUIMaterial(g_BlitMaterial, "Internal-GUITextureBlit.shader");
+    return MakeGUIMaterial(g_BlitMaterial, g_BlitTried, "Internal-GUITextureBlit.shader");
 }
 
 Material* GetGUIClipMaterial()
 {
-    return MakeGUIMaterial(g_ClipMaterial, "Internal-GUITextureClip.shader");
+    return MakeGUIMaterial(g_ClipMaterial, g_ClipTried, "Internal-GUITextureClip.shader");
 }
 
 Material* GetGUITextMaterial()
 {
-    return MakeGUIMaterial(g_TextMaterial, "Internal-GUITextureClipText.shader");
+    return MakeGUIMaterial(g_TextMaterial, g_TextTried, "Internal-GUITextureClipText.shader");
 }
 
 Font* GetBuiltinFont()
@@ -269,8 +272,8 @@ void CalcContentRects(const Rectf& p, Vector2f image, Vector2f text, Rectf& imag
         fy = float(alignment / 3) * 0.5f;
     }
     const float cw = contentSize.x, ch = contentSize.y;
-    const float x0 = Round((p.width - cw) * fx + p.x + offset.x);
-    const float y0 = Round((p.height - ch) * fy + p.y + offset.y);
+    const float x0 = RoundHalfUp((p.width - cw) * fx + p.x + offset.x);
+    const float y0 = RoundHalfUp((p.height - ch) * fy + p.y + offset.y);
     switch (imagePosition) {
     case 0:
         if (iw > 0.0f)
@@ -330,8 +333,8 @@ void GUIStyle::Draw(GUIDisplayState& state, const Rectf& rect, const GUIContent&
 {
     const float width = m_FixedWidth != 0.0f ? m_FixedWidth : rect.width;
     const float height = m_FixedHeight != 0.0f ? m_FixedHeight : rect.height;
-    const float left = Round(rect.x), top = Round(rect.y);
-    const Rectf drawRect(left, top, Round(rect.x + width) - left, Round(rect.y + height) - top);
+    const float left = RoundHalfUp(rect.x), top = RoundHalfUp(rect.y);
+    const Rectf drawRect(left, top, RoundHalfUp(rect.x + width) - left, RoundHalfUp(rect.y + height) - top);
     if (!IsFiniteRect(drawRect))
         return;
     const Rectf visible = state.clipStack.GetVisibleRect();

@@ -8,12 +8,12 @@
 #include <cmath>
 
 namespace {
-bool IsFinite(const Vector2f& v)
+bool IsFiniteSize(const Vector2f& v)
 {
     return std::isfinite(v.x) && std::isfinite(v.y);
 }
 
-Vector2f TextSize(const CachedText* text)
+Vector2f MeasuredTextSize(const CachedText* text)
 {
     return text ? Vector2f(text->GetTextRect().width, text->GetTextRect().height) : Vector2f(0.0f, 0.0f);
 }
@@ -23,7 +23,7 @@ Vector2f ContentImageSize(const GUIContent& content)
 {
     Vector2f size(0.0f, 0.0f);
     if (content.image == 0 || !GetGUIStyleRenderer().GetTextureSize(content.image, size) || !(size.y > 0.0f) ||
-        !(size.x > 0.0f) || !IsFinite(size))
+        !(size.x > 0.0f) || !IsFiniteSize(size))
         return Vector2f(0.0f, 0.0f);
     return size;
 }
@@ -72,7 +72,7 @@ Vector2f GUIStyle::CalcSizeWithConstraints(const GUIDisplayState& state, const G
         return Vector2f(m_FixedWidth, m_FixedHeight);
     Vector2f text(0.0f, 0.0f);
     if (!content.text.empty() && m_ImagePosition != 2)
-        text = TextSize(GetCachedText(state, Rectf(), content, MeasuringColor(*this, state)));
+        text = MeasuredTextSize(GetCachedText(state, Rectf(), content, MeasuringColor(*this, state)));
     Vector2f image = m_ImagePosition != 3 ? ContentImageSize(content) : Vector2f(0.0f, 0.0f);
     const float maxW = constraints.x, maxH = constraints.y;
     const float tw = text.x, th = text.y;
@@ -121,7 +121,7 @@ Vector2f GUIStyle::CalcSizeWithConstraints(const GUIDisplayState& state, const G
         size.y = GetLineHeight();
     const Vector2f result(m_FixedWidth != 0.0f ? m_FixedWidth : float(m_Padding.m_Left + m_Padding.m_Right) + size.x,
                           m_FixedHeight != 0.0f ? m_FixedHeight : float(m_Padding.m_Top + m_Padding.m_Bottom) + size.y);
-    return IsFinite(result) ? result : Vector2f(0.0f, 0.0f);
+    return IsFiniteSize(result) ? result : Vector2f(0.0f, 0.0f);
 }
 
 float GUIStyle::CalcHeight(const GUIDisplayState& state, const GUIContent& content, float width)
@@ -131,7 +131,7 @@ float GUIStyle::CalcHeight(const GUIDisplayState& state, const GUIContent& conte
     const float ih = ContentImageSize(content).y;
     const float th =
         std::isfinite(width)
-            ? TextSize(GetCachedText(state, Rectf(0.0f, 0.0f, width, 1000.0f), content, MeasuringColor(*this, state))).y
+            ? MeasuredTextSize(GetCachedText(state, Rectf(0.0f, 0.0f, width, 1000.0f), content, MeasuringColor(*this, state))).y
             : 0.0f;
     float height = 0.0f;
     switch (m_ImagePosition) {
@@ -169,7 +169,7 @@ void GUIStyle::CalcMinMaxWidth(const GUIDisplayState& state, const GUIContent& c
                                     font, m_Alignment, 3, 0.0f, 16.0f, 1.0f, m_RichText, true,
                                     PackedColor32(255, 255, 255, 255), state.pixelsPerPoint, m_FontSize, m_FontStyle)
              : nullptr;
-    const float w = TextSize(text).x;
+    const float w = MeasuredTextSize(text).x;
     maxWidth = w;
     minWidth = m_WordWrap ? std::min(w, 32.0f) : w;
     const float iw = ContentImageSize(content).x;
