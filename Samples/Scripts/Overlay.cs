@@ -23,7 +23,7 @@ namespace Sample
                 m_Reported = true;
                 Debug.Log("Overlay GUI Layout then Repaint, control ID stable: " + (id == m_LayoutID), this);
             }
-            // A white box with dark text, padded by 6 on every side.
+            // A white style with dark text, padded by 6 on every side, measured once.
             if (m_Box == null)
             {
                 m_Box = new GUIStyle();
@@ -32,7 +32,6 @@ namespace Sample
                 RectOffset padding = m_Box.padding;
                 padding.left = 6; padding.right = 6; padding.top = 6; padding.bottom = 6;
             }
-            GUI.Label(new Rect(16, 96, 200, 32), "Quiet courtyard", m_Box);
             if (type == EventType.Repaint && !m_Measured)
             {
                 m_Measured = true;
