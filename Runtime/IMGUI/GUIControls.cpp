@@ -13,8 +13,7 @@ bool ControlContains(const Rectf& r, const Vector2f& p)
 }
 
 // The button's event handling; answers whether it was clicked (release inside after a press, or space).
-bool HandleClick(GUIDisplayState& state, const Rectf& rect, int id, bool on, const GUIContent& content,
-                 GUIStyle& style)
+bool HandleClick(GUIDisplayState& state, const Rectf& rect, int id, bool on, const GUIContent& content, GUIStyle& style)
 {
     InputEvent& event = state.GetEvent();
     GUISharedControlState& shared = *state.shared;
@@ -45,8 +44,11 @@ bool HandleClick(GUIDisplayState& state, const Rectf& rect, int id, bool on, con
             return true;
         }
         return false;
-    case InputEvent::kRepaint: style.DrawWithControlID(state, rect, content, id, on); return false;
-    default: return false;
+    case InputEvent::kRepaint:
+        style.DrawWithControlID(state, rect, content, id, on);
+        return false;
+    default:
+        return false;
     }
 }
 } // namespace
@@ -57,7 +59,8 @@ void DoLabel(GUIDisplayState& state, const Rectf& rect, const GUIContent& conten
         return;
     style.Draw(state, rect, content, false, false, false, false);
     const Vector2f mouse = state.GetEvent().mousePosition;
-    if (!content.tooltip.empty() && ControlContains(rect, mouse) && ControlContains(state.clipStack.GetVisibleRect(), mouse))
+    if (!content.tooltip.empty() && ControlContains(rect, mouse) &&
+        ControlContains(state.clipStack.GetVisibleRect(), mouse))
         state.mouseTooltip = content.tooltip;
 }
 

@@ -96,6 +96,15 @@ Vector2f ImageSize(const GUIContent& content)
     return size;
 }
 
+} // namespace
+
+bool HasFiniteOffsets(const GUIStyle& style)
+{
+    return std::isfinite(style.m_ContentOffset.x) && std::isfinite(style.m_ContentOffset.y) &&
+           std::isfinite(style.m_ClipOffset.x) && std::isfinite(style.m_ClipOffset.y);
+}
+
+namespace {
 float Clamp01(float value)
 {
     return value > 0.0f ? std::min(value, 1.0f) : 0.0f;
@@ -404,12 +413,15 @@ void GUIStyle::DrawContent(GUIDisplayState& state, const Rectf& r, const GUICont
     }
     const Vector2f imageSize = m_ImagePosition != 3 ? ImageSize(content) : Vector2f(0.0f, 0.0f);
     const Rectf p = RemoveRectOffset(r, m_Padding);
-    if (!IsFiniteRect(p))
+    if (!IsFiniteRect(p) || !HasFiniteOffsets(*this))
         return;
     Rectf imageRect, textRect;
     Vector2f contentSize;
     CalcContentRects(p, imageSize, textSize, imageRect, textRect, contentSize, m_ImagePosition, m_Alignment,
                      m_ContentOffset);
+    // Finite but huge rectangles and offsets can still overflow when placed.
+    if (!IsFiniteRect(imageRect) || !IsFiniteRect(textRect))
+        return;
     const Rectf visible = state.clipStack.GetVisibleRect();
     const bool clipped = m_TextClipping != 0 && (p.width < contentSize.x || p.height < contentSize.y);
     if (clipped) {

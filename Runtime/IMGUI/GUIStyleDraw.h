@@ -36,6 +36,8 @@ void CalcContentRects(const Rectf& contentRect, Vector2f imageSize, Vector2f tex
 
 // The rectangle less the offset's sides.
 Rectf RemoveRectOffset(const Rectf& rect, const RectOffset& offset);
+// Content and clip offsets that place anything (non-finite ones draw no content, cursor or selection).
+bool HasFiniteOffsets(const GUIStyle& style);
 PackedColor32 GUIColorToBytes(const ColorRGBAf& color);
 ColorRGBAf MultiplyColors(const ColorRGBAf& a, const ColorRGBAf& b);
 

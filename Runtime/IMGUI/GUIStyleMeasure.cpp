@@ -129,10 +129,10 @@ float GUIStyle::CalcHeight(const GUIDisplayState& state, const GUIContent& conte
     if (m_FixedHeight != 0.0f)
         return m_FixedHeight;
     const float ih = ContentImageSize(content).y;
-    const float th =
-        std::isfinite(width)
-            ? MeasuredTextSize(GetCachedText(state, Rectf(0.0f, 0.0f, width, 1000.0f), content, MeasuringColor(*this, state))).y
-            : 0.0f;
+    const float th = std::isfinite(width) ? MeasuredTextSize(GetCachedText(state, Rectf(0.0f, 0.0f, width, 1000.0f),
+                                                                           content, MeasuringColor(*this, state)))
+                                                .y
+                                          : 0.0f;
     float height = 0.0f;
     switch (m_ImagePosition) {
     case 0:
@@ -293,7 +293,7 @@ void GUIStyle::DrawWithTextSelection(GUIDisplayState& state, const Rectf& rect, 
         const Vector2f p = GetCursorPixelPosition(state, drawRect, content, index);
         return Vector2f(p.x - clip.x, p.y - clip.y);
     };
-    if (focus && state.enabled) {
+    if (focus && state.enabled && HasFiniteOffsets(*this)) {
         const float lineHeight = GetLineHeight();
         if (composition) {
             const SelectionFrame frame = BeginSelectionFrame(*this, state, drawRect);

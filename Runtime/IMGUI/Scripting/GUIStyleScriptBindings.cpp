@@ -230,7 +230,8 @@ const void* const kGUIStyleFunctions[] = {
     InternalCallEntry(&GUIStyleState_SetBackgroundInternal),
     InternalCallEntry(&GUIStyleState_set_textColor),
 };
-static_assert(sizeof(kGUIStyleNames) / sizeof(kGUIStyleNames[0]) == sizeof(kGUIStyleFunctions) / sizeof(kGUIStyleFunctions[0]) + 1,
+static_assert(sizeof(kGUIStyleNames) / sizeof(kGUIStyleNames[0]) ==
+                  sizeof(kGUIStyleFunctions) / sizeof(kGUIStyleFunctions[0]) + 1,
               "one function per name");
 } // namespace
 

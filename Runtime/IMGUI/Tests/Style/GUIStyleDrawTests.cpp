@@ -179,6 +179,18 @@ TEST_F(GUIStyleDraw, NonFiniteRectanglesAndDeadImagesDrawNothingOfThem)
     // Image 9 was never a live texture.
     style.Draw(*state, Rectf(0.0f, 0.0f, 50.0f, 20.0f), Text(u"", 9), false, false, false, false);
     EXPECT_EQ(renderer.Only("tex").size(), 1u);
+    // A content offset that is not a number places no text: the background alone is drawn.
+    renderer.calls.clear();
+    style.m_ContentOffset = Vector2f(NAN, 0.0f);
+    style.Draw(*state, Rectf(0.0f, 0.0f, 50.0f, 20.0f), Text(u"abc"), false, false, false, false);
+    EXPECT_EQ(renderer.Only("tex").size(), 1u);
+    EXPECT_TRUE(renderer.Only("text").empty());
+    // Finite but huge: the placed text would overflow to infinity, so it is not drawn.
+    style.m_ContentOffset = Vector2f(0.0f, 0.0f);
+    style.m_Alignment = 2;
+    style.DrawWithTextSelection(*state, Rectf(3e38f, 0.0f, 3e38f, 20.0f), Text(u"abc"), false, false, false, false,
+                                false, 0, 0, ColorRGBAf(1, 1, 1, 1), ColorRGBAf(1, 1, 1, 1));
+    EXPECT_TRUE(renderer.Only("text").empty());
 }
 
 TEST_F(GUIStyleDraw, ControlIDDrawingHoversActivatesAndSetsTooltips)
