@@ -20,17 +20,24 @@ protected:
         GetGUIEventManager().QueueEvent(event);
     }
     std::string TakeLog() { return CallStaticString("GUITests", "Log", "Take"); }
+    // The GUI running with the controls' behaviour and an empty log.
+    void StartControls()
+    {
+        StartGUI();
+        if (HasFatalFailure())
+            return;
+        LoadBehaviour(*MakeGameObject("Controls"), Script("GUITests", "Controls"));
+        TakeLog();
+    }
 };
 } // namespace
 
 TEST_F(GUIControlsTest, ButtonAndToggleAnswerOnAReleaseAfterAPressOnThem)
 {
     REQUIRE_FRESH_RUNTIME();
-    StartGUI();
+    StartControls();
     if (HasFatalFailure())
         return;
-    LoadBehaviour(*MakeGameObject("Controls"), Script("GUITests", "Controls"));
-    TakeLog();
     Queue(InputEvent::kMouseDown, Vector2f(20.0f, 15.0f));
     Queue(InputEvent::kMouseUp, Vector2f(20.0f, 15.0f));
     ProcessGUIInputEvents();
@@ -49,11 +56,9 @@ TEST_F(GUIControlsTest, ButtonAndToggleAnswerOnAReleaseAfterAPressOnThem)
 TEST_F(GUIControlsTest, NullContentWarnsAndANinthStateRaises)
 {
     REQUIRE_FRESH_RUNTIME();
-    StartGUI();
+    StartControls();
     if (HasFatalFailure())
         return;
-    LoadBehaviour(*MakeGameObject("Controls"), Script("GUITests", "Controls"));
-    TakeLog();
     ReportCapture capture;
     RepaintGUI(0);
     EXPECT_TRUE(capture.Contains("GUIContent is null. Use GUIContent.none.")) << capture.Finish();

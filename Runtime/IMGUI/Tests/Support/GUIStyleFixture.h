@@ -102,16 +102,12 @@ public:
 
 // A display state over a visible rectangle of 800 x 500, a style in the test font (every printable character 10
 // wide, lines 16 high) and the recording renderer and cache-backed text module in place.
-class GUIStyleTest : public TextTest
+class GUIStyleTest : public TimedTextTest
 {
 protected:
     void SetUp() override
     {
-        TextTest::SetUp();
-        m_Time = static_cast<TimeManager*>(ProduceInstance<TimeManager>(kMemBaseObject, ObjectCreationMode::Default));
-        Object::IssueInstanceID(m_Time);
-        m_Time->SetFrozen(true);
-        ManagerContext::Get().SetManager(ManagerContext::kTimeManager, m_Time);
+        TimedTextTest::SetUp();
         font = MakeFont();
         style.m_Font.instanceID = font->GetInstanceID();
         m_PreviousModule = GetTextRenderingInterface();
@@ -127,11 +123,7 @@ protected:
         state.reset();
         SetGUIStyleRenderer(nullptr);
         SetTextRenderingInterface(m_PreviousModule);
-        FlushCachedTexts();
-        CleanupCachedTexts();
-        ManagerContext::Get().SetManager(ManagerContext::kTimeManager, nullptr);
-        DeleteObject(m_Time);
-        TextTest::TearDown();
+        TimedTextTest::TearDown();
     }
     static GUIContent Text(const std::u16string& text, int image = 0)
     {
@@ -149,6 +141,5 @@ protected:
     Font* font = nullptr;
 
 private:
-    TimeManager* m_Time = nullptr;
     TextRenderingInterface* m_PreviousModule = nullptr;
 };
