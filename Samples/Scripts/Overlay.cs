@@ -32,6 +32,7 @@ namespace Sample
                 RectOffset padding = m_Box.padding;
                 padding.left = 6; padding.right = 6; padding.top = 6; padding.bottom = 6;
             }
+            GUI.Label(new Rect(44, 196, 200, 32), "Quiet courtyard", m_Box);
             if (type == EventType.Repaint && !m_Measured)
             {
                 m_Measured = true;
