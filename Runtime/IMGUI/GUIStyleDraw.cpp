@@ -13,6 +13,7 @@
 #include "Runtime/Meshes/MeshDrawing.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Objects/NumberRounding.h"
+#include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Renderers/GUI/GUITexture.h"
 #include "Runtime/Shaders/Material.h"
@@ -40,22 +41,28 @@ bool IsFiniteRect(const Rectf& r)
     return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) && std::isfinite(r.height);
 }
 
-// Made once: a missing shader is looked up (and reported) only the first time.
-Material* MakeGUIMaterial(Material*& slot, bool& tried, const char* shaderName)
+// Made once: a missing shader is looked up (and reported) only the first time. Kept by instance ID, so that a
+// material destroyed with its object model is never used again.
+struct GUIMaterialSlot
 {
-    if (!slot && !tried) {
-        tried = true;
-        InitializeGUIClipTexture();
-        Shader* shader = Shader::FindBuiltin(shaderName);
-        slot = shader ? Material::CreateMaterial(shader->GetInstanceID(), kGUIResourceHideFlags) : nullptr;
-    }
-    return slot;
-}
+    PPtr<Material> material;
+    bool tried = false;
+};
+GUIMaterialSlot g_BlitMaterial, g_ClipMaterial, g_TextMaterial;
 
-Material* g_BlitMaterial = nullptr;
-Material* g_ClipMaterial = nullptr;
-Material* g_TextMaterial = nullptr;
-bool g_BlitTried = false, g_ClipTried = false, g_TextTried = false;
+Material* MakeGUIMaterial(GUIMaterialSlot& slot, const char* shaderName)
+{
+    if (Material* material = slot.material.Resolve())
+        return material;
+    if (slot.tried)
+        return nullptr;
+    slot.tried = true;
+    InitializeGUIClipTexture();
+    Shader* shader = Shader::FindBuiltin(shaderName);
+    Material* material = shader ? Material::CreateMaterial(shader->GetInstanceID(), kGUIResourceHideFlags) : nullptr;
+    slot.material = PPtr<Material>(material ? material->GetInstanceID() : 0);
+    return material;
+}
 PPtr<Font> g_DefaultFont;
 PPtr<Font> g_BuiltinFont;
 bool g_SkinLoaded = false;
@@ -174,17 +181,26 @@ void SetGUIStyleRenderer(GUIStyleRenderer* renderer)
 
 Material* GetGUIBlitMaterial()
 {
-    return MakeGUIMaterial(g_BlitMaterial, g_BlitTried, "Internal-GUITextureBlit.shader");
+    return MakeGUIMaterial(g_BlitMaterial, "Internal-GUITextureBlit.shader");
 }
 
 Material* GetGUIClipMaterial()
 {
-    return MakeGUIMaterial(g_ClipMaterial, g_ClipTried, "Internal-GUITextureClip.shader");
+    return MakeGUIMaterial(g_ClipMaterial, "Internal-GUITextureClip.shader");
 }
 
 Material* GetGUITextMaterial()
 {
-    return MakeGUIMaterial(g_TextMaterial, g_TextTried, "Internal-GUITextureClipText.shader");
+    return MakeGUIMaterial(g_TextMaterial, "Internal-GUITextureClipText.shader");
+}
+
+void ReleaseGUIMaterials()
+{
+    for (GUIMaterialSlot* slot : {&g_BlitMaterial, &g_ClipMaterial, &g_TextMaterial}) {
+        if (Material* material = slot->material.Resolve())
+            DeleteObject(material);
+        *slot = GUIMaterialSlot();
+    }
 }
 
 Font* GetBuiltinFont()

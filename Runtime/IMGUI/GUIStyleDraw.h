@@ -45,6 +45,8 @@ ColorRGBAf MultiplyColors(const ColorRGBAf& a, const ColorRGBAf& b);
 Material* GetGUIBlitMaterial();
 Material* GetGUIClipMaterial();
 Material* GetGUITextMaterial();
+// Destroys them; the next use makes them again (a later start looks their shaders up anew).
+void ReleaseGUIMaterials();
 // The built-in "Arial.ttf", loaded on first need ("Couldn't load default font or font material!" without it).
 Font* GetBuiltinFont();
 void SetDefaultFont(Font* font);
