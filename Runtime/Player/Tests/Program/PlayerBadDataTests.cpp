@@ -915,7 +915,7 @@ const BadDataCase kBadDataCases[] = {
      {"Crate landed at height"},
      true},
     // Built-in resources without the GUI's clipped texture and text shaders, drawn on a real device: the overlay's
-    // label has no materials to draw with, draws nothing, and its style still measures.
+    // label has no materials to draw with and draws nothing, frame after frame, until the crate has landed.
     {"BuiltinResourcesWithoutTheGUIShaders",
      [](const fs::path&, rapidjson::Document& resources) {
          rapidjson::Value& objects = resources["objects"];
@@ -926,7 +926,7 @@ const BadDataCase kBadDataCases[] = {
      },
      "Resources/orbel default resources",
      "-nolog -force-glcore",
-     {"Overlay box measures"},
+     {"Crate landed at height"},
      true},
     // The pebbles drawn from a copy of the cube whose second triangle names vertex 40 of its 24: the mesh is left
     // out of the pebbles' draw and the run goes on.
