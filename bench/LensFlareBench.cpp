@@ -4,12 +4,12 @@
 // layer against 100 immediate texture draws of the same rectangles and borders.
 #include "bench/BenchTimings.h"
 #include "bench/ObjectModelBenchScope.h"
+#include "bench/RecordingDrawBench.h"
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRenderList.h"
 #include "Runtime/Foundation/Startup/StartupRegistration.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/Tests/Support/RecordingGfxDevice.h"
 #include "Runtime/Objects/AddRemoveComponent.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
@@ -25,7 +25,6 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
-#include "Runtime/Shaders/Tests/Passes/PassTestSupport.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture2D.h"
 
@@ -39,17 +38,6 @@ constexpr int kSources = 200;
 constexpr int kElements = 4;
 constexpr int kShaderID = 310000;
 
-std::unique_ptr<ParsedShader> g_Shader;
-
-bool ResolveBenchShader(int instanceID, ResolvedMaterialShader& out)
-{
-    if (instanceID != kShaderID || !g_Shader)
-        return false;
-    out.parsed = g_Shader.get();
-    out.instanceID = instanceID;
-    return true;
-}
-
 void RegisterBenchClasses()
 {
     RegisterPlayerClassCallbacks();
@@ -59,30 +47,6 @@ void RegisterBenchClasses()
     RegisterCameraClassCallbacks();
     RegisterFlareClassCallbacks();
     RegisterGUIElementClassCallbacks();
-}
-
-template <typename T> T* Produce()
-{
-    return static_cast<T*>(ProduceObject(T::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
-}
-
-// The draws the device recorded since the last call (the record is emptied, so that it does not grow).
-size_t TakeDraws(RecordingGfxDevice& device)
-{
-    const size_t draws = device.draws.size();
-    device.draws.clear();
-    return draws;
-}
-
-// Draws one frame per iteration; the draws of the last.
-template <typename Frame> size_t DrawsOfLastFrame(benchmark::State& state, Frame frame)
-{
-    size_t draws = 0;
-    for (auto _ : state) {
-        draws = frame();
-        benchmark::ClobberMemory();
-    }
-    return draws;
 }
 
 // The object model, the recording device, a camera with its flare layer and 200 lens flares spread over its view,
@@ -105,8 +69,8 @@ public:
         camera->SetTargetTexture(target);
         AddComponentByName(*cameraObject, "FlareLayer");
         GetCameraRenderList().SetCurrentCamera(camera);
-        g_Shader = MakeInertPassShader(m_Device, {1});
-        SetMaterialShaderResolver(&ResolveBenchShader);
+        m_Shader = std::make_unique<InertBenchShader>(m_Device);
+        m_Shader->Answer(kShaderID);
         auto* material = Produce<Material>();
         material->SetShader(kShaderID);
         FlareManager::Get().SetMaterial(material);
@@ -141,9 +105,8 @@ public:
     {
         GetCameraRenderList().SetCurrentCamera(nullptr);
         FlareManager::Destroy();
-        SetMaterialShaderResolver(nullptr);
         // Its programs belong to this scene's device.
-        g_Shader.reset();
+        m_Shader.reset();
         ManagerContext::Get().SetManager(ManagerContext::kTimeManager, nullptr);
         SetGfxDevice(nullptr);
     }
@@ -164,6 +127,7 @@ public:
 private:
     ObjectModelBenchScope m_Objects;
     RecordingGfxDevice m_Device;
+    std::unique_ptr<InertBenchShader> m_Shader;
 };
 
 void BM_RenderFlares(benchmark::State& state)
@@ -233,8 +197,8 @@ public:
         target->SetHeight(int(kGUIHeight));
         camera->SetTargetTexture(target);
         layer = static_cast<GUILayer*>(AddComponentByName(*cameraObject, "GUILayer"));
-        g_Shader = MakeInertPassShader(m_Device, {1});
-        SetMaterialShaderResolver(&ResolveBenchShader);
+        m_Shader = std::make_unique<InertBenchShader>(m_Device);
+        m_Shader->Answer(kShaderID);
         auto* material = Produce<Material>();
         material->SetShader(kShaderID);
         SetGUITextureMaterial(material);
@@ -261,9 +225,8 @@ public:
     ~GUIScene()
     {
         SetGUITextureMaterial(nullptr);
-        SetMaterialShaderResolver(nullptr);
         ObjectModelBenchScope::DeleteAll();
-        g_Shader.reset();
+        m_Shader.reset();
         SetGfxDevice(nullptr);
     }
 
@@ -292,6 +255,7 @@ public:
 private:
     ObjectModelBenchScope m_Objects;
     RecordingGfxDevice m_Device;
+    std::unique_ptr<InertBenchShader> m_Shader;
 };
 
 void BM_GUILayerRender(benchmark::State& state)

@@ -29,9 +29,59 @@ namespace OrbelEngine
         // The managed side caches nothing of the record yet.
         internal void InternalOnAfterDeserialize() {}
 
+        // Wrappers of the record's own state and offsets; each keeps this style alive.
+        public GUIStyleState normal { get { return new GUIStyleState(this, GetStyleStatePtr(0)); } }
+        public RectOffset padding { get { return new RectOffset(this, GetRectOffsetPtr(2)); } }
+        public Vector2 CalcSize(GUIContent content) { Vector2 size; Internal_CalcSize(this, content, out size); return size; }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] extern IntPtr GetStyleStatePtr(int index);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern IntPtr GetRectOffsetPtr(int index);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_CalcSize(GUIStyle style, GUIContent content, out Vector2 size);
+
         [MethodImpl(MethodImplOptions.InternalCall)] extern void Init();
         [MethodImpl(MethodImplOptions.InternalCall)] extern void InitCopy(GUIStyle other);
         [MethodImpl(MethodImplOptions.InternalCall)] extern void Cleanup();
+    }
+
+    // One state of a style: its background and text colour. A state of a style wraps the style's record and keeps
+    // the style alive; one made here owns its record.
+    [StructLayout(LayoutKind.Sequential)]
+    public sealed class GUIStyleState
+    {
+        internal IntPtr m_Ptr;
+        readonly GUIStyle m_SourceStyle;
+
+        public GUIStyleState() { Init(); }
+        internal GUIStyleState(GUIStyle source, IntPtr pointer) { m_SourceStyle = source; m_Ptr = pointer; }
+        ~GUIStyleState() { if (m_SourceStyle == null) Cleanup(); }
+
+        public Texture2D background { set { SetBackgroundInternal(value); } }
+        public Color textColor { set { INTERNAL_set_textColor(ref value); } }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Init();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Cleanup();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetBackgroundInternal(Texture2D texture);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_set_textColor(ref Color value);
+    }
+
+    // What a control shows: text, image and tooltip (read by the runtime in that order).
+    [StructLayout(LayoutKind.Sequential)]
+    public class GUIContent
+    {
+        string m_Text = "";
+        Texture m_Image;
+        string m_Tooltip = "";
+
+        public static GUIContent none = new GUIContent("");
+
+        public GUIContent() {}
+        public GUIContent(string text) { m_Text = text; }
+        public GUIContent(string text, Texture image) { m_Text = text; m_Image = image; }
+        public GUIContent(string text, string tooltip) { m_Text = text; m_Tooltip = tooltip; }
+
+        public string text { get { return m_Text; } set { m_Text = value; } }
+        public Texture image { get { return m_Image; } set { m_Image = value; } }
+        public string tooltip { get { return m_Tooltip; } set { m_Tooltip = value; } }
     }
 
     // One GUI event. The native record behind it is made by Init (or InitCopy) and freed by Cleanup; the GUI's
@@ -108,6 +158,15 @@ namespace OrbelEngine
     // The immediate-mode GUI's state of the current display.
     public class GUI
     {
+        public static void Label(Rect position, string text, GUIStyle style) { Label(position, new GUIContent(text), style); }
+        public static void Label(Rect position, GUIContent content, GUIStyle style) { INTERNAL_CALL_DoLabel(ref position, content, style); }
+        public static bool Button(Rect position, GUIContent content, GUIStyle style) { return INTERNAL_CALL_DoButton(ref position, content, style); }
+        public static bool Toggle(Rect position, int id, bool value, GUIContent content, GUIStyle style) { return INTERNAL_CALL_DoToggle(ref position, id, value, content, style); }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_DoLabel(ref Rect position, GUIContent content, GUIStyle style);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool INTERNAL_CALL_DoButton(ref Rect position, GUIContent content, GUIStyle style);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool INTERNAL_CALL_DoToggle(ref Rect position, int id, bool value, GUIContent content, GUIStyle style);
+
         // Behaviours with a lower depth take input first and are drawn last.
         public static extern int depth
         {

@@ -29,7 +29,11 @@ namespace OrbelEngine
         public Color(float r, float g, float b, float a) { this.r = r; this.g = g; this.b = b; this.a = a; }
     }
     public struct Color32 { public byte r, g, b, a; }
-    public struct Rect { public float x, y, width, height; }
+    public struct Rect
+    {
+        public float x, y, width, height;
+        public Rect(float x, float y, float width, float height) { this.x = x; this.y = y; this.width = width; this.height = height; }
+    }
     public partial struct Bounds { public Vector3 center, extents; }
     public partial struct Matrix4x4
     {
@@ -115,6 +119,8 @@ namespace OrbelEngine
         internal IntPtr m_Ptr;
         object m_SourceStyle;
         public RectOffset() { Init(); }
+        // A style's own offset: wraps the style's record and keeps the style alive.
+        internal RectOffset(object sourceStyle, IntPtr source) { m_SourceStyle = sourceStyle; m_Ptr = source; }
         public RectOffset(int left, int right, int top, int bottom)
         {
             Init();

@@ -81,6 +81,9 @@ public:
     int32_t onGUIDepth = 0;
     float pixelsPerPoint = 1.0f;
     int32_t displayIndex;
+    // The tooltips of the control under the mouse and of the focused one, set while drawing.
+    std::u16string mouseTooltip;
+    std::u16string keyboardTooltip;
 
 private:
     InputEvent* m_CurrentEvent;

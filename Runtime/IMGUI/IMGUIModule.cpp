@@ -5,6 +5,7 @@
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/IMGUI/GUIClipDevice.h"
 #include "Runtime/IMGUI/GUIManager.h"
+#include "Runtime/IMGUI/GUIStyleDraw.h"
 #include "Runtime/IMGUI/IMGUIScriptingClasses.h"
 #include "Runtime/IMGUI/Scripting/ScriptEventRegistry.h"
 #include "Runtime/Mono/InternalCalls.h"
@@ -129,6 +130,7 @@ void CleanupIMGUIModule()
     DestroyGUIDisplayStates();
     ReleaseAllScriptEvents();
     DestroyGUIManager();
+    ReleaseGUIMaterials();
     ReleaseGUIClipTexture();
     WithdrawModuleInterface(&GetIMGUIModuleInterface, &SetIMGUIModuleInterface, kMemEditorGui);
 }

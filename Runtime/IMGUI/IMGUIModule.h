@@ -6,3 +6,5 @@
 void InitializeIMGUIModule();
 void CleanupIMGUIModule();
 void RegisterIMGUIBindings();
+// The controls, style state and size calls; part of the bindings above.
+void RegisterGUIStyleBindings();

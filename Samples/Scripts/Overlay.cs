@@ -7,6 +7,8 @@ namespace Sample
     {
         int m_LayoutID = -1;
         bool m_Reported;
+        GUIStyle m_Box;
+        bool m_Measured;
 
         void OnGUI()
         {
@@ -20,6 +22,22 @@ namespace Sample
             {
                 m_Reported = true;
                 Debug.Log("Overlay GUI Layout then Repaint, control ID stable: " + (id == m_LayoutID), this);
+            }
+            // A white style with dark text, padded by 6 on every side, measured once.
+            if (m_Box == null)
+            {
+                m_Box = new GUIStyle();
+                m_Box.normal.background = Texture2D.whiteTexture;
+                m_Box.normal.textColor = new Color(0.1f, 0.1f, 0.2f, 1f);
+                RectOffset padding = m_Box.padding;
+                padding.left = 6; padding.right = 6; padding.top = 6; padding.bottom = 6;
+            }
+            GUI.Label(new Rect(44, 196, 200, 32), "Quiet courtyard", m_Box);
+            if (type == EventType.Repaint && !m_Measured)
+            {
+                m_Measured = true;
+                Vector2 size = m_Box.CalcSize(new GUIContent("Quiet courtyard"));
+                Debug.Log("Overlay box measures " + size.x + " x " + size.y, this);
             }
         }
     }

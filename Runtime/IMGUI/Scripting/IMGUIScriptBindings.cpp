@@ -1,6 +1,7 @@
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/IMGUI/IMGUIScriptingClasses.h"
+#include "Runtime/IMGUI/Scripting/GUIStyleRegistry.h"
 #include "Runtime/IMGUI/Scripting/ScriptEventRegistry.h"
 #include "Runtime/Mono/MonoEntryPoints.h"
 #include "Runtime/Mono/ScriptWrappedTransfer.h"
@@ -278,7 +279,9 @@ void GUIStyle_Init(MonoObject* self)
 {
     if (!self)
         RaiseNullException();
-    SetWrappedNativePointer(self, NewWithLabel<GUIStyle>(kMemEditorGui));
+    GUIStyle* style = NewWithLabel<GUIStyle>(kMemEditorGui);
+    AddLiveGUIStyle(style);
+    SetWrappedNativePointer(self, style);
 }
 
 void GUIStyle_InitCopy(MonoObject* self, MonoObject* other)
@@ -286,7 +289,9 @@ void GUIStyle_InitCopy(MonoObject* self, MonoObject* other)
     if (!self)
         RaiseNullException();
     const GUIStyle& source = ScriptingHandleRef(GetWrappedNative<GUIStyle>(other));
-    SetWrappedNativePointer(self, NewWithLabel<GUIStyle>(kMemEditorGui, source));
+    GUIStyle* style = NewWithLabel<GUIStyle>(kMemEditorGui, source);
+    AddLiveGUIStyle(style);
+    SetWrappedNativePointer(self, style);
 }
 
 void GUIStyle_Cleanup(MonoObject* self)
@@ -295,6 +300,7 @@ void GUIStyle_Cleanup(MonoObject* self)
     if (!style)
         return;
     SetWrappedNativePointer(self, nullptr);
+    RemoveLiveGUIStyle(style);
     DeleteWithLabel(style, kMemEditorGui);
 }
 
@@ -383,4 +389,5 @@ static_assert(sizeof(kIMGUINames) / sizeof(kIMGUINames[0]) == sizeof(kIMGUIFunct
 void RegisterIMGUIBindings()
 {
     RegisterInternalCallFamily(kIMGUINames, kIMGUIFunctions);
+    RegisterGUIStyleBindings();
 }

@@ -8,6 +8,13 @@
 #include "Runtime/Serialize/SerializeTraits.h"
 
 #include <cstdint>
+#include <string>
+
+class CachedText;
+class Font;
+class GUIDisplayState;
+struct GUIContent;
+struct Rectf;
 
 // A reference to an engine object as the style keeps it: the instance ID alone (0 for none), stored as a
 // "PPtr<Name>" of the class the name gives. ChildFlags: the meta flags of the reference's two stored fields in a
@@ -79,6 +86,37 @@ public:
     GUIStyleState* GetStyleState(int index);
     // 0 border, 1 margin, 2 padding, 3 overflow; null outside.
     RectOffset* GetRectOffset(int index);
+
+    // Drawing and measuring, defined by the GUI module (Runtime/IMGUI/GUIStyleDraw.cpp, GUIStyleMeasure.cpp).
+    GUIStyleState& GetState(const GUIDisplayState& state, bool hover, bool active, bool on, bool focus);
+    void Draw(GUIDisplayState& state, const Rectf& rect, const GUIContent& content, bool hover, bool active, bool on,
+              bool focus);
+    void DrawWithControlID(GUIDisplayState& state, const Rectf& rect, const GUIContent& content, int controlID,
+                           bool on);
+    void DrawBackground(GUIDisplayState& state, const Rectf& rect, const GUIStyleState& styleState);
+    void DrawContent(GUIDisplayState& state, const Rectf& rect, const GUIContent& content,
+                     const GUIStyleState& styleState);
+    CachedText* GetCachedText(const GUIDisplayState& state, const Rectf& rect, const GUIContent& content,
+                              const ColorRGBAf& color);
+    void DrawText(const Rectf& textRect, CachedText& text);
+    Font* GetFont() const;
+
+    float GetLineHeight() const;
+    Vector2f CalcSize(const GUIDisplayState& state, const GUIContent& content);
+    Vector2f CalcSizeWithConstraints(const GUIDisplayState& state, const GUIContent& content,
+                                     const Vector2f& constraints);
+    float CalcHeight(const GUIDisplayState& state, const GUIContent& content, float width);
+    void CalcMinMaxWidth(const GUIDisplayState& state, const GUIContent& content, float& minWidth, float& maxWidth);
+    Vector2f GetCursorPixelPosition(const GUIDisplayState& state, const Rectf& rect, const GUIContent& content,
+                                    int index);
+    int GetCursorStringIndex(const GUIDisplayState& state, const Rectf& rect, const GUIContent& content,
+                             const Vector2f& point);
+    int GetNumCharactersThatFitWithinWidth(const std::u16string& text, float width) const;
+    void DrawCursor(GUIDisplayState& state, const Rectf& rect, const GUIContent& content, int index,
+                    const ColorRGBAf& color);
+    void DrawWithTextSelection(GUIDisplayState& state, const Rectf& rect, const GUIContent& content, bool hover,
+                               bool active, bool on, bool focus, bool composition, int first, int last,
+                               const ColorRGBAf& cursorColor, const ColorRGBAf& selectionColor);
 
     static const char* GetTypeString() { return "GUIStyle"; }
     template <typename TransferFunction> void Transfer(TransferFunction& transfer);

@@ -251,4 +251,34 @@ namespace GUITests
             return (b - a).ToString();
         }
     }
+    // A button at (10, 10, 50, 20) and a toggle (ID 77, off) at (10, 40, 50, 20); the repaint also draws a label
+    // with a null content and asks for a ninth style state.
+    public class Controls : MonoBehaviour
+    {
+        GUIStyle m_Style;
+
+        void OnGUI()
+        {
+            if (m_Style == null)
+                m_Style = new GUIStyle();
+            EventType type = Event.current.type;
+            if (GUI.Button(new Rect(10, 10, 50, 20), new GUIContent("b"), m_Style))
+                Log.Add("button " + (int)type);
+            if (GUI.Toggle(new Rect(10, 40, 50, 20), 77, false, new GUIContent("t"), m_Style))
+                Log.Add("toggle " + (int)type);
+            if (type != EventType.Repaint)
+                return;
+            GUI.Label(new Rect(0, 0, 10, 10), (GUIContent)null, m_Style);
+            try
+            {
+                typeof(GUIStyle).GetMethod("GetStyleStatePtr", BindingFlags.NonPublic | BindingFlags.Instance)
+                    .Invoke(m_Style, new object[] { 8 });
+                Log.Add("state 8 given");
+            }
+            catch (TargetInvocationException e)
+            {
+                Log.Add("state 8 " + e.InnerException.GetType().Name);
+            }
+        }
+    }
 }

@@ -648,6 +648,42 @@ inline void ExpectTheLogo(const Picture& picture, const char* what)
     }
 }
 
+// The HUD overlay's label: a white box 200 x 32 points at (44, 196) from the screen's upper left, padded by 6, with
+// "Quiet courtyard" in (0.1, 0.1, 0.2) at the padding's upper left, about 126 pixels wide at the built-in font's
+// 16 px. Right of the text the box is white; the text's pixels reach its colour; left of the box lies the lawn.
+constexpr int kOverlayLeft = 44, kOverlayTop = 196, kOverlayWidth = 200, kOverlayHeight = 32, kOverlayPadding = 6;
+constexpr Rgb kOverlayTextColour = {0.1f, 0.1f, 0.2f};
+
+inline void ExpectTheOverlayBox(const Picture& picture, const char* what)
+{
+    const Rgb white = {1.0f, 1.0f, 1.0f};
+    // Rows count from the bottom.
+    const int bottom = picture.height - kOverlayTop - kOverlayHeight, middle = bottom + kOverlayHeight / 2;
+    ASSERT_TRUE(bottom >= 0 && kOverlayLeft + kOverlayWidth <= picture.width) << what;
+    const int clear = kOverlayLeft + kOverlayWidth - kOverlayPadding - 2;
+    const uint8_t* inside = picture.At(clear, middle);
+    EXPECT_LE(LargestDifference(inside, white), kKeyTolerance)
+        << what << ": the overlay box right of its text at (" << clear << ", " << middle << ") is " << Describe(inside);
+    const uint8_t* left = picture.At(kOverlayLeft - 1, middle);
+    EXPECT_GT(LargestDifference(left, white), 4 * kKeyTolerance)
+        << what << ": left of the overlay box at (" << kOverlayLeft - 1 << ", " << middle << ") is " << Describe(left);
+    // The darkest pixel inside the padding is one a glyph covers whole.
+    int darkest = 255 * 3, darkestColumn = 0, darkestRow = 0;
+    for (int row = bottom + kOverlayPadding; row < bottom + kOverlayHeight - kOverlayPadding; ++row)
+        for (int column = kOverlayLeft + kOverlayPadding; column < clear; ++column) {
+            const uint8_t* pixel = picture.At(column, row);
+            if (const int sum = pixel[0] + pixel[1] + pixel[2]; sum < darkest) {
+                darkest = sum;
+                darkestColumn = column;
+                darkestRow = row;
+            }
+        }
+    const uint8_t* text = picture.At(darkestColumn, darkestRow);
+    EXPECT_LE(LargestDifference(text, kOverlayTextColour), kKeyTolerance)
+        << what << ": the overlay's text at its darkest (" << darkestColumn << ", " << darkestRow << ") is "
+        << Describe(text);
+}
+
 // The crate's trail: the crate falls from (0, 3, 0) to rest at (0, 0.5, 0), recording its path; the ribbon's colour
 // goes along the five gradient keys by point index (head first), each point's key colour from the fixed-point
 // lookup, times the trail material's tint, added to what lies behind (the lawn beyond the crate).
@@ -1232,6 +1268,7 @@ inline void ExpectTheScene(const Picture& picture, const char* what, const Scene
     ExpectTheMirrorBall(picture, what);
     ExpectThePlaque(picture, what);
     ExpectTheLogo(picture, what);
+    ExpectTheOverlayBox(picture, what);
 }
 
 // The sample's frame after the fixed passes on the test clock, read back before it is presented; its statistics

@@ -958,6 +958,20 @@ const BadDataCase kBadDataCases[] = {
      "-nolog -force-glcore",
      {"Crate landed at height"},
      true},
+    // Built-in resources without the GUI's clipped texture and text shaders, drawn on a real device: the overlay's
+    // label has no materials to draw with and draws nothing, frame after frame, until the crate has landed.
+    {"BuiltinResourcesWithoutTheGUIShaders",
+     [](const fs::path&, rapidjson::Document& resources) {
+         rapidjson::Value& objects = resources["objects"];
+         for (rapidjson::Value* object = objects.Begin(); object != objects.End();) {
+             const int64_t pathID = (*object)["pathID"].GetInt64();
+             object = pathID == 9000 || pathID == 9001 ? objects.Erase(object) : object + 1;
+         }
+     },
+     "Resources/orbel default resources",
+     "-nolog -force-glcore",
+     {"Crate landed at height"},
+     true},
     // The pebbles drawn from a copy of the cube whose second triangle names vertex 40 of its 24: the mesh is left
     // out of the pebbles' draw and the run goes on.
     {"PebblesMeshNamingAVertexPastItsEnd",

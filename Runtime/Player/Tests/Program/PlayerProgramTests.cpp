@@ -567,6 +567,16 @@ TEST_F(PlayerProgramTest, TheSampleRunsOnTheOpenGLCoreDeviceUntilItsWindowCloses
     EXPECT_NE(said, std::string::npos) << result.output;
     EXPECT_EQ(result.output.find(overlay, said + 1), std::string::npos) << result.output;
     EXPECT_EQ(result.output.find("control ID stable: False"), std::string::npos) << result.output;
+    // The overlay's padded style measures its text through the built-in font, once: both sides above the padding.
+    const std::string box = "Overlay box measures ";
+    const size_t measured = result.output.find(box);
+    ASSERT_NE(measured, std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find(box, measured + 1), std::string::npos) << result.output;
+    float width = 0.0f, height = 0.0f;
+    ASSERT_EQ(std::sscanf(result.output.c_str() + measured + box.size(), "%f x %f", &width, &height), 2)
+        << result.output;
+    EXPECT_GT(width, 12.0f) << result.output;
+    EXPECT_GT(height, 12.0f) << result.output;
 }
 
 // "-force-gfx-st": the device client without a worker forwards to the OpenGL core device on the main thread; the

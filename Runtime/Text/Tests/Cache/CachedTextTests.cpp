@@ -17,26 +17,13 @@
 #include <string>
 
 namespace {
-class CachedTextTest : public TextTest
+class CachedTextTest : public TimedTextTest
 {
 protected:
     void SetUp() override
     {
-        TextTest::SetUp();
-        // The real time manager, made directly: the object-model fixture registers a stand-in under its class ID.
-        m_Time = static_cast<TimeManager*>(ProduceInstance<TimeManager>(kMemBaseObject, ObjectCreationMode::Default));
-        Object::IssueInstanceID(m_Time);
-        m_Time->SetFrozen(true);
-        ManagerContext::Get().SetManager(ManagerContext::kTimeManager, m_Time);
+        TimedTextTest::SetUp();
         m_Font = MakeFont();
-    }
-    void TearDown() override
-    {
-        FlushCachedTexts();
-        CleanupCachedTexts();
-        ManagerContext::Get().SetManager(ManagerContext::kTimeManager, nullptr);
-        DeleteObject(m_Time);
-        TextTest::TearDown();
     }
     void AdvanceTo(int frame)
     {
@@ -53,7 +40,6 @@ protected:
         return request;
     }
 
-    TimeManager* m_Time = nullptr;
     Font* m_Font = nullptr;
     std::vector<uint16_t> m_Text;
 };

@@ -1,7 +1,11 @@
 #pragma once
 
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/ObjectRegistry.h"
+#include "Runtime/Player/TimeManager.h"
 #include "Runtime/Serialize/Tests/Support/SerializeFixture.h"
+#include "Runtime/Text/CachedText.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/TextMeshGenerator.h"
 #include "Runtime/Text/TextModule.h"
@@ -51,6 +55,31 @@ inline Font* TextTest::MakeFont()
     FillTestFont(*font);
     return font;
 }
+
+// With the real time manager the text cache reads its frames from (frozen), and the cache emptied afterwards.
+class TimedTextTest : public TextTest
+{
+protected:
+    void SetUp() override
+    {
+        TextTest::SetUp();
+        // Made directly: the object-model fixture registers a stand-in under its class ID.
+        m_Time = static_cast<TimeManager*>(ProduceInstance<TimeManager>(kMemBaseObject, ObjectCreationMode::Default));
+        Object::IssueInstanceID(m_Time);
+        m_Time->SetFrozen(true);
+        ManagerContext::Get().SetManager(ManagerContext::kTimeManager, m_Time);
+    }
+    void TearDown() override
+    {
+        FlushCachedTexts();
+        CleanupCachedTexts();
+        ManagerContext::Get().SetManager(ManagerContext::kTimeManager, nullptr);
+        DeleteObject(m_Time);
+        TextTest::TearDown();
+    }
+
+    TimeManager* m_Time = nullptr;
+};
 
 inline std::vector<uint16_t> Utf16(const std::string& text)
 {

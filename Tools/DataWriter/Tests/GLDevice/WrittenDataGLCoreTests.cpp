@@ -253,7 +253,10 @@ TEST_F(WrittenDataOnGLCore, TheSamplesBuiltinShadersBuildOnTheCoreDevice)
                                                        {62, "Hidden/Camera-DepthNormalTexture"},
                                                        {65, "Hidden/Internal-CombineDepthNormals"},
                                                        {66, "Hidden/BlitCopy"},
-                                                       {68, "Hidden/Internal-Clear"}};
+                                                       {68, "Hidden/Internal-Clear"},
+                                                       {9000, "Hidden/Internal-GUITextureClip"},
+                                                       {9001, "Hidden/Internal-GUITextureClipText"},
+                                                       {9003, "Hidden/Internal-GUITextureBlit"}};
     for (const auto& [pathID, name] : shaders) {
         SCOPED_TRACE(name);
         Shader* shader = m_Files.LoadObject<Shader>(kResourcesFile, pathID);

@@ -1,0 +1,13 @@
+#pragma once
+
+class GUIStyle;
+struct GUIStyleState;
+
+// The style records scripts reach and the state records GUIStyleState.Init made. Scripts hand native pointers
+// back through managed wrappers; only a state inside a listed style, or a listed state, is accepted. Locked: the
+// finalizer thread releases.
+void AddLiveGUIStyle(GUIStyle* style);
+void RemoveLiveGUIStyle(GUIStyle* style);
+GUIStyleState* MakeScriptGUIStyleState();
+void ReleaseScriptGUIStyleState(GUIStyleState* state);
+bool IsLiveGUIStyleState(const GUIStyleState* state);

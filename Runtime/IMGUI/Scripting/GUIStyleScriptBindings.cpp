@@ -1,0 +1,241 @@
+#include "Runtime/Foundation/Logging/ReportMessage.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Utilities/UnicodeConversion.h"
+#include "Runtime/IMGUI/GUIContent.h"
+#include "Runtime/IMGUI/GUIControls.h"
+#include "Runtime/IMGUI/GUIState.h"
+#include "Runtime/IMGUI/IMGUIModule.h"
+#include "Runtime/IMGUI/Scripting/GUIStyleRegistry.h"
+#include "Runtime/IMGUI/Style/GUIStyle.h"
+#include "Runtime/Mono/MonoEntryPoints.h"
+#include "Runtime/Mono/ScriptWrappedTransfer.h"
+#include "Runtime/Mono/ScriptingBindings.h"
+#include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+
+#include <mutex>
+#include <set>
+
+namespace {
+std::mutex g_StyleRegistryLock;
+std::set<GUIStyle*>& LiveStyles()
+{
+    static std::set<GUIStyle*> styles;
+    return styles;
+}
+std::set<GUIStyleState*>& ScriptStates()
+{
+    static std::set<GUIStyleState*> states;
+    return states;
+}
+} // namespace
+
+void AddLiveGUIStyle(GUIStyle* style)
+{
+    std::lock_guard<std::mutex> lock(g_StyleRegistryLock);
+    LiveStyles().insert(style);
+}
+
+void RemoveLiveGUIStyle(GUIStyle* style)
+{
+    std::lock_guard<std::mutex> lock(g_StyleRegistryLock);
+    LiveStyles().erase(style);
+}
+
+GUIStyleState* MakeScriptGUIStyleState()
+{
+    GUIStyleState* state = NewWithLabel<GUIStyleState>(kMemEditorGui);
+    std::lock_guard<std::mutex> lock(g_StyleRegistryLock);
+    ScriptStates().insert(state);
+    return state;
+}
+
+void ReleaseScriptGUIStyleState(GUIStyleState* state)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_StyleRegistryLock);
+        if (ScriptStates().erase(state) == 0)
+            return;
+    }
+    DeleteWithLabel(state, kMemEditorGui);
+}
+
+bool IsLiveGUIStyleState(const GUIStyleState* state)
+{
+    std::lock_guard<std::mutex> lock(g_StyleRegistryLock);
+    if (ScriptStates().count(const_cast<GUIStyleState*>(state)))
+        return true;
+    for (GUIStyle* style : LiveStyles())
+        for (int index = 0; index < GUIStyle::kStateCount; ++index)
+            if (style->GetStyleState(index) == state)
+                return true;
+    return false;
+}
+
+// The internal calls of GUIContent's users, GUIStyleState and the style's state, offset and size calls. Raising
+// unwinds past this frame, so nothing with a destructor is alive when a binding raises.
+namespace {
+MonoObject* ContentField(MonoObject* object, const char* name)
+{
+    MonoClassField* field = Mono().mono_class_get_field_from_name(Mono().mono_object_get_class(object), name);
+    MonoObject* value = nullptr;
+    if (field)
+        Mono().mono_field_get_value(object, field, &value);
+    return value;
+}
+
+void ToUTF16(MonoObject* string, std::u16string& out)
+{
+    out.clear();
+    if (!string)
+        return;
+    const EngineString utf8 = ScriptingStringArg(reinterpret_cast<MonoString*>(string)).ToUTF8();
+    DecodeUTF8ToUTF16(std::string_view(utf8.c_str(), utf8.size()),
+                      [&](uint16_t unit) { out.push_back(char16_t(unit)); });
+}
+
+// The general conversion buffer: each conversion overwrites it.
+GUIContent& ContentFromManaged(MonoObject* content)
+{
+    static GUIContent buffer;
+    buffer.text.clear();
+    buffer.tooltip.clear();
+    buffer.image = 0;
+    if (!content) {
+        ReportMessage("GUIContent is null. Use GUIContent.none.", 0, "", __LINE__, kReportWarning, 0);
+        return buffer;
+    }
+    ToUTF16(ContentField(content, "m_Text"), buffer.text);
+    Object* image = ScriptingObjectGetCachedPtr(ContentField(content, "m_Image"));
+    buffer.image = image ? image->GetInstanceID() : 0;
+    ToUTF16(ContentField(content, "m_Tooltip"), buffer.tooltip);
+    return buffer;
+}
+
+GUIDisplayState& ControlState()
+{
+    GUIDisplayState* state = FindCurrentGUIDisplayState();
+    if (!state)
+        RaiseInvalidOperationException("The GUI is not running");
+    return *state;
+}
+
+GUIStyle& StyleRef(MonoObject* style)
+{
+    return ScriptingHandleRef(style ? GetWrappedNative<GUIStyle>(style) : nullptr);
+}
+
+GUIStyleState& StateRef(MonoObject* self)
+{
+    GUIStyleState* state = self ? GetWrappedNative<GUIStyleState>(self) : nullptr;
+    return ScriptingHandleRef(state && IsLiveGUIStyleState(state) ? state : nullptr);
+}
+
+void GUI_DoLabel(const Rectf* rect, MonoObject* content, MonoObject* style)
+{
+    GUIStyle& native = StyleRef(style);
+    GUIDisplayState& state = ControlState();
+    DoLabel(state, *rect, ContentFromManaged(content), native);
+}
+
+uint8_t GUI_DoButton(const Rectf* rect, MonoObject* content, MonoObject* style)
+{
+    GUIStyle& native = StyleRef(style);
+    GUIDisplayState& state = ControlState();
+    return DoButton(state, *rect, ContentFromManaged(content), native) ? 1 : 0;
+}
+
+uint8_t GUI_DoToggle(const Rectf* rect, int32_t id, uint8_t value, MonoObject* content, MonoObject* style)
+{
+    GUIStyle& native = StyleRef(style);
+    GUIDisplayState& state = ControlState();
+    return DoToggle(state, *rect, id, value != 0, ContentFromManaged(content), native) ? 1 : 0;
+}
+
+void* GUIStyle_GetStyleStatePtr(MonoObject* self, int32_t index)
+{
+    GUIStyle& style = StyleRef(self);
+    if (index < 0 || index >= GUIStyle::kStateCount)
+        RaiseArgumentException("Style state index %d is outside 0 to 7", index);
+    AddLiveGUIStyle(&style);
+    return style.GetStyleState(index);
+}
+
+void* GUIStyle_GetRectOffsetPtr(MonoObject* self, int32_t index)
+{
+    GUIStyle& style = StyleRef(self);
+    if (index < 0 || index >= GUIStyle::kRectOffsetCount)
+        RaiseArgumentException("Rect offset index %d is outside 0 to 3", index);
+    AddLiveGUIStyle(&style);
+    return style.GetRectOffset(index);
+}
+
+void GUIStyle_Internal_CalcSize(MonoObject* style, MonoObject* content, Vector2f* result)
+{
+    GUIStyle& native = StyleRef(style);
+    GUIDisplayState& state = ControlState();
+    *result = native.CalcSize(state, ContentFromManaged(content));
+}
+
+void GUIStyleState_Init(MonoObject* self)
+{
+    if (!self)
+        RaiseNullException();
+    SetWrappedNativePointer(self, MakeScriptGUIStyleState());
+}
+
+void GUIStyleState_Cleanup(MonoObject* self)
+{
+    GUIStyleState* state = self ? GetWrappedNative<GUIStyleState>(self) : nullptr;
+    if (!state)
+        return;
+    SetWrappedNativePointer(self, nullptr);
+    ReleaseScriptGUIStyleState(state);
+}
+
+void GUIStyleState_SetBackgroundInternal(MonoObject* self, MonoObject* texture)
+{
+    GUIStyleState& state = StateRef(self);
+    Object* native = ScriptingObjectGetCachedPtr(texture);
+    state.m_Background.instanceID = native ? native->GetInstanceID() : 0;
+}
+
+void GUIStyleState_set_textColor(MonoObject* self, const ColorRGBAf* color)
+{
+    StateRef(self).m_TextColor = *color;
+}
+
+const char* const kGUIStyleNames[] = {
+    "OrbelEngine.GUI::INTERNAL_CALL_DoLabel",
+    "OrbelEngine.GUI::INTERNAL_CALL_DoButton",
+    "OrbelEngine.GUI::INTERNAL_CALL_DoToggle",
+    "OrbelEngine.GUIStyle::GetStyleStatePtr",
+    "OrbelEngine.GUIStyle::GetRectOffsetPtr",
+    "OrbelEngine.GUIStyle::Internal_CalcSize",
+    "OrbelEngine.GUIStyleState::Init",
+    "OrbelEngine.GUIStyleState::Cleanup",
+    "OrbelEngine.GUIStyleState::SetBackgroundInternal",
+    "OrbelEngine.GUIStyleState::INTERNAL_set_textColor",
+    nullptr,
+};
+const void* const kGUIStyleFunctions[] = {
+    InternalCallEntry(&GUI_DoLabel),
+    InternalCallEntry(&GUI_DoButton),
+    InternalCallEntry(&GUI_DoToggle),
+    InternalCallEntry(&GUIStyle_GetStyleStatePtr),
+    InternalCallEntry(&GUIStyle_GetRectOffsetPtr),
+    InternalCallEntry(&GUIStyle_Internal_CalcSize),
+    InternalCallEntry(&GUIStyleState_Init),
+    InternalCallEntry(&GUIStyleState_Cleanup),
+    InternalCallEntry(&GUIStyleState_SetBackgroundInternal),
+    InternalCallEntry(&GUIStyleState_set_textColor),
+};
+static_assert(sizeof(kGUIStyleNames) / sizeof(kGUIStyleNames[0]) ==
+                  sizeof(kGUIStyleFunctions) / sizeof(kGUIStyleFunctions[0]) + 1,
+              "one function per name");
+} // namespace
+
+void RegisterGUIStyleBindings()
+{
+    RegisterInternalCallFamily(kGUIStyleNames, kGUIStyleFunctions);
+}
