@@ -215,6 +215,43 @@ TEST_F(FreeJoint2DTest, TargetSettingsClampAndBadStoredValuesStayInTheLibrarysRa
     EXPECT_NEAR(position.y, 0.0f, 0.01f);
 }
 
+// ---- stored data ----
+
+// Every stored field comes back through each reader, and a copy read after the setters is the same object.
+TEST_F(FreeJoint2DTest, TheNewKindsRoundTripThroughEveryReader)
+{
+    GameObject& kite = MakeBody("Kite", Vector3f(1, 2, 0));
+    auto& relative = Add<RelativeJoint2D>(kite);
+    relative.SetMaxForce(12);
+    relative.SetCorrectionScale(0.75f);
+    relative.SetAutoConfigureOffset(false);
+    relative.SetLinearOffset(Vector2f(1, -2));
+    auto& target = Add<TargetJoint2D>(kite);
+    target.SetAnchor(Vector2f(0.5f, 0.25f));
+    target.SetTarget(Vector2f(7, 8));
+    target.SetFrequency(3);
+    target.SetAutoConfigureTarget(false);
+    auto& push = Add<ConstantForce2D>(kite);
+    push.SetForce(Vector2f(1, 2));
+    push.SetRelativeForce(Vector2f(3, 4));
+    push.SetTorque(90);
+    for (CopyMode mode : kCopyModes) {
+        auto* relativeCopy = Produce<RelativeJoint2D>();
+        ASSERT_TRUE(CopyThrough(mode, relative, *relativeCopy)) << ModeName(mode);
+        EXPECT_EQ(BytesOf(*relativeCopy), BytesOf(relative)) << ModeName(mode);
+        EXPECT_EQ(relativeCopy->GetLinearOffset(), Vector2f(1, -2)) << ModeName(mode);
+        auto* targetCopy = Produce<TargetJoint2D>();
+        ASSERT_TRUE(CopyThrough(mode, target, *targetCopy)) << ModeName(mode);
+        EXPECT_EQ(BytesOf(*targetCopy), BytesOf(target)) << ModeName(mode);
+        EXPECT_EQ(targetCopy->GetTarget(), Vector2f(7, 8)) << ModeName(mode);
+        EXPECT_EQ(targetCopy->GetFrequency(), 3.0f) << ModeName(mode);
+        auto* pushCopy = Produce<ConstantForce2D>();
+        ASSERT_TRUE(CopyThrough(mode, push, *pushCopy)) << ModeName(mode);
+        EXPECT_EQ(pushCopy->GetRelativeForce(), Vector2f(3, 4)) << ModeName(mode);
+        EXPECT_EQ(pushCopy->GetTorque(), 90.0f) << ModeName(mode);
+    }
+}
+
 // ---- constant force ----
 
 TEST_F(FreeJoint2DTest, AConstantForcePushesWithWorldAndBodyForcesAndATorqueInDegrees)
