@@ -8,7 +8,8 @@
 // numbers (NaN, infinities, huge values): its pose, velocities and drawn transform stay finite. First bytes 6 to 12
 // read one of the seven anchored joint kinds (through every stored version too), repaired and copied onto the same
 // joint of a live swing, connected to the puck or the world by the input, and stepped with breaks: stored values
-// stay in their ranges, poses stay finite and a broken joint is added again for the next input.
+// stay in their ranges, poses stay finite and a broken joint is added again for the next input. First bytes 13 and
+// 14 do the same for the relative and target joints, 15 reads a constant force that pushes the swing.
 // First bytes 20 to 24 read an area, buoyancy, point, platform or surface effector onto a live zone with bodies
 // touching it: its values stay in their ranges and the bodies' poses and velocities stay finite over the steps.
 #include "fuzz/FuzzSupport.h"
@@ -22,12 +23,14 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics2D/AnchoredJoints2D.h"
 #include "Runtime/Physics2D/Box2DBackend.h"
+#include "Runtime/Physics2D/ConstantForce2D.h"
 #include "Runtime/Physics2D/EdgeCollider2D.h"
 #include "Runtime/Physics2D/Effectors2D.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/PolygonCollider2D.h"
 #include "Runtime/Physics2D/PolygonDecomposition2D.h"
 #include "Runtime/Physics2D/PrimitiveColliders2D.h"
+#include "Runtime/Physics2D/RelativeTargetJoints2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 
 #include <cmath>
@@ -269,13 +272,27 @@ void ExerciseMotion(const uint8_t* data, size_t size)
     body.SetAngularVelocity(0);
     GetPhysics2DModuleInterface()->FixedStep();
 }
-bool FiniteAnchors(const AnchoredJoint2D& joint)
+bool FiniteAnchors(const Joint2D& joint)
 {
-    return Finite2(joint.GetAnchor()) && Finite2(joint.GetConnectedAnchor());
+    switch (joint.GetClassIDVirtual()) {
+    case RelativeJoint2D::kClassID: {
+        const auto& relative = static_cast<const RelativeJoint2D&>(joint);
+        return Finite2(relative.GetLinearOffset()) && std::isfinite(relative.GetAngularOffset());
+    }
+    case TargetJoint2D::kClassID: {
+        const auto& target = static_cast<const TargetJoint2D&>(joint);
+        return Finite2(target.GetAnchor()) && Finite2(target.GetTarget()) && !target.GetConnectedBody() &&
+               target.GetEnableCollision();
+    }
+    default: {
+        const auto& anchored = static_cast<const AnchoredJoint2D&>(joint);
+        return Finite2(anchored.GetAnchor()) && Finite2(anchored.GetConnectedAnchor());
+    }
+    }
 }
 
 // Each kind's stored ranges after the consistency check.
-bool KindInRange(const AnchoredJoint2D& joint)
+bool KindInRange(const Joint2D& joint)
 {
     constexpr float kMax = 1000000.0f;
     auto motorInRange = [](const JointMotor2D& motor) {
@@ -315,6 +332,16 @@ bool KindInRange(const AnchoredJoint2D& joint)
         const auto& friction = static_cast<const FrictionJoint2D&>(joint);
         return InRange(friction.GetMaxForce(), 0.0f, kMax) && InRange(friction.GetMaxTorque(), 0.0f, kMax);
     }
+    case RelativeJoint2D::kClassID: {
+        const auto& relative = static_cast<const RelativeJoint2D&>(joint);
+        return InRange(relative.GetMaxForce(), 0.0f, kMax) && InRange(relative.GetMaxTorque(), 0.0f, kMax) &&
+               InRange(relative.GetCorrectionScale(), 0.0f, 1.0f);
+    }
+    case TargetJoint2D::kClassID: {
+        const auto& target = static_cast<const TargetJoint2D&>(joint);
+        return InRange(target.GetMaxForce(), 0.0f, kMax) && InRange(target.GetDampingRatio(), 0.0f, 1.0f) &&
+               InRange(target.GetFrequency(), 0.0f, kMax);
+    }
     default:
         return false;
     }
@@ -331,7 +358,8 @@ template <typename T> void ExerciseJoint(T& stored, bool connected)
         live = static_cast<T*>(AddComponentByName(*g_Swing, ClassIDToName(T::kClassID)));
     Check(live != nullptr);
     CopySerialized(stored, *live);
-    live->SetConnectedBody(connected ? &LiveComponent<Rigidbody2D>() : nullptr);
+    if (live->SupportsConnectedBody())
+        live->SetConnectedBody(connected ? &LiveComponent<Rigidbody2D>() : nullptr);
     Rigidbody2D& swing = *static_cast<Rigidbody2D*>(g_Swing->FindComponentExactClass(Rigidbody2D::kClassID));
     for (int i = 0; i < 10; ++i)
         GetPhysics2DModuleInterface()->FixedStep();
@@ -339,13 +367,38 @@ template <typename T> void ExerciseJoint(T& stored, bool connected)
         if (b2Body* handle = body->GetBody())
             Check(Finite2(Box2DBackend::GetPosition(*handle)) && std::isfinite(Box2DBackend::GetAngle(*handle)));
     // A joint that broke is gone; the next input adds it again. Bodies back to rest.
-    if (auto* left = static_cast<T*>(g_Swing->FindComponentExactClass(T::kClassID)))
+    if (auto* left = static_cast<T*>(g_Swing->FindComponentExactClass(T::kClassID));
+        left && left->SupportsConnectedBody())
         left->SetConnectedBody(nullptr);
     g_Swing->QueryTransform()->SetPositionAndRotation(Vector3f(-3, 3, 0), Quaternionf::Identity());
     swing.SetVelocity(Vector2f());
     swing.SetAngularVelocity(0);
     g_Puck->QueryTransform()->SetPositionAndRotation(Vector3f(0, 2, 0), Quaternionf::Identity());
     LiveComponent<Rigidbody2D>().SetVelocity(Vector2f());
+}
+
+// A stored constant force, repaired, copied onto the swing and pushing it through ten fixed steps.
+void ExerciseConstantForce(ConstantForce2D& stored)
+{
+    DetachStoredComponent(stored);
+    stored.CheckConsistency();
+    Check(Finite2(stored.GetForce()) && Finite2(stored.GetRelativeForce()) && std::isfinite(stored.GetTorque()));
+    auto* live = static_cast<ConstantForce2D*>(g_Swing->FindComponentExactClass(ConstantForce2D::kClassID));
+    if (!live)
+        live = static_cast<ConstantForce2D*>(AddComponentByName(*g_Swing, "ConstantForce2D"));
+    Check(live != nullptr);
+    CopySerialized(stored, *live);
+    Rigidbody2D& swing = *static_cast<Rigidbody2D*>(g_Swing->FindComponentExactClass(Rigidbody2D::kClassID));
+    for (int i = 0; i < 10; ++i) {
+        live->FixedUpdate();
+        GetPhysics2DModuleInterface()->FixedStep();
+    }
+    if (b2Body* handle = swing.GetBody())
+        Check(Finite2(Box2DBackend::GetPosition(*handle)) && std::isfinite(Box2DBackend::GetAngle(*handle)));
+    live->SetEnabled(false);
+    g_Swing->QueryTransform()->SetPositionAndRotation(Vector3f(-3, 3, 0), Quaternionf::Identity());
+    swing.SetVelocity(Vector2f());
+    swing.SetAngularVelocity(0);
 }
 
 template <typename T> void ReadJoint(const uint8_t* data, size_t size)
@@ -469,6 +522,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     case 12:
         ReadJoint<FrictionJoint2D>(data + 1, size - 1);
+        return 0;
+    case 13:
+        ReadJoint<RelativeJoint2D>(data + 1, size - 1);
+        return 0;
+    case 14:
+        ReadJoint<TargetJoint2D>(data + 1, size - 1);
+        return 0;
+    case 15:
+        // The second byte is the joints' connection byte, unused here, so that one seed writer serves both.
+        if (size >= 2)
+            ReadObjectInBothByteOrders<ConstantForce2D>(ConstantForce2D::kClassID, data + 2, size - 2,
+                                                        ExerciseConstantForce);
         return 0;
     case 20:
         ReadEffector<AreaEffector2D>(data + 1, size - 1);

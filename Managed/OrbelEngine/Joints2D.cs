@@ -59,6 +59,17 @@ namespace OrbelEngine
     // The base of the 2D joints: breaks past its force or torque with "OnJointBreak2D".
     public class Joint2D : Behaviour
     {
+        // The force the joint applied over the step; zero without a library joint.
+        public Vector2 GetReactionForce(float timeStep)
+        {
+            Vector2 value;
+            Joint2D_CUSTOM_INTERNAL_GetReactionForce(this, timeStep, out value);
+            return value;
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void Joint2D_CUSTOM_INTERNAL_GetReactionForce(Joint2D joint, float timeStep, out Vector2 value);
+
         // At least 0; infinity never breaks.
         public extern float breakForce
         {
@@ -92,4 +103,16 @@ namespace OrbelEngine
     public sealed class FixedJoint2D : AnchoredJoint2D {}
 
     public sealed class FrictionJoint2D : AnchoredJoint2D {}
+
+    // Keeps its body at an offset and angle from the connected body.
+    public sealed class RelativeJoint2D : Joint2D {}
+
+    // Pulls a point of its body towards a world target; it has no connected body.
+    public sealed class TargetJoint2D : Joint2D {}
+
+    // The 2D components that act once per fixed step.
+    public class PhysicsUpdateBehaviour2D : Behaviour {}
+
+    // Pushes its body every fixed step with a world force, a body-space force and a torque.
+    public sealed class ConstantForce2D : PhysicsUpdateBehaviour2D {}
 }

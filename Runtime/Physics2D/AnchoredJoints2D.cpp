@@ -14,12 +14,9 @@ constexpr float kMinDistance = 0.005f;
 // The awake mode in which a kind writes its settings into the live joint again.
 constexpr int kAwakeReapply = 16;
 
-// NaN fails both tests and becomes the lower end.
 float ClampJointValue(float value, float low, float high)
 {
-    if (!(value >= low))
-        return low;
-    return value > high ? high : value;
+    return ClampJoint2DValue(value, low, high);
 }
 
 float ClampJointDistance(float distance)
@@ -680,14 +677,14 @@ void FrictionJoint2D::SetMaxForce(float force)
 {
     m_MaxForce = ClampJointPositive(force);
     if (GetJoint())
-        Box2DBackend::SetJointMaxFrictionForce(*GetJoint(), m_MaxForce, m_MaxTorque);
+        Box2DBackend::SetJointMaxForceAndTorque(*GetJoint(), m_MaxForce, m_MaxTorque);
 }
 
 void FrictionJoint2D::SetMaxTorque(float torque)
 {
     m_MaxTorque = ClampJointPositive(torque);
     if (GetJoint())
-        Box2DBackend::SetJointMaxFrictionForce(*GetJoint(), m_MaxForce, m_MaxTorque);
+        Box2DBackend::SetJointMaxForceAndTorque(*GetJoint(), m_MaxForce, m_MaxTorque);
 }
 
 void FrictionJoint2D::AwakeAfterLoad(int mode)

@@ -276,10 +276,12 @@ enum class Physics2DJointType
     Revolute = 1,
     Prismatic = 2,
     Distance = 3,
+    Mouse = 5,
     Wheel = 7,
     Weld = 8,
     Friction = 9,
     Rope = 10,
+    Motor = 11,
 };
 
 // One definition for every kind; each kind reads its own fields. Angles in radians. A distance joint with frequency
@@ -308,6 +310,12 @@ struct Physics2DJointDesc
     float maxMotor = 0.0f;
     float maxForce = 0.0f;
     float maxTorque = 0.0f;
+    // The motor joint drives body B to this offset and angle in body A's frame; the mouse joint pulls body B's
+    // local anchor towards the world target.
+    Vector2f linearOffset;
+    float angularOffset = 0.0f;
+    float correctionFactor = 0.3f;
+    Vector2f target;
 };
 
 // The library's limit states as the engine reports them.
@@ -339,7 +347,18 @@ void EnableJointMotor(b2Joint& joint, bool enable);
 void SetJointMotor(b2Joint& joint, float speed, float maxMotor);
 void EnableJointLimit(b2Joint& joint, bool enable);
 void SetJointLimits(b2Joint& joint, float lower, float upper);
-void SetJointMaxFrictionForce(b2Joint& joint, float force, float torque);
+// The friction or motor joint's force and torque, the mouse joint's force (its torque unused).
+void SetJointMaxForceAndTorque(b2Joint& joint, float force, float torque);
+float GetJointMaxForce(const b2Joint& joint);
+float GetJointMaxTorque(const b2Joint& joint);
+// The motor joint's offsets (angle in radians) and correction factor; the mouse joint's target.
+void SetJointOffsets(b2Joint& joint, const Vector2f& linear, float angular);
+Vector2f GetJointLinearOffset(const b2Joint& joint);
+float GetJointAngularOffset(const b2Joint& joint);
+void SetJointCorrectionFactor(b2Joint& joint, float factor);
+float GetJointCorrectionFactor(const b2Joint& joint);
+void SetJointTarget(b2Joint& joint, const Vector2f& target);
+Vector2f GetJointTarget(const b2Joint& joint);
 // 0 with limits off, 3 for a range under twice the slop, 1 or 2 within the slop of (or past) a limit.
 int GetJointLimitState(const b2Joint& joint);
 bool IsJointMotorEnabled(const b2Joint& joint);

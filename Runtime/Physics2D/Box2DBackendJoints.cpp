@@ -108,6 +108,30 @@ b2Joint* CreateDistance(b2World& world, const Physics2DJointDesc& desc, bool rop
     return world.CreateJoint(&def);
 }
 
+float NonNegative(float value)
+{
+    return std::fmax(0.0f, Limit(value, kMaxMotion));
+}
+
+// 2.4.1's mouse joint takes its anchor on B from the point under its first target: it is made with the target at
+// the anchor's world point, so the anchor is B's, and the real target is set after.
+b2Joint* CreateMouse(b2World& world, const Physics2DJointDesc& desc)
+{
+    b2MouseJointDef def;
+    def.bodyA = desc.bodyA;
+    def.bodyB = desc.bodyB;
+    def.collideConnected = desc.collideConnected;
+    def.userData.pointer = reinterpret_cast<uintptr_t>(desc.userData);
+    def.target = desc.bodyB->GetWorldPoint(AnchorToLibrary(desc.localAnchorB));
+    def.maxForce = NonNegative(desc.maxForce);
+    SpringOf(b2LinearStiffness, desc.frequency, desc.dampingRatio, desc.bodyA, desc.bodyB, def.stiffness, def.damping);
+    if (!def.target.IsValid())
+        return nullptr;
+    auto* joint = static_cast<b2MouseJoint*>(world.CreateJoint(&def));
+    joint->SetTarget(AnchorToLibrary(desc.target));
+    return joint;
+}
+
 float LimitSlop(const b2Joint& joint)
 {
     return joint.GetType() == e_revoluteJoint ? b2_angularSlop : b2_linearSlop;
@@ -127,7 +151,9 @@ b2Joint* CreateJoint(b2World& world, const Physics2DJointDesc& desc)
     const float numbers[] = {desc.localAnchorA.x, desc.localAnchorA.y, desc.localAnchorB.x, desc.localAnchorB.y,
                              desc.localAxisA.x,   desc.localAxisA.y,   desc.referenceAngle, desc.length,
                              desc.frequency,      desc.dampingRatio,   desc.lower,          desc.upper,
-                             desc.motorSpeed,     desc.maxMotor,       desc.maxForce,       desc.maxTorque};
+                             desc.motorSpeed,     desc.maxMotor,       desc.maxForce,       desc.maxTorque,
+                             desc.linearOffset.x, desc.linearOffset.y, desc.angularOffset,  desc.correctionFactor,
+                             desc.target.x,       desc.target.y};
     if (!AcceptFinite(numbers, static_cast<int>(sizeof(numbers) / sizeof(numbers[0])), "joint definition"))
         return nullptr;
     switch (desc.type) {
@@ -182,6 +208,21 @@ b2Joint* CreateJoint(b2World& world, const Physics2DJointDesc& desc)
         def.maxTorque = Limit(desc.maxTorque, kMaxMotion);
         return world.CreateJoint(&def);
     }
+    case Physics2DJointType::Motor: {
+        b2MotorJointDef def;
+        def.bodyA = desc.bodyA;
+        def.bodyB = desc.bodyB;
+        def.collideConnected = desc.collideConnected;
+        def.userData.pointer = reinterpret_cast<uintptr_t>(desc.userData);
+        def.linearOffset = AnchorToLibrary(desc.linearOffset);
+        def.angularOffset = Limit(desc.angularOffset, kMaxMotion);
+        def.maxForce = NonNegative(desc.maxForce);
+        def.maxTorque = NonNegative(desc.maxTorque);
+        def.correctionFactor = std::fmin(1.0f, std::fmax(0.0f, desc.correctionFactor));
+        return world.CreateJoint(&def);
+    }
+    case Physics2DJointType::Mouse:
+        return CreateMouse(world, desc);
     default:
         return nullptr;
     }
@@ -203,6 +244,10 @@ Physics2DJointType GetJointType(const b2Joint& joint)
         return Physics2DJointType::Weld;
     case e_frictionJoint:
         return Physics2DJointType::Friction;
+    case e_motorJoint:
+        return Physics2DJointType::Motor;
+    case e_mouseJoint:
+        return Physics2DJointType::Mouse;
     default:
         return Physics2DJointType::Unknown;
     }
@@ -294,6 +339,11 @@ void SetJointSpring(b2Joint& joint, float frequency, float dampingRatio)
         static_cast<b2WeldJoint&>(joint).SetStiffness(stiffness);
         static_cast<b2WeldJoint&>(joint).SetDamping(damping);
         return;
+    case e_mouseJoint:
+        SpringOf(b2LinearStiffness, frequency, dampingRatio, joint.GetBodyA(), joint.GetBodyB(), stiffness, damping);
+        static_cast<b2MouseJoint&>(joint).SetStiffness(stiffness);
+        static_cast<b2MouseJoint&>(joint).SetDamping(damping);
+        return;
     default:
         return;
     }
@@ -359,13 +409,96 @@ void SetJointLimits(b2Joint& joint, float lower, float upper)
         static_cast<b2PrismaticJoint&>(joint).SetLimits(lower, upper);
 }
 
-void SetJointMaxFrictionForce(b2Joint& joint, float force, float torque)
+void SetJointMaxForceAndTorque(b2Joint& joint, float force, float torque)
 {
     // The library asserts both are finite and not negative.
-    if (joint.GetType() != e_frictionJoint || !AllFinite({force, torque}) || force < 0.0f || torque < 0.0f)
+    if (!AllFinite({force, torque}) || force < 0.0f || torque < 0.0f)
         return;
-    static_cast<b2FrictionJoint&>(joint).SetMaxForce(Limit(force, kMaxMotion));
-    static_cast<b2FrictionJoint&>(joint).SetMaxTorque(Limit(torque, kMaxMotion));
+    force = Limit(force, kMaxMotion);
+    torque = Limit(torque, kMaxMotion);
+    switch (joint.GetType()) {
+    case e_frictionJoint:
+        static_cast<b2FrictionJoint&>(joint).SetMaxForce(force);
+        static_cast<b2FrictionJoint&>(joint).SetMaxTorque(torque);
+        return;
+    case e_motorJoint:
+        static_cast<b2MotorJoint&>(joint).SetMaxForce(force);
+        static_cast<b2MotorJoint&>(joint).SetMaxTorque(torque);
+        return;
+    case e_mouseJoint:
+        static_cast<b2MouseJoint&>(joint).SetMaxForce(force);
+        return;
+    default:
+        return;
+    }
+}
+
+float GetJointMaxForce(const b2Joint& joint)
+{
+    switch (joint.GetType()) {
+    case e_frictionJoint:
+        return static_cast<const b2FrictionJoint&>(joint).GetMaxForce();
+    case e_motorJoint:
+        return static_cast<const b2MotorJoint&>(joint).GetMaxForce();
+    case e_mouseJoint:
+        return static_cast<const b2MouseJoint&>(joint).GetMaxForce();
+    default:
+        return 0.0f;
+    }
+}
+
+float GetJointMaxTorque(const b2Joint& joint)
+{
+    if (joint.GetType() == e_frictionJoint)
+        return static_cast<const b2FrictionJoint&>(joint).GetMaxTorque();
+    if (joint.GetType() == e_motorJoint)
+        return static_cast<const b2MotorJoint&>(joint).GetMaxTorque();
+    return 0.0f;
+}
+
+void SetJointOffsets(b2Joint& joint, const Vector2f& linear, float angular)
+{
+    // The library wakes both bodies only when a value differs.
+    if (joint.GetType() != e_motorJoint || !AllFinite({linear.x, linear.y, angular}))
+        return;
+    static_cast<b2MotorJoint&>(joint).SetLinearOffset(AnchorToLibrary(linear));
+    static_cast<b2MotorJoint&>(joint).SetAngularOffset(Limit(angular, kMaxMotion));
+}
+
+Vector2f GetJointLinearOffset(const b2Joint& joint)
+{
+    return joint.GetType() == e_motorJoint ? FromLibrary(static_cast<const b2MotorJoint&>(joint).GetLinearOffset())
+                                           : Vector2f();
+}
+
+float GetJointAngularOffset(const b2Joint& joint)
+{
+    return joint.GetType() == e_motorJoint ? static_cast<const b2MotorJoint&>(joint).GetAngularOffset() : 0.0f;
+}
+
+void SetJointCorrectionFactor(b2Joint& joint, float factor)
+{
+    // The library asserts a factor within [0, 1].
+    if (joint.GetType() == e_motorJoint && factor >= 0.0f && factor <= 1.0f)
+        static_cast<b2MotorJoint&>(joint).SetCorrectionFactor(factor);
+}
+
+float GetJointCorrectionFactor(const b2Joint& joint)
+{
+    return joint.GetType() == e_motorJoint ? static_cast<const b2MotorJoint&>(joint).GetCorrectionFactor() : 0.0f;
+}
+
+void SetJointTarget(b2Joint& joint, const Vector2f& target)
+{
+    // The library wakes body B when the target differs.
+    if (joint.GetType() == e_mouseJoint && AllFinite({target.x, target.y}))
+        static_cast<b2MouseJoint&>(joint).SetTarget(AnchorToLibrary(target));
+}
+
+Vector2f GetJointTarget(const b2Joint& joint)
+{
+    return joint.GetType() == e_mouseJoint ? FromLibrary(static_cast<const b2MouseJoint&>(joint).GetTarget())
+                                           : Vector2f();
 }
 
 bool IsJointMotorEnabled(const b2Joint& joint)
@@ -515,6 +648,8 @@ float GetJointStiffness(const b2Joint& joint)
         return static_cast<const b2WheelJoint&>(joint).GetStiffness();
     case e_weldJoint:
         return static_cast<const b2WeldJoint&>(joint).GetStiffness();
+    case e_mouseJoint:
+        return static_cast<const b2MouseJoint&>(joint).GetStiffness();
     default:
         return 0.0f;
     }

@@ -367,7 +367,7 @@ void AnchoredJoint2D::SetAutoConfigureConnectedAnchor(bool autoConfigure)
         ReCreate(false);
 }
 
-Vector2f AnchoredJoint2D::OwnScale() const
+Vector2f Joint2D::OwnScale() const
 {
     return LossyScale2D(*this);
 }

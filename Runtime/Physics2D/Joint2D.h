@@ -14,6 +14,14 @@ class b2Body;
 class b2Joint;
 class Joint2D;
 
+// Clamping of the joints' settings: NaN fails both tests and becomes the lower end.
+inline float ClampJoint2DValue(float value, float low, float high)
+{
+    if (!(value >= low))
+        return low;
+    return value > high ? high : value;
+}
+
 // The link by which the manager keeps a joint with a finite break force or torque in its breakable list.
 struct Joint2DBreakNode : IntrusiveListNode
 {
@@ -91,6 +99,8 @@ protected:
     // Body B's angular velocity less body A's (radians per second); 0 without a library joint.
     float RelativeAngularSpeed() const;
     bool CreatedInPlay() const { return m_CreatedInPlay; }
+    // The transform's lossy scale in x and y, (1, 1) without one.
+    Vector2f OwnScale() const;
 
     PPtr<Rigidbody2D> m_ConnectedRigidBody;
     bool m_EnableCollision = false;
@@ -149,7 +159,6 @@ protected:
     // A body's point in the world.
     static Vector2f WorldPoint(const b2Body& body, const Vector2f& local);
     Vector2f ConnectedScale() const;
-    Vector2f OwnScale() const;
 
     Vector2f m_Anchor;
     Vector2f m_ConnectedAnchor;

@@ -5,6 +5,7 @@
 #include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Physics2D/AnchoredJoints2D.h"
+#include "Runtime/Physics2D/ConstantForce2D.h"
 #include "Runtime/Physics2D/EdgeCollider2D.h"
 #include "Runtime/Physics2D/Effectors2D.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
@@ -12,6 +13,7 @@
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
 #include "Runtime/Physics2D/PolygonCollider2D.h"
 #include "Runtime/Physics2D/PrimitiveColliders2D.h"
+#include "Runtime/Physics2D/RelativeTargetJoints2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Physics2D/Scripting/Collision2DScripting.h"
 #include "Runtime/Physics2D/Scripting/Physics2DScriptBindings.h"
@@ -60,10 +62,15 @@ void RegisterPhysics2DClassCallbacks()
     RegisterClassCallbacks(DistanceJoint2D::kClassID, &DistanceJoint2D::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(FrictionJoint2D::kClassID, &FrictionJoint2D::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(HingeJoint2D::kClassID, &HingeJoint2D::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(RelativeJoint2D::kClassID, &RelativeJoint2D::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(SliderJoint2D::kClassID, &SliderJoint2D::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(SpringJoint2D::kClassID, &SpringJoint2D::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(TargetJoint2D::kClassID, &TargetJoint2D::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(FixedJoint2D::kClassID, &FixedJoint2D::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(WheelJoint2D::kClassID, &WheelJoint2D::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(PhysicsUpdateBehaviour2D::kClassID, &PhysicsUpdateBehaviour2D::RegisterClass, nullptr,
+                           nullptr, nullptr);
+    RegisterClassCallbacks(ConstantForce2D::kClassID, &ConstantForce2D::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(Effector2D::kClassID, &Effector2D::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(AreaEffector2D::kClassID, &AreaEffector2D::RegisterClass, &AreaEffector2D::InitializeClass,
                            nullptr, nullptr);

@@ -81,6 +81,11 @@ void Joint2D_set_breakForce(MonoObject* self, float value)
     ScriptingThis<Joint2D>(self).SetBreakForce(value);
 }
 
+void Joint2D_CUSTOM_INTERNAL_GetReactionForce(MonoObject* self, float timeStep, Vector2f* force)
+{
+    *force = ScriptingThis<Joint2D>(self).GetReactionForce(timeStep);
+}
+
 int32_t HingeJoint2D_get_limitState(MonoObject* self)
 {
     return ScriptingThis<HingeJoint2D>(self).GetLimitState();
@@ -386,6 +391,7 @@ const char* const kPhysics2DScriptNames[] = {
     "OrbelEngine.PolygonCollider2D::INTERNAL_CALL_CreatePrimitive",
     "OrbelEngine.Joint2D::get_breakForce",
     "OrbelEngine.Joint2D::set_breakForce",
+    "OrbelEngine.Joint2D::Joint2D_CUSTOM_INTERNAL_GetReactionForce",
     "OrbelEngine.HingeJoint2D::get_limitState",
     nullptr,
 };
@@ -435,6 +441,7 @@ const void* const kPhysics2DScriptFunctions[] = {
     InternalCallEntry(&PolygonCollider2D_INTERNAL_CALL_CreatePrimitive),
     InternalCallEntry(&Joint2D_get_breakForce),
     InternalCallEntry(&Joint2D_set_breakForce),
+    InternalCallEntry(&Joint2D_CUSTOM_INTERNAL_GetReactionForce),
     InternalCallEntry(&HingeJoint2D_get_limitState),
 };
 static_assert(sizeof(kPhysics2DScriptNames) / sizeof(kPhysics2DScriptNames[0]) ==

@@ -5,6 +5,8 @@
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Physics2D/AnchoredJoints2D.h"
+#include "Runtime/Physics2D/ConstantForce2D.h"
+#include "Runtime/Physics2D/RelativeTargetJoints2D.h"
 #include "Runtime/Physics2D/Tests/Support/Physics2DFixture.h"
 #include "Runtime/Player/TimeManager.h"
 
@@ -616,7 +618,7 @@ TEST_F(Joint2DTest, WriteFuzzSeedsWhenAsked)
     if (!folder)
         GTEST_SKIP() << "set ORBEL_WRITE_FUZZ_SEEDS to a folder to write the seeds";
     GameObject& box = MakeBody("Box", Vector3f());
-    auto save = [folder](const char* name, uint8_t choice, Joint2D& joint) {
+    auto save = [folder](const char* name, uint8_t choice, Object& joint) {
         dynamic_array<uint8_t> bytes;
         ASSERT_TRUE(WriteObjectToBuffer(joint, bytes));
         std::vector<uint8_t> seed = {choice, 1};
@@ -648,5 +650,18 @@ TEST_F(Joint2DTest, WriteFuzzSeedsWhenAsked)
     auto& friction = AddJoint<FrictionJoint2D>(box);
     friction.SetMaxTorque(3);
     save("joint-friction", 12, friction);
+    auto& relative = AddJoint<RelativeJoint2D>(box);
+    relative.SetAngularOffset(30);
+    relative.SetCorrectionScale(0.5f);
+    save("joint-relative", 13, relative);
+    auto& target = AddJoint<TargetJoint2D>(box);
+    target.SetAnchor(Vector2f(0.5f, 0));
+    target.SetTarget(Vector2f(1, 4));
+    save("joint-target", 14, target);
+    auto* push = static_cast<ConstantForce2D*>(AddComponentByName(box, "ConstantForce2D"));
+    ASSERT_NE(push, nullptr);
+    push->SetForce(Vector2f(0, 3));
+    push->SetTorque(90);
+    save("constant-force", 15, *push);
 }
 } // namespace joint2d_tests

@@ -74,6 +74,22 @@ constexpr int kBlockMeshFilter = 5162;
 // The paddle's hinge.
 constexpr int kPaddleHinge = 23246;
 
+// The kite's target joint and constant force.
+constexpr int kKiteTargetJoint = 23306;
+constexpr int kKiteConstantForce = 23307;
+
+// The kite's target joint with a NaN target and a frequency of 1e30, its constant force with an infinite torque.
+void SpoilKiteJointAndForce(const fs::path&, rapidjson::Document& scene)
+{
+    auto& allocator = scene.GetAllocator();
+    rapidjson::Value target(rapidjson::kObjectType);
+    target.AddMember("x", std::numeric_limits<double>::quiet_NaN(), allocator);
+    target.AddMember("y", 3.0, allocator);
+    SetField(scene, kKiteTargetJoint, "m_Target", std::move(target));
+    SetField(scene, kKiteTargetJoint, "m_Frequency", rapidjson::Value(1e30));
+    SetField(scene, kKiteConstantForce, "m_Torque", rapidjson::Value(std::numeric_limits<double>::infinity()));
+}
+
 // The paddle's hinge with a NaN anchor and a break force of -5, beside a slider stored in its version-1 layout.
 void SpoilPaddleHingeBesideAnOldSlider(const fs::path&, rapidjson::Document& scene)
 {
@@ -888,6 +904,15 @@ const BadDataCase kBadDataCases[] = {
      "level0",
      "-batchmode -nolog",
      {"Paddle hinge broke"},
+     true,
+     true},
+    // The target loads as zero (and is configured from the kite's place), the frequency is clamped and the torque
+    // zeroed: the kite still holds against its joint.
+    {"KiteTargetNaNFrequencyHugeAndInfiniteTorque",
+     &SpoilKiteJointAndForce,
+     "level0",
+     "-batchmode -nolog",
+     {"Kite holds against its target joint with 1.0"},
      true,
      true},
     // The stored spray ends where its emission rate would start: the reader refuses the scene's file.

@@ -161,6 +161,45 @@ TEST_F(PlayerPhysicsTest, TheSamplesPaddleSwingsToItsLimitThenBreaksLoose)
     EXPECT_EQ(result.output.find(limit), std::string::npos) << result.output;
 }
 
+// The kite's constant force of 3 N lifts it against the target joint that holds it where it started: the joint
+// holds it down with 3 N less its weight (a circle of radius 0.25 at density 1). Without the force the joint
+// carries the whole weight, and with the force in body space it pulls the same.
+TEST_F(PlayerPhysicsTest, TheSamplesKiteHoldsAgainstItsTargetJointWithItsLiftLessItsWeight)
+{
+    constexpr int64_t kKiteForce = 23307;
+    const std::string told = "Kite holds against its target joint with ";
+    const double weight = 3.14159265 * 0.25 * 0.25 * 9.81;
+    rapidjson::Document scene = ReadSampleDescription("level0");
+    ASSERT_FALSE(scene.HasParseError());
+    struct Row
+    {
+        const char* name;
+        const char* field;
+        double force;
+        double expected;
+    };
+    const Row rows[] = {{"world force", "m_Force", 3.0, 3.0 - weight},
+                        {"no force", "m_Force", 0.0, weight},
+                        {"body-space force", "m_RelativeForce", 3.0, 3.0 - weight}};
+    for (const Row& row : rows) {
+        auto& allocator = scene.GetAllocator();
+        for (const char* field : {"m_Force", "m_RelativeForce"}) {
+            rapidjson::Value v(rapidjson::kObjectType);
+            v.AddMember("x", 0.0, allocator);
+            v.AddMember("y", std::strcmp(field, row.field) == 0 ? row.force : 0.0, allocator);
+            SetField(scene, kKiteForce, field, std::move(v));
+        }
+        const RunResult result = RunWithFreshScene(scene);
+        if (HasFatalFailure())
+            return;
+        ExpectCleanRun(result);
+        const size_t at = result.output.find(told);
+        ASSERT_NE(at, std::string::npos) << row.name << "\n" << result.output;
+        EXPECT_EQ(result.output.find(told, at + 1), std::string::npos) << row.name << ": told once";
+        EXPECT_NEAR(std::strtod(result.output.c_str() + at + told.size(), nullptr), row.expected, 0.02) << row.name;
+    }
+}
+
 // The puck casts a ray down onto the ledge as it starts: the hit carries the ledge's collider, the distance and
 // the normal; a ledge on the layer rays ignore, or one narrowed to lie beside the ray, is not hit.
 TEST_F(PlayerPhysicsTest, TheSamplesPuckCastsARayDownOntoTheLedge)
