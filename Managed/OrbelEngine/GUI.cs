@@ -167,12 +167,82 @@ namespace OrbelEngine
         [MethodImpl(MethodImplOptions.InternalCall)] static extern bool INTERNAL_CALL_DoButton(ref Rect position, GUIContent content, GUIStyle style);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern bool INTERNAL_CALL_DoToggle(ref Rect position, int id, bool value, GUIContent content, GUIStyle style);
 
+        // A window's contents, drawn in the window's own coordinates; id is the window's ID.
+        public delegate void WindowFunction(int id);
+
+        // The skin of the window whose function runs (skins are not built yet: null outside).
+        internal static object s_Skin;
+
+        public static Matrix4x4 matrix { get { return GUIClip.GetMatrix(); } set { GUIClip.SetMatrix(value); } }
+
+        // Declares a window for this pass; answers where it is (a dragged window keeps the dragged rectangle).
+        public static Rect Window(int id, Rect clientRect, WindowFunction func, string text, GUIStyle style)
+        {
+            return Window(id, clientRect, func, new GUIContent(text), style);
+        }
+        public static Rect Window(int id, Rect clientRect, WindowFunction func, GUIContent title, GUIStyle style)
+        {
+            Rect result;
+            INTERNAL_CALL_DoWindow(id, ref clientRect, func, title, style, s_Skin, true, out result);
+            return result;
+        }
+        // Takes every mouse press and key until it is no longer declared.
+        public static Rect ModalWindow(int id, Rect clientRect, WindowFunction func, string text, GUIStyle style)
+        {
+            Rect result;
+            INTERNAL_CALL_DoModalWindow(id, ref clientRect, func, new GUIContent(text), style, s_Skin, out result);
+            return result;
+        }
+        // From inside a window function: a press in the rectangle (window coordinates) drags the window.
+        public static void DragWindow(Rect position) { INTERNAL_CALL_DragWindow(ref position); }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void FocusWindow(int windowID);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void UnfocusWindow();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void BringWindowToFront(int windowID);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void BringWindowToBack(int windowID);
+
+        // Called by the native side to run a window's contents with the window's skin.
+        static void CallWindowDelegate(WindowFunction func, int id, object skin, int forceRect, float width, float height, GUIStyle style)
+        {
+            object previous = s_Skin;
+            s_Skin = skin;
+            ++GUIUtility.s_GUIDepth;
+            try
+            {
+                func(id);
+            }
+            finally
+            {
+                s_Skin = previous;
+            }
+            // A throw is ended by GUIUtility.EndGUIFromException, which counts the depth down itself.
+            --GUIUtility.s_GUIDepth;
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_DoWindow(int id, ref Rect clientRect, WindowFunction func, GUIContent title, GUIStyle style, object skin, bool forceRectOnLayout, out Rect result);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_DoModalWindow(int id, ref Rect clientRect, WindowFunction func, GUIContent title, GUIStyle style, object skin, out Rect result);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_DragWindow(ref Rect position);
+
         // Behaviours with a lower depth take input first and are drawn last.
         public static extern int depth
         {
             [MethodImpl(MethodImplOptions.InternalCall)] get;
             [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
+    }
+
+    // The windows of the current display by ID.
+    public class GUILayoutUtility
+    {
+        public static Rect GetWindowRect(int windowID) { Rect result; INTERNAL_CALL_Internal_GetWindowRect(windowID, out result); return result; }
+        public static void MoveWindow(int windowID, Rect r) { INTERNAL_CALL_Internal_MoveWindow(windowID, ref r); }
+        public static Rect GetWindowsBounds() { Rect result; INTERNAL_CALL_GetWindowsBounds(out result); return result; }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Internal_GetWindowRect(int windowID, out Rect result);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Internal_MoveWindow(int windowID, ref Rect r);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_GetWindowsBounds(out Rect result);
     }
 
     // Thrown by ExitGUI to leave OnGUI at once; the GUI swallows it.
@@ -206,6 +276,8 @@ namespace OrbelEngine
         }
 
         public static void ExitGUI() { throw new ExitGUIException(); }
+
+        public static extern bool hasModalWindow { [MethodImpl(MethodImplOptions.InternalCall)] get; }
 
         // Called by the native side around every OnGUI.
         static void BeginGUI(int skinMode, int instanceID, int useGUILayout)

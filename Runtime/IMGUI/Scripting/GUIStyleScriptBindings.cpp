@@ -4,6 +4,7 @@
 #include "Runtime/IMGUI/GUIContent.h"
 #include "Runtime/IMGUI/GUIControls.h"
 #include "Runtime/IMGUI/GUIState.h"
+#include "Runtime/IMGUI/GUIWindows.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/IMGUI/Scripting/GUIStyleRegistry.h"
 #include "Runtime/IMGUI/Style/GUIStyle.h"
@@ -152,6 +153,68 @@ uint8_t GUI_DoToggle(const Rectf* rect, int32_t id, uint8_t value, MonoObject* c
     return DoToggle(state, *rect, id, value != 0, ContentFromManaged(content), native) ? 1 : 0;
 }
 
+// ---- Windows ----
+
+void GUI_DoWindow(int32_t id, const Rectf* rect, MonoObject* function, MonoObject* title, MonoObject* style,
+                  MonoObject* skin, uint8_t forceRect, Rectf* result)
+{
+    GUIDisplayState& state = ControlState();
+    *result = GUIWindowList::DoWindow(state, id, *rect, function, ContentFromManaged(title), style, skin,
+                                      forceRect != 0, false);
+}
+
+void GUI_DoModalWindow(int32_t id, const Rectf* rect, MonoObject* function, MonoObject* title, MonoObject* style,
+                       MonoObject* skin, Rectf* result)
+{
+    GUIDisplayState& state = ControlState();
+    *result = GUIWindowList::DoWindow(state, id, *rect, function, ContentFromManaged(title), style, skin, true, true);
+}
+
+void GUI_DragWindow(const Rectf* rect)
+{
+    DragWindow(ControlState(), *rect);
+}
+
+void GUI_FocusWindow(int32_t id)
+{
+    FocusWindow(ControlState(), id);
+}
+
+void GUI_UnfocusWindow()
+{
+    FocusWindow(ControlState(), -1);
+}
+
+void GUI_BringWindowToFront(int32_t id)
+{
+    BringWindowToFront(ControlState(), id);
+}
+
+void GUI_BringWindowToBack(int32_t id)
+{
+    BringWindowToBack(ControlState(), id);
+}
+
+void GUILayoutUtility_GetWindowRect(int32_t id, Rectf* result)
+{
+    *result = GetWindowRect(ControlState(), id);
+}
+
+void GUILayoutUtility_MoveWindow(int32_t id, const Rectf* rect)
+{
+    MoveWindow(ControlState(), id, *rect);
+}
+
+void GUILayoutUtility_GetWindowsBounds(Rectf* result)
+{
+    *result = GetWindowsBounds(ControlState());
+}
+
+uint8_t GUIUtility_get_hasModalWindow()
+{
+    return HasModalWindow(ControlState()) ? 1 : 0;
+}
+
 void* GUIStyle_GetStyleStatePtr(MonoObject* self, int32_t index)
 {
     GUIStyle& style = StyleRef(self);
@@ -209,6 +272,17 @@ const char* const kGUIStyleNames[] = {
     "OrbelEngine.GUI::INTERNAL_CALL_DoLabel",
     "OrbelEngine.GUI::INTERNAL_CALL_DoButton",
     "OrbelEngine.GUI::INTERNAL_CALL_DoToggle",
+    "OrbelEngine.GUI::INTERNAL_CALL_DoWindow",
+    "OrbelEngine.GUI::INTERNAL_CALL_DoModalWindow",
+    "OrbelEngine.GUI::INTERNAL_CALL_DragWindow",
+    "OrbelEngine.GUI::FocusWindow",
+    "OrbelEngine.GUI::UnfocusWindow",
+    "OrbelEngine.GUI::BringWindowToFront",
+    "OrbelEngine.GUI::BringWindowToBack",
+    "OrbelEngine.GUILayoutUtility::INTERNAL_CALL_Internal_GetWindowRect",
+    "OrbelEngine.GUILayoutUtility::INTERNAL_CALL_Internal_MoveWindow",
+    "OrbelEngine.GUILayoutUtility::INTERNAL_CALL_GetWindowsBounds",
+    "OrbelEngine.GUIUtility::get_hasModalWindow",
     "OrbelEngine.GUIStyle::GetStyleStatePtr",
     "OrbelEngine.GUIStyle::GetRectOffsetPtr",
     "OrbelEngine.GUIStyle::Internal_CalcSize",
@@ -222,6 +296,17 @@ const void* const kGUIStyleFunctions[] = {
     InternalCallEntry(&GUI_DoLabel),
     InternalCallEntry(&GUI_DoButton),
     InternalCallEntry(&GUI_DoToggle),
+    InternalCallEntry(&GUI_DoWindow),
+    InternalCallEntry(&GUI_DoModalWindow),
+    InternalCallEntry(&GUI_DragWindow),
+    InternalCallEntry(&GUI_FocusWindow),
+    InternalCallEntry(&GUI_UnfocusWindow),
+    InternalCallEntry(&GUI_BringWindowToFront),
+    InternalCallEntry(&GUI_BringWindowToBack),
+    InternalCallEntry(&GUILayoutUtility_GetWindowRect),
+    InternalCallEntry(&GUILayoutUtility_MoveWindow),
+    InternalCallEntry(&GUILayoutUtility_GetWindowsBounds),
+    InternalCallEntry(&GUIUtility_get_hasModalWindow),
     InternalCallEntry(&GUIStyle_GetStyleStatePtr),
     InternalCallEntry(&GUIStyle_GetRectOffsetPtr),
     InternalCallEntry(&GUIStyle_Internal_CalcSize),

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Foundation/Math/ColorRGBAf.h"
+#include "Runtime/Foundation/Math/Matrix4x4f.h"
+#include "Runtime/Foundation/Math/Rectf.h"
+#include "Runtime/Foundation/Utilities/IMGUIModuleInterface.h"
+#include "Runtime/IMGUI/GUIContent.h"
+#include "Runtime/Mono/MonoTypes.h"
+
+#include <cstddef>
+#include <cstdint>
+
+class GUIDisplayState;
+
+// One declared window: where its OnGUI code put it, how it draws and the script function that fills it.
+class GUIWindow
+{
+public:
+    explicit GUIWindow(int32_t windowID);
+    ~GUIWindow();
+    GUIWindow(const GUIWindow&) = delete;
+    GUIWindow& operator=(const GUIWindow&) = delete;
+
+    // Runs the window's function in its own coordinates; an exception is logged unless the GUI claims it.
+    void DoWindowFunction(GUIDisplayState& state);
+    // The function, skin and style references are pinned from a declaration to the end of the pass.
+    void TakeScriptReferences(MonoObject* function, MonoObject* skin, MonoObject* style);
+    void ReleaseScriptReferences();
+    bool HoldsScriptReferences() const { return m_Function != 0 || m_Skin != 0 || m_Style != 0; }
+
+    int32_t id;
+    ControlIDList ids;
+    Rectf rect;
+    int32_t depth = -1;
+    GUIContent title;
+    bool used = false;
+    bool moved = false;
+    bool forceRect = false;
+    ColorRGBAf color{1.0f, 1.0f, 1.0f, 1.0f};
+    ColorRGBAf backgroundColor{1.0f, 1.0f, 1.0f, 1.0f};
+    ColorRGBAf contentColor{1.0f, 1.0f, 1.0f, 1.0f};
+    Matrix4x4f matrix;
+    bool enabled = true;
+
+private:
+    uint32_t m_Function = 0;
+    uint32_t m_Skin = 0;
+    uint32_t m_Style = 0;
+};
+
+// The windows of one display, front (index 0) to back, and the modal window kept apart.
+class GUIWindowList
+{
+public:
+    GUIWindowList();
+    ~GUIWindowList();
+    GUIWindowList(const GUIWindowList&) = delete;
+    GUIWindowList& operator=(const GUIWindowList&) = delete;
+
+    // Records a declaration and answers the rectangle the window has (a dragged one keeps its own).
+    static Rectf DoWindow(GUIDisplayState& state, int32_t id, const Rectf& rect, MonoObject* function,
+                          const GUIContent& title, MonoObject* style, MonoObject* skin, bool forceRect, bool modal);
+
+    // The array first, then the modal window; null for an unknown ID.
+    GUIWindow* FindWindow(int32_t id) const;
+    void SortIfFlagged();
+    void ReleaseScriptReferences();
+
+    size_t GetCount() const { return windows.size(); }
+    GUIWindow* GetWindow(size_t index) const { return windows[index]; }
+
+    dynamic_array<GUIWindow*> windows;
+    int32_t focusedWindow = -1;
+    bool resort = false;
+    GUIWindow* windowBeingCalled = nullptr;
+    GUIWindow* modalWindow = nullptr;
+
+private:
+    dynamic_array<GUIWindow*> m_SortScratch;
+};
+
+// The pass hooks of the event dispatch. ignoreModal is true when the display has no modal window.
+void BeginWindows(GUIDisplayState& state, bool setupClip, bool ignoreModal);
+void EndWindows(GUIDisplayState& state, bool ignoreModal);
+void DrawModalWindow(GUIDisplayState& state);
+
+GUIWindow* FindWindowUnderMouse(GUIDisplayState& state);
+GUIWindow* GetFocusedWindow(GUIDisplayState& state);
+// Frees the list's windows' pinned references; null does nothing.
+void ReleaseScriptReferences(GUIWindowList* list);
+// Every window list the GUI keeps lets go of its references (the script domain goes).
+void ReleaseAllGUIWindowReferences();
+// Pinned references windows hold now, over all displays.
+size_t GetHeldGUIWindowReferenceCount();
+
+// What scripts call on the current display's windows.
+void FocusWindow(GUIDisplayState& state, int32_t id);
+void BringWindowToFront(GUIDisplayState& state, int32_t id);
+void BringWindowToBack(GUIDisplayState& state, int32_t id);
+void DragWindow(GUIDisplayState& state, const Rectf& rect);
+void MoveWindow(GUIDisplayState& state, int32_t id, const Rectf& rect);
+Rectf GetWindowRect(GUIDisplayState& state, int32_t id);
+Rectf GetWindowsBounds(GUIDisplayState& state);
+bool HasModalWindow(const GUIDisplayState& state);
