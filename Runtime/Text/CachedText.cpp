@@ -8,6 +8,7 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Text/Font.h"
@@ -108,8 +109,13 @@ CachedText::CachedText() : m_Text(kMemUTF16String), m_CursorPositions(kMemDynami
 
 CachedText::~CachedText()
 {
-    if (m_Mesh)
-        DestroyObjectWithChecks(m_Mesh);
+    if (Mesh* mesh = GetMesh())
+        DestroyObjectWithChecks(mesh);
+}
+
+Mesh* CachedText::GetMesh() const
+{
+    return m_Mesh && StillExists(m_MeshID, m_Mesh) ? m_Mesh : nullptr;
 }
 
 bool CachedText::Matches(const CachedTextRequest& request, int fontID, bool anyAnchor) const
@@ -180,11 +186,12 @@ void CachedText::Build(Font& font)
 
 void CachedText::FillMesh(const UIVertex* vertices, int written, const TextMeshGenerator& generator)
 {
-    if (!m_Mesh) {
+    if (!GetMesh()) {
         m_Mesh = static_cast<Mesh*>(ProduceInstance<Mesh>(kMemBaseObject, ObjectCreationMode::Default));
         if (!m_Mesh)
             return;
         Object::IssueInstanceID(m_Mesh);
+        m_MeshID = m_Mesh->GetInstanceID();
         m_Mesh->Reset();
         m_Mesh->AwakeAfterLoad(0);
         m_Mesh->SetHideFlags(kMeshHideFlags);

@@ -3,6 +3,7 @@
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
@@ -108,6 +109,22 @@ TEST_F(CachedTextTest, AnEntryGoesAtTheSixthFrameWithoutARequestWithItsMesh)
     AdvanceTo(22);
     ExpireCachedTexts();
     EXPECT_EQ(0u, GetCachedTextCount());
+}
+
+// The engine's end destroys every object before the text module's end flushes the cache: an entry whose mesh went
+// neither destroys it again nor hands it out, and a later request builds a new one.
+TEST_F(CachedTextTest, AnEntryWhoseMeshWasDestroyedElsewhereLetsItGo)
+{
+    CachedText* entry = GetCachedText(Request("Gone"));
+    ASSERT_NE(nullptr, entry);
+    ASSERT_NE(nullptr, entry->GetMesh());
+    DestroyObjectWithChecks(entry->GetMesh());
+    EXPECT_EQ(nullptr, entry->GetMesh());
+    FlushCachedTexts();
+    EXPECT_EQ(0u, GetCachedTextCount());
+    CachedText* again = GetCachedText(Request("Gone"));
+    ASSERT_NE(nullptr, again);
+    EXPECT_NE(nullptr, again->GetMesh());
 }
 
 TEST_F(CachedTextTest, StaticFontsDropSizeAndStyleOverridesWithOneWarningPerNewEntry)
