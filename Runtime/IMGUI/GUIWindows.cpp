@@ -16,6 +16,7 @@
 namespace {
 constexpr const char* kWindowsFile = "GUIWindows";
 size_t g_HeldReferences = 0;
+GUIWindowCallFake g_WindowCallFake = nullptr;
 
 // One drag for the whole process.
 struct WindowDragState
@@ -162,9 +163,12 @@ void GUIWindow::DoWindowFunction(GUIDisplayState& state)
     state.keyboardFocusVisible = list->focusedWindow == id ? 1 : 0;
     // Without a function (none given, or released after its pass) only the background draws.
     MonoObject* function = GetGCHandleTarget(m_Function);
-    MonoObject* exception = function ? CallWindowDelegate(function, id, GetGCHandleTarget(m_Skin), forceRect,
-                                                          rect.width, rect.height, styleObject)
-                                     : nullptr;
+    MonoObject* exception = nullptr;
+    if (g_WindowCallFake)
+        g_WindowCallFake(state, *this);
+    else if (function)
+        exception = CallWindowDelegate(function, id, GetGCHandleTarget(m_Skin), forceRect, rect.width, rect.height,
+                                       styleObject);
     if (exception && !CallEndGUIFromException(exception))
         LogScriptingException(exception, 0, "");
     state.EndOnGUI();
@@ -292,6 +296,11 @@ void ReleaseScriptReferences(GUIWindowList* list)
 {
     if (list)
         list->ReleaseScriptReferences();
+}
+
+void SetGUIWindowCallFake(GUIWindowCallFake fake)
+{
+    g_WindowCallFake = fake;
 }
 
 size_t GetHeldGUIWindowReferenceCount()

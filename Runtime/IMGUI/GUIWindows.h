@@ -80,6 +80,10 @@ private:
     dynamic_array<GUIWindow*> m_SortScratch;
 };
 
+// Stands in for the managed window call (fuzzing without the runtime); null puts the managed call back.
+using GUIWindowCallFake = void (*)(GUIDisplayState& state, GUIWindow& window);
+void SetGUIWindowCallFake(GUIWindowCallFake fake);
+
 // The pass hooks of the event dispatch. ignoreModal is true when the display has no modal window.
 void BeginWindows(GUIDisplayState& state, bool setupClip, bool ignoreModal);
 void EndWindows(GUIDisplayState& state, bool ignoreModal);

@@ -2,6 +2,7 @@
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/IMGUI/GUIWindows.h"
+#include "Runtime/IMGUI/Scripting/GUIStyleRegistry.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/ManagedCall.h"
 #include "Runtime/Mono/MonoEntryPoints.h"
@@ -27,6 +28,7 @@ void* ThunkOf(const ScriptingMethod& method)
 void ForgetScriptDomain()
 {
     ReleaseAllGUIWindowReferences();
+    ForgetGUIContentFields();
     ClearIMGUIScriptingClasses();
 }
 

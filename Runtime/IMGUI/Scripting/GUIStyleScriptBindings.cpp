@@ -76,11 +76,28 @@ bool IsLiveGUIStyleState(const GUIStyleState* state)
 // The internal calls of GUIContent's users, GUIStyleState and the style's state, offset and size calls. Raising
 // unwinds past this frame, so nothing with a destructor is alive when a binding raises.
 namespace {
-MonoObject* ContentField(MonoObject* object, const char* name)
+enum ContentFieldIndex
 {
-    MonoClassField* field = Mono().mono_class_get_field_from_name(Mono().mono_object_get_class(object), name);
+    kContentText,
+    kContentImage,
+    kContentTooltip,
+};
+
+MonoClass* g_ContentClass = nullptr;
+MonoClassField* g_ContentFields[3] = {};
+
+// The fields of the last content class seen, looked up again when another class (a script's subclass) comes.
+MonoObject* ContentField(MonoObject* object, ContentFieldIndex index)
+{
+    static const char* const kNames[] = {"m_Text", "m_Image", "m_Tooltip"};
+    MonoClass* klass = Mono().mono_object_get_class(object);
+    if (klass != g_ContentClass) {
+        for (int i = 0; i < 3; ++i)
+            g_ContentFields[i] = Mono().mono_class_get_field_from_name(klass, kNames[i]);
+        g_ContentClass = klass;
+    }
     MonoObject* value = nullptr;
-    if (field)
+    if (MonoClassField* field = g_ContentFields[index])
         Mono().mono_field_get_value(object, field, &value);
     return value;
 }
@@ -106,10 +123,10 @@ GUIContent& ContentFromManaged(MonoObject* content)
         ReportMessage("GUIContent is null. Use GUIContent.none.", 0, "", __LINE__, kReportWarning, 0);
         return buffer;
     }
-    ToUTF16(ContentField(content, "m_Text"), buffer.text);
-    Object* image = ScriptingObjectGetCachedPtr(ContentField(content, "m_Image"));
+    ToUTF16(ContentField(content, kContentText), buffer.text);
+    Object* image = ScriptingObjectGetCachedPtr(ContentField(content, kContentImage));
     buffer.image = image ? image->GetInstanceID() : 0;
-    ToUTF16(ContentField(content, "m_Tooltip"), buffer.tooltip);
+    ToUTF16(ContentField(content, kContentTooltip), buffer.tooltip);
     return buffer;
 }
 
@@ -319,6 +336,13 @@ static_assert(sizeof(kGUIStyleNames) / sizeof(kGUIStyleNames[0]) ==
                   sizeof(kGUIStyleFunctions) / sizeof(kGUIStyleFunctions[0]) + 1,
               "one function per name");
 } // namespace
+
+void ForgetGUIContentFields()
+{
+    g_ContentClass = nullptr;
+    for (MonoClassField*& field : g_ContentFields)
+        field = nullptr;
+}
 
 void RegisterGUIStyleBindings()
 {
