@@ -115,12 +115,22 @@ GUIWindow::~GUIWindow()
     ReleaseScriptReferences();
 }
 
+namespace {
+// A handle that already holds the object stays (a window declared again in the same pass).
+void RenewWindowReference(uint32_t& handle, MonoObject* object)
+{
+    if (handle != 0 && GetGCHandleTarget(handle) == object)
+        return;
+    UnpinWindowReference(handle);
+    handle = PinWindowReference(object);
+}
+} // namespace
+
 void GUIWindow::TakeScriptReferences(MonoObject* function, MonoObject* skin, MonoObject* style)
 {
-    ReleaseScriptReferences();
-    m_Function = PinWindowReference(function);
-    m_Skin = PinWindowReference(skin);
-    m_Style = PinWindowReference(style);
+    RenewWindowReference(m_Function, function);
+    RenewWindowReference(m_Skin, skin);
+    RenewWindowReference(m_Style, style);
 }
 
 void GUIWindow::ReleaseScriptReferences()
