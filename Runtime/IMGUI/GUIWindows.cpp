@@ -239,8 +239,8 @@ Rectf GUIWindowList::DoWindow(GUIDisplayState& state, int32_t id, const Rectf& r
     GUIWindowList& list = *state.windows;
     if (list.windowBeingCalled) {
         ReportWindowError("GUI Error: You called GUI.Window inside a another window's function. Ensure to call it in a "
-                    "OnGUI code path.",
-                    __LINE__);
+                          "OnGUI code path.",
+                          __LINE__);
         return Rectf();
     }
     GUIWindow* window = list.FindWindow(id);
@@ -262,7 +262,8 @@ Rectf GUIWindowList::DoWindow(GUIDisplayState& state, int32_t id, const Rectf& r
             list.modalWindow = window;
             list.resort = true;
         } else {
-            ReportWindowError("Attempting to show modal windows at once; the newer windows will not be modal", __LINE__);
+            ReportWindowError("Attempting to show modal windows at once; the newer windows will not be modal",
+                              __LINE__);
         }
     }
     if (window->moved)
@@ -514,7 +515,8 @@ void DragWindow(GUIDisplayState& state, const Rectf& rect)
     case InputEvent::kMouseDrag:
         if (shared.hotControl == id && id != 0) {
             Vector2f corner;
-            if (WindowAffineInverse(window->matrix, state.clipStack.GetAbsoluteMousePosition() - g_Drag.offset, corner)) {
+            if (WindowAffineInverse(window->matrix, state.clipStack.GetAbsoluteMousePosition() - g_Drag.offset,
+                                    corner)) {
                 window->rect = Rectf(corner.x, corner.y, g_Drag.size.x, g_Drag.size.y);
                 window->moved = true;
             }

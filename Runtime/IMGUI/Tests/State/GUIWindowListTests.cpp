@@ -169,8 +169,8 @@ TEST_F(GUIWindowListTest, NonFiniteWindowsAreNeverUnderTheMouse)
 {
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    for (const Rectf& rect : {Rectf(0, 0, inf, inf), Rectf(-inf, -inf, inf, inf), Rectf(nan, 0, 10, 10),
-                              Rectf(0, 0, 10, nan)}) {
+    for (const Rectf& rect :
+         {Rectf(0, 0, inf, inf), Rectf(-inf, -inf, inf, inf), Rectf(nan, 0, 10, 10), Rectf(0, 0, 10, nan)}) {
         Layout({{1, rect}});
         Press(Vector2f(5, 5));
         EXPECT_EQ(List().focusedWindow, -1) << rect.x << " " << rect.width;
