@@ -456,34 +456,30 @@ void FocusWindow(GUIDisplayState& state, int32_t id)
         list->focusedWindow = id;
 }
 
-void BringWindowToFront(GUIDisplayState& state, int32_t id)
+namespace {
+// An array window goes in front of (or behind) every other and 0: min(0, lowest) - 1 or max(0, largest) + 1.
+void MoveWindowInDepth(GUIDisplayState& state, int32_t id, bool front)
 {
     GUIWindowList* list = state.windows;
-    if (!list)
-        return;
-    GUIWindow* window = list->FindWindow(id);
+    GUIWindow* window = list ? list->FindWindow(id) : nullptr;
     if (!window || window == list->modalWindow)
         return;
-    int32_t lowest = 0;
+    int32_t bound = 0;
     for (const GUIWindow* other : list->windows)
-        lowest = std::min(lowest, other->depth);
-    window->depth = lowest - 1;
+        bound = front ? std::min(bound, other->depth) : std::max(bound, other->depth);
+    window->depth = front ? bound - 1 : bound + 1;
     list->resort = true;
+}
+} // namespace
+
+void BringWindowToFront(GUIDisplayState& state, int32_t id)
+{
+    MoveWindowInDepth(state, id, true);
 }
 
 void BringWindowToBack(GUIDisplayState& state, int32_t id)
 {
-    GUIWindowList* list = state.windows;
-    if (!list)
-        return;
-    GUIWindow* window = list->FindWindow(id);
-    if (!window || window == list->modalWindow)
-        return;
-    int32_t largest = 0;
-    for (const GUIWindow* other : list->windows)
-        largest = std::max(largest, other->depth);
-    window->depth = largest + 1;
-    list->resort = true;
+    MoveWindowInDepth(state, id, false);
 }
 
 void DragWindow(GUIDisplayState& state, const Rectf& rect)
