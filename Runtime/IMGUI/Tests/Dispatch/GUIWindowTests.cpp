@@ -83,6 +83,30 @@ TEST_F(GUIWindowTest, ClicksFocusAndRaiseWindowsAndPressesOutsideReachTheBehavio
     EXPECT_EQ(Windows()->focusedWindow, -1);
 }
 
+// Tab cycles through the focused window's own controls only; without a focused window, through the behaviours'.
+TEST_F(GUIWindowTest, TabStaysInsideTheFocusedWindow)
+{
+    REQUIRE_FRESH_RUNTIME();
+    StartWith("TwoWindows");
+    if (HasFatalFailure())
+        return;
+    RepaintGUI(0);
+    SetMode("logFocus", 1);
+    Queue(InputEvent::kMouseDown, Vector2f(120.0f, 10.0f));
+    Queue(InputEvent::kKeyDown, Vector2f(120.0f, 10.0f), 9);
+    Process();
+    TakeLog();
+    RepaintGUI(0);
+    EXPECT_EQ(TakeLog(), "behaviour focused False;window 1 focused False;drawn 1;window 2 focused True;drawn 2;");
+    // A press outside every window: Tab reaches the behaviour's control.
+    Queue(InputEvent::kMouseDown, Vector2f(300.0f, 300.0f));
+    Queue(InputEvent::kKeyDown, Vector2f(300.0f, 300.0f), 9);
+    Process();
+    TakeLog();
+    RepaintGUI(0);
+    EXPECT_EQ(TakeLog(), "behaviour focused True;window 1 focused False;drawn 1;window 2 focused False;drawn 2;");
+}
+
 TEST_F(GUIWindowTest, AModalWindowTakesPressesAndKeysAndRefusesSecondModals)
 {
     REQUIRE_FRESH_RUNTIME();

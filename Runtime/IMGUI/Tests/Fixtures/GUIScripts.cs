@@ -13,6 +13,7 @@ namespace GUITests
         public static bool skipSecond;
         public static int throwMode;
         public static int destroyMode;
+        public static bool logFocus;
 
         public static void Add(string entry) { text += entry + ";"; }
 
@@ -23,6 +24,7 @@ namespace GUITests
             if (name == "skipSecond") skipSecond = value != 0;
             if (name == "throwMode") throwMode = value;
             if (name == "destroyMode") destroyMode = value;
+            if (name == "logFocus") logFocus = value != 0;
         }
 
         public static string Take()
@@ -290,6 +292,9 @@ namespace GUITests
             GUI.Window(1, new Rect(0, 0, 50, 50), Draw, "A", null);
             if (!Log.skipSecond)
                 GUI.Window(2, new Rect(100, 0, 50, 50), Draw, "B", null);
+            int own = GUIUtility.GetControlID(FocusType.Keyboard);
+            if (Log.logFocus && Event.current.rawType == EventType.Repaint)
+                Log.Add("behaviour focused " + (GUIUtility.keyboardControl == own));
             if (Event.current.rawType != EventType.Layout && Event.current.rawType != EventType.Repaint)
                 Log.Add("behind " + (int)Event.current.rawType);
         }
@@ -297,6 +302,9 @@ namespace GUITests
         void Draw(int id)
         {
             EventType type = Event.current.rawType;
+            int control = GUIUtility.GetControlID(FocusType.Keyboard);
+            if (Log.logFocus && type == EventType.Repaint)
+                Log.Add("window " + id + " focused " + (GUIUtility.keyboardControl == control));
             if (type != EventType.Layout && type != EventType.Repaint)
                 Log.Add("window " + id + " " + (int)type);
             if (Log.throwMode == id && type == EventType.Repaint)
