@@ -175,10 +175,18 @@ namespace OrbelEngine
 
         public static Matrix4x4 matrix { get { return GUIClip.GetMatrix(); } set { GUIClip.SetMatrix(value); } }
 
+        // The title of a text-only declaration: the native side copies it, so one content serves every call.
+        static readonly GUIContent s_TextTitle = new GUIContent();
+        static GUIContent TextTitle(string text)
+        {
+            s_TextTitle.text = text;
+            return s_TextTitle;
+        }
+
         // Declares a window for this pass; answers where it is (a dragged window keeps the dragged rectangle).
         public static Rect Window(int id, Rect clientRect, WindowFunction func, string text, GUIStyle style)
         {
-            return Window(id, clientRect, func, new GUIContent(text), style);
+            return Window(id, clientRect, func, TextTitle(text), style);
         }
         public static Rect Window(int id, Rect clientRect, WindowFunction func, GUIContent title, GUIStyle style)
         {
@@ -190,7 +198,7 @@ namespace OrbelEngine
         public static Rect ModalWindow(int id, Rect clientRect, WindowFunction func, string text, GUIStyle style)
         {
             Rect result;
-            INTERNAL_CALL_DoModalWindow(id, ref clientRect, func, new GUIContent(text), style, s_Skin, out result);
+            INTERNAL_CALL_DoModalWindow(id, ref clientRect, func, TextTitle(text), style, s_Skin, out result);
             return result;
         }
         // From inside a window function: a press in the rectangle (window coordinates) drags the window.

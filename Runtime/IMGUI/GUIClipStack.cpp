@@ -200,6 +200,14 @@ Rectf GUIClipStack::Clip(const Rectf& rect) const
                  rect.y - top.globalScrollOffset.y - top.physicalRect.y, rect.width, rect.height);
 }
 
+Vector2f GUIClipStack::GetLocalMouse(const Matrix4x4f& inverse, const Vector2f& outside) const
+{
+    if (m_Records.empty())
+        return outside;
+    const GUIClipRecord& top = m_Records.back();
+    return TransformGUIPoint(inverse, m_AbsoluteMouse) - (top.scrollOffset + Corner(top.physicalRect));
+}
+
 void GUIClipStack::CalculateMouseValues(InputEvent& event)
 {
     if (m_Records.empty())

@@ -5,6 +5,7 @@
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/IMGUIScriptingClasses.h"
 #include "Runtime/IMGUI/Style/GUIStyle.h"
+#include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/ScriptWrappedTransfer.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingObjects.h"
@@ -108,6 +109,7 @@ bool WindowAffineInverse(const Matrix4x4f& m, const Vector2f& p, Vector2f& resul
 GUIWindow::GUIWindow(int32_t windowID) : id(windowID)
 {
     matrix.SetIdentity();
+    inverseMatrix.SetIdentity();
 }
 
 GUIWindow::~GUIWindow()
@@ -115,29 +117,40 @@ GUIWindow::~GUIWindow()
     ReleaseScriptReferences();
 }
 
-namespace {
 // A handle that already holds the object stays (a window declared again in the same pass).
-void RenewWindowReference(uint32_t& handle, MonoObject* object)
+void GUIWindow::Renew(PinnedReference& reference, MonoObject* object)
 {
-    if (handle != 0 && GetGCHandleTarget(handle) == object)
+    if (reference.handle != 0 && reference.object == object)
         return;
-    UnpinWindowReference(handle);
-    handle = PinWindowReference(object);
+    Release(reference);
+    reference.handle = PinWindowReference(object);
+    reference.object = reference.handle != 0 ? object : nullptr;
 }
-} // namespace
+
+void GUIWindow::Release(PinnedReference& reference)
+{
+    UnpinWindowReference(reference.handle);
+    reference.object = nullptr;
+}
+
+// Null once the runtime stopped, as the handle's target would be.
+MonoObject* GUIWindow::Target(const PinnedReference& reference)
+{
+    return reference.handle != 0 && IsMonoRuntimeRunning() ? reference.object : nullptr;
+}
 
 void GUIWindow::TakeScriptReferences(MonoObject* function, MonoObject* skin, MonoObject* style)
 {
-    RenewWindowReference(m_Function, function);
-    RenewWindowReference(m_Skin, skin);
-    RenewWindowReference(m_Style, style);
+    Renew(m_Function, function);
+    Renew(m_Skin, skin);
+    Renew(m_Style, style);
 }
 
 void GUIWindow::ReleaseScriptReferences()
 {
-    UnpinWindowReference(m_Function);
-    UnpinWindowReference(m_Skin);
-    UnpinWindowReference(m_Style);
+    Release(m_Function);
+    Release(m_Skin);
+    Release(m_Style);
 }
 
 void GUIWindow::DoWindowFunction(GUIDisplayState& state)
@@ -160,7 +173,7 @@ void GUIWindow::DoWindowFunction(GUIDisplayState& state)
     const bool focused = list->focusedWindow == id;
     state.keyboardFocusVisible = focusVisible && focused ? 1 : 0;
 
-    MonoObject* styleObject = GetGCHandleTarget(m_Style);
+    MonoObject* styleObject = Target(m_Style);
     if (GUIStyle* style = styleObject ? GetWrappedNative<GUIStyle>(styleObject) : nullptr) {
         if (event.type == InputEvent::kRepaint)
             style->Draw(state, rect, title, hover, false, focused, false);
@@ -172,13 +185,12 @@ void GUIWindow::DoWindowFunction(GUIDisplayState& state)
     state.BeginOnGUI(ids);
     state.keyboardFocusVisible = list->focusedWindow == id ? 1 : 0;
     // Without a function (none given, or released after its pass) only the background draws.
-    MonoObject* function = GetGCHandleTarget(m_Function);
+    MonoObject* function = Target(m_Function);
     MonoObject* exception = nullptr;
     if (g_WindowCallFake)
         g_WindowCallFake(state, *this);
     else if (function)
-        exception = CallWindowDelegate(function, id, GetGCHandleTarget(m_Skin), forceRect, rect.width, rect.height,
-                                       styleObject);
+        exception = CallWindowDelegate(function, id, Target(m_Skin), forceRect, rect.width, rect.height, styleObject);
     if (exception && !CallEndGUIFromException(exception))
         LogScriptingException(exception, 0, "");
     state.EndOnGUI();
@@ -278,6 +290,7 @@ Rectf GUIWindowList::DoWindow(GUIDisplayState& state, int32_t id, const Rectf& r
     window->backgroundColor = state.backgroundColor;
     window->contentColor = state.contentColor;
     window->matrix = state.clipStack.GetMatrix();
+    window->inverseMatrix = state.clipStack.GetInverseMatrix();
     window->forceRect = forceRect;
     return window->rect;
 }
@@ -287,12 +300,12 @@ GUIWindow* FindWindowUnderMouse(GUIDisplayState& state)
     GUIWindowList* list = state.windows;
     if (!list)
         return nullptr;
-    InputEvent probe = state.GetEvent();
-    if (list->modalWindow && WindowContains(list->modalWindow->rect, probe.mousePosition))
+    const Vector2f mouse = state.GetEvent().mousePosition;
+    if (list->modalWindow && WindowContains(list->modalWindow->rect, mouse))
         return list->modalWindow;
+    // Each window's own matrix, through the inverse kept with it: the clip stack and the event stay as they are.
     for (GUIWindow* window : list->windows) {
-        state.clipStack.SetMatrix(probe, window->matrix);
-        if (WindowContains(window->rect, probe.mousePosition))
+        if (WindowContains(window->rect, state.clipStack.GetLocalMouse(window->inverseMatrix, mouse)))
             return window;
     }
     return nullptr;
@@ -357,8 +370,7 @@ void BeginWindows(GUIDisplayState& state, bool setupClip, bool ignoreModal)
         break;
     case InputEvent::kRepaint:
         state.shared->hoverAllowed = modal || FindWindowUnderMouse(state) ? 0 : 1;
-        // The matrix the probe moved goes back; a begun clip stack stays begun.
-        state.clipStack.SetMatrix(event, saved.matrix);
+        // A begun clip stack stays begun.
         return;
     case InputEvent::kLayout:
         for (GUIWindow* window : list->windows)

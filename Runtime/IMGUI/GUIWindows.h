@@ -27,7 +27,7 @@ public:
     // The function, skin and style references are pinned from a declaration to the end of the pass.
     void TakeScriptReferences(MonoObject* function, MonoObject* skin, MonoObject* style);
     void ReleaseScriptReferences();
-    bool HoldsScriptReferences() const { return m_Function != 0 || m_Skin != 0 || m_Style != 0; }
+    bool HoldsScriptReferences() const { return m_Function.handle != 0 || m_Skin.handle != 0 || m_Style.handle != 0; }
 
     int32_t id;
     ControlIDList ids;
@@ -41,12 +41,24 @@ public:
     ColorRGBAf backgroundColor{1.0f, 1.0f, 1.0f, 1.0f};
     ColorRGBAf contentColor{1.0f, 1.0f, 1.0f, 1.0f};
     Matrix4x4f matrix;
+    // The inverse the clip stack held with matrix (it accepts only invertible matrices).
+    Matrix4x4f inverseMatrix;
     bool enabled = true;
 
 private:
-    uint32_t m_Function = 0;
-    uint32_t m_Skin = 0;
-    uint32_t m_Style = 0;
+    // A pinned object neither moves nor goes while its handle is held, so its address is kept beside the handle.
+    struct PinnedReference
+    {
+        uint32_t handle = 0;
+        MonoObject* object = nullptr;
+    };
+    static void Renew(PinnedReference& reference, MonoObject* object);
+    static void Release(PinnedReference& reference);
+    static MonoObject* Target(const PinnedReference& reference);
+
+    PinnedReference m_Function;
+    PinnedReference m_Skin;
+    PinnedReference m_Style;
 };
 
 // The windows of one display, front (index 0) to back, and the modal window kept apart.

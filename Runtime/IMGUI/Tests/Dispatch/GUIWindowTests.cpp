@@ -58,6 +58,9 @@ TEST_F(GUIWindowTest, ClicksFocusAndRaiseWindowsAndPressesOutsideReachTheBehavio
     RepaintGUI(0);
     EXPECT_EQ(TakeLog(), "drawn 2;drawn 1;");
     ASSERT_NE(Windows(), nullptr);
+    // Text titles reach the native side through one reused content: each window keeps a copy of its own.
+    EXPECT_TRUE(Windows()->FindWindow(1)->title.text == u"A");
+    EXPECT_TRUE(Windows()->FindWindow(2)->title.text == u"B");
     EXPECT_EQ(Windows()->focusedWindow, -1);
 
     Queue(InputEvent::kMouseDown, Vector2f(120.0f, 10.0f));
@@ -115,6 +118,9 @@ TEST_F(GUIWindowTest, AModalWindowTakesPressesAndKeysAndRefusesSecondModals)
         return;
     RepaintGUI(0);
     TakeLog();
+    ASSERT_NE(Windows(), nullptr);
+    EXPECT_TRUE(Windows()->modalWindow->title.text == u"modal");
+    EXPECT_TRUE(Windows()->FindWindow(1)->title.text == u"plain");
     // On the plain window: the modal one takes it, the behaviour sees an ignored event.
     Queue(InputEvent::kMouseDown, Vector2f(10.0f, 10.0f));
     Queue(InputEvent::kKeyDown, Vector2f(10.0f, 10.0f), 'k');

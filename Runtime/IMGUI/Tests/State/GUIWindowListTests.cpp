@@ -178,6 +178,39 @@ TEST_F(GUIWindowListTest, NonFiniteWindowsAreNeverUnderTheMouse)
     }
 }
 
+TEST_F(GUIWindowListTest, WindowsUnderTheMouseAreFoundThroughTheirOwnMatricesAndLeaveTheClipStackAlone)
+{
+    Matrix4x4f scale, identity;
+    scale.SetIdentity();
+    scale.Get(0, 0) = 2.0f;
+    scale.Get(1, 1) = 2.0f;
+    identity.SetIdentity();
+    // Window 1 is declared last, under a scale of 2: (10, 10, 20, 20) covers (20, 20) to (60, 60) on the screen.
+    GUIDisplayState& state = State();
+    state.GetEvent().type = InputEvent::kLayout;
+    BeginWindows(state, true, true);
+    Declare(2, Rectf(100, 0, 50, 50));
+    state.clipStack.SetMatrix(state.GetEvent(), scale);
+    Declare(1, Rectf(10, 10, 20, 20));
+    state.clipStack.SetMatrix(state.GetEvent(), identity);
+    state.clipStack.Begin(state.GetEvent());
+    EndWindows(state, true);
+
+    // (15, 15) lies in window 1's own rectangle but not in its place on the screen.
+    const std::pair<Vector2f, int> cases[] = {
+        {Vector2f(50, 50), 1}, {Vector2f(15, 15), 0}, {Vector2f(110, 10), 2}, {Vector2f(70, 70), 0}};
+    for (const auto& [mouse, expected] : cases) {
+        state.GetEvent().type = InputEvent::kRepaint;
+        state.GetEvent().mousePosition = mouse;
+        state.clipStack.Begin(state.GetEvent());
+        const GUIWindow* found = FindWindowUnderMouse(state);
+        EXPECT_EQ(found ? found->id : 0, expected) << mouse.x << " " << mouse.y;
+        EXPECT_EQ(state.clipStack.GetMatrix().Get(0, 0), 1.0f);
+        EXPECT_EQ(state.GetEvent().mousePosition.x, mouse.x);
+        state.clipStack.End(state.GetEvent());
+    }
+}
+
 TEST_F(GUIWindowListTest, DraggingOutsideAWindowFunctionIsReportedAndIgnored)
 {
     Layout({{1, Rectf(0, 0, 50, 50)}});
