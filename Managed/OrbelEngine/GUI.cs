@@ -71,6 +71,11 @@ namespace OrbelEngine
         string m_Text = "";
         Texture m_Image;
         string m_Tooltip = "";
+        // Unique over every content and every change of one: a window that saw the stamp keeps its title as read.
+        long m_Stamp = NextStamp();
+
+        static long s_LastStamp;
+        static long NextStamp() { return System.Threading.Interlocked.Increment(ref s_LastStamp); }
 
         public static GUIContent none = new GUIContent("");
 
@@ -79,9 +84,9 @@ namespace OrbelEngine
         public GUIContent(string text, Texture image) { m_Text = text; m_Image = image; }
         public GUIContent(string text, string tooltip) { m_Text = text; m_Tooltip = tooltip; }
 
-        public string text { get { return m_Text; } set { m_Text = value; } }
-        public Texture image { get { return m_Image; } set { m_Image = value; } }
-        public string tooltip { get { return m_Tooltip; } set { m_Tooltip = value; } }
+        public string text { get { return m_Text; } set { if ((object)m_Text != (object)value) { m_Text = value; m_Stamp = NextStamp(); } } }
+        public Texture image { get { return m_Image; } set { if ((object)m_Image != (object)value) { m_Image = value; m_Stamp = NextStamp(); } } }
+        public string tooltip { get { return m_Tooltip; } set { if ((object)m_Tooltip != (object)value) { m_Tooltip = value; m_Stamp = NextStamp(); } } }
     }
 
     // One GUI event. The native record behind it is made by Init (or InitCopy) and freed by Cleanup; the GUI's

@@ -246,6 +246,17 @@ void GUIWindowList::ReleaseScriptReferences()
 Rectf GUIWindowList::DoWindow(GUIDisplayState& state, int32_t id, const Rectf& rect, MonoObject* function,
                               const GUIContent& title, MonoObject* style, MonoObject* skin, bool forceRect, bool modal)
 {
+    Rectf answer;
+    if (GUIWindow* window = Declare(state, id, rect, function, style, skin, forceRect, modal, answer)) {
+        window->title = title;
+        window->titleStamp = 0;
+    }
+    return answer;
+}
+
+GUIWindow* GUIWindowList::Declare(GUIDisplayState& state, int32_t id, const Rectf& rect, MonoObject* function,
+                                  MonoObject* style, MonoObject* skin, bool forceRect, bool modal, Rectf& answer)
+{
     if (!state.windows)
         state.windows = NewWithLabel<GUIWindowList>(kMemEditorGui);
     GUIWindowList& list = *state.windows;
@@ -253,13 +264,15 @@ Rectf GUIWindowList::DoWindow(GUIDisplayState& state, int32_t id, const Rectf& r
         ReportWindowError("GUI Error: You called GUI.Window inside a another window's function. Ensure to call it in a "
                           "OnGUI code path.",
                           __LINE__);
-        return Rectf();
+        answer = Rectf();
+        return nullptr;
     }
     GUIWindow* window = list.FindWindow(id);
     if (!window) {
         if (modal && list.modalWindow) {
             ReportWindowError("You cannot show two modal windows at once", __LINE__);
-            return rect;
+            answer = rect;
+            return nullptr;
         }
         window = NewWithLabel<GUIWindow>(kMemEditorGui, id);
         if (modal) {
@@ -282,7 +295,6 @@ Rectf GUIWindowList::DoWindow(GUIDisplayState& state, int32_t id, const Rectf& r
         window->moved = false;
     else
         window->rect = rect;
-    window->title = title;
     window->TakeScriptReferences(function, skin, style);
     window->used = true;
     window->enabled = state.enabled != 0;
@@ -292,7 +304,8 @@ Rectf GUIWindowList::DoWindow(GUIDisplayState& state, int32_t id, const Rectf& r
     window->matrix = state.clipStack.GetMatrix();
     window->inverseMatrix = state.clipStack.GetInverseMatrix();
     window->forceRect = forceRect;
-    return window->rect;
+    answer = window->rect;
+    return window;
 }
 
 GUIWindow* FindWindowUnderMouse(GUIDisplayState& state)

@@ -34,6 +34,8 @@ public:
     Rectf rect;
     int32_t depth = -1;
     GUIContent title;
+    // The managed title's stamp when the title was read (0: none); an image-free title with the same stamp is kept.
+    int64_t titleStamp = 0;
     bool used = false;
     bool moved = false;
     bool forceRect = false;
@@ -73,6 +75,15 @@ public:
     // Records a declaration and answers the rectangle the window has (a dragged one keeps its own).
     static Rectf DoWindow(GUIDisplayState& state, int32_t id, const Rectf& rect, MonoObject* function,
                           const GUIContent& title, MonoObject* style, MonoObject* skin, bool forceRect, bool modal);
+    // The same with the title left to the caller: null when the declaration is refused (answer is set either way).
+    static GUIWindow* Declare(GUIDisplayState& state, int32_t id, const Rectf& rect, MonoObject* function,
+                              MonoObject* style, MonoObject* skin, bool forceRect, bool modal, Rectf& answer);
+    // Whether a declared window must read its title again: a new stamp, none, or a title with an image (its texture
+    // may have gone since).
+    static bool TitleIsStale(const GUIWindow& window, int64_t stamp)
+    {
+        return stamp == 0 || stamp != window.titleStamp || window.title.image != 0;
+    }
 
     // The array first, then the modal window; null for an unknown ID.
     GUIWindow* FindWindow(int32_t id) const;

@@ -81,25 +81,42 @@ enum ContentFieldIndex
     kContentText,
     kContentImage,
     kContentTooltip,
+    kContentStamp,
+    kContentFieldCount,
 };
 
 MonoClass* g_ContentClass = nullptr;
-MonoClassField* g_ContentFields[3] = {};
+MonoClassField* g_ContentFields[kContentFieldCount] = {};
 
-// The fields of the last content class seen, looked up again when another class (a script's subclass) comes.
-MonoObject* ContentField(MonoObject* object, ContentFieldIndex index)
+// The fields of the last content class seen, looked up again when another class (a script's subclass) comes; a
+// missing field leaves out untouched.
+void ReadContentField(MonoObject* object, ContentFieldIndex index, void* out)
 {
-    static const char* const kNames[] = {"m_Text", "m_Image", "m_Tooltip"};
+    static const char* const kNames[] = {"m_Text", "m_Image", "m_Tooltip", "m_Stamp"};
     MonoClass* klass = Mono().mono_object_get_class(object);
     if (klass != g_ContentClass) {
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < kContentFieldCount; ++i)
             g_ContentFields[i] = Mono().mono_class_get_field_from_name(klass, kNames[i]);
         g_ContentClass = klass;
     }
-    MonoObject* value = nullptr;
     if (MonoClassField* field = g_ContentFields[index])
-        Mono().mono_field_get_value(object, field, &value);
+        Mono().mono_field_get_value(object, field, out);
+}
+
+MonoObject* ContentField(MonoObject* object, ContentFieldIndex index)
+{
+    MonoObject* value = nullptr;
+    ReadContentField(object, index, &value);
     return value;
+}
+
+// 0 (never a stamp) for null content.
+int64_t ContentStamp(MonoObject* content)
+{
+    int64_t stamp = 0;
+    if (content)
+        ReadContentField(content, kContentStamp, &stamp);
+    return stamp;
 }
 
 void ToUTF16(MonoObject* string, std::u16string& out)
@@ -172,19 +189,32 @@ uint8_t GUI_DoToggle(const Rectf* rect, int32_t id, uint8_t value, MonoObject* c
 
 // ---- Windows ----
 
+// A title unchanged since the window's last declaration is not converted again.
+void DeclareWindow(int32_t id, const Rectf& rect, MonoObject* function, MonoObject* title, MonoObject* style,
+                   MonoObject* skin, bool forceRect, bool modal, Rectf& result)
+{
+    GUIDisplayState& state = ControlState();
+    GUIWindow* window = GUIWindowList::Declare(state, id, rect, function, style, skin, forceRect, modal, result);
+    const int64_t stamp = ContentStamp(title);
+    if (window && !GUIWindowList::TitleIsStale(*window, stamp))
+        return;
+    const GUIContent& content = ContentFromManaged(title);
+    if (window) {
+        window->title = content;
+        window->titleStamp = stamp;
+    }
+}
+
 void GUI_DoWindow(int32_t id, const Rectf* rect, MonoObject* function, MonoObject* title, MonoObject* style,
                   MonoObject* skin, uint8_t forceRect, Rectf* result)
 {
-    GUIDisplayState& state = ControlState();
-    *result = GUIWindowList::DoWindow(state, id, *rect, function, ContentFromManaged(title), style, skin,
-                                      forceRect != 0, false);
+    DeclareWindow(id, *rect, function, title, style, skin, forceRect != 0, false, *result);
 }
 
 void GUI_DoModalWindow(int32_t id, const Rectf* rect, MonoObject* function, MonoObject* title, MonoObject* style,
                        MonoObject* skin, Rectf* result)
 {
-    GUIDisplayState& state = ControlState();
-    *result = GUIWindowList::DoWindow(state, id, *rect, function, ContentFromManaged(title), style, skin, true, true);
+    DeclareWindow(id, *rect, function, title, style, skin, true, true, *result);
 }
 
 void GUI_DragWindow(const Rectf* rect)

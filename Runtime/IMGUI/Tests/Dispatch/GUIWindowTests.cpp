@@ -186,6 +186,28 @@ TEST_F(GUIWindowTest, WindowCallsInTheWrongPlaceAreReportedAndDegrade)
     EXPECT_EQ(Windows()->FindWindow(4), nullptr);
 }
 
+TEST_F(GUIWindowTest, AReusedTitleContentIsReadAgainWhenAnyPartOfItChanges)
+{
+    REQUIRE_FRESH_RUNTIME();
+    StartWith("RetitledWindow");
+    if (HasFatalFailure())
+        return;
+    RepaintGUI(0);
+    ASSERT_NE(Windows(), nullptr);
+    const GUIWindow& window = *Windows()->FindWindow(5);
+    EXPECT_TRUE(window.title.text == u"first");
+    const std::pair<int, std::u16string> steps[] = {
+        {1, u"second"}, {2, u"second"}, {3, u"third"}, {0, u"second"}, {4, u""}};
+    for (const auto& [mode, text] : steps) {
+        SetMode("throwMode", mode);
+        ReportCapture capture;
+        RepaintGUI(0);
+        EXPECT_TRUE(window.title.text == text) << mode;
+        EXPECT_EQ(window.title.tooltip == u"tip", mode == 2 || mode == 0) << mode;
+        EXPECT_EQ(capture.Contains("GUIContent is null"), mode == 4) << capture.Finish();
+    }
+}
+
 TEST_F(GUIWindowTest, AThrowingWindowIsLoggedOnceAndNoPassKeepsReferences)
 {
     REQUIRE_FRESH_RUNTIME();

@@ -283,6 +283,22 @@ namespace GUITests
             }
         }
     }
+    // Window 5 titled by one content every pass reuses; throwMode 1 changes its text, 2 its tooltip, 3 passes a
+    // new content instead, 4 a null title.
+    public class RetitledWindow : MonoBehaviour
+    {
+        static readonly GUIContent s_Title = new GUIContent("first");
+        void OnGUI()
+        {
+            if (Log.throwMode == 1)
+                s_Title.text = "second";
+            if (Log.throwMode == 2)
+                s_Title.tooltip = "tip";
+            GUIContent title = Log.throwMode == 3 ? new GUIContent("third") : Log.throwMode == 4 ? null : s_Title;
+            GUI.Window(5, new Rect(0, 0, 50, 50), Draw, title, null);
+        }
+        void Draw(int id) {}
+    }
     // Windows A (1) at (0, 0, 50, 50) and B (2) at (100, 0, 50, 50), declared in that order; each function logs
     // the event type it saw. The behaviour logs the raw type that reaches it after the windows.
     public class TwoWindows : MonoBehaviour
