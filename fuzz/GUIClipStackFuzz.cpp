@@ -2,34 +2,14 @@
 // in any push and pop order: the stack must stay consistent and never drop its root on a pop.
 #include "Runtime/IMGUI/GUIClipStack.h"
 #include "Runtime/Player/Input/GUIEventManager.h"
+#include "fuzz/GUIFuzzReader.h"
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
-
-namespace {
-struct Reader
-{
-    const uint8_t* data;
-    size_t size;
-    size_t cursor = 0;
-
-    float Float()
-    {
-        float value = 0.0f;
-        if (cursor + sizeof(value) <= size)
-            std::memcpy(&value, data + cursor, sizeof(value));
-        cursor += sizeof(value);
-        return value;
-    }
-    uint8_t Byte() { return cursor < size ? data[cursor++] : static_cast<uint8_t>(cursor++ & 0); }
-    bool More() const { return cursor < size; }
-};
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    Reader in{data, size};
+    GUIFuzzReader in{data, size};
     GUIClipStack stack;
     InputEvent event;
     event.type = in.Byte() % 13;

@@ -71,6 +71,11 @@ namespace OrbelEngine
         string m_Text = "";
         Texture m_Image;
         string m_Tooltip = "";
+        // Unique over every content and every change of one: a window that saw the stamp keeps its title as read.
+        long m_Stamp = NextStamp();
+
+        static long s_LastStamp;
+        static long NextStamp() { return System.Threading.Interlocked.Increment(ref s_LastStamp); }
 
         public static GUIContent none = new GUIContent("");
 
@@ -79,9 +84,9 @@ namespace OrbelEngine
         public GUIContent(string text, Texture image) { m_Text = text; m_Image = image; }
         public GUIContent(string text, string tooltip) { m_Text = text; m_Tooltip = tooltip; }
 
-        public string text { get { return m_Text; } set { m_Text = value; } }
-        public Texture image { get { return m_Image; } set { m_Image = value; } }
-        public string tooltip { get { return m_Tooltip; } set { m_Tooltip = value; } }
+        public string text { get { return m_Text; } set { if ((object)m_Text != (object)value) { m_Text = value; m_Stamp = NextStamp(); } } }
+        public Texture image { get { return m_Image; } set { if ((object)m_Image != (object)value) { m_Image = value; m_Stamp = NextStamp(); } } }
+        public string tooltip { get { return m_Tooltip; } set { if ((object)m_Tooltip != (object)value) { m_Tooltip = value; m_Stamp = NextStamp(); } } }
     }
 
     // One GUI event. The native record behind it is made by Init (or InitCopy) and freed by Cleanup; the GUI's
@@ -167,12 +172,90 @@ namespace OrbelEngine
         [MethodImpl(MethodImplOptions.InternalCall)] static extern bool INTERNAL_CALL_DoButton(ref Rect position, GUIContent content, GUIStyle style);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern bool INTERNAL_CALL_DoToggle(ref Rect position, int id, bool value, GUIContent content, GUIStyle style);
 
+        // A window's contents, drawn in the window's own coordinates; id is the window's ID.
+        public delegate void WindowFunction(int id);
+
+        // The skin of the window whose function runs (skins are not built yet: null outside).
+        internal static object s_Skin;
+
+        public static Matrix4x4 matrix { get { return GUIClip.GetMatrix(); } set { GUIClip.SetMatrix(value); } }
+
+        // The title of a text-only declaration: the native side copies it, so one content serves every call.
+        static readonly GUIContent s_TextTitle = new GUIContent();
+        static GUIContent TextTitle(string text)
+        {
+            s_TextTitle.text = text;
+            return s_TextTitle;
+        }
+
+        // Declares a window for this pass; answers where it is (a dragged window keeps the dragged rectangle).
+        public static Rect Window(int id, Rect clientRect, WindowFunction func, string text, GUIStyle style)
+        {
+            return Window(id, clientRect, func, TextTitle(text), style);
+        }
+        public static Rect Window(int id, Rect clientRect, WindowFunction func, GUIContent title, GUIStyle style)
+        {
+            Rect result;
+            INTERNAL_CALL_DoWindow(id, ref clientRect, func, title, style, s_Skin, true, out result);
+            return result;
+        }
+        // Takes every mouse press and key until it is no longer declared.
+        public static Rect ModalWindow(int id, Rect clientRect, WindowFunction func, string text, GUIStyle style)
+        {
+            Rect result;
+            INTERNAL_CALL_DoModalWindow(id, ref clientRect, func, TextTitle(text), style, s_Skin, out result);
+            return result;
+        }
+        // From inside a window function: a press in the rectangle (window coordinates) drags the window.
+        public static void DragWindow(Rect position) { INTERNAL_CALL_DragWindow(ref position); }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void FocusWindow(int windowID);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void UnfocusWindow();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void BringWindowToFront(int windowID);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void BringWindowToBack(int windowID);
+
+        // Called by the native side to run a window's contents with the window's skin.
+        static void CallWindowDelegate(WindowFunction func, int id, object skin, int forceRect, float width, float height, GUIStyle style)
+        {
+            object previous = s_Skin;
+            s_Skin = skin;
+            ++GUIUtility.s_GUIDepth;
+            try
+            {
+                func(id);
+            }
+            finally
+            {
+                s_Skin = previous;
+            }
+            // A throw is ended by GUIUtility.EndGUIFromException, which counts the depth down itself.
+            --GUIUtility.s_GUIDepth;
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_DoWindow(int id, ref Rect clientRect, WindowFunction func, GUIContent title, GUIStyle style, object skin, bool forceRectOnLayout, out Rect result);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_DoModalWindow(int id, ref Rect clientRect, WindowFunction func, GUIContent title, GUIStyle style, object skin, out Rect result);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_DragWindow(ref Rect position);
+
         // Behaviours with a lower depth take input first and are drawn last.
         public static extern int depth
         {
             [MethodImpl(MethodImplOptions.InternalCall)] get;
             [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
+    }
+
+    // The windows of the current display by ID.
+    public class GUILayoutUtility
+    {
+        public static Rect GetWindowRect(int windowID) { Rect result; INTERNAL_CALL_Internal_GetWindowRect(windowID, out result); return result; }
+        public static void MoveWindow(int windowID, Rect r) { INTERNAL_CALL_Internal_MoveWindow(windowID, ref r); }
+        public static Rect GetWindowsBounds() { Rect result; INTERNAL_CALL_GetWindowsBounds(out result); return result; }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Internal_GetWindowRect(int windowID, out Rect result);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Internal_MoveWindow(int windowID, ref Rect r);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_GetWindowsBounds(out Rect result);
     }
 
     // Thrown by ExitGUI to leave OnGUI at once; the GUI swallows it.
@@ -206,6 +289,8 @@ namespace OrbelEngine
         }
 
         public static void ExitGUI() { throw new ExitGUIException(); }
+
+        public static extern bool hasModalWindow { [MethodImpl(MethodImplOptions.InternalCall)] get; }
 
         // Called by the native side around every OnGUI.
         static void BeginGUI(int skinMode, int instanceID, int useGUILayout)

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 GUIClipStack::DeviceSetup g_ClipDeviceSetup = nullptr;
@@ -145,6 +146,12 @@ void GUIClipStack::Reapply(InputEvent& event)
 
 void GUIClipStack::SetMatrix(InputEvent& event, const Matrix4x4f& matrix)
 {
+    // The same matrix again (windows set theirs before each call) only re-applies: its inverse is known.
+    if (std::memcmp(&matrix, &m_Matrix, sizeof(Matrix4x4f)) == 0) {
+        if (!m_Records.empty())
+            Apply(event, m_Records.back());
+        return;
+    }
     Matrix4x4f inverse;
     if (!InvertMatrix4x4Full(matrix, inverse)) {
         // "assinged" as scripts have always seen it.
@@ -191,6 +198,14 @@ Rectf GUIClipStack::Clip(const Rectf& rect) const
     const GUIClipRecord& top = m_Records.back();
     return Rectf(rect.x - top.globalScrollOffset.x - top.physicalRect.x,
                  rect.y - top.globalScrollOffset.y - top.physicalRect.y, rect.width, rect.height);
+}
+
+Vector2f GUIClipStack::GetLocalMouse(const Matrix4x4f& inverse, const Vector2f& outside) const
+{
+    if (m_Records.empty())
+        return outside;
+    const GUIClipRecord& top = m_Records.back();
+    return TransformGUIPoint(inverse, m_AbsoluteMouse) - (top.scrollOffset + Corner(top.physicalRect));
 }
 
 void GUIClipStack::CalculateMouseValues(InputEvent& event)

@@ -54,6 +54,9 @@ public:
     Rectf GetVisibleRect() const { return m_VisibleRect; }
     bool IsMouseInside() const { return m_MouseInside != 0; }
     Vector2f GetAbsoluteMousePosition() const { return m_AbsoluteMouse; }
+    // The mouse in the top group's coordinates under another GUI matrix, given by its inverse (the stack keeps its
+    // own); outside when nothing is pushed.
+    Vector2f GetLocalMouse(const Matrix4x4f& inverse, const Vector2f& outside) const;
     size_t GetCount() const { return m_Records.size(); }
 
     // The grid scale the repaint projection divides by; the display state keeps it.

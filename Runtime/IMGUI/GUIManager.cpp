@@ -2,6 +2,7 @@
 
 #include "Runtime/Foundation/Containers/BlockPool.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/IMGUI/GUIWindows.h"
 #include "Runtime/IMGUI/IMGUIScriptingClasses.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Objects/ObjectRegistry.h"
@@ -76,6 +77,9 @@ GUIManager::~GUIManager()
         if (state.namedControls)
             DeleteWithLabel(state.namedControls, kMemEditorGui);
         state.namedControls = nullptr;
+        if (state.windows)
+            DeleteWithLabel(state.windows, kMemEditorGui);
+        state.windows = nullptr;
     }
 }
 
@@ -161,6 +165,7 @@ void GUIManager::DoGUIEvent(InputEvent& event, bool frontToBack)
 
     // No user-authorization dialog is drawn by the GUI yet, so an empty list ends the event here.
     if (m_Behaviours.IsEmpty()) {
+        ReleaseScriptReferences(state.windows);
         ReturnPersistentState(state, display);
         m_MouseUsed = false;
         PopGUIDisplay();
@@ -197,9 +202,11 @@ void GUIManager::DoGUIEvent(InputEvent& event, bool frontToBack)
     }
     m_Receivers.resize_uninitialized(receiverCount);
 
+    const bool hasModal = HasModalWindow(state);
     ClearDispatchList();
     if (receiverCount > 0) {
         state.GetEvent().type = InputEvent::kLayout;
+        BeginWindows(state, true, !hasModal);
         for (int32_t id : m_Receivers) {
             MonoBehaviour* behaviour = FindBehaviour(id);
             if (!behaviour)
@@ -207,15 +214,28 @@ void GUIManager::DoGUIEvent(InputEvent& event, bool frontToBack)
             CallBehaviourGUI(*behaviour, 1, 0, display);
             AppendDispatchEntry(GUIDispatchEntry{state.depth, id, &CallBehaviourGUI, &BehaviourFocusList});
         }
-        // Windows are laid out here once displays have window lists.
+        state.clipStack.Begin(state.GetEvent());
+        EndWindows(state, !hasModal);
+        state.clipStack.End(state.GetEvent());
         SortDispatchList();
         state.GetEvent().type = incomingType;
     }
 
     if (frontToBack) {
         state.mouseUsed = m_MouseUsed ? 1 : 0;
-        for (DispatchNode* node = m_DispatchRoot.next; node != &m_DispatchRoot && !used; node = node->next)
-            used = CallEntry(node->entry, display);
+        // The windows take the event before the first entry with a depth above 0 (or the last one).
+        bool windowsBegun = false;
+        for (DispatchNode* node = m_DispatchRoot.next; node != &m_DispatchRoot && !used; node = node->next) {
+            const bool beginHere =
+                !windowsBegun && (hasModal || node->entry.depth > 0 || node->next == &m_DispatchRoot);
+            if (beginHere) {
+                windowsBegun = true;
+                BeginWindows(state, true, !hasModal);
+            }
+            used = CallEntry(node->entry, display) || state.GetEvent().type == InputEvent::kUsed;
+            if (beginHere)
+                EndWindows(state, !hasModal);
+        }
         if (incomingType == InputEvent::kMouseDown && !used)
             state.keyboardControl = 0;
         if (incomingType == InputEvent::kMouseDown || incomingType == InputEvent::kMouseUp)
@@ -223,19 +243,41 @@ void GUIManager::DoGUIEvent(InputEvent& event, bool frontToBack)
     } else {
         state.mouseUsed = 0;
         m_MouseUsed = false;
-        for (DispatchNode* node = m_DispatchRoot.previous; node != &m_DispatchRoot; node = node->previous)
+        BeginWindows(state, true, !hasModal);
+        // The windows draw after the last entry whose front neighbour has a depth of 0 or less (or the frontmost).
+        bool windowsEnded = false;
+        for (DispatchNode* node = m_DispatchRoot.previous; node != &m_DispatchRoot; node = node->previous) {
+            const bool endHere =
+                !windowsEnded && (node->previous == &m_DispatchRoot || node->previous->entry.depth <= 0);
+            windowsEnded = windowsEnded || endHere;
             CallEntry(node->entry, display);
+            if (endHere) {
+                state.clipStack.Begin(state.GetEvent());
+                EndWindows(state, !hasModal);
+                state.clipStack.End(state.GetEvent());
+            }
+        }
+        if (hasModal) {
+            state.clipStack.Begin(state.GetEvent());
+            DrawModalWindow(state);
+            state.clipStack.End(state.GetEvent());
+        }
     }
 
     if (tabDirection != 0 && !used && m_DispatchCount > 0) {
         m_FocusLists.clear();
-        for (DispatchNode* node = m_DispatchRoot.next; node != &m_DispatchRoot; node = node->next) {
+        // A focused window cycles through its own controls only.
+        GUIWindow* focused = GetFocusedWindow(state);
+        if (focused)
+            m_FocusLists.push_back(&focused->ids);
+        for (DispatchNode* node = m_DispatchRoot.next; node != &m_DispatchRoot && !focused; node = node->next) {
             if (MonoBehaviour* behaviour = FindBehaviour(node->entry.behaviourID))
                 m_FocusLists.push_back(&node->entry.focusList(*behaviour));
         }
         CycleKeyboardFocus(state, m_FocusLists.data(), static_cast<int>(m_FocusLists.size()), tabDirection == 1);
     }
 
+    ReleaseScriptReferences(state.windows);
     ReturnPersistentState(state, display);
     m_MouseUsed = state.mouseUsed != 0;
     if (m_MouseUsed)
@@ -286,6 +328,21 @@ void RepaintGUI(int display)
     copy.type = InputEvent::kRepaint;
     copy.displayIndex = display;
     manager->DoGUIEvent(copy, false);
+}
+
+void GUIManager::ReleaseWindowReferences()
+{
+    for (GUIPersistentDisplayState& persistent : m_Persistent)
+        ReleaseScriptReferences(persistent.windows);
+}
+
+void ReleaseAllGUIWindowReferences()
+{
+    for (int display = 0; display < kGUIDisplayCount; ++display)
+        if (GUIDisplayState* state = FindGUIDisplayState(display))
+            ReleaseScriptReferences(state->windows);
+    if (g_GUIManager)
+        g_GUIManager->ReleaseWindowReferences();
 }
 
 GUIManager* GetGUIManagerPtr()

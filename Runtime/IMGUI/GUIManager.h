@@ -65,6 +65,8 @@ public:
         return IsValidGUIDisplay(display) ? &m_Persistent[display] : nullptr;
     }
     size_t GetDispatchCount() const { return m_DispatchCount; }
+    // The window lists kept between events let go of their pinned references.
+    void ReleaseWindowReferences();
 
 private:
     struct DispatchNode

@@ -2,6 +2,7 @@
 
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/IMGUI/GUIWindows.h"
 #include "Runtime/IMGUI/IMGUIScriptingClasses.h"
 
 namespace {
@@ -38,6 +39,8 @@ GUIDisplayState::~GUIDisplayState()
         DeleteWithLabel(m_CurrentEvent, kMemEditorGui);
     if (namedControls)
         DeleteWithLabel(namedControls, kMemEditorGui);
+    if (windows)
+        DeleteWithLabel(windows, kMemEditorGui);
 }
 
 void GUIDisplayState::SetEvent(const InputEvent& event)
@@ -132,8 +135,8 @@ int GUIDisplayState::GetControlID(int hint, int focusType, const Rectf* rect)
                 break;
             }
         }
-        // Window functions come with the windows; until then names belong to no window.
-        (*namedControls)[m_NextControlName] = NamedControl{id, -1};
+        const GUIWindow* window = windows ? windows->windowBeingCalled : nullptr;
+        (*namedControls)[m_NextControlName] = NamedControl{id, window ? window->id : -1};
         m_NextControlName.clear();
         m_HasNextControlName = false;
     }

@@ -29,7 +29,6 @@ struct NamedControl
 };
 using NamedControlMap = std::map<std::string, NamedControl>;
 
-// Windows come with their own issue; until then no display has a window list.
 class GUIWindowList;
 
 // What all displays share: the permanent ID counter and the control holding the mouse.

@@ -1,6 +1,8 @@
 #include "Runtime/IMGUI/IMGUIScriptingClasses.h"
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/IMGUI/GUIWindows.h"
+#include "Runtime/IMGUI/Scripting/GUIStyleRegistry.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/ManagedCall.h"
 #include "Runtime/Mono/MonoEntryPoints.h"
@@ -22,6 +24,14 @@ void* ThunkOf(const ScriptingMethod& method)
     return method ? GetMonoMethodUnmanagedThunk(method.method) : nullptr;
 }
 
+// The domain goes: no window keeps a pinned reference into it.
+void ForgetScriptDomain()
+{
+    ReleaseAllGUIWindowReferences();
+    ForgetGUIContentFields();
+    ClearIMGUIScriptingClasses();
+}
+
 const IMGUIScriptingClasses* Classes()
 {
     if (!GetScriptingManager())
@@ -29,7 +39,7 @@ const IMGUIScriptingClasses* Classes()
     if (!g_IMGUIClasses) {
         FillIMGUIScriptingClasses();
         if (!g_IMGUICacheRegistered)
-            RegisterScriptingCache(&FillIMGUIScriptingClasses, &ClearIMGUIScriptingClasses);
+            RegisterScriptingCache(&FillIMGUIScriptingClasses, &ForgetScriptDomain);
         g_IMGUICacheRegistered = true;
     }
     return g_IMGUIClasses;
@@ -63,8 +73,7 @@ void FillIMGUIScriptingClasses()
     ClearIMGUIScriptingClasses();
     IMGUIScriptingClasses* classes = NewWithLabel<IMGUIScriptingClasses>(kMemScriptManager);
     classes->makeMasterEventCurrent = EngineMethod("Event", "Internal_MakeMasterEventCurrent");
-    // Windows are not built yet: their delegate call is looked up without an error.
-    classes->callWindowDelegate = GetScriptingMethod(kEngineAssemblyName, "OrbelEngine", "GUI", "CallWindowDelegate");
+    classes->callWindowDelegate = EngineMethod("GUI", "CallWindowDelegate");
     // Without the attribute's method every behaviour draws on display 0.
     classes->getGUITargetAttrValue =
         GetScriptingMethod(kEngineAssemblyName, "OrbelEngine", "GUITargetAttribute", "GetGUITargetAttrValue");
@@ -82,6 +91,7 @@ void FillIMGUIScriptingClasses()
     classes->beginGUIThunk = ThunkOf(classes->beginGUI);
     classes->endGUIThunk = ThunkOf(classes->endGUI);
     classes->endGUIFromExceptionThunk = ThunkOf(classes->endGUIFromException);
+    classes->callWindowDelegateThunk = ThunkOf(classes->callWindowDelegate);
     g_IMGUIClasses = classes;
 }
 
@@ -114,6 +124,31 @@ void CallEndGUI(int layoutFlag)
 {
     if (const IMGUIScriptingClasses* classes = Classes())
         CallStaticInts(classes->endGUI, classes->endGUIThunk, layoutFlag);
+}
+
+MonoObject* CallWindowDelegate(MonoObject* function, int id, MonoObject* skin, bool forceRect, float width,
+                               float height, MonoObject* style)
+{
+    const IMGUIScriptingClasses* classes = Classes();
+    if (!classes || !classes->callWindowDelegate)
+        return nullptr;
+    MonoObject* exception = nullptr;
+    using Thunk = void (*)(MonoObject*, int32_t, MonoObject*, int32_t, float, float, MonoObject*, MonoObject**);
+    if (auto thunk = reinterpret_cast<Thunk>(classes->callWindowDelegateThunk)) {
+        thunk(function, id, skin, forceRect ? 1 : 0, width, height, style, &exception);
+        return exception;
+    }
+    ManagedCall call(classes->callWindowDelegate);
+    call.AddObject(function);
+    call.AddInt(id);
+    call.AddObject(skin);
+    call.AddInt(forceRect ? 1 : 0);
+    call.AddFloat(width);
+    call.AddFloat(height);
+    call.AddObject(style);
+    call.SetLogExceptions(false);
+    call.Invoke(&exception);
+    return exception;
 }
 
 bool CallEndGUIFromException(MonoObject* thrown)

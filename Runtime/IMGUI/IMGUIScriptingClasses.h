@@ -25,6 +25,7 @@ struct IMGUIScriptingClasses
     void* beginGUIThunk = nullptr;
     void* endGUIThunk = nullptr;
     void* endGUIFromExceptionThunk = nullptr;
+    void* callWindowDelegateThunk = nullptr;
 };
 
 // Null while no script domain is loaded.
@@ -36,6 +37,10 @@ void MakeManagedMasterEventCurrent(int display);
 // Exceptions of the begin and end calls are logged.
 void CallBeginGUI(int skinMode, int instanceID, int layoutFlag);
 void CallEndGUI(int layoutFlag);
+// GUI.CallWindowDelegate(function, id, skin, force rectangle, width, height, style); the exception comes back,
+// never logged here.
+MonoObject* CallWindowDelegate(MonoObject* function, int id, MonoObject* skin, bool forceRect, float width,
+                               float height, MonoObject* style);
 // Whether the exception is the GUI's own way of leaving OnGUI.
 bool CallEndGUIFromException(MonoObject* exception);
 // The GUITargetAttribute display mask of a script class's OnGUI; -1 for none, 1 when the lookup fails.

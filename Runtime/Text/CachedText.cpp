@@ -111,8 +111,13 @@ CachedText::CachedText() : m_Text(kMemUTF16String), m_CursorPositions(kMemDynami
 // flushes the cache.
 CachedText::~CachedText()
 {
-    if (m_Mesh && FindObjectInInstanceIDMap(m_MeshID) == m_Mesh)
-        DestroyObjectWithChecks(m_Mesh);
+    if (Mesh* mesh = GetMesh())
+        DestroyObjectWithChecks(mesh);
+}
+
+Mesh* CachedText::GetMesh() const
+{
+    return m_Mesh && StillExists(m_MeshID, m_Mesh) ? m_Mesh : nullptr;
 }
 
 bool CachedText::Matches(const CachedTextRequest& request, int fontID, bool anyAnchor) const
@@ -183,7 +188,7 @@ void CachedText::Build(Font& font)
 
 void CachedText::FillMesh(const UIVertex* vertices, int written, const TextMeshGenerator& generator)
 {
-    if (!m_Mesh) {
+    if (!GetMesh()) {
         m_Mesh = static_cast<Mesh*>(ProduceInstance<Mesh>(kMemBaseObject, ObjectCreationMode::Default));
         if (!m_Mesh)
             return;

@@ -40,7 +40,8 @@ public:
     CachedText(const CachedText&) = delete;
     CachedText& operator=(const CachedText&) = delete;
 
-    Mesh* GetMesh() const { return m_Mesh; }
+    // Null once the mesh is gone (the engine's end destroys every object before the text module's end).
+    Mesh* GetMesh() const;
     const Rectf& GetTextRect() const { return m_TextRect; }
     const dynamic_array<Vector2f>& GetCursorPositions() const { return m_CursorPositions; }
     int GetAnchor() const { return m_Anchor; }
@@ -65,7 +66,7 @@ private:
     float LineHeight() const;
 
     Mesh* m_Mesh = nullptr;
-    int m_MeshID = 0;
+    int32_t m_MeshID = 0;
     PPtr<Font> m_Font;
     Rectf m_TextRect;
     int32_t m_Anchor = 0;

@@ -2,13 +2,18 @@ using OrbelEngine;
 
 namespace Sample
 {
-    // The HUD's GUI overlay: one control per pass, whose ID must be the same in the layout and the repaint.
+    // The HUD's GUI overlay: one control per pass, whose ID must be the same in the layout and the repaint, and a
+    // window with a label.
     public class Overlay : MonoBehaviour
     {
         int m_LayoutID = -1;
         bool m_Reported;
         GUIStyle m_Box;
         bool m_Measured;
+        // On the lawn at the left, clear of the label and of the pixels the frame checks; a drag moves it for the next
+        // pass only.
+        Rect m_WindowRect = new Rect(4, 100, 96, 72);
+        bool m_WindowReported;
 
         void OnGUI()
         {
@@ -38,6 +43,20 @@ namespace Sample
                 m_Measured = true;
                 Vector2 size = m_Box.CalcSize(new GUIContent("Quiet courtyard"));
                 Debug.Log("Overlay box measures " + size.x + " x " + size.y, this);
+            }
+            m_WindowRect = GUI.Window(7, m_WindowRect, DrawWindow, "Courtyard", m_Box);
+        }
+
+        // Drawn in the window's own coordinates; the title strip drags it.
+        void DrawWindow(int id)
+        {
+            GUI.Label(new Rect(6, 24, 80, 20), "Quiet", m_Box);
+            GUI.DragWindow(new Rect(0, 0, m_WindowRect.width, 20));
+            if (Event.current.type == EventType.Repaint && !m_WindowReported)
+            {
+                m_WindowReported = true;
+                Debug.Log("Overlay window " + id + " drawn at (" + m_WindowRect.x + ", " + m_WindowRect.y + "), " +
+                          m_WindowRect.width + " x " + m_WindowRect.height, this);
             }
         }
     }

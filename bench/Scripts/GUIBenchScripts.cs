@@ -40,4 +40,31 @@ namespace Bench
             }
         }
     }
+
+    // Ten windows in a row, each drawing two labels with the shared style; every window call counts.
+    public class GuiWindows : MonoBehaviour
+    {
+        public const int Count = 10;
+        static GUIStyle s_Style;
+        static GUI.WindowFunction s_Function;
+
+        // The style and the function both sides use (made once).
+        public static GUIStyle Style() { if (s_Style == null) s_Style = new GUIStyle(); return s_Style; }
+        public static GUI.WindowFunction Function() { if (s_Function == null) s_Function = Contents; return s_Function; }
+
+        static void Contents(int id)
+        {
+            ++Calls.count;
+            GUI.Label(new Rect(2, 2, 20, 8), "", s_Style);
+            GUI.Label(new Rect(2, 12, 20, 8), "", s_Style);
+        }
+
+        void OnGUI()
+        {
+            GUIStyle style = Style();
+            GUI.WindowFunction function = Function();
+            for (int i = 0; i < Count; ++i)
+                GUI.Window(i + 1, new Rect(i * 30, 0, 25, 25), function, "", style);
+        }
+    }
 }

@@ -11,3 +11,6 @@ void RemoveLiveGUIStyle(GUIStyle* style);
 GUIStyleState* MakeScriptGUIStyleState();
 void ReleaseScriptGUIStyleState(GUIStyleState* state);
 bool IsLiveGUIStyleState(const GUIStyleState* state);
+
+// The GUIContent field lookups the bindings keep go with the script domain.
+void ForgetGUIContentFields();

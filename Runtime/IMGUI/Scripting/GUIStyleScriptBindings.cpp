@@ -4,6 +4,7 @@
 #include "Runtime/IMGUI/GUIContent.h"
 #include "Runtime/IMGUI/GUIControls.h"
 #include "Runtime/IMGUI/GUIState.h"
+#include "Runtime/IMGUI/GUIWindows.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/IMGUI/Scripting/GUIStyleRegistry.h"
 #include "Runtime/IMGUI/Style/GUIStyle.h"
@@ -75,13 +76,47 @@ bool IsLiveGUIStyleState(const GUIStyleState* state)
 // The internal calls of GUIContent's users, GUIStyleState and the style's state, offset and size calls. Raising
 // unwinds past this frame, so nothing with a destructor is alive when a binding raises.
 namespace {
-MonoObject* ContentField(MonoObject* object, const char* name)
+enum ContentFieldIndex
 {
-    MonoClassField* field = Mono().mono_class_get_field_from_name(Mono().mono_object_get_class(object), name);
+    kContentText,
+    kContentImage,
+    kContentTooltip,
+    kContentStamp,
+    kContentFieldCount,
+};
+
+MonoClass* g_ContentClass = nullptr;
+MonoClassField* g_ContentFields[kContentFieldCount] = {};
+
+// The fields of the last content class seen, looked up again when another class (a script's subclass) comes; a
+// missing field leaves out untouched.
+void ReadContentField(MonoObject* object, ContentFieldIndex index, void* out)
+{
+    static const char* const kNames[] = {"m_Text", "m_Image", "m_Tooltip", "m_Stamp"};
+    MonoClass* klass = Mono().mono_object_get_class(object);
+    if (klass != g_ContentClass) {
+        for (int i = 0; i < kContentFieldCount; ++i)
+            g_ContentFields[i] = Mono().mono_class_get_field_from_name(klass, kNames[i]);
+        g_ContentClass = klass;
+    }
+    if (MonoClassField* field = g_ContentFields[index])
+        Mono().mono_field_get_value(object, field, out);
+}
+
+MonoObject* ContentField(MonoObject* object, ContentFieldIndex index)
+{
     MonoObject* value = nullptr;
-    if (field)
-        Mono().mono_field_get_value(object, field, &value);
+    ReadContentField(object, index, &value);
     return value;
+}
+
+// 0 (never a stamp) for null content.
+int64_t ContentStamp(MonoObject* content)
+{
+    int64_t stamp = 0;
+    if (content)
+        ReadContentField(content, kContentStamp, &stamp);
+    return stamp;
 }
 
 void ToUTF16(MonoObject* string, std::u16string& out)
@@ -105,10 +140,10 @@ GUIContent& ContentFromManaged(MonoObject* content)
         ReportMessage("GUIContent is null. Use GUIContent.none.", 0, "", __LINE__, kReportWarning, 0);
         return buffer;
     }
-    ToUTF16(ContentField(content, "m_Text"), buffer.text);
-    Object* image = ScriptingObjectGetCachedPtr(ContentField(content, "m_Image"));
+    ToUTF16(ContentField(content, kContentText), buffer.text);
+    Object* image = ScriptingObjectGetCachedPtr(ContentField(content, kContentImage));
     buffer.image = image ? image->GetInstanceID() : 0;
-    ToUTF16(ContentField(content, "m_Tooltip"), buffer.tooltip);
+    ToUTF16(ContentField(content, kContentTooltip), buffer.tooltip);
     return buffer;
 }
 
@@ -150,6 +185,81 @@ uint8_t GUI_DoToggle(const Rectf* rect, int32_t id, uint8_t value, MonoObject* c
     GUIStyle& native = StyleRef(style);
     GUIDisplayState& state = ControlState();
     return DoToggle(state, *rect, id, value != 0, ContentFromManaged(content), native) ? 1 : 0;
+}
+
+// ---- Windows ----
+
+// A title unchanged since the window's last declaration is not converted again.
+void DeclareWindow(int32_t id, const Rectf& rect, MonoObject* function, MonoObject* title, MonoObject* style,
+                   MonoObject* skin, bool forceRect, bool modal, Rectf& result)
+{
+    GUIDisplayState& state = ControlState();
+    GUIWindow* window = GUIWindowList::Declare(state, id, rect, function, style, skin, forceRect, modal, result);
+    const int64_t stamp = ContentStamp(title);
+    if (window && !GUIWindowList::TitleIsStale(*window, stamp))
+        return;
+    const GUIContent& content = ContentFromManaged(title);
+    if (window) {
+        window->title = content;
+        window->titleStamp = stamp;
+    }
+}
+
+void GUI_DoWindow(int32_t id, const Rectf* rect, MonoObject* function, MonoObject* title, MonoObject* style,
+                  MonoObject* skin, uint8_t forceRect, Rectf* result)
+{
+    DeclareWindow(id, *rect, function, title, style, skin, forceRect != 0, false, *result);
+}
+
+void GUI_DoModalWindow(int32_t id, const Rectf* rect, MonoObject* function, MonoObject* title, MonoObject* style,
+                       MonoObject* skin, Rectf* result)
+{
+    DeclareWindow(id, *rect, function, title, style, skin, true, true, *result);
+}
+
+void GUI_DragWindow(const Rectf* rect)
+{
+    DragWindow(ControlState(), *rect);
+}
+
+void GUI_FocusWindow(int32_t id)
+{
+    FocusWindow(ControlState(), id);
+}
+
+void GUI_UnfocusWindow()
+{
+    FocusWindow(ControlState(), -1);
+}
+
+void GUI_BringWindowToFront(int32_t id)
+{
+    BringWindowToFront(ControlState(), id);
+}
+
+void GUI_BringWindowToBack(int32_t id)
+{
+    BringWindowToBack(ControlState(), id);
+}
+
+void GUILayoutUtility_GetWindowRect(int32_t id, Rectf* result)
+{
+    *result = GetWindowRect(ControlState(), id);
+}
+
+void GUILayoutUtility_MoveWindow(int32_t id, const Rectf* rect)
+{
+    MoveWindow(ControlState(), id, *rect);
+}
+
+void GUILayoutUtility_GetWindowsBounds(Rectf* result)
+{
+    *result = GetWindowsBounds(ControlState());
+}
+
+uint8_t GUIUtility_get_hasModalWindow()
+{
+    return HasModalWindow(ControlState()) ? 1 : 0;
 }
 
 void* GUIStyle_GetStyleStatePtr(MonoObject* self, int32_t index)
@@ -209,6 +319,17 @@ const char* const kGUIStyleNames[] = {
     "OrbelEngine.GUI::INTERNAL_CALL_DoLabel",
     "OrbelEngine.GUI::INTERNAL_CALL_DoButton",
     "OrbelEngine.GUI::INTERNAL_CALL_DoToggle",
+    "OrbelEngine.GUI::INTERNAL_CALL_DoWindow",
+    "OrbelEngine.GUI::INTERNAL_CALL_DoModalWindow",
+    "OrbelEngine.GUI::INTERNAL_CALL_DragWindow",
+    "OrbelEngine.GUI::FocusWindow",
+    "OrbelEngine.GUI::UnfocusWindow",
+    "OrbelEngine.GUI::BringWindowToFront",
+    "OrbelEngine.GUI::BringWindowToBack",
+    "OrbelEngine.GUILayoutUtility::INTERNAL_CALL_Internal_GetWindowRect",
+    "OrbelEngine.GUILayoutUtility::INTERNAL_CALL_Internal_MoveWindow",
+    "OrbelEngine.GUILayoutUtility::INTERNAL_CALL_GetWindowsBounds",
+    "OrbelEngine.GUIUtility::get_hasModalWindow",
     "OrbelEngine.GUIStyle::GetStyleStatePtr",
     "OrbelEngine.GUIStyle::GetRectOffsetPtr",
     "OrbelEngine.GUIStyle::Internal_CalcSize",
@@ -222,6 +343,17 @@ const void* const kGUIStyleFunctions[] = {
     InternalCallEntry(&GUI_DoLabel),
     InternalCallEntry(&GUI_DoButton),
     InternalCallEntry(&GUI_DoToggle),
+    InternalCallEntry(&GUI_DoWindow),
+    InternalCallEntry(&GUI_DoModalWindow),
+    InternalCallEntry(&GUI_DragWindow),
+    InternalCallEntry(&GUI_FocusWindow),
+    InternalCallEntry(&GUI_UnfocusWindow),
+    InternalCallEntry(&GUI_BringWindowToFront),
+    InternalCallEntry(&GUI_BringWindowToBack),
+    InternalCallEntry(&GUILayoutUtility_GetWindowRect),
+    InternalCallEntry(&GUILayoutUtility_MoveWindow),
+    InternalCallEntry(&GUILayoutUtility_GetWindowsBounds),
+    InternalCallEntry(&GUIUtility_get_hasModalWindow),
     InternalCallEntry(&GUIStyle_GetStyleStatePtr),
     InternalCallEntry(&GUIStyle_GetRectOffsetPtr),
     InternalCallEntry(&GUIStyle_Internal_CalcSize),
@@ -234,6 +366,13 @@ static_assert(sizeof(kGUIStyleNames) / sizeof(kGUIStyleNames[0]) ==
                   sizeof(kGUIStyleFunctions) / sizeof(kGUIStyleFunctions[0]) + 1,
               "one function per name");
 } // namespace
+
+void ForgetGUIContentFields()
+{
+    g_ContentClass = nullptr;
+    for (MonoClassField*& field : g_ContentFields)
+        field = nullptr;
+}
 
 void RegisterGUIStyleBindings()
 {

@@ -13,6 +13,7 @@ namespace GUITests
         public static bool skipSecond;
         public static int throwMode;
         public static int destroyMode;
+        public static bool logFocus;
 
         public static void Add(string entry) { text += entry + ";"; }
 
@@ -23,6 +24,7 @@ namespace GUITests
             if (name == "skipSecond") skipSecond = value != 0;
             if (name == "throwMode") throwMode = value;
             if (name == "destroyMode") destroyMode = value;
+            if (name == "logFocus") logFocus = value != 0;
         }
 
         public static string Take()
@@ -279,6 +281,103 @@ namespace GUITests
             {
                 Log.Add("state 8 " + e.InnerException.GetType().Name);
             }
+        }
+    }
+    // Window 5 titled by one content every pass reuses; throwMode 1 changes its text, 2 its tooltip, 3 passes a
+    // new content instead, 4 a null title.
+    public class RetitledWindow : MonoBehaviour
+    {
+        static readonly GUIContent s_Title = new GUIContent("first");
+        void OnGUI()
+        {
+            if (Log.throwMode == 1)
+                s_Title.text = "second";
+            if (Log.throwMode == 2)
+                s_Title.tooltip = "tip";
+            GUIContent title = Log.throwMode == 3 ? new GUIContent("third") : Log.throwMode == 4 ? null : s_Title;
+            GUI.Window(5, new Rect(0, 0, 50, 50), Draw, title, null);
+        }
+        void Draw(int id) {}
+    }
+    // Windows A (1) at (0, 0, 50, 50) and B (2) at (100, 0, 50, 50), declared in that order; each function logs
+    // the event type it saw. The behaviour logs the raw type that reaches it after the windows.
+    public class TwoWindows : MonoBehaviour
+    {
+        void OnGUI()
+        {
+            GUI.Window(1, new Rect(0, 0, 50, 50), Draw, "A", null);
+            if (!Log.skipSecond)
+                GUI.Window(2, new Rect(100, 0, 50, 50), Draw, "B", null);
+            int own = GUIUtility.GetControlID(FocusType.Keyboard);
+            if (Log.logFocus && Event.current.rawType == EventType.Repaint)
+                Log.Add("behaviour focused " + (GUIUtility.keyboardControl == own));
+            if (Event.current.rawType != EventType.Layout && Event.current.rawType != EventType.Repaint)
+                Log.Add("behind " + (int)Event.current.rawType);
+        }
+
+        void Draw(int id)
+        {
+            EventType type = Event.current.rawType;
+            int control = GUIUtility.GetControlID(FocusType.Keyboard);
+            if (Log.logFocus && type == EventType.Repaint)
+                Log.Add("window " + id + " focused " + (GUIUtility.keyboardControl == control));
+            if (type != EventType.Layout && type != EventType.Repaint)
+                Log.Add("window " + id + " " + (int)type);
+            if (Log.throwMode == id && type == EventType.Repaint)
+                throw new InvalidOperationException("Window function failed on purpose");
+            if (type == EventType.Repaint)
+                Log.Add("drawn " + id);
+        }
+    }
+
+    // A modal window (9) at (200, 200, 40, 40) above a plain window (1).
+    public class ModalWindows : MonoBehaviour
+    {
+        void OnGUI()
+        {
+            GUI.Window(1, new Rect(0, 0, 50, 50), Draw, "plain", null);
+            GUI.ModalWindow(9, new Rect(200, 200, 40, 40), Draw, "modal", null);
+            if (Log.throwMode == 1)
+                GUI.ModalWindow(10, new Rect(0, 0, 5, 5), Draw, "second", null);
+            if (Log.throwMode == 2)
+                GUI.ModalWindow(1, new Rect(0, 0, 50, 50), Draw, "again", null);
+            EventType type = Event.current.rawType;
+            if (type != EventType.Layout && type != EventType.Repaint)
+                Log.Add("behind " + (int)type + " modal " + GUIUtility.hasModalWindow);
+        }
+
+        void Draw(int id)
+        {
+            EventType type = Event.current.rawType;
+            if (type != EventType.Layout && type != EventType.Repaint)
+                Log.Add("window " + id + " " + (int)type);
+        }
+    }
+
+    // Under a GUI matrix scaled by 2, window 3 at (10, 10, 50, 50) is dragged by its top 20 points; each layout logs
+    // the rectangle GUI.Window answered in every pass but the repaint. Also calls the window calls where they are refused.
+    public class DraggedWindow : MonoBehaviour
+    {
+        void OnGUI()
+        {
+            Matrix4x4 scale = new Matrix4x4();
+            scale.m00 = 2; scale.m11 = 2; scale.m22 = 1; scale.m33 = 1;
+            GUI.matrix = scale;
+            Rect r = GUI.Window(3, new Rect(10, 10, 50, 50), Draw, "drag", null);
+            if (Event.current.rawType != EventType.Repaint)
+                Log.Add("rect " + (int)Event.current.rawType + " " + r.x + " " + r.y + " " + r.width + " " + r.height);
+            if (Log.throwMode == 1 && Event.current.rawType == EventType.Repaint)
+                GUI.DragWindow(new Rect(0, 0, 10, 10));
+        }
+
+        void Draw(int id)
+        {
+            if (Log.throwMode == 2 && Event.current.rawType == EventType.Repaint)
+            {
+                Rect inner = GUI.Window(4, new Rect(1, 2, 3, 4), Draw, "inner", null);
+                Log.Add("inner " + inner.x + " " + inner.y + " " + inner.width + " " + inner.height);
+            }
+            GUI.DragWindow(new Rect(0, 0, 50, 20));
         }
     }
 }

@@ -533,6 +533,20 @@ inline void ExpectTheSwatch(const Picture& picture, const char* what)
         << what << ": left of the swatch at (" << leftColumn << ", " << centreRow << ") is " << Describe(beside);
 }
 
+// The HUD's GUI window (4, 100, 96, 72) in GUI points from the top left, one point a pixel: near its lower right
+// corner, clear of its title and label, its box style's white background; just right of it, the scene.
+inline void ExpectTheOverlayWindow(const Picture& picture, const char* what)
+{
+    const int column = 4 + 96 - 8, row = picture.height - 1 - (100 + 72 - 6), besideColumn = 4 + 96 + 1;
+    ASSERT_TRUE(row >= 0 && besideColumn < picture.width) << what;
+    const uint8_t* inside = picture.At(column, row);
+    EXPECT_LE(LargestDifference(inside, {1.0f, 1.0f, 1.0f}), kKeyTolerance)
+        << what << ": inside the GUI window at (" << column << ", " << row << ") is " << Describe(inside);
+    const uint8_t* beside = picture.At(besideColumn, row);
+    EXPECT_GT(LargestDifference(beside, {1.0f, 1.0f, 1.0f}), 4 * kKeyTolerance)
+        << what << ": right of the GUI window at (" << besideColumn << ", " << row << ") is " << Describe(beside);
+}
+
 // Left of the banner's edge the pixel shows what lies behind, not the banner's lit stone.
 inline void ExpectBesideTheBanner(const Picture& picture, const char* what)
 {
@@ -1260,6 +1274,7 @@ inline void ExpectTheScene(const Picture& picture, const char* what, const Scene
     ExpectKeyPixels(picture, what, path);
     ExpectBesideTheBanner(picture, what);
     ExpectTheSwatch(picture, what);
+    ExpectTheOverlayWindow(picture, what);
     ExpectParticlesOverTheLawn(picture, what);
     ExpectTheStamp(picture, what);
     ExpectTheTrailMidwayUpTheFall(picture, what, *scene.trail);

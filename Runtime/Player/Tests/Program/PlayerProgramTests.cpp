@@ -369,6 +369,7 @@ TEST_F(PlayerProgramTest, TheSampleScriptReadsItsListReferenceAndNestedFields)
     EXPECT_NE(result.output.find(expected), std::string::npos) << expected << "\n" << result.output;
     // Batch mode renders no display, so the HUD's GUI overlay never repaints.
     EXPECT_EQ(result.output.find("Overlay GUI"), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("Overlay window"), std::string::npos) << result.output;
 }
 
 // The lamp post's keeper script uses the game object, transform, behaviour, camera, time, bundle, file and light
@@ -577,6 +578,11 @@ TEST_F(PlayerProgramTest, TheSampleRunsOnTheOpenGLCoreDeviceUntilItsWindowCloses
         << result.output;
     EXPECT_GT(width, 12.0f) << result.output;
     EXPECT_GT(height, 12.0f) << result.output;
+    // Its window's function runs on every pass and says where it drew on its first repaint, once.
+    const std::string window = "Overlay window 7 drawn at (4, 100), 96 x 72";
+    const size_t drawn = result.output.find(window);
+    EXPECT_NE(drawn, std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find(window, drawn + 1), std::string::npos) << result.output;
 }
 
 // "-force-gfx-st": the device client without a worker forwards to the OpenGL core device on the main thread; the

@@ -111,6 +111,22 @@ TEST_F(CachedTextTest, AnEntryGoesAtTheSixthFrameWithoutARequestWithItsMesh)
     EXPECT_EQ(0u, GetCachedTextCount());
 }
 
+// The engine's end destroys every object before the text module's end flushes the cache: an entry whose mesh went
+// neither destroys it again nor hands it out, and a later request builds a new one.
+TEST_F(CachedTextTest, AnEntryWhoseMeshWasDestroyedElsewhereLetsItGo)
+{
+    CachedText* entry = GetCachedText(Request("Gone"));
+    ASSERT_NE(nullptr, entry);
+    ASSERT_NE(nullptr, entry->GetMesh());
+    DestroyObjectWithChecks(entry->GetMesh());
+    EXPECT_EQ(nullptr, entry->GetMesh());
+    FlushCachedTexts();
+    EXPECT_EQ(0u, GetCachedTextCount());
+    CachedText* again = GetCachedText(Request("Gone"));
+    ASSERT_NE(nullptr, again);
+    EXPECT_NE(nullptr, again->GetMesh());
+}
+
 TEST_F(CachedTextTest, StaticFontsDropSizeAndStyleOverridesWithOneWarningPerNewEntry)
 {
     const std::string warning = "Font size and style overrides are only supported for dynamic fonts.";
