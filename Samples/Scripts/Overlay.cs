@@ -10,9 +10,9 @@ namespace Sample
         bool m_Reported;
         GUIStyle m_Box;
         bool m_Measured;
-        // On the lawn at the left, clear of the label and of the pixels the frame checks; a drag moves it for the next
-        // pass only.
-        Rect m_WindowRect = new Rect(4, 100, 96, 72);
+        // On the lawn at the left below the signboard, clear of the label and of the checked pixels; a drag moves it
+        // for the next pass only.
+        Rect m_WindowRect = new Rect(4, 116, 80, 56);
         bool m_WindowReported;
 
         void OnGUI()
@@ -50,7 +50,7 @@ namespace Sample
         // Drawn in the window's own coordinates; the title strip drags it.
         void DrawWindow(int id)
         {
-            GUI.Label(new Rect(6, 24, 80, 20), "Quiet", m_Box);
+            GUI.Label(new Rect(6, 24, 68, 20), "Quiet", m_Box);
             GUI.DragWindow(new Rect(0, 0, m_WindowRect.width, 20));
             if (Event.current.type == EventType.Repaint && !m_WindowReported)
             {

@@ -533,11 +533,11 @@ inline void ExpectTheSwatch(const Picture& picture, const char* what)
         << what << ": left of the swatch at (" << leftColumn << ", " << centreRow << ") is " << Describe(beside);
 }
 
-// The HUD's GUI window (4, 100, 96, 72) in GUI points from the top left, one point a pixel: near its lower right
+// The HUD's GUI window (4, 116, 80, 56) in GUI points from the top left, one point a pixel: near its lower right
 // corner, clear of its title and label, its box style's white background; just right of it, the scene.
 inline void ExpectTheOverlayWindow(const Picture& picture, const char* what)
 {
-    const int column = 4 + 96 - 8, row = picture.height - 1 - (100 + 72 - 6), besideColumn = 4 + 96 + 1;
+    const int column = 4 + 80 - 8, row = picture.height - 1 - (116 + 56 - 6), besideColumn = 4 + 80 + 1;
     ASSERT_TRUE(row >= 0 && besideColumn < picture.width) << what;
     const uint8_t* inside = picture.At(column, row);
     EXPECT_LE(LargestDifference(inside, {1.0f, 1.0f, 1.0f}), kKeyTolerance)

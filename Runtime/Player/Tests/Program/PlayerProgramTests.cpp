@@ -579,7 +579,7 @@ TEST_F(PlayerProgramTest, TheSampleRunsOnTheOpenGLCoreDeviceUntilItsWindowCloses
     EXPECT_GT(width, 12.0f) << result.output;
     EXPECT_GT(height, 12.0f) << result.output;
     // Its window's function runs on every pass and says where it drew on its first repaint, once.
-    const std::string window = "Overlay window 7 drawn at (4, 100), 96 x 72";
+    const std::string window = "Overlay window 7 drawn at (4, 116), 80 x 56";
     const size_t drawn = result.output.find(window);
     EXPECT_NE(drawn, std::string::npos) << result.output;
     EXPECT_EQ(result.output.find(window, drawn + 1), std::string::npos) << result.output;
