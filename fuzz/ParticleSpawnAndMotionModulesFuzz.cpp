@@ -123,7 +123,7 @@ void CountAndStart(SpawnAndMotionModules& modules, bool localSimulation)
     }
     modules.initial.StartAtMatrix(settings, state, particles, emissionMatrix, 2, 0.5f);
     const ProceduralEmission batch{0.5f, 0.1f, 0.5f, 0.05f, 16, 8};
-    modules.initial.StartBatch(settings, state, particles, batch);
+    modules.initial.StartBatch(settings, state, particles, batch, false);
     Require(particles.GetParticleCount() <= 8 + batch.count && particles.HasConsistentChannels());
     modules.initial.Update(settings, state, particles, 0, particles.GetParticleCount(), 0.02f, true);
     ParticleSystemParticle records[4];
