@@ -7,6 +7,7 @@
 #include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/IMGUI/GUIStyleDraw.h"
 #include "Runtime/IMGUI/IMGUIScriptingClasses.h"
+#include "Runtime/IMGUI/Scripting/GUIStyleRegistry.h"
 #include "Runtime/IMGUI/Scripting/ScriptEventRegistry.h"
 #include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Mono/ManagedCall.h"
@@ -129,6 +130,7 @@ void CleanupIMGUIModule()
     hooks.IMGUIInputUpdate = nullptr;
     DestroyGUIDisplayStates();
     ReleaseAllScriptEvents();
+    ReleaseAllScriptGUIStyles();
     DestroyGUIManager();
     ReleaseGUIMaterials();
     ReleaseGUIClipTexture();

@@ -8,6 +8,11 @@ struct GUIStyleState;
 // finalizer thread releases.
 void AddLiveGUIStyle(GUIStyle* style);
 void RemoveLiveGUIStyle(GUIStyle* style);
+// A style a script made: listed and owned until its finalizer releases it, or the module's clean-up releases every
+// one left (the runtime may never run the finalizers of objects alive at its end); a second release does nothing.
+void AdoptScriptGUIStyle(GUIStyle* style);
+void ReleaseScriptGUIStyle(GUIStyle* style);
+void ReleaseAllScriptGUIStyles();
 GUIStyleState* MakeScriptGUIStyleState();
 void ReleaseScriptGUIStyleState(GUIStyleState* state);
 bool IsLiveGUIStyleState(const GUIStyleState* state);

@@ -29,7 +29,44 @@ std::set<GUIStyleState*>& ScriptStates()
     static std::set<GUIStyleState*> states;
     return states;
 }
+// The styles scripts made and own until their finalizer, or the module's clean-up, frees them.
+std::set<GUIStyle*>& ScriptOwnedStyles()
+{
+    static std::set<GUIStyle*> styles;
+    return styles;
+}
 } // namespace
+
+void AdoptScriptGUIStyle(GUIStyle* style)
+{
+    std::lock_guard<std::mutex> lock(g_StyleRegistryLock);
+    LiveStyles().insert(style);
+    ScriptOwnedStyles().insert(style);
+}
+
+void ReleaseScriptGUIStyle(GUIStyle* style)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_StyleRegistryLock);
+        if (ScriptOwnedStyles().erase(style) == 0)
+            return;
+        LiveStyles().erase(style);
+    }
+    DeleteWithLabel(style, kMemEditorGui);
+}
+
+void ReleaseAllScriptGUIStyles()
+{
+    std::set<GUIStyle*> owned;
+    {
+        std::lock_guard<std::mutex> lock(g_StyleRegistryLock);
+        owned.swap(ScriptOwnedStyles());
+        for (GUIStyle* style : owned)
+            LiveStyles().erase(style);
+    }
+    for (GUIStyle* style : owned)
+        DeleteWithLabel(style, kMemEditorGui);
+}
 
 void AddLiveGUIStyle(GUIStyle* style)
 {

@@ -280,7 +280,7 @@ void GUIStyle_Init(MonoObject* self)
     if (!self)
         RaiseNullException();
     GUIStyle* style = NewWithLabel<GUIStyle>(kMemEditorGui);
-    AddLiveGUIStyle(style);
+    AdoptScriptGUIStyle(style);
     SetWrappedNativePointer(self, style);
 }
 
@@ -290,7 +290,7 @@ void GUIStyle_InitCopy(MonoObject* self, MonoObject* other)
         RaiseNullException();
     const GUIStyle& source = ScriptingHandleRef(GetWrappedNative<GUIStyle>(other));
     GUIStyle* style = NewWithLabel<GUIStyle>(kMemEditorGui, source);
-    AddLiveGUIStyle(style);
+    AdoptScriptGUIStyle(style);
     SetWrappedNativePointer(self, style);
 }
 
@@ -300,8 +300,7 @@ void GUIStyle_Cleanup(MonoObject* self)
     if (!style)
         return;
     SetWrappedNativePointer(self, nullptr);
-    RemoveLiveGUIStyle(style);
-    DeleteWithLabel(style, kMemEditorGui);
+    ReleaseScriptGUIStyle(style);
 }
 
 const char* const kIMGUINames[] = {

@@ -354,5 +354,6 @@ TEST_F(CachedTextTest, AnEntryWhoseMeshWasDestroyedFirstIsFlushedWithoutTouching
     FlushCachedTexts();
     EXPECT_EQ(0u, GetCachedTextCount());
     EXPECT_EQ(other, FindObjectInInstanceIDMap(other->GetInstanceID()));
+    DestroyObjectWithChecks(other);
 }
 } // namespace
