@@ -8,11 +8,14 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/TransferSlots.h"
 #include "Runtime/Objects/Transform.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -26,8 +29,23 @@ constexpr uint32_t kNoHitLayerBit = 1u << 2;
 
 float LocalDepthOf(const GUIElement& element)
 {
-    const Transform* transform = element.GetGameObject().QueryTransform();
+    const GameObject* gameObject = element.GetGameObjectPtr();
+    const Transform* transform = gameObject ? gameObject->QueryTransform() : nullptr;
     return transform ? transform->GetLocalPosition().z : 0.0f;
+}
+
+// NaN sorts as minus infinity, so that the order stays a strict weak one.
+float DepthKey(float depth)
+{
+    return std::isnan(depth) ? -std::numeric_limits<float>::infinity() : depth;
+}
+
+void SortByDepth(std::vector<GUIElementRegistry::DrawEntry>& entries)
+{
+    std::sort(entries.begin(), entries.end(),
+              [](const GUIElementRegistry::DrawEntry& a, const GUIElementRegistry::DrawEntry& b) {
+                  return DepthKey(a.depth) < DepthKey(b.depth);
+              });
 }
 
 bool InLayerMask(const GUIElement& element, uint32_t mask)
@@ -67,6 +85,8 @@ void FreeGUIElementNode(void* block, size_t)
 
 void GUIElementRegistry::ApplyPending()
 {
+    if (!m_Pending.empty())
+        m_DrawOrderCurrent = false;
     for (const Request& request : m_Pending) {
         if (request.add)
             m_Elements.insert(request.instanceID);
@@ -74,6 +94,43 @@ void GUIElementRegistry::ApplyPending()
             m_Elements.erase(request.instanceID);
     }
     m_Pending.clear();
+}
+
+void GUIElementRegistry::ResolveDrawOrder()
+{
+    m_DrawOrder.clear();
+    bool allResolved = true;
+    for (int instanceID : m_Elements) {
+        if (GUIElement* element = PPtr<GUIElement>(instanceID).Resolve())
+            m_DrawOrder.push_back({element, LocalDepthOf(*element)});
+        else
+            allResolved = false;
+    }
+    SortByDepth(m_DrawOrder);
+    // Read after resolving: a load on the way may have replaced entries.
+    m_DrawOrderMapChanges = InstanceIDMap::GetChangeCount();
+    m_DrawOrderCurrent = allResolved;
+}
+
+const std::vector<GUIElementRegistry::DrawEntry>& GUIElementRegistry::GetDrawOrder()
+{
+    // A destroyed element leaves the instance-ID map, which changes its count: no kept pointer outlives its object.
+    if (!m_DrawOrderCurrent || m_DrawOrderMapChanges != InstanceIDMap::GetChangeCount()) {
+        ResolveDrawOrder();
+        return m_DrawOrder;
+    }
+    bool moved = false;
+    for (DrawEntry& entry : m_DrawOrder) {
+        const float depth = LocalDepthOf(*entry.element);
+        // By bytes, so that a NaN depth does not sort again every frame.
+        if (std::memcmp(&depth, &entry.depth, sizeof depth) != 0) {
+            entry.depth = depth;
+            moved = true;
+        }
+    }
+    if (moved)
+        SortByDepth(m_DrawOrder);
+    return m_DrawOrder;
 }
 
 GUIElementRegistry* GetGUIElementRegistry()
@@ -124,22 +181,19 @@ void GUILayer::Render()
     Camera* camera = GetCamera();
     if (registry->GetElements().empty() || !camera)
         return;
-    std::vector<GUIElement*> elements;
-    elements.reserve(registry->GetElements().size());
-    for (int instanceID : registry->GetElements())
-        if (GUIElement* element = PPtr<GUIElement>(instanceID).Resolve())
-            elements.push_back(element);
-    std::sort(elements.begin(), elements.end(),
-              [](const GUIElement* a, const GUIElement* b) { return LocalDepthOf(*a) < LocalDepthOf(*b); });
+    const std::vector<GUIElementRegistry::DrawEntry>& elements = registry->GetDrawOrder();
     const uint32_t mask = camera->GetCullingMask();
     const Rectf pixels = camera->GetPixelRect();
     GfxDevice* device = GetGfxDevice();
     const bool sRGB = device && device->GetSRGBWrite();
     if (device)
         device->SetSRGBWrite(false);
-    for (GUIElement* element : elements)
+    // By index: the list is the registry's, and only this draw changes it, before the loop.
+    for (size_t i = 0; i < elements.size(); ++i) {
+        GUIElement* element = elements[i].element;
         if (element->GetGameObjectPtr() && InLayerMask(*element, mask))
             element->RenderGUIElement(pixels);
+    }
     if (device)
         device->SetSRGBWrite(sRGB);
 }

@@ -76,14 +76,28 @@ public:
     const ElementSet& GetElements() const { return m_Elements; }
     size_t GetPendingCount() const { return m_Pending.size(); }
 
+    struct DrawEntry
+    {
+        GUIElement* element;
+        float depth;
+    };
+    // The elements resolved and sorted back to front by local z. Kept between draws: resolved again when the set
+    // or the instance-ID map changed (or an ID did not resolve last time), sorted again only when a depth moved.
+    const std::vector<DrawEntry>& GetDrawOrder();
+
 private:
     struct Request
     {
         bool add;
         int instanceID;
     };
+    void ResolveDrawOrder();
+
     ElementSet m_Elements;
     std::vector<Request> m_Pending;
+    std::vector<DrawEntry> m_DrawOrder;
+    uint64_t m_DrawOrderMapChanges = 0;
+    bool m_DrawOrderCurrent = false;
 };
 
 // Null before the GUI layer class starts and after it ends.

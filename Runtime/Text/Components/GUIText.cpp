@@ -10,6 +10,7 @@
 #include "Runtime/Meshes/MeshDrawing.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Objects/TransferSlots.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/ScreenManager.h"
@@ -63,12 +64,26 @@ void GUIText::Reset()
 
 std::pair<Font*, Material*> GUIText::GetFontAndMaterial()
 {
+    const ResolvedLook& kept = m_Resolved;
+    if (kept.font && kept.fontID == m_Font.GetInstanceID() && kept.materialID == m_Material.GetInstanceID() &&
+        kept.mapChanges == InstanceIDMap::GetChangeCount() &&
+        (kept.materialID != 0 || kept.font->GetDefaultMaterial().GetInstanceID() == kept.defaultMaterialID))
+        return {kept.font, kept.material};
+    m_Resolved = ResolvedLook();
     Font* font = m_Font.Resolve();
-    Material* material = m_Material.Resolve();
-    if (font && !material)
-        material = font->GetDefaultMaterial().Resolve();
-    if (font && material)
+    Material* own = m_Material.Resolve();
+    Material* material = own ? own : font ? font->GetDefaultMaterial().Resolve() : nullptr;
+    if (font && material) {
+        // A stored material that does not resolve is looked up again next time, in case it loads.
+        if (own || m_Material.GetInstanceID() == 0)
+            m_Resolved = {font,
+                          material,
+                          m_Font.GetInstanceID(),
+                          m_Material.GetInstanceID(),
+                          font->GetDefaultMaterial().GetInstanceID(),
+                          InstanceIDMap::GetChangeCount()};
         return {font, material};
+    }
     bool firstLookup = false;
     Font* fallback = GetDefaultTextComponentFont(&firstLookup);
     Material* fallbackMaterial = fallback ? fallback->GetDefaultMaterial().Resolve() : nullptr;

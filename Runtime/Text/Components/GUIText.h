@@ -63,6 +63,18 @@ private:
 
     EngineString m_ConvertedText;
     std::vector<uint16_t> m_UTF16;
+    // The stored font and material as last resolved, by the IDs they came from, kept while the instance-ID map
+    // has not changed (no object left it): drawn every frame, a text resolves them again only on a change.
+    struct ResolvedLook
+    {
+        Font* font = nullptr;
+        Material* material = nullptr;
+        int fontID = 0;
+        int materialID = 0;
+        int defaultMaterialID = 0;
+        uint64_t mapChanges = 0;
+    };
+    ResolvedLook m_Resolved;
 };
 
 template <typename TransferFunction> void GUIText::Transfer(TransferFunction& transfer)

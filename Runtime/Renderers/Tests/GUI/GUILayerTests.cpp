@@ -3,6 +3,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRenderList.h"
 #include "Runtime/Objects/AddRemoveComponent.h"
+#include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/Tests/Support/PlacedGameObject.h"
 #include "Runtime/Objects/Transform.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -143,6 +145,36 @@ TEST_F(GUILayerTest, AnElementEnabledBeforeAnyDrawIsNotFoundAndAPartialViewportS
     EXPECT_EQ(Hit(110, 10), element) << "removals wait for the next draw";
     m_Layer->Render();
     EXPECT_EQ(Hit(110, 10), nullptr);
+}
+
+TEST_F(GUILayerTest, TheOrderKeptBetweenDrawsFollowsMovedDepthsDisabledAndDestroyedElements)
+{
+    const Rectf r(0, 0, 10, 10);
+    FixedGUIElement* a = NewElement("A", r, 0.0f);
+    FixedGUIElement* b = NewElement("B", r, 1.0f);
+    FixedGUIElement* c = NewElement("C", r, 2.0f);
+    auto draw = [&] {
+        DrawLog().clear();
+        m_Layer->Render();
+        std::string order;
+        for (const std::string& name : DrawLog())
+            order += name;
+        return order;
+    };
+    EXPECT_EQ(draw(), "ABC");
+    EXPECT_EQ(draw(), "ABC");
+    a->GetGameObject().QueryTransform()->SetLocalPosition(Vector3f(0, 0, 3));
+    EXPECT_EQ(draw(), "BCA") << "a moved depth sorts again";
+    c->GetGameObject().QueryTransform()->SetLocalPosition(Vector3f(0, 0, std::nanf("")));
+    EXPECT_EQ(draw(), "CBA") << "NaN sorts first";
+    EXPECT_EQ(draw(), "CBA");
+    b->SetEnabled(false);
+    EXPECT_EQ(draw(), "CA");
+    DestroyGameObjectHierarchy(a->GetGameObject());
+    EXPECT_EQ(draw(), "C");
+    NewElement("D", r, -1.0f);
+    b->SetEnabled(true);
+    EXPECT_EQ(draw(), "CDB");
 }
 
 } // namespace gui_layer_tests

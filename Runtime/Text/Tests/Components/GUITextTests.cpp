@@ -47,6 +47,35 @@ TEST_F(GUITextTest, AnEmptyTextOrNoMaterialDrawsNothingAndHasAZeroRectangle)
     EXPECT_EQ(m_Layer->HitTest(Vector2f(395.0f, 295.0f)), nullptr);
 }
 
+// The font and material are kept between draws: each change of reference, of the font's default material or
+// of the objects themselves is seen at the next draw.
+TEST_F(GUITextTest, TheKeptFontAndMaterialFollowChangedReferencesAndDestroyedObjects)
+{
+    GUIText* text = NewGUIText("Hi", Vector3f(0.5f, 0.5f, 0.0f));
+    using Look = std::pair<Font*, Material*>;
+    EXPECT_EQ(text->GetFontAndMaterial(), Look(m_Font, m_Material));
+    Material* fontMaterial = m_Shader.Make(m_Device, {1});
+    m_Font->SetDefaultMaterial(fontMaterial);
+    EXPECT_EQ(text->GetFontAndMaterial(), Look(m_Font, fontMaterial));
+    Material* own = m_Shader.Make(m_Device, {1});
+    text->m_Material = own;
+    EXPECT_EQ(text->GetFontAndMaterial(), Look(m_Font, own));
+    DestroyObjectWithChecks(own);
+    EXPECT_EQ(text->GetFontAndMaterial(), Look(m_Font, fontMaterial)) << "a destroyed material falls back";
+    m_Layer->Render();
+    EXPECT_EQ(m_Device.draws.size(), 1u);
+    Font* other = Produce<Font>();
+    FillTestFont(*other);
+    other->SetDefaultMaterial(m_Material);
+    text->m_Font = other;
+    EXPECT_EQ(text->GetFontAndMaterial(), Look(other, m_Material));
+    DestroyObjectWithChecks(other);
+    EXPECT_EQ(text->GetFontAndMaterial(), Look(nullptr, nullptr)) << "no font and no built-in one";
+    m_Device.draws.clear();
+    m_Layer->Render();
+    EXPECT_TRUE(m_Device.draws.empty());
+}
+
 TEST_F(GUITextTest, CentredAndRightAlignmentMoveTheLinesCommonCentreOrEndToTheAnchor)
 {
     struct Case
