@@ -99,10 +99,16 @@ struct SubtreeWalkFrame
 // again at every step, because a visit may change the hierarchy.
 template <typename Enter, typename Leave> void WalkSubtree(Transform& root, int value, Enter enter, Leave leave)
 {
-    InlineStack<SubtreeWalkFrame> stack;
     int childValue = 0;
-    if (enter(root, value, childValue))
-        stack.Push(SubtreeWalkFrame{&root, 0, childValue});
+    if (!enter(root, value, childValue))
+        return;
+    // A lone transform (the usual one a change is announced on) needs no stack either.
+    if (root.GetChildrenCount() == 0) {
+        leave(root, childValue);
+        return;
+    }
+    InlineStack<SubtreeWalkFrame> stack;
+    stack.Push(SubtreeWalkFrame{&root, 0, childValue});
     while (!stack.Empty()) {
         SubtreeWalkFrame& top = stack.Top();
         if (top.nextChild >= top.transform->GetChildrenCount()) {

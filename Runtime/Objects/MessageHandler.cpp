@@ -231,14 +231,6 @@ void MessageHandler::BuildHandlerMatrix(const ClassMessageTables& registrationTa
     }
 }
 
-bool MessageHandler::HasHandler(int messageID, int classID) const
-{
-    if (messageID < 0 || messageID >= m_MessageCount || classID < 0 || classID >= m_ClassCount)
-        return false;
-    const size_t bit = static_cast<size_t>(classID) + static_cast<size_t>(messageID) * m_ClassCount;
-    return (m_HandlerMatrix[bit / 32] >> (bit % 32) & 1u) != 0;
-}
-
 void MessageHandler::SetHandlerBit(int messageID, int classID, bool enabled)
 {
     if (messageID < 0 || messageID >= m_MessageCount || classID < 0 || classID >= m_ClassCount)

@@ -54,7 +54,14 @@ public:
     // registered with a parameter type other than the message's is reported and does not count.
     void BuildHandlerMatrix(const ClassMessageTables& registrationTable);
 
-    bool HasHandler(int messageID, int classID) const;
+    // Inline: every message send asks it once per component.
+    bool HasHandler(int messageID, int classID) const
+    {
+        if (messageID < 0 || messageID >= m_MessageCount || classID < 0 || classID >= m_ClassCount)
+            return false;
+        const size_t bit = static_cast<size_t>(classID) + static_cast<size_t>(messageID) * m_ClassCount;
+        return (m_HandlerMatrix[bit / 32] >> (bit % 32) & 1u) != 0;
+    }
     // Switches one (message, class) bit; a sender that delivers a change itself masks the class's own handler
     // meanwhile. Outside the matrix nothing happens.
     void SetHandlerBit(int messageID, int classID, bool enabled);

@@ -70,11 +70,19 @@ void ConstantForce2D::FixedUpdate()
         gameObject ? static_cast<Rigidbody2D*>(gameObject->FindComponentExactClass(Rigidbody2D::kClassID)) : nullptr;
     if (!body)
         return;
-    // A script may store a value that is not finite: it pushes nothing rather than a refusal every step.
-    if (IsFinitePush(m_Force))
+    // A script may store a value that is not finite: it pushes nothing rather than a refusal every step. A push
+    // wakes the body whatever its size, so once one was made a zero push adds nothing (and a zero relative force
+    // saves turning it by the body's angle).
+    bool pushed = false;
+    if (IsFinitePush(m_Force)) {
         body->AddForce(m_Force, kPushForceMode);
-    if (IsFinitePush(m_RelativeForce))
+        pushed = true;
+    }
+    if (IsFinitePush(m_RelativeForce) && (!pushed || m_RelativeForce.x != 0.0f || m_RelativeForce.y != 0.0f)) {
         body->AddRelativeForce(m_RelativeForce, kPushForceMode);
-    if (std::isfinite(m_Torque * kPushTorqueToRadians))
-        body->AddTorque(m_Torque * kPushTorqueToRadians, kPushForceMode);
+        pushed = true;
+    }
+    const float torque = m_Torque * kPushTorqueToRadians;
+    if (std::isfinite(torque) && (!pushed || torque != 0.0f))
+        body->AddTorque(torque, kPushForceMode);
 }

@@ -39,6 +39,45 @@ void CallInterpolate()
         module->Interpolate();
 }
 
+// Masks the transform-change handlers of the given classes (and of one more, if not -1) while 2D physics writes
+// poses itself: the colliders ignore those writes, so the message is not dispatched to them at all. Each bit is
+// restored as it was.
+class MaskedTransformHandlers
+{
+public:
+    MaskedTransformHandlers(const dynamic_array<int>& classes, int extraClass) : m_Handler(GetMessageHandler())
+    {
+        if (!m_Handler)
+            return;
+        for (int classID : classes)
+            Mask(classID);
+        if (extraClass >= 0)
+            Mask(extraClass);
+    }
+    ~MaskedTransformHandlers()
+    {
+        for (int i = 0; i < m_Count; ++i)
+            m_Handler->SetHandlerBit(kOnTransformChanged.messageID, m_Masked[i], true);
+    }
+    MaskedTransformHandlers(const MaskedTransformHandlers&) = delete;
+    MaskedTransformHandlers& operator=(const MaskedTransformHandlers&) = delete;
+
+private:
+    void Mask(int classID)
+    {
+        const int message = kOnTransformChanged.messageID;
+        if (m_Count == kMaxMasked || !m_Handler->HasHandler(message, classID))
+            return;
+        m_Handler->SetHandlerBit(message, classID, false);
+        m_Masked[m_Count++] = classID;
+    }
+
+    static constexpr int kMaxMasked = 32;
+    MessageHandler* m_Handler;
+    int m_Masked[kMaxMasked] = {};
+    int m_Count = 0;
+};
+
 float FixedDeltaTime()
 {
     const TimeManager* time = GetTimeManagerObject();
@@ -69,22 +108,26 @@ void Physics2DManager::FixedStep()
     const Physics2DSettings* settings = GetPhysics2DSettings();
     Box2DBackend::Step(*world, FixedDeltaTime(), settings ? settings->GetVelocityIterations() : 8,
                        settings ? settings->GetPositionIterations() : 3);
-    // Colliders ignore the poses written here.
+    // Colliders ignore the poses written here. A body still hears them: a kinematic or sleeping child follows the
+    // parent body that moved it.
     SetTransformMessagesEnabled(false);
     if (m_InterpolationListDirty)
         m_InterpolationList.Clear();
-    for (IntrusiveList& bucket : m_DepthBuckets) {
-        bucket.ForEach<Rigidbody2DDepthNode>([this](Rigidbody2DDepthNode& node) {
-            Rigidbody2D& body = *node.body;
-            if (!body.GetSimulated())
-                return;
-            body.FinishMovePosition();
-            body.FinishMoveRotation();
-            if (m_InterpolationListDirty && body.GetInterpolation() != Rigidbody2D::kInterpolateNone)
-                m_InterpolationList.Append(body.GetInterpolationRecord());
-            if (body.IsAwake())
-                body.WritePoseToTransform();
-        });
+    {
+        MaskedTransformHandlers masked(m_ColliderClasses, -1);
+        for (IntrusiveList& bucket : m_DepthBuckets) {
+            bucket.ForEach<Rigidbody2DDepthNode>([this](Rigidbody2DDepthNode& node) {
+                Rigidbody2D& body = *node.body;
+                if (!body.GetSimulated())
+                    return;
+                body.FinishMovePosition();
+                body.FinishMoveRotation();
+                if (m_InterpolationListDirty && body.GetInterpolation() != Rigidbody2D::kInterpolateNone)
+                    m_InterpolationList.Append(body.GetInterpolationRecord());
+                if (body.IsAwake())
+                    body.WritePoseToTransform();
+            });
+        }
     }
     m_InterpolationListDirty = false;
     SetTransformMessagesEnabled(true);
@@ -181,11 +224,9 @@ void Physics2DManager::InterpolatePoses(double now, double lastFixedTime, float 
 {
     if (m_InterpolationList.IsEmpty())
         return;
-    MessageHandler* handler = GetMessageHandler();
-    const int message = kOnTransformChanged.messageID;
     SetTransformMessagesEnabled(false);
-    if (handler)
-        handler->SetHandlerBit(message, Rigidbody2D::kClassID, false);
+    // Neither the bodies nor the colliders take the poses placed here.
+    MaskedTransformHandlers masked(m_ColliderClasses, Rigidbody2D::kClassID);
     // Subtracted in double: after a long run the times themselves lose a float's precision. A step of 0 shows
     // the current pose.
     const double elapsedTime = now - lastFixedTime;
@@ -226,8 +267,6 @@ void Physics2DManager::InterpolatePoses(double now, double lastFixedTime, float 
         record.writtenRotation = rotation;
         record.writing = false;
     });
-    if (handler)
-        handler->SetHandlerBit(message, Rigidbody2D::kClassID, true);
     SetTransformMessagesEnabled(true);
 }
 

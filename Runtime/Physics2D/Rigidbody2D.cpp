@@ -580,12 +580,15 @@ void Rigidbody2D::WritePoseToTransform()
     const Vector3f current = transform->GetPosition();
     const Quaternionf tilt = Canonical(transform->GetRotation());
     const Vector3f newPosition(position.x, position.y, current.z);
-    // The body angle replaces the rotation about z; the tilt about x and y stays.
-    const Quaternionf newRotation =
-        Normalize(RotationZ(angle) * Conjugate(RotationZ(QuaternionToAngle2D(tilt))) * tilt);
+    // The body angle replaces the rotation about z; the tilt about x and y stays. Without a tilt (the usual 2D
+    // case) that is the body's own turn, unit length as it is, so neither the turn out of the old rotation nor a
+    // second normalising in the transform is paid for.
+    const Quaternionf newRotation = tilt.x == 0.0f && tilt.y == 0.0f
+                                        ? RotationZ(angle)
+                                        : Normalize(RotationZ(angle - QuaternionToAngle2D(tilt)) * tilt);
     RigidbodyInterpolation2D& record = m_InterpolationRecord;
     record.writing = true;
-    transform->SetPositionAndRotation(newPosition, newRotation);
+    transform->SetPositionAndRotationUnnormalized(newPosition, newRotation);
     record.writtenPosition = record.currentPosition = newPosition;
     record.writtenRotation = record.currentRotation = newRotation;
     record.writing = false;
