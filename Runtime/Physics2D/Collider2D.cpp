@@ -3,9 +3,11 @@
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Math/AABB.h"
 #include "Runtime/Foundation/Memory/MemoryLabels.h"
+#include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Objects/TransferSlots.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics2D/Effector2D.h"
@@ -140,6 +142,23 @@ Collider2D::Collider2D(int label, ObjectCreationMode mode) : Behaviour(label, mo
 }
 
 Collider2D::~Collider2D()
+{
+    // A deleted collider let go of the world in PrepareForDeletion, on the main thread: the deletion worker that
+    // may run this destructor must not read the registry, the effector or the manager the main thread is using.
+    CheckNotLinkedOnBatchDeleteThread(m_EffectorInstanceID != 0 || !m_Fixtures.empty(),
+                                      "A 2D collider still held its effector or shapes when the deletion worker "
+                                      "destroyed it");
+    if (!IsBatchDeleteThread())
+        ReleaseWorld();
+}
+
+void Collider2D::PrepareForDeletion()
+{
+    Behaviour::PrepareForDeletion();
+    ReleaseWorld();
+}
+
+void Collider2D::ReleaseWorld()
 {
     DestroyFixtures(false);
     CacheEffector(0);
@@ -422,10 +441,13 @@ Effector2D* Collider2D::GetCachedEffector() const
 
 void Collider2D::CacheEffector(int instanceID)
 {
-    // The contacts the former effector recorded for this collider would end unseen by it.
-    if (instanceID != m_EffectorInstanceID)
-        if (Effector2D* former = GetCachedEffector())
-            former->ForgetCollider(*this);
+    // The contacts the former effector recorded for this collider would end unseen by it. Only a loaded effector
+    // holds records, so nothing is loaded to ask (this also runs while objects leave the registry).
+    if (instanceID != m_EffectorInstanceID && m_EffectorInstanceID != 0) {
+        Object* former = FindObjectInInstanceIDMap(m_EffectorInstanceID);
+        if (former && IsDerivedFrom(*former, Effector2D::kClassID))
+            static_cast<Effector2D*>(former)->ForgetCollider(*this);
+    }
     m_EffectorInstanceID = instanceID;
 }
 

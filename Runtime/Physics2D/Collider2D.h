@@ -42,6 +42,7 @@ public:
     void Deactivate(DeactivateOperation operation) override;
     void AddToManager() override;
     void RemoveFromManager() override;
+    void PrepareForDeletion() override;
     // Builds this class's shapes onto the body found without the excluded one.
     virtual void CreateShapes(const Rigidbody2D* excluded) = 0;
     static void RegisterClass();
@@ -109,6 +110,8 @@ protected:
 
 private:
     void CacheEffector(int instanceID);
+    // Lets go of the shapes, the effector's records and the manager's; on the main thread only.
+    void ReleaseWorld();
     int m_ErrorState = kErrorNone;
     int m_EffectorInstanceID = 0;
     dynamic_array<b2Fixture*> m_Fixtures;

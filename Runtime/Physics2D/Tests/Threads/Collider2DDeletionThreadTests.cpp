@@ -1,0 +1,48 @@
+#include "Runtime/Objects/BatchDelete.h"
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Physics2D/Tests/Effectors/Effector2DSupport.h"
+
+#include <atomic>
+
+namespace {
+using Collider2DDeletionThreadTest = Effector2DTest;
+
+struct CollidersSeen
+{
+    std::atomic<int> onWorker{0};
+    static void Observe(void* data, Object* const* slots, int count)
+    {
+        auto& seen = *static_cast<CollidersSeen*>(data);
+        for (int i = 0; i < count; ++i)
+            if (slots[i] && IsBatchDeleteThread() && IsDerivedFrom(*slots[i], Collider2D::kClassID))
+                ++seen.onWorker;
+    }
+};
+
+// Destroyed objects' destructors run on the deletion worker while the main thread goes on creating, destroying
+// and stepping: a collider must have let go of its effector and the manager's records before then (the thread
+// flavour reports the worker reading the registry or the contact lists otherwise).
+TEST_F(Collider2DDeletionThreadTest, CollidersDestroyedOnTheWorkerLeaveTheWorldToTheMainThread)
+{
+    CollidersSeen seen;
+    SetDeleteBatchObserver(&CollidersSeen::Observe, &seen);
+    StartBatchDeleteWorker();
+    AreaEffector2D& kept = MakeZone<AreaEffector2D>("AreaEffector2D", Vector3f(10, 0, 0), Vector2f(4, 4));
+    for (int round = 0; round < 4; ++round) {
+        AreaEffector2D& zone = MakeZone<AreaEffector2D>("AreaEffector2D", Vector3f(), Vector2f(4, 4));
+        Rigidbody2D& crate = MakeCrate("Crate", Vector3f(0, 0, 0));
+        Rigidbody2D& visitor = MakeCrate("Visitor", Vector3f(10, 0, 0));
+        Steps(2);
+        ASSERT_EQ(zone.GetContacts().size(), 1u);
+        DestroyObjectWithChecks(&zone.GetGameObject());
+        DestroyObjectWithChecks(&visitor.GetGameObject());
+        MakeObject("Late", Vector3f(20, 0, 0), "BoxCollider2D");
+        Steps(2);
+        EXPECT_TRUE(kept.GetContacts().empty());
+        DestroyObjectWithChecks(&crate.GetGameObject());
+    }
+    StopBatchDeleteWorker();
+    SetDeleteBatchObserver(nullptr, nullptr);
+    EXPECT_GE(seen.onWorker.load(), 8);
+}
+} // namespace
