@@ -375,7 +375,8 @@ private:
     // Both blocks get every channel a script record has a field for.
     void EnsureRecordChannels();
     // The step loop of a frame update: catch-up steps, loop time, module steps, integration and emission.
-    void RunSteps(ParticleArrays& particles, float firstStep, bool procedural);
+    // Steps while a step fits in the pending time, at most maxSteps times (then the rest is dropped).
+    void RunSteps(ParticleArrays& particles, float firstStep, bool procedural, int32_t maxSteps);
     // Empties both particle blocks and the closed-form batches; the system leaves the list when it was stopping.
     void ClearParticles(bool keepPlaying);
     void ReseedModules();

@@ -19,6 +19,9 @@ namespace {
 constexpr float kMaxStep = 0.03f;
 // Below this a step lets no time pass.
 constexpr float kMinStep = 0.00001f;
+// Most steps one frame update runs: a huge finite playback speed would otherwise step for minutes in catch-up
+// steps of a second (a second of pending time per step, up to 2^24 of them); what is left is dropped.
+constexpr int32_t kMaxFrameSteps = 1000;
 // Emitter speeds and emission estimates ignore frames shorter than this.
 constexpr float kMinDeltaTime = 0.0001f;
 // The bounds margin per unit of start size: a quad's half diagonal.
@@ -250,14 +253,14 @@ void ParticleSystem::Update(ParticleArrays& particles, float deltaTime, bool fix
             for (const ProceduralEmission& batch : state.proceduralEmissions)
                 m_ProceduralRecorded += batch.count;
         }
-        RunSteps(particles, step, procedural);
+        RunSteps(particles, step, procedural, fixedSteps ? std::numeric_limits<int32_t>::max() : kMaxFrameSteps);
         if (procedural)
             RebuildFromProceduralEmissions(particles);
     }
     UpdateBounds();
 }
 
-void ParticleSystem::RunSteps(ParticleArrays& particles, float firstStep, bool procedural)
+void ParticleSystem::RunSteps(ParticleArrays& particles, float firstStep, bool procedural, int32_t maxSteps)
 {
     ParticleSystemSettings& settings = *m_Settings;
     ParticleRuntimeState& state = *m_State;
@@ -267,7 +270,11 @@ void ParticleSystem::RunSteps(ParticleArrays& particles, float firstStep, bool p
         state.delayRemaining = std::max(state.delayRemaining, 0.0f);
     }
     float h = firstStep;
-    while (state.accumulatedTime >= h) {
+    for (int32_t steps = 0; state.accumulatedTime >= h; ++steps) {
+        if (steps == maxSteps) {
+            state.accumulatedTime = 0.0f;
+            break;
+        }
         // Long pending times catch up in coarser steps; a coarser step carries over while it still fits.
         if (state.accumulatedTime > 10.0f && h <= 1.0f)
             h = std::min(1.0f, settings.lengthInSec);

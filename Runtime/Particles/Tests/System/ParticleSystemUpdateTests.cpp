@@ -70,6 +70,17 @@ TEST_F(ParticleUpdateTest, AHugePlaybackSpeedStillEndsTheFrame)
     system.SetPlaybackSpeed(1.0f);
     system.Update(*system.GetParticleArrays(), 0.1f, false, false, 0);
     EXPECT_GT(system.GetParticleCount(), 0u);
+    // Large enough to step (ten million catch-up steps of a second): a frame runs at most 1,000 steps, and
+    // nothing stays pending for the next one. Simulate's fixed steps are not held to it.
+    ParticleSystem& fast = MakeSystem(10.0f, 100.0f);
+    fast.GetSettings().lengthInSec = 100000.0f;
+    const XorShiftRandom before = fast.GetEmissionModule().random;
+    fast.SetPlaybackSpeed(5e8f);
+    fast.BeginUpdate(0.02f, false);
+    fast.Update(*fast.GetParticleArrays(), 0.02f, false, false, 0);
+    EXPECT_EQ(DrawsBetween(before, fast.GetEmissionModule().random), 1000);
+    EXPECT_EQ(fast.GetState().accumulatedTime, 0.0f);
+    EXPECT_NEAR(fast.GetTime(), 1000.0f, 1.0f);
 }
 
 TEST_F(ParticleUpdateTest, AFrameWithoutTimePreparesAndRunsNothing)
