@@ -10,6 +10,7 @@
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
 #include "Runtime/Foundation/Utilities/StringUtility.h"
 #include "Runtime/Network/WWW.h"
+#include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/TransferSlots.h"
 #include "Runtime/SerializedFile/AssetFileManager.h"
@@ -57,6 +58,16 @@ SampleClip::SampleClip(int label, ObjectCreationMode mode) : NamedObject(label, 
 }
 
 SampleClip::~SampleClip()
+{
+    // A deleted clip left the sound manager in PrepareForDeletion, on the main thread: the deletion worker that
+    // may run this destructor must not walk the manager's lists while the main thread changes them.
+    CheckNotLinkedOnBatchDeleteThread(m_Sound.IsValid() || m_ModifiedNode.GetList() != nullptr,
+                                      "A clip still held its sound when the deletion worker destroyed it");
+    if (!IsBatchDeleteThread())
+        SampleClip::PrepareForDeletion();
+}
+
+void SampleClip::PrepareForDeletion()
 {
     m_Sound.Release();
     if (SoundManager* manager = GetSoundManager())
@@ -141,9 +152,7 @@ void AudioClip::PrepareForDeletion()
         // The movie player forgets its clip when it arrives; nothing refers to this one yet.
         m_Legacy->movie = nullptr;
     }
-    if (SoundManager* manager = GetSoundManager())
-        manager->ForgetClip(this);
-    m_ModifiedNode.RemoveFromList();
+    SampleClip::PrepareForDeletion();
 }
 
 unsigned AudioClip::GetMode() const

@@ -20,6 +20,8 @@ public:
 
     SampleClip(int label, ObjectCreationMode mode);
     ~SampleClip() override;
+    // Leaves the sound manager: on the main thread, as the object leaves the registry.
+    void PrepareForDeletion() override;
 
     int GetClassIDVirtual() const override { return kClassID; }
     DECLARE_OBJECT_TRANSFER_SLOTS
