@@ -1,31 +1,16 @@
-#include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/Tests/Support/WorkerDeletionCount.h"
 #include "Runtime/Physics2D/Tests/Effectors/Effector2DSupport.h"
-
-#include <atomic>
 
 namespace {
 using Collider2DDeletionThreadTest = Effector2DTest;
-
-struct CollidersSeen
-{
-    std::atomic<int> onWorker{0};
-    static void Observe(void* data, Object* const* slots, int count)
-    {
-        auto& seen = *static_cast<CollidersSeen*>(data);
-        for (int i = 0; i < count; ++i)
-            if (slots[i] && IsBatchDeleteThread() && IsDerivedFrom(*slots[i], Collider2D::kClassID))
-                ++seen.onWorker;
-    }
-};
 
 // Destroyed objects' destructors run on the deletion worker while the main thread goes on creating, destroying
 // and stepping: a collider must have let go of its effector and the manager's records before then (the thread
 // flavour reports the worker reading the registry or the contact lists otherwise).
 TEST_F(Collider2DDeletionThreadTest, CollidersDestroyedOnTheWorkerLeaveTheWorldToTheMainThread)
 {
-    CollidersSeen seen;
-    SetDeleteBatchObserver(&CollidersSeen::Observe, &seen);
+    WorkerDeletionCount onWorker(Collider2D::kClassID);
     StartBatchDeleteWorker();
     AreaEffector2D& kept = MakeZone<AreaEffector2D>("AreaEffector2D", Vector3f(10, 0, 0), Vector2f(4, 4));
     for (int round = 0; round < 4; ++round) {
@@ -42,7 +27,6 @@ TEST_F(Collider2DDeletionThreadTest, CollidersDestroyedOnTheWorkerLeaveTheWorldT
         DestroyObjectWithChecks(&crate.GetGameObject());
     }
     StopBatchDeleteWorker();
-    SetDeleteBatchObserver(nullptr, nullptr);
-    EXPECT_GE(seen.onWorker.load(), 8);
+    EXPECT_GE(onWorker.Get(), 8);
 }
 } // namespace
