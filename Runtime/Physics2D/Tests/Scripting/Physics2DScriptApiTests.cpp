@@ -23,6 +23,7 @@
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Physics2D/Scripting/Physics2DScriptBindings.h"
 #include "Runtime/Physics2D/Scripting/Physics2DStaticBindings.h"
+#include "Runtime/Physics2D/Tests/Support/Physics2DScriptFixture.h"
 #include "Runtime/Serialize/RenamedFieldRegistry.h"
 
 #include <algorithm>
@@ -169,49 +170,9 @@ TEST(Physics2DScriptRegistration, RegistersEachCallOfEveryClassOnceWithAFunction
 }
 
 // Scripts drive the queries, settings and components through their managed members.
-class Physics2DScriptApiTest : public ScriptBehaviourTest
+class Physics2DScriptApiTest : public Physics2DScriptTest
 {
 protected:
-    void RegisterExtraClasses() override
-    {
-        RegisterPhysics2DClassCallbacks();
-        InitializePhysics2DModule();
-    }
-
-    void TearDown() override
-    {
-        ManagerContext::Get().SetManager(ManagerContext::kPhysics2DSettings, nullptr);
-        ScriptBehaviourTest::TearDown();
-        CleanupPhysics2DModule();
-        GetRenamedFieldRegistry().Clear();
-    }
-
-    // Starts the scripts with the settings loaded; false when the runtime could not start.
-    bool StartScripts()
-    {
-        AddInternalCallRegistration(&RegisterPhysics2DScriptBindings);
-        Start(ORBEL_PHYSICS2D_SCRIPTS, "Physics2DScripts.dll");
-        if (HasFatalFailure())
-            return false;
-        auto* settings = Produce<Physics2DSettings>();
-        settings->Reset();
-        ManagerContext::Get().SetManager(ManagerContext::kPhysics2DSettings, settings);
-        settings->AwakeAfterLoad(0);
-        return GetPhysics2DManager() != nullptr;
-    }
-
-    ManagedCall Prepare(const char* method)
-    {
-        ManagedCall call(GetScriptingMethod("Physics2DScripts.dll", "Physics2DTests", "Physics2DCalls", method));
-        EXPECT_TRUE(call.HasMethod()) << method;
-        return call;
-    }
-
-    static std::string Text(MonoObject* result)
-    {
-        return result ? ScriptingStringToStdString(reinterpret_cast<MonoString*>(result)).c_str() : "<null>";
-    }
-
     std::string Member(Object* component, const char* op)
     {
         ManagedCall call = Prepare("Member");
