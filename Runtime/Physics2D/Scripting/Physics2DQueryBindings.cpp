@@ -1,6 +1,7 @@
 #include "Runtime/Physics2D/Scripting/Physics2DStaticBindings.h"
 
 #include "Runtime/Foundation/Memory/MemoryLabels.h"
+#include "Runtime/Mono/MonoEntryPoints.h"
 #include "Runtime/Mono/ScriptArrayTransfer.h"
 #include "Runtime/Mono/ScriptingBindings.h"
 #include "Runtime/Objects/ObjectScripting.h"
@@ -86,17 +87,25 @@ template <typename All> MonoArray* NewColliderArray(All run)
 }
 
 // Caller array of colliders: everything is collected, the first min(found, length) are stored, the rest of the
-// array is left as it was.
+// array is left as it was. A script may pass an array of a collider kind as Collider2D[] (arrays are covariant):
+// only colliders of that kind go into it, as the runtime's own stores would demand.
 template <typename All> int32_t CollidersIntoArray(MonoArray* array, All run)
 {
     const size_t length = ScriptingArrayLength(array);
     if (length == 0 || ScriptingArrayElementSize(array) != sizeof(MonoObject*))
         return 0;
+    MonoEntryPoints& mono = Mono();
+    MonoClass* element =
+        mono.mono_class_get_element_class(mono.mono_object_get_class(reinterpret_cast<MonoObject*>(array)));
     dynamic_array<Collider2D*> found(kMemTempAlloc);
     CollectColliders(run, found);
-    const size_t count = std::min(found.size(), length);
-    for (size_t i = 0; i < count; ++i)
-        StoreScriptingReference(HitElement(array, i, sizeof(MonoObject*)), ScriptingWrapperFor(found[i]));
+    size_t count = 0;
+    for (size_t i = 0; i < found.size() && count < length; ++i) {
+        MonoObject* wrapper = ScriptingWrapperFor(found[i]);
+        if (!wrapper || !mono.mono_object_isinst(wrapper, element))
+            continue;
+        StoreScriptingReference(HitElement(array, count++, sizeof(MonoObject*)), wrapper);
+    }
     return int32_t(count);
 }
 

@@ -130,6 +130,11 @@ namespace Physics2DTests
             count = Physics2D.OverlapPointNonAlloc(P(20, 0), three);
             seen += " point" + count + ":" + (three[0] != null && three[1] != null && three[2] != null) +
                     (three[0] != three[1] && three[1] != three[2] && three[0] != three[2]);
+            // Arrays of one kind passed as Collider2D[] take colliders of that kind only.
+            CircleCollider2D[] circles = new CircleCollider2D[3];
+            BoxCollider2D[] boxes = new BoxCollider2D[3];
+            seen += " kinds" + Physics2D.OverlapPointNonAlloc(P(20, 0), circles) + (circles[0] == null) +
+                    Physics2D.OverlapPointNonAlloc(P(20, 0), boxes) + (boxes[2] != null);
             Collider2D[] kept = new Collider2D[7];
             kept[6] = first;
             count = Physics2D.OverlapPointNonAlloc(P(20, 0), kept);

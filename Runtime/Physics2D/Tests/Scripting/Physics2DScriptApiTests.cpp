@@ -207,7 +207,8 @@ TEST_F(Physics2DScriptApiTest, QueryFormsFillAtMostTheCallersArrayAndNewArraysAr
     // Nearest first: the ray from 0 meets the row just before x - 0.25 of 10 (the shapes' skin).
     EXPECT_EQ(Text(queries.Invoke(nullptr)),
               "0 2:Row1@0.08,Row2@0.17 5 True all5:Row1@0.08,Row2@0.17,Row3@0.28,Row4@0.38,Row5@0.47 miss0 lineRow1 "
-              "circle5 box5 rayRow31 point3:TrueTrue 5TrueTrue all512 Row1Row5Row4 True17 FalseFalseFalseFalse");
+              "circle5 box5 rayRow31 point3:TrueTrue kinds0True3True 5TrueTrue all512 Row1Row5Row4 True17 "
+              "FalseFalseFalseFalse");
 
     // A single-hit form that misses leaves the caller's record as it was, byte for byte.
     unsigned char record[64];
