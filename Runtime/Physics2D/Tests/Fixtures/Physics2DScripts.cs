@@ -389,6 +389,44 @@ namespace Physics2DTests
             return "unknown " + cls;
         }
 
+        // Every float, bool, int, enumeration and Vector2 property with a setter, declared by the component's class
+        // or a 2D base: values inside every clamp range set and read back. Lists the ones that did not read back.
+        public static string RoundTrips(Component component)
+        {
+            string failed = "";
+            for (Type type = component.GetType(); type != typeof(Behaviour) && type != typeof(Component);
+                 type = type.BaseType) {
+                foreach (System.Reflection.PropertyInfo property in type.GetProperties(
+                             System.Reflection.BindingFlags.Public | System.Reflection.BindingFlags.Instance |
+                             System.Reflection.BindingFlags.DeclaredOnly)) {
+                    if (!property.CanRead || !property.CanWrite)
+                        continue;
+                    object[] values;
+                    if (property.PropertyType == typeof(float))
+                        values = new object[] { 0.5f, 0.75f };
+                    else if (property.PropertyType == typeof(bool))
+                        values = new object[] { true, false };
+                    else if (property.PropertyType == typeof(Vector2))
+                        values = new object[] { P(0.25f, 0.75f), P(0.5f, 0.125f) };
+                    else if (property.PropertyType == typeof(int))
+                        values = new object[] { 5, 3 };
+                    else if (property.PropertyType.IsEnum)
+                        values = new object[] { Enum.ToObject(property.PropertyType, 1),
+                                                              Enum.ToObject(property.PropertyType, 0) };
+                    else
+                        continue;
+                    foreach (object value in values) {
+                        property.SetValue(component, value, null);
+                        if (!property.GetValue(component, null).Equals(value)) {
+                            failed += " " + type.Name + "." + property.Name;
+                            break;
+                        }
+                    }
+                }
+            }
+            return failed.Length > 0 ? failed.Substring(1) : "";
+        }
+
         public static PhysicsMaterial2D Material(string name) { return new PhysicsMaterial2D(name); }
 
         static Vector2 P(float x, float y)

@@ -382,4 +382,50 @@ TEST_F(Physics2DScriptApiTest, EveryClassRaisesNullReferenceForADestroyedThis)
         EXPECT_EQ(Text(call.Invoke(nullptr)), "NullReferenceException");
     }
 }
+// Each property of each component class reads back what it was given (values inside every clamp range): a row
+// wired to the wrong member, or a signature the managed side reads differently, shows here.
+TEST_F(Physics2DScriptApiTest, EveryPropertyOfEveryComponentReadsBackWhatItWasGiven)
+{
+    REQUIRE_FRESH_RUNTIME();
+    ASSERT_TRUE(StartScripts());
+    const struct
+    {
+        const char* component;
+        int classID;
+        const char* notReadBack; // properties whose native rule answers otherwise, with why
+    } kinds[] = {
+        {"Rigidbody2D", Rigidbody2D::kClassID, ""},
+        // Density is refused unless the body takes its mass from the colliders.
+        {"BoxCollider2D", BoxCollider2D::kClassID, "Collider2D.density"},
+        {"CircleCollider2D", CircleCollider2D::kClassID, "Collider2D.density"},
+        {"DistanceJoint2D", DistanceJoint2D::kClassID, ""},
+        {"SpringJoint2D", SpringJoint2D::kClassID, ""},
+        // These kinds configure their connected anchor by default, so a set one is computed again.
+        {"HingeJoint2D", HingeJoint2D::kClassID, "AnchoredJoint2D.connectedAnchor"},
+        {"SliderJoint2D", SliderJoint2D::kClassID, ""},
+        {"WheelJoint2D", WheelJoint2D::kClassID, ""},
+        {"FixedJoint2D", FixedJoint2D::kClassID, "AnchoredJoint2D.connectedAnchor"},
+        {"FrictionJoint2D", FrictionJoint2D::kClassID, "AnchoredJoint2D.connectedAnchor"},
+        {"RelativeJoint2D", RelativeJoint2D::kClassID, ""},
+        // A target joint's collision flag is fixed (the change is reported).
+        {"TargetJoint2D", TargetJoint2D::kClassID, "Joint2D.enableCollision"},
+        {"ConstantForce2D", ConstantForce2D::kClassID, ""},
+        {"AreaEffector2D", AreaEffector2D::kClassID, ""},
+        {"BuoyancyEffector2D", BuoyancyEffector2D::kClassID, ""},
+        {"PointEffector2D", PointEffector2D::kClassID, ""},
+        {"PlatformEffector2D", PlatformEffector2D::kClassID, ""},
+        {"SurfaceEffector2D", SurfaceEffector2D::kClassID, ""},
+    };
+    for (const auto& k : kinds) {
+        GameObject* holder =
+            CreateGameObjectWithComponents(k.component, "Transform", "Rigidbody2D",
+                                           std::strcmp(k.component, "Rigidbody2D") ? k.component : nullptr, nullptr);
+        ASSERT_NE(holder, nullptr) << k.component;
+        Component* component = holder->FindComponentExactClass(k.classID);
+        ASSERT_NE(component, nullptr) << k.component;
+        ManagedCall call = Prepare("RoundTrips");
+        call.AddObject(ScriptingWrapperFor(component));
+        EXPECT_EQ(Text(call.Invoke(nullptr)), k.notReadBack) << k.component;
+    }
+}
 } // namespace
