@@ -59,26 +59,6 @@ void PhysicsMaterial2D_Internal_Create(MonoObject* self, MonoString* name)
         AttachScriptingWrapper(self, material);
 }
 
-float PhysicsMaterial2D_get_friction(MonoObject* self)
-{
-    return ScriptingThis<PhysicsMaterial2D>(self).GetFriction();
-}
-
-void PhysicsMaterial2D_set_friction(MonoObject* self, float value)
-{
-    ScriptingThis<PhysicsMaterial2D>(self).SetFriction(value);
-}
-
-float PhysicsMaterial2D_get_bounciness(MonoObject* self)
-{
-    return ScriptingThis<PhysicsMaterial2D>(self).GetBounciness();
-}
-
-void PhysicsMaterial2D_set_bounciness(MonoObject* self, float value)
-{
-    ScriptingThis<PhysicsMaterial2D>(self).SetBounciness(value);
-}
-
 template <auto Get> ScriptScalar<ValueOf<Get>> GetSetting()
 {
     const Physics2DSettings* settings = GetPhysics2DSettings();
@@ -404,10 +384,10 @@ void PolygonCollider2D_INTERNAL_CALL_CreatePrimitive(MonoObject* self, int32_t s
     X(Physics2D, INTERNAL_CALL_OverlapAreaNonAlloc, Physics2D_INTERNAL_CALL_OverlapAreaNonAlloc)                       \
     X(Physics2D, INTERNAL_CALL_OverlapAreaAll, Physics2D_INTERNAL_CALL_OverlapAreaAll)                                 \
     X(PhysicsMaterial2D, Internal_Create, PhysicsMaterial2D_Internal_Create)                                           \
-    X(PhysicsMaterial2D, get_friction, PhysicsMaterial2D_get_friction)                                                 \
-    X(PhysicsMaterial2D, set_friction, PhysicsMaterial2D_set_friction)                                                 \
-    X(PhysicsMaterial2D, get_bounciness, PhysicsMaterial2D_get_bounciness)                                             \
-    X(PhysicsMaterial2D, set_bounciness, PhysicsMaterial2D_set_bounciness)                                             \
+    X(PhysicsMaterial2D, get_friction, GetScalar<&PhysicsMaterial2D::GetFriction>)                                     \
+    X(PhysicsMaterial2D, set_friction, SetScalar<&PhysicsMaterial2D::SetFriction>)                                     \
+    X(PhysicsMaterial2D, get_bounciness, GetScalar<&PhysicsMaterial2D::GetBounciness>)                                 \
+    X(PhysicsMaterial2D, set_bounciness, SetScalar<&PhysicsMaterial2D::SetBounciness>)                                 \
     X(Rigidbody2D, INTERNAL_get_position, GetByAddress<&Rigidbody2D::GetPosition>)                                     \
     X(Rigidbody2D, INTERNAL_set_position, SetByAddress<&Rigidbody2D::SetPosition>)                                     \
     X(Rigidbody2D, get_rotation, GetScalar<&Rigidbody2D::GetRotation>)                                                 \
