@@ -393,6 +393,18 @@ bool Collider2D::OverlapPoint(const Vector2f& point) const
     return false;
 }
 
+bool Collider2D::IsTouching(const Collider2D* other) const
+{
+    const Physics2DManager* manager = GetPhysics2DManager();
+    return other && other != this && manager && manager->IsTouching(this, other);
+}
+
+bool Collider2D::IsTouchingLayers(uint32_t layerMask) const
+{
+    const Physics2DManager* manager = GetPhysics2DManager();
+    return manager && manager->IsTouchingLayers(this, layerMask);
+}
+
 Rigidbody2D* Collider2D::GetAttachedRigidbody(bool search) const
 {
     if (b2Body* body = GetBody())

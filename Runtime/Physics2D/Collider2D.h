@@ -84,6 +84,9 @@ public:
     b2Body* GetBody() const;
     // Whether one of the fixtures holds the world point.
     bool OverlapPoint(const Vector2f& point) const;
+    // The manager's contact tests for this collider: false for no other collider or for itself.
+    bool IsTouching(const Collider2D* other) const;
+    bool IsTouchingLayers(uint32_t layerMask) const;
     int GetShapeCount() const { return static_cast<int>(m_Fixtures.size()); }
     int GetErrorState() const { return m_ErrorState; }
     const dynamic_array<b2Fixture*>& GetFixtures() const { return m_Fixtures; }

@@ -52,6 +52,21 @@ void ConstantForce2D::Reset()
     m_Torque = 0.0f;
 }
 
+void ConstantForce2D::SetForce(const Vector2f& force)
+{
+    m_Force = IsFinitePush(force) ? force : Vector2f();
+}
+
+void ConstantForce2D::SetRelativeForce(const Vector2f& force)
+{
+    m_RelativeForce = IsFinitePush(force) ? force : Vector2f();
+}
+
+void ConstantForce2D::SetTorque(float torque)
+{
+    m_Torque = std::isfinite(torque) ? torque : 0.0f;
+}
+
 void ConstantForce2D::CheckConsistency()
 {
     PhysicsUpdateBehaviour2D::CheckConsistency();

@@ -50,11 +50,12 @@ public:
 
     // Stored as given; a new value acts from the next fixed step.
     const Vector2f& GetForce() const { return m_Force; }
-    void SetForce(const Vector2f& force) { m_Force = force; }
+    // Non-finite values become zero, as in stored data.
+    void SetForce(const Vector2f& force);
     const Vector2f& GetRelativeForce() const { return m_RelativeForce; }
-    void SetRelativeForce(const Vector2f& force) { m_RelativeForce = force; }
+    void SetRelativeForce(const Vector2f& force);
     float GetTorque() const { return m_Torque; }
-    void SetTorque(float torque) { m_Torque = torque; }
+    void SetTorque(float torque);
 
 private:
     Vector2f m_Force;

@@ -88,11 +88,16 @@ public:
     float GetAngularDrag() const { return m_AngularDrag; }
     void SetAngularDrag(float value) { m_AngularDrag = ClampEffectorValue(value, 0.0f, kEffectorMaxValue); }
     int GetForceSource() const { return m_ForceSource; }
-    void SetForceSource(int source) { m_ForceSource = static_cast<uint8_t>(source); }
+    // Out-of-range values fall back as stored data does.
+    void SetForceSource(int source) { m_ForceSource = static_cast<uint8_t>(source == 1 ? 1 : 0); }
     int GetForceTarget() const { return m_ForceTarget; }
-    void SetForceTarget(int target) { m_ForceTarget = static_cast<uint8_t>(target); }
+    void SetForceTarget(int target) { m_ForceTarget = static_cast<uint8_t>(target == 1 ? 1 : 0); }
     int GetForceMode() const { return m_ForceMode; }
-    void SetForceMode(int mode) { m_ForceMode = static_cast<uint8_t>(mode); }
+    void SetForceMode(int mode)
+    {
+        m_ForceMode =
+            static_cast<uint8_t>(mode >= kModeConstant && mode <= kModeInverseSquared ? mode : kModeInverseSquared);
+    }
 
 private:
     static float ClampSigned(float value) { return ClampEffectorValue(value, -kEffectorMaxValue, kEffectorMaxValue); }

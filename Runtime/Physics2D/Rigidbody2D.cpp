@@ -203,6 +203,28 @@ dynamic_array<Collider2D*> Rigidbody2D::GetAttachedColliders() const
     return colliders;
 }
 
+bool Rigidbody2D::IsTouching(const Collider2D* collider) const
+{
+    const Physics2DManager* manager = GetPhysics2DManager();
+    if (!collider || !manager)
+        return false;
+    for (const Collider2D* own : GetAttachedColliders())
+        if (manager->IsTouching(own, collider))
+            return true;
+    return false;
+}
+
+bool Rigidbody2D::IsTouchingLayers(uint32_t layerMask) const
+{
+    const Physics2DManager* manager = GetPhysics2DManager();
+    if (!manager)
+        return false;
+    for (const Collider2D* own : GetAttachedColliders())
+        if (manager->IsTouchingLayers(own, layerMask))
+            return true;
+    return false;
+}
+
 void Rigidbody2D::RecreateCollidersInChildren()
 {
     if (!GetGameObjectPtr())

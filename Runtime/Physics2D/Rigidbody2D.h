@@ -131,6 +131,9 @@ public:
     bool IsSleeping() const;
     bool IsAwake() const { return !IsSleeping(); }
     bool GetSimulated() const;
+    // Whether one of the attached colliders touches the collider (none: false), or one on the mask's layers.
+    bool IsTouching(const Collider2D* collider) const;
+    bool IsTouchingLayers(uint32_t layerMask) const;
     void SetSimulated(bool simulated);
 
     enum ForceMode2D

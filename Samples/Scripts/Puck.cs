@@ -4,8 +4,8 @@ namespace Sample
 {
     // The sample's puck: reports the 2D world's gravity and what a ray cast down beside it hits, is pushed sideways
     // as it starts, reports once that it is drawn between fixed steps while it falls and reports the speed at which
-    // it lands on the ledge. Landed, it turns the updraft on and reports once that it rises in it. The game does not
-    // end before that (or the landing, without an updraft), at most 10 seconds.
+    // it lands on the ledge and that it touches it. Landed, it turns the updraft on and reports once that it rises
+    // in it. The game does not end before that (or the landing, without an updraft), at most 10 seconds.
     public class Puck : MonoBehaviour
     {
         // The effector over the ledge, off until the puck lands.
@@ -53,6 +53,10 @@ namespace Sample
             Vector2 v = collision.relativeVelocity;
             float speed = (float)System.Math.Sqrt(v.x * v.x + v.y * v.y);
             Debug.Log("Puck landed on " + collision.collider.gameObject.name + " at " + Crate.Hundredths(speed) + " m/s", this);
+            // The contact the message reports is one the 2D world counts as touching.
+            Collider2D own = GetComponent<Collider2D>();
+            Debug.Log("Puck touching " + collision.collider.gameObject.name + ": " +
+                      Physics2D.IsTouching(own, collision.collider), this);
             if (updraft == null)
             {
                 m_QuitHold.Release();

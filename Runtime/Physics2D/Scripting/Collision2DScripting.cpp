@@ -104,6 +104,20 @@ bool WriteRaycastHit2D(void* record, const RaycastHit2D& hit)
     return true;
 }
 
+MonoClass* GetRaycastHit2DClass()
+{
+    return g_Classes.raycastHit;
+}
+
+bool IsRaycastHit2DArray(MonoArray* array)
+{
+    if (!array || !g_Classes.raycastHit)
+        return false;
+    MonoEntryPoints& mono = Mono();
+    return mono.mono_class_get_element_class(mono.mono_object_get_class(reinterpret_cast<MonoObject*>(array))) ==
+           g_Classes.raycastHit;
+}
+
 MonoObject* CreateCollision2D(const ContactRecord2D& record)
 {
     const Collision2DClasses& c = g_Classes;

@@ -1,4 +1,4 @@
 #pragma once
 
-// The internal calls of the managed Physics2D settings and layer filters and of PhysicsMaterial2D.
+// The internal calls of 2D physics: Physics2D, PhysicsMaterial2D and the 2D components.
 void RegisterPhysics2DScriptBindings();

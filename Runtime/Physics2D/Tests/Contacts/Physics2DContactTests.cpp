@@ -102,6 +102,18 @@ TEST_F(Physics2DContactTest, AFallingBoxEntersOnceStaysWhileAwakeAndExitsWhenLif
     EXPECT_TRUE(GetPhysics2DManager()->IsTouching(Find<Collider2D>(crate), Find<Collider2D>(ground)));
     EXPECT_FALSE(GetPhysics2DManager()->IsTouching(Find<Collider2D>(crate), Find<Collider2D>(crate)));
     EXPECT_TRUE(GetPhysics2DManager()->IsTouchingLayers(Find<Collider2D>(crate), 1u));
+    // The components' own tests: a collider never touches itself or none; the body asks for each of its colliders.
+    Collider2D& crateBox = *Find<Collider2D>(crate);
+    Collider2D* groundBox = Find<Collider2D>(ground);
+    EXPECT_TRUE(crateBox.IsTouching(groundBox));
+    EXPECT_FALSE(crateBox.IsTouching(&crateBox));
+    EXPECT_FALSE(crateBox.IsTouching(nullptr));
+    EXPECT_TRUE(crateBox.IsTouchingLayers(1u));
+    EXPECT_FALSE(crateBox.IsTouchingLayers(1u << 5));
+    EXPECT_TRUE(body.IsTouching(groundBox));
+    EXPECT_FALSE(body.IsTouching(nullptr));
+    EXPECT_TRUE(body.IsTouchingLayers(1u));
+    EXPECT_FALSE(body.IsTouchingLayers(1u << 5));
 
     g_Received.clear();
     Steps(5);
@@ -124,6 +136,7 @@ TEST_F(Physics2DContactTest, AFallingBoxEntersOnceStaysWhileAwakeAndExitsWhenLif
     EXPECT_EQ(Count("OnCollisionExit2D", "Crate"), 1);
     EXPECT_EQ(Count("OnCollisionExit2D", "Ground"), 1);
     EXPECT_FALSE(GetPhysics2DManager()->IsTouching(Find<Collider2D>(crate), Find<Collider2D>(ground)));
+    EXPECT_FALSE(body.IsTouching(Find<Collider2D>(ground)));
 }
 
 // An edge strip is one fixture per segment: a box landing across three segments still makes one contact pair.

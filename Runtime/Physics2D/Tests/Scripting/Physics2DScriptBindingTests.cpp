@@ -18,6 +18,7 @@
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Physics2D/Scripting/Collision2DScripting.h"
 #include "Runtime/Physics2D/Scripting/Physics2DScriptBindings.h"
+#include "Runtime/Physics2D/Tests/Support/Physics2DScriptFixture.h"
 #include "Runtime/Serialize/RenamedFieldRegistry.h"
 
 #include <string>
@@ -25,36 +26,9 @@
 // Scripts read and change gravity and the layer filter through Physics2D and make and tune PhysicsMaterial2D;
 // a material that is gone raises NullReferenceException.
 namespace {
-class Physics2DScriptBindingTest : public ScriptBehaviourTest
+class Physics2DScriptBindingTest : public Physics2DScriptTest
 {
 protected:
-    // The module initialises before the classes, as at engine start: the world's manager is the published one.
-    void RegisterExtraClasses() override
-    {
-        RegisterPhysics2DClassCallbacks();
-        InitializePhysics2DModule();
-    }
-
-    void TearDown() override
-    {
-        ManagerContext::Get().SetManager(ManagerContext::kPhysics2DSettings, nullptr);
-        ScriptBehaviourTest::TearDown();
-        CleanupPhysics2DModule();
-        GetRenamedFieldRegistry().Clear();
-    }
-
-    ManagedCall Prepare(const char* method)
-    {
-        ManagedCall call(GetScriptingMethod("Physics2DScripts.dll", "Physics2DTests", "Physics2DCalls", method));
-        EXPECT_TRUE(call.HasMethod()) << method;
-        return call;
-    }
-
-    static std::string Text(MonoObject* result)
-    {
-        return result ? ScriptingStringToStdString(reinterpret_cast<MonoString*>(result)).c_str() : "<null>";
-    }
-
     std::string Touch(MonoObject* material, const char* member)
     {
         ManagedCall call = Prepare("Touch");
@@ -67,15 +41,7 @@ protected:
 TEST_F(Physics2DScriptBindingTest, ScriptsReadAndChangeGravityLayersAndMaterials)
 {
     REQUIRE_FRESH_RUNTIME();
-    AddInternalCallRegistration(&RegisterPhysics2DScriptBindings);
-    Start(ORBEL_PHYSICS2D_SCRIPTS, "Physics2DScripts.dll");
-    if (HasFatalFailure())
-        return;
-    auto* settings = Produce<Physics2DSettings>();
-    settings->Reset();
-    ManagerContext::Get().SetManager(ManagerContext::kPhysics2DSettings, settings);
-    settings->AwakeAfterLoad(0);
-    ASSERT_NE(GetPhysics2DManager(), nullptr);
+    ASSERT_TRUE(StartScripts());
 
     {
         ReportCapture capture;
@@ -178,20 +144,12 @@ protected:
         call.AddString(op);
         return Text(call.Invoke(nullptr));
     }
-
-    void StartScripts()
-    {
-        AddInternalCallRegistration(&RegisterPhysics2DScriptBindings);
-        Start(ORBEL_PHYSICS2D_SCRIPTS, "Physics2DScripts.dll");
-    }
 };
 
 TEST_F(Physics2DColliderBindingTest, EdgePointsAreSetAndReadWithinTheLimit)
 {
     REQUIRE_FRESH_RUNTIME();
-    StartScripts();
-    if (HasFatalFailure())
-        return;
+    ASSERT_TRUE(StartScripts(false));
     GameObject* strip = CreateGameObjectWithComponents("Strip", "Transform", "EdgeCollider2D", nullptr);
     ASSERT_NE(strip, nullptr);
     auto& edge = *static_cast<EdgeCollider2D*>(strip->FindComponentExactClass(EdgeCollider2D::kClassID));
@@ -211,9 +169,7 @@ TEST_F(Physics2DColliderBindingTest, EdgePointsAreSetAndReadWithinTheLimit)
 TEST_F(Physics2DColliderBindingTest, PolygonPathsAreSetAndReadWithinTheLimits)
 {
     REQUIRE_FRESH_RUNTIME();
-    StartScripts();
-    if (HasFatalFailure())
-        return;
+    ASSERT_TRUE(StartScripts(false));
     GameObject* outline = CreateGameObjectWithComponents("Outline", "Transform", "PolygonCollider2D", nullptr);
     ASSERT_NE(outline, nullptr);
     auto& polygon = *static_cast<PolygonCollider2D*>(outline->FindComponentExactClass(PolygonCollider2D::kClassID));

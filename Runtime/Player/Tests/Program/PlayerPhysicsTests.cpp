@@ -135,6 +135,11 @@ TEST_F(PlayerPhysicsTest, TheSamplesPuckIsPushedAndLandsOnTheLedgeOnce)
     EXPECT_EQ(result.output.find(landed, at + 1), std::string::npos) << "one landing only";
     // Bottom 2.75 above the ledge's top at 0.25: sqrt(2 g 2.5) down and 0.5 across, about 7.0 m/s.
     EXPECT_NEAR(std::strtod(result.output.c_str() + at + landed.size(), nullptr), 7.0, 0.3) << result.output;
+    // The landing's contact is one the world counts as touching (Physics2D.IsTouching), told once after it.
+    const size_t touching = result.output.find("Puck touching Ledge: True\n");
+    EXPECT_GT(touching, at) << result.output;
+    EXPECT_NE(touching, std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("Puck touching Ledge: ", touching + 1), std::string::npos) << result.output;
 }
 
 // The paddle's motor swings its hinge to the upper limit; its script then lowers the break force and the paddle's
