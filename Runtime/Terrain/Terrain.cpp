@@ -26,11 +26,6 @@ bool SameVector(const Vector4f& a, const Vector4f& b)
 {
     return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
 }
-
-void OnTerrainChangedMessage(Component* component, int, MessageData& data)
-{
-    static_cast<Terrain*>(component)->OnTerrainChanged(int(data.value));
-}
 } // namespace
 
 Terrain::Terrain(int label, ObjectCreationMode mode) : Behaviour(label, mode), m_RendererSets(kMemTerrain)
@@ -52,9 +47,6 @@ void Terrain::RegisterClass()
 
 void Terrain::InitializeClass()
 {
-    // Tools that start no message handler leave the handler out.
-    if (GetMessageHandler())
-        RegisterMessageCallback(kClassID, kOnTerrainChanged, &OnTerrainChangedMessage, kOnTerrainChanged.parameterType);
 }
 
 void Terrain::CleanupClass()
@@ -336,6 +328,10 @@ void Terrain::OnTerrainChanged(int flags)
         return;
     }
     m_PendingChanges |= flags;
+}
+
+void Terrain::OnTreeInstanceChanged(int /*index*/)
+{
 }
 
 void Terrain::ApplyPendingChanges()

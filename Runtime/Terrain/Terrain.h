@@ -100,6 +100,9 @@ public:
     TerrainRendererSet* GetRenderers(const Camera& camera, bool create);
     const dynamic_array<TerrainRendererSet>& GetRendererSets() const { return m_RendererSets; }
     void OnTerrainChanged(int flags);
+    void OnTreeInstanceChanged(int index);
+    // The changes waiting for the next cull.
+    int GetPendingChanges() const { return m_PendingChanges; }
     void ApplyPendingChanges();
     void CollectGarbage();
     void Flush();
