@@ -132,8 +132,12 @@ bool TreeDatabase::Prototype::SetMaterial(int slot, Material& source)
         colors[i] = ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
     }
     halfOverCutoff[i] = 1.0f;
-    if (source.HasProperty(cutoffName))
-        halfOverCutoff[i] = 0.5f / source.GetFloat(cutoffName);
+    // A cutoff of 0 (or not a number) clips nothing: the factor stays 1 rather than infinite.
+    if (source.HasProperty(cutoffName)) {
+        const float cutoff = source.GetFloat(cutoffName);
+        if (cutoff > 0.0f && std::isfinite(cutoff))
+            halfOverCutoff[i] = 0.5f / cutoff;
+    }
     for (dynamic_array<PPtr<Material>>* list : {&materials, &billboardMaterials}) {
         DestroyCopy((*list)[i]);
         Material* copy = Material::CreateMaterialCopy(source, kTerrainOwnObjectHideFlags);

@@ -113,7 +113,8 @@ TEST_F(TreeDatabaseTest, ASingleMeshPrototypeGetsItsBillboardSizesMaterialCopies
     TreeDatabase& trees = data->GetTreeDatabase();
     Material* cut = MakeMaterial(true, "_Cutoff (\"Cutoff\", Float) = 0.25 _Color (\"Color\", Color) = (1,0,0,1)");
     Material* plain = MakeMaterial(true);
-    GameObject* prefab = MakePrefab("Pine", MakeMesh(AABB(Vector3f(0, 5, 0), Vector3f(2, 5, 3))), {cut, plain});
+    Material* uncut = MakeMaterial(true, "_Cutoff (\"Cutoff\", Float) = 0");
+    GameObject* prefab = MakePrefab("Pine", MakeMesh(AABB(Vector3f(0, 5, 0), Vector3f(2, 5, 3))), {cut, plain, uncut});
     SetPrototypes(trees, {prefab});
     ASSERT_EQ(trees.GetPrototypes().size(), 1u);
     const TreeDatabase::Prototype& p = trees.GetPrototypes()[0];
@@ -123,12 +124,13 @@ TEST_F(TreeDatabaseTest, ASingleMeshPrototypeGetsItsBillboardSizesMaterialCopies
     EXPECT_FLOAT_EQ(p.treeWidth, 5.7f);
     EXPECT_FLOAT_EQ(p.treeAspectRatio, 0.57f);
     EXPECT_EQ(p.bendFactor, 1.0f);
-    ASSERT_EQ(p.halfOverCutoff.size(), 2u);
+    ASSERT_EQ(p.halfOverCutoff.size(), 3u);
     EXPECT_FLOAT_EQ(p.halfOverCutoff[0], 2.0f);
     EXPECT_FLOAT_EQ(p.halfOverCutoff[1], 1.0f);
+    EXPECT_FLOAT_EQ(p.halfOverCutoff[2], 1.0f) << "a cutoff of 0 divides nothing";
     EXPECT_EQ(p.colors[0].r, 1.0f);
     EXPECT_EQ(p.colors[0].g, 0.0f);
-    ASSERT_EQ(p.materials.size(), 2u);
+    ASSERT_EQ(p.materials.size(), 3u);
     for (Material* copy : {p.materials[0].Resolve(), p.billboardMaterials[0].Resolve()}) {
         ASSERT_NE(copy, nullptr);
         EXPECT_NE(copy, cut);
