@@ -6,14 +6,12 @@
 #include "Runtime/Foundation/Math/Matrix4x4f.h"
 #include "Runtime/Foundation/Strings/FastPropertyName.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
-#include "Runtime/Meshes/Mesh.h"
-#include "Runtime/Objects/GameObjectCreation.h"
-#include "Runtime/Renderers/MeshFilter.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Terrain/Tests/Support/TreePrefabSupport.h"
 #include "Runtime/Terrain/TreeRenderer.h"
 #include "bench/BenchTimings.h"
 #include "bench/ObjectModelBenchScope.h"
@@ -52,16 +50,7 @@ struct Forest
             ProduceObject(TerrainData::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
         data->GetHeightmap().SetResolution(33);
         data->GetHeightmap().SetSize(Vector3f(1000.0f, 200.0f, 1000.0f));
-        auto* mesh = static_cast<Mesh*>(ProduceObject(Mesh::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
-        mesh->SetBounds(AABB(Vector3f(0.0f, 5.0f, 0.0f), Vector3f(2.0f, 5.0f, 3.0f)));
-        auto* material =
-            static_cast<Material*>(ProduceObject(Material::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
-        GameObject* prefab = CreateGameObjectWithComponents("Tree", "Transform", "MeshFilter", "MeshRenderer", nullptr);
-        static_cast<MeshFilter*>(prefab->FindComponentExactClass(MeshFilter::kClassID))
-            ->SetSharedMesh(PPtr<Mesh>(mesh->GetInstanceID()));
-        auto* renderer = static_cast<Renderer*>(prefab->FindComponentDerivedFrom(Renderer::kClassID));
-        renderer->SetMaterialCount(1);
-        renderer->SetMaterial(PPtr<Material>(material->GetInstanceID()), 0);
+        GameObject* prefab = MakeSingleMeshTreePrefab(AABB(Vector3f(0.0f, 5.0f, 0.0f), Vector3f(2.0f, 5.0f, 3.0f)));
         TreeDatabase& trees = data->GetTreeDatabase();
         TreePrototype prototype;
         prototype.prefab = PPtr<GameObject>(prefab->GetInstanceID());
