@@ -28,16 +28,6 @@ constexpr int kLeafMaximum = TreeRenderer::kLeafMaximum;
 constexpr size_t kBlockSize = TreeRenderer::kFrameBlockSize;
 const Vector3f kTerrainPosition(100.0f, 0.0f, 50.0f);
 
-void RegisterTreeClasses()
-{
-    RegisterTerrainClassCallbacks();
-    RegisterMeshClassCallbacks();
-    RegisterShaderClassCallbacks();
-    RegisterMaterialClassCallbacks();
-    RegisterRendererClassCallbacks();
-    RegisterMeshRendererClassCallbacks();
-}
-
 // A 1000 x 200 x 1000 terrain whose one prototype is a mesh tree, with trees scattered over it.
 struct Forest
 {

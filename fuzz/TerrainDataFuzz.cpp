@@ -7,8 +7,6 @@
 #include "fuzz/FuzzSupport.h"
 
 #include "Runtime/Foundation/Strings/FastPropertyName.h"
-#include "Runtime/Renderers/Billboards/BillboardRenderer.h"
-#include "Runtime/Renderers/LODGroup.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -41,18 +39,6 @@ void RequireConsistent(TerrainData& data)
     const DetailDatabaseData& details = data.GetDetailDatabase();
     for (const DetailPatch& patch : details.m_Patches)
         Require(patch.ArraysAgree(details.m_PatchSamples));
-}
-
-void RegisterTreeClasses()
-{
-    RegisterTerrainClassCallbacks();
-    RegisterMeshClassCallbacks();
-    RegisterShaderClassCallbacks();
-    RegisterMaterialClassCallbacks();
-    RegisterRendererClassCallbacks();
-    RegisterMeshRendererClassCallbacks();
-    RegisterLODGroupClassCallbacks();
-    RegisterBillboardClassCallbacks();
 }
 
 GameObject& TreePrefabOnce()

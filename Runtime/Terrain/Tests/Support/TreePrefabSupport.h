@@ -4,9 +4,26 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/ObjectRegistry.h"
+#include "Runtime/Renderers/Billboards/BillboardRenderer.h"
+#include "Runtime/Renderers/LODGroup.h"
 #include "Runtime/Renderers/MeshFilter.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Terrain/TerrainData.h"
+
+// The terrain classes and those a tree prefab is made of.
+inline void RegisterTreeClasses()
+{
+    RegisterTerrainClassCallbacks();
+    RegisterMeshClassCallbacks();
+    RegisterShaderClassCallbacks();
+    RegisterMaterialClassCallbacks();
+    RegisterRendererClassCallbacks();
+    RegisterMeshRendererClassCallbacks();
+    RegisterLODGroupClassCallbacks();
+    RegisterBillboardClassCallbacks();
+}
 
 // A single-mesh tree prefab named "Tree": a mesh of the bounds under one material without a shader (its prepared
 // prototype is usable, with the warning that no billboard shader is named). The mesh and renderer classes must be
