@@ -372,7 +372,7 @@ TerrainData& FuzzTerrainData(FuzzInput& params)
     for (float& height : heights)
         height = TakeFloat(params);
     heightmap.SetHeights(int(params.TakeSize(40)), int(params.TakeSize(40)), 2, 2, heights, false);
-    TreeDatabaseData& trees = data->GetTreeDatabase();
+    TreeDatabase& trees = data->GetTreeDatabase();
     TreePrototype prototype;
     prototype.prefab = PPtr<GameObject>(&TreePrefab());
     trees.m_TreePrototypes.push_back(prototype);

@@ -26,7 +26,15 @@ namespace OrbelEngine
             return INTERNAL_CALL_SampleHeight(this, ref worldPosition);
         }
 
+        // Plants a tree of a prototype of the terrain data, on the ground at its x and z (0 to 1).
+        public void AddTreeInstance(TreeInstance instance)
+        {
+            INTERNAL_CALL_AddTreeInstance(this, ref instance);
+        }
+
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern float INTERNAL_CALL_SampleHeight(Terrain self, ref Vector3 worldPosition);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_AddTreeInstance(Terrain self, ref TreeInstance instance);
     }
 }

@@ -38,6 +38,21 @@ namespace OrbelEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern float[,] GetHeights(int xBase, int yBase, int width, int height);
 
+        public extern int treeInstanceCount
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public TreeInstance GetTreeInstance(int index)
+        {
+            TreeInstance value;
+            INTERNAL_CALL_GetTreeInstance(this, index, out value);
+            return value;
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_GetTreeInstance(TerrainData self, int index, out TreeInstance value);
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern void Internal_Create(TerrainData mono);
         [MethodImpl(MethodImplOptions.InternalCall)]

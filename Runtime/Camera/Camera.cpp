@@ -72,6 +72,7 @@ bool MatricesEqual(const Matrix4x4f& a, const Matrix4x4f& b)
 
 Camera::Camera(int label, ObjectCreationMode mode)
     : Behaviour(label, mode), m_IntermediateRenderers(std::make_unique<IntermediateRendererList>()),
+      m_TreeRenderers(std::make_unique<BorrowedRendererList>()),
       m_CommandBuffers(std::make_unique<CommandBufferLists>(kCameraCommandBufferEventCount))
 {
     m_WorldToCamera.SetIdentity();

@@ -28,6 +28,7 @@ struct CameraCullingInput;
 class AABB;
 struct CullResults;
 struct IntermediateRendererList;
+struct BorrowedRendererList;
 class RendererNodeScene;
 class RenderNodeSource;
 class ShadowMapCache;
@@ -308,6 +309,7 @@ public:
     void ResetReplacementShader();
     // Renderers drawn for this camera's next render only.
     IntermediateRendererList& GetIntermediateRenderers() { return *m_IntermediateRenderers; }
+    const BorrowedRendererList& GetTreeRenderers() const { return *m_TreeRenderers; }
     // Queues a renderer the list then owns. A camera outside the render list has it dropped at the end of the
     // frame all the same.
     void AddIntermediateRenderer(RenderNodeSource* renderer, int layer, const AABB& worldBounds);
@@ -433,6 +435,8 @@ private:
     RenderSurface* m_TargetDepthBuffer = nullptr;
     bool m_InRenderList = false;
     std::unique_ptr<IntermediateRendererList> m_IntermediateRenderers;
+    // The terrains' tree records of the current cull.
+    std::unique_ptr<BorrowedRendererList> m_TreeRenderers;
     ShadowMapCache* m_ShadowMapCache = nullptr;
     RenderTexture* m_CurrentTargetTexture = nullptr;
     // The face of a cube target texture drawn into (-1: not a cube face).

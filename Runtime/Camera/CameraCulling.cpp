@@ -83,7 +83,8 @@ void AddVisibleObjects(const CameraCullingInput& input, const CullingNodeList& l
 }
 
 // The node scene's arrays as they stand, with an output list sized to each.
-void TakeNodeLists(const RendererNodeScene& scene, const IntermediateRendererList& own, CullResults& results)
+void TakeNodeLists(const RendererNodeScene& scene, const IntermediateRendererList& own,
+                   const BorrowedRendererList& trees, CullResults& results)
 {
     CameraCullingInput& input = results.input;
     input.nodeLists[kNodeListStatic] = MakeNodeList(scene.GetBounds(), scene.GetNodes(), scene.GetStaticNodeCount());
@@ -93,8 +94,8 @@ void TakeNodeLists(const RendererNodeScene& scene, const IntermediateRendererLis
     input.nodeLists[kNodeListIntermediate] =
         MakeNodeList(intermediate.bounds.data(), intermediate.nodes.data(), intermediate.GetCount());
     input.nodeLists[kNodeListCameraIntermediate] = MakeNodeList(own.bounds.data(), own.nodes.data(), own.GetCount());
-    // Terrain patches come in the camera's own list.
-    input.nodeLists[kNodeListTerrain] = CullingNodeList();
+    // Terrain patches come in the camera's own list, the terrains' trees in this one.
+    input.nodeLists[kNodeListTerrain] = MakeNodeList(trees.bounds.data(), trees.nodes.data(), trees.GetCount());
     for (int list = 0; list < kNodeListCount; ++list) {
         const int count = input.nodeLists[list].count;
         results.visibleIndices[list].resize_uninitialized(static_cast<size_t>(count));
@@ -191,7 +192,7 @@ void Camera::SetLODCullingInput(CameraCullingInput& input, const Vector3f& posit
 void Camera::PrepareCullingInput(const RendererNodeScene& scene, CullResults& results) const
 {
     CameraCullingInput& input = results.input;
-    TakeNodeLists(scene, *m_IntermediateRenderers, results);
+    TakeNodeLists(scene, *m_IntermediateRenderers, *m_TreeRenderers, results);
 
     Plane planes[kFrustumPlaneCount];
     ExtractProjectionPlanes(GetCullingMatrix(), planes);
@@ -237,8 +238,11 @@ void Camera::Cull(CullResults& results)
     PrepareRenderersForCulling();
     scene->UpdateDirtyNodes();
     // Terrains hand their patches to this camera's own list, which is culled with the rest below.
-    if (TerrainModuleInterface* terrains = GetTerrainModuleInterface())
+    m_TreeRenderers->Clear();
+    if (TerrainModuleInterface* terrains = GetTerrainModuleInterface()) {
         terrains->CullAllTerrains(*this, m_CullingMask);
+        terrains->CollectTreeRenderers(*this, m_TreeRenderers->nodes, m_TreeRenderers->bounds);
+    }
     PrepareCullingInput(*scene, results);
     // The groups' event handlers are scripts: renderers they enabled, drawings and LOD groups they added are taken in
     // before the node lists are culled, and no list points into arrays they grew.
@@ -246,7 +250,7 @@ void Camera::Cull(CullResults& results)
     if (groups && groups->CullForCamera(results.input, GetInstanceID(), results.output, JobTicket())) {
         PrepareRenderersForCulling();
         scene->UpdateDirtyNodes();
-        TakeNodeLists(*scene, *m_IntermediateRenderers, results);
+        TakeNodeLists(*scene, *m_IntermediateRenderers, *m_TreeRenderers, results);
         RetakeLODVisibility(*this, results.input);
     }
     CullNodeListsAndWait(results.input, results.output);

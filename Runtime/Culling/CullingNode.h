@@ -23,4 +23,6 @@ struct CullingNode
     uint8_t dirtyBounds = 0;
     // Removal asked while callbacks ran; the node stays until the pending removals are flushed.
     uint8_t pendingRemoval = 0;
+    // Kept in the list but never visible (a tree without size).
+    uint8_t disabled = 0;
 };

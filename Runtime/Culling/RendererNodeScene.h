@@ -30,6 +30,21 @@ struct IntermediateRendererList
     int GetCount() const { return static_cast<int>(nodes.size()); }
 };
 
+// Records of renderers that belong to someone else (the terrains' trees), for one camera's cull: the list never
+// deletes them.
+struct BorrowedRendererList
+{
+    dynamic_array<CullingNode> nodes;
+    dynamic_array<AABB> bounds;
+
+    void Clear()
+    {
+        nodes.clear();
+        bounds.clear();
+    }
+    int GetCount() const { return static_cast<int>(nodes.size()); }
+};
+
 // What the node scene needs of the scene's baked occlusion data and of the occlusion bridge. The bridge
 // installs one with SetOcclusionSceneBinding; while none is installed every node is dynamic and there are no
 // portal states.

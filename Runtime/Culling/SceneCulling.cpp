@@ -29,7 +29,7 @@ bool NodePassesFilter(const CameraCullingInput& input, const CullingNode& node)
     // Layers come from scene data: one outside 0..31 is in no mask.
     if (node.layer < 0 || node.layer >= kCullingLayerCount || (input.layerMask & (1u << node.layer)) == 0)
         return false;
-    if (!node.source || node.pendingRemoval)
+    if (!node.source || node.pendingRemoval || node.disabled)
         return false;
     if (node.lodMask == 0)
         return true;

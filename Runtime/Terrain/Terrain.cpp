@@ -18,6 +18,7 @@
 #include "Runtime/Terrain/TerrainManager.h"
 #include "Runtime/Terrain/TerrainMaterials.h"
 #include "Runtime/Terrain/TerrainRenderer.h"
+#include "Runtime/Terrain/TreeRenderer.h"
 
 #include <algorithm>
 
@@ -25,11 +26,6 @@ namespace {
 bool SameVector(const Vector4f& a, const Vector4f& b)
 {
     return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
-}
-
-void OnTerrainChangedMessage(Component* component, int, MessageData& data)
-{
-    static_cast<Terrain*>(component)->OnTerrainChanged(int(data.value));
 }
 } // namespace
 
@@ -52,9 +48,6 @@ void Terrain::RegisterClass()
 
 void Terrain::InitializeClass()
 {
-    // Tools that start no message handler leave the handler out.
-    if (GetMessageHandler())
-        RegisterMessageCallback(kClassID, kOnTerrainChanged, &OnTerrainChangedMessage, kOnTerrainChanged.parameterType);
 }
 
 void Terrain::CleanupClass()
@@ -282,6 +275,7 @@ TerrainRendererSet* Terrain::GetRenderers(const Camera& camera, bool create)
     TerrainRendererSet set;
     set.cameraInstanceID = camera.GetInstanceID();
     set.terrainRenderer = new TerrainRenderer(data, GetPosition());
+    set.treeRenderer = new TreeRenderer(data->GetTreeDatabase(), GetPosition());
     set.terrainRenderer->SetLightmapIndices(GetPackedLightmapIndices());
     set.terrainRenderer->SetLightmapScaleOffsets(m_LightmapTilingOffset, GetEffectiveRealtimeScaleOffset());
     set.lastFrameUsed = frame;
@@ -293,6 +287,8 @@ void Terrain::DestroyRendererSet(TerrainRendererSet& set)
 {
     delete set.terrainRenderer;
     set.terrainRenderer = nullptr;
+    delete set.treeRenderer;
+    set.treeRenderer = nullptr;
 }
 
 void Terrain::CollectGarbage()
@@ -338,6 +334,44 @@ void Terrain::OnTerrainChanged(int flags)
     m_PendingChanges |= flags;
 }
 
+void Terrain::OnTreeInstanceChanged(int index)
+{
+    for (TerrainRendererSet& set : m_RendererSets)
+        set.treeRenderer->UpdateTree(index);
+}
+
+bool Terrain::AddTreeInstance(const TreeInstance& tree)
+{
+    TerrainData* data = GetTerrainData();
+    if (!data)
+        return false;
+    TreeDatabase& trees = data->GetTreeDatabase();
+    const bool hadTrees = !trees.GetInstances().empty();
+    if (!trees.AddTree(tree))
+        return false;
+    for (TerrainRendererSet& set : m_RendererSets) {
+        if (hadTrees) {
+            set.treeRenderer->InjectTree(trees.GetInstances().back());
+            continue;
+        }
+        delete set.treeRenderer;
+        set.treeRenderer = new TreeRenderer(trees, GetPosition());
+    }
+    return true;
+}
+
+int Terrain::RemoveTrees(const Vector2f& point, float radius, int prototype)
+{
+    TerrainData* data = GetTerrainData();
+    if (!data)
+        return 0;
+    const int removed = data->GetTreeDatabase().RemoveTrees(point, radius, prototype);
+    if (removed > 0)
+        for (TerrainRendererSet& set : m_RendererSets)
+            set.treeRenderer->ReloadTrees();
+    return removed;
+}
+
 void Terrain::ApplyPendingChanges()
 {
     if (!GetTerrainData())
@@ -347,6 +381,8 @@ void Terrain::ApplyPendingChanges()
             set.terrainRenderer->RefreshErrors();
         if (m_PendingChanges & kTerrainHeightmap)
             set.terrainRenderer->Rebuild();
+        if (m_PendingChanges & (kTerrainHeightmap | kTerrainTreeInstances))
+            set.treeRenderer->ReloadTrees();
     }
     if (m_Materials)
         m_Materials->Update();

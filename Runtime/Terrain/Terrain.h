@@ -19,6 +19,9 @@ class Mesh;
 class TerrainData;
 class TerrainMaterials;
 class TerrainRenderer;
+class TreeRenderer;
+struct TreeInstance;
+struct Vector2f;
 
 // The draw flags: which parts of a terrain are drawn.
 enum TerrainDrawFlags
@@ -34,6 +37,7 @@ struct TerrainRendererSet
 {
     int32_t cameraInstanceID = 0;
     TerrainRenderer* terrainRenderer = nullptr;
+    TreeRenderer* treeRenderer = nullptr;
     int32_t lastFrameUsed = 0;
 };
 
@@ -100,6 +104,12 @@ public:
     TerrainRendererSet* GetRenderers(const Camera& camera, bool create);
     const dynamic_array<TerrainRendererSet>& GetRendererSets() const { return m_RendererSets; }
     void OnTerrainChanged(int flags);
+    void OnTreeInstanceChanged(int index);
+    // Plants through the data's tree database and tells every camera's tree renderer; false when refused.
+    bool AddTreeInstance(const TreeInstance& tree);
+    int RemoveTrees(const Vector2f& point, float radius, int prototype);
+    // The changes waiting for the next cull.
+    int GetPendingChanges() const { return m_PendingChanges; }
     void ApplyPendingChanges();
     void CollectGarbage();
     void Flush();
@@ -116,6 +126,10 @@ public:
     int GetDrawFlags() const { return m_DrawFlags; }
     void SetDrawFlags(int flags) { m_DrawFlags = flags; }
     bool DrawsHeightmap() const { return (m_DrawFlags & kTerrainDrawHeightmap) && m_DrawHeightmap; }
+    bool DrawsTrees() const
+    {
+        return (m_DrawFlags & kTerrainDrawTrees) && m_DrawTreesAndFoliage && m_TreeDistance > 0.001f;
+    }
 
     float m_TreeDistance = 5000.0f;
     float m_TreeBillboardDistance = 50.0f;

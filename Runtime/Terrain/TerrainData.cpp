@@ -37,7 +37,7 @@ void DetailDatabaseData::EmptyMismatchedPatches()
 }
 
 TerrainData::TerrainData(int label, ObjectCreationMode mode)
-    : NamedObject(label, mode), m_DetailDatabase(m_TreeDatabase), m_Heightmap(this)
+    : NamedObject(label, mode), m_TreeDatabase(this), m_DetailDatabase(m_TreeDatabase), m_Heightmap(this)
 {
 }
 
@@ -64,11 +64,13 @@ void TerrainData::PrepareForDeletion()
 {
     NamedObject::PrepareForDeletion();
     NotifyUsers(kTerrainWillBeDestroyed);
+    m_TreeDatabase.Cleanup();
 }
 
 void TerrainData::AwakeAfterLoad(int mode)
 {
     NamedObject::AwakeAfterLoad(mode);
+    m_TreeDatabase.RefreshPrototypes();
     NotifyUsers(kTerrainFlushEverythingImmediately);
     m_Heightmap.UpdateHeightFieldAndColliders();
 }
@@ -84,6 +86,7 @@ void TerrainData::CheckConsistency()
     NamedObject::CheckConsistency();
     m_Heightmap.CheckConsistency();
     m_DetailDatabase.EmptyMismatchedPatches();
+    m_TreeDatabase.ValidateTrees();
 }
 
 void TerrainData::AddUser(GameObject* user)
@@ -109,8 +112,9 @@ bool TerrainData::HasUser(GameObject* user) const
     return std::binary_search(m_Users.begin(), m_Users.end(), UserInstanceID(user));
 }
 
-// The terrain component hears of changes first once it exists; every user gets the message.
-void TerrainData::SendToUsers(int flags)
+// The terrain component hears of changes first; every user then gets the message. A tree index >= 0 names the one
+// changed tree (the message carries "tree instances").
+void TerrainData::SendToUsers(int flags, int treeIndex)
 {
     // A user's handler may change the list: walk a copy.
     dynamic_array<int32_t> users(kMemTempAlloc);
@@ -123,19 +127,27 @@ void TerrainData::SendToUsers(int flags)
             object = LoadObjectByInstanceID(id);
         if (!object || !IsDerivedFrom(*object, GameObject::kClassID))
             continue;
+        GameObject* gameObject = static_cast<GameObject*>(object);
+        if (Component* component = gameObject->FindComponentDerivedFrom(Terrain::kClassID)) {
+            Terrain* terrain = static_cast<Terrain*>(component);
+            if (treeIndex >= 0)
+                terrain->OnTreeInstanceChanged(treeIndex);
+            else
+                terrain->OnTerrainChanged(flags);
+        }
         MessageData data = MessageData::ForInt(flags);
-        static_cast<GameObject*>(object)->SendMessage(kOnTerrainChanged, data);
+        gameObject->SendMessage(kOnTerrainChanged, data);
     }
 }
 
 void TerrainData::NotifyUsers(int flags)
 {
-    SendToUsers(flags);
+    SendToUsers(flags, -1);
 }
 
-void TerrainData::NotifyTreeInstanceChanged(int /*index*/)
+void TerrainData::NotifyTreeInstanceChanged(int index)
 {
-    SendToUsers(kTerrainTreeInstances);
+    SendToUsers(kTerrainTreeInstances, index < 0 ? 0 : index);
 }
 
 void RegisterTerrainClassCallbacks()

@@ -4,6 +4,7 @@
 #include "Runtime/Objects/TransferSlots.h"
 #include "Runtime/Terrain/Heightmap.h"
 #include "Runtime/Terrain/TerrainDataRecords.h"
+#include "Runtime/Terrain/TreeDatabase.h"
 
 #include <cstdint>
 
@@ -44,7 +45,7 @@ public:
     Heightmap& GetHeightmap() { return m_Heightmap; }
     const Heightmap& GetHeightmap() const { return m_Heightmap; }
     SplatDatabaseData& GetSplatDatabase() { return m_SplatDatabase; }
-    TreeDatabaseData& GetTreeDatabase() { return m_TreeDatabase; }
+    TreeDatabase& GetTreeDatabase() { return m_TreeDatabase; }
     DetailDatabaseData& GetDetailDatabase() { return m_DetailDatabase; }
 
     // A null game object counts as instance ID 0.
@@ -57,10 +58,10 @@ public:
     void NotifyTreeInstanceChanged(int index);
 
 private:
-    void SendToUsers(int flags);
+    void SendToUsers(int flags, int treeIndex);
 
     SplatDatabaseData m_SplatDatabase;
-    TreeDatabaseData m_TreeDatabase;
+    TreeDatabase m_TreeDatabase;
     DetailDatabaseData m_DetailDatabase;
     Heightmap m_Heightmap;
     dynamic_array<int32_t> m_Users{kMemTerrain};

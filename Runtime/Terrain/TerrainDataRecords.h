@@ -133,15 +133,18 @@ struct DetailPrototype
     }
 };
 
+// 40 bytes in memory, the managed record's copy: the run-time sqrDistance (never stored) comes last.
 struct TreeInstance
 {
     Vector3f position = Vector3f(0.0f, 0.0f, 0.0f);
-    float widthScale = 1.0f;
-    float heightScale = 1.0f;
+    float widthScale = 0.0f;
+    float heightScale = 0.0f;
     float rotation = 0.0f;
-    PackedColor32 color;
-    PackedColor32 lightmapColor;
+    PackedColor32 color = PackedColor32(0, 0, 0, 0);
+    PackedColor32 lightmapColor = PackedColor32(0, 0, 0, 0);
     int32_t index = 0;
+    // The squared horizontal distance to the camera being rendered.
+    float sqrDistance = 0.0f;
 
     static const char* GetTypeString() { return "TreeInstance"; }
     template <typename TransferFunction> void Transfer(TransferFunction& transfer)
@@ -169,20 +172,18 @@ struct TreePrototype
     }
 };
 
-struct TreeDatabaseData
-{
-    dynamic_array<TreeInstance> m_TreeInstances{kMemTerrain};
-    dynamic_array<TreePrototype> m_TreePrototypes{kMemTerrain};
-    // Set when the stored detail layout predates scaled tree prototypes.
-    bool needsScaleUpgrade = false;
-};
+static_assert(sizeof(TreeInstance) == 40, "the managed TreeInstance copies these 40 bytes");
+
+class TreeDatabase;
+// The tree database's two stored vectors (TreeDatabase.h).
+template <typename TransferFunction> void TransferTreeDatabase(TransferFunction& transfer, TreeDatabase& trees);
 
 // The detail database carries the tree database's two fields between its own.
 struct DetailDatabaseData
 {
     static constexpr int kLayoutVersion = 2;
 
-    explicit DetailDatabaseData(TreeDatabaseData& trees) : m_Trees(&trees) {}
+    explicit DetailDatabaseData(TreeDatabase& trees) : m_Trees(&trees) {}
 
     // Patches own arrays of their own: a standard vector.
     std::vector<DetailPatch, stl_allocator<DetailPatch, kMemTerrain>> m_Patches;
@@ -195,7 +196,7 @@ struct DetailDatabaseData
     float m_WavingGrassAmount = 0.5f;
     float m_WavingGrassSpeed = 0.5f;
     dynamic_array<PPtr<Texture2D>> m_PreloadTextureAtlasData{kMemTerrain};
-    TreeDatabaseData* m_Trees;
+    TreeDatabase* m_Trees;
 
     static const char* GetTypeString() { return "DetailDatabase"; }
     template <typename TransferFunction> void Transfer(TransferFunction& transfer)
@@ -213,10 +214,7 @@ struct DetailDatabaseData
         transfer.Transfer(m_WavingGrassStrength, "m_WavingGrassStrength");
         transfer.Transfer(m_WavingGrassAmount, "m_WavingGrassAmount");
         transfer.Transfer(m_WavingGrassSpeed, "m_WavingGrassSpeed");
-        transfer.Transfer(m_Trees->m_TreeInstances, "m_TreeInstances");
-        transfer.Transfer(m_Trees->m_TreePrototypes, "m_TreePrototypes");
-        if (transfer.IsStoredVersionAtMost(1))
-            m_Trees->needsScaleUpgrade = true;
+        TransferTreeDatabase(transfer, *m_Trees);
         transfer.Transfer(m_PreloadTextureAtlasData, "m_PreloadTextureAtlasData");
     }
 

@@ -16,6 +16,7 @@
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainMaterials.h"
 #include "Runtime/Terrain/TerrainRenderer.h"
+#include "Runtime/Terrain/TreeRenderer.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -279,6 +280,24 @@ void TerrainManager::CullAllTerrains(Camera& camera, uint32_t cullingMask)
         settings.splatMaterials = passes;
         set->terrainRenderer->Render(sink, settings);
     }
+    // The trees' render step begins with the frame's layer and any rebuild that is due.
+    for (Terrain* terrain : prepared)
+        if (terrain->DrawsTrees())
+            if (TerrainRendererSet* set = terrain->GetRenderers(camera, false)) {
+                set->treeRenderer->SetLayer(int(terrain->GetGameObject().GetLayer()));
+                set->treeRenderer->RebuildIfNeeded();
+            }
+}
+
+void TerrainManager::CollectTreeRenderers(Camera& camera, dynamic_array<CullingNode>& records,
+                                          dynamic_array<AABB>& bounds)
+{
+    for (Terrain* terrain : m_ActiveTerrains)
+        if (terrain->DrawsTrees())
+            if (TerrainRendererSet* set = terrain->GetRenderers(camera, false))
+                set->treeRenderer->CollectRenderers(records, bounds);
+    m_VisitedTreeRecords.resize_initialized(records.size(), 0);
+    std::fill(m_VisitedTreeRecords.begin(), m_VisitedTreeRecords.end(), uint8_t(0));
 }
 
 void TerrainManager::ReleaseGpuBuffers()

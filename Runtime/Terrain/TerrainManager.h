@@ -19,6 +19,8 @@ public:
     void GetHeightmapSize(Heightmap& heightmap, Vector3f& size) override;
     bool SampleHeight(Object* terrainData, const Vector3f& position, const Vector3f& point, float& height) override;
     void CullAllTerrains(Camera& camera, uint32_t cullingMask) override;
+    void CollectTreeRenderers(Camera& camera, dynamic_array<CullingNode>& records,
+                              dynamic_array<AABB>& bounds) override;
     void ReleaseGpuBuffers() override;
     Material* GetBaseMapMaterial(Object* terrain) override;
     bool GetWorldBounds(Object* terrain, AABB& bounds) override;
@@ -40,8 +42,12 @@ public:
     Terrain* GetActiveTerrain() const { return m_ActiveTerrains.empty() ? nullptr : m_ActiveTerrains[0]; }
     const dynamic_array<Terrain*>& GetActiveTerrains() const { return m_ActiveTerrains; }
 
+    // One byte per tree record the last camera's culling received.
+    const dynamic_array<uint8_t>& GetVisitedTreeRecords() const { return m_VisitedTreeRecords; }
+
 private:
     dynamic_array<Terrain*> m_ActiveTerrains;
+    dynamic_array<uint8_t> m_VisitedTreeRecords{kMemTerrain};
 };
 
 // The published manager; null before the module initialises and after its clean-up.

@@ -24,6 +24,7 @@ namespace Sample
                 Debug.Log("Surveyor has no terrain data", this);
             if (hill)
                 Debug.Log("Hill height under the surveyor " + Hundredths(hill.SampleHeight(transform.position)), this);
+            PlantTree();
             SurveyNewTerrainData();
             SurveyAreas();
             SurveyPath();
@@ -39,6 +40,23 @@ namespace Sample
                 Debug.Log("Surveyor cannot set lightmaps mode 3 (" + refused.Message + "), mode stays " +
                           (int)LightmapSettings.lightmapsMode, this);
             }
+        }
+
+        // One more tree at the hill's centre: the terrain stands it on the ground (half the hill's full height).
+        void PlantTree()
+        {
+            if (!hill || !terrain)
+                return;
+            TreeInstance tree = new TreeInstance();
+            tree.position = new Vector3(0.5f, 0f, 0.5f);
+            tree.widthScale = 1f;
+            tree.heightScale = 1f;
+            tree.color = new Color32 { r = 255, g = 255, b = 255, a = 255 };
+            tree.lightmapColor = tree.color;
+            hill.AddTreeInstance(tree);
+            int count = terrain.treeInstanceCount;
+            Debug.Log("Hill trees " + count + ", the new one stands at " +
+                      Hundredths(terrain.GetTreeInstance(count - 1).position.y), this);
         }
 
         // A terrain data made here is flat; a read ending at the border is empty, one sample further is refused.

@@ -109,6 +109,24 @@ Shape Pyramid()
     return shape;
 }
 
+// Twelve sides around the y axis: the base circle of radius 1 at y 0, the apex at y 2 (a tree's crown).
+Shape Cone()
+{
+    constexpr int kSides = 12;
+    Shape shape;
+    shape.positions.push_back(Vector3f(0, 2, 0));
+    shape.positions.push_back(Vector3f(0, 0, 0));
+    for (int side = 0; side < kSides; ++side) {
+        const float angle = 2.0f * float(M_PI) * float(side) / float(kSides);
+        shape.positions.push_back(Vector3f(std::cos(angle), 0, std::sin(angle)));
+    }
+    for (int32_t side = 0; side < kSides; ++side) {
+        const int32_t a = 2 + side, b = 2 + (side + 1) % kSides;
+        shape.indices.insert(shape.indices.end(), {0, a, b, 1, b, a});
+    }
+    return shape;
+}
+
 Shape Cube()
 {
     Shape shape;
@@ -209,9 +227,12 @@ bool DescribeMeshShape(const rapidjson::Value& description, Mesh& mesh, const st
         inside = Vector3f(0.0f, 0.0f, 0.75f);
     } else if (name == "cube") {
         shape = Cube();
+    } else if (name == "cone") {
+        shape = Cone();
+        inside = Vector3f(0.0f, 0.5f, 0.0f);
     } else {
         return DescriptionError(error, path,
-                                "shape: expected \"icosahedron\", \"icosphere\", \"pyramid\", \"cube\" or \"sphere\"");
+                                "shape: expected \"icosahedron\", \"icosphere\", \"pyramid\", \"cube\", \"cone\" or \"sphere\"");
     }
     // Only the sphere takes settings.
     if (name != "sphere" && settings && !CheckDescriptionMembers(*settings, kOtherShapeDescriptionKeys, at, error))

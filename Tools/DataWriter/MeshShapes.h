@@ -7,6 +7,7 @@
 // "shape": "icosphere"     a unit sphere, the icosahedron subdivided twice (320 faces)
 // "shape": "pyramid"       apex at the origin, base -1..1 in x and y at z 1 (a spot light's cone)
 // "shape": "cube"          -0.5..0.5 on every axis with face normals
+// "shape": "cone"          twelve sides about the y axis: base radius 1 at y 0, apex at y 2
 // "shape": { "name": "sphere", "radius": 0.5, "rings": 16, "segments": 24 }
 //                          a UV sphere about the origin with normals; the settings shown are the defaults, rings
 //                          and segments from 3 to 128 (16-bit indices reach every vertex)

@@ -25,6 +25,8 @@ class TerrainModuleInterface;
 class LODGroupRegistry;
 class TerrainPhysicsInterface;
 struct TerrainColliderLink;
+struct CullingNode;
+template <typename T> class dynamic_array;
 class OcclusionModuleInterface;
 class ClusterRendererInterface;
 class ParticlesModuleInterface;
@@ -119,6 +121,11 @@ public:
     // Every active terrain in the camera's culling mask prepares and hands its patches to the camera's own list of
     // renderers for this frame; run before that list is culled.
     virtual void CullAllTerrains(Camera& /*camera*/, uint32_t /*cullingMask*/) {}
+    // After CullAllTerrains: the tree renderers' culling records and world boxes for the camera, appended.
+    virtual void CollectTreeRenderers(Camera& /*camera*/, dynamic_array<CullingNode>& /*records*/,
+                                      dynamic_array<AABB>& /*bounds*/)
+    {
+    }
     // The terrains' own LOD registries for the camera's culling, in the LOD-visibility entries from 1 on of the
     // table of count entries (entry 0 is the renderers' registry); no trees fill none.
     virtual void RegisterTreeLODRegistries(Camera& /*camera*/, LODGroupRegistry** /*table*/, int /*count*/) {}

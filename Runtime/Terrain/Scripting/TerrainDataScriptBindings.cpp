@@ -87,6 +87,20 @@ MonoArray* TerrainData_GetHeights(MonoObject* self, int32_t xBase, int32_t yBase
     return array;
 }
 
+int32_t TerrainData_get_treeInstanceCount(MonoObject* self)
+{
+    return int32_t(ScriptingThis<TerrainData>(self).GetTreeDatabase().GetInstances().size());
+}
+
+// The managed record is the native one, byte for byte.
+void TerrainData_INTERNAL_CALL_GetTreeInstance(MonoObject* self, int32_t index, TreeInstance* value)
+{
+    const dynamic_array<TreeInstance>& trees = ScriptingThis<TerrainData>(self).GetTreeDatabase().GetInstances();
+    if (index < 0 || size_t(index) >= trees.size())
+        RaiseIndexOutOfRangeException("index");
+    *value = trees[size_t(index)];
+}
+
 const char* const kTerrainDataScriptNames[] = {
     "OrbelEngine.TerrainData::Internal_Create",
     "OrbelEngine.TerrainData::get_heightmapWidth",
@@ -96,6 +110,8 @@ const char* const kTerrainDataScriptNames[] = {
     "OrbelEngine.TerrainData::GetHeight",
     "OrbelEngine.TerrainData::GetInterpolatedHeight",
     "OrbelEngine.TerrainData::GetHeights",
+    "OrbelEngine.TerrainData::get_treeInstanceCount",
+    "OrbelEngine.TerrainData::INTERNAL_CALL_GetTreeInstance",
     nullptr,
 };
 
@@ -104,6 +120,7 @@ const void* const kTerrainDataScriptFunctions[] = {
     InternalCallEntry(&TerrainData_get_heightmapHeight),   InternalCallEntry(&TerrainData_INTERNAL_get_size),
     InternalCallEntry(&TerrainData_INTERNAL_set_size),     InternalCallEntry(&TerrainData_GetHeight),
     InternalCallEntry(&TerrainData_GetInterpolatedHeight), InternalCallEntry(&TerrainData_GetHeights),
+    InternalCallEntry(&TerrainData_get_treeInstanceCount), InternalCallEntry(&TerrainData_INTERNAL_CALL_GetTreeInstance),
 };
 static_assert(sizeof(kTerrainDataScriptNames) / sizeof(kTerrainDataScriptNames[0]) ==
                   sizeof(kTerrainDataScriptFunctions) / sizeof(kTerrainDataScriptFunctions[0]) + 1,

@@ -32,11 +32,18 @@ MonoObject* Terrain_get_activeTerrain()
     return ScriptingWrapperFor(manager ? manager->GetActiveTerrain() : nullptr);
 }
 
+// The managed record is the native one, byte for byte; the database checks its prototype and position.
+void Terrain_INTERNAL_CALL_AddTreeInstance(MonoObject* self, const TreeInstance* instance)
+{
+    ScriptingThis<Terrain>(self).AddTreeInstance(*instance);
+}
+
 const char* const kTerrainScriptNames[] = {
     "OrbelEngine.Terrain::INTERNAL_CALL_SampleHeight",
     "OrbelEngine.Terrain::get_terrainData",
     "OrbelEngine.Terrain::set_terrainData",
     "OrbelEngine.Terrain::get_activeTerrain",
+    "OrbelEngine.Terrain::INTERNAL_CALL_AddTreeInstance",
     nullptr,
 };
 
@@ -45,6 +52,7 @@ const void* const kTerrainScriptFunctions[] = {
     InternalCallEntry(&Terrain_get_terrainData),
     InternalCallEntry(&Terrain_set_terrainData),
     InternalCallEntry(&Terrain_get_activeTerrain),
+    InternalCallEntry(&Terrain_INTERNAL_CALL_AddTreeInstance),
 };
 static_assert(sizeof(kTerrainScriptNames) / sizeof(kTerrainScriptNames[0]) ==
                   sizeof(kTerrainScriptFunctions) / sizeof(kTerrainScriptFunctions[0]) + 1,

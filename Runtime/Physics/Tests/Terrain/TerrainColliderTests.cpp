@@ -166,7 +166,7 @@ TEST_F(TerrainColliderTest, TreesOfPrototypesWithPrimitiveCollidersStandOnAGridO
     crown.SetLayer(5);
     TransformOf(crown).SetParent(&TransformOf(tree));
     Find<CapsuleCollider>(tree)->SetHeight(4);
-    TreeDatabaseData& trees = data.GetTreeDatabase();
+    TreeDatabase& trees = data.GetTreeDatabase();
     TreePrototype prototype;
     prototype.prefab = PPtr<GameObject>(&tree);
     trees.m_TreePrototypes.push_back(prototype);

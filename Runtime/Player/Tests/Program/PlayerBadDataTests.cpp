@@ -202,6 +202,14 @@ void SpoilHill(const fs::path&, rapidjson::Document& sharedAssets)
     SetField(sharedAssets, kCourtyardHill, "m_Heightmap", std::move(heightmap));
 }
 
+// The hill's first tree names prototype 3 of its one prototype.
+void PlantTreeOfMissingPrototype(const fs::path&, rapidjson::Document& sharedAssets)
+{
+    for (rapidjson::Value& object : sharedAssets["objects"].GetArray())
+        if (object["pathID"].GetInt64() == kCourtyardHill)
+            object["fields"]["m_DetailDatabase"]["m_TreeInstances"][0]["index"].SetInt(3);
+}
+
 // A real-time GI mapping whose only system's renderer run passes the end and whose renderer names system 40.
 void SpoilSceneMapping(const fs::path&, rapidjson::Document& scene)
 {
@@ -1199,6 +1207,11 @@ const BadDataCase kBadDataCases[] = {
      {"Terrain data 'Courtyard Hill' has 30 heightmap levels"}},
     {"TerrainLevelsPastTheLargestReadFlat", SpoilHill, "sharedassets0.assets", "-batchmode -nolog",
      {"Terrain data 33 x 33, size (32.00, 8.00, 32.00), centre height 0.00"}},
+    // The tree is dropped with one error; the others stay and the surveyor's is planted beside them.
+    {"TreeOfMissingPrototype", PlantTreeOfMissingPrototype, "sharedassets0.assets", "-batchmode -nolog",
+     {"Tree removed: invalid prototype 3"}, false, true},
+    {"TreeOfMissingPrototypeLeavesTheOthers", PlantTreeOfMissingPrototype, "sharedassets0.assets", "-batchmode -nolog",
+     {"Hill trees 3, the new one stands at 0.50"}, false, true},
     // A wheel whose centre is not finite keeps its offsets from the cart and says where it is.
     {"CartWheelCentreNotFinite",
      [](const fs::path&, rapidjson::Document& scene) {

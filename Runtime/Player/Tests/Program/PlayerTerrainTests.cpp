@@ -27,6 +27,11 @@ TEST_F(PlayerTerrainTest, TheSurveyorReadsTheHillsSizeAndCentreHeight)
     // The terrain's custom material names its own shader for every pass: nothing falls back.
     EXPECT_EQ(result.output.find("Unable to find shaders used for the terrain engine"), std::string::npos)
         << result.output;
+    // The hill's three trees and one the surveyor plants at the centre, on the ground at half the full height;
+    // the pine names its own shader as its billboard shader, and its prefab and material are found.
+    EXPECT_NE(result.output.find("Hill trees 4, the new one stands at 0.50\n"), std::string::npos) << result.output;
+    for (const char* unwanted : {"Soft Occlusion", "couldn't be", "Tree removed", "Cannot add tree"})
+        EXPECT_EQ(result.output.find(unwanted), std::string::npos) << unwanted << "\n" << result.output;
     // A terrain data made by the script: flat 33 x 33; reading from the right border with width 0 gives an empty
     // array of 33 rows, one sample wider is refused.
     EXPECT_NE(result.output.find("New terrain data 33 x 33 of zeros, border read 33 x 0\n"), std::string::npos)

@@ -21,7 +21,8 @@ TEST_F(MeshShapeFileReading, ShapesLoadWithTheirSizeAndOutwardFaces)
         { "pathID": 1, "class": "Mesh", "shape": "icosahedron", "fields": { "m_Name": "icosahedron.fbx" } },
         { "pathID": 2, "class": "Mesh", "shape": "icosphere", "fields": { "m_Name": "icosphere.fbx" } },
         { "pathID": 3, "class": "Mesh", "shape": "pyramid", "fields": { "m_Name": "pyramid.fbx" } },
-        { "pathID": 4, "class": "Mesh", "shape": "cube", "fields": { "m_Name": "Cube.fbx" } } ] })";
+        { "pathID": 4, "class": "Mesh", "shape": "cube", "fields": { "m_Name": "Cube.fbx" } },
+        { "pathID": 5, "class": "Mesh", "shape": "cone", "fields": { "m_Name": "Cone.fbx" } } ] })";
     std::vector<uint8_t> bytes;
     std::string error;
     ASSERT_TRUE(Write(description, bytes, error)) << error;
@@ -41,6 +42,7 @@ TEST_F(MeshShapeFileReading, ShapesLoadWithTheirSizeAndOutwardFaces)
         {2, "icosphere.fbx", 320, Vector3f(0, 0, 0), Vector3f(-1, -1, -1), Vector3f(1, 1, 1)},
         {3, "pyramid.fbx", 6, Vector3f(0, 0, 0.75f), Vector3f(-1, -1, 0), Vector3f(1, 1, 1)},
         {4, "Cube.fbx", 12, Vector3f(0, 0, 0), Vector3f(-0.5f, -0.5f, -0.5f), Vector3f(0.5f, 0.5f, 0.5f)},
+        {5, "Cone.fbx", 24, Vector3f(0, 0.5f, 0), Vector3f(-1, 0, -1), Vector3f(1, 2, 1)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -91,7 +93,7 @@ TEST_F(MeshShapeFileReading, ShapesLoadWithTheirSizeAndOutwardFaces)
 
     std::vector<uint8_t> refused;
     EXPECT_FALSE(Write(R"({ "objects": [ { "pathID": 1, "class": "Mesh", "shape": "torus" } ] })", refused, error));
-    EXPECT_EQ(error, "objects[0].shape: expected \"icosahedron\", \"icosphere\", \"pyramid\", \"cube\" or \"sphere\"");
+    EXPECT_EQ(error, "objects[0].shape: expected \"icosahedron\", \"icosphere\", \"pyramid\", \"cube\", \"cone\" or \"sphere\"");
     EXPECT_FALSE(
         Write(R"({ "objects": [ { "pathID": 1, "class": "GameObject", "shape": "cube" } ] })", refused, error));
     EXPECT_EQ(error, "objects[0].shape: only a \"Mesh\" has one");
