@@ -142,8 +142,9 @@ TEST_F(PlayerParticleTest, TheSprayStartsPrewarmedAndPlacesParticlesOnTheRim)
     EXPECT_NE(result.output.find("Spray placed 5 particles on the rim: count up by 5\n"), std::string::npos)
         << result.output;
     // The script sets the rate through the emission module and reads the modules and the renderer back.
-    EXPECT_NE(result.output.find("Spray modules: rate 40.00, shape Cone radius 0.05, collision on, renderer Billboard\n"),
-              std::string::npos)
+    EXPECT_NE(
+        result.output.find("Spray modules: rate 40.00, shape Cone radius 0.05, collision on, renderer Billboard\n"),
+        std::string::npos)
         << result.output;
 }
 
@@ -156,9 +157,10 @@ TEST_F(PlayerParticleTest, ScriptSettersOutsideTheirRangesStepAndDrawClean)
     EXPECT_EQ(result.exitCode, 0) << result.output;
     for (const char* report : {"ERROR: AddressSanitizer", "runtime error:", "Exception", "Error"})
         EXPECT_EQ(result.output.find(report), std::string::npos) << report << "\n" << result.output;
-    for (const char* line : {"Tamper stored: shape 14 radius 0.01, tiles 1x1 row 0 cycles 1, collision mode 1 quality 2 "
-                             "voxel x1000 0.10, bursts 4, render 3 sort 1\n",
-                             "Tamper drew 20 frames, with particles\n", "Tamper drew mesh mode without a mesh\n"})
+    for (const char* line :
+         {"Tamper stored: shape 14 radius 0.01, tiles 1x1 row 0 cycles 1, collision mode 1 quality 2 "
+          "voxel x1000 0.10, bursts 4, render 3 sort 1\n",
+          "Tamper drew 20 frames, with particles\n", "Tamper drew mesh mode without a mesh\n"})
         EXPECT_NE(result.output.find(line), std::string::npos) << line << "\n" << result.output;
 }
 
