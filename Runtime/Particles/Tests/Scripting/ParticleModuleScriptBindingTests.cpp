@@ -11,6 +11,7 @@
 #include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Particles/Scripting/MinMaxCurveScripting.h"
 #include "Runtime/Particles/Scripting/ParticleSystemScriptBindings.h"
+#include "Runtime/Particles/Tests/Support/ParticleScriptFixture.h"
 
 #include <climits>
 #include <cmath>
@@ -21,41 +22,10 @@
 
 // The module structs, the renderer and the rest of the system's settings as scripts reach them.
 namespace {
-class ParticleModuleScriptTest : public ScriptBehaviourTest
+class ParticleModuleScriptTest : public ParticleScriptTest
 {
 protected:
-    void RegisterExtraClasses() override
-    {
-        RegisterParticlesClassCallbacks();
-        RegisterMeshClassCallbacks();
-    }
-
-    void StartModuleScripts()
-    {
-        static const bool registered = (AddInternalCallRegistration(&RegisterParticleSystemScriptBindings), true);
-        (void)registered;
-        Start(ORBEL_PARTICLE_SCRIPTS, "ParticleScripts.dll");
-    }
-
-    ParticleSystem* MakeSystem(const char* name = "Spray")
-    {
-        GameObject* gameObject = MakeGameObject(name);
-        ParticleSystem* system = Produce<ParticleSystem>();
-        gameObject->AddComponentInternal(system);
-        return system;
-    }
-
-    ManagedCall Prepare(const char* method)
-    {
-        ManagedCall call(GetScriptingMethod("ParticleScripts.dll", "ParticleTests", "ModuleCalls", method));
-        EXPECT_TRUE(call.HasMethod()) << method;
-        return call;
-    }
-
-    static std::string Text(MonoObject* result)
-    {
-        return result ? ScriptingStringToStdString(reinterpret_cast<MonoString*>(result)).c_str() : "<null>";
-    }
+    ManagedCall Prepare(const char* method) { return PrepareIn("ModuleCalls", method); }
 
     std::string SetAndRead(MonoObject* system, const char* module, const char* property, int hundredths)
     {
@@ -85,12 +55,6 @@ protected:
         return Text(call.Invoke(nullptr));
     }
 };
-
-#define START_MODULE_SCRIPTS()                                                                                         \
-    REQUIRE_FRESH_RUNTIME();                                                                                           \
-    StartModuleScripts();                                                                                              \
-    if (HasFatalFailure())                                                                                             \
-    return
 
 constexpr const char* kUnreadableCurve =
     "Reading particle curves from script is unsupported unless they are in constant mode";
@@ -125,7 +89,7 @@ TEST(ParticleScriptCallTable, HoldsEveryCallOnceInOrder)
 // managed side lacks.
 TEST_F(ParticleModuleScriptTest, ManagedDeclarationsMatchTheTable)
 {
-    START_MODULE_SCRIPTS();
+    START_PARTICLE_SCRIPTS();
     std::istringstream declared(Text(Prepare("DeclaredInternalCalls").Invoke(nullptr)));
     std::set<std::string> managed;
     for (std::string line; std::getline(declared, line);)
@@ -215,7 +179,7 @@ TEST(MinMaxCurveScripting, SingleKeyDropsKeysThatAreNotFinite)
 // into it as stored data is (tiles, shape type, voxel size, collision quality, cycles, NaN-free curves).
 TEST_F(ParticleModuleScriptTest, ModulePropertiesReachTheirModulesInRange)
 {
-    START_MODULE_SCRIPTS();
+    START_PARTICLE_SCRIPTS();
     ParticleSystem* system = MakeSystem();
     MonoObject* wrapper = ScriptingWrapperFor(system);
     ASSERT_NE(wrapper, nullptr);
@@ -301,7 +265,7 @@ TEST_F(ParticleModuleScriptTest, ModulePropertiesReachTheirModulesInRange)
 // gives none), and numbers that are not finite.
 TEST_F(ParticleModuleScriptTest, RateTakesEveryCurveForm)
 {
-    START_MODULE_SCRIPTS();
+    START_PARTICLE_SCRIPTS();
     ParticleSystem* system = MakeSystem();
     MonoObject* wrapper = ScriptingWrapperFor(system);
     ASSERT_NE(wrapper, nullptr);
@@ -329,7 +293,7 @@ TEST_F(ParticleModuleScriptTest, RateTakesEveryCurveForm)
 // Bursts, planes and sub-emitters: counts and indices bounded as the fields allow.
 TEST_F(ParticleModuleScriptTest, BurstsPlanesAndSubEmittersStayInTheirSlots)
 {
-    START_MODULE_SCRIPTS();
+    START_PARTICLE_SCRIPTS();
     ParticleSystem* system = MakeSystem();
     ParticleSystem* child = MakeSystem("Splash");
     MonoObject* wrapper = ScriptingWrapperFor(system);
@@ -358,7 +322,7 @@ TEST_F(ParticleModuleScriptTest, BurstsPlanesAndSubEmittersStayInTheirSlots)
 // raise instead.
 TEST_F(ParticleModuleScriptTest, ADestroyedSystemsModulesAreSilentExceptPlanesAndSubEmitters)
 {
-    START_MODULE_SCRIPTS();
+    START_PARTICLE_SCRIPTS();
     ParticleSystem* system = MakeSystem();
     MonoObject* wrapper = ScriptingWrapperFor(system);
     ASSERT_NE(wrapper, nullptr);
@@ -377,7 +341,7 @@ TEST_F(ParticleModuleScriptTest, ADestroyedSystemsModulesAreSilentExceptPlanesAn
 // The system's other settings: start values, play-on-awake through the hierarchy, time, space, scaling and seed.
 TEST_F(ParticleModuleScriptTest, SystemSettingsReadBackAndReachTheSystem)
 {
-    START_MODULE_SCRIPTS();
+    START_PARTICLE_SCRIPTS();
     ParticleSystem* system = MakeSystem("Fountain");
     ParticleSystem* child = MakeSystem("Drops");
     child->GetGameObject().QueryTransform()->SetParent(system->GetGameObject().QueryTransform(), kParentKeepLocalPose);
@@ -412,7 +376,7 @@ TEST_F(ParticleModuleScriptTest, SystemSettingsReadBackAndReachTheSystem)
 // first mesh empties its cache slot whatever the other slots hold.
 TEST_F(ParticleModuleScriptTest, RendererSettingsAndItsFirstMesh)
 {
-    START_MODULE_SCRIPTS();
+    START_PARTICLE_SCRIPTS();
     ParticleSystem* system = MakeSystem();
     auto* renderer = Produce<ParticleSystemRenderer>();
     system->GetGameObject().AddComponentInternal(renderer);
