@@ -7,7 +7,8 @@
 // Further graphics rows: 100,000 GL.Vertex3 between Begin and End
 // against GfxDevice::ImmediateVertex called directly (at most 2x), and a mesh's 10,000 vertices read and written
 // through mesh.vertices against the mesh's own strided copy to and from a managed array of that length (at most
-// 1.3x).
+// 1.3x). The particle row: 10,000 ForceOverLifetimeModule.x set and get pairs from C# against as many empty internal
+// calls of the same signatures plus the native setter and getter called directly (target at most 1.3x).
 #include "Runtime/Camera/Scripting/CommandBufferScriptBindings.h"
 #include "Runtime/CommandBuffer/RenderingCommandBuffer.h"
 #include "Runtime/Foundation/Strings/FastPropertyName.h"
@@ -26,6 +27,10 @@
 #include "Runtime/Mono/ScriptingBindings.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/Scripting/MinMaxCurveScripting.h"
+#include "Runtime/Particles/Scripting/ParticleScriptCallTable.h"
+#include "Runtime/Particles/Scripting/ParticleSystemScriptBindings.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Player/TimeManagerScriptSource.h"
 #include "Runtime/Renderers/Scripting/GraphicsScriptBindings.h"
@@ -38,6 +43,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 
@@ -443,6 +449,87 @@ void PrintGraphicsRatios(const TimingReporter& reporter)
                 reporter.Ratio("BM_MeshVerticesGetSet", "BM_MeshStridedCopyNewArray"));
 }
 
+// ---- Particle row: a module curve set and read back ----
+constexpr int kModulePairCount = 10000;
+ParticleSystem* g_ParticleSystem = nullptr;
+MonoObject* g_ParticleSystemObject = nullptr;
+using CurveCall = void (*)(MonoObject*, MinMaxCurveScriptForm*);
+CurveCall g_SetForceX = nullptr;
+CurveCall g_GetForceX = nullptr;
+
+void EmptyCurveSet(MonoObject*, MinMaxCurveScriptForm*)
+{
+}
+// Answers as a constant read back would, so that the loop counts its calls.
+void EmptyCurveGet(MonoObject*, MinMaxCurveScriptForm* curve)
+{
+    curve->maxConstant = 1.5f;
+}
+
+// Both sides end with the last pair's constant, 2, in the module.
+void CheckForceX(benchmark::State& state)
+{
+    MinMaxCurve& x = g_ParticleSystem->GetForceModule().x;
+    CheckEqual(state, x.scalar, 2.0f, "the force module's x after the last pair");
+    x.scalar = -1.0f;
+}
+
+void BM_ForceCurvePairsFromScript(benchmark::State& state)
+{
+    RunLoop(state, "ForceCurvePairs", {g_ParticleSystemObject}, {}, kModulePairCount, {1.5f * kModulePairCount});
+    CheckForceX(state);
+}
+
+void BM_EmptyCurvePairs(benchmark::State& state)
+{
+    RunLoop(state, "EmptyCurvePairs", {g_ParticleSystemObject}, {}, kModulePairCount, {1.5f * kModulePairCount});
+}
+
+// The module's own setter and getter, called from native code with the same system and forms.
+void BM_ForceCurvePairsDirect(benchmark::State& state)
+{
+    float sum = 0.0f;
+    for (auto _ : state) {
+        sum = 0.0f;
+        for (int i = 0; i < kModulePairCount; ++i) {
+            MinMaxCurveScriptForm curve;
+            curve.maxConstant = float(i & 1) + 1.0f;
+            g_SetForceX(g_ParticleSystemObject, &curve);
+            MinMaxCurveScriptForm read;
+            g_GetForceX(g_ParticleSystemObject, &read);
+            sum += read.maxConstant;
+        }
+        KeepInMemory(sum);
+    }
+    CheckEqual(state, sum, 1.5f * kModulePairCount, "the constants read back directly");
+    CheckForceX(state);
+    state.SetItemsProcessed(state.iterations() * kModulePairCount);
+}
+
+BENCHMARK(BM_ForceCurvePairsDirect)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EmptyCurvePairs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ForceCurvePairsFromScript)->Unit(benchmark::kMicrosecond);
+
+// A particle system on a game object with its managed wrapper, the module's two calls found in its table.
+bool PrepareParticleRow()
+{
+    RegisterParticleSystemScriptBindings();
+    AddInternalCall("Bench.BindingCallLoops::EmptyCurveSet", reinterpret_cast<const void*>(&EmptyCurveSet));
+    AddInternalCall("Bench.BindingCallLoops::EmptyCurveGet", reinterpret_cast<const void*>(&EmptyCurveGet));
+    for (const ParticleScriptCall& call : ParticleModuleScriptCalls()) {
+        if (std::strcmp(call.name, "OrbelEngine.ParticleSystem/ForceOverLifetimeModule::SetX") == 0)
+            g_SetForceX = reinterpret_cast<CurveCall>(const_cast<void*>(call.function));
+        if (std::strcmp(call.name, "OrbelEngine.ParticleSystem/ForceOverLifetimeModule::GetX") == 0)
+            g_GetForceX = reinterpret_cast<CurveCall>(const_cast<void*>(call.function));
+    }
+    MonoBehaviour* behaviour = ScriptBench::MakeScriptedGameObject(ScriptBench::MakeScript("Spinner"));
+    g_ParticleSystem = static_cast<ParticleSystem*>(
+        ProduceObject(ParticleSystem::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+    behaviour->GetGameObjectPtr()->AddComponentInternal(g_ParticleSystem);
+    g_ParticleSystemObject = ScriptingWrapperFor(g_ParticleSystem);
+    return g_SetForceX && g_GetForceX && g_ParticleSystemObject;
+}
+
 // The game's time manager as the scripts' clock, a transform to move and the empty calls.
 bool Prepare()
 {
@@ -452,6 +539,7 @@ bool Prepare()
     // The time manager is a player class: registered with the object model already running, as the scope does.
     RegisterClassCallbacks(TimeManager::kClassID, &TimeManager::RegisterClass, nullptr, nullptr, nullptr);
     RegisterMeshClassCallbacks();
+    RegisterParticlesClassCallbacks();
     RegisterAllClasses();
     TimeManager* time =
         static_cast<TimeManager*>(ProduceObject(TimeManager::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
@@ -463,7 +551,7 @@ bool Prepare()
     SetScriptTimeSource(&g_TimeSource);
     MonoBehaviour* behaviour = ScriptBench::MakeScriptedGameObject(ScriptBench::MakeScript("Spinner"));
     g_Transform = ScriptingWrapperFor(behaviour->GetGameObjectPtr()->QueryTransform());
-    return g_Transform != nullptr && PrepareGraphics() && PrepareGraphicsRows();
+    return g_Transform != nullptr && PrepareGraphics() && PrepareGraphicsRows() && PrepareParticleRow();
 }
 
 void Release()
@@ -504,6 +592,14 @@ int main(int argc, char** argv)
             std::printf("CommandBuffer.DrawMesh from C# / direct: %.2fx (target at most 2x)\n",
                         reporter.Ratio("BM_DrawMeshFromScript", "BM_DrawMeshDirect"));
             PrintGraphicsRatios(reporter);
+            const double empty = reporter.TimeOf("BM_EmptyCurvePairs");
+            const double direct = reporter.TimeOf("BM_ForceCurvePairsDirect");
+            const double script = reporter.TimeOf("BM_ForceCurvePairsFromScript");
+            std::printf(
+                "Per %d pairs: ForceOverLifetimeModule.x from C# %.1f us, empty calls %.1f us + direct %.1f us\n",
+                kModulePairCount, script, empty, direct);
+            std::printf("Module pairs from C# / (empty calls + direct): %.2fx (target at most 1.3x)\n",
+                        script / (empty + direct));
         },
         &Prepare, &Release);
 }

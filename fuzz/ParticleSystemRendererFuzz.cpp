@@ -7,6 +7,7 @@
 // cached again: its draw record counts the system's particles, and every index a mesh job wrote names a vertex
 // of its own batch.
 #include "fuzz/FuzzMeshInput.h"
+#include "fuzz/FuzzParticleStage.h"
 #include "fuzz/FuzzSupport.h"
 
 #include "Runtime/Camera/Camera.h"
@@ -38,54 +39,21 @@ void Check(bool condition)
         __builtin_trap();
 }
 
-void RegisterRendererClasses()
-{
-    RegisterMeshClassCallbacks();
-    RegisterParticlesClassCallbacks();
-    RegisterTextureClassCallbacks();
-    RegisterCameraClassCallbacks();
-}
-
 template <typename T> T* Make()
 {
-    return static_cast<T*>(ProduceObject(T::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+    return MakeFuzzObject<T>();
 }
 
-// The recording device and a camera ten units behind the origin, looking at it, made once.
-struct RenderStage
+ParticleRenderStage& StartRenderingOnce()
 {
-    RecordingGfxDevice device;
-    Camera* camera = nullptr;
-};
-
-RenderStage& StartRenderingOnce()
-{
-    static RenderStage* stage = [] {
-        auto* made = new RenderStage;
-        made->device.logCalls = false;
-        SetGfxDevice(&made->device);
-        ParticleSystemManager::Initialize();
-        GameObject* gameObject = Make<GameObject>();
-        Transform* transform = Make<Transform>();
-        made->camera = Make<Camera>();
-        gameObject->AddComponentInternal(transform);
-        gameObject->AddComponentInternal(made->camera);
-        gameObject->Activate();
-        transform->SetPosition(Vector3f(0.0f, 0.0f, -10.0f));
-        // A target of its own gives the camera a view width without a window.
-        RenderTexture* target = Make<RenderTexture>();
-        target->SetWidth(200);
-        target->SetHeight(100);
-        made->camera->SetTargetTexture(target);
-        return made;
-    }();
+    static ParticleRenderStage* stage = MakeParticleRenderStage();
     return *stage;
 }
 
 // The renderer on an active game object beside a playing system, prepared for the camera in a fresh frame.
 void PrepareBesideSystem(ParticleSystemRenderer& renderer)
 {
-    RenderStage& stage = StartRenderingOnce();
+    ParticleRenderStage& stage = StartRenderingOnce();
     GameObject* gameObject = Make<GameObject>();
     Transform* transform = Make<Transform>();
     ParticleSystem* system = Make<ParticleSystem>();
@@ -190,7 +158,7 @@ void Exercise(ParticleSystemRenderer& renderer, const FuzzMesh& fuzzMesh)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    StartObjectModelOnce(RegisterRendererClasses);
+    StartObjectModelOnce(RegisterParticleRenderClasses);
     FuzzInput input(data, size);
     const FuzzMesh mesh = MakeMesh(input);
     auto exercise = [&mesh](ParticleSystemRenderer& renderer) { Exercise(renderer, mesh); };

@@ -6,13 +6,18 @@ namespace OrbelEngine
 {
     // One particle effect. Play, Stop, Pause, Clear and IsAlive act on this system and, with children, on every
     // particle system below it.
-    public sealed class ParticleSystem : Component
+    public sealed partial class ParticleSystem : Component
     {
         public extern bool isPlaying { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public extern bool isStopped { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public extern bool isPaused { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public extern int particleCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern float time { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        // Seconds into the loop; setting it moves playback there.
+        public extern float time
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
         // Seconds of one loop.
         public extern float duration { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public extern bool loop
@@ -61,6 +66,56 @@ namespace OrbelEngine
             [MethodImpl(MethodImplOptions.InternalCall)] get;
             [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
+        // Seconds from Play to the first emission.
+        public extern float startDelay
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        // Radians about z; the x and y turns of 3D rotation beside it.
+        public extern float startRotation
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public Vector3 startRotation3D
+        {
+            get { Vector3 value; INTERNAL_get_startRotation3D(out value); return value; }
+            set { INTERNAL_set_startRotation3D(ref value); }
+        }
+        // The constant start colour, each channel held to [0, 1].
+        public Color startColor
+        {
+            get { Color value; INTERNAL_get_startColor(out value); return value; }
+            set { INTERNAL_set_startColor(ref value); }
+        }
+        // Setting it sets every particle system of the hierarchy alike.
+        public extern bool playOnAwake
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern ParticleSystemSimulationSpace simulationSpace
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern ParticleSystemScalingMode scalingMode
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        // 0 draws a new seed each time the system starts.
+        public extern uint randomSeed
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_startRotation3D(out Vector3 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_set_startRotation3D(ref Vector3 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_startColor(out Color value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_set_startColor(ref Color value);
+
         // Particles alive at once at most; a value below 0 lets none be born. The next emission cuts a system down to
         // a lowered limit.
         public extern int maxParticles

@@ -4,7 +4,8 @@ using OrbelEngine;
 namespace Sample
 {
     // The fountain's spray: says once it has started whether its particle system plays and how long one loop lasts,
-    // adds a splash of 10 particles at once and checks where its cone started them, and after a second of game time tells how many particles are alive,
+    // adds a splash of 10 particles at once and checks where its cone started them, reads its modules back after
+    // setting its rate through them, and after a second of game time tells how many particles are alive,
     // how fast the fastest moves, how fast the breeze carries them sideways and how the oldest is drawn. The
     // game does not end before that count: a quit asked earlier waits for it, at most 10 seconds. Its child "Splash"
     // bursts two particles where each spray particle dies; after two seconds it says how many are alive. Its drops
@@ -42,7 +43,22 @@ namespace Sample
             Debug.Log("Spray emitted " + Splash + ": count up by " + (m_System.particleCount - before), this);
             LogSplashShape(before);
             PlaceOnRim();
+            LogModules();
             m_Started = Time.time;
+        }
+
+        // The emission rate set through its module, read back with the cone, the collision switch and how the
+        // renderer draws.
+        void LogModules()
+        {
+            ParticleSystem.EmissionModule emission = m_System.emission;
+            emission.rate = new MinMaxCurve(40.0f);
+            ParticleSystem.ShapeModule shape = m_System.shape;
+            var renderer = GetComponent<ParticleSystemRenderer>();
+            Debug.Log("Spray modules: rate " + Crate.Hundredths(emission.rate.constantMax) + ", shape " + shape.shapeType +
+                      " radius " + Crate.Hundredths(shape.radius) + ", collision " +
+                      (m_System.collision.enabled ? "on" : "off") + ", renderer " +
+                      (renderer != null ? renderer.renderMode.ToString() : "none"), this);
         }
 
         // The splash is the last particles added. In the emitter's space its cone starts them on the base disc and

@@ -123,6 +123,36 @@ namespace Bench
             return count;
         }
 
+        // The force module's x set to a constant of 1 or 2 and read back: the sum is 1.5 per pair.
+        public static float ForceCurvePairs(ParticleSystem system, int count)
+        {
+            ParticleSystem.ForceOverLifetimeModule force = system.forceOverLifetime;
+            float sum = 0.0f;
+            for (int i = 0; i < count; ++i) {
+                force.x = new MinMaxCurve((i & 1) + 1.0f);
+                sum += force.x.constantMax;
+            }
+            return sum;
+        }
+
+        // The empty getter answers 1.5 as its constant, so the sum counts the pairs as the module's does.
+        public static float EmptyCurvePairs(ParticleSystem system, int count)
+        {
+            float sum = 0.0f;
+            for (int i = 0; i < count; ++i) {
+                MinMaxCurve curve = new MinMaxCurve((i & 1) + 1.0f);
+                EmptyCurveSet(system, ref curve);
+                MinMaxCurve read = new MinMaxCurve();
+                EmptyCurveGet(system, ref read);
+                sum += read.constantMax;
+            }
+            return sum;
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void EmptyCurveSet(ParticleSystem system, ref MinMaxCurve curve);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void EmptyCurveGet(ParticleSystem system, ref MinMaxCurve curve);
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern void EmptyGet(Transform self, out Vector3 value);
         [MethodImpl(MethodImplOptions.InternalCall)]

@@ -1,5 +1,7 @@
 #include "Runtime/Particles/Scripting/ParticleCollisionScriptBindings.h"
 
+#include "Runtime/Particles/Scripting/ParticleScriptCallTable.h"
+
 #include "Runtime/Mono/ScriptArrayTransfer.h"
 #include "Runtime/Mono/ScriptingBindings.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
@@ -60,23 +62,14 @@ MonoObject* InstanceIDToColliderComponent(int32_t instanceID)
     return object ? ScriptingWrapperFor(object) : nullptr;
 }
 
-const char* const kCollisionScriptNames[] = {
-    "OrbelEngine.ParticleSystemExtensionsImpl::GetSafeCollisionEventSize",
-    "OrbelEngine.ParticleSystemExtensionsImpl::GetCollisionEvents",
-    "OrbelEngine.ParticleCollisionEvent::InstanceIDToCollider",
-    "OrbelEngine.ParticleCollisionEvent::InstanceIDToColliderComponent",
-    nullptr,
+const ParticleScriptCall kCollisionScriptCalls[] = {
+    {"OrbelEngine.ParticleSystemExtensionsImpl::GetSafeCollisionEventSize",
+     InternalCallEntry(&GetSafeCollisionEventSize)},
+    {"OrbelEngine.ParticleSystemExtensionsImpl::GetCollisionEvents", InternalCallEntry(&GetCollisionEvents)},
+    {"OrbelEngine.ParticleCollisionEvent::InstanceIDToCollider", InternalCallEntry(&InstanceIDToCollider)},
+    {"OrbelEngine.ParticleCollisionEvent::InstanceIDToColliderComponent",
+     InternalCallEntry(&InstanceIDToColliderComponent)},
 };
-
-const void* const kCollisionScriptFunctions[] = {
-    InternalCallEntry(&GetSafeCollisionEventSize),
-    InternalCallEntry(&GetCollisionEvents),
-    InternalCallEntry(&InstanceIDToCollider),
-    InternalCallEntry(&InstanceIDToColliderComponent),
-};
-static_assert(sizeof(kCollisionScriptNames) / sizeof(kCollisionScriptNames[0]) ==
-                  sizeof(kCollisionScriptFunctions) / sizeof(kCollisionScriptFunctions[0]) + 1,
-              "one function per name");
 } // namespace
 
 size_t CopyCollisionEventsOf(const ParticleArrays& particles, int gameObjectInstanceID,
@@ -96,7 +89,7 @@ size_t CopyCollisionEventsOf(const ParticleArrays& particles, int gameObjectInst
     return copied;
 }
 
-void RegisterParticleCollisionScriptBindings()
+std::span<const ParticleScriptCall> ParticleCollisionScriptCalls()
 {
-    RegisterInternalCallFamily(kCollisionScriptNames, kCollisionScriptFunctions);
+    return kCollisionScriptCalls;
 }

@@ -22,6 +22,3 @@ static_assert(sizeof(ScriptParticleCollisionEvent) == 40, "the script's collisio
 // copied. Only that object's events: the others after its first are not its collisions.
 size_t CopyCollisionEventsOf(const ParticleArrays& particles, int gameObjectInstanceID,
                              ScriptParticleCollisionEvent* out, size_t capacity);
-
-// The collision-event queries and look-ups of the script API, registered with the particle system's calls.
-void RegisterParticleCollisionScriptBindings();

@@ -1,11 +1,13 @@
 #include "Runtime/Particles/Scripting/ParticleSystemScriptBindings.h"
 
-#include "Runtime/Particles/Scripting/ParticleCollisionScriptBindings.h"
+#include "Runtime/Particles/Scripting/ParticleScriptCallTable.h"
 
+#include "Runtime/Foundation/Math/ColorRGBAf.h"
 #include "Runtime/Mono/ScriptArrayTransfer.h"
 #include "Runtime/Mono/ScriptingBindings.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Objects/NumberRounding.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemManager.h"
 
@@ -204,106 +206,149 @@ void SetParticles(MonoObject* self, MonoArray* records, int32_t size)
     system.SetParticles(first, static_cast<int64_t>(n));
 }
 
-const char* const kSimulationScriptNames[] = {
-    "OrbelEngine.ParticleSystem::Internal_Simulate",
-    "OrbelEngine.ParticleSystem::Internal_EmitOld",
-    "OrbelEngine.ParticleSystem::Internal_Emit",
-    "OrbelEngine.ParticleSystem::SetParticles",
-    nullptr,
+// ---- Start values, play-on-awake, time and space ----
+
+int32_t get_playOnAwake(MonoObject* self)
+{
+    return ScriptingBool(System(self).GetPlayOnAwake());
+}
+
+void set_playOnAwake(MonoObject* self, int32_t value)
+{
+    System(self).SetPlayOnAwake(ScriptingBoolArg(value));
+}
+
+// The start colour as scripts see it: the four bytes of the constant colour as floats, whatever the state.
+void INTERNAL_get_startColor(MonoObject* self, ColorRGBAf* color)
+{
+    const PackedColor32 stored = System(self).GetInitialModule().startColor.maxColor;
+    *color = ColorRGBAf(stored.r / 255.0f, stored.g / 255.0f, stored.b / 255.0f, stored.a / 255.0f);
+}
+
+void INTERNAL_set_startColor(MonoObject* self, const ColorRGBAf* color)
+{
+    // Each channel is held to a byte, NaN to 0: nothing a script gives can leave the range.
+    System(self).GetInitialModule().startColor.maxColor =
+        PackedColor32(uint8_t(NormalizedFloatToByte(color->r)), uint8_t(NormalizedFloatToByte(color->g)),
+                      uint8_t(NormalizedFloatToByte(color->b)), uint8_t(NormalizedFloatToByte(color->a)));
+}
+
+void INTERNAL_get_startRotation3D(MonoObject* self, Vector3f* rotation)
+{
+    *rotation = System(self).GetStartRotation3D();
+}
+
+void INTERNAL_set_startRotation3D(MonoObject* self, const Vector3f* rotation)
+{
+    ParticleSystem& system = System(self);
+    if (!std::isfinite(rotation->x) || !std::isfinite(rotation->y) || !std::isfinite(rotation->z))
+        RaiseArgumentException("Particle system settings take finite numbers");
+    system.SetStartRotation3D(*rotation);
+}
+
+#define SYSTEM_CALL(name, function)                                                                                    \
+    {                                                                                                                  \
+        "OrbelEngine.ParticleSystem::" name, InternalCallEntry(function)                                               \
+    }
+
+// The system's calls: the fields read directly, the properties, playback, then the particle calls.
+const ParticleScriptCall kSystemScriptCalls[] = {
+    SYSTEM_CALL("get_startDelay", &GetSetting<&ParticleSystem::GetStartDelay>),
+    SYSTEM_CALL("get_duration", &get_duration),
+    SYSTEM_CALL("get_playbackSpeed", &GetSetting<&ParticleSystem::GetPlaybackSpeed>),
+    SYSTEM_CALL("get_time", &get_time),
+    SYSTEM_CALL("get_emissionRate", &GetSetting<&ParticleSystem::GetEmissionRate>),
+    SYSTEM_CALL("get_startSpeed", &GetSetting<&ParticleSystem::GetStartSpeed>),
+    SYSTEM_CALL("get_startSize", &GetSetting<&ParticleSystem::GetStartSize>),
+    SYSTEM_CALL("get_startRotation", &GetSetting<&ParticleSystem::GetStartRotation>),
+    SYSTEM_CALL("get_startLifetime", &GetSetting<&ParticleSystem::GetStartLifetime>),
+    SYSTEM_CALL("get_gravityModifier", &GetSetting<&ParticleSystem::GetGravityModifier>),
+    SYSTEM_CALL("get_isPlaying", &get_isPlaying),
+    SYSTEM_CALL("get_isStopped", &get_isStopped),
+    SYSTEM_CALL("get_isPaused", &get_isPaused),
+    SYSTEM_CALL("get_loop", &get_loop),
+    SYSTEM_CALL("set_loop", &set_loop),
+    SYSTEM_CALL("get_playOnAwake", &get_playOnAwake),
+    SYSTEM_CALL("set_playOnAwake", &set_playOnAwake),
+    SYSTEM_CALL("set_time", (&SetSetting<&ParticleSystem::SetTime, float>)),
+    SYSTEM_CALL("set_playbackSpeed", (&SetSetting<&ParticleSystem::SetPlaybackSpeed, float>)),
+    SYSTEM_CALL("set_startDelay", (&SetSetting<&ParticleSystem::SetStartDelay, float>)),
+    SYSTEM_CALL("get_particleCount", &get_particleCount),
+    SYSTEM_CALL("get_enableEmission", &get_enableEmission),
+    SYSTEM_CALL("set_enableEmission", &set_enableEmission),
+    SYSTEM_CALL("set_emissionRate", (&SetSetting<&ParticleSystem::SetEmissionRate, float>)),
+    SYSTEM_CALL("set_startSpeed", (&SetSetting<&ParticleSystem::SetStartSpeed, float>)),
+    SYSTEM_CALL("set_startSize", (&SetSetting<&ParticleSystem::SetStartSize, float>)),
+    SYSTEM_CALL("set_startRotation", (&SetSetting<&ParticleSystem::SetStartRotation, float>)),
+    SYSTEM_CALL("set_startLifetime", (&SetSetting<&ParticleSystem::SetStartLifetime, float>)),
+    SYSTEM_CALL("INTERNAL_get_startColor", &INTERNAL_get_startColor),
+    SYSTEM_CALL("INTERNAL_set_startColor", &INTERNAL_set_startColor),
+    SYSTEM_CALL("INTERNAL_get_startRotation3D", &INTERNAL_get_startRotation3D),
+    SYSTEM_CALL("INTERNAL_set_startRotation3D", &INTERNAL_set_startRotation3D),
+    SYSTEM_CALL("set_gravityModifier", (&SetSetting<&ParticleSystem::SetGravityModifier, float>)),
+    SYSTEM_CALL("get_maxParticles", &GetSetting<&ParticleSystem::GetMaxParticles>),
+    SYSTEM_CALL("set_maxParticles", (&SetSetting<&ParticleSystem::SetMaxParticles, int32_t>)),
+    SYSTEM_CALL("get_simulationSpace", &GetSetting<&ParticleSystem::GetSimulationSpace>),
+    SYSTEM_CALL("set_simulationSpace", (&SetSetting<&ParticleSystem::SetSimulationSpace, int>)),
+    SYSTEM_CALL("get_scalingMode", &GetSetting<&ParticleSystem::GetScalingMode>),
+    SYSTEM_CALL("set_scalingMode", (&SetSetting<&ParticleSystem::SetScalingMode, int32_t>)),
+    SYSTEM_CALL("get_randomSeed", &GetSetting<&ParticleSystem::GetRandomSeed>),
+    SYSTEM_CALL("set_randomSeed", (&SetSetting<&ParticleSystem::SetRandomSeed, uint32_t>)),
+    SYSTEM_CALL("Internal_Simulate", &Internal_Simulate),
+    SYSTEM_CALL("Internal_Play", &Internal_Play),
+    SYSTEM_CALL("Internal_Stop", &Internal_Stop),
+    SYSTEM_CALL("Internal_Pause", &Internal_Pause),
+    SYSTEM_CALL("Internal_Clear", &Internal_Clear),
+    SYSTEM_CALL("Internal_IsAlive", &Internal_IsAlive),
+    SYSTEM_CALL("INTERNAL_CALL_Emit", &INTERNAL_CALL_Emit),
+    SYSTEM_CALL("Internal_EmitOld", &Internal_EmitOld),
+    SYSTEM_CALL("Internal_Emit", &Internal_Emit),
+    SYSTEM_CALL("GetParticles", &GetParticles),
+    SYSTEM_CALL("SetParticles", &SetParticles),
+    {"OrbelEngine.ParticleSystem/Particle::GetCurrentSize", InternalCallEntry(&Particle_GetCurrentSize)},
+    {"OrbelEngine.ParticleSystem/Particle::INTERNAL_CALL_GetCurrentColor",
+     InternalCallEntry(&Particle_INTERNAL_CALL_GetCurrentColor)},
+};
+#undef SYSTEM_CALL
+
+// The module's whole table, joined once: names ended by null and the parallel functions.
+struct JoinedTable
+{
+    static constexpr size_t kCapacity = 280;
+    const char* names[kCapacity + 1] = {};
+    const void* functions[kCapacity] = {};
+    size_t count = 0;
+
+    JoinedTable()
+    {
+        for (auto part : {ParticleSystemScriptCalls(), ParticleModuleScriptCalls(), ParticleRendererScriptCalls(),
+                          ParticleCollisionScriptCalls()})
+            for (const ParticleScriptCall& call : part) {
+                names[count] = call.name;
+                functions[count] = call.function;
+                ++count;
+            }
+    }
 };
 
-const void* const kSimulationScriptFunctions[] = {
-    InternalCallEntry(&Internal_Simulate),
-    InternalCallEntry(&Internal_EmitOld),
-    InternalCallEntry(&Internal_Emit),
-    InternalCallEntry(&SetParticles),
-};
-static_assert(sizeof(kSimulationScriptNames) / sizeof(kSimulationScriptNames[0]) ==
-                  sizeof(kSimulationScriptFunctions) / sizeof(kSimulationScriptFunctions[0]) + 1,
-              "one function per name");
-
-const char* const kParticleSystemScriptNames[] = {
-    "OrbelEngine.ParticleSystem::get_isPlaying",
-    "OrbelEngine.ParticleSystem::get_isStopped",
-    "OrbelEngine.ParticleSystem::get_isPaused",
-    "OrbelEngine.ParticleSystem::get_particleCount",
-    "OrbelEngine.ParticleSystem::get_time",
-    "OrbelEngine.ParticleSystem::get_duration",
-    "OrbelEngine.ParticleSystem::get_loop",
-    "OrbelEngine.ParticleSystem::set_loop",
-    "OrbelEngine.ParticleSystem::Internal_Play",
-    "OrbelEngine.ParticleSystem::Internal_Stop",
-    "OrbelEngine.ParticleSystem::Internal_Pause",
-    "OrbelEngine.ParticleSystem::Internal_Clear",
-    "OrbelEngine.ParticleSystem::Internal_IsAlive",
-    "OrbelEngine.ParticleSystem::get_playbackSpeed",
-    "OrbelEngine.ParticleSystem::set_playbackSpeed",
-    "OrbelEngine.ParticleSystem::get_enableEmission",
-    "OrbelEngine.ParticleSystem::set_enableEmission",
-    "OrbelEngine.ParticleSystem::get_emissionRate",
-    "OrbelEngine.ParticleSystem::set_emissionRate",
-    "OrbelEngine.ParticleSystem::get_startSpeed",
-    "OrbelEngine.ParticleSystem::set_startSpeed",
-    "OrbelEngine.ParticleSystem::get_startLifetime",
-    "OrbelEngine.ParticleSystem::set_startLifetime",
-    "OrbelEngine.ParticleSystem::get_startSize",
-    "OrbelEngine.ParticleSystem::set_startSize",
-    "OrbelEngine.ParticleSystem::get_gravityModifier",
-    "OrbelEngine.ParticleSystem::set_gravityModifier",
-    "OrbelEngine.ParticleSystem::get_maxParticles",
-    "OrbelEngine.ParticleSystem::set_maxParticles",
-    "OrbelEngine.ParticleSystem::INTERNAL_CALL_Emit",
-    "OrbelEngine.ParticleSystem::GetParticles",
-    "OrbelEngine.ParticleSystem/Particle::GetCurrentSize",
-    "OrbelEngine.ParticleSystem/Particle::INTERNAL_CALL_GetCurrentColor",
-    nullptr,
-};
-
-const void* const kParticleSystemScriptFunctions[] = {
-    InternalCallEntry(&get_isPlaying),
-    InternalCallEntry(&get_isStopped),
-    InternalCallEntry(&get_isPaused),
-    InternalCallEntry(&get_particleCount),
-    InternalCallEntry(&get_time),
-    InternalCallEntry(&get_duration),
-    InternalCallEntry(&get_loop),
-    InternalCallEntry(&set_loop),
-    InternalCallEntry(&Internal_Play),
-    InternalCallEntry(&Internal_Stop),
-    InternalCallEntry(&Internal_Pause),
-    InternalCallEntry(&Internal_Clear),
-    InternalCallEntry(&Internal_IsAlive),
-    InternalCallEntry(&GetSetting<&ParticleSystem::GetPlaybackSpeed>),
-    InternalCallEntry(&SetSetting<&ParticleSystem::SetPlaybackSpeed, float>),
-    InternalCallEntry(&get_enableEmission),
-    InternalCallEntry(&set_enableEmission),
-    InternalCallEntry(&GetSetting<&ParticleSystem::GetEmissionRate>),
-    InternalCallEntry(&SetSetting<&ParticleSystem::SetEmissionRate, float>),
-    InternalCallEntry(&GetSetting<&ParticleSystem::GetStartSpeed>),
-    InternalCallEntry(&SetSetting<&ParticleSystem::SetStartSpeed, float>),
-    InternalCallEntry(&GetSetting<&ParticleSystem::GetStartLifetime>),
-    InternalCallEntry(&SetSetting<&ParticleSystem::SetStartLifetime, float>),
-    InternalCallEntry(&GetSetting<&ParticleSystem::GetStartSize>),
-    InternalCallEntry(&SetSetting<&ParticleSystem::SetStartSize, float>),
-    InternalCallEntry(&GetSetting<&ParticleSystem::GetGravityModifier>),
-    InternalCallEntry(&SetSetting<&ParticleSystem::SetGravityModifier, float>),
-    InternalCallEntry(&GetSetting<&ParticleSystem::GetMaxParticles>),
-    InternalCallEntry(&SetSetting<&ParticleSystem::SetMaxParticles, int32_t>),
-    InternalCallEntry(&INTERNAL_CALL_Emit),
-    InternalCallEntry(&GetParticles),
-    InternalCallEntry(&Particle_GetCurrentSize),
-    InternalCallEntry(&Particle_INTERNAL_CALL_GetCurrentColor),
-};
-static_assert(sizeof(kParticleSystemScriptNames) / sizeof(kParticleSystemScriptNames[0]) ==
-                  sizeof(kParticleSystemScriptFunctions) / sizeof(kParticleSystemScriptFunctions[0]) + 1,
-              "one function per name");
+const JoinedTable& Joined()
+{
+    static const JoinedTable table;
+    return table;
+}
 } // namespace
+
+std::span<const ParticleScriptCall> ParticleSystemScriptCalls()
+{
+    return kSystemScriptCalls;
+}
 
 void RegisterParticleSystemScriptBindings()
 {
-    RegisterInternalCallFamily(kParticleSystemScriptNames, kParticleSystemScriptFunctions);
-    RegisterInternalCallFamily(kSimulationScriptNames, kSimulationScriptFunctions);
+    RegisterInternalCallFamily(Joined().names, Joined().functions);
+}
 
-    // Collision events and their look-ups.
-    RegisterParticleCollisionScriptBindings();
+std::span<const char* const> ParticleScriptCallNames()
+{
+    return {Joined().names, Joined().count};
 }

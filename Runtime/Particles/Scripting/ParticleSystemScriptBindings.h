@@ -1,5 +1,10 @@
 #pragma once
 
-// The internal calls of the managed ParticleSystem that games need to start, stop, query and tune an effect and
-// to emit particles from it.
+#include <span>
+
+// The internal calls of the managed ParticleSystem, its module structs, its renderer and its collision events: one
+// table, registered from the module's internal-call registration.
 void RegisterParticleSystemScriptBindings();
+
+// The managed names of that table in registration order.
+std::span<const char* const> ParticleScriptCallNames();

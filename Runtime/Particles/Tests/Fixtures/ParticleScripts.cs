@@ -10,7 +10,7 @@ namespace ParticleTests
         public static ParticleSystem Unbound() { return new ParticleSystem(); }
 
         // Hundredths by integer arithmetic: the runtime's float formatting needs a native helper library.
-        static string F(float value)
+        internal static string F(float value)
         {
             long hundredths = (long)Math.Round(value * 100.0);
             string sign = hundredths < 0 ? "-" : "";

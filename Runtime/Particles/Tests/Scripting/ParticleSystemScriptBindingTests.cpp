@@ -8,6 +8,7 @@
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/Scripting/MinMaxGradientScripting.h"
 #include "Runtime/Particles/Scripting/ParticleSystemScriptBindings.h"
+#include "Runtime/Particles/Tests/Support/ParticleScriptFixture.h"
 
 #include <cstdint>
 #include <limits>
@@ -17,48 +18,19 @@
 // Scripts start, stop and query an effect through the managed ParticleSystem; a system that is gone (or was never
 // bound) raises NullReferenceException before anything happens.
 namespace {
-class ParticleSystemScriptBindingTest : public ScriptBehaviourTest
+class ParticleSystemScriptBindingTest : public ParticleScriptTest
 {
 protected:
-    void RegisterExtraClasses() override { RegisterParticlesClassCallbacks(); }
-
-    void StartParticleScripts()
-    {
-        static const bool registered = (AddInternalCallRegistration(&RegisterParticleSystemScriptBindings), true);
-        (void)registered;
-        Start(ORBEL_PARTICLE_SCRIPTS, "ParticleScripts.dll");
-    }
-
-    ParticleSystem* MakeSystem(const char* name = "Spray")
-    {
-        GameObject* gameObject = MakeGameObject(name);
-        ParticleSystem* system = Produce<ParticleSystem>();
-        gameObject->AddComponentInternal(system);
-        return system;
-    }
-
-    ManagedCall Prepare(const char* method)
-    {
-        ManagedCall call(GetScriptingMethod("ParticleScripts.dll", "ParticleTests", "ParticleCalls", method));
-        EXPECT_TRUE(call.HasMethod()) << method;
-        return call;
-    }
+    ManagedCall Prepare(const char* method) { return PrepareIn("ParticleCalls", method); }
 
     std::string Touch(MonoObject* wrapper, const char* member)
     {
         ManagedCall call = Prepare("Touch");
         call.AddObject(wrapper);
         call.AddString(member);
-        MonoObject* result = call.Invoke(nullptr);
-        return result ? ScriptingStringToStdString(reinterpret_cast<MonoString*>(result)).c_str() : "<null>";
+        return Text(call.Invoke(nullptr));
     }
 };
-
-#define START_PARTICLE_SCRIPTS()                                                                                       \
-    REQUIRE_FRESH_RUNTIME();                                                                                           \
-    StartParticleScripts();                                                                                            \
-    if (HasFatalFailure())                                                                                             \
-    return
 
 const char* const kEveryMember[] = {
     "isPlaying",      "isStopped",    "isPaused",       "particleCount",  "time",

@@ -1,5 +1,5 @@
-// The sample's spray through the real program: its script emits a splash at once, and a second of game time later
-// the system holds the splash and what its emission rate produced.
+// The sample's spray through the real program: its script emits a splash at once, reads its modules back, and a
+// second of game time later the system holds the splash and what its emission rate produced.
 #include "Runtime/Player/Tests/Program/PlayerSceneFixture.h"
 
 #include <gtest/gtest.h>
@@ -141,6 +141,27 @@ TEST_F(PlayerParticleTest, TheSprayStartsPrewarmedAndPlacesParticlesOnTheRim)
     EXPECT_LE(prewarmed, kSprayRate * kSprayLifetime + 8) << result.output;
     EXPECT_NE(result.output.find("Spray placed 5 particles on the rim: count up by 5\n"), std::string::npos)
         << result.output;
+    // The script sets the rate through the emission module and reads the modules and the renderer back.
+    EXPECT_NE(
+        result.output.find("Spray modules: rate 40.00, shape Cone radius 0.05, collision on, renderer Billboard\n"),
+        std::string::npos)
+        << result.output;
+}
+
+// A script gives the modules and the renderer values outside every range: each lands in the range stored data is
+// held to (the modes keep their low 16 bits), and the system steps and draws, in mesh mode without a mesh too.
+TEST_F(PlayerParticleTest, ScriptSettersOutsideTheirRangesStepAndDrawClean)
+{
+    CopySampleDataWithFixtureScene(ORBEL_PARTICLE_SETTERS_DATA);
+    const RunResult result = RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    for (const char* report : {"ERROR: AddressSanitizer", "runtime error:", "Exception", "Error"})
+        EXPECT_EQ(result.output.find(report), std::string::npos) << report << "\n" << result.output;
+    for (const char* line :
+         {"Tamper stored: shape 14 radius 0.01, tiles 1x1 row 0 cycles 1, collision mode 1 quality 2 "
+          "voxel x1000 0.10, bursts 4, render 3 sort 1\n",
+          "Tamper drew 20 frames, with particles\n", "Tamper drew mesh mode without a mesh\n"})
+        EXPECT_NE(result.output.find(line), std::string::npos) << line << "\n" << result.output;
 }
 
 // A start lifetime far beyond float precision (a curve of 10,000 times the largest constant, 100,000 s) cannot be
