@@ -202,6 +202,17 @@ void SpoilHill(const fs::path&, rapidjson::Document& sharedAssets)
     SetField(sharedAssets, kCourtyardHill, "m_Heightmap", std::move(heightmap));
 }
 
+// The hill's alphamap is written at 16 x 16 while its terrain data says 32.
+void ShrinkHillAlphamap(const fs::path&, rapidjson::Document& sharedAssets)
+{
+    for (rapidjson::Value& object : sharedAssets["objects"].GetArray())
+        if (object["pathID"].GetInt64() == kCourtyardHill)
+            object["terrain"]["splats"]["alphamapResolution"].SetInt(16);
+    rapidjson::Document splats(&sharedAssets.GetAllocator());
+    splats.Parse(R"({ "m_AlphamapResolution": 32 })");
+    SetField(sharedAssets, kCourtyardHill, "m_SplatDatabase", rapidjson::Value(splats, sharedAssets.GetAllocator()));
+}
+
 // A real-time GI mapping whose only system's renderer run passes the end and whose renderer names system 40.
 void SpoilSceneMapping(const fs::path&, rapidjson::Document& scene)
 {
@@ -1199,6 +1210,12 @@ const BadDataCase kBadDataCases[] = {
      {"Terrain data 'Courtyard Hill' has 30 heightmap levels"}},
     {"TerrainLevelsPastTheLargestReadFlat", SpoilHill, "sharedassets0.assets", "-batchmode -nolog",
      {"Terrain data 33 x 33, size (32.00, 8.00, 32.00), centre height 0.00"}},
+    // An alphamap smaller than its resolution says so and gives the resolution: the weights still read.
+    {"HillAlphamapSmallerThanItsResolution", ShrinkHillAlphamap, "sharedassets0.assets", "-batchmode -nolog",
+     {"splatdatabase alphamap 0 texture size doesn't match alphamap resolution setting: please resave the terrain "
+      "asset."}},
+    {"HillAlphamapSmallerThanItsResolutionStillWeighs", ShrinkHillAlphamap, "sharedassets0.assets", "-batchmode -nolog",
+     {"Hill splat 2 layers in 1 alphamap, sand 1.00 at the top, 0.00 at the foot"}},
     // A wheel whose centre is not finite keeps its offsets from the cart and says where it is.
     {"CartWheelCentreNotFinite",
      [](const fs::path&, rapidjson::Document& scene) {
