@@ -534,9 +534,9 @@ void SplatDatabase::GenerateBasemap(bool deferred)
     } else {
         const uint32_t step = uint32_t((int64_t(resolution) * 65536) / side);
         uint32_t alphaRow = 0;
+        std::vector<uint32_t> xs(samplers.size());
+        std::vector<size_t> rowOffsets(samplers.size());
         for (int r = 0; r < side; ++r, alphaRow += step) {
-            std::vector<uint32_t> xs(samplers.size());
-            std::vector<size_t> rowOffsets(samplers.size());
             for (size_t k = 0; k < samplers.size(); ++k) {
                 xs[k] = samplers[k].rowStartX;
                 rowOffsets[k] = size_t(samplers[k].z >> 16) * size_t(samplers[k].width);

@@ -17,9 +17,9 @@ public:
     // Stored resolutions are clamped into this range before they size anything.
     static constexpr int kMinStoredResolution = 16;
     static constexpr int kMaxResolution = 2048;
-    // Layers past this many are kept but neither get alphamaps nor take part in blending: each one would cost an
-    // alphamap texture and a pass over every texel of both generated maps.
-    static constexpr int kMaxBlendedLayers = 256;
+    // Layers past this many (eight passes of four, all the terrain materials draw) are kept but neither get alphamaps
+    // nor take part in blending: stored data could otherwise ask for thousands of alphamap textures.
+    static constexpr int kMaxBlendedLayers = 32;
 
     explicit SplatDatabase(TerrainData* owner);
     ~SplatDatabase();

@@ -140,7 +140,8 @@ bool DescribeSplats(const rapidjson::Value& description, TerrainData& data,
     splats.SetBaseMapResolution(baseMap);
     if (!description.HasMember("layers") || !description["layers"].IsArray() || description["layers"].Size() == 0 ||
         description["layers"].Size() > unsigned(SplatDatabase::kMaxBlendedLayers))
-        return DescriptionError(error, path, "layers: expected 1 to 256 layers");
+        return DescriptionError(
+            error, path, "layers: expected 1 to " + std::to_string(SplatDatabase::kMaxBlendedLayers) + " layers");
     dynamic_array<SplatPrototype> layers(kMemTempAlloc);
     const rapidjson::Value& list = description["layers"];
     for (rapidjson::SizeType index = 0; index < list.Size(); ++index) {

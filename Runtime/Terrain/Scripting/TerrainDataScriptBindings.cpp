@@ -63,6 +63,21 @@ float TerrainData_GetInterpolatedHeight(MonoObject* self, float x, float y)
     return ThisHeightmap(self).GetInterpolatedHeight(x, y);
 }
 
+// A managed float array of that rank and those lengths, and its first element; null without the runtime.
+MonoArray* NewFloatArray(uintptr_t* lengths, int rank, float*& first)
+{
+    ScriptingManager* scripting = GetScriptingManager();
+    MonoClass* single = scripting ? scripting->GetCorlibClassCache().single : nullptr;
+    if (!single)
+        return nullptr;
+    MonoEntryPoints& mono = Mono();
+    MonoClass* arrayClass = mono.mono_array_class_get(single, uint32_t(rank));
+    MonoArray* array = mono.mono_array_new_full(mono.mono_domain_get(), arrayClass, lengths, nullptr);
+    if (array)
+        first = reinterpret_cast<float*>(mono.mono_array_addr_with_size(array, sizeof(float), 0));
+    return array;
+}
+
 MonoArray* TerrainData_GetHeights(MonoObject* self, int32_t xBase, int32_t yBase, int32_t width, int32_t height)
 {
     const Heightmap& heightmap = ThisHeightmap(self);
@@ -71,19 +86,11 @@ MonoArray* TerrainData_GetHeights(MonoObject* self, int32_t xBase, int32_t yBase
     if (xBase < 0 || yBase < 0 || right < 0 || top < 0 || width < 0 || height < 0 || right > heightmap.GetWidth() ||
         top > heightmap.GetHeight())
         RaiseArgumentException("Trying to access out-of-bounds terrain height information.");
-    ScriptingManager* scripting = GetScriptingManager();
-    MonoClass* single = scripting ? scripting->GetCorlibClassCache().single : nullptr;
-    if (!single)
-        return nullptr;
-    MonoEntryPoints& mono = Mono();
-    MonoClass* arrayClass = mono.mono_array_class_get(single, 2);
     uintptr_t lengths[2] = {uintptr_t(height), uintptr_t(width)};
-    MonoArray* array = mono.mono_array_new_full(mono.mono_domain_get(), arrayClass, lengths, nullptr);
-    if (!array)
-        return nullptr;
-    if (width > 0 && height > 0)
-        heightmap.GetHeights(xBase, yBase, width, height,
-                             reinterpret_cast<float*>(mono.mono_array_addr_with_size(array, sizeof(float), 0)));
+    float* out = nullptr;
+    MonoArray* array = NewFloatArray(lengths, 2, out);
+    if (array && width > 0 && height > 0)
+        heightmap.GetHeights(xBase, yBase, width, height, out);
     return array;
 }
 
@@ -106,20 +113,12 @@ MonoArray* TerrainData_GetAlphamaps(MonoObject* self, int32_t x, int32_t y, int3
     if (x < 0 || y < 0 || width < 0 || height < 0 || int64_t(x) + width > resolution ||
         int64_t(y) + height > resolution)
         RaiseArgumentException("Invalid argument for GetAlphaMaps");
-    ScriptingManager* scripting = GetScriptingManager();
-    MonoClass* single = scripting ? scripting->GetCorlibClassCache().single : nullptr;
-    if (!single)
-        return nullptr;
-    MonoEntryPoints& mono = Mono();
-    MonoClass* arrayClass = mono.mono_array_class_get(single, 3);
     const int layers = splats.GetAlphamapLayers();
     uintptr_t lengths[3] = {uintptr_t(height), uintptr_t(width), uintptr_t(layers)};
-    MonoArray* array = mono.mono_array_new_full(mono.mono_domain_get(), arrayClass, lengths, nullptr);
-    if (!array)
-        return nullptr;
-    if (width > 0 && height > 0 && layers > 0)
-        splats.GetAlphamaps(x, y, width, height,
-                            reinterpret_cast<float*>(mono.mono_array_addr_with_size(array, sizeof(float), 0)));
+    float* out = nullptr;
+    MonoArray* array = NewFloatArray(lengths, 3, out);
+    if (array && width > 0 && height > 0 && layers > 0)
+        splats.GetAlphamaps(x, y, width, height, out);
     return array;
 }
 

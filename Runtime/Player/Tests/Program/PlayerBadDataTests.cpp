@@ -1215,7 +1215,7 @@ const BadDataCase kBadDataCases[] = {
      {"splatdatabase alphamap 0 texture size doesn't match alphamap resolution setting: please resave the terrain "
       "asset."}},
     {"HillAlphamapSmallerThanItsResolutionStillWeighs", ShrinkHillAlphamap, "sharedassets0.assets", "-batchmode -nolog",
-     {"Hill splat 2 layers in 1 alphamap, sand 1.00 at the top, 0.00 at the foot"}},
+     {"Hill splat 2 layers in 1 alphamap, sand 1.00 at the top, 0.00 at the foot"}, true},
     // A wheel whose centre is not finite keeps its offsets from the cart and says where it is.
     {"CartWheelCentreNotFinite",
      [](const fs::path&, rapidjson::Document& scene) {

@@ -9,6 +9,8 @@
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TextureSettings.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -390,6 +392,28 @@ TEST_F(SplatDatabaseTest, StoredResolutionsAreClampedBeforeTheySizeAnything)
 }
 
 // ---- Loading ----
+
+// Found by fuzzing: the loading thread's generation asks for the terrain size before the consistency step mends
+// stored sides, and the smallest int less one overflowed.
+TEST_F(SplatDatabaseTest, TheLoadingThreadSizesATerrainWhoseStoredSidesAreTheSmallestInt)
+{
+    TerrainData* original = MakeData();
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    ASSERT_TRUE(WriteObjectToBuffer(*original, bytes, 0));
+    // The stored sides (33, 33) come right before the thickness (1.0).
+    const uint8_t sides[] = {33, 0, 0, 0, 33, 0, 0, 0, 0, 0, 0x80, 0x3F};
+    auto at = std::search(bytes.begin(), bytes.end(), std::begin(sides), std::end(sides));
+    ASSERT_NE(at, bytes.end());
+    const int32_t smallest = INT32_MIN;
+    std::memcpy(&*at, &smallest, 4);
+    std::memcpy(&*at + 4, &smallest, 4);
+    TerrainData* loaded = Produce<TerrainData>();
+    ASSERT_TRUE(ReadObjectFromBuffer(*loaded, bytes));
+    EXPECT_LT(loaded->GetHeightmap().GetSize().x, 0.0f) << "not wrapped round to the largest int";
+    loaded->AwakeAfterLoadInBackground();
+    loaded->CheckConsistency();
+    EXPECT_EQ(loaded->GetHeightmap().GetWidth(), 33);
+}
 
 TEST_F(SplatDatabaseTest, TheLoadingThreadMakesBothMapsUnregisteredAndTheAwakeCompletesThem)
 {
