@@ -1,12 +1,18 @@
 // Reads terrain data from arbitrary bytes in both byte orders, makes it consistent as loading does, then samples
 // heights and normals, reads a rectangle, fills a patch's vertices and writes heights into a patch. After the
 // consistency step the heightmap must be square with the side its levels give, and hold that many samples and
-// tables of the patch count; every detail patch's arrays must agree with its layers. The trees are validated
-// (every instance inside the terrain, of a stored prototype), half the prototypes are pointed at a well-formed
-// prefab and prepared, and a tree renderer is built, handed near trees, updated, grown and reloaded.
+// tables of the patch count; every detail patch's arrays must agree with its layers.
+// The first bytes of the input make the splat layers' textures and the alphamaps (missing, unloaded, of any size
+// and a few formats, a list of any length); the loading-thread and main-thread load steps, the weight bytes, base
+// map generation and the weight reads then run over them. The weights must come out sized by the layers and the
+// resolution (or refused), the alphamap list must hold one texture per four layers after the repair, and the base
+// map must have its stored side. The trees are validated (every instance inside the terrain, of a stored
+// prototype), half the prototypes are pointed at a well-formed prefab and prepared, and a tree renderer is built,
+// handed near trees, updated, grown and reloaded.
 #include "fuzz/FuzzSupport.h"
 
 #include "Runtime/Foundation/Strings/FastPropertyName.h"
+#include "Runtime/GfxDevice/TextureFormats.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -14,6 +20,8 @@
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/Tests/Support/TreePrefabSupport.h"
 #include "Runtime/Terrain/TreeRenderer.h"
+#include "Runtime/Textures/Texture.h"
+#include "Runtime/Textures/Texture2D.h"
 
 #include <vector>
 
@@ -26,6 +34,101 @@ void Require(bool condition)
 {
     if (!condition)
         __builtin_trap();
+}
+
+// Splat steps are exercised on maps up to this side and this many layers; larger ones run the same code longer.
+constexpr int kLargestExercisedSplatSide = 64;
+constexpr int kLargestExercisedLayers = 12;
+
+// Parameters carved off the front of the input; zeros once it is used up.
+struct Carver
+{
+    const uint8_t* data;
+    size_t size;
+    uint8_t Take()
+    {
+        if (size == 0)
+            return 0;
+        --size;
+        return *data++;
+    }
+};
+
+constexpr size_t kCarvedBytes = 64;
+
+Texture2D* MakeTexture(Carver& carve, int width, int height, int format)
+{
+    auto* texture =
+        static_cast<Texture2D*>(ProduceObject(Texture2D::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+    if (!texture || !texture->InitTexture(width, height, format, (carve.Take() & 1) ? Texture2D::kMipmapMask : 0))
+        return texture;
+    std::vector<PackedColor32> pixels(size_t(width) * size_t(height));
+    for (PackedColor32& pixel : pixels)
+        pixel = PackedColor32(carve.Take(), carve.Take(), carve.Take(), carve.Take());
+    texture->SetPixels32Block(0, 0, width, height, 0, pixels.data());
+    return texture;
+}
+
+PPtr<Texture2D> CarvedReference(Carver& carve, int side)
+{
+    const int formats[] = {kTexFormatRGBA32, kTexFormatARGB32, kTexFormatRGB24, kTexFormatAlpha8};
+    switch (carve.Take() % 5) {
+    case 0:
+        return PPtr<Texture2D>();
+    case 1:
+        return PPtr<Texture2D>(1000001); // names nothing loaded
+    case 2:
+        return PPtr<Texture2D>(MakeTexture(carve, side, side, kTexFormatARGB32));
+    default: {
+        const int width = carve.Take() % 40 + 1, height = carve.Take() % 40 + 1;
+        return PPtr<Texture2D>(MakeTexture(carve, width, height, formats[carve.Take() % 4]));
+    }
+    }
+}
+
+void DeleteAllTextures()
+{
+    InstanceIDArray textures(kMemTempAlloc);
+    FindObjectIDsOfClass(Texture2D::kClassID, textures, false);
+    for (int id : textures)
+        if (Object* texture = FindObjectInInstanceIDMap(id))
+            DeleteObject(texture);
+}
+
+void ExerciseSplats(TerrainData& data, Carver carve)
+{
+    SplatDatabase& splats = data.GetSplatDatabase();
+    const int side = splats.GetAlphamapResolution();
+    if (side > kLargestExercisedSplatSide || splats.GetBaseMapResolution() > kLargestExercisedSplatSide ||
+        splats.m_Splats.size() > size_t(kLargestExercisedLayers))
+        return;
+    for (SplatPrototype& layer : splats.m_Splats)
+        layer.texture = CarvedReference(carve, side);
+    splats.m_AlphaTextures.resize_initialized(carve.Take() % 5, PPtr<Texture2D>());
+    for (PPtr<Texture2D>& alphamap : splats.m_AlphaTextures)
+        alphamap = CarvedReference(carve, side);
+
+    data.AwakeAfterLoadInBackground();
+    const int layers = splats.GetAlphamapLayers();
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    splats.GetSplatMapsAsBytes(bytes, false);
+    const size_t resolution = size_t(splats.GetAlphamapResolution());
+    Require(bytes.empty() || bytes.size() == size_t(layers) * resolution * resolution);
+    data.AwakeAfterLoad(0);
+    Require(splats.GetAlphaTextureCount() >= (layers + 3) / 4);
+    if (Texture2D* baseMap = splats.GetBasemap())
+        Require(baseMap->GetDataWidth() == splats.GetBaseMapResolution());
+    splats.GenerateBasemap(false);
+    const int read = int(splats.GetAlphamapResolution());
+    std::vector<float> weights(size_t(read) * size_t(read) * size_t(layers) + 1);
+    splats.GetAlphamaps(0, 0, read, read, weights.data());
+    splats.GetAlphamaps(read - 1, read - 1, 1, 1, weights.data());
+    splats.GetAlphamaps(read - 1, 0, 2, 2, weights.data()); // past the alphamap: reads nothing
+    Require(splats.GetAlphaTexture(-1) == nullptr && splats.GetAlphaTexture(splats.GetAlphaTextureCount()) == nullptr);
+    splats.SetAlphamaps(0, 0, 1, 1, weights.data());
+    splats.RecalculateBasemapIfDirty();
+    splats.DeleteGeneratedMaps();
+    DeleteAllTextures();
 }
 
 void RequireConsistent(TerrainData& data)
@@ -89,12 +192,12 @@ void ExerciseTrees(TerrainData& data)
     trees.Cleanup();
 }
 
-void ExerciseTerrainData(TerrainData& data)
+void ExerciseTerrainData(TerrainData& data, const Carver& carve)
 {
     const int storedLevels = data.GetHeightmap().GetLevels();
     if (storedLevels > kLargestExercisedLevels && storedLevels <= Heightmap::kMaxLevels)
         return;
-    data.AwakeAfterLoadInBackground();
+    ExerciseSplats(data, carve);
     data.CheckConsistency();
     RequireConsistent(data);
     Heightmap& heightmap = data.GetHeightmap();
@@ -131,9 +234,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!g_ObjectModelStarted) {
         InitializeFastPropertyNames();
         ShaderTag::Initialize();
-        StartObjectModelOnce(RegisterTreeClasses);
+        StartObjectModelOnce(RegisterTextureClassCallbacks, RegisterTreeClasses);
         Material::InitializeClass();
     }
-    ReadObjectInBothByteOrders<TerrainData>(TerrainData::kClassID, data, size, ExerciseTerrainData);
+    const size_t carved = size < kCarvedBytes ? size : kCarvedBytes;
+    const Carver carve{data, carved};
+    ReadObjectInBothByteOrders<TerrainData>(TerrainData::kClassID, data + carved, size - carved,
+                                            [&carve](TerrainData& terrain) { ExerciseTerrainData(terrain, carve); });
     return 0;
 }

@@ -53,6 +53,24 @@ namespace OrbelEngine
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern void INTERNAL_CALL_GetTreeInstance(TerrainData self, int index, out TreeInstance value);
+
+        // Splat layers, and the alphamap textures that weigh them four to a texture.
+        public extern int alphamapLayers
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern int alphamapTextureCount
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        // Layer weights from 0 to 1 of an alphamap rectangle, indexed [y, x, layer].
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern float[,,] GetAlphamaps(int x, int y, int width, int height);
+
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern void Internal_Create(TerrainData mono);
         [MethodImpl(MethodImplOptions.InternalCall)]

@@ -55,7 +55,8 @@ Heightmap::~Heightmap()
 
 Vector3f Heightmap::GetSize() const
 {
-    return Vector3f(float(m_Width - 1) * m_Scale.x, m_Scale.y, float(m_Height - 1) * m_Scale.z);
+    // Stored sides are read before the consistency step mends them: no int overflow for the smallest.
+    return Vector3f(float(int64_t(m_Width) - 1) * m_Scale.x, m_Scale.y, float(int64_t(m_Height) - 1) * m_Scale.z);
 }
 
 float Heightmap::GetHeight(int x, int y) const

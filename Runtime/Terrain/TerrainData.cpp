@@ -37,7 +37,8 @@ void DetailDatabaseData::EmptyMismatchedPatches()
 }
 
 TerrainData::TerrainData(int label, ObjectCreationMode mode)
-    : NamedObject(label, mode), m_TreeDatabase(this), m_DetailDatabase(m_TreeDatabase), m_Heightmap(this)
+    : NamedObject(label, mode), m_SplatDatabase(this), m_TreeDatabase(this), m_DetailDatabase(m_TreeDatabase),
+      m_Heightmap(this)
 {
 }
 
@@ -65,18 +66,21 @@ void TerrainData::PrepareForDeletion()
     NamedObject::PrepareForDeletion();
     NotifyUsers(kTerrainWillBeDestroyed);
     m_TreeDatabase.Cleanup();
+    m_SplatDatabase.DeleteGeneratedMaps();
 }
 
 void TerrainData::AwakeAfterLoad(int mode)
 {
     NamedObject::AwakeAfterLoad(mode);
     m_TreeDatabase.RefreshPrototypes();
+    m_SplatDatabase.AwakeAfterLoad();
     NotifyUsers(kTerrainFlushEverythingImmediately);
     m_Heightmap.UpdateHeightFieldAndColliders();
 }
 
 void TerrainData::AwakeAfterLoadInBackground()
 {
+    m_SplatDatabase.GenerateBasemapDeferred();
     // Patches past their arrays would be read out of bounds by everything that walks them.
     m_DetailDatabase.EmptyMismatchedPatches();
 }

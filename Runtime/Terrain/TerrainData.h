@@ -3,6 +3,7 @@
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/TransferSlots.h"
 #include "Runtime/Terrain/Heightmap.h"
+#include "Runtime/Terrain/SplatDatabase.h"
 #include "Runtime/Terrain/TerrainDataRecords.h"
 #include "Runtime/Terrain/TreeDatabase.h"
 
@@ -44,7 +45,8 @@ public:
 
     Heightmap& GetHeightmap() { return m_Heightmap; }
     const Heightmap& GetHeightmap() const { return m_Heightmap; }
-    SplatDatabaseData& GetSplatDatabase() { return m_SplatDatabase; }
+    SplatDatabase& GetSplatDatabase() { return m_SplatDatabase; }
+    const SplatDatabase& GetSplatDatabase() const { return m_SplatDatabase; }
     TreeDatabase& GetTreeDatabase() { return m_TreeDatabase; }
     DetailDatabaseData& GetDetailDatabase() { return m_DetailDatabase; }
 
@@ -60,7 +62,7 @@ public:
 private:
     void SendToUsers(int flags, int treeIndex);
 
-    SplatDatabaseData m_SplatDatabase;
+    SplatDatabase m_SplatDatabase;
     TreeDatabase m_TreeDatabase;
     DetailDatabaseData m_DetailDatabase;
     Heightmap m_Heightmap;

@@ -1,7 +1,7 @@
 #pragma once
 
-// The stored records of a terrain data asset's splat, detail and tree parts. Their behaviour (splat maps, detail
-// patches, trees) builds on these; until then they are kept exactly as stored.
+// The stored records of a terrain data asset's splat layers, detail and tree parts. The detail and tree behaviour
+// builds on these; until then they are kept exactly as stored.
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Math/AABB.h"
@@ -39,30 +39,6 @@ struct SplatPrototype
         transfer.Transfer(tileOffset, "tileOffset");
         transfer.Transfer(specularMetallic, "specularMetallic");
         transfer.Transfer(smoothness, "smoothness");
-    }
-};
-
-struct SplatDatabaseData
-{
-    dynamic_array<SplatPrototype> m_Splats{kMemTerrain};
-    dynamic_array<PPtr<Texture2D>> m_AlphaTextures{kMemTerrain};
-    int32_t m_AlphamapResolution = 512;
-    int32_t m_BaseMapResolution = 512;
-    int32_t m_ColorSpace = -1;
-    bool m_MaterialRequiresMetallic = true;
-    bool m_MaterialRequiresSmoothness = true;
-
-    static const char* GetTypeString() { return "SplatDatabase"; }
-    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(m_Splats, "m_Splats");
-        transfer.Transfer(m_AlphaTextures, "m_AlphaTextures");
-        transfer.Transfer(m_AlphamapResolution, "m_AlphamapResolution");
-        transfer.Transfer(m_BaseMapResolution, "m_BaseMapResolution");
-        transfer.Transfer(m_ColorSpace, "m_ColorSpace");
-        transfer.Transfer(m_MaterialRequiresMetallic, "m_MaterialRequiresMetallic");
-        transfer.Transfer(m_MaterialRequiresSmoothness, "m_MaterialRequiresSmoothness");
-        transfer.Align();
     }
 };
 

@@ -6,6 +6,7 @@
 #include "Runtime/Objects/AwakeFromLoadQueue.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/ObjectPersistence.h"
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Objects/Transform.h"
@@ -236,6 +237,8 @@ void TerrainManager::CullAllTerrains(Camera& camera, uint32_t cullingMask)
         if (!set)
             continue;
         prepared.push_back(terrain);
+        if (TerrainData* data = terrain->GetTerrainData())
+            data->GetSplatDatabase().RecalculateBasemapIfDirty();
         if (terrain->DrawsHeightmap()) {
             const float baseMapDistance =
                 terrain->GetDrawFlags() == kTerrainDrawHeightmap ? FLT_MAX : terrain->m_SplatMapDistance;
@@ -351,4 +354,56 @@ void TerrainManager::OffsetLightmapIndices(void* loadedObjects, int bakedOffset,
             SetIndices(*terrain, Offset(uint16_t(terrain->GetLightmapIndex(0)), bakedOffset),
                        Offset(uint16_t(terrain->GetLightmapIndex(1)), realtimeOffset));
         }
+}
+
+void TerrainManager::ResetLightmaps()
+{
+    ObjectPtrArray terrains(kMemTempAlloc);
+    FindObjectsOfClass(Terrain::kClassID, terrains, false);
+    for (Object* object : terrains) {
+        if (object->IsPersistent())
+            continue;
+        Terrain& terrain = *static_cast<Terrain*>(object);
+        SetIndices(terrain, 0xFFFF, 0xFFFF);
+        for (int which : {0, 1})
+            terrain.SetLightmapScaleOffset(Vector4f(1.0f, 1.0f, 0.0f, 0.0f), which);
+    }
+}
+
+void TerrainManager::VisitRendererSets()
+{
+    for (Terrain* terrain : m_ActiveTerrains)
+        for (const TerrainRendererSet& set : terrain->GetRendererSets())
+            (void)set;
+}
+
+FastPropertyName TerrainManager::GetMainTexPropertyName() const
+{
+    static const FastPropertyName mainTex("_MainTex");
+    return mainTex;
+}
+
+GameObject* TerrainManager::CreateTerrainGameObject(TerrainData* data)
+{
+    GameObject* gameObject = CreateGameObjectWithComponents("Terrain", "Transform", "Terrain", nullptr);
+    if (!gameObject)
+        return nullptr;
+    if (auto* terrain = static_cast<Terrain*>(gameObject->FindComponentExactClass(Terrain::kClassID)))
+        terrain->SetTerrainData(data);
+    if (TerrainPhysicsInterface* physics = GetTerrainPhysicsInterface())
+        physics->AddTerrainCollider(*gameObject, data);
+    return gameObject;
+}
+
+void TerrainManager::ReconnectTerrainData()
+{
+    dynamic_array<Terrain*> terrains(kMemTempAlloc);
+    terrains.assign(m_ActiveTerrains.begin(), m_ActiveTerrains.end());
+    for (Terrain* terrain : terrains) {
+        TerrainData* data = terrain->GetTerrainData();
+        if (!data || data->HasUser(terrain->GetGameObjectPtr()))
+            continue;
+        terrain->RemoveFromManager();
+        terrain->AddToManager();
+    }
 }

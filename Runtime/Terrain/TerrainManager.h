@@ -1,11 +1,14 @@
 #pragma once
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Foundation/Strings/FastPropertyName.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 
 #include <cstdint>
 
+class GameObject;
 class Terrain;
+class TerrainData;
 
 // The terrain module's interface: the active terrains in the order they were enabled, their per-camera cull, and
 // the answers other modules ask of terrains.
@@ -35,6 +38,18 @@ public:
                          int& prototype) override;
     void ShiftLightmapIndices(int firstBaked, int bakedDelta, int firstRealtime, int realtimeDelta) override;
     void OffsetLightmapIndices(void* loadedObjects, int bakedOffset, int realtimeOffset) override;
+
+    // Every live terrain that is not persistent loses its lightmaps (indices 0xFFFF, scale-offsets (1, 1, 0, 0)).
+    void ResetLightmaps();
+    // Walks every renderer set of every active terrain and changes nothing.
+    void VisitRendererSets();
+    // The interned "_MainTex".
+    FastPropertyName GetMainTexPropertyName() const;
+    // A "Terrain" game object (Transform, Terrain) showing the data (none allowed), with a terrain collider when
+    // 3D physics is present.
+    GameObject* CreateTerrainGameObject(TerrainData* data);
+    // Terrains whose data resolves but no longer lists their game object join the manager again.
+    void ReconnectTerrainData();
 
     // Appends unless present.
     void AddTerrain(Terrain* terrain);

@@ -39,6 +39,11 @@ void SetTextureIfPresent(Material& material, const char* name, int textureID)
         material.SetTexture(FastPropertyName(name), textureID);
 }
 
+int InstanceIDOf(const Object* object)
+{
+    return object ? object->GetInstanceID() : 0;
+}
+
 void DestroyMaterial(PPtr<Material>& slot)
 {
     if (Material* material = slot)
@@ -178,8 +183,8 @@ void TerrainMaterials::Update()
     SetupSplatPasses(copyFrom, legacy);
     SetupBaseMap(copyFrom, legacy);
     if (TerrainData* data = m_TerrainData) {
-        data->GetSplatDatabase().m_MaterialRequiresSmoothness = AnyPassHas("_Smoothness0");
-        data->GetSplatDatabase().m_MaterialRequiresMetallic = AnyPassHas("_Metallic0");
+        data->GetSplatDatabase().SetMaterialRequiresSmoothness(AnyPassHas("_Smoothness0"));
+        data->GetSplatDatabase().SetMaterialRequiresMetallic(AnyPassHas("_Metallic0"));
     }
     m_TemplateHash = hash;
     m_TemplateShaderID = shaderID;
@@ -209,7 +214,7 @@ void TerrainMaterials::SetupSplatPasses(Material* changedTemplate, bool legacy)
     TerrainData* data = m_TerrainData;
     int passCount = 1;
     if (data)
-        passCount = std::max<int>(1, int(data->GetSplatDatabase().m_AlphaTextures.size()));
+        passCount = std::max<int>(1, data->GetSplatDatabase().GetAlphaTextureCount());
     for (int pass = 0; pass < kMaxSplatPasses; ++pass) {
         if (pass >= passCount) {
             DestroyMaterial(m_SplatMaterials[pass]);
@@ -246,12 +251,9 @@ void TerrainMaterials::SetupSplatPass(Material& material, int pass)
         }
         return;
     }
-    const SplatDatabaseData& splats = data->GetSplatDatabase();
-    // Base and alpha maps are made by the splat maps once they exist; until then the passes read none.
-    SetTextureIfPresent(material, "_MainTex", 0);
-    SetTextureIfPresent(
-        material, "_Control",
-        size_t(pass) < splats.m_AlphaTextures.size() ? splats.m_AlphaTextures[size_t(pass)].GetInstanceID() : 0);
+    SplatDatabase& splats = data->GetSplatDatabase();
+    SetTextureIfPresent(material, "_MainTex", InstanceIDOf(splats.GetBasemap()));
+    SetTextureIfPresent(material, "_Control", InstanceIDOf(splats.GetAlphaTexture(pass)));
     std::vector<EngineString> keywords;
     material.GetShaderKeywords(keywords);
     const std::set<EngineString> original(keywords.begin(), keywords.end());
@@ -312,8 +314,10 @@ void TerrainMaterials::SetupBaseMap(Material* changedTemplate, bool legacy)
     }
     if (changedTemplate)
         material->CopyPropertiesFromMaterial(*changedTemplate);
-    SetTextureIfPresent(*material, "_MainTex", 0);
-    SetTextureIfPresent(*material, UsesMetallic() ? "_MetallicTex" : "_SpecularTex", 0);
+    SplatDatabase& splats = static_cast<TerrainData*>(m_TerrainData)->GetSplatDatabase();
+    SetTextureIfPresent(*material, "_MainTex", InstanceIDOf(splats.GetBasemap()));
+    SetTextureIfPresent(*material, UsesMetallic() ? "_MetallicTex" : "_SpecularTex",
+                        InstanceIDOf(splats.GetMetallicMap()));
     if (legacy)
         ApplyLegacy(*material);
 }

@@ -4,11 +4,10 @@ using OrbelEngine;
 namespace Sample
 {
     // Surveys what the scene brought beside its objects: its baked lightmaps and which one the first block uses, the
-    // hill's terrain data, the hill's height under the surveyor, the game's navigation areas, a path over the
-    // courtyard floor from the bench to the gate, the floor's edge nearest the bench and whether the gate can be
-    // seen from the bench along the floor. A lightmaps mode
-    // that does not exist is refused and changes nothing, and so is a read of heights past the border of a terrain
-    // data made here.
+    // hill's terrain data and its splat layers, the hill's height under the surveyor, the game's navigation areas, a
+    // path over the courtyard floor from the bench to the gate, the floor's edge nearest the bench and whether the gate
+    // can be seen from the bench along the floor. A lightmaps mode that does not exist is refused and changes nothing,
+    // and so is a read of heights past the border of a terrain data made here.
     public class Surveyor : MonoBehaviour
     {
         public TerrainData terrain;
@@ -22,6 +21,8 @@ namespace Sample
                           Hundredths(terrain.GetInterpolatedHeight(0.5f, 0.5f)), this);
             else
                 Debug.Log("Surveyor has no terrain data", this);
+            if (terrain)
+                SurveySplats();
             if (hill)
                 Debug.Log("Hill height under the surveyor " + Hundredths(hill.SampleHeight(transform.position)), this);
             PlantTree();
@@ -57,6 +58,20 @@ namespace Sample
             int count = terrain.treeInstanceCount;
             Debug.Log("Hill trees " + count + ", the new one stands at " +
                       Hundredths(terrain.GetTreeInstance(count - 1).position.y), this);
+        }
+
+        // The hill's layers (grass, then sand weighed by height): 16 x 16, the smallest alphamap, reaches from the
+        // corner at the foot up to the top.
+        void SurveySplats()
+        {
+            float[,,] weights = terrain.GetAlphamaps(0, 0, 16, 16);
+            float top = 0;
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 16; ++x)
+                    top = Math.Max(top, weights[y, x, terrain.alphamapLayers - 1]);
+            Debug.Log("Hill splat " + terrain.alphamapLayers + " layers in " + terrain.alphamapTextureCount +
+                      " alphamap, sand " + Hundredths(top) + " at the top, " +
+                      Hundredths(weights[0, 0, terrain.alphamapLayers - 1]) + " at the foot", this);
         }
 
         // A terrain data made here is flat; a read ending at the border is empty, one sample further is refused.

@@ -594,6 +594,13 @@ bool AddScriptTypes(const JsonValue& root, SerializedFileWriter& writer, std::st
     return true;
 }
 
+// The described object of this file with that path ID, or null.
+Object* DescribedObjectAt(int64_t pathID)
+{
+    auto found = g_DescribedReferences->instanceIDs.find(pathID);
+    return found != g_DescribedReferences->instanceIDs.end() ? FindObjectInInstanceIDMap(found->second) : nullptr;
+}
+
 struct DescribedObject
 {
     Object* object;
@@ -795,11 +802,7 @@ bool DescribeFontMember(const DescribedObject& described, const std::string& pat
         error = path + "font: only a \"Font\" has one";
         return false;
     }
-    const auto objectAt = [](int64_t pathID) -> Object* {
-        auto found = g_DescribedReferences->instanceIDs.find(pathID);
-        return found != g_DescribedReferences->instanceIDs.end() ? FindObjectInInstanceIDMap(found->second) : nullptr;
-    };
-    return DescribeFont(font->value, static_cast<Font&>(*described.object), objectAt, path + "font.", error);
+    return DescribeFont(font->value, static_cast<Font&>(*described.object), &DescribedObjectAt, path + "font.", error);
 }
 
 // A NavMeshData's "navMesh" member bakes its tiles before its "fields" are laid over them, so that a bad-data
@@ -840,7 +843,8 @@ bool DescribeTerrainMember(const DescribedObject& described, const std::string& 
         error = path + "terrain: only a \"TerrainData\" has a heightmap";
         return false;
     }
-    return DescribeTerrain(terrain->value, static_cast<TerrainData&>(*described.object), path + "terrain.", error);
+    return DescribeTerrain(terrain->value, static_cast<TerrainData&>(*described.object), &DescribedObjectAt,
+                           path + "terrain.", error);
 }
 
 // A mixer's "mixer" member builds its constant and links its groups and snapshots before its "fields" are laid
@@ -852,11 +856,8 @@ bool DescribeMixerMember(const DescribedObject& described, const std::string& pa
         return true;
     if (described.object->GetClassID() != AudioMixer::kClassID)
         return DescriptionError(error, path, "mixer: only an \"AudioMixer\" has one");
-    const auto objectAt = [](int64_t pathID) -> Object* {
-        auto found = g_DescribedReferences->instanceIDs.find(pathID);
-        return found != g_DescribedReferences->instanceIDs.end() ? FindObjectInInstanceIDMap(found->second) : nullptr;
-    };
-    return DescribeMixer(mixer->value, static_cast<AudioMixer&>(*described.object), objectAt, path + "mixer.", error);
+    return DescribeMixer(mixer->value, static_cast<AudioMixer&>(*described.object), &DescribedObjectAt, path + "mixer.",
+                         error);
 }
 
 // A texture's "image" member decodes its picture, and a sprite's "sprite" member builds its mesh, before their
@@ -877,11 +878,8 @@ bool DescribeSpriteMembers(const DescribedObject& described, const DescribedReso
         return true;
     if (described.object->GetClassID() != Sprite::kClassID)
         return DescriptionError(error, path, "sprite: only a \"Sprite\" has one");
-    const auto objectAt = [](int64_t pathID) -> Object* {
-        auto found = g_DescribedReferences->instanceIDs.find(pathID);
-        return found != g_DescribedReferences->instanceIDs.end() ? FindObjectInInstanceIDMap(found->second) : nullptr;
-    };
-    return DescribeSprite(sprite->value, static_cast<Sprite&>(*described.object), objectAt, path + "sprite.", error);
+    return DescribeSprite(sprite->value, static_cast<Sprite&>(*described.object), &DescribedObjectAt, path + "sprite.",
+                          error);
 }
 
 bool FillFields(DescribedObject& described, DescribedResources* resources, const std::string& path, std::string& error)
@@ -967,11 +965,8 @@ bool DescribeAvatarMember(const DescribedObject& described, const std::string& p
             error = path + "fields: " + built + " is built from \"avatar\"";
             return false;
         }
-    const auto objectAt = [](int64_t pathID) -> Object* {
-        auto found = g_DescribedReferences->instanceIDs.find(pathID);
-        return found != g_DescribedReferences->instanceIDs.end() ? FindObjectInInstanceIDMap(found->second) : nullptr;
-    };
-    return DescribeAvatar(avatar->value, static_cast<Avatar&>(*described.object), objectAt, path + "avatar.", error);
+    return DescribeAvatar(avatar->value, static_cast<Avatar&>(*described.object), &DescribedObjectAt, path + "avatar.",
+                          error);
 }
 
 bool IsScriptAsset(const Object& object)

@@ -54,7 +54,9 @@ constexpr const char* kNavMeshParams[] = {"tileSize", "walkableHeight", "walkabl
 constexpr const char* kNavPolygon[] = {"points", "area", "flags", "detail"};
 constexpr const char* kOffMeshLink[] = {"start", "end", "radius", "linkType", "area", "bidirectional"};
 constexpr const char* kHeightMesh[] = {"vertices", "indices"};
-constexpr const char* kTerrain[] = {"resolution", "size", "heights", "hill"};
+constexpr const char* kTerrain[] = {"resolution", "size", "heights", "hill", "splats"};
+constexpr const char* kSplats[] = {"alphamapResolution", "baseMapResolution", "layers", "alphamaps", "blendByHeight"};
+constexpr const char* kSplatLayer[] = {"texture", "tileSize"};
 constexpr const char* kHill[] = {"centre", "radius", "height"};
 constexpr const char* kSprite[] = {"texture", "rect", "pivot", "pixelsPerUnit", "meshType"};
 constexpr const char* kSphereShape[] = {"name", "radius", "rings", "segments"};
@@ -142,6 +144,10 @@ const DescriptionKeyList kTerrainDescriptionKeys =
     List("terrain", "a \"TerrainData\" object's heightmap", "TerrainDescription.h", kTerrain);
 const DescriptionKeyList kHillDescriptionKeys =
     List("terrain.hill", "a cosine bump instead of \"heights\"", "TerrainDescription.h", kHill);
+const DescriptionKeyList kSplatsDescriptionKeys =
+    List("terrain.splats", "texture layers and their alphamaps", "TerrainDescription.h", kSplats);
+const DescriptionKeyList kSplatLayerDescriptionKeys =
+    List("terrain.splats.layers[]", "one texture layer", "TerrainDescription.h", kSplatLayer);
 const DescriptionKeyList kSpriteDescriptionKeys =
     List("sprite", "a \"Sprite\" object cut from a texture of the file (a \"Texture2D\" takes \"image\": a PNG file)",
          "SpriteDescription.h", kSprite);
@@ -207,6 +213,8 @@ const DescriptionKeyList* const* GetDescriptionKeyLists(size_t& count)
         &kHeightMeshDescriptionKeys,
         &kTerrainDescriptionKeys,
         &kHillDescriptionKeys,
+        &kSplatsDescriptionKeys,
+        &kSplatLayerDescriptionKeys,
         &kSpriteDescriptionKeys,
         &kSphereShapeDescriptionKeys,
         &kOtherShapeDescriptionKeys,

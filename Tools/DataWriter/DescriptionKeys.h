@@ -53,6 +53,8 @@ extern const DescriptionKeyList kOffMeshLinkDescriptionKeys;
 extern const DescriptionKeyList kHeightMeshDescriptionKeys;
 extern const DescriptionKeyList kTerrainDescriptionKeys;
 extern const DescriptionKeyList kHillDescriptionKeys;
+extern const DescriptionKeyList kSplatsDescriptionKeys;
+extern const DescriptionKeyList kSplatLayerDescriptionKeys;
 extern const DescriptionKeyList kSpriteDescriptionKeys;
 extern const DescriptionKeyList kSphereShapeDescriptionKeys;
 extern const DescriptionKeyList kOtherShapeDescriptionKeys;

@@ -1,9 +1,16 @@
 #include "Tools/DataWriter/TerrainDescription.h"
 
+#include "Runtime/Foundation/Utilities/StringUtility.h"
+#include "Runtime/GfxDevice/TextureFormats.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/TextureSettings.h"
 #include "Tools/DataWriter/DescriptionKeys.h"
 #include "Tools/DataWriter/DescriptionMembers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -64,10 +71,136 @@ bool ReadHill(const rapidjson::Value& hill, int side, std::vector<float>& height
         }
     return true;
 }
+bool ReadResolution(const rapidjson::Value& splats, const char* name, int& out, const std::string& path,
+                    std::string& error)
+{
+    if (!splats.HasMember(name))
+        return true;
+    const rapidjson::Value& value = splats[name];
+    if (!value.IsInt() || value.GetInt() < SplatDatabase::kMinStoredResolution ||
+        value.GetInt() > SplatDatabase::kMaxResolution)
+        return DescriptionError(error, path, std::string(name) + ": expected 16 to 2048");
+    out = value.GetInt();
+    return true;
+}
+
+Texture2D* ReadTexture(const rapidjson::Value& reference, const std::function<Object*(int64_t)>& objectAt,
+                       const std::string& path, const std::string& name, std::string& error)
+{
+    int64_t pathID = 0;
+    Object* object = ReadLocalReference(reference, pathID) ? objectAt(pathID) : nullptr;
+    if (!object || object->GetClassID() != Texture2D::kClassID) {
+        DescriptionError(error, path, name + ": expected a reference to a \"Texture2D\" of this file");
+        return nullptr;
+    }
+    return static_cast<Texture2D*>(object);
+}
+
+// The engine makes the layers' alphamaps; the described textures take over their size and pixels, so that the
+// stored data names objects of this file.
+bool AdoptAlphamaps(const rapidjson::Value& alphamaps, SplatDatabase& splats,
+                    const std::function<Object*(int64_t)>& objectAt, const std::string& path, std::string& error)
+{
+    if (!alphamaps.IsArray() || int(alphamaps.Size()) != splats.GetAlphaTextureCount())
+        return DescriptionError(error, path,
+                                "alphamaps: expected " + std::to_string(splats.GetAlphaTextureCount()) +
+                                    " references, one per four layers");
+    for (rapidjson::SizeType index = 0; index < alphamaps.Size(); ++index) {
+        const std::string name = "alphamaps[" + std::to_string(index) + "]";
+        Texture2D* described = ReadTexture(alphamaps[index], objectAt, path, name, error);
+        if (!described)
+            return false;
+        Texture2D* made = splats.GetAlphaTexture(int(index));
+        const int side = splats.GetAlphamapResolution();
+        std::vector<PackedColor32> pixels(size_t(side) * size_t(side));
+        if (!made || !made->GetPixels32Block(0, 0, side, side, 0, pixels.data()) ||
+            !described->Resize(side, side, kTexFormatARGB32, true) ||
+            !described->SetPixels32Block(0, 0, side, side, 0, pixels.data()))
+            return DescriptionError(error, path, name + ": the alphamap could not be copied");
+        described->Apply(true, false);
+        described->SetWrapMode(kTexWrapClamp);
+        described->SetName(made->GetName());
+        DeleteObject(made);
+        splats.m_AlphaTextures[index] = PPtr<Texture2D>(described->GetInstanceID());
+    }
+    return true;
+}
+
+bool DescribeSplats(const rapidjson::Value& description, TerrainData& data,
+                    const std::function<Object*(int64_t)>& objectAt, const std::string& path, std::string& error)
+{
+    if (!CheckDescriptionMembers(description, kSplatsDescriptionKeys, path, error))
+        return false;
+    SplatDatabase& splats = data.GetSplatDatabase();
+    int alphamap = splats.GetAlphamapResolution(), baseMap = splats.GetBaseMapResolution();
+    if (!ReadResolution(description, "alphamapResolution", alphamap, path, error) ||
+        !ReadResolution(description, "baseMapResolution", baseMap, path, error))
+        return false;
+    splats.SetAlphamapResolution(alphamap);
+    splats.SetBaseMapResolution(baseMap);
+    if (!description.HasMember("layers") || !description["layers"].IsArray() || description["layers"].Size() == 0 ||
+        description["layers"].Size() > unsigned(SplatDatabase::kMaxBlendedLayers))
+        return DescriptionError(
+            error, path, "layers: expected 1 to " + std::to_string(SplatDatabase::kMaxBlendedLayers) + " layers");
+    dynamic_array<SplatPrototype> layers(kMemTempAlloc);
+    const rapidjson::Value& list = description["layers"];
+    for (rapidjson::SizeType index = 0; index < list.Size(); ++index) {
+        const std::string at = path + "layers[" + std::to_string(index) + "].";
+        if (!CheckDescriptionMembers(list[index], kSplatLayerDescriptionKeys, at, error))
+            return false;
+        SplatPrototype layer;
+        Texture2D* texture = list[index].HasMember("texture")
+                                 ? ReadTexture(list[index]["texture"], objectAt, at, "texture", error)
+                                 : nullptr;
+        if (!texture)
+            return error.empty() ? DescriptionError(error, at, "texture: required") : false;
+        layer.texture = PPtr<Texture2D>(texture->GetInstanceID());
+        float tile[2];
+        if (list[index].HasMember("tileSize")) {
+            if (!ReadFloats(list[index]["tileSize"], tile, 2) || tile[0] <= 0 || tile[1] <= 0)
+                return DescriptionError(error, at, "tileSize: expected two numbers above 0");
+            layer.tileSize = Vector2f(tile[0], tile[1]);
+        }
+        layers.push_back(layer);
+    }
+    splats.SetSplatPrototypes(layers);
+    if (!description.HasMember("alphamaps"))
+        return DescriptionError(error, path, "alphamaps: required (the textures that hold the weights)");
+    if (!AdoptAlphamaps(description["alphamaps"], splats, objectAt, path, error))
+        return false;
+    if (description.HasMember("blendByHeight")) {
+        if (!description["blendByHeight"].IsBool() || layers.size() != 2)
+            return DescriptionError(error, path, "blendByHeight: expected true or false, with two layers");
+        if (description["blendByHeight"].GetBool()) {
+            // The nearest sample's height at each alphamap texel (a symmetric hill stays symmetric), over the
+            // highest of them: the top texels are all sand.
+            const Heightmap& heightmap = data.GetHeightmap();
+            const int side = splats.GetAlphamapResolution();
+            const auto sample = [side](int texel, int samples) {
+                return side > 1 ? int(std::lround(double(texel) * (samples - 1) / (side - 1))) : 0;
+            };
+            std::vector<float> heights(size_t(side) * size_t(side));
+            for (int y = 0; y < side; ++y)
+                for (int x = 0; x < side; ++x)
+                    heights[size_t(y) * size_t(side) + size_t(x)] =
+                        heightmap.GetHeight(sample(x, heightmap.GetWidth()), sample(y, heightmap.GetHeight()));
+            const float highest = *std::max_element(heights.begin(), heights.end());
+            std::vector<float> weights(heights.size() * 2);
+            for (size_t texel = 0; texel < heights.size(); ++texel) {
+                const float top = highest > 0.0f ? std::clamp(heights[texel] / highest, 0.0f, 1.0f) : 0.0f;
+                weights[texel * 2] = 1.0f - top;
+                weights[texel * 2 + 1] = top;
+            }
+            splats.SetAlphamaps(0, 0, side, side, weights.data());
+        }
+    }
+    splats.RecalculateBasemapIfDirty();
+    return true;
+}
 } // namespace
 
-bool DescribeTerrain(const rapidjson::Value& description, TerrainData& data, const std::string& path,
-                     std::string& error)
+bool DescribeTerrain(const rapidjson::Value& description, TerrainData& data,
+                     const std::function<Object*(int64_t)>& objectAt, const std::string& path, std::string& error)
 {
     if (!CheckDescriptionMembers(description, kTerrainDescriptionKeys, path, error))
         return false;
@@ -99,5 +232,7 @@ bool DescribeTerrain(const rapidjson::Value& description, TerrainData& data, con
             return DescriptionError(error, path, "size: expected three numbers, x and z above 0");
         heightmap.SetSize(Vector3f(size[0], size[1], size[2]));
     }
+    if (description.HasMember("splats"))
+        return DescribeSplats(description["splats"], data, objectAt, path + "splats.", error);
     return true;
 }

@@ -9,12 +9,22 @@
 //   "heights": [[0, 0.1, ...], ...] rows of normalised heights, row y holding x = 0, 1, ... (at most the side)
 //   or
 //   "hill": { "centre": [16, 16], "radius": 10, "height": 1 }   a cosine bump in samples, height 0 to 1
+//   "splats": {                     texture layers, through SetSplatPrototypes and SetAlphamaps
+//     "alphamapResolution": 32, "baseMapResolution": 32,      16 to 2048 (512 when not given)
+//     "layers": [{ "texture": {"m_PathID": 23380}, "tileSize": [8, 8] }, ...]   a Texture2D of this file each
+//     "alphamaps": [{"m_PathID": 23382}],    Texture2D objects of this file that hold the alphamaps, one per
+//                                            four layers (their size and pixels are the engine's)
+//     "blendByHeight": true          two layers: the second weighs the height over the highest, the first the rest
+//   }
 // }
 #include <rapidjson/document.h>
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
+class Object;
 class TerrainData;
 
-bool DescribeTerrain(const rapidjson::Value& description, TerrainData& data, const std::string& path,
-                     std::string& error);
+bool DescribeTerrain(const rapidjson::Value& description, TerrainData& data,
+                     const std::function<Object*(int64_t)>& objectAt, const std::string& path, std::string& error);

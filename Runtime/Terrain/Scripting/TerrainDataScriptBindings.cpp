@@ -63,6 +63,21 @@ float TerrainData_GetInterpolatedHeight(MonoObject* self, float x, float y)
     return ThisHeightmap(self).GetInterpolatedHeight(x, y);
 }
 
+// A managed float array of that rank and those lengths, and its first element; null without the runtime.
+MonoArray* NewFloatArray(uintptr_t* lengths, int rank, float*& first)
+{
+    ScriptingManager* scripting = GetScriptingManager();
+    MonoClass* single = scripting ? scripting->GetCorlibClassCache().single : nullptr;
+    if (!single)
+        return nullptr;
+    MonoEntryPoints& mono = Mono();
+    MonoClass* arrayClass = mono.mono_array_class_get(single, uint32_t(rank));
+    MonoArray* array = mono.mono_array_new_full(mono.mono_domain_get(), arrayClass, lengths, nullptr);
+    if (array)
+        first = reinterpret_cast<float*>(mono.mono_array_addr_with_size(array, sizeof(float), 0));
+    return array;
+}
+
 MonoArray* TerrainData_GetHeights(MonoObject* self, int32_t xBase, int32_t yBase, int32_t width, int32_t height)
 {
     const Heightmap& heightmap = ThisHeightmap(self);
@@ -71,19 +86,39 @@ MonoArray* TerrainData_GetHeights(MonoObject* self, int32_t xBase, int32_t yBase
     if (xBase < 0 || yBase < 0 || right < 0 || top < 0 || width < 0 || height < 0 || right > heightmap.GetWidth() ||
         top > heightmap.GetHeight())
         RaiseArgumentException("Trying to access out-of-bounds terrain height information.");
-    ScriptingManager* scripting = GetScriptingManager();
-    MonoClass* single = scripting ? scripting->GetCorlibClassCache().single : nullptr;
-    if (!single)
-        return nullptr;
-    MonoEntryPoints& mono = Mono();
-    MonoClass* arrayClass = mono.mono_array_class_get(single, 2);
     uintptr_t lengths[2] = {uintptr_t(height), uintptr_t(width)};
-    MonoArray* array = mono.mono_array_new_full(mono.mono_domain_get(), arrayClass, lengths, nullptr);
-    if (!array)
-        return nullptr;
-    if (width > 0 && height > 0)
-        heightmap.GetHeights(xBase, yBase, width, height,
-                             reinterpret_cast<float*>(mono.mono_array_addr_with_size(array, sizeof(float), 0)));
+    float* out = nullptr;
+    MonoArray* array = NewFloatArray(lengths, 2, out);
+    if (array && width > 0 && height > 0)
+        heightmap.GetHeights(xBase, yBase, width, height, out);
+    return array;
+}
+
+int32_t TerrainData_get_alphamapLayers(MonoObject* self)
+{
+    return ScriptingThis<TerrainData>(self).GetSplatDatabase().GetAlphamapLayers();
+}
+
+int32_t TerrainData_get_alphamapTextureCount(MonoObject* self)
+{
+    return ScriptingThis<TerrainData>(self).GetSplatDatabase().GetAlphaTextureCount();
+}
+
+// Weights [height, width, layers] of a rectangle of the alphamap.
+MonoArray* TerrainData_GetAlphamaps(MonoObject* self, int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    SplatDatabase& splats = ScriptingThis<TerrainData>(self).GetSplatDatabase();
+    const int64_t resolution = splats.GetAlphamapResolution();
+    // A rectangle past the alphamap would be read outside its textures.
+    if (x < 0 || y < 0 || width < 0 || height < 0 || int64_t(x) + width > resolution ||
+        int64_t(y) + height > resolution)
+        RaiseArgumentException("Invalid argument for GetAlphaMaps");
+    const int layers = splats.GetAlphamapLayers();
+    uintptr_t lengths[3] = {uintptr_t(height), uintptr_t(width), uintptr_t(layers)};
+    float* out = nullptr;
+    MonoArray* array = NewFloatArray(lengths, 3, out);
+    if (array && width > 0 && height > 0 && layers > 0)
+        splats.GetAlphamaps(x, y, width, height, out);
     return array;
 }
 
@@ -102,25 +137,29 @@ void TerrainData_INTERNAL_CALL_GetTreeInstance(MonoObject* self, int32_t index, 
 }
 
 const char* const kTerrainDataScriptNames[] = {
-    "OrbelEngine.TerrainData::Internal_Create",
-    "OrbelEngine.TerrainData::get_heightmapWidth",
-    "OrbelEngine.TerrainData::get_heightmapHeight",
-    "OrbelEngine.TerrainData::INTERNAL_get_size",
-    "OrbelEngine.TerrainData::INTERNAL_set_size",
-    "OrbelEngine.TerrainData::GetHeight",
-    "OrbelEngine.TerrainData::GetInterpolatedHeight",
-    "OrbelEngine.TerrainData::GetHeights",
-    "OrbelEngine.TerrainData::get_treeInstanceCount",
-    "OrbelEngine.TerrainData::INTERNAL_CALL_GetTreeInstance",
-    nullptr,
+    "OrbelEngine.TerrainData::Internal_Create",       "OrbelEngine.TerrainData::get_heightmapWidth",
+    "OrbelEngine.TerrainData::get_heightmapHeight",   "OrbelEngine.TerrainData::INTERNAL_get_size",
+    "OrbelEngine.TerrainData::INTERNAL_set_size",     "OrbelEngine.TerrainData::GetHeight",
+    "OrbelEngine.TerrainData::GetInterpolatedHeight", "OrbelEngine.TerrainData::GetHeights",
+    "OrbelEngine.TerrainData::get_treeInstanceCount", "OrbelEngine.TerrainData::INTERNAL_CALL_GetTreeInstance",
+    "OrbelEngine.TerrainData::get_alphamapLayers",    "OrbelEngine.TerrainData::get_alphamapTextureCount",
+    "OrbelEngine.TerrainData::GetAlphamaps",          nullptr,
 };
 
 const void* const kTerrainDataScriptFunctions[] = {
-    InternalCallEntry(&TerrainData_Internal_Create),       InternalCallEntry(&TerrainData_get_heightmapWidth),
-    InternalCallEntry(&TerrainData_get_heightmapHeight),   InternalCallEntry(&TerrainData_INTERNAL_get_size),
-    InternalCallEntry(&TerrainData_INTERNAL_set_size),     InternalCallEntry(&TerrainData_GetHeight),
-    InternalCallEntry(&TerrainData_GetInterpolatedHeight), InternalCallEntry(&TerrainData_GetHeights),
-    InternalCallEntry(&TerrainData_get_treeInstanceCount), InternalCallEntry(&TerrainData_INTERNAL_CALL_GetTreeInstance),
+    InternalCallEntry(&TerrainData_Internal_Create),
+    InternalCallEntry(&TerrainData_get_heightmapWidth),
+    InternalCallEntry(&TerrainData_get_heightmapHeight),
+    InternalCallEntry(&TerrainData_INTERNAL_get_size),
+    InternalCallEntry(&TerrainData_INTERNAL_set_size),
+    InternalCallEntry(&TerrainData_GetHeight),
+    InternalCallEntry(&TerrainData_GetInterpolatedHeight),
+    InternalCallEntry(&TerrainData_GetHeights),
+    InternalCallEntry(&TerrainData_get_treeInstanceCount),
+    InternalCallEntry(&TerrainData_INTERNAL_CALL_GetTreeInstance),
+    InternalCallEntry(&TerrainData_get_alphamapLayers),
+    InternalCallEntry(&TerrainData_get_alphamapTextureCount),
+    InternalCallEntry(&TerrainData_GetAlphamaps),
 };
 static_assert(sizeof(kTerrainDataScriptNames) / sizeof(kTerrainDataScriptNames[0]) ==
                   sizeof(kTerrainDataScriptFunctions) / sizeof(kTerrainDataScriptFunctions[0]) + 1,

@@ -97,10 +97,15 @@ constexpr Rgb kStone = {0.8f, 0.8f, 0.75f};
 // The keeper's property block gives Block 3 this colour in place of its stone material's.
 constexpr Rgb kBlock3Tint = {0.2f, 0.6f, 0.9f};
 constexpr Rgb kGrass = {0.3f, 0.6f, 0.3f};
-// The "Hill" terrain draws its template material "Hill Grass" unlit over x -16..16, z 12..44, its top at (0, 4, 28);
-// its far right corner is flat and clear of the title.
+// The "Hill" terrain draws its two layers unlit over x -16..16, z 12..44, its top at (0, 4, 28): its grass layer
+// (the colour of its template material "Hill Grass") at the foot, its sand layer on the top; its far right corner is
+// flat and clear of the title.
 constexpr Rgb kHillGrass = {0.35f, 0.55f, 0.2f};
 constexpr Vec3 kOnTheHillsFlank = {14, 0, 40};
+// Four samples before the top (height 8 x 0.5 x 0.75) the sand weighs about 0.78 (0.75 over the highest alphamap
+// texel's 0.966): between grass and sand, far from either (the top itself lies under the title).
+constexpr Rgb kHillUpperFlank = {183 / 255.0f, 176 / 255.0f, 108 / 255.0f};
+constexpr Vec3 kOnTheHillsUpperFlank = {0, 3, 24};
 constexpr Rgb kSunColour = {1.0f, 0.95f, 0.85f};
 constexpr Rgb kLampColour = {1.0f, 0.6f, 0.2f};
 // No render settings in the scene: the default ambient sky colour, halved for the light model's ambient term.
@@ -442,6 +447,9 @@ inline std::vector<KeyPixel> KeyPixels(const View& view, Path path)
     KeyPixel hill{"hill", 0, 0, kHillGrass};
     view.Project(kOnTheHillsFlank, hill.column, hill.row);
     pixels.push_back(hill);
+    KeyPixel flank{"hill's upper flank", 0, 0, kHillUpperFlank, 30};
+    view.Project(kOnTheHillsUpperFlank, flank.column, flank.row);
+    pixels.push_back(flank);
     AddTentKeyPixels(view, pixels);
     return pixels;
 }

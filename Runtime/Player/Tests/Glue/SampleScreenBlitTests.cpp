@@ -10,6 +10,7 @@
 #include "Runtime/Player/Tests/Support/SampleOnGLCore.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Textures/Texture.h"
+#include "Runtime/Textures/Texture2D.h"
 
 #include <gtest/gtest.h>
 
@@ -19,14 +20,16 @@
 namespace sample_screen_blit_tests {
 constexpr int kScreenBlitHideFlags = 61;
 
-// The objects of the class and name that carry the screen blit's hide flags (the built-in textures carry them too).
+// The objects of the class and name that carry the screen blit's hide flags (the built-in textures carry them too,
+// and so do the 2D textures the terrain generates for the hill, unnamed: the blit texture is not a 2D texture).
 std::vector<Object*> ScreenBlitObjects(int classID, const std::string& name)
 {
     ObjectPtrArray objects;
     FindObjectsOfClass(classID, objects, false);
     std::vector<Object*> found;
     for (Object* object : objects)
-        if (object->GetHideFlags() == kScreenBlitHideFlags && object->GetName() == name)
+        if (object->GetHideFlags() == kScreenBlitHideFlags && object->GetName() == name &&
+            !IsDerivedFrom(*object, Texture2D::kClassID))
             found.push_back(object);
     return found;
 }

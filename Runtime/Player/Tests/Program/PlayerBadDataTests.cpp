@@ -210,6 +210,17 @@ void PlantTreeOfMissingPrototype(const fs::path&, rapidjson::Document& sharedAss
             object["fields"]["m_DetailDatabase"]["m_TreeInstances"][0]["index"].SetInt(3);
 }
 
+// The hill's alphamap is written at 16 x 16 while its terrain data says 32.
+void ShrinkHillAlphamap(const fs::path&, rapidjson::Document& sharedAssets)
+{
+    for (rapidjson::Value& object : sharedAssets["objects"].GetArray())
+        if (object["pathID"].GetInt64() == kCourtyardHill)
+            object["terrain"]["splats"]["alphamapResolution"].SetInt(16);
+    rapidjson::Document splats(&sharedAssets.GetAllocator());
+    splats.Parse(R"({ "m_AlphamapResolution": 32 })");
+    SetField(sharedAssets, kCourtyardHill, "m_SplatDatabase", rapidjson::Value(splats, sharedAssets.GetAllocator()));
+}
+
 // A real-time GI mapping whose only system's renderer run passes the end and whose renderer names system 40.
 void SpoilSceneMapping(const fs::path&, rapidjson::Document& scene)
 {
@@ -1212,6 +1223,12 @@ const BadDataCase kBadDataCases[] = {
      {"Tree removed: invalid prototype 3"}, false, true},
     {"TreeOfMissingPrototypeLeavesTheOthers", PlantTreeOfMissingPrototype, "sharedassets0.assets", "-batchmode -nolog",
      {"Hill trees 3, the new one stands at 0.50"}, false, true},
+    // An alphamap smaller than its resolution says so and gives the resolution: the weights still read.
+    {"HillAlphamapSmallerThanItsResolution", ShrinkHillAlphamap, "sharedassets0.assets", "-batchmode -nolog",
+     {"splatdatabase alphamap 0 texture size doesn't match alphamap resolution setting: please resave the terrain "
+      "asset."}},
+    {"HillAlphamapSmallerThanItsResolutionStillWeighs", ShrinkHillAlphamap, "sharedassets0.assets", "-batchmode -nolog",
+     {"Hill splat 2 layers in 1 alphamap, sand 1.00 at the top, 0.00 at the foot"}, true},
     // A wheel whose centre is not finite keeps its offsets from the cart and says where it is.
     {"CartWheelCentreNotFinite",
      [](const fs::path&, rapidjson::Document& scene) {

@@ -1,5 +1,6 @@
 // Terrain data through the real program: the sample's shared assets bring a hill written through the engine's own
-// heightmap operations, and the surveyor script reads its size and the height at its centre; the scene's "Hill"
+// heightmap operations and splat layers, and the surveyor script reads its size, the height at its centre and the
+// layers' weights; the scene's "Hill"
 // terrain puts it in the main camera's view, and the surveyor asks it for the height under itself.
 #include "Runtime/Player/Tests/Program/PlayerSceneFixture.h"
 
@@ -24,6 +25,11 @@ TEST_F(PlayerTerrainTest, TheSurveyorReadsTheHillsSizeAndCentreHeight)
         << result.output;
     // The surveyor stands over the hill's centre, 16 and 16 units into the terrain placed at (-16, 0, 12).
     EXPECT_NE(result.output.find("Hill height under the surveyor 4.00\n"), std::string::npos) << result.output;
+    // Two layers in one alphamap, sand weighed by height: all sand at the top, all grass at the foot.
+    EXPECT_NE(result.output.find("Hill splat 2 layers in 1 alphamap, sand 1.00 at the top, 0.00 at the foot\n"),
+              std::string::npos)
+        << result.output;
+    EXPECT_EQ(result.output.find("splatdatabase"), std::string::npos) << result.output;
     // The terrain's custom material names its own shader for every pass: nothing falls back.
     EXPECT_EQ(result.output.find("Unable to find shaders used for the terrain engine"), std::string::npos)
         << result.output;

@@ -189,8 +189,8 @@ TEST_F(TerrainMaterialsTest, ASplatTextureWithAlphaGivesItsLayerFullSmoothness)
     EXPECT_EQ(pass->GetFloat(FastPropertyName("_Smoothness0")), 1.0f);
     EXPECT_EQ(pass->GetFloat(FastPropertyName("_Smoothness1")), 0.4f);
     EXPECT_EQ(pass->GetFloat(FastPropertyName("_Smoothness2")), 0.6f) << "a texture that does not resolve";
-    EXPECT_TRUE(data->GetSplatDatabase().m_MaterialRequiresSmoothness);
-    EXPECT_FALSE(data->GetSplatDatabase().m_MaterialRequiresMetallic);
+    EXPECT_TRUE(data->GetSplatDatabase().GetMaterialRequiresSmoothness());
+    EXPECT_FALSE(data->GetSplatDatabase().GetMaterialRequiresMetallic());
 }
 
 } // namespace terrain_materials_tests

@@ -110,14 +110,21 @@ protected:
     void TearDown() override
     {
         SetPhysicsModuleInterface(nullptr);
-        ObjectPtrArray remaining;
-        FindObjectsOfClass(Object::kClassID, remaining, false);
-        for (Object* object : remaining)
-            DeleteObjectKeepFileRecord(object);
+        DeleteAllObjects();
         ManagerContext::Get().ClearAtStart();
         CleanupAllClasses();
         EventManager::StaticCleanup();
         CleanupObjectRegistry();
+    }
+
+    // By ID: deleting terrain data deletes the maps it generated.
+    static void DeleteAllObjects()
+    {
+        InstanceIDArray remaining;
+        FindObjectIDsOfClass(Object::kClassID, remaining, false);
+        for (int id : remaining)
+            if (Object* object = FindObjectInInstanceIDMap(id))
+                DeleteObjectKeepFileRecord(object);
     }
 
     template <typename T> T* Produce()

@@ -50,10 +50,12 @@ protected:
 
     void TearDown() override
     {
-        ObjectPtrArray remaining;
-        FindObjectsOfClass(Object::kClassID, remaining, false);
-        for (Object* object : remaining)
-            DeleteObjectKeepFileRecord(object);
+        // By ID: deleting one object may delete others it owns (terrain data its generated maps).
+        InstanceIDArray remaining;
+        FindObjectIDsOfClass(Object::kClassID, remaining, false);
+        for (int id : remaining)
+            if (Object* object = FindObjectInInstanceIDMap(id))
+                DeleteObjectKeepFileRecord(object);
         RemoveTextureDeviceExternals();
         SetGfxDevice(nullptr);
         ManagerContext::Get().ClearAtStart();
