@@ -3,11 +3,13 @@
 #include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIStyleDraw.h"
+#include "Runtime/IMGUI/IMGUIScriptingClasses.h"
 #include "Runtime/IMGUI/Scripting/GUIStyleRegistry.h"
 #include "Runtime/IMGUI/Scripting/IMGUIBindingSupport.h"
 #include "Runtime/IMGUI/Style/GUIStyle.h"
 #include "Runtime/Mono/ApplicationScriptBindings.h"
 #include "Runtime/Mono/MonoEntryPoints.h"
+#include "Runtime/Mono/ScriptArrayTransfer.h"
 #include "Runtime/Mono/ScriptWrappedTransfer.h"
 #include "Runtime/Mono/ScriptingBindings.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
@@ -151,12 +153,21 @@ GUIStyle& StyleFromPointer(intptr_t pointer)
     return *style;
 }
 
-MonoObject* ObjectOfID(int instanceID, bool onLoadingThread)
+// The managed object of a style's reference when it is of the class the managed member answers (stored data may
+// name any object); null otherwise, and without the class.
+enum class ReferenceKind
 {
-    if (instanceID == 0)
+    kTexture2D,
+    kFont,
+};
+
+MonoObject* ObjectOfID(int instanceID, ReferenceKind kind, bool onLoadingThread)
+{
+    const IMGUIScriptingClasses* classes = GetIMGUIScriptingClasses();
+    MonoClass* klass = !classes ? nullptr : kind == ReferenceKind::kFont ? classes->font : classes->texture2D;
+    if (instanceID == 0 || !klass)
         return nullptr;
-    return onLoadingThread ? InstanceIDToScriptingObject(instanceID, kTransferOnLoadingThread)
-                           : ScriptingWrapperForInstanceID(instanceID);
+    return TypedScriptingObject(instanceID, onLoadingThread ? kTransferOnLoadingThread : 0, klass);
 }
 
 int InstanceIDOf(MonoObject* object)
@@ -198,12 +209,12 @@ void GUIStyleState_SetBackgroundInternal(MonoObject* self, MonoObject* texture)
 
 MonoObject* GUIStyleState_GetBackgroundInternal(MonoObject* self)
 {
-    return ObjectOfID(StateRef(self).m_Background.instanceID, false);
+    return ObjectOfID(StateRef(self).m_Background.instanceID, ReferenceKind::kTexture2D, false);
 }
 
 MonoObject* GUIStyleState_GetBackgroundInternalFromDeserialization(MonoObject* self)
 {
-    return ObjectOfID(StateRef(self).m_Background.instanceID, true);
+    return ObjectOfID(StateRef(self).m_Background.instanceID, ReferenceKind::kTexture2D, true);
 }
 
 void GUIStyleState_get_textColor(MonoObject* self, ColorRGBAf* color)
@@ -306,12 +317,12 @@ void GUIStyle_SetFontInternal(MonoObject* self, MonoObject* font)
 
 MonoObject* GUIStyle_GetFontInternal(MonoObject* self)
 {
-    return ObjectOfID(StyleRef(self).m_Font.instanceID, false);
+    return ObjectOfID(StyleRef(self).m_Font.instanceID, ReferenceKind::kFont, false);
 }
 
 MonoObject* GUIStyle_GetFontInternalDuringLoadingThread(MonoObject* self)
 {
-    return ObjectOfID(StyleRef(self).m_Font.instanceID, true);
+    return ObjectOfID(StyleRef(self).m_Font.instanceID, ReferenceKind::kFont, true);
 }
 
 void GUIStyle_SetDefaultFont(MonoObject* font)

@@ -1,10 +1,14 @@
 #include "Platform/Win32/Clipboard.h"
 #include "Platform/Win32/SystemQueries.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
+#include "Runtime/IMGUI/Style/GUIStyle.h"
 #include "Runtime/IMGUI/Tests/Support/GUIScriptTest.h"
+#include "Runtime/Mono/ManagedCall.h"
 #include "Runtime/Mono/MonoEntryPoints.h"
+#include "Runtime/Mono/ScriptWrappedTransfer.h"
 #include "Runtime/Mono/Tests/Support/BehaviourTestSupport.h"
 #include "Runtime/Player/Input/GUIEventManager.h"
+#include "Runtime/Textures/Texture2D.h"
 
 #include <map>
 #include <string>
@@ -108,4 +112,34 @@ TEST_F(GUIScriptAPITest, StylesTakeOnlyTheirOwnRecordsAndIndices)
               "button TextOnly MiddleCenter True Clip 200,-300 4000 1200 False True 14 Italic False "
               "True True");
     EXPECT_EQ(Call("DrawWithForgedStyle"), "ArgumentException ArgumentException");
+}
+
+// Stored styles may name any object as a background or font: only a texture or a font answers, else null.
+TEST_F(GUIScriptAPITest, StyleReferencesAnswerOnlyObjectsOfTheirClass)
+{
+    REQUIRE_FRESH_RUNTIME();
+    StartGUI();
+    if (HasFatalFailure())
+        return;
+    MonoObject* managed =
+        ManagedCall(GetScriptingMethod("GUIScripts.dll", "GUITests", "ScriptCalls", "NewStyle")).Invoke(nullptr);
+    ASSERT_NE(managed, nullptr);
+    GUIStyle* style = GetWrappedNative<GUIStyle>(managed);
+    ASSERT_NE(style, nullptr);
+    GameObject* other = MakeGameObject("Not a texture");
+    Texture2D* texture = Produce<Texture2D>();
+    texture->Reset();
+    texture->AwakeAfterLoad(kAwakeCreatedByCode);
+    const auto references = [&]() {
+        ManagedCall call(GetScriptingMethod("GUIScripts.dll", "GUITests", "ScriptCalls", "References"));
+        call.AddObject(managed);
+        MonoObject* result = call.Invoke(nullptr);
+        return result ? std::string(ScriptingStringToStdString(reinterpret_cast<MonoString*>(result)).c_str())
+                      : std::string("<null>");
+    };
+    style->m_Normal.m_Background.instanceID = other->GetInstanceID();
+    style->m_Font.instanceID = texture->GetInstanceID();
+    EXPECT_EQ(references(), "none none");
+    style->m_Normal.m_Background.instanceID = texture->GetInstanceID();
+    EXPECT_EQ(references(), "Texture2D none");
 }

@@ -559,6 +559,15 @@ namespace GUITests
             return seen;
         }
 
+        public static GUIStyle NewStyle() { return new GUIStyle(); }
+
+        // What the style's normal background and font answer.
+        public static string References(GUIStyle style)
+        {
+            return (style.normal.background == null ? "none" : style.normal.background.GetType().Name) + " " +
+                   (style.font == null ? "none" : style.font.GetType().Name);
+        }
+
         public static string Skins()
         {
             return (GUIUtility.GetBuiltinSkin(0) == null) + " " + (GUIUtility.GetBuiltinSkin(1) == null) + " " + (GUI.skin == null);
