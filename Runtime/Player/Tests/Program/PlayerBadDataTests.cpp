@@ -1000,7 +1000,8 @@ const BadDataCase kBadDataCases[] = {
      {"Crate landed at height"},
      true},
     // The game skin's button style naming a texture the resources lack, drawn on a real device: the button has no
-    // background, and the overlay still finds the skin and its style by name.
+    // background, the overlay still finds the skin and its style by name, and the run ends cleanly. (A clean batch
+    // run draws no GUI, so it never prints the line.)
     {"GameSkinButtonNamingAMissingTexture",
      [](const fs::path&, rapidjson::Document& resources) {
          auto& allocator = resources.GetAllocator();
@@ -1017,6 +1018,7 @@ const BadDataCase kBadDataCases[] = {
      "Resources/orbel default resources",
      "-nolog -force-glcore",
      {"Overlay skin GameSkin, button style button"},
+     false,
      true},
     // The pebbles drawn from a copy of the cube whose second triangle names vertex 40 of its 24: the mesh is left
     // out of the pebbles' draw and the run goes on.
