@@ -14,6 +14,11 @@ namespace OrbelEngine
 
     public enum FocusType { Native = 0, Keyboard = 1, Passive = 2 }
 
+    [Flags]
+    public enum EventModifiers { None = 0, Shift = 1, Control = 2, Alt = 4, Command = 8, Numeric = 16, CapsLock = 32, FunctionKey = 64 }
+    public enum ImagePosition { ImageLeft = 0, ImageAbove = 1, ImageOnly = 2, TextOnly = 3 }
+    public enum TextClipping { Overflow = 0, Clip = 1 }
+
     // How a GUI element looks; the native style record is made by Init (or InitCopy) and freed by Cleanup. A style
     // stored in a script field is read into the record, then InternalOnAfterDeserialize runs so that whatever the
     // managed side caches of the record is rebuilt.
@@ -29,14 +34,147 @@ namespace OrbelEngine
         // The managed side caches nothing of the record yet.
         internal void InternalOnAfterDeserialize() {}
 
-        // Wrappers of the record's own state and offsets; each keeps this style alive.
-        public GUIStyleState normal { get { return new GUIStyleState(this, GetStyleStatePtr(0)); } }
-        public RectOffset padding { get { return new RectOffset(this, GetRectOffsetPtr(2)); } }
+        public static GUIStyle none { get { return new GUIStyle(); } }
+
+        public extern string name
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+
+        // Wrappers of the record's own states and offsets; each keeps this style alive. Assigning copies the record.
+        GUIStyleState State(int index) { return new GUIStyleState(this, GetStyleStatePtr(index)); }
+        public GUIStyleState normal { get { return State(0); } set { AssignStyleState(0, value.m_Ptr); } }
+        public GUIStyleState hover { get { return State(1); } set { AssignStyleState(1, value.m_Ptr); } }
+        public GUIStyleState active { get { return State(2); } set { AssignStyleState(2, value.m_Ptr); } }
+        public GUIStyleState focused { get { return State(3); } set { AssignStyleState(3, value.m_Ptr); } }
+        public GUIStyleState onNormal { get { return State(4); } set { AssignStyleState(4, value.m_Ptr); } }
+        public GUIStyleState onHover { get { return State(5); } set { AssignStyleState(5, value.m_Ptr); } }
+        public GUIStyleState onActive { get { return State(6); } set { AssignStyleState(6, value.m_Ptr); } }
+        public GUIStyleState onFocused { get { return State(7); } set { AssignStyleState(7, value.m_Ptr); } }
+        RectOffset Offset(int index) { return new RectOffset(this, GetRectOffsetPtr(index)); }
+        public RectOffset border { get { return Offset(0); } set { AssignRectOffset(0, value.m_Ptr); } }
+        public RectOffset margin { get { return Offset(1); } set { AssignRectOffset(1, value.m_Ptr); } }
+        public RectOffset padding { get { return Offset(2); } set { AssignRectOffset(2, value.m_Ptr); } }
+        public RectOffset overflow { get { return Offset(3); } set { AssignRectOffset(3, value.m_Ptr); } }
+
+        public Font font { get { return GetFontInternal(); } set { SetFontInternal(value); } }
+        public float lineHeight { get { return Internal_GetLineHeight(this); } }
+
+        public extern ImagePosition imagePosition { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern TextAnchor alignment { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern bool wordWrap { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern TextClipping clipping { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public Vector2 contentOffset { get { Vector2 v; INTERNAL_get_contentOffset(out v); return v; } set { INTERNAL_set_contentOffset(ref value); } }
+        internal Vector2 Internal_clipOffset { get { Vector2 v; INTERNAL_get_Internal_clipOffset(out v); return v; } set { INTERNAL_set_Internal_clipOffset(ref value); } }
+        public extern float fixedWidth { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float fixedHeight { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern bool stretchWidth { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern bool stretchHeight { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern int fontSize { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern FontStyle fontStyle { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern bool richText { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+
+        // The argument records of the two state-flag draws, field for field as the native side reads them.
+        [StructLayout(LayoutKind.Sequential)]
+        internal struct Internal_DrawArguments
+        {
+            public IntPtr target;
+            public Rect position;
+            public int isHover, isActive, on, hasKeyboardFocus;
+        }
+        [StructLayout(LayoutKind.Sequential)]
+        internal struct Internal_DrawWithTextSelectionArguments
+        {
+            public IntPtr target;
+            public Rect position;
+            public int firstPos, lastPos;
+            public Color cursorColor, selectionColor;
+            public int isHover, isActive, on, hasKeyboardFocus, drawSelectionAsComposition;
+        }
+
+        public void Draw(Rect position, GUIContent content, bool isHover, bool isActive, bool on, bool hasKeyboardFocus)
+        {
+            Internal_DrawArguments arguments = new Internal_DrawArguments();
+            arguments.target = m_Ptr;
+            arguments.position = position;
+            arguments.isHover = isHover ? 1 : 0;
+            arguments.isActive = isActive ? 1 : 0;
+            arguments.on = on ? 1 : 0;
+            arguments.hasKeyboardFocus = hasKeyboardFocus ? 1 : 0;
+            Internal_Draw(content, ref arguments);
+        }
+        public void Draw(Rect position, GUIContent content, int controlID, bool on) { INTERNAL_CALL_Internal_Draw2(this, ref position, content, controlID, on); }
+        internal void DrawPrefixLabel(Rect position, GUIContent content, int controlID) { INTERNAL_CALL_Internal_DrawPrefixLabel(this, ref position, content, controlID, false); }
+        public void DrawCursor(Rect position, GUIContent content, int controlID, int character)
+        {
+            Color cursorColor = new Color(1, 1, 1, 1);
+            INTERNAL_CALL_Internal_DrawCursor(this, ref position, content, character, ref cursorColor);
+        }
+        public void DrawWithTextSelection(Rect position, GUIContent content, int controlID, int firstSelectedCharacter, int lastSelectedCharacter)
+        {
+            Internal_DrawWithTextSelectionArguments arguments = new Internal_DrawWithTextSelectionArguments();
+            arguments.target = m_Ptr;
+            arguments.position = position;
+            arguments.firstPos = firstSelectedCharacter;
+            arguments.lastPos = lastSelectedCharacter;
+            arguments.cursorColor = new Color(1, 1, 1, 1);
+            arguments.selectionColor = new Color(0.5f, 0.5f, 1, 1);
+            arguments.isHover = 0;
+            arguments.isActive = GUIUtility.hotControl == controlID ? 1 : 0;
+            arguments.on = 0;
+            arguments.hasKeyboardFocus = GUIUtility.keyboardControl == controlID ? 1 : 0;
+            Internal_DrawWithTextSelection(content, ref arguments);
+        }
+
+        public Vector2 GetCursorPixelPosition(Rect position, GUIContent content, int cursorStringIndex)
+        {
+            Vector2 value;
+            INTERNAL_CALL_Internal_GetCursorPixelPosition(this, ref position, content, cursorStringIndex, out value);
+            return value;
+        }
+        public int GetCursorStringIndex(Rect position, GUIContent content, Vector2 cursorPixelPosition)
+        {
+            return INTERNAL_CALL_Internal_GetCursorStringIndex(this, ref position, content, ref cursorPixelPosition);
+        }
+        internal int GetNumCharactersThatFitWithinWidth(string text, float width) { return Internal_GetNumCharactersThatFitWithinWidth(this, text, width); }
         public Vector2 CalcSize(GUIContent content) { Vector2 size; Internal_CalcSize(this, content, out size); return size; }
+        internal Vector2 CalcSizeWithConstraints(GUIContent content, Vector2 constraints)
+        {
+            Vector2 size;
+            INTERNAL_CALL_Internal_CalcSizeWithConstraints(this, content, ref constraints, out size);
+            return size;
+        }
+        public float CalcHeight(GUIContent content, float width) { return Internal_CalcHeight(this, content, width); }
+        public void CalcMinMaxWidth(GUIContent content, out float minWidth, out float maxWidth) { Internal_CalcMinMaxWidth(this, content, out minWidth, out maxWidth); }
+        internal static float cursorFlashOffset { get { return Internal_GetCursorFlashOffset(); } }
 
         [MethodImpl(MethodImplOptions.InternalCall)] extern IntPtr GetStyleStatePtr(int index);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void AssignStyleState(int index, IntPtr srcStyleState);
         [MethodImpl(MethodImplOptions.InternalCall)] extern IntPtr GetRectOffsetPtr(int index);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void AssignRectOffset(int index, IntPtr srcRectOffset);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetFontInternal(Font value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern Font GetFontInternal();
+        [MethodImpl(MethodImplOptions.InternalCall)] internal extern Font GetFontInternalDuringLoadingThread();
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void SetDefaultFont(Font font);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern float Internal_GetLineHeight(GUIStyle style);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_Draw(GUIContent content, ref Internal_DrawArguments arguments);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Internal_Draw2(GUIStyle style, ref Rect position, GUIContent content, int controlID, bool on);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Internal_DrawPrefixLabel(GUIStyle style, ref Rect position, GUIContent content, int controlID, bool on);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Internal_DrawCursor(GUIStyle style, ref Rect position, GUIContent content, int pos, ref Color cursorColor);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_DrawWithTextSelection(GUIContent content, ref Internal_DrawWithTextSelectionArguments arguments);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern float Internal_GetCursorFlashOffset();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Internal_GetCursorPixelPosition(GUIStyle style, ref Rect position, GUIContent content, int cursorStringIndex, out Vector2 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int INTERNAL_CALL_Internal_GetCursorStringIndex(GUIStyle style, ref Rect position, GUIContent content, ref Vector2 cursorPixelPosition);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int Internal_GetNumCharactersThatFitWithinWidth(GUIStyle style, string text, float width);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_CalcSize(GUIStyle style, GUIContent content, out Vector2 size);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Internal_CalcSizeWithConstraints(GUIStyle style, GUIContent content, ref Vector2 maxSize, out Vector2 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern float Internal_CalcHeight(GUIStyle style, GUIContent content, float width);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_CalcMinMaxWidth(GUIStyle style, GUIContent content, out float minWidth, out float maxWidth);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_contentOffset(out Vector2 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_set_contentOffset(ref Vector2 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_Internal_clipOffset(out Vector2 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_set_Internal_clipOffset(ref Vector2 value);
 
         [MethodImpl(MethodImplOptions.InternalCall)] extern void Init();
         [MethodImpl(MethodImplOptions.InternalCall)] extern void InitCopy(GUIStyle other);
@@ -55,13 +193,17 @@ namespace OrbelEngine
         internal GUIStyleState(GUIStyle source, IntPtr pointer) { m_SourceStyle = source; m_Ptr = pointer; }
         ~GUIStyleState() { if (m_SourceStyle == null) Cleanup(); }
 
-        public Texture2D background { set { SetBackgroundInternal(value); } }
-        public Color textColor { set { INTERNAL_set_textColor(ref value); } }
+        public Texture2D background { get { return GetBackgroundInternal(); } set { SetBackgroundInternal(value); } }
+        public Color textColor { get { Color c; INTERNAL_get_textColor(out c); return c; } set { INTERNAL_set_textColor(ref value); } }
+        internal Texture2D backgroundDuringLoad { get { return GetBackgroundInternalFromDeserialization(); } }
 
         [MethodImpl(MethodImplOptions.InternalCall)] extern void Init();
         [MethodImpl(MethodImplOptions.InternalCall)] extern void Cleanup();
         [MethodImpl(MethodImplOptions.InternalCall)] extern void SetBackgroundInternal(Texture2D texture);
         [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_set_textColor(ref Color value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_textColor(out Color value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern Texture2D GetBackgroundInternal();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern Texture2D GetBackgroundInternalFromDeserialization();
     }
 
     // What a control shows: text, image and tooltip (read by the runtime in that order).
@@ -158,11 +300,95 @@ namespace OrbelEngine
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)] public extern void Use();
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern EventType GetTypeForControl(int controlID);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetEventCount();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool PopEvent(Event outEvent);
+
+        public Vector2 mousePosition
+        {
+            get { Vector2 value; Internal_GetMousePosition(out value); return value; }
+            set { INTERNAL_CALL_Internal_SetMousePosition(this, ref value); }
+        }
+        public Vector2 delta
+        {
+            get { Vector2 value; Internal_GetMouseDelta(out value); return value; }
+            set { INTERNAL_CALL_Internal_SetMouseDelta(this, ref value); }
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Internal_SetMousePosition(Event self, ref Vector2 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Internal_GetMousePosition(out Vector2 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Internal_SetMouseDelta(Event self, ref Vector2 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Internal_GetMouseDelta(out Vector2 value);
+
+        public extern int button { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern EventModifiers modifiers { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float pressure { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern int clickCount { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern char character { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern KeyCode keyCode { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern string commandName { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public bool shift { get { return (modifiers & EventModifiers.Shift) != 0; } }
     }
 
     // The immediate-mode GUI's state of the current display.
     public class GUI
     {
+        // The skin the controls without a style use: the game skin unless a script set another.
+        static GUISkin s_UserSkin;
+        public static GUISkin skin
+        {
+            get { return s_Skin as GUISkin ?? s_UserSkin ?? GUIUtility.GetDefaultSkin(); }
+            set { s_UserSkin = value; }
+        }
+
+        static GUIStyle SkinStyle(Func<GUISkin, GUIStyle> pick)
+        {
+            GUISkin current = skin;
+            GUIStyle style = current != null ? pick(current) : null;
+            return style ?? GUIStyle.none;
+        }
+
+        public static void Label(Rect position, string text) { Label(position, new GUIContent(text), SkinStyle(k => k.label)); }
+        public static void Box(Rect position, string text) { Box(position, new GUIContent(text), SkinStyle(k => k.box)); }
+        public static void Box(Rect position, GUIContent content, GUIStyle style) { INTERNAL_CALL_DoLabel(ref position, content, style); }
+        public static bool Button(Rect position, string text) { return Button(position, new GUIContent(text), SkinStyle(k => k.button)); }
+        public static bool Button(Rect position, string text, GUIStyle style) { return Button(position, new GUIContent(text), style); }
+        public static bool Toggle(Rect position, bool value, string text)
+        {
+            GUIStyle style = SkinStyle(k => k.toggle);
+            int id = GUIUtility.GetControlID(0, FocusType.Native, position);
+            return Toggle(position, id, value, new GUIContent(text), style);
+        }
+
+        public static Color color { get { Color c; INTERNAL_get_color(out c); return c; } set { INTERNAL_set_color(ref value); } }
+        public static Color backgroundColor { get { Color c; INTERNAL_get_backgroundColor(out c); return c; } set { INTERNAL_set_backgroundColor(ref value); } }
+        public static Color contentColor { get { Color c; INTERNAL_get_contentColor(out c); return c; } set { INTERNAL_set_contentColor(ref value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_get_color(out Color value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_set_color(ref Color value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_get_backgroundColor(out Color value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_set_backgroundColor(ref Color value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_get_contentColor(out Color value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_set_contentColor(ref Color value);
+        public static extern bool changed { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public static extern bool enabled { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+
+        public static string tooltip { get { return Internal_GetTooltip() ?? ""; } set { Internal_SetTooltip(value); } }
+        internal static string mouseTooltip { get { return Internal_GetMouseTooltip(); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern string Internal_GetTooltip();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern string Internal_GetMouseTooltip();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_SetTooltip(string value);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetNextControlName(string name);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern string GetNameOfFocusedControl();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void FocusControl(string name);
+
+        // Windows declared outside OnGUI's own pass (an editor-style host) begin and end here.
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void Internal_BeginWindows();
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void Internal_EndWindows();
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void InitializeGUIClipTexture();
+        internal static extern Material blendMaterial { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        internal static extern Material blitMaterial { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public static extern bool usePageScrollbars { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void InternalRepaintEditorWindow();
+
         public static void Label(Rect position, string text, GUIStyle style) { Label(position, new GUIContent(text), style); }
         public static void Label(Rect position, GUIContent content, GUIStyle style) { INTERNAL_CALL_DoLabel(ref position, content, style); }
         public static bool Button(Rect position, GUIContent content, GUIStyle style) { return INTERNAL_CALL_DoButton(ref position, content, style); }
@@ -258,6 +484,29 @@ namespace OrbelEngine
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_GetWindowsBounds(out Rect result);
     }
 
+    // A set of styles the controls draw with; the game skin is a stored one of the built-in resources.
+    public sealed class GUISkin : ScriptableObject
+    {
+        [SerializeField] GUIStyle m_box;
+        [SerializeField] GUIStyle m_button;
+        [SerializeField] GUIStyle m_label;
+        [SerializeField] GUIStyle m_toggle;
+        [SerializeField] GUIStyle m_window;
+
+        public GUIStyle box { get { return m_box; } set { m_box = value; } }
+        public GUIStyle button { get { return m_button; } set { m_button = value; } }
+        public GUIStyle label { get { return m_label; } set { m_label = value; } }
+        public GUIStyle toggle { get { return m_toggle; } set { m_toggle = value; } }
+        public GUIStyle window { get { return m_window; } set { m_window = value; } }
+    }
+
+    public sealed class GUISettings
+    {
+        // Caret flashes a second, from the system's blink time.
+        public float cursorFlashSpeed { get { return Internal_GetCursorFlashSpeed(); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern float Internal_GetCursorFlashSpeed();
+    }
+
     // Thrown by ExitGUI to leave OnGUI at once; the GUI swallows it.
     public sealed class ExitGUIException : Exception
     {
@@ -291,6 +540,25 @@ namespace OrbelEngine
         public static void ExitGUI() { throw new ExitGUIException(); }
 
         public static extern bool hasModalWindow { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+
+        public static int GetControlID(int hint, FocusType focus, Rect position) { return INTERNAL_CALL_Internal_GetNextControlID2(hint, focus, ref position); }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int INTERNAL_CALL_Internal_GetNextControlID2(int hint, FocusType focus, ref Rect rect);
+        internal static extern bool mouseUsed { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        internal static extern bool textFieldInput { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        internal static float pixelsPerPoint { get { return Internal_GetPixelsPerPoint(); } }
+        internal static int guiDepth { get { return Internal_GetGUIDepth(); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern float Internal_GetPixelsPerPoint();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int Internal_GetGUIDepth();
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void SetDidGUIWindowsEatLastEvent(bool value);
+        public static extern string systemCopyBuffer { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+
+        // The native side answers a stored behaviour: only one whose script is GUISkin is taken as a skin.
+        internal static GUISkin GetDefaultSkin() { return Internal_GetDefaultSkin(s_SkinMode) as GUISkin; }
+        public static GUISkin GetBuiltinSkin(int skin) { return Internal_GetBuiltinSkin(skin) as GUISkin; }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern Object Internal_GetDefaultSkin(int skinMode);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern Object Internal_GetBuiltinSkin(int skin);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_ExitGUI();
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void UpdateUndoName();
 
         // Called by the native side around every OnGUI.
         static void BeginGUI(int skinMode, int instanceID, int useGUILayout)

@@ -1,3 +1,4 @@
+using System.Collections.Generic;
 using System.Runtime.CompilerServices;
 
 namespace OrbelEngine
@@ -47,12 +48,89 @@ namespace OrbelEngine
             [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern int renderOrder { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern Camera worldCamera
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public Rect pixelRect
+        {
+            get
+            {
+                Rect value;
+                INTERNAL_get_pixelRect(out value);
+                return value;
+            }
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void INTERNAL_get_pixelRect(out Rect value);
+        public extern float referencePixelsPerUnit
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern bool overridePixelPerfect
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern bool pixelPerfect
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern float planeDistance
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern bool overrideSorting
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern int targetDisplay
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern float sortingGridNormalizedSize
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern int sortingLayerID
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern int cachedSortingLayerValue { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern string sortingLayerName
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
     }
 
     // One alpha for a whole user-interface sub-hierarchy.
     public sealed class CanvasGroup : Behaviour
     {
         public extern float alpha
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern bool interactable
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern bool blocksRaycasts
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern bool ignoreParentGroups
         {
             [MethodImpl(MethodImplOptions.InternalCall)] get;
             [MethodImpl(MethodImplOptions.InternalCall)] set;
@@ -122,6 +200,30 @@ namespace OrbelEngine
             [MethodImpl(MethodImplOptions.InternalCall)] get;
             [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
+
+        // Vertex streams: one list per vertex field, or the vertices a list of indices picks from them.
+        public static void SplitUIVertexStreams(List<UIVertex> verts, List<Vector3> positions, List<Color32> colors,
+                                                List<Vector2> uv0S, List<Vector2> uv1S, List<Vector3> normals,
+                                                List<Vector4> tangents, List<int> indicies)
+        {
+            SplitUIVertexStreamsInternal(verts, positions, colors, uv0S, uv1S, normals, tangents);
+            SplitIndiciesStreamsInternal(verts, indicies);
+        }
+        public static void CreateUIVertexStream(List<UIVertex> verts, List<Vector3> positions, List<Color32> colors,
+                                                List<Vector2> uv0S, List<Vector2> uv1S, List<Vector3> normals,
+                                                List<Vector4> tangents, List<int> indicies)
+        {
+            CreateUIVertexStreamInternal(verts, positions, colors, uv0S, uv1S, normals, tangents, indicies);
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void SplitUIVertexStreamsInternal(object verts, object positions, object colors, object uv0S,
+                                                        object uv1S, object normals, object tangents);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void SplitIndiciesStreamsInternal(object verts, object indicies);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void CreateUIVertexStreamInternal(object verts, object positions, object colors, object uv0S,
+                                                        object uv1S, object normals, object tangents,
+                                                        object indicies);
     }
 
     // Screen and pixel geometry of user-interface rectangles; every object argument may be null.

@@ -111,3 +111,18 @@ EngineString GetSystemFontFolder()
         return EngineString(folder);
     return EngineString("/usr/share/fonts/truetype/dejavu");
 }
+
+namespace {
+// The Windows default; read on the main thread only.
+uint32_t g_CaretBlinkTime = 530;
+} // namespace
+
+uint32_t GetCaretBlinkTime()
+{
+    return g_CaretBlinkTime;
+}
+
+void SetCaretBlinkTime(uint32_t milliseconds)
+{
+    g_CaretBlinkTime = milliseconds;
+}

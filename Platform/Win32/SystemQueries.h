@@ -59,3 +59,7 @@ uint16_t GetUserDefaultLangID();
 // Where the system's font files are (what the Windows directory's "Fonts" folder is to the engine): the
 // environment's ORBEL_FONT_FOLDER when set and not empty, else the folder of the DejaVu fonts package.
 EngineString GetSystemFontFolder();
+
+// GetCaretBlinkTime: the caret's blink time in milliseconds, 530 unless a test set another (0 is allowed).
+uint32_t GetCaretBlinkTime();
+void SetCaretBlinkTime(uint32_t milliseconds);

@@ -12,6 +12,7 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshDrawing.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/NumberRounding.h"
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Objects/PPtr.h"
@@ -229,6 +230,8 @@ MonoBehaviour* GetBuiltinSkin(int index)
 {
     if (!g_SkinLoaded) {
         g_SkinLoaded = true;
+        // Its script first: a behaviour being read cannot load the script it names.
+        GetBuiltinResourceManager().GetResource(MonoScript::kClassID, "GUISkin");
         auto* skin = dynamic_cast<MonoBehaviour*>(
             GetBuiltinResourceManager().GetResource(MonoBehaviour::kClassID, "GameSkin/GameSkin.guiskin"));
         g_GameSkin = PPtr<MonoBehaviour>(skin ? skin->GetInstanceID() : 0);

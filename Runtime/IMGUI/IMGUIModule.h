@@ -5,6 +5,6 @@
 
 void InitializeIMGUIModule();
 void CleanupIMGUIModule();
+// The GUI's internal calls in family order: Event, GUI, GUILayoutUtility, GUISettings, GUIStyleState with GUIStyle,
+// GUIUtility with GUIClip.
 void RegisterIMGUIBindings();
-// The controls, style state and size calls; part of the bindings above.
-void RegisterGUIStyleBindings();

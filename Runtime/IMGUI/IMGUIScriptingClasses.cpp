@@ -83,6 +83,8 @@ void FillIMGUIScriptingClasses()
     // Skins, styles and sliders come with the style issue.
     classes->guiSkin = GetScriptingClass(kEngineAssemblyName, "OrbelEngine", "GUISkin");
     classes->guiStyle = GetScriptingClass(kEngineAssemblyName, "OrbelEngine", "GUIStyle");
+    classes->texture2D = GetScriptingClass(kEngineAssemblyName, "OrbelEngine", "Texture2D");
+    classes->font = GetScriptingClass(kEngineAssemblyName, "OrbelEngine", "Font");
     classes->sliderState = GetScriptingClass(kEngineAssemblyName, "OrbelEngine", "SliderState");
     classes->event = GetScriptingClassOrError(kEngineAssemblyName, "OrbelEngine", "Event");
     if (classes->event)

@@ -17,6 +17,9 @@ struct IMGUIScriptingClasses
     ScriptingMethod endGUIFromException;
     MonoClass* guiSkin = nullptr;
     MonoClass* guiStyle = nullptr;
+    // What a style's backgrounds and font answer as: a stored reference to another class answers null.
+    MonoClass* texture2D = nullptr;
+    MonoClass* font = nullptr;
     MonoClass* sliderState = nullptr;
     MonoClass* event = nullptr;
     MonoClassField* eventPointer = nullptr;

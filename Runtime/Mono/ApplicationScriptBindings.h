@@ -16,6 +16,9 @@ void RegisterSceneManagerBindings();
 // The value-owning classes stored in script fields: RectOffset (of the GUI element family), Gradient, and the first
 // members of the math family's AnimationCurve.
 void RegisterRectOffsetBindings();
+// Whether RectOffset.Init made the record and its finalizer has not freed it yet.
+struct RectOffset;
+bool IsLiveScriptRectOffset(const RectOffset* offset);
 void RegisterGradientBindings();
 void RegisterAnimationCurveBindings();
 // SystemInfo's members answered without the graphics device, Profiler and ScriptableObject: the rest of the

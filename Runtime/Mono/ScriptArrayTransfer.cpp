@@ -314,6 +314,33 @@ ScriptListFields OpenScriptList(MonoObject* list, MonoClass* elementClass)
     return fields;
 }
 
+uint8_t* ResizeScriptList(ScriptListFields& fields, MonoClass* elementClass, size_t count)
+{
+    if (count > size_t(INT32_MAX))
+        return nullptr;
+    if (!fields.items || ScriptingArrayLength(fields.items) < count) {
+        MonoArray* items = NewScriptingArray(elementClass, count);
+        if (!items)
+            return nullptr;
+        StoreScriptingReference(fields.base + fields.itemsOffset, reinterpret_cast<MonoObject*>(items));
+        fields.items = items;
+    }
+    fields.size = int32_t(count);
+    std::memcpy(fields.base + fields.sizeOffset, &fields.size, sizeof(fields.size));
+    int32_t version = 0;
+    std::memcpy(&version, fields.base + fields.versionOffset, sizeof(version));
+    ++version;
+    std::memcpy(fields.base + fields.versionOffset, &version, sizeof(version));
+    return ScriptingArrayElements(fields.items);
+}
+
+size_t ScriptListReadableCount(const ScriptListFields& fields)
+{
+    if (!fields.items || fields.size <= 0)
+        return 0;
+    return std::min(size_t(fields.size), ScriptingArrayLength(fields.items));
+}
+
 bool FindScriptListLayout(MonoClass* listClass, int32_t& itemsOffset, int32_t& sizeOffset, int32_t& versionOffset)
 {
     itemsOffset = FieldOffsetByName(listClass, "_items");

@@ -98,6 +98,12 @@ struct ScriptListFields
 // a one-dimensional array of elementClass (of any element for null); raises ArgumentException otherwise, so no other object's memory is read
 // or written as the list's storage. The count is not checked against the array here.
 ScriptListFields OpenScriptList(MonoObject* list, MonoClass* elementClass);
+// Makes an opened list hold count elements: a new backing array of elementClass when the current one is shorter
+// (a longer one is kept, its elements past count as they were), the count set and the version raised by one.
+// Answers where the elements start for the caller to write, null (the list unchanged) when no array could be made.
+uint8_t* ResizeScriptList(ScriptListFields& fields, MonoClass* elementClass, size_t count);
+// The list's count cut to its backing array (0 without one), so that reads stay inside the array.
+size_t ScriptListReadableCount(const ScriptListFields& fields);
 
 // Copies the first slot.count elements of a managed array of plain elements into a vector.
 template <typename T> void ScriptingArrayToVector(const ScriptingArraySlot& slot, dynamic_array<T>& vector)

@@ -194,3 +194,17 @@ TagManager* GetTagManager()
     Object* manager = ManagerContext::Get().GetManager(ManagerContext::kTagManager);
     return manager && manager->GetClassID() == TagManager::kClassID ? static_cast<TagManager*>(manager) : nullptr;
 }
+
+EngineString SortingLayerNameOfID(int32_t uniqueID)
+{
+    const TagManager* tags = GetTagManager();
+    if (!tags)
+        return uniqueID == 0 ? EngineString(kDefaultSortingLayerName) : EngineString("<unknown layer>");
+    return tags->GetSortingLayerNameFromUniqueID(static_cast<uint32_t>(uniqueID));
+}
+
+int32_t SortingLayerIDOfName(const EngineString& name)
+{
+    const TagManager* tags = GetTagManager();
+    return tags ? static_cast<int32_t>(tags->GetSortingLayerUniqueIDFromName(name)) : 0;
+}

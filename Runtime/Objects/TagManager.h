@@ -118,6 +118,10 @@ private:
 
 // The manager in slot 2, or null.
 TagManager* GetTagManager();
+// A sorting layer's name by unique ID and the ID of a name, through the game's manager; without one only the
+// default layer (ID 0, "Default") is known.
+EngineString SortingLayerNameOfID(int32_t uniqueID);
+int32_t SortingLayerIDOfName(const EngineString& name);
 
 template <typename TransferFunction> void SortingLayerEntry::Transfer(TransferFunction& transfer)
 {

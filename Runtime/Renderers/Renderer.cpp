@@ -521,16 +521,12 @@ void Renderer::SetSortingOrder(int16_t order)
 
 EngineString Renderer::GetSortingLayerName() const
 {
-    const TagManager* tags = GetTagManager();
-    if (!tags)
-        return m_SortingLayerID == 0 ? EngineString("Default") : EngineString("<unknown layer>");
-    return tags->GetSortingLayerNameFromUniqueID(static_cast<uint32_t>(m_SortingLayerID));
+    return SortingLayerNameOfID(m_SortingLayerID);
 }
 
 void Renderer::SetSortingLayerName(const EngineString& name)
 {
-    const TagManager* tags = GetTagManager();
-    SetSortingLayerID(tags ? static_cast<int>(tags->GetSortingLayerUniqueIDFromName(name)) : 0);
+    SetSortingLayerID(SortingLayerIDOfName(name));
 }
 
 // ---- Lightmaps ----

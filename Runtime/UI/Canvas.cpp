@@ -315,6 +315,16 @@ void Canvas::SetSortingLayerID(int id)
     RefreshSortingLayerValue();
 }
 
+EngineString Canvas::GetSortingLayerName() const
+{
+    return SortingLayerNameOfID(m_SortingLayerID);
+}
+
+void Canvas::SetSortingLayerName(const EngineString& name)
+{
+    SetSortingLayerID(SortingLayerIDOfName(name));
+}
+
 int Canvas::GetSortingLayerValue() const
 {
     return SortingRootOf(*this)->m_CachedSortingLayerValue;

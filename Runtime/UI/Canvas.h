@@ -75,6 +75,9 @@ public:
     void SetSortingOrder(int order);
     int GetSortingLayerID() const;
     void SetSortingLayerID(int id);
+    // The name of the stored layer (not the effective one); setting looks the ID up and sets it.
+    EngineString GetSortingLayerName() const;
+    void SetSortingLayerName(const EngineString& name);
     int GetSortingLayerValue() const;
     int GetCachedSortingLayerValue() const { return m_CachedSortingLayerValue; }
     int GetTargetDisplay() const;

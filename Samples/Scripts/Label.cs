@@ -117,6 +117,9 @@ namespace Sample
             int materials = canvasRenderer.materialCount;
             Debug.Log("Label on " + canvas.name + ": overlay " + overlay + ", root " + canvas.isRootCanvas + ", " +
                       materials + (materials == 1 ? " material" : " materials"), this);
+            Rect pixels = canvas.pixelRect;
+            Debug.Log("Label canvas display " + canvas.targetDisplay + ", pixel rect (" + (int)pixels.x + ", " +
+                      (int)pixels.y + ", " + (int)pixels.width + ", " + (int)pixels.height + ")", this);
             RectTransform rect = transform as RectTransform;
             Debug.Log("Label holds screen point (100, 440): " + HoldsScreenPoint(rect, 100, 440) + ", (100, 100): " +
                       HoldsScreenPoint(rect, 100, 100), this);

@@ -14,6 +14,9 @@ namespace Sample
         // for the next pass only.
         Rect m_WindowRect = new Rect(4, 116, 80, 56);
         bool m_WindowReported;
+        // The game skin's button on the lawn at the right, clear of the label, the window and the caption.
+        static readonly Rect s_RestRect = new Rect(248, 104, 68, 24);
+        bool m_SkinReported;
 
         void OnGUI()
         {
@@ -45,6 +48,15 @@ namespace Sample
                 Debug.Log("Overlay box measures " + size.x + " x " + size.y, this);
             }
             m_WindowRect = GUI.Window(7, m_WindowRect, DrawWindow, "Courtyard", m_Box);
+            if (GUI.Button(s_RestRect, "Rest"))
+                Debug.Log("Overlay rest pressed", this);
+            if (type == EventType.Repaint && !m_SkinReported)
+            {
+                m_SkinReported = true;
+                GUISkin skin = GUI.skin;
+                Debug.Log("Overlay skin " + (skin == null ? "none" : skin.name) + ", button style " +
+                          (skin == null || skin.button == null ? "none" : skin.button.name), this);
+            }
         }
 
         // Drawn in the window's own coordinates; the title strip drags it.

@@ -1,6 +1,7 @@
 #include "Tools/DataWriter/ScriptHost.h"
 
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
+#include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -47,6 +48,7 @@ ScriptHost::~ScriptHost()
     if (!m_Manager)
         return;
     DeleteObject(m_Manager);
+    CleanupIMGUIModule();
     CleanupMonoRuntime();
 }
 
@@ -85,6 +87,8 @@ bool ScriptHost::LoadAssemblies(const std::vector<std::string>& assemblyNames, s
         error = "the managed runtime could not start";
         return false;
     }
+    // Scripts' GUIStyle fields are stored only when the GUI module names the style class.
+    InitializeIMGUIModule();
     m_Manager =
         static_cast<MonoManager*>(ProduceObject(MonoManager::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
     if (!m_Manager) {

@@ -2,6 +2,7 @@
 
 class GUIStyle;
 struct GUIStyleState;
+struct RectOffset;
 
 // The style records scripts reach and the state records GUIStyleState.Init made. Scripts hand native pointers
 // back through managed wrappers; only a state inside a listed style, or a listed state, is accepted. Locked: the
@@ -16,6 +17,9 @@ void ReleaseAllScriptGUIStyles();
 GUIStyleState* MakeScriptGUIStyleState();
 void ReleaseScriptGUIStyleState(GUIStyleState* state);
 bool IsLiveGUIStyleState(const GUIStyleState* state);
+bool IsLiveGUIStyle(const GUIStyle* style);
+// An offset of a listed style or one RectOffset.Init made.
+bool IsLiveGUIStyleRectOffset(const RectOffset* offset);
 
 // The GUIContent field lookups the bindings keep go with the script domain.
 void ForgetGUIContentFields();

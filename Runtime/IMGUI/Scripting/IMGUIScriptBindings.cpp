@@ -1,17 +1,24 @@
+#include "Platform/Win32/Clipboard.h"
+#include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/IMGUI/GUIState.h"
+#include "Runtime/IMGUI/GUIStyleDraw.h"
+#include "Runtime/IMGUI/GUIWindows.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/IMGUI/IMGUIScriptingClasses.h"
-#include "Runtime/IMGUI/Scripting/GUIStyleRegistry.h"
+#include "Runtime/IMGUI/Scripting/IMGUIBindingSupport.h"
 #include "Runtime/IMGUI/Scripting/ScriptEventRegistry.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoEntryPoints.h"
 #include "Runtime/Mono/ScriptWrappedTransfer.h"
 #include "Runtime/Mono/ScriptingBindings.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Player/Settings/InputManager.h"
 
 #include <cstdint>
 
-// The internal calls of Event, GUI, GUIUtility and GUIClip. Raising unwinds past this frame, so nothing with a
-// destructor is alive when a binding raises.
+// The internal calls of Event, GUIUtility and GUIClip, and the order of every GUI family. Raising unwinds past this
+// frame, so nothing with a destructor is alive when a binding raises.
 namespace {
 MonoClassField* EventPointerField(MonoObject* self)
 {
@@ -138,26 +145,73 @@ void Event_Use(MonoObject* self)
     EventRef(self).type = InputEvent::kUsed;
 }
 
-int32_t Event_get_displayIndex(MonoObject* self)
+int32_t Event_GetEventCount()
 {
-    return EventRef(self).displayIndex;
+    const GUIEventManager* manager = GetGUIEventManagerPtr();
+    return manager ? manager->GetEventCount() : 0;
 }
 
-void Event_set_displayIndex(MonoObject* self, int32_t display)
+uint8_t Event_PopEvent(MonoObject* event)
 {
-    EventRef(self).displayIndex = display;
+    InputEvent& target = EventRef(event);
+    GUIEventManager* manager = GetGUIEventManagerPtr();
+    return manager && manager->PopEvent(target) ? 1 : 0;
 }
 
-// ---- GUI ----
-
-int32_t GUI_get_depth()
+int32_t Event_GetTypeForControl(MonoObject* self, int32_t controlID)
 {
-    return CurrentState().depth;
+    const InputEvent& event = EventRef(self);
+    return GetTypeForControl(StateOfDisplay(event.displayIndex), event, controlID);
 }
 
-void GUI_set_depth(int32_t depth)
+void Event_SetMousePosition(MonoObject* self, const Vector2f* value)
 {
-    CurrentState().depth = depth;
+    EventRef(self).mousePosition = *value;
+}
+
+void Event_GetMousePosition(MonoObject* self, Vector2f* value)
+{
+    *value = EventRef(self).mousePosition;
+}
+
+void Event_SetMouseDelta(MonoObject* self, const Vector2f* value)
+{
+    EventRef(self).delta = *value;
+}
+
+void Event_GetMouseDelta(MonoObject* self, Vector2f* value)
+{
+    *value = EventRef(self).delta;
+}
+
+#define ORBEL_EVENT_FIELD(Name, Field, Type)                                                                           \
+    Type Event_get_##Name(MonoObject* self)                                                                            \
+    {                                                                                                                  \
+        return EventRef(self).Field;                                                                                   \
+    }                                                                                                                  \
+    void Event_set_##Name(MonoObject* self, Type value)                                                                \
+    {                                                                                                                  \
+        EventRef(self).Field = static_cast<decltype(InputEvent::Field)>(value);                                        \
+    }
+ORBEL_EVENT_FIELD(button, button, int32_t)
+ORBEL_EVENT_FIELD(modifiers, modifiers, int32_t)
+ORBEL_EVENT_FIELD(pressure, pressure, float)
+ORBEL_EVENT_FIELD(clickCount, clickCount, int32_t)
+ORBEL_EVENT_FIELD(character, character, int32_t)
+ORBEL_EVENT_FIELD(keyCode, keyCode, int32_t)
+ORBEL_EVENT_FIELD(displayIndex, displayIndex, int32_t)
+#undef ORBEL_EVENT_FIELD
+
+MonoString* Event_get_commandName(MonoObject* self)
+{
+    const InputEvent& event = EventRef(self);
+    return ScriptingStringFromUTF8(event.commandName ? event.commandName : "");
+}
+
+void Event_set_commandName(MonoObject* self, MonoString* name)
+{
+    InputEvent& event = EventRef(self);
+    event.SetCommandName(name ? ScriptingStringToStdString(name).c_str() : nullptr);
 }
 
 // ---- GUIUtility ----
@@ -190,6 +244,84 @@ int32_t GUIUtility_get_keyboardControl()
 void GUIUtility_set_keyboardControl(int32_t value)
 {
     CurrentState().keyboardControl = value;
+}
+
+int32_t GUIUtility_GetNextControlID2(int32_t hint, int32_t focus, const Rectf* rect)
+{
+    return CurrentState().GetControlID(hint, focus, rect);
+}
+
+uint8_t GUIUtility_get_mouseUsed()
+{
+    return CurrentState().mouseUsed != 0;
+}
+
+void GUIUtility_set_mouseUsed(uint8_t value)
+{
+    CurrentState().mouseUsed = value != 0;
+}
+
+uint8_t GUIUtility_get_hasModalWindow()
+{
+    return HasModalWindow(CurrentState()) ? 1 : 0;
+}
+
+uint8_t GUIUtility_get_textFieldInput()
+{
+    const InputManager* input = GetInputManager();
+    return input && input->GetTextFieldInput() ? 1 : 0;
+}
+
+void GUIUtility_set_textFieldInput(uint8_t value)
+{
+    if (InputManager* input = GetInputManager())
+        input->SetTextFieldInput(value != 0);
+}
+
+float GUIUtility_Internal_GetPixelsPerPoint()
+{
+    return CurrentState().pixelsPerPoint;
+}
+
+int32_t GUIUtility_Internal_GetGUIDepth()
+{
+    return CurrentState().onGUIDepth;
+}
+
+void GUIUtility_SetDidGUIWindowsEatLastEvent(uint8_t value)
+{
+    if (GUIManager* manager = GetGUIManagerPtr())
+        manager->SetWindowsAteLastEvent(GetCurrentGUIDisplay(), value != 0);
+}
+
+MonoObject* GUIUtility_Internal_GetDefaultSkin(int32_t)
+{
+    return ScriptingWrapperFor(GetBuiltinSkin(0));
+}
+
+MonoObject* GUIUtility_Internal_GetBuiltinSkin(int32_t index)
+{
+    return ScriptingWrapperFor(GetBuiltinSkin(index));
+}
+
+MonoString* GUIUtility_get_systemCopyBuffer()
+{
+    const EngineString text = GetClipboardText();
+    return ScriptingStringFromUTF8(text.c_str());
+}
+
+void GUIUtility_set_systemCopyBuffer(MonoString* text)
+{
+    const EngineString utf8 = text ? ScriptingStringToStdString(text) : EngineString();
+    SetClipboardText(std::string_view(utf8.c_str(), utf8.size()));
+}
+
+void GUIUtility_Internal_ExitGUI()
+{
+}
+
+void GUIUtility_UpdateUndoName()
+{
 }
 
 // ---- GUIClip ----
@@ -273,59 +405,100 @@ void GUIClip_GetAbsoluteMousePosition(Vector2f* value)
     *value = Clips().GetAbsoluteMousePosition();
 }
 
-// A style owns its native record from its constructor on; the finalizer frees it (on the finalizer thread: it only
-// frees).
-void GUIStyle_Init(MonoObject* self)
-{
-    if (!self)
-        RaiseNullException();
-    GUIStyle* style = NewWithLabel<GUIStyle>(kMemEditorGui);
-    AdoptScriptGUIStyle(style);
-    SetWrappedNativePointer(self, style);
-}
-
-void GUIStyle_InitCopy(MonoObject* self, MonoObject* other)
-{
-    if (!self)
-        RaiseNullException();
-    const GUIStyle& source = ScriptingHandleRef(GetWrappedNative<GUIStyle>(other));
-    GUIStyle* style = NewWithLabel<GUIStyle>(kMemEditorGui, source);
-    AdoptScriptGUIStyle(style);
-    SetWrappedNativePointer(self, style);
-}
-
-void GUIStyle_Cleanup(MonoObject* self)
-{
-    GUIStyle* style = GetWrappedNative<GUIStyle>(self);
-    if (!style)
-        return;
-    SetWrappedNativePointer(self, nullptr);
-    ReleaseScriptGUIStyle(style);
-}
-
-const char* const kIMGUINames[] = {
-    "OrbelEngine.GUIStyle::Init",
-    "OrbelEngine.GUIStyle::InitCopy",
-    "OrbelEngine.GUIStyle::Cleanup",
+const char* const kEventNames[] = {
     "OrbelEngine.Event::Init",
     "OrbelEngine.Event::InitCopy",
     "OrbelEngine.Event::InitPtr",
     "OrbelEngine.Event::Cleanup",
     "OrbelEngine.Event::Internal_SetNativeEvent",
+    "OrbelEngine.Event::GetEventCount",
+    "OrbelEngine.Event::PopEvent",
     "OrbelEngine.Event::get_rawType",
     "OrbelEngine.Event::get_type",
     "OrbelEngine.Event::set_type",
+    "OrbelEngine.Event::GetTypeForControl",
     "OrbelEngine.Event::Use",
+    "OrbelEngine.Event::INTERNAL_CALL_Internal_SetMousePosition",
+    "OrbelEngine.Event::Internal_GetMousePosition",
+    "OrbelEngine.Event::INTERNAL_CALL_Internal_SetMouseDelta",
+    "OrbelEngine.Event::Internal_GetMouseDelta",
+    "OrbelEngine.Event::get_button",
+    "OrbelEngine.Event::set_button",
+    "OrbelEngine.Event::get_modifiers",
+    "OrbelEngine.Event::set_modifiers",
+    "OrbelEngine.Event::get_pressure",
+    "OrbelEngine.Event::set_pressure",
+    "OrbelEngine.Event::get_clickCount",
+    "OrbelEngine.Event::set_clickCount",
+    "OrbelEngine.Event::get_character",
+    "OrbelEngine.Event::set_character",
+    "OrbelEngine.Event::get_keyCode",
+    "OrbelEngine.Event::set_keyCode",
     "OrbelEngine.Event::get_displayIndex",
     "OrbelEngine.Event::set_displayIndex",
-    "OrbelEngine.GUI::get_depth",
-    "OrbelEngine.GUI::set_depth",
+    "OrbelEngine.Event::get_commandName",
+    "OrbelEngine.Event::set_commandName",
+    nullptr,
+};
+const void* const kEventFunctions[] = {
+    InternalCallEntry(&Event_Init),
+    InternalCallEntry(&Event_InitCopy),
+    InternalCallEntry(&Event_InitPtr),
+    InternalCallEntry(&Event_Cleanup),
+    InternalCallEntry(&Event_Internal_SetNativeEvent),
+    InternalCallEntry(&Event_GetEventCount),
+    InternalCallEntry(&Event_PopEvent),
+    InternalCallEntry(&Event_get_rawType),
+    InternalCallEntry(&Event_get_type),
+    InternalCallEntry(&Event_set_type),
+    InternalCallEntry(&Event_GetTypeForControl),
+    InternalCallEntry(&Event_Use),
+    InternalCallEntry(&Event_SetMousePosition),
+    InternalCallEntry(&Event_GetMousePosition),
+    InternalCallEntry(&Event_SetMouseDelta),
+    InternalCallEntry(&Event_GetMouseDelta),
+    InternalCallEntry(&Event_get_button),
+    InternalCallEntry(&Event_set_button),
+    InternalCallEntry(&Event_get_modifiers),
+    InternalCallEntry(&Event_set_modifiers),
+    InternalCallEntry(&Event_get_pressure),
+    InternalCallEntry(&Event_set_pressure),
+    InternalCallEntry(&Event_get_clickCount),
+    InternalCallEntry(&Event_set_clickCount),
+    InternalCallEntry(&Event_get_character),
+    InternalCallEntry(&Event_set_character),
+    InternalCallEntry(&Event_get_keyCode),
+    InternalCallEntry(&Event_set_keyCode),
+    InternalCallEntry(&Event_get_displayIndex),
+    InternalCallEntry(&Event_set_displayIndex),
+    InternalCallEntry(&Event_get_commandName),
+    InternalCallEntry(&Event_set_commandName),
+};
+static_assert(sizeof(kEventNames) / sizeof(kEventNames[0]) == sizeof(kEventFunctions) / sizeof(kEventFunctions[0]) + 1,
+              "one function per name");
+
+const char* const kUtilityNames[] = {
     "OrbelEngine.GUIUtility::GetControlID",
+    "OrbelEngine.GUIUtility::INTERNAL_CALL_Internal_GetNextControlID2",
     "OrbelEngine.GUIUtility::GetPermanentControlID",
     "OrbelEngine.GUIUtility::Internal_GetHotControl",
     "OrbelEngine.GUIUtility::Internal_SetHotControl",
     "OrbelEngine.GUIUtility::get_keyboardControl",
     "OrbelEngine.GUIUtility::set_keyboardControl",
+    "OrbelEngine.GUIUtility::get_mouseUsed",
+    "OrbelEngine.GUIUtility::set_mouseUsed",
+    "OrbelEngine.GUIUtility::get_hasModalWindow",
+    "OrbelEngine.GUIUtility::get_textFieldInput",
+    "OrbelEngine.GUIUtility::set_textFieldInput",
+    "OrbelEngine.GUIUtility::Internal_GetPixelsPerPoint",
+    "OrbelEngine.GUIUtility::Internal_GetGUIDepth",
+    "OrbelEngine.GUIUtility::SetDidGUIWindowsEatLastEvent",
+    "OrbelEngine.GUIUtility::Internal_GetDefaultSkin",
+    "OrbelEngine.GUIUtility::Internal_GetBuiltinSkin",
+    "OrbelEngine.GUIUtility::get_systemCopyBuffer",
+    "OrbelEngine.GUIUtility::set_systemCopyBuffer",
+    "OrbelEngine.GUIUtility::Internal_ExitGUI",
+    "OrbelEngine.GUIUtility::UpdateUndoName",
     "OrbelEngine.GUIClip::INTERNAL_CALL_Push",
     "OrbelEngine.GUIClip::Pop",
     "OrbelEngine.GUIClip::Reapply",
@@ -342,30 +515,28 @@ const char* const kIMGUINames[] = {
     "OrbelEngine.GUIClip::Internal_GetAbsoluteMousePosition",
     nullptr,
 };
-
-const void* const kIMGUIFunctions[] = {
-    InternalCallEntry(&GUIStyle_Init),
-    InternalCallEntry(&GUIStyle_InitCopy),
-    InternalCallEntry(&GUIStyle_Cleanup),
-    InternalCallEntry(&Event_Init),
-    InternalCallEntry(&Event_InitCopy),
-    InternalCallEntry(&Event_InitPtr),
-    InternalCallEntry(&Event_Cleanup),
-    InternalCallEntry(&Event_Internal_SetNativeEvent),
-    InternalCallEntry(&Event_get_rawType),
-    InternalCallEntry(&Event_get_type),
-    InternalCallEntry(&Event_set_type),
-    InternalCallEntry(&Event_Use),
-    InternalCallEntry(&Event_get_displayIndex),
-    InternalCallEntry(&Event_set_displayIndex),
-    InternalCallEntry(&GUI_get_depth),
-    InternalCallEntry(&GUI_set_depth),
+const void* const kUtilityFunctions[] = {
     InternalCallEntry(&GUIUtility_GetControlID),
+    InternalCallEntry(&GUIUtility_GetNextControlID2),
     InternalCallEntry(&GUIUtility_GetPermanentControlID),
     InternalCallEntry(&GUIUtility_Internal_GetHotControl),
     InternalCallEntry(&GUIUtility_Internal_SetHotControl),
     InternalCallEntry(&GUIUtility_get_keyboardControl),
     InternalCallEntry(&GUIUtility_set_keyboardControl),
+    InternalCallEntry(&GUIUtility_get_mouseUsed),
+    InternalCallEntry(&GUIUtility_set_mouseUsed),
+    InternalCallEntry(&GUIUtility_get_hasModalWindow),
+    InternalCallEntry(&GUIUtility_get_textFieldInput),
+    InternalCallEntry(&GUIUtility_set_textFieldInput),
+    InternalCallEntry(&GUIUtility_Internal_GetPixelsPerPoint),
+    InternalCallEntry(&GUIUtility_Internal_GetGUIDepth),
+    InternalCallEntry(&GUIUtility_SetDidGUIWindowsEatLastEvent),
+    InternalCallEntry(&GUIUtility_Internal_GetDefaultSkin),
+    InternalCallEntry(&GUIUtility_Internal_GetBuiltinSkin),
+    InternalCallEntry(&GUIUtility_get_systemCopyBuffer),
+    InternalCallEntry(&GUIUtility_set_systemCopyBuffer),
+    InternalCallEntry(&GUIUtility_Internal_ExitGUI),
+    InternalCallEntry(&GUIUtility_UpdateUndoName),
     InternalCallEntry(&GUIClip_Push),
     InternalCallEntry(&GUIClip_Pop),
     InternalCallEntry(&GUIClip_Reapply),
@@ -381,12 +552,15 @@ const void* const kIMGUIFunctions[] = {
     InternalCallEntry(&GUIClip_Clip_Rect),
     InternalCallEntry(&GUIClip_GetAbsoluteMousePosition),
 };
-static_assert(sizeof(kIMGUINames) / sizeof(kIMGUINames[0]) == sizeof(kIMGUIFunctions) / sizeof(kIMGUIFunctions[0]) + 1,
+static_assert(sizeof(kUtilityNames) / sizeof(kUtilityNames[0]) ==
+                  sizeof(kUtilityFunctions) / sizeof(kUtilityFunctions[0]) + 1,
               "one function per name");
 } // namespace
 
 void RegisterIMGUIBindings()
 {
-    RegisterInternalCallFamily(kIMGUINames, kIMGUIFunctions);
+    RegisterInternalCallFamily(kEventNames, kEventFunctions);
+    RegisterGUIBindings();
     RegisterGUIStyleBindings();
+    RegisterInternalCallFamily(kUtilityNames, kUtilityFunctions);
 }

@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <set>
 
 namespace {
 template <typename T> T& WrappedRef(MonoObject* self)
@@ -41,12 +43,33 @@ template <typename T> void CleanupWrapped(MonoObject* self)
 }
 
 // RectOffset
+// Offsets made here are listed, so that a pointer a script hands back names one of them or is refused.
+std::mutex g_ScriptRectOffsetLock;
+std::set<const RectOffset*>& ScriptRectOffsets()
+{
+    static std::set<const RectOffset*> offsets;
+    return offsets;
+}
+void ListScriptRectOffset(const RectOffset* offset, bool live)
+{
+    std::lock_guard<std::mutex> lock(g_ScriptRectOffsetLock);
+    if (live)
+        ScriptRectOffsets().insert(offset);
+    else
+        ScriptRectOffsets().erase(offset);
+}
+
 void RectOffset_Init(MonoObject* self)
 {
+    if (RectOffset* previous = self ? GetWrappedNative<RectOffset>(self) : nullptr)
+        ListScriptRectOffset(previous, false);
     InitWrapped<RectOffset>(self);
+    ListScriptRectOffset(GetWrappedNative<RectOffset>(self), true);
 }
 void RectOffset_Cleanup(MonoObject* self)
 {
+    if (RectOffset* offset = GetWrappedNative<RectOffset>(self))
+        ListScriptRectOffset(offset, false);
     CleanupWrapped<RectOffset>(self);
 }
 int32_t RectOffset_get_left(MonoObject* self)
@@ -455,6 +478,12 @@ static_assert(sizeof(kAnimationCurveNames) / sizeof(kAnimationCurveNames[0]) ==
                   sizeof(kAnimationCurveFunctions) / sizeof(kAnimationCurveFunctions[0]) + 1,
               "one function per name");
 } // namespace
+
+bool IsLiveScriptRectOffset(const RectOffset* offset)
+{
+    std::lock_guard<std::mutex> lock(g_ScriptRectOffsetLock);
+    return ScriptRectOffsets().count(offset) != 0;
+}
 
 void RegisterRectOffsetBindings()
 {

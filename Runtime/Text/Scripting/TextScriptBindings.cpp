@@ -134,26 +134,11 @@ template <typename Record> void FillList(MonoObject* list, MonoClass* recordClas
     if (!recordClass)
         return;
     // The call takes any object: only a List of the record type is written.
-    const ScriptListFields fields = OpenScriptList(list, recordClass);
-    uint8_t* base = fields.base;
-    const int32_t itemsOffset = fields.itemsOffset, sizeOffset = fields.sizeOffset,
-                  versionOffset = fields.versionOffset;
-    MonoArray* items = fields.items;
+    ScriptListFields fields = OpenScriptList(list, recordClass);
     const size_t count = records.size();
-    if (!items || ScriptingArrayLength(items) < count) {
-        items = NewScriptingArray(recordClass, count);
-        if (!items)
-            return;
-        StoreScriptingReference(base + itemsOffset, reinterpret_cast<MonoObject*>(items));
-    }
-    if (count)
-        std::memcpy(ScriptingArrayElements(items), records.data(), count * sizeof(Record));
-    int32_t size = int32_t(count);
-    std::memcpy(base + sizeOffset, &size, sizeof(size));
-    int32_t version = 0;
-    std::memcpy(&version, base + versionOffset, sizeof(version));
-    ++version;
-    std::memcpy(base + versionOffset, &version, sizeof(version));
+    uint8_t* elements = ResizeScriptList(fields, recordClass, count);
+    if (elements && count)
+        std::memcpy(elements, records.data(), count * sizeof(Record));
 }
 
 template <typename Record> MonoArray* NewArray(MonoClass* recordClass, const Record* records, size_t count)

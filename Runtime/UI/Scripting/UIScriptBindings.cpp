@@ -14,6 +14,7 @@
 #include "Runtime/UI/CanvasManager.h"
 #include "Runtime/UI/CanvasRenderer.h"
 #include "Runtime/UI/RectTransformUtility.h"
+#include "Runtime/UI/Scripting/UIVertexStreams.h"
 
 #include <cstdint>
 
@@ -78,6 +79,120 @@ int32_t Canvas_get_renderOrder(MonoObject* self)
     return manager ? manager->GetRenderOrder(canvas) : 0;
 }
 
+MonoObject* Canvas_get_worldCamera(MonoObject* self)
+{
+    return ScriptingWrapperFor(ScriptingThis<Canvas>(self).GetWorldCamera());
+}
+
+void Canvas_set_worldCamera(MonoObject* self, MonoObject* camera)
+{
+    ScriptingThis<Canvas>(self).SetWorldCamera(NativeArg<Camera>(camera));
+}
+
+void Canvas_INTERNAL_get_pixelRect(MonoObject* self, Rectf* rect)
+{
+    const Rectf value = ScriptingThis<Canvas>(self).GetPixelRect();
+    if (rect)
+        *rect = value;
+}
+
+float Canvas_get_referencePixelsPerUnit(MonoObject* self)
+{
+    return ScriptingThis<Canvas>(self).GetReferencePixelsPerUnit();
+}
+
+void Canvas_set_referencePixelsPerUnit(MonoObject* self, float value)
+{
+    ScriptingThis<Canvas>(self).SetReferencePixelsPerUnit(value);
+}
+
+int32_t Canvas_get_overridePixelPerfect(MonoObject* self)
+{
+    return ScriptingBool(ScriptingThis<Canvas>(self).GetOverridePixelPerfect());
+}
+
+void Canvas_set_overridePixelPerfect(MonoObject* self, int32_t value)
+{
+    ScriptingThis<Canvas>(self).SetOverridePixelPerfect(ScriptingBoolArg(value));
+}
+
+int32_t Canvas_get_pixelPerfect(MonoObject* self)
+{
+    return ScriptingBool(ScriptingThis<Canvas>(self).GetPixelPerfect());
+}
+
+void Canvas_set_pixelPerfect(MonoObject* self, int32_t value)
+{
+    ScriptingThis<Canvas>(self).SetPixelPerfect(ScriptingBoolArg(value));
+}
+
+float Canvas_get_planeDistance(MonoObject* self)
+{
+    return ScriptingThis<Canvas>(self).GetPlaneDistance();
+}
+
+void Canvas_set_planeDistance(MonoObject* self, float distance)
+{
+    ScriptingThis<Canvas>(self).SetPlaneDistance(distance);
+}
+
+int32_t Canvas_get_overrideSorting(MonoObject* self)
+{
+    return ScriptingBool(ScriptingThis<Canvas>(self).GetOverrideSorting());
+}
+
+void Canvas_set_overrideSorting(MonoObject* self, int32_t value)
+{
+    ScriptingThis<Canvas>(self).SetOverrideSorting(ScriptingBoolArg(value));
+}
+
+int32_t Canvas_get_targetDisplay(MonoObject* self)
+{
+    return ScriptingThis<Canvas>(self).GetTargetDisplay();
+}
+
+void Canvas_set_targetDisplay(MonoObject* self, int32_t display)
+{
+    ScriptingThis<Canvas>(self).SetTargetDisplay(display);
+}
+
+float Canvas_get_sortingGridNormalizedSize(MonoObject* self)
+{
+    return ScriptingThis<Canvas>(self).GetSortingGridNormalizedSize();
+}
+
+void Canvas_set_sortingGridNormalizedSize(MonoObject* self, float value)
+{
+    ScriptingThis<Canvas>(self).SetSortingGridNormalizedSize(value);
+}
+
+int32_t Canvas_get_sortingLayerID(MonoObject* self)
+{
+    return ScriptingThis<Canvas>(self).GetSortingLayerID();
+}
+
+void Canvas_set_sortingLayerID(MonoObject* self, int32_t id)
+{
+    ScriptingThis<Canvas>(self).SetSortingLayerID(id);
+}
+
+int32_t Canvas_get_cachedSortingLayerValue(MonoObject* self)
+{
+    return ScriptingThis<Canvas>(self).GetCachedSortingLayerValue();
+}
+
+MonoObject* Canvas_get_sortingLayerName(MonoObject* self)
+{
+    const EngineString name = ScriptingThis<Canvas>(self).GetSortingLayerName();
+    return reinterpret_cast<MonoObject*>(ScriptingStringFromUTF8(name.c_str()));
+}
+
+void Canvas_set_sortingLayerName(MonoObject* self, MonoString* name)
+{
+    Canvas& canvas = ScriptingThis<Canvas>(self);
+    canvas.SetSortingLayerName(name ? ScriptingStringToStdString(name) : EngineString());
+}
+
 // ---- CanvasGroup ----
 
 float CanvasGroup_get_alpha(MonoObject* self)
@@ -88,6 +203,36 @@ float CanvasGroup_get_alpha(MonoObject* self)
 void CanvasGroup_set_alpha(MonoObject* self, float alpha)
 {
     ScriptingThis<CanvasGroup>(self).SetAlpha(alpha);
+}
+
+int32_t CanvasGroup_get_interactable(MonoObject* self)
+{
+    return ScriptingBool(ScriptingThis<CanvasGroup>(self).GetInteractable());
+}
+
+void CanvasGroup_set_interactable(MonoObject* self, int32_t value)
+{
+    ScriptingThis<CanvasGroup>(self).SetInteractable(ScriptingBoolArg(value));
+}
+
+int32_t CanvasGroup_get_blocksRaycasts(MonoObject* self)
+{
+    return ScriptingBool(ScriptingThis<CanvasGroup>(self).GetBlocksRaycasts());
+}
+
+void CanvasGroup_set_blocksRaycasts(MonoObject* self, int32_t value)
+{
+    ScriptingThis<CanvasGroup>(self).SetBlocksRaycasts(ScriptingBoolArg(value));
+}
+
+int32_t CanvasGroup_get_ignoreParentGroups(MonoObject* self)
+{
+    return ScriptingBool(ScriptingThis<CanvasGroup>(self).GetIgnoreParentGroups());
+}
+
+void CanvasGroup_set_ignoreParentGroups(MonoObject* self, int32_t value)
+{
+    ScriptingThis<CanvasGroup>(self).SetIgnoreParentGroups(ScriptingBoolArg(value));
 }
 
 // ---- CanvasRenderer ----
@@ -273,8 +418,36 @@ const char* const kUIScriptNames[] = {
     "OrbelEngine.Canvas::get_sortingOrder",
     "OrbelEngine.Canvas::set_sortingOrder",
     "OrbelEngine.Canvas::get_renderOrder",
+    "OrbelEngine.Canvas::get_worldCamera",
+    "OrbelEngine.Canvas::set_worldCamera",
+    "OrbelEngine.Canvas::INTERNAL_get_pixelRect",
+    "OrbelEngine.Canvas::get_referencePixelsPerUnit",
+    "OrbelEngine.Canvas::set_referencePixelsPerUnit",
+    "OrbelEngine.Canvas::get_overridePixelPerfect",
+    "OrbelEngine.Canvas::set_overridePixelPerfect",
+    "OrbelEngine.Canvas::get_pixelPerfect",
+    "OrbelEngine.Canvas::set_pixelPerfect",
+    "OrbelEngine.Canvas::get_planeDistance",
+    "OrbelEngine.Canvas::set_planeDistance",
+    "OrbelEngine.Canvas::get_overrideSorting",
+    "OrbelEngine.Canvas::set_overrideSorting",
+    "OrbelEngine.Canvas::get_targetDisplay",
+    "OrbelEngine.Canvas::set_targetDisplay",
+    "OrbelEngine.Canvas::get_sortingGridNormalizedSize",
+    "OrbelEngine.Canvas::set_sortingGridNormalizedSize",
+    "OrbelEngine.Canvas::get_sortingLayerID",
+    "OrbelEngine.Canvas::set_sortingLayerID",
+    "OrbelEngine.Canvas::get_cachedSortingLayerValue",
+    "OrbelEngine.Canvas::get_sortingLayerName",
+    "OrbelEngine.Canvas::set_sortingLayerName",
     "OrbelEngine.CanvasGroup::get_alpha",
     "OrbelEngine.CanvasGroup::set_alpha",
+    "OrbelEngine.CanvasGroup::get_interactable",
+    "OrbelEngine.CanvasGroup::set_interactable",
+    "OrbelEngine.CanvasGroup::get_blocksRaycasts",
+    "OrbelEngine.CanvasGroup::set_blocksRaycasts",
+    "OrbelEngine.CanvasGroup::get_ignoreParentGroups",
+    "OrbelEngine.CanvasGroup::set_ignoreParentGroups",
     "OrbelEngine.CanvasRenderer::INTERNAL_CALL_SetColor",
     "OrbelEngine.CanvasRenderer::INTERNAL_CALL_GetColor",
     "OrbelEngine.CanvasRenderer::GetAlpha",
@@ -302,6 +475,9 @@ const char* const kUIScriptNames[] = {
     "OrbelEngine.CanvasRenderer::get_hasMoved",
     "OrbelEngine.CanvasRenderer::get_isMask",
     "OrbelEngine.CanvasRenderer::set_isMask",
+    "OrbelEngine.CanvasRenderer::SplitUIVertexStreamsInternal",
+    "OrbelEngine.CanvasRenderer::SplitIndiciesStreamsInternal",
+    "OrbelEngine.CanvasRenderer::CreateUIVertexStreamInternal",
     "OrbelEngine.RectTransformUtility::INTERNAL_CALL_RectangleContainsScreenPoint",
     "OrbelEngine.RectTransformUtility::INTERNAL_CALL_PixelAdjustPoint",
     "OrbelEngine.RectTransformUtility::INTERNAL_CALL_PixelAdjustRect",
@@ -320,8 +496,36 @@ const void* const kUIScriptFunctions[] = {
     InternalCallEntry(&Canvas_get_sortingOrder),
     InternalCallEntry(&Canvas_set_sortingOrder),
     InternalCallEntry(&Canvas_get_renderOrder),
+    InternalCallEntry(&Canvas_get_worldCamera),
+    InternalCallEntry(&Canvas_set_worldCamera),
+    InternalCallEntry(&Canvas_INTERNAL_get_pixelRect),
+    InternalCallEntry(&Canvas_get_referencePixelsPerUnit),
+    InternalCallEntry(&Canvas_set_referencePixelsPerUnit),
+    InternalCallEntry(&Canvas_get_overridePixelPerfect),
+    InternalCallEntry(&Canvas_set_overridePixelPerfect),
+    InternalCallEntry(&Canvas_get_pixelPerfect),
+    InternalCallEntry(&Canvas_set_pixelPerfect),
+    InternalCallEntry(&Canvas_get_planeDistance),
+    InternalCallEntry(&Canvas_set_planeDistance),
+    InternalCallEntry(&Canvas_get_overrideSorting),
+    InternalCallEntry(&Canvas_set_overrideSorting),
+    InternalCallEntry(&Canvas_get_targetDisplay),
+    InternalCallEntry(&Canvas_set_targetDisplay),
+    InternalCallEntry(&Canvas_get_sortingGridNormalizedSize),
+    InternalCallEntry(&Canvas_set_sortingGridNormalizedSize),
+    InternalCallEntry(&Canvas_get_sortingLayerID),
+    InternalCallEntry(&Canvas_set_sortingLayerID),
+    InternalCallEntry(&Canvas_get_cachedSortingLayerValue),
+    InternalCallEntry(&Canvas_get_sortingLayerName),
+    InternalCallEntry(&Canvas_set_sortingLayerName),
     InternalCallEntry(&CanvasGroup_get_alpha),
     InternalCallEntry(&CanvasGroup_set_alpha),
+    InternalCallEntry(&CanvasGroup_get_interactable),
+    InternalCallEntry(&CanvasGroup_set_interactable),
+    InternalCallEntry(&CanvasGroup_get_blocksRaycasts),
+    InternalCallEntry(&CanvasGroup_set_blocksRaycasts),
+    InternalCallEntry(&CanvasGroup_get_ignoreParentGroups),
+    InternalCallEntry(&CanvasGroup_set_ignoreParentGroups),
     InternalCallEntry(&CanvasRenderer_INTERNAL_CALL_SetColor),
     InternalCallEntry(&CanvasRenderer_INTERNAL_CALL_GetColor),
     InternalCallEntry(&CanvasRenderer_GetAlpha),
@@ -349,6 +553,9 @@ const void* const kUIScriptFunctions[] = {
     InternalCallEntry(&CanvasRenderer_get_hasMoved),
     InternalCallEntry(&CanvasRenderer_get_isMask),
     InternalCallEntry(&CanvasRenderer_set_isMask),
+    InternalCallEntry(&SplitUIVertexStreams),
+    InternalCallEntry(&SplitIndicesStreams),
+    InternalCallEntry(&CreateUIVertexStream),
     InternalCallEntry(&RectTransformUtility_INTERNAL_CALL_RectangleContainsScreenPoint),
     InternalCallEntry(&RectTransformUtility_INTERNAL_CALL_PixelAdjustPoint),
     InternalCallEntry(&RectTransformUtility_INTERNAL_CALL_PixelAdjustRect),

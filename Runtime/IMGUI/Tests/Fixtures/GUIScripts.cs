@@ -380,4 +380,197 @@ namespace GUITests
             GUI.DragWindow(new Rect(0, 0, 50, 20));
         }
     }
+
+    // The script members outside any OnGUI, on display 0's state; each answers what the script saw as text and an
+    // exception as its type's name (with the message where it matters).
+    public static class ScriptCalls
+    {
+        static string Catch(Action action)
+        {
+            try
+            {
+                action();
+                return "no exception";
+            }
+            catch (Exception e)
+            {
+                return e.GetType().Name + (e is NullReferenceException ? " " + e.Message : "");
+            }
+        }
+
+        // A used event reads as used even while the GUI is disabled, which otherwise ignores a press.
+        public static string UseWhileDisabled()
+        {
+            Event e = new Event(0);
+            e.type = EventType.MouseDown;
+            GUI.enabled = false;
+            string seen = GUI.enabled + " " + (int)e.type + " " + (int)e.GetTypeForControl(5);
+            e.Use();
+            seen += " " + (int)e.type;
+            GUI.enabled = true;
+            return seen + " " + GUI.enabled;
+        }
+
+        public static string EventFields()
+        {
+            Event e = new Event(0);
+            e.mousePosition = new Vector2 { x = 3, y = 4 };
+            e.delta = new Vector2 { x = -1, y = 2 };
+            e.button = 2;
+            e.modifiers = EventModifiers.Shift | EventModifiers.Alt;
+            e.pressure = 0.5f;
+            e.clickCount = 3;
+            e.character = 'z';
+            e.keyCode = KeyCode.Tab;
+            string before = "[" + e.commandName + "]";
+            e.commandName = "Copy";
+            return (int)e.mousePosition.x + "," + (int)e.mousePosition.y + " " + (int)e.delta.x + "," + (int)e.delta.y + " " + e.button +
+                   " " + (int)e.modifiers + " " + e.shift + " " + (e.pressure == 0.5f) + " " + e.clickCount + " " +
+                   e.character + " " + (int)e.keyCode + " " + before + " " + e.commandName;
+        }
+
+        // An empty queue leaves the event alone; a queued one is copied in and leaves the queue.
+        public static string Pop()
+        {
+            Event e = new Event(0);
+            e.type = EventType.KeyDown;
+            e.keyCode = KeyCode.Tab;
+            string seen = Event.GetEventCount() + " " + Event.PopEvent(e) + " " + (int)e.rawType + " " + (int)e.keyCode;
+            return seen;
+        }
+
+        public static string PopQueued()
+        {
+            Event e = new Event(0);
+            int count = Event.GetEventCount();
+            bool popped = Event.PopEvent(e);
+            return count + " " + popped + " " + (int)e.rawType + " " + (int)e.mousePosition.x + " " + Event.GetEventCount();
+        }
+
+        // Hundredths as integers: the runtime's float formatting needs a native helper library.
+        static int H(float value) { return (int)Math.Round(value * 100.0); }
+        static string C(Color c) { return H(c.r) + "/" + H(c.g) + "/" + H(c.b) + "/" + H(c.a); }
+
+        public static string GUIState()
+        {
+            GUI.color = new Color(1, 0, 0, 1);
+            GUI.backgroundColor = new Color(0, 1, 0, 1);
+            GUI.contentColor = new Color(0, 0, 1, 0.5f);
+            GUI.changed = true;
+            string seen = C(GUI.color) + " " + C(GUI.backgroundColor) + " " + C(GUI.contentColor) + " " + GUI.changed;
+            GUI.changed = false;
+            GUI.color = new Color(1, 1, 1, 1);
+            GUI.backgroundColor = new Color(1, 1, 1, 1);
+            GUI.contentColor = new Color(1, 1, 1, 1);
+            seen += " [" + GUI.tooltip + "]";
+            GUI.tooltip = "hint";
+            seen += " " + GUI.tooltip;
+            GUI.tooltip = null;
+            GUIUtility.keyboardControl = 42;
+            GUI.FocusControl("nobody");
+            seen += " " + GUIUtility.keyboardControl + " [" + GUI.GetNameOfFocusedControl() + "]";
+            seen += " " + GUIUtility.hasModalWindow + " " + GUI.usePageScrollbars;
+            return seen;
+        }
+
+        public static string FlashSpeed() { return H(new GUISettings().cursorFlashSpeed).ToString(); }
+
+        public static string Clipboard()
+        {
+            GUIUtility.systemCopyBuffer = "caf\u00e9 \u2713";
+            return GUIUtility.systemCopyBuffer;
+        }
+
+        static IntPtr Pointer(object wrapper)
+        {
+            return (IntPtr)wrapper.GetType().GetField("m_Ptr", BindingFlags.NonPublic | BindingFlags.Instance).GetValue(wrapper);
+        }
+
+        static void SetPointer(object wrapper, IntPtr value)
+        {
+            wrapper.GetType().GetField("m_Ptr", BindingFlags.NonPublic | BindingFlags.Instance).SetValue(wrapper, value);
+        }
+
+        static string Offset(RectOffset o) { return o.left + "," + o.right + "," + o.top + "," + o.bottom; }
+
+        // Offsets and states are copied in by index; a made-up pointer or index is refused with nothing changed.
+        public static string AssignByIndex()
+        {
+            GUIStyle style = new GUIStyle();
+            style.padding = new RectOffset(1, 2, 3, 4);
+            style.border = style.padding;
+            string seen = Offset(style.padding) + " " + Offset(style.border) + " " + Offset(style.margin);
+            RectOffset forged = new RectOffset(9, 9, 9, 9);
+            SetPointer(forged, new IntPtr(0x1234));
+            seen += " " + Catch(() => style.padding = forged) + " " + Offset(style.padding);
+            MethodInfo assign = typeof(GUIStyle).GetMethod("AssignRectOffset", BindingFlags.NonPublic | BindingFlags.Instance);
+            seen += " " + Catch(() => { try { assign.Invoke(style, new object[] { 4, Pointer(new RectOffset()) }); }
+                                         catch (TargetInvocationException e) { throw e.InnerException; } });
+            GUIStyleState state = new GUIStyleState();
+            state.textColor = new Color(0, 0.5f, 1, 1);
+            style.hover = state;
+            seen += " " + C(style.hover.textColor) + " " + C(style.normal.textColor);
+            GUIStyleState forgedState = new GUIStyleState();
+            SetPointer(forgedState, new IntPtr(0x5678));
+            seen += " " + Catch(() => style.active = forgedState);
+            return seen;
+        }
+
+        // A wrapper without its native record answers NullReferenceException "GetRef".
+        public static string NullRecord()
+        {
+            GUIStyle style = (GUIStyle)System.Runtime.Serialization.FormatterServices.GetUninitializedObject(typeof(GUIStyle));
+            GUIStyleState state = (GUIStyleState)System.Runtime.Serialization.FormatterServices.GetUninitializedObject(typeof(GUIStyleState));
+            return Catch(() => { string name = style.name; }) + " " + Catch(() => style.fontSize = 3) + " " +
+                   Catch(() => { Color c = state.textColor; });
+        }
+
+        public static string StyleFields()
+        {
+            GUIStyle style = new GUIStyle();
+            style.name = "button";
+            style.imagePosition = ImagePosition.TextOnly;
+            style.alignment = TextAnchor.MiddleCenter;
+            style.wordWrap = true;
+            style.clipping = TextClipping.Clip;
+            style.contentOffset = new Vector2 { x = 2, y = -3 };
+            style.fixedWidth = 40;
+            style.fixedHeight = 12;
+            style.stretchWidth = false;
+            style.stretchHeight = true;
+            style.fontSize = 14;
+            style.fontStyle = FontStyle.Italic;
+            style.richText = false;
+            GUIStyle copy = new GUIStyle(style);
+            return copy.name + " " + copy.imagePosition + " " + copy.alignment + " " + copy.wordWrap + " " + copy.clipping +
+                   " " + H(copy.contentOffset.x) + "," + H(copy.contentOffset.y) + " " + H(copy.fixedWidth) + " " + H(copy.fixedHeight) +
+                   " " + copy.stretchWidth + " " + copy.stretchHeight + " " + copy.fontSize + " " + copy.fontStyle + " " +
+                   copy.richText + " " + (copy.font == null) + " " + (copy.normal.background == null);
+        }
+
+        // The draw records carry a style pointer: only a live style's is taken.
+        public static string DrawWithForgedStyle()
+        {
+            GUIStyle style = new GUIStyle();
+            SetPointer(style, new IntPtr(0x9abc));
+            string seen = Catch(() => style.Draw(new Rect(0, 0, 10, 10), new GUIContent("x"), false, false, false, false));
+            seen += " " + Catch(() => style.DrawWithTextSelection(new Rect(0, 0, 10, 10), new GUIContent("x"), 1, 0, 1));
+            SetPointer(style, IntPtr.Zero);
+            return seen;
+        }
+
+        public static GUIStyle NewStyle() { return new GUIStyle(); }
+
+        // What the style's normal background and font answer.
+        public static string References(GUIStyle style)
+        {
+            return (style.normal.background == null ? "none" : style.normal.background.GetType().Name) + " " +
+                   (style.font == null ? "none" : style.font.GetType().Name);
+        }
+
+        public static string Skins()
+        {
+            return (GUIUtility.GetBuiltinSkin(0) == null) + " " + (GUIUtility.GetBuiltinSkin(1) == null) + " " + (GUI.skin == null);
+        }
+    }
 }

@@ -541,18 +541,33 @@ inline void ExpectTheSwatch(const Picture& picture, const char* what)
         << what << ": left of the swatch at (" << leftColumn << ", " << centreRow << ") is " << Describe(beside);
 }
 
+// A GUI rectangle's pixel (column, row from the top) in its colour, and the pixel beside it (same row) not.
+inline void ExpectInsideAndBeside(const Picture& picture, const char* what, const char* name, int column,
+                                  int rowFromTop, int besideColumn, const Rgb& colour)
+{
+    const int row = picture.height - 1 - rowFromTop;
+    ASSERT_TRUE(row >= 0 && column < picture.width && besideColumn >= 0 && besideColumn < picture.width) << what;
+    const uint8_t* inside = picture.At(column, row);
+    EXPECT_LE(LargestDifference(inside, colour), kKeyTolerance)
+        << what << ": inside " << name << " at (" << column << ", " << row << ") is " << Describe(inside);
+    const uint8_t* beside = picture.At(besideColumn, row);
+    EXPECT_GT(LargestDifference(beside, colour), 4 * kKeyTolerance)
+        << what << ": beside " << name << " at (" << besideColumn << ", " << row << ") is " << Describe(beside);
+}
+
 // The HUD's GUI window (4, 116, 80, 56) in GUI points from the top left, one point a pixel: near its lower right
 // corner, clear of its title and label, its box style's white background; just right of it, the scene.
 inline void ExpectTheOverlayWindow(const Picture& picture, const char* what)
 {
-    const int column = 4 + 80 - 8, row = picture.height - 1 - (116 + 56 - 6), besideColumn = 4 + 80 + 1;
-    ASSERT_TRUE(row >= 0 && besideColumn < picture.width) << what;
-    const uint8_t* inside = picture.At(column, row);
-    EXPECT_LE(LargestDifference(inside, {1.0f, 1.0f, 1.0f}), kKeyTolerance)
-        << what << ": inside the GUI window at (" << column << ", " << row << ") is " << Describe(inside);
-    const uint8_t* beside = picture.At(besideColumn, row);
-    EXPECT_GT(LargestDifference(beside, {1.0f, 1.0f, 1.0f}), 4 * kKeyTolerance)
-        << what << ": right of the GUI window at (" << besideColumn << ", " << row << ") is " << Describe(beside);
+    ExpectInsideAndBeside(picture, what, "the GUI window", 4 + 80 - 8, 116 + 56 - 6, 4 + 80 + 1, {1.0f, 1.0f, 1.0f});
+}
+
+// The HUD's "Rest" button (248, 104, 68, 24) in the game skin: inside its left padding, clear of the centred text,
+// the skin's flat button colour (200, 120, 40); just left of it, the scene.
+inline void ExpectTheSkinnedButton(const Picture& picture, const char* what)
+{
+    ExpectInsideAndBeside(picture, what, "the skinned button", 248 + 3, 104 + 12, 248 - 2,
+                          {200.0f / 255.0f, 120.0f / 255.0f, 40.0f / 255.0f});
 }
 
 // Left of the banner's edge the pixel shows what lies behind, not the banner's lit stone.
@@ -1283,6 +1298,7 @@ inline void ExpectTheScene(const Picture& picture, const char* what, const Scene
     ExpectBesideTheBanner(picture, what);
     ExpectTheSwatch(picture, what);
     ExpectTheOverlayWindow(picture, what);
+    ExpectTheSkinnedButton(picture, what);
     ExpectParticlesOverTheLawn(picture, what);
     ExpectTheStamp(picture, what);
     ExpectTheTrailMidwayUpTheFall(picture, what, *scene.trail);

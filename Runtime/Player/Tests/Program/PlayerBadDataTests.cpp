@@ -77,6 +77,8 @@ constexpr int kPaddleHinge = 23246;
 // The kite's target joint and constant force.
 constexpr int kKiteTargetJoint = 23306;
 constexpr int kKiteConstantForce = 23307;
+// The built-in resources' game skin.
+constexpr int kGameSkin = 11000;
 
 // The kite's target joint with a NaN target and a frequency of 1e30, its constant force with an infinite torque.
 void SpoilKiteJointAndForce(const fs::path&, rapidjson::Document& scene)
@@ -1015,6 +1017,27 @@ const BadDataCase kBadDataCases[] = {
      "Resources/orbel default resources",
      "-nolog -force-glcore",
      {"Crate landed at height"},
+     true},
+    // The game skin's button style naming a texture the resources lack, drawn on a real device: the button has no
+    // background, the overlay still finds the skin and its style by name, and the run ends cleanly. (A clean batch
+    // run draws no GUI, so it never prints the line.)
+    {"GameSkinButtonNamingAMissingTexture",
+     [](const fs::path&, rapidjson::Document& resources) {
+         auto& allocator = resources.GetAllocator();
+         for (rapidjson::Value& object : resources["objects"].GetArray()) {
+             if (object["pathID"].GetInt64() != kGameSkin)
+                 continue;
+             rapidjson::Value missing(rapidjson::kObjectType);
+             missing.AddMember("m_FileID", 0, allocator);
+             missing.AddMember("m_PathID", kMissingPathID, allocator);
+             missing.AddMember("missing", true, allocator);
+             object["fields"]["m_button"]["m_Normal"]["m_Background"] = missing;
+         }
+     },
+     "Resources/orbel default resources",
+     "-nolog -force-glcore",
+     {"Overlay skin GameSkin, button style button"},
+     false,
      true},
     // The pebbles drawn from a copy of the cube whose second triangle names vertex 40 of its 24: the mesh is left
     // out of the pebbles' draw and the run goes on.

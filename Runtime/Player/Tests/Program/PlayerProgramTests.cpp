@@ -583,6 +583,11 @@ TEST_F(PlayerProgramTest, TheSampleRunsOnTheOpenGLCoreDeviceUntilItsWindowCloses
     const size_t drawn = result.output.find(window);
     EXPECT_NE(drawn, std::string::npos) << result.output;
     EXPECT_EQ(result.output.find(window, drawn + 1), std::string::npos) << result.output;
+    // Its button takes the game skin of the built-in resources, whose button style it names on its first repaint.
+    const std::string skin = "Overlay skin GameSkin, button style button\n";
+    const size_t skinned = result.output.find(skin);
+    EXPECT_NE(skinned, std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find(skin, skinned + 1), std::string::npos) << result.output;
 }
 
 // "-force-gfx-st": the device client without a worker forwards to the OpenGL core device on the main thread; the

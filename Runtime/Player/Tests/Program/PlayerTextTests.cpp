@@ -72,6 +72,9 @@ TEST_F(PlayerTextTest, TheSamplesLabelLaysOutItsTitleWithTheBakedFont)
     // The label's renderer on the overlay canvas "HUD", dressed with the default canvas material.
     EXPECT_NE(result.output.find("Label on HUD: overlay True, root True, 1 material\n"), std::string::npos)
         << result.output;
+    // The overlay's display and the pixels it covers, read through the canvas's script members.
+    EXPECT_NE(result.output.find("Label canvas display 0, pixel rect (0, 0, 640, 480)\n"), std::string::npos)
+        << result.output;
     // The label (x 16-416, y 404-464 on the 640 x 480 overlay) holds the first screen point, not the second.
     EXPECT_NE(result.output.find("Label holds screen point (100, 440): True, (100, 100): False\n"), std::string::npos)
         << result.output;

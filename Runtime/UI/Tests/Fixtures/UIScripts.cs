@@ -1,4 +1,6 @@
 using System;
+using System.Collections.Generic;
+using System.Reflection;
 using OrbelEngine;
 
 namespace UITests
@@ -64,6 +66,100 @@ namespace UITests
                           F(snapped.width);
             seen += " " + RectTransformUtility.RectangleContainsScreenPoint(child, new Vector2 { x = 410, y = 320 });
             seen += " " + RectTransformUtility.RectangleContainsScreenPoint(child, new Vector2 { x = 100, y = 100 }, null);
+            return seen;
+        }
+
+        // A nested canvas that overrides sorting is still not a root; sorting layers go by name both ways.
+        public static string Properties(Canvas top, Canvas nested, CanvasGroup group)
+        {
+            nested.overrideSorting = true;
+            string seen = nested.overrideSorting + " " + nested.isRootCanvas + " " + (nested.rootCanvas == top);
+            top.sortingLayerName = "Front";
+            seen += " " + top.sortingLayerName + " " + top.sortingLayerID + " " + top.cachedSortingLayerValue;
+            top.sortingLayerName = "Missing";
+            seen += " " + top.sortingLayerName + " " + top.sortingLayerID;
+            top.planeDistance = 42;
+            top.referencePixelsPerUnit = 50;
+            top.overridePixelPerfect = true;
+            top.sortingGridNormalizedSize = 3;
+            seen += " " + F(top.planeDistance) + " " + F(top.referencePixelsPerUnit) + " " + top.overridePixelPerfect;
+            seen += " " + top.sortingGridNormalizedSize + " " + (top.worldCamera == null) + " " + top.targetDisplay;
+            group.interactable = false;
+            group.blocksRaycasts = false;
+            group.ignoreParentGroups = true;
+            seen += " " + group.interactable + " " + group.blocksRaycasts + " " + group.ignoreParentGroups;
+            return seen;
+        }
+
+        static int Version<T>(List<T> list)
+        {
+            FieldInfo field = typeof(List<T>).GetField("_version", BindingFlags.NonPublic | BindingFlags.Instance);
+            return (int)field.GetValue(list);
+        }
+
+        static UIVertex Vertex(int i)
+        {
+            UIVertex v = new UIVertex();
+            v.position = new Vector3 { x = i, y = 10 + i, z = 20 + i };
+            v.normal = new Vector3 { x = -i, y = 0, z = 1 };
+            v.color = new Color32 { r = (byte)(i * 3), g = 2, b = 3, a = 255 };
+            v.uv0 = new Vector2 { x = i / 4.0f, y = 1 };
+            v.uv1 = new Vector2 { x = 0, y = i / 2.0f };
+            v.tangent = new Vector4 { x = 1, y = 0, z = 0, w = -i };
+            return v;
+        }
+
+        static string Text(UIVertex v)
+        {
+            return F(v.position.x) + "/" + F(v.position.z) + "/" + F(v.normal.x) + "/" + v.color.r + "/" + F(v.uv0.x) +
+                   "/" + F(v.uv1.y) + "/" + F(v.tangent.w);
+        }
+
+        // Splits vertices into streams and builds them back by indices; an index past a stream raises and
+        // leaves the vertex list as it was.
+        public static string Streams()
+        {
+            var verts = new List<UIVertex>();
+            for (int i = 0; i < 6; ++i)
+                verts.Add(Vertex(i));
+            var positions = new List<Vector3>();
+            var colors = new List<Color32>();
+            var uv0S = new List<Vector2>();
+            var uv1S = new List<Vector2>();
+            var normals = new List<Vector3>();
+            var tangents = new List<Vector4>();
+            var indices = new List<int>();
+            int before = Version(indices);
+            CanvasRenderer.SplitUIVertexStreams(verts, positions, colors, uv0S, uv1S, normals, tangents, indices);
+            string seen = string.Join(",", indices.ToArray()) + " " + (Version(indices) - before) + " " +
+                          positions.Count + " " + F(positions[5].y) + " " + colors[4].r + " " + F(uv0S[2].x) + " " +
+                          F(uv1S[3].y) + " " + F(normals[1].x) + " " + F(tangents[5].w);
+
+            verts.RemoveRange(4, 2);
+            CanvasRenderer.SplitUIVertexStreams(verts, positions, colors, uv0S, uv1S, normals, tangents, indices);
+            var quad = new List<int> { 0, 1, 2, 2, 3, 0 };
+            var built = new List<UIVertex>();
+            CanvasRenderer.CreateUIVertexStream(built, positions, colors, uv0S, uv1S, normals, tangents, quad);
+            seen += " " + built.Count + " " + Text(built[3]) + " " + (Text(built[3]) == Text(built[2])) + " " +
+                    Text(built[5]);
+
+            quad[4] = 4;
+            try
+            {
+                CanvasRenderer.CreateUIVertexStream(built, positions, colors, uv0S, uv1S, normals, tangents, quad);
+                seen += " no exception";
+            }
+            catch (ArgumentException e)
+            {
+                seen += " " + e.Message;
+            }
+            seen += " " + built.Count + " " + Text(built[4]);
+
+            // A longer backing array is kept and only the count follows the vertices.
+            var roomy = new List<Vector3>(10);
+            verts.RemoveAt(3);
+            CanvasRenderer.SplitUIVertexStreams(verts, roomy, colors, uv0S, uv1S, normals, tangents, indices);
+            seen += " " + roomy.Count + " " + roomy.Capacity;
             return seen;
         }
 

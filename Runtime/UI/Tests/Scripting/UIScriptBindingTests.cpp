@@ -8,6 +8,9 @@
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/TagManager.h"
+#include "Runtime/Objects/Tests/Support/SortingLayerFixture.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -18,12 +21,38 @@
 #include "Runtime/UI/Scripting/UIScriptBindings.h"
 #include "Runtime/UI/UIModule.h"
 
+#include <map>
 #include <string>
 
 // Scripts drive canvases, groups and renderers through their managed members; a renderer that is gone raises
 // NullReferenceException.
 namespace {
 Shader* g_UIShader = nullptr;
+std::map<std::string, int> g_Registered;
+
+void CountInternalCall(const char* name, const void*)
+{
+    ++g_Registered[name];
+}
+
+TEST(UIInternalCalls, TheModuleRegistersEachOfItsSeventyFourNamesOnce)
+{
+    g_Registered.clear();
+    const auto add = g_MonoEntryPoints.mono_add_internal_call;
+    g_MonoEntryPoints.mono_add_internal_call = &CountInternalCall;
+    RegisterUIScriptBindings();
+    g_MonoEntryPoints.mono_add_internal_call = add;
+    EXPECT_EQ(g_Registered.size(), 74u);
+    std::map<std::string, size_t> perClass;
+    for (const auto& [name, count] : g_Registered) {
+        EXPECT_EQ(count, 1) << name;
+        ASSERT_EQ(name.rfind("OrbelEngine.", 0), 0u) << name;
+        ++perClass[name.substr(12, name.find("::") - 12)];
+    }
+    const std::map<std::string, size_t> expected = {
+        {"Canvas", 33}, {"CanvasGroup", 8}, {"CanvasRenderer", 30}, {"RectTransformUtility", 3}};
+    EXPECT_EQ(perClass, expected);
+}
 
 class UIScriptBindingTest : public ScriptBehaviourTest
 {
@@ -113,6 +142,47 @@ TEST_F(UIScriptBindingTest, ScriptsDriveCanvasesGroupsAndRenderers)
     touch.AddObject(wrapper);
     EXPECT_EQ(Text(touch.Invoke(nullptr)), "NullReferenceException");
 }
+TEST_F(UIScriptBindingTest, ScriptsReadAndSetCanvasPropertiesAndGroupFlags)
+{
+    REQUIRE_FRESH_RUNTIME();
+    AddInternalCallRegistration(&RegisterUIScriptBindings);
+    Start(ORBEL_UI_SCRIPTS, "UIScripts.dll");
+    if (HasFatalFailure())
+        return;
+    TagManager* tags = Produce<TagManager>();
+    tags->Reset();
+    ManagerContext::Get().SetManager(ManagerContext::kTagManager, tags);
+    ASSERT_TRUE(ReadSortingLayers(*tags, {{"Back", 9}, {"Default", 0}, {"Front", 77}}));
+
+    GameObject* top = CreateGameObjectWithComponents("Top", "RectTransform", "Canvas", "CanvasGroup", nullptr);
+    GameObject* inner = CreateGameObjectWithComponents("Inner", "RectTransform", "Canvas", nullptr);
+    ASSERT_TRUE(top && inner);
+    inner->QueryTransform()->SetParent(top->QueryTransform());
+    Find<Canvas>(*top)->SetRenderMode(kCanvasWorldSpace);
+
+    ManagedCall call = Prepare("Properties");
+    call.AddObject(ScriptingWrapperFor(Find<Canvas>(*top)));
+    call.AddObject(ScriptingWrapperFor(Find<Canvas>(*inner)));
+    call.AddObject(ScriptingWrapperFor(Find<CanvasGroup>(*top)));
+    EXPECT_EQ(Text(call.Invoke(nullptr)),
+              "True False True Front 77 1 Default 0 42.00 50.00 True 1 True 0 False False True");
+    ManagerContext::Get().SetManager(ManagerContext::kTagManager, nullptr);
+}
+
+TEST_F(UIScriptBindingTest, ScriptsSplitAndBuildVertexStreamsWithIndicesChecked)
+{
+    REQUIRE_FRESH_RUNTIME();
+    AddInternalCallRegistration(&RegisterUIScriptBindings);
+    Start(ORBEL_UI_SCRIPTS, "UIScripts.dll");
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(Text(Prepare("Streams").Invoke(nullptr)),
+              "0,1,2,3,4,5 1 6 15.00 12 0.50 1.50 -1.00 -5.00 "
+              "6 2.00/22.00/-2.00/6/0.50/1.00/-2.00 True 0.00/20.00/0.00/0/0.00/0.00/0.00 "
+              "Index 4 (at 4) is outside the 4 elements of positions "
+              "6 3.00/23.00/-3.00/9/0.75/1.50/-3.00 3 10");
+}
+
 TEST_F(UIScriptBindingTest, ScriptsTestScreenPointsAndSnapRectsWithNullsAllowed)
 {
     REQUIRE_FRESH_RUNTIME();

@@ -26,6 +26,9 @@
 
 #include <fstream>
 #include <map>
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -91,7 +94,16 @@ protected:
         std::ifstream resources(ORBEL_SAMPLE_RESOURCES);
         std::stringstream text;
         text << resources.rdbuf();
-        WriteSerializedFileFromJson(text.str(), g_Written[kResourcesFile], g_WriteError);
+        // The shaders are what these tests read; the game skin's own fields would need its scripts.
+        rapidjson::Document description;
+        description.Parse(text.str().c_str());
+        rapidjson::Value& objects = description["objects"];
+        for (rapidjson::Value* object = objects.Begin(); object != objects.End();)
+            object = object->HasMember("scriptType") ? objects.Erase(object) : object + 1;
+        rapidjson::StringBuffer withoutScripts;
+        rapidjson::Writer<rapidjson::StringBuffer> writer(withoutScripts);
+        description.Accept(writer);
+        WriteSerializedFileFromJson(withoutScripts.GetString(), g_Written[kResourcesFile], g_WriteError);
     }
 
     void SetUp() override
