@@ -703,6 +703,8 @@ const BadDataCase kBadDataCases[] = {
     {"NegativeFixedTimestep",
      [](const fs::path&, rapidjson::Document& managers) {
          SetField(managers, kTimeManager, "Fixed Timestep", rapidjson::Value(-0.02));
+         // Clamped to the same 0.1 ms step: the same 10 ms maximum keeps slow frames to 100 physics steps.
+         SetField(managers, kTimeManager, "Maximum Allowed Timestep", rapidjson::Value(0.01));
      },
      "globalgamemanagers",
      "-batchmode -nolog",

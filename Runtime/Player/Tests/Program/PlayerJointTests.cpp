@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <regex>
 #include <string>
 
 namespace {
@@ -15,6 +16,13 @@ constexpr int64_t kWicketPush = 21705;
 
 constexpr const char* kWicketLines[] = {"Wicket swung open to 60 degrees\n", "Wicket hinge broke\n",
                                         "Wicket hinge removed\n"};
+
+// The kit's refusals read "PxClass::method: reason"; a bare "Px" also turns up in the run's random folder names.
+bool KitRefusedSomething(const std::string& output)
+{
+    static const std::regex refusal("Px[A-Za-z0-9]*::[A-Za-z0-9]+: ");
+    return std::regex_search(output, refusal);
+}
 
 void ExpectWicketLines(const std::string& output)
 {
@@ -41,7 +49,7 @@ TEST_F(PlayerJointTest, TheWicketSwingsOpenThenItsHingeBreaksAndIsRemoved)
     const RunResult result = RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
     ExpectCleanRun(result);
     ExpectWicketLines(result.output);
-    EXPECT_EQ(result.output.find("Px"), std::string::npos) << "the kit refused nothing\n" << result.output;
+    EXPECT_FALSE(KitRefusedSomething(result.output)) << result.output;
 }
 
 // Limits, spring and motor that are no numbers or negative act as 0, a hinge stored as connected to its own body
@@ -83,7 +91,7 @@ TEST_F(PlayerJointTest, DamagedWicketValuesReachTheKitOnlyClamped)
     const RunResult result = RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
     ExpectCleanRun(result);
     ExpectWicketLines(result.output);
-    EXPECT_EQ(result.output.find("Px"), std::string::npos) << "the kit refused nothing\n" << result.output;
+    EXPECT_FALSE(KitRefusedSomething(result.output)) << result.output;
 }
 
 // The six-axis joints through the real program: the bell by the lamp post swings on its character joint to its
@@ -123,7 +131,7 @@ TEST_F(PlayerJointTest, TheBellSwingsToItsConeAndTheDrawerSlidesToItsStop)
     const RunResult result = RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
     ExpectCleanRun(result);
     ExpectSixAxisLines(result.output);
-    EXPECT_EQ(result.output.find("Px"), std::string::npos) << "the kit refused nothing\n" << result.output;
+    EXPECT_FALSE(KitRefusedSomething(result.output)) << result.output;
 }
 
 // Springs, bounces, contact distances, drives and targets that are no numbers, negative or infinite reach the kit
@@ -165,5 +173,5 @@ TEST_F(PlayerJointTest, DamagedSixAxisJointValuesReachTheKitOnlyClamped)
     const RunResult result = RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
     ExpectCleanRun(result);
     ExpectSixAxisLines(result.output);
-    EXPECT_EQ(result.output.find("Px"), std::string::npos) << "the kit refused nothing\n" << result.output;
+    EXPECT_FALSE(KitRefusedSomething(result.output)) << result.output;
 }
