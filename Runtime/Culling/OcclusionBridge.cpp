@@ -39,6 +39,10 @@ struct BridgeVisibilityResult
     OcclusionIndexList objects;
     OcclusionIndexList clusters;
     VisibleDepthBuffer* buffer;
+    // The camera of the last query into the result: a merge of split queries gives the buffer its whole view.
+    OcclusionCamera camera;
+    float margin;
+    bool queried;
 };
 
 const OcclusionData* DataOf(const void* data)
@@ -185,6 +189,7 @@ void* OcclusionBridge::CreateVisibilityResult(const void* data, int32_t* objectB
     result->objects = {objectIndices, static_cast<int32_t>(objects), 0};
     result->clusters = {clusterIndices, static_cast<int32_t>(clusters), 0};
     result->record = {};
+    result->queried = false;
     result->record.objects = &result->objects;
     result->record.outputBuffer = result->buffer;
     SetVisibilityClusterList(&result->record, &result->clusters);
@@ -280,6 +285,10 @@ void OcclusionBridge::MergeVisibilityResults(IndexList& target, const void* data
     for (int r = 1; r < count; ++r)
         if (results[r])
             MergeVisibleDepthBuffers(first.buffer, static_cast<BridgeVisibilityResult*>(results[r])->buffer);
+    // The first job's buffer sees only its slice of the screen; merged, the page covers the whole view, and so must
+    // the volume the box tests clip to, or everything outside that slice would be hidden.
+    if (first.queried && first.buffer->valid)
+        BuildPreparedView(&first.buffer->camera, &first.camera, first.margin, 0, 1, 0);
 }
 
 bool OcclusionBridge::QueryVisibility(void* result, const CameraCullingInput& input, uint32_t flags, int jobIndex,
@@ -309,8 +318,12 @@ bool OcclusionBridge::QueryVisibility(void* result, const CameraCullingInput& in
     SetGateState(context, reinterpret_cast<const uint32_t*>(input.portalStates),
                  data ? GetOcclusionUserIdentifierCount(data) : 0);
     SetQueryCallback(context, static_cast<OcclusionCallback*>(input.occlusionCallback));
-    const int32_t code = QueryCameraVisibility(context, flags | kBridgeQueryFlags, GetBridgeVisibilityRecord(result),
-                                               &camera, input.occlusionMargin, -1.0f, nullptr, jobIndex, jobCount, 0);
+    BridgeVisibilityResult& record = *static_cast<BridgeVisibilityResult*>(result);
+    record.camera = camera;
+    record.margin = input.occlusionMargin;
+    record.queried = true;
+    const int32_t code = QueryCameraVisibility(context, flags | kBridgeQueryFlags, &record.record, &camera,
+                                               input.occlusionMargin, -1.0f, nullptr, jobIndex, jobCount, 0);
     FreeWithLabel(block, kMemTempJobAlloc);
     return code == kResultCameraOutside;
 }

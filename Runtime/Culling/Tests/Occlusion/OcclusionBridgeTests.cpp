@@ -279,14 +279,24 @@ TEST_F(OcclusionCullingTest, StaticObjectsBehindWallsAreCulledAndTheFiltersStill
 
 TEST_F(OcclusionCullingTest, DynamicBoxesAreCulledByTheCameraOcclusionBuffer)
 {
-    // In view down the row; in the next row behind the wall; behind the camera.
-    dynamicBounds = {AABB(Vector3f(20, 2, 4), Vector3f(0.3f, 0.3f, 0.3f)),
-                     AABB(Vector3f(22, 2, 9), Vector3f(0.3f, 0.3f, 0.3f)),
-                     AABB(Vector3f(-3, 2, 4), Vector3f(0.3f, 0.3f, 0.3f))};
-    Cull(kRowEye, true);
-    EXPECT_EQ(Visible(kNodeListDynamic), std::vector<int32_t>{0});
+    // In view down the row; in the next row behind the wall; behind the camera; near both sides of the view in the
+    // camera's own room.
+    dynamicBounds = {
+        AABB(Vector3f(20, 2, 4), Vector3f(0.3f, 0.3f, 0.3f)),   AABB(Vector3f(22, 2, 9), Vector3f(0.3f, 0.3f, 0.3f)),
+        AABB(Vector3f(-3, 2, 4), Vector3f(0.3f, 0.3f, 0.3f)),   AABB(Vector3f(7, 2, 5.2f), Vector3f(0.2f, 0.2f, 0.2f)),
+        AABB(Vector3f(7, 2, 2.8f), Vector3f(0.2f, 0.2f, 0.2f)), AABB(Vector3f(7, 3.3f, 4), Vector3f(0.2f, 0.2f, 0.2f)),
+        AABB(Vector3f(7, 0.7f, 4), Vector3f(0.2f, 0.2f, 0.2f))};
+    // Split queries merge into one buffer that sees the whole view.
+    for (int workers : {0, 4}) {
+        if (workers)
+            CreateJobSystem(workers);
+        Cull(kRowEye, true);
+        if (workers)
+            DestroyJobSystem();
+        EXPECT_EQ(Visible(kNodeListDynamic), (std::vector<int32_t>{0, 3, 4, 5, 6})) << workers;
+    }
     Cull(kRowEye, false);
-    EXPECT_EQ(Visible(kNodeListDynamic), (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(Visible(kNodeListDynamic), (std::vector<int32_t>{0, 1, 3, 4, 5, 6}));
 
     // Spheres test the same buffer.
     Cull(kRowEye, true);
