@@ -58,15 +58,7 @@ class SceneSettingsTest : public GameObjectTest
 protected:
     void RecordStandInClasses() override
     {
-        RecordTestClass<TestTimeManager>();
-        RecordTestClass<TestOtherGlobalManager>();
-        RecordTestClass<TestInputManager>();
-        RecordTestClass<TestGraphicsSettings>();
-        RecordTestClass<TestQualitySettings>();
-        RecordTestClass<TestPlayerSettings>();
-        RecordTestClass<TestBuildSettings>();
-        RecordTestClass<TestPreloadData>();
-        RecordTestClass<TestRuntimeInitializeOnLoadManager>();
+        RecordTestClasses(false);
         RegisterClassCallbacks(SceneSettings::kClassID, &SceneSettings::RegisterClass, nullptr, nullptr, nullptr);
         RegisterClassCallbacks(OcclusionPortal::kClassID, &OcclusionPortal::RegisterClass, nullptr, nullptr, nullptr);
     }
