@@ -99,11 +99,9 @@ bool ReadPortal(const rapidjson::Value& entry, uint32_t cells, uint32_t gates, O
     return true;
 }
 
-// The renderer's world box: its mesh's bounds through its transform.
+// The renderer's world box: its mesh's bounds through its transform; false without either.
 bool RendererBox(Object* object, OcclusionBakeBox& box)
 {
-    if (!object || !IsDerivedFrom(*object, Renderer::kClassID))
-        return false;
     GameObject* owner = static_cast<Renderer&>(*object).GetGameObjectPtr();
     Transform* transform = owner ? owner->QueryTransform() : nullptr;
     Component* filter = owner ? owner->FindComponentDerivedFrom(MeshFilter::kClassID) : nullptr;
@@ -206,9 +204,15 @@ bool DescribeOcclusion(const rapidjson::Value& description, SceneSettings& setti
     for (size_t i = 0; i < renderers.size(); ++i) {
         const std::string at = path + "renderers[" + std::to_string(i) + "]: ";
         Object* object = objectAt(renderers[i]);
+        if (!object || !IsDerivedFrom(*object, Renderer::kClassID))
+            return DescriptionError(error, at, "expected a renderer of this file");
+        PPtr<OcclusionRendererReference> reference;
+        reference.SetInstanceID(object->GetInstanceID());
+        objects.push_back(reference);
+        // A renderer without a mesh or a transform (a bad-data fixture's) has no box: it stays a dynamic renderer.
         OcclusionBakeObject baked;
         if (!RendererBox(object, baked.box))
-            return DescriptionError(error, at, "expected a renderer whose game object has a transform and a mesh");
+            continue;
         for (uint32_t cell = 0; cell < tile.cells.size(); ++cell)
             if (Overlap(baked.box, tile.cells[cell].box))
                 baked.cells.push_back({0, cell});
@@ -216,9 +220,6 @@ bool DescribeOcclusion(const rapidjson::Value& description, SceneSettings& setti
             return DescriptionError(error, at, "lies in no cell");
         baked.userIndex = static_cast<int32_t>(i);
         input.objects.push_back(baked);
-        PPtr<OcclusionRendererReference> reference;
-        reference.SetInstanceID(object->GetInstanceID());
-        objects.push_back(reference);
     }
     dynamic_array<PPtr<OcclusionPortal>> portalReferences;
     for (size_t g = 0; g < portalComponents.size(); ++g) {

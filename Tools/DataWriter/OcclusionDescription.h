@@ -17,7 +17,8 @@
 //   "version": 18, "damage": "TileTablePastEnd"  optional: bad-data fixtures (an old version, a named fault)
 // }
 //
-// The blob is baked by BakeOcclusionData (OcclusionBaker.h); each renderer lies in every cell its box overlaps.
+// The blob is baked by BakeOcclusionData (OcclusionBaker.h); each renderer lies in every cell its box overlaps, and
+// one without a mesh or a transform is listed but baked as no object.
 #include <rapidjson/document.h>
 
 #include <cstdint>
