@@ -42,6 +42,7 @@ float UsableLayerDistance(float stored)
 
 void ClearCullingOutput(CullResults& results)
 {
+    ReleaseCameraOcclusion(results.output);
     for (int list = 0; list < kNodeListCount; ++list) {
         results.input.nodeLists[list] = CullingNodeList();
         results.output.visible[list] = IndexList();
@@ -206,9 +207,6 @@ void Camera::PrepareCullingInput(const RendererNodeScene& scene, CullResults& re
     SetLayerCullingInput(input, position, forward);
 
     SetLODCullingInput(input, position);
-    // No baked occlusion data exists to consult.
-    input.occlusionData = nullptr;
-    input.portalStates = nullptr;
     input.customCull = nullptr;
     input.renderingPath = CalculateRenderingPath();
     input.worldToClip = GetWorldToClipMatrix();
@@ -225,8 +223,8 @@ void Camera::PrepareCullingInput(const RendererNodeScene& scene, CullResults& re
     parameters.shadowDistance = GetCurrentShadowDistance();
     results.renderingPath = input.renderingPath;
 
-    results.output.occlusionEnabled = 0;
-    results.output.occlusionVisibility = nullptr;
+    SetCameraOcclusion(input, results.output, m_OcclusionCulling ? scene.GetOcclusionData() : nullptr,
+                       scene.GetPortalStates());
 }
 
 void Camera::Cull(CullResults& results)
@@ -244,16 +242,23 @@ void Camera::Cull(CullResults& results)
         terrains->CollectTreeRenderers(*this, m_TreeRenderers->nodes, m_TreeRenderers->bounds);
     }
     PrepareCullingInput(*scene, results);
+    JobTicket occlusionTicket;
+    ScheduleOcclusionQueries(occlusionTicket, results.input, results.output);
     // The groups' event handlers are scripts: renderers they enabled, drawings and LOD groups they added are taken in
     // before the node lists are culled, and no list points into arrays they grew.
     CullingGroupRegistry* groups = GetCullingGroupRegistry();
-    if (groups && groups->CullForCamera(results.input, GetInstanceID(), results.output, JobTicket())) {
+    if (groups && groups->CullForCamera(results.input, GetInstanceID(), results.output, occlusionTicket)) {
+        WaitForJobTicket(occlusionTicket);
         PrepareRenderersForCulling();
         scene->UpdateDirtyNodes();
         TakeNodeLists(*scene, *m_IntermediateRenderers, *m_TreeRenderers, results);
         RetakeLODVisibility(*this, results.input);
+        // The static list was taken anew: its visible objects are queried again.
+        SetCameraOcclusion(results.input, results.output, results.input.occlusionData, results.input.portalStates);
+        ScheduleOcclusionQueries(occlusionTicket, results.input, results.output);
     }
-    CullNodeListsAndWait(results.input, results.output);
+    CullNodeListsAndWait(results.input, results.output, occlusionTicket);
+    WaitForJobTicket(occlusionTicket);
 
     CullLights(results, results.input);
     for (int list = 0; list < kNodeListCount; ++list)

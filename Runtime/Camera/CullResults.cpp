@@ -5,4 +5,5 @@
 CullResults::~CullResults()
 {
     ReleaseActiveLights(activeLights);
+    ReleaseCameraOcclusion(output);
 }

@@ -65,6 +65,8 @@ struct SphereJobData
     int32_t planeCount = 0;
     OcclusionModuleInterface* occlusion = nullptr;
     const VisibleDepthBuffer* occlusionBuffer = nullptr;
+    // Read when the job runs: a camera found outside the data by its queries falls back to the planes.
+    const uint8_t* occlusionEnabled = nullptr;
     std::atomic<int>* jobsRun = nullptr;
 };
 
@@ -187,7 +189,7 @@ void WriteSegmentStates(const SphereJobData& data, const SphereJobRecord& record
 {
     const bool visibility = (record.operations & kSphereVisibility) != 0;
     // With occlusion on, the occlusion buffer decides visibility instead of the planes.
-    const bool occlusion = visibility && data.occlusion;
+    const bool occlusion = visibility && data.occlusion && *data.occlusionEnabled;
     const bool planeTest = visibility && !occlusion;
     const int32_t end = first + count;
     for (int32_t i = WriteFourSphereStates(data, record, first, count, planeTest); i < end; ++i)
@@ -443,6 +445,7 @@ void CullingGroupRegistry::RunSphereJobs(const CameraCullingInput& input, int ca
         if (OcclusionModuleInterface* occlusion = GetOcclusionModuleInterface()) {
             data->occlusion = occlusion;
             data->occlusionBuffer = occlusion->GetVisibleDepthBuffer(output.occlusionVisibility);
+            data->occlusionEnabled = &output.occlusionEnabled;
         }
     data->jobsRun = &m_JobsRun;
     const int jobs =

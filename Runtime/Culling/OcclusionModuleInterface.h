@@ -1,22 +1,51 @@
 #pragma once
 
+#include "Runtime/Foundation/Math/AABB.h"
 #include "Runtime/Foundation/Math/Sphere.h"
 
+#include <cstddef>
 #include <cstdint>
 
+struct CameraCullingInput;
+struct IndexList;
 struct VisibleDepthBuffer;
 
-// The occlusion bridge as culling calls it. The occlusion module makes the object and publishes it with
-// SetOcclusionModuleInterface; until that module exists the getter answers null and no camera's culling output says
-// occlusion is on. Only the operations that built callers use are declared here.
+// The occlusion bridge: the engine's only way into the occlusion run time. The occlusion module makes the object
+// and publishes it with SetOcclusionModuleInterface; until then the getter answers null and no camera's culling
+// output says occlusion is on. Data handles, visibility results and portal states are opaque to callers.
 class OcclusionModuleInterface
 {
 public:
     virtual ~OcclusionModuleInterface() = default;
+
+    // Null for no bytes; null (with a warning) for data whose header check fails.
+    virtual void* LoadOcclusionData(const uint8_t* bytes, size_t size) = 0;
+    virtual void UnloadOcclusionData(void* data) = 0;
+    virtual uint32_t GetOcclusionDataSize(const void* data) = 0;
+    virtual int GetStaticObjectCount(const void* data) = 0;
+    // The engine index stored for object i (an index into the scene settings' renderer table).
+    virtual uint32_t GetStaticObjectUserIndex(const void* data, int objectIndex) = 0;
+
     // The occlusion buffer of a camera's visibility result (CameraCullingOutput::occlusionVisibility).
     virtual const VisibleDepthBuffer* GetVisibleDepthBuffer(const void* visibilityResult) = 0;
-    // Runs on culling jobs, reading only. For each sphere of [first, end) its box (centre +- radius) is tested against
-    // the buffer: visible sets bit in the sphere's state byte, hidden clears it when clearOthers is true.
+    // The object list over objectBuffer (the data's static object count long) or over a buffer of its own.
+    virtual void* CreateVisibilityResult(const void* data, int32_t* objectBuffer, int label) = 0;
+    virtual void DestroyVisibilityResult(void* result, bool freeObjectBuffer, int label) = 0;
+    // Nothing without data; an index outside the data's portals reports "Invalid portal index".
+    virtual void SetPortalOpen(const void* data, void* portalStates, int portalIndex, bool open) = 0;
+    // The active scene's portal bits, each bound portal component's index assigned; null without portals.
+    virtual void* CreatePortalStates() = 0;
+    // results[0] is the camera's own result, which writes into target.
+    virtual void MergeVisibilityResults(IndexList& target, const void* data, void* const* results, int count) = 0;
+    // One job of a camera's query; true when the camera lies outside the data.
+    virtual bool QueryVisibility(void* result, const CameraCullingInput& input, uint32_t flags, int jobIndex,
+                                 int jobCount) = 0;
+
+    // Run on culling jobs, reading only. Keeps, in order, the indices whose bounds the buffer does not hide and
+    // answers their count.
+    virtual int CullBoundsList(const AABB* bounds, const VisibleDepthBuffer* buffer, IndexList& indices) = 0;
+    // For each sphere of [first, end) its box (centre +- radius) is tested against the buffer: visible sets bit in
+    // the sphere's state byte, hidden clears it when clearOthers is true.
     virtual void CullSpheres(const Sphere* spheres, const VisibleDepthBuffer* buffer, int first, int end,
                              uint8_t* states, uint8_t bit, bool clearOthers) = 0;
 };

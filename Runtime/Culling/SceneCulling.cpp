@@ -1,11 +1,15 @@
 #include "Runtime/Culling/SceneCulling.h"
 
+#include "Runtime/Culling/OcclusionModuleInterface.h"
+
 #include "Runtime/Foundation/Jobs/JobRangeSplit.h"
 #include "Runtime/Foundation/Jobs/JobScheduler.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Memory/MemoryLabels.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -108,6 +112,8 @@ struct NodeListCullingJob
     const CameraCullingInput* input;
     const CullingNodeList* list;
     const uint8_t* occlusionEnabled;
+    OcclusionModuleInterface* occlusion;
+    const VisibleDepthBuffer* occlusionBuffer;
     int32_t listIndex;
     IndexList* output;
     JobRangeSlice batches[kMaxJobBatches];
@@ -145,7 +151,14 @@ void CullNodeListJob(void* userData, unsigned int batchIndex)
     }
     const CameraCullingInput& input = *job.input;
     IndexList survivors(job.output->indices + batch.start, 0, batch.count);
-    survivors.count = CullBatch(input, *job.list, batch.start, batch.count, survivors.indices);
+    if (*job.occlusionEnabled && job.occlusion) {
+        // What the camera's occlusion buffer hides instead of the planes.
+        FilterNodes(input, *job.list, batch.start, batch.count, survivors);
+        job.occlusion->CullBoundsList(job.list->bounds, job.occlusionBuffer, survivors);
+        CullNodesByLayerDistance(input, *job.list, survivors);
+    } else {
+        survivors.count = CullBatch(input, *job.list, batch.start, batch.count, survivors.indices);
+    }
     if (input.customCull) {
         input.customCull(job.list->nodes, job.list->bounds, survivors, input.customCullUserData);
         if (survivors.count < 0 || survivors.count > batch.count)
@@ -157,6 +170,11 @@ void CullNodeListJob(void* userData, unsigned int batchIndex)
 void CombineNodeListJob(void* userData)
 {
     NodeListCullingJob* job = static_cast<NodeListCullingJob*>(userData);
+    if (job->listIndex == kNodeListStatic && *job->occlusionEnabled) {
+        FilterOcclusionResults(*job->input, *job->list, *job->output);
+        DeleteWithLabel(job, kMemTempJobAlloc);
+        return;
+    }
     int32_t total = 0;
     for (int32_t b = 0; b < job->batchCount; ++b) {
         int32_t* from = job->output->indices + job->batches[b].start;
@@ -172,10 +190,15 @@ void CombineNodeListJob(void* userData)
 void ScheduleNodeCulling(JobTicketListSlot& group, const JobTicket& dependency, const CameraCullingInput& input,
                          CameraCullingOutput& output)
 {
+    OcclusionModuleInterface* occlusion = output.occlusionEnabled ? GetOcclusionModuleInterface() : nullptr;
+    const VisibleDepthBuffer* occlusionBuffer =
+        occlusion ? occlusion->GetVisibleDepthBuffer(output.occlusionVisibility) : nullptr;
     for (int i = 0; i < kNodeListCount; ++i) {
         const CullingNodeList& list = input.nodeLists[i];
         IndexList& visible = output.visible[i];
-        visible.count = 0;
+        // The occlusion queries may still be writing the static list.
+        if (!(i == kNodeListStatic && occlusion))
+            visible.count = 0;
         if (list.count <= 0)
             continue;
         if (!list.nodes || !list.bounds || !visible.indices || visible.capacity < list.count) {
@@ -188,9 +211,11 @@ void ScheduleNodeCulling(JobTicketListSlot& group, const JobTicket& dependency, 
         job->input = &input;
         job->list = &list;
         job->occlusionEnabled = &output.occlusionEnabled;
+        job->occlusion = occlusion;
+        job->occlusionBuffer = occlusionBuffer;
         job->listIndex = i;
         job->output = &visible;
-        if (i == kNodeListStatic && output.occlusionEnabled) {
+        if (i == kNodeListStatic && occlusion) {
             job->batches[0] = JobRangeSlice{0, list.count, 1};
             job->batchCount = 1;
         } else {
@@ -201,11 +226,131 @@ void ScheduleNodeCulling(JobTicketListSlot& group, const JobTicket& dependency, 
     }
 }
 
-void CullNodeListsAndWait(const CameraCullingInput& input, CameraCullingOutput& output)
+void CullNodeListsAndWait(const CameraCullingInput& input, CameraCullingOutput& output, const JobTicket& dependency)
 {
     JobTicketListSlot group;
     BeginJobTicketList(group, static_cast<unsigned int>(CountNonEmptyNodeLists(input)));
-    ScheduleNodeCulling(group, JobTicket(), input, output);
+    ScheduleNodeCulling(group, dependency, input, output);
     CombineJobTicketList(group);
     WaitForJobTicket(group.ticket);
+}
+
+void FilterOcclusionResults(const CameraCullingInput& input, const CullingNodeList& list, IndexList& indices)
+{
+    const bool distanceTest =
+        input.cullDistanceMode == kCullDistancePlanar || input.cullDistanceMode == kCullDistanceSpherical;
+    const int32_t count = std::clamp(indices.count, 0, indices.capacity);
+    int32_t written = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t index = indices.indices[i];
+        // The query's indices come from baked data: one past the node list names nothing.
+        if (index < 0 || index >= list.count)
+            continue;
+        const CullingNode& node = list.nodes[index];
+        if (!NodePassesFilter(input, node))
+            continue;
+        if (distanceTest && !PassesLayerCullDistance(input, node.layer, list.bounds[index]))
+            continue;
+        indices.indices[written++] = index;
+    }
+    indices.count = written;
+}
+
+namespace {
+constexpr int kMaxOcclusionQueryJobs = 6;
+
+struct OcclusionQueryJobRecord
+{
+    OcclusionModuleInterface* occlusion;
+    const CameraCullingInput* input;
+    CameraCullingOutput* output;
+    void* results[kMaxOcclusionQueryJobs];
+    uint8_t outside[kMaxOcclusionQueryJobs];
+    int32_t jobCount;
+};
+
+void OcclusionQueryJob(void* userData, unsigned int jobIndex)
+{
+    OcclusionQueryJobRecord& record = *static_cast<OcclusionQueryJobRecord*>(userData);
+    record.outside[jobIndex] =
+        record.occlusion->QueryVisibility(record.results[jobIndex], *record.input, record.input->occlusionQueryFlags,
+                                          static_cast<int>(jobIndex), record.jobCount)
+            ? 1
+            : 0;
+}
+
+void OcclusionQueriesDone(void* userData)
+{
+    OcclusionQueryJobRecord* record = static_cast<OcclusionQueryJobRecord*>(userData);
+    bool outside = false;
+    for (int32_t j = 0; j < record->jobCount; ++j)
+        outside = outside || record->outside[j] != 0;
+    // A camera outside the data is culled by its planes, every list alike.
+    if (outside)
+        record->output->occlusionEnabled = 0;
+    else
+        record->occlusion->MergeVisibilityResults(record->output->visible[kNodeListStatic],
+                                                  record->input->occlusionData, record->results, record->jobCount);
+    for (int32_t j = 1; j < record->jobCount; ++j)
+        record->occlusion->DestroyVisibilityResult(record->results[j], true, kMemTempJobAlloc);
+    DeleteWithLabel(record, kMemTempJobAlloc);
+}
+} // namespace
+
+void ScheduleOcclusionQueries(JobTicket& ticket, const CameraCullingInput& input, CameraCullingOutput& output)
+{
+    if (!output.occlusionEnabled)
+        return;
+    OcclusionModuleInterface* occlusion = GetOcclusionModuleInterface();
+    OcclusionQueryJobRecord* record =
+        occlusion && output.occlusionVisibility ? NewWithLabel<OcclusionQueryJobRecord>(kMemTempJobAlloc) : nullptr;
+    if (!record) {
+        output.occlusionEnabled = 0;
+        return;
+    }
+    record->occlusion = occlusion;
+    record->input = &input;
+    record->output = &output;
+    record->results[0] = output.occlusionVisibility;
+    record->outside[0] = 0;
+    record->jobCount = 1;
+    const int jobs = GetJobWorkerCount() >= 3 && !input.occlusionCallback ? kMaxOcclusionQueryJobs : 1;
+    for (int j = 1; j < jobs; ++j) {
+        void* result = occlusion->CreateVisibilityResult(input.occlusionData, nullptr, kMemTempJobAlloc);
+        if (!result)
+            break;
+        record->results[j] = result;
+        record->outside[j] = 0;
+        record->jobCount = j + 1;
+    }
+    SubmitJobRange(ticket, OcclusionQueryJob, record, static_cast<unsigned int>(record->jobCount),
+                   OcclusionQueriesDone);
+}
+
+void SetCameraOcclusion(CameraCullingInput& input, CameraCullingOutput& output, const void* data,
+                        const void* portalStates)
+{
+    ReleaseCameraOcclusion(output);
+    OcclusionModuleInterface* occlusion = GetOcclusionModuleInterface();
+    IndexList& statics = output.visible[kNodeListStatic];
+    if (!occlusion || !data || !statics.indices || statics.capacity < occlusion->GetStaticObjectCount(data))
+        data = nullptr;
+    input.occlusionData = data;
+    input.portalStates = data ? static_cast<const uint8_t*>(portalStates) : nullptr;
+    input.occlusionCallback = nullptr;
+    input.occlusionQueryFlags = 2;
+    input.occlusionMargin = 0.0f;
+    if (!data)
+        return;
+    output.occlusionVisibility = occlusion->CreateVisibilityResult(data, statics.indices, kMemCulling);
+    output.occlusionEnabled = output.occlusionVisibility ? 1 : 0;
+}
+
+void ReleaseCameraOcclusion(CameraCullingOutput& output)
+{
+    if (output.occlusionVisibility)
+        if (OcclusionModuleInterface* occlusion = GetOcclusionModuleInterface())
+            occlusion->DestroyVisibilityResult(output.occlusionVisibility, false, kMemCulling);
+    output.occlusionVisibility = nullptr;
+    output.occlusionEnabled = 0;
 }

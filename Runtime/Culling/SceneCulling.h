@@ -75,11 +75,13 @@ struct CameraCullingInput
     const float* lodFades[kLODVisibilityArrayCount] = {};
     int32_t lodVisibilityCount[kLODVisibilityArrayCount] = {};
 
-    // Occlusion: carried for the occlusion bridge, unused while no scene has baked data.
+    // Occlusion: the bound data and its portal bits, the optional callback object (the query then runs as one
+    // job), the query flags and the margin boxes are grown by.
     const void* occlusionData = nullptr;
     const uint8_t* portalStates = nullptr;
     void* occlusionCallback = nullptr;
     uint32_t occlusionQueryFlags = 0;
+    float occlusionMargin = 0.0f;
 
     CustomCullingFunction customCull = nullptr;
     void* customCullUserData = nullptr;
@@ -114,7 +116,22 @@ void FilterNodes(const CameraCullingInput& input, const CullingNodeList& list, i
 void CullNodesByPlanes(const CameraCullingInput& input, const AABB* bounds, IndexList& indices);
 void CullNodesByLayerDistance(const CameraCullingInput& input, const CullingNodeList& list, IndexList& indices);
 
+// The static list's visible objects that the occlusion queries wrote: the node filter and the layer cull distance
+// test, in place; indices outside the list are dropped.
+void FilterOcclusionResults(const CameraCullingInput& input, const CullingNodeList& list, IndexList& indices);
+
 int CountNonEmptyNodeLists(const CameraCullingInput& input);
+
+// When the output's occlusion flag is set: the camera's visibility query on 1 or 6 jobs into its visibility result
+// (whose object list is output list 0's storage). A camera outside the data clears the flag; otherwise the jobs'
+// results are merged into output list 0. Both structures must stay alive until the ticket completes.
+void ScheduleOcclusionQueries(JobTicket& ticket, const CameraCullingInput& input, CameraCullingOutput& output);
+// Occlusion on for a camera: the bound data and portal states in the input, and a visibility result over output
+// list 0's storage (sized to the data's static objects). Off without the module, data or that storage.
+void SetCameraOcclusion(CameraCullingInput& input, CameraCullingOutput& output, const void* data,
+                        const void* portalStates);
+// Destroys the output's visibility result and turns occlusion off.
+void ReleaseCameraOcclusion(CameraCullingOutput& output);
 
 // Culls every non-empty node list on jobs after dependency; each list's ticket joins the group, which the
 // caller has opened with room for CountNonEmptyNodeLists tickets. Lists whose output has no room are skipped
@@ -122,4 +139,5 @@ int CountNonEmptyNodeLists(const CameraCullingInput& input);
 void ScheduleNodeCulling(JobTicketListSlot& group, const JobTicket& dependency, const CameraCullingInput& input,
                          CameraCullingOutput& output);
 // Opens the group, schedules, closes it and waits: the whole culling of one camera.
-void CullNodeListsAndWait(const CameraCullingInput& input, CameraCullingOutput& output);
+void CullNodeListsAndWait(const CameraCullingInput& input, CameraCullingOutput& output,
+                          const JobTicket& dependency = JobTicket());

@@ -11,6 +11,7 @@
 #include "Tools/DataWriter/MeshShapes.h"
 #include "Tools/DataWriter/MixerDescription.h"
 #include "Tools/DataWriter/NavMeshDescription.h"
+#include "Tools/DataWriter/OcclusionDescription.h"
 #include "Tools/DataWriter/ParticleSystemDescription.h"
 #include "Tools/DataWriter/SpriteDescription.h"
 #include "Tools/DataWriter/TerrainDescription.h"
@@ -21,6 +22,7 @@
 #include "Runtime/Animation/Components/Animator.h"
 #include "Runtime/AssetBundles/AssetBundle.h"
 #include "Runtime/Audio/mixer/AudioMixer.h"
+#include "Runtime/Culling/SceneSettings.h"
 #include "Runtime/GI/LightmapSettings.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -969,6 +971,23 @@ bool DescribeAvatarMember(const DescribedObject& described, const std::string& p
                           error);
 }
 
+// Scene settings' "occlusion" member bakes the data from cells, portals and renderers of this file, once every
+// object's fields are filled: the renderers' boxes come from their meshes and transforms.
+bool DescribeOcclusionMember(const DescribedObject& described, const std::string& path, std::string& error)
+{
+    auto occlusion = described.description->FindMember("occlusion");
+    if (occlusion == described.description->MemberEnd())
+        return true;
+    if (described.object->GetClassID() != SceneSettings::kClassID)
+        return DescriptionError(error, path, "occlusion: only a \"SceneSettings\" has one");
+    const auto objectAt = [](int64_t pathID) -> Object* {
+        auto found = g_DescribedReferences->instanceIDs.find(pathID);
+        return found != g_DescribedReferences->instanceIDs.end() ? FindObjectInInstanceIDMap(found->second) : nullptr;
+    };
+    return DescribeOcclusion(occlusion->value, static_cast<SceneSettings&>(*described.object), objectAt,
+                             path + "occlusion.", error);
+}
+
 bool IsScriptAsset(const Object& object)
 {
     return IsDerivedFrom(object, MonoScript::kClassID);
@@ -1030,7 +1049,8 @@ bool FillAllFields(std::vector<DescribedObject>& created, ScriptHost* scripts, D
         }
     }
     for (size_t index = 0; index < created.size(); ++index)
-        if (!DescribeAvatarMember(created[index], pathOf(index), error))
+        if (!DescribeAvatarMember(created[index], pathOf(index), error) ||
+            !DescribeOcclusionMember(created[index], pathOf(index), error))
             return false;
     return true;
 }

@@ -16,9 +16,9 @@ constexpr const char* kFile[] = {"version",     "bigEndian", "typeTrees",   "eng
 constexpr const char* kExternal[] = {"path", "guid", "type"};
 constexpr const char* kScriptType[] = {"file", "localID"};
 constexpr const char* kObject[] = {
-    "pathID", "class",    "scriptType",     "stripped",     "fields",      "audio",        "animation", "controller",
-    "avatar", "animator", "particleSystem", "font",         "navMesh",     "terrain",      "image",     "sprite",
-    "shape",  "mixer",    "cutAt",          "tableClassID", "firstLayout", "storedVersion"};
+    "pathID", "class",    "scriptType",     "stripped",     "fields",      "audio",         "animation", "controller",
+    "avatar", "animator", "particleSystem", "font",         "navMesh",     "terrain",       "image",     "sprite",
+    "shape",  "mixer",    "cutAt",          "tableClassID", "firstLayout", "storedVersion", "occlusion"};
 constexpr const char* kAudio[] = {"loadType", "channels", "rate", "length", "encoding", "tone", "file"};
 constexpr const char* kTone[] = {"frequency", "volume"};
 constexpr const char* kAnimation[] = {"loop", "sampleRate", "curves"};
@@ -49,6 +49,11 @@ constexpr const char* kMixerSnapshot[] = {"name", "object", "values", "transitio
 constexpr const char* kMixerTransition[] = {"parameter", "curve"};
 constexpr const char* kMixerExposed[] = {"name", "parameter"};
 constexpr const char* kFont[] = {"file", "size", "characters", "texture", "dynamic"};
+constexpr const char* kOcclusion[] = {"world", "cells", "portals", "renderers", "version", "portalComponents",
+                                      "damage"};
+constexpr const char* kOcclusionCell[] = {"min", "max"};
+constexpr const char* kOcclusionPortal[] = {"from",      "to",      "face", "plane",   "extentMin",
+                                            "extentMax", "outside", "gate", "gateMin", "gateMax"};
 constexpr const char* kNavMesh[] = {"params", "bvTrees", "polygons", "offMeshLinks", "heightMeshes"};
 constexpr const char* kNavMeshParams[] = {"tileSize", "walkableHeight", "walkableRadius", "walkableClimb", "cellSize"};
 constexpr const char* kNavPolygon[] = {"points", "area", "flags", "detail"};
@@ -130,6 +135,12 @@ const DescriptionKeyList kMixerExposedDescriptionKeys =
     List("mixer.exposed[]", "one parameter exposed to scripts by name", "MixerDescription.h", kMixerExposed);
 const DescriptionKeyList kFontDescriptionKeys =
     List("font", "a \"Font\" object baked from a TrueType file", "FontDescription.h", kFont);
+const DescriptionKeyList kOcclusionDescriptionKeys =
+    List("occlusion", "a \"SceneSettings\" object's baked occlusion data", "OcclusionDescription.h", kOcclusion);
+const DescriptionKeyList kOcclusionCellDescriptionKeys =
+    List("occlusion.cells[]", "one cell's box (also the world's)", "OcclusionDescription.h", kOcclusionCell);
+const DescriptionKeyList kOcclusionPortalDescriptionKeys =
+    List("occlusion.portals[]", "one portal of a cell", "OcclusionDescription.h", kOcclusionPortal);
 const DescriptionKeyList kNavMeshDescriptionKeys =
     List("navMesh", "a \"NavMeshData\" object's baked tiles", "NavMeshDescription.h", kNavMesh);
 const DescriptionKeyList kNavMeshParamsDescriptionKeys =
@@ -211,6 +222,9 @@ const DescriptionKeyList* const* GetDescriptionKeyLists(size_t& count)
         &kNavPolygonDescriptionKeys,
         &kOffMeshLinkDescriptionKeys,
         &kHeightMeshDescriptionKeys,
+        &kOcclusionDescriptionKeys,
+        &kOcclusionCellDescriptionKeys,
+        &kOcclusionPortalDescriptionKeys,
         &kTerrainDescriptionKeys,
         &kHillDescriptionKeys,
         &kSplatsDescriptionKeys,

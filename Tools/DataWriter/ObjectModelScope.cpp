@@ -2,8 +2,10 @@
 
 #include "Runtime/AssetBundles/AssetBundle.h"
 #include "Runtime/Camera/CameraRenderList.h"
+#include "Runtime/Culling/OcclusionBridge.h"
 #include "Runtime/Foundation/Strings/CommonStringTable.h"
 #include "Runtime/Foundation/Strings/FastPropertyName.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/GI/LightmapSettings.h"
 #include "Runtime/Lights/Light.h"
 #include "Runtime/Lights/LightProbes.h"
@@ -30,6 +32,10 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/Texture.h"
+
+namespace {
+OcclusionBridge g_WriterOcclusionBridge;
+} // namespace
 
 ObjectModelScope::ObjectModelScope()
 {
@@ -72,6 +78,11 @@ ObjectModelScope::ObjectModelScope()
     RegisterModuleClassCallbacks();
     RegisterAllClasses();
     ManagerContext::InitializeClassIDsEntry();
+    // Scene settings load and write their occlusion data through the bridge, which no module start made here.
+    if (!GetOcclusionModuleInterface()) {
+        SetOcclusionModuleInterface(&g_WriterOcclusionBridge);
+        m_PublishedOcclusionBridge = true;
+    }
 }
 
 ObjectModelScope::~ObjectModelScope()
@@ -80,6 +91,8 @@ ObjectModelScope::~ObjectModelScope()
     CleanupAllClasses();
     EventManager::StaticCleanup();
     CleanupObjectRegistry();
+    if (m_PublishedOcclusionBridge)
+        SetOcclusionModuleInterface(nullptr);
     if (m_OwnsPropertyNames)
         CleanupFastPropertyNames();
     CommonStringTable::Destroy();

@@ -13,4 +13,5 @@ public:
 
 private:
     bool m_OwnsPropertyNames = false;
+    bool m_PublishedOcclusionBridge = false;
 };

@@ -2,7 +2,7 @@
 // camera's pass writes, the two event passes and the sent states, the job cuts across groups, the occlusion branch,
 // the refusals of bad indices and counts, and groups destroyed by their own events.
 #include "Runtime/Culling/CullingGroupRegistry.h"
-#include "Runtime/Culling/OcclusionModuleInterface.h"
+#include "Runtime/Culling/OcclusionBridge.h"
 #include "Runtime/Foundation/Jobs/JobScheduler.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
@@ -323,7 +323,7 @@ TEST_F(CullingGroupTest, JobsCutTheSpheresOfAllGroupsAlike)
 
 namespace {
 // Marks every sphere of its range visible when its centre's x is not negative; records what it was asked.
-class TestOcclusion : public OcclusionModuleInterface
+class TestOcclusion : public OcclusionBridge
 {
 public:
     const VisibleDepthBuffer* GetVisibleDepthBuffer(const void* result) override

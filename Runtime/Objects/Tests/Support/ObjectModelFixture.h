@@ -89,12 +89,14 @@ template <typename T> void RecordTestClass()
     RegisterClassCallbacks(T::kClassID, &T::RegisterClass, nullptr, nullptr, nullptr);
 }
 
-inline void RecordTestClasses()
+// A fixture with the real scene settings leaves out their stand-in.
+inline void RecordTestClasses(bool sceneSettings = true)
 {
     RecordTestClass<TestTimeManager>();
     RecordTestClass<TestOtherGlobalManager>();
     RecordTestClass<TestInputManager>();
-    RecordTestClass<TestSceneSettings>();
+    if (sceneSettings)
+        RecordTestClass<TestSceneSettings>();
     RecordTestClass<TestGraphicsSettings>();
     RecordTestClass<TestQualitySettings>();
     RecordTestClass<TestPlayerSettings>();

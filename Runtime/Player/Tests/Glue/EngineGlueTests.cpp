@@ -265,13 +265,13 @@ namespace {
                       registry.registerInternalCalls.GetCount(), registry.cleanup.GetCount()})
         if (count != kModuleSlotCount)
             std::_Exit(2);
-    for (ModuleSlot built :
-         {kModuleWebRequest, kModuleAnimation, kModuleParticleSystem, kModuleTerrain, kModuleTerrainPhysics,
-          kModulePhysics, kModulePhysics2D, kModuleAudio, kModuleTextRendering, kModuleIMGUI, kModuleJSON})
+    for (ModuleSlot built : {kModuleWebRequest, kModuleAnimation, kModuleParticleSystem, kModuleTerrain,
+                             kModuleTerrainPhysics, kModulePhysics, kModulePhysics2D, kModuleAudio,
+                             kModuleTextRendering, kModuleOcclusion, kModuleIMGUI, kModuleJSON})
         if (IsEmptyModuleCallback(registry.initialize[built]))
             std::_Exit(3);
     for (ModuleSlot absent : {kModuleClusterRenderer, kModuleClusterInput, kModuleTransport, kModuleNScreen,
-                              kModuleLegacyParticles, kModuleOcclusion, kModuleVR})
+                              kModuleLegacyParticles, kModuleVR})
         if (!IsEmptyModuleCallback(registry.initialize[absent]) ||
             !IsEmptyModuleCallback(registry.registerInternalCalls[absent]))
             std::_Exit(4);
@@ -282,12 +282,13 @@ namespace {
     // The built modules' classes and script bindings come from their own slots, each class once.
     for (ModuleSlot withClasses :
          {kModuleUI, kModuleAnimation, kModuleParticleSystem, kModuleTerrain, kModuleNavigation, kModuleTerrainPhysics,
-          kModulePhysics, kModulePhysics2D, kModuleAudio, kModuleTextRendering})
+          kModulePhysics, kModulePhysics2D, kModuleAudio, kModuleTextRendering, kModuleOcclusion})
         if (IsEmptyModuleClassCallback(registry.registerClasses[withClasses]))
             std::_Exit(6);
     for (ModuleSlot withBindings :
          {kModuleUI, kModuleWebRequest, kModuleAnimation, kModuleParticleSystem, kModuleTerrain, kModuleNavigation,
-          kModuleTerrainPhysics, kModulePhysics, kModulePhysics2D, kModuleTextRendering, kModuleIMGUI, kModuleJSON})
+          kModuleTerrainPhysics, kModulePhysics, kModulePhysics2D, kModuleTextRendering, kModuleOcclusion, kModuleIMGUI,
+          kModuleJSON})
         if (IsEmptyModuleCallback(registry.registerInternalCalls[withBindings]))
             std::_Exit(7);
     if (log.Contains("is already registered"))

@@ -74,6 +74,22 @@ constexpr int kBlockMeshFilter = 5162;
 // The paddle's hinge.
 constexpr int kPaddleHinge = 23246;
 
+// The scene settings whose "occlusion" member the data writer bakes.
+constexpr int kSceneSettings = 23333;
+
+// Bakes the scene's occlusion data with one member of its description changed.
+void SetOcclusionMember(rapidjson::Document& scene, const char* member, rapidjson::Value value)
+{
+    for (rapidjson::Value& object : scene["objects"].GetArray())
+        if (object["pathID"].GetInt64() == kSceneSettings) {
+            rapidjson::Value& occlusion = object["occlusion"];
+            occlusion.RemoveMember(member);
+            occlusion.AddMember(rapidjson::Value(member, scene.GetAllocator()), value, scene.GetAllocator());
+            return;
+        }
+    ADD_FAILURE() << "no scene settings in the sample's description";
+}
+
 // The kite's target joint and constant force.
 constexpr int kKiteTargetJoint = 23306;
 constexpr int kKiteConstantForce = 23307;
@@ -1415,6 +1431,24 @@ const BadDataCase kBadDataCases[] = {
      "-batchmode -nolog",
      {"Lookout: Block 2 LOD group of 2 levels, size 1.00, LOD 0 drawn True"},
      true,
+     true},
+    // Occlusion data of the old format, and data whose tile table lies past its end: each is refused with its text
+    // and the scene renders without occlusion culling.
+    {"OcclusionDataOfVersion17",
+     [](const fs::path&, rapidjson::Document& scene) { SetOcclusionMember(scene, "version", rapidjson::Value(17)); },
+     "level0",
+     "-batchmode -nolog",
+     {"Loading deprecated Occlusion Culling is not supported. Please rebake the occlusion culling data."},
+     false,
+     true},
+    {"OcclusionTileTablePastTheEnd",
+     [](const fs::path&, rapidjson::Document& scene) {
+         SetOcclusionMember(scene, "damage", rapidjson::Value("TileTablePastEnd"));
+     },
+     "level0",
+     "-batchmode -nolog",
+     {"Occlusion data is damaged (", "): the scene renders without occlusion culling."},
+     false,
      true},
     // No quality level stored: the one standard level "Good" stands in, and the keeper's level 2 is clamped to it.
     {"QualityLevelsEmpty",

@@ -15,6 +15,8 @@ constexpr int64_t kBuildSettings = 11;
 constexpr int kExtraCubes = 6;
 // The sample tent's mesh renderer.
 constexpr int64_t kTentRenderer = 17506;
+// The stone cubes of the wall at the far end: the wall, its door and the three sheds behind it.
+constexpr int64_t kWallCubeRenderers[] = {23313, 23317, 23324, 23328, 23332};
 
 struct BatchFigures
 {
@@ -154,8 +156,12 @@ TEST_F(PlayerBatchingTest, MeshesWhoseIndicesLeaveTheirSubMeshAreNeverMerged)
         }
     for (int i = 0; i < kExtraCubes; ++i)
         AddCube(scene, 9000 + 10 * i, -4.0 + 1.5 * i, kBadCube);
-    // The tent, drawn in stone too, would change which runs merge: its renderer is off here.
+    // The tent and the wall's cubes, drawn in stone too, would change which runs merge: their renderers are off here,
+    // and without the scene's occlusion data the blocks are not put ahead of the other renderers.
     SetField(scene, kTentRenderer, "m_Enabled", rapidjson::Value(false));
+    for (int64_t renderer : kWallCubeRenderers)
+        SetField(scene, renderer, "m_Enabled", rapidjson::Value(false));
+    RemoveFirstObjectOfClass(scene, "SceneSettings");
     WriteDataFile("level0", scene);
     if (HasFatalFailure())
         return;
