@@ -197,6 +197,8 @@ protected:
     // Culls every list from eye; answers the visible indices of list.
     void Cull(const Vector3f& eye, bool occlusion)
     {
+        // The previous cull's visibility result goes before its output is cleared.
+        ReleaseCameraOcclusion(output);
         input = CameraCullingInput();
         output = CameraCullingOutput();
         dynamicNodes.assign(dynamicBounds.size(), CullingNode());
