@@ -5,11 +5,17 @@
 // and a camera above the courtyard that the wall hides nothing from (the query's cost when it saves nothing). After
 // each side's timed frames the camera renders once more with occlusion on and once with it off, both read back: the
 // two screens must match. The draws of a whole frame are printed.
+// The blocks stand in the yard hidden by the wall, not by the doorway: the sample's warden opens the door's portal
+// (and hides the door) in its first frames, so once the scripts have run this program shuts the door again for both
+// sides of every row (portal shut, door drawn, the state the warden counts first), and prints it as "doorOpen". The
+// marker's command buffer goes too, on both sides: it draws a lit pass with the light state that the forward loop's
+// last object left, so its shade follows what was drawn last, not what is visible.
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchTimings.h"
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Culling/OcclusionComponents.h"
 #include "Runtime/Culling/SceneSettings.h"
 #include "Runtime/Foundation/Math/Quaternionf.h"
 #include "Runtime/Foundation/Math/XorShiftRandom.h"
@@ -55,6 +61,7 @@ GameObject* FindGameObject(const char* name)
 }
 
 Camera* g_Camera = nullptr;
+OcclusionPortal* g_DoorPortal = nullptr;
 Transform* g_CameraTransform = nullptr;
 Vector3f g_MainPosition;
 Quaternionf g_MainRotation;
@@ -121,6 +128,21 @@ bool MakeScene(std::string& failure)
     return failure = "the sample's description has no occlusion member", false;
 }
 
+// The door as the warden finds it (its portal shut, its box drawn), and no marker.
+bool ShutTheDoor()
+{
+    GameObject* door = FindGameObject("Door");
+    g_DoorPortal =
+        door ? static_cast<OcclusionPortal*>(door->FindComponentDerivedFrom(OcclusionPortal::kClassID)) : nullptr;
+    auto* box = door ? static_cast<Renderer*>(door->FindComponentDerivedFrom(Renderer::kClassID)) : nullptr;
+    if (!g_DoorPortal || !box)
+        return false;
+    g_DoorPortal->SetOpen(false);
+    box->SetEnabled(true);
+    g_Camera->RemoveAllCommandBuffers();
+    return true;
+}
+
 void PlaceCamera(bool fromAbove)
 {
     if (fromAbove)
@@ -176,6 +198,7 @@ void Frame(benchmark::State& state)
     GetGfxDevice()->FinishRendering();
     Device().EndFrameStats();
     state.counters["draws"] = double(Device().GetFrameStats().draws.calls);
+    state.counters["doorOpen"] = g_DoorPortal->GetOpen() ? 1 : 0;
     CheckWork(state, SameScreenEitherWay(), "the camera's frame is the same with occlusion on and off");
 }
 } // namespace
@@ -212,15 +235,21 @@ int main(int argc, char** argv)
             PlayerLoop(false);
             GetGfxDevice()->FinishRendering();
         }
-        result = RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
-            const auto name = [](int above, int occlusion) {
-                return "Frame/above:" + std::to_string(above) + "/occlusion:" + std::to_string(occlusion);
-            };
-            std::printf("\nratio occlusion / frustum only, over the wall = %.2f (target at most 0.5)",
-                        reporter.Ratio(name(0, 1), name(0, 0)));
-            std::printf("\nratio occlusion / frustum only, from above = %.2f (target at most 1.1)\n",
-                        reporter.Ratio(name(1, 1), name(1, 0)));
-        });
+        // After the warden opened the door: nothing reopens it while the rows run.
+        if (ShutTheDoor()) {
+            std::printf("door's portal %s\n", g_DoorPortal->GetOpen() ? "open" : "shut");
+            result = RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
+                const auto name = [](int above, int occlusion) {
+                    return "Frame/above:" + std::to_string(above) + "/occlusion:" + std::to_string(occlusion);
+                };
+                std::printf("\nratio occlusion / frustum only, over the wall = %.2f (target at most 0.5)",
+                            reporter.Ratio(name(0, 1), name(0, 0)));
+                std::printf("\nratio occlusion / frustum only, from above = %.2f (target at most 1.1)\n",
+                            reporter.Ratio(name(1, 1), name(1, 0)));
+            });
+        } else {
+            std::fprintf(stderr, "the sample's door has no portal or renderer\n");
+        }
     }
     sample.Stop();
     return result;
