@@ -228,9 +228,15 @@ void ScheduleNodeCulling(JobTicketListSlot& group, const JobTicket& dependency, 
 
 void CullNodeListsAndWait(const CameraCullingInput& input, CameraCullingOutput& output, const JobTicket& dependency)
 {
+    // The lists could only start after the dependency anyway. Waiting for it here keeps this thread running its jobs
+    // and wakes it the moment it completes; then the lists' batches are ready at once and this thread runs its share.
+    // Chained after it instead, the thread would sleep until the group's last job, woken only after every hand-over
+    // between workers, each one a late wake-up on a loaded machine.
+    JobTicket before = dependency;
+    WaitForJobTicket(before);
     JobTicketListSlot group;
     BeginJobTicketList(group, static_cast<unsigned int>(CountNonEmptyNodeLists(input)));
-    ScheduleNodeCulling(group, dependency, input, output);
+    ScheduleNodeCulling(group, JobTicket(), input, output);
     CombineJobTicketList(group);
     WaitForJobTicket(group.ticket);
 }
