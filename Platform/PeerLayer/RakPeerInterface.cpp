@@ -55,6 +55,14 @@ RakPeerInterface::~RakPeerInterface()
         delete packet;
 }
 
+// A peer that sends for hours would otherwise keep a line per send: the older half goes when the log is full.
+void RakPeerInterface::Log(const std::string& line)
+{
+    if (m_CallLog.size() >= kMaxCallLogLines)
+        m_CallLog.erase(m_CallLog.begin(), m_CallLog.begin() + kMaxCallLogLines / 2);
+    m_CallLog.push_back(line);
+}
+
 bool RakPeerInterface::Fails(const char* call)
 {
     return m_FailingCalls.count(call) != 0;
@@ -570,8 +578,12 @@ void RakPeerInterface::Pump()
     std::vector<uint8_t> bytes;
     while (IsActive() && m_Socket->ReceiveFrom(sender, bytes))
         HandleDatagram(sender, bytes);
-    if (IsActive())
+    // The timers count whole milliseconds: more than one run in the same one finds nothing new.
+    const uint64_t now = RakNet::GetTime();
+    if (IsActive() && now != m_LastTimers) {
+        m_LastTimers = now;
         RunTimers();
+    }
 }
 
 void RakPeerInterface::HandleDatagram(const SystemAddress& sender, const std::vector<uint8_t>& bytes)

@@ -110,7 +110,7 @@ public:
     bool Ping(const char* host, unsigned short remotePort, bool onlyReplyOnAcceptingConnections,
               unsigned connectionSocketIndex = 0);
 
-    // Test seams: every call above logs a line; a call named here fails (Startup, Connect, Send); a packet
+    // Test seams: every call above logs a line (the latest kMaxCallLogLines / 2 at least are kept); a call named here fails (Startup, Connect, Send); a packet
     // put in is handed out by Receive before anything that arrives.
     const std::vector<std::string>& GetCallLog() const { return m_CallLog; }
     void ClearCallLog() { m_CallLog.clear(); }
@@ -120,6 +120,7 @@ public:
     // Default time without a word from a connected peer after which it counts as lost, and between resends.
     static constexpr uint64_t kTimeoutMs = 10000;
     static constexpr size_t kDefaultMaximumMessageSize = 4u << 20;
+    static constexpr size_t kMaxCallLogLines = 8192;
     static constexpr uint64_t kResendMs = 100;
     static constexpr uint64_t kKeepAliveMs = 1000;
     // Messages a connection holds back waiting for a missing earlier one; later ones are dropped (resent).
@@ -177,7 +178,7 @@ private:
     };
 
     bool Fails(const char* call);
-    void Log(const std::string& line) { m_CallLog.push_back(line); }
+    void Log(const std::string& line);
     void Pump();
     void HandleDatagram(const SystemAddress& sender, const std::vector<uint8_t>& bytes);
     void RunTimers();
@@ -201,6 +202,7 @@ private:
     void Proof(const Connection& connection, const std::vector<uint8_t>& password, uint8_t* mac) const;
 
     PeerBackEnd m_BackEnd;
+    uint64_t m_LastTimers = 0;
     std::unique_ptr<DatagramSocket> m_Socket;
     RakNetGUID m_Guid;
     unsigned short m_MaxConnections = 0;

@@ -8,7 +8,7 @@
 namespace hostile_peer_tests {
 
 // A server over UDP with an honest client (player 1, one buffered call) and a hostile one (player 2).
-class HostileClient : public NetworkTest
+class NetworkHostileClient : public NetworkTest
 {
 protected:
     void SetUp() override
@@ -84,7 +84,7 @@ protected:
     std::vector<std::vector<uint8_t>> bufferBefore;
 };
 
-TEST_F(HostileClient, ForbiddenMessagesAreRefusedAndChangeNothing)
+TEST_F(NetworkHostileClient, ForbiddenMessagesAreRefusedAndChangeNothing)
 {
     server->SetDebugLevel(1);
     // A bit count past the bytes present; the packet is otherwise whole.
@@ -119,7 +119,7 @@ TEST_F(HostileClient, ForbiddenMessagesAreRefusedAndChangeNothing)
     }
 }
 
-TEST_F(HostileClient, AFloodStopsAtTheBoundAndIsReportedOnce)
+TEST_F(NetworkHostileClient, AFloodStopsAtTheBoundAndIsReportedOnce)
 {
     server->SetRPCBufferLimits(8, 1u << 20);
     ReportCapture capture;
@@ -142,7 +142,7 @@ TEST_F(HostileClient, AFloodStopsAtTheBoundAndIsReportedOnce)
     EXPECT_EQ(BufferText(*server).back(), "1:2");
 }
 
-TEST_F(HostileClient, AnOversizedFragmentClosesOnlyThatConnection)
+TEST_F(NetworkHostileClient, AnOversizedFragmentClosesOnlyThatConnection)
 {
     hostile.Peer().SetMaximumMessageSize(8u << 20);
     std::vector<uint8_t> huge((4u << 20) + 1, 0);
