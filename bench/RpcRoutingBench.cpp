@@ -5,6 +5,7 @@
 // (routing / plain, target at most 1.3) with the load average.
 #include "ObjectModelBenchScope.h"
 #include "Runtime/Network/NetworkManager.h"
+#include "Runtime/Network/Tests/Support/RoutedCalls.h"
 #include "bench/BenchTimings.h"
 
 #include <cstdio>
@@ -25,15 +26,6 @@ struct Game
     size_t senderArrivals = 0;
 };
 
-NetworkManager* MakeManager()
-{
-    auto* manager = static_cast<NetworkManager*>(
-        ProduceObject(NetworkManager::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
-    manager->Reset();
-    manager->AwakeAfterLoad(0);
-    return manager;
-}
-
 BitStream Call()
 {
     BitStream call;
@@ -51,20 +43,15 @@ Game& JoinedGame()
     static Game game;
     if (game.server != nullptr)
         return game;
-    game.server = MakeManager();
+    game.server = MakeNetworkManager();
     game.server->RegisterRPC("Move", [](RPCParameters* call) {
-        BitStream body;
-        body.WriteStreamBits(call->input, call->numberOfBitsOfData);
-        NetworkViewID view;
-        uint8_t mode = 0;
-        if (view.Read(body) && body.ReadBits(&mode, 3)) {
-            const uint64_t* stamp = call->hasTimestamp ? &call->remoteTimestamp : nullptr;
-            game.server->ForwardArrivingRPC(call->functionName, mode, view, 0, stamp, call->sender, &body);
-        }
+        ArrivingCall arriving;
+        if (arriving.Read(*call))
+            arriving.Forward(*game.server, *call);
     });
     game.server->InitializeServer(kReceivers + 2, 0, false);
     for (int i = 0; i <= kReceivers; ++i) {
-        NetworkManager* client = MakeManager();
+        NetworkManager* client = MakeNetworkManager();
         size_t* count = i == 0 ? &game.senderArrivals : &game.arrivals;
         client->RegisterRPC("Move", [count](RPCParameters*) { ++*count; });
         client->ConnectToAddress("127.0.0.1", game.server->GetPeer().GetInternalID().port, 0, "");

@@ -9,6 +9,7 @@
 #include "Platform/PeerLayer/RakPeerInterface.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/StatePacker.h"
+#include "Runtime/Network/Tests/Support/RoutedCalls.h"
 
 #include <set>
 
@@ -28,26 +29,14 @@ constexpr size_t kBufferCalls = 16;
 void RegisterMove(NetworkManager* manager)
 {
     manager->RegisterRPC("Move", [manager](RPCParameters* call) {
-        BitStream body;
-        body.WriteStreamBits(call->input, call->numberOfBitsOfData);
-        Check(body.GetNumberOfBitsUsed() == call->numberOfBitsOfData);
-        NetworkViewID view;
-        uint8_t mode = 0;
-        if (!view.Read(body) || !body.ReadBits(&mode, 3))
-            return;
-        const uint64_t* stamp = call->hasTimestamp ? &call->remoteTimestamp : nullptr;
-        manager->ForwardArrivingRPC(call->functionName, mode, view, 0, stamp, call->sender, &body);
+        ArrivingCall arriving;
+        const bool read = arriving.Read(*call);
+        Check(arriving.body.GetNumberOfBitsUsed() == call->numberOfBitsOfData);
+        if (read)
+            arriving.Forward(*manager, *call);
     });
 }
 
-NetworkManager* MakeManager()
-{
-    auto* manager = static_cast<NetworkManager*>(
-        ProduceObject(NetworkManager::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
-    manager->Reset();
-    manager->AwakeAfterLoad(0);
-    return manager;
-}
 
 // A server with one joined client; rebuilt whenever an input left them otherwise.
 void JoinedGame()
@@ -57,9 +46,9 @@ void JoinedGame()
         g_Server->GetPlayerList().size() == 2 && g_Client->GetPlayerList().size() == 1 && !g_Server->GetRPCBuffer().empty())
         return;
     if (!g_Server) {
-        g_Server = MakeManager();
-        g_Client = MakeManager();
-        g_Second = MakeManager();
+        g_Server = MakeNetworkManager();
+        g_Client = MakeNetworkManager();
+        g_Second = MakeNetworkManager();
         for (NetworkManager* manager : {g_Server, g_Client, g_Second}) {
             manager->SetDebugLevel(-1);
             RegisterMove(manager);

@@ -125,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             ++network.nextSequence;
         // Sizes up to past the listener's bound.
         datagram.total = static_cast<uint32_t>(input.TakeSize(0xFFFF) * (1 + input.TakeSize(4)));
-        const size_t piece = input.TakeSize(std::min<size_t>(input.RestSize(), 2000));
+        const size_t piece = std::min<size_t>(input.TakeSize(2000), input.RestSize());
         std::vector<uint8_t> bytes(input.Rest(), input.Rest() + piece);
         input.Skip(piece);
         // Fragments long enough to announce may repeat their piece up to one datagram's worth.

@@ -18,9 +18,7 @@ size_t SendsTo(NetworkManager& manager, const SystemAddress& address)
 
 TEST_F(NetworkRouting, ServersPassCallsOnBufferThemAndReplayThemToLaterJoiners)
 {
-    NetworkManager* server = MakeManager();
-    RegisterMove(server);
-    ASSERT_EQ(server->InitializeServer(8, 0, false), 0);
+    NetworkManager* server = RoutingServer();
     NetworkManager* one = JoinedClient(server);
     NetworkManager* two = JoinedClient(server);
     NetworkManager* three = JoinedClient(server);
@@ -101,9 +99,7 @@ TEST_F(NetworkRouting, ServersPassCallsOnBufferThemAndReplayThemToLaterJoiners)
 
 TEST_F(NetworkRouting, RemovingBufferedCallsAndReportsOfUnknownPlayers)
 {
-    NetworkManager* server = MakeManager();
-    RegisterMove(server);
-    ASSERT_EQ(server->InitializeServer(8, 0, false), 0);
+    NetworkManager* server = RoutingServer();
     NetworkManager* one = JoinedClient(server);
     NetworkManager* two = JoinedClient(server);
     const std::vector<NetworkManager*> all{server, one, two};

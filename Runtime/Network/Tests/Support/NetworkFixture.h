@@ -2,6 +2,7 @@
 
 #include "Platform/PeerLayer/RakPeerInterface.h"
 #include "Runtime/Network/NetworkManager.h"
+#include "Runtime/Network/Tests/Support/RoutedCalls.h"
 #include "Runtime/Objects/ComponentMessage.h"
 #include "Runtime/Objects/Tests/Support/GameObjectFixture.h"
 
@@ -95,16 +96,12 @@ protected:
     void RegisterMove(NetworkManager* manager)
     {
         manager->RegisterRPC("Move", [this, manager](RPCParameters* call) {
-            BitStream body;
-            body.WriteStreamBits(call->input, call->numberOfBitsOfData);
-            NetworkViewID view;
-            uint8_t mode = 0;
+            ArrivingCall arriving;
             uint32_t tag = 0;
             int32_t group = 0;
-            if (!view.Read(body) || !body.ReadBits(&mode, 3) || !body.Read(tag) || !body.Read(group))
+            if (!arriving.Read(*call) || !arriving.body.Read(tag) || !arriving.body.Read(group))
                 return;
-            const uint64_t* stamp = call->hasTimestamp ? &call->remoteTimestamp : nullptr;
-            if (manager->ForwardArrivingRPC(call->functionName, mode, view, group, stamp, call->sender, &body))
+            if (arriving.Forward(*manager, *call, group))
                 arrivals.push_back({manager, tag, call->remoteTimestamp, call->sender});
         });
     }
@@ -131,6 +128,14 @@ protected:
             lines.push_back(std::to_string(call.senderPlayerID) + ":" + std::to_string(tag));
         }
         return lines;
+    }
+    // A server on the in-process network that routes "Move".
+    NetworkManager* RoutingServer()
+    {
+        NetworkManager* server = MakeManager();
+        RegisterMove(server);
+        EXPECT_EQ(server->InitializeServer(8, 0, false), 0);
+        return server;
     }
     NetworkManager* JoinedClient(NetworkManager* server)
     {
