@@ -37,13 +37,13 @@ void RegisterMove(NetworkManager* manager)
     });
 }
 
-
 // A server with one joined client; rebuilt whenever an input left them otherwise.
 void JoinedGame()
 {
     if (g_Server && g_Server->GetPeerType() == NetworkManager::kServer &&
         g_Client->GetPeerType() == NetworkManager::kClient && g_Second->GetPeerType() == NetworkManager::kClient &&
-        g_Server->GetPlayerList().size() == 2 && g_Client->GetPlayerList().size() == 1 && !g_Server->GetRPCBuffer().empty())
+        g_Server->GetPlayerList().size() == 2 && g_Client->GetPlayerList().size() == 1 &&
+        !g_Server->GetRPCBuffer().empty())
         return;
     if (!g_Server) {
         g_Server = MakeNetworkManager();

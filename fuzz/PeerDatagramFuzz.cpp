@@ -117,7 +117,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         PeerDatagram datagram;
         datagram.guid = kJoinedGuid;
         const size_t kind = input.TakeSize(3);
-        datagram.kind = kind == 0 ? DatagramKind::kData : kind == 1 ? DatagramKind::kDisconnect : DatagramKind::kFragment;
+        datagram.kind = kind == 0   ? DatagramKind::kData
+                        : kind == 1 ? DatagramKind::kDisconnect
+                                    : DatagramKind::kFragment;
         // Mostly the next sequence, sometimes ahead (held back) or behind (a resend).
         const size_t step = input.TakeSize(4);
         datagram.number = network.nextSequence + static_cast<uint32_t>(step == 4 ? 0xFFFFFFFF : step);

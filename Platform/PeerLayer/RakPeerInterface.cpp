@@ -723,8 +723,8 @@ void RakPeerInterface::HandleDatagram(const SystemAddress& sender, const std::ve
              datagram.payloadSize > datagram.total)) {
             CloseForFault(sender, guid,
                           "A fragment from " + sender.ToString() + " announces a message of " +
-                              std::to_string(datagram.total) + " bytes (bound " +
-                              std::to_string(m_MaximumMessageSize) + "): the connection was closed.");
+                              std::to_string(datagram.total) + " bytes (bound " + std::to_string(m_MaximumMessageSize) +
+                              "): the connection was closed.");
             return;
         }
         PeerDatagram ack;
@@ -776,8 +776,9 @@ bool RakPeerInterface::TakeInOrder(const SystemAddress& sender, const RakNetGUID
     }
     if (message.kind == DatagramKind::kData) {
         if (assembling) {
-            CloseForFault(sender, guid, "A message from " + sender.ToString() +
-                                            " broke into a fragmented one: the connection was closed.");
+            CloseForFault(sender, guid,
+                          "A message from " + sender.ToString() +
+                              " broke into a fragmented one: the connection was closed.");
             return false;
         }
         Deliver(sender, guid, message.bytes.data(), message.bytes.size());
@@ -785,8 +786,9 @@ bool RakPeerInterface::TakeInOrder(const SystemAddress& sender, const RakNetGUID
     }
     if ((assembling && message.total != connection.assemblyTotal) ||
         connection.assembly.size() + message.bytes.size() > message.total) {
-        CloseForFault(sender, guid, "The fragments from " + sender.ToString() +
-                                        " do not add up to their message: the connection was closed.");
+        CloseForFault(sender, guid,
+                      "The fragments from " + sender.ToString() +
+                          " do not add up to their message: the connection was closed.");
         return false;
     }
     connection.assemblyTotal = message.total;

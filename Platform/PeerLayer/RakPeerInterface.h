@@ -110,8 +110,8 @@ public:
     bool Ping(const char* host, unsigned short remotePort, bool onlyReplyOnAcceptingConnections,
               unsigned connectionSocketIndex = 0);
 
-    // Test seams: every call above logs a line (the latest kMaxCallLogLines / 2 at least are kept); a call named here fails (Startup, Connect, Send); a packet
-    // put in is handed out by Receive before anything that arrives.
+    // Test seams: every call above logs a line (the latest kMaxCallLogLines / 2 at least are kept); a call named here
+    // fails (Startup, Connect, Send); a packet put in is handed out by Receive before anything that arrives.
     const std::vector<std::string>& GetCallLog() const { return m_CallLog; }
     void ClearCallLog() { m_CallLog.clear(); }
     void SetFailingCall(const std::string& name, bool fail);

@@ -78,8 +78,7 @@ void NetworkManager::RelayRPCToPlayer(const char* name, const BitStream* stream,
 }
 
 bool NetworkManager::ForwardArrivingRPC(const char* name, int mode, const NetworkViewID& viewID, int group,
-                                        const uint64_t* timestamp, const SystemAddress& sender,
-                                        const BitStream* stream)
+                                        const uint64_t* timestamp, const SystemAddress& sender, const BitStream* stream)
 {
     NetworkLog("Relay RPC - name: %s - mode %d - sender %s", name, mode & 3, sender.ToString(true).c_str());
     if (m_PeerType != kServer)
@@ -237,8 +236,8 @@ void NetworkManager::SetReceivingEnabled(int playerID, int group, bool enabled)
 {
     for (ConnectedPlayer& player : m_Players)
         if (player.playerID == playerID) {
-            player.receiveGroupMask = enabled ? player.receiveGroupMask | GroupBit(group)
-                                              : player.receiveGroupMask & ~GroupBit(group);
+            player.receiveGroupMask =
+                enabled ? player.receiveGroupMask | GroupBit(group) : player.receiveGroupMask & ~GroupBit(group);
             return;
         }
     ReportRPCError("SetReceivingEnabled failed because the player is not connected.");
@@ -248,7 +247,8 @@ void NetworkManager::SetSendingEnabled(int playerID, int group, bool enabled)
 {
     for (ConnectedPlayer& player : m_Players)
         if (player.playerID == playerID) {
-            NetworkInfo(enabled ? "Enabling sending group %d for player %d" : "Disabling sending group %d for player %d",
+            NetworkInfo(enabled ? "Enabling sending group %d for player %d"
+                                : "Disabling sending group %d for player %d",
                         group, playerID);
             player.sendGroupMask =
                 enabled ? player.sendGroupMask | GroupBit(group) : player.sendGroupMask & ~GroupBit(group);

@@ -37,7 +37,10 @@ public:
         const BitStream stream(bytes.data(), bytes.size());
         return m_Peer.Send(&stream, HIGH_PRIORITY, RELIABLE_ORDERED, 0, m_Server, false);
     }
-    bool Send(const BitStream& stream) { return m_Peer.Send(&stream, HIGH_PRIORITY, RELIABLE_ORDERED, 0, m_Server, false); }
+    bool Send(const BitStream& stream)
+    {
+        return m_Peer.Send(&stream, HIGH_PRIORITY, RELIABLE_ORDERED, 0, m_Server, false);
+    }
     // Runs `pump` and takes what arrives until done() (true) or a generous deadline (false).
     bool WaitFor(const std::function<bool()>& done, const std::function<void()>& pump)
     {

@@ -89,7 +89,8 @@ private:
                 recvfrom(m_Socket, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &length);
             if (got < 0)
                 continue;
-            const bool fromServer = from.sin_port == m_Server.sin_port && from.sin_addr.s_addr == m_Server.sin_addr.s_addr;
+            const bool fromServer =
+                from.sin_port == m_Server.sin_port && from.sin_addr.s_addr == m_Server.sin_addr.s_addr;
             if (!fromServer && !m_HaveClient) {
                 m_Client = from;
                 m_HaveClient = true;

@@ -68,7 +68,10 @@ protected:
     void Join(uint16_t port)
     {
         ASSERT_TRUE(client.Connect("127.0.0.1", port, "", 0, 0, 12, 500, 0));
-        Wait([&] { return Count(atClient, ID_CONNECTION_REQUEST_ACCEPTED) == 1 && Count(atServer, ID_NEW_INCOMING_CONNECTION) == 1; });
+        Wait([&] {
+            return Count(atClient, ID_CONNECTION_REQUEST_ACCEPTED) == 1 &&
+                   Count(atServer, ID_NEW_INCOMING_CONNECTION) == 1;
+        });
         ASSERT_EQ(Count(atClient, ID_CONNECTION_REQUEST_ACCEPTED), 1u);
         ASSERT_EQ(Count(atServer, ID_NEW_INCOMING_CONNECTION), 1u);
     }

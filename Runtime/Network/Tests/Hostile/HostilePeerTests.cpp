@@ -22,7 +22,8 @@ protected:
         ASSERT_EQ(honest->GetPlayerID(), 1);
         const BitStream kept = Call(5, 1);
         honest->BroadcastRPC("Move", 5, &kept, NetworkViewID::AllocatedID(7), 0);
-        RunFrames({server, honest}, [&] { return server->GetRPCBuffer().size() == 1; }, std::chrono::seconds(10));
+        RunFrames(
+            {server, honest}, [&] { return server->GetRPCBuffer().size() == 1; }, std::chrono::seconds(10));
         ASSERT_EQ(BufferText(*server), (std::vector<std::string>{"1:1"}));
         const std::vector<uint8_t> join{NET_JOIN_REQUEST, 0, 0, 0, kNetworkProtocolVersion};
         ASSERT_TRUE(hostile.Join(PortOf(*server), join, NET_WELCOME, [&] { Frame(); }));
@@ -43,7 +44,8 @@ protected:
             std::vector<uint8_t> bytes(call.name.begin(), call.name.end());
             bytes.push_back(static_cast<uint8_t>(call.senderPlayerID));
             bytes.push_back(static_cast<uint8_t>(call.group));
-            bytes.insert(bytes.end(), call.stream->GetData(), call.stream->GetData() + call.stream->GetNumberOfBytesUsed());
+            bytes.insert(bytes.end(), call.stream->GetData(),
+                         call.stream->GetData() + call.stream->GetNumberOfBytesUsed());
             entries.push_back(bytes);
         }
         return entries;
@@ -138,7 +140,8 @@ TEST_F(NetworkHostileClient, AFloodStopsAtTheBoundAndIsReportedOnce)
     // The honest player's share is its own.
     const BitStream more = Call(5, 2);
     honest->BroadcastRPC("Move", 5, &more, NetworkViewID::AllocatedID(7), 0);
-    RunFrames({server, honest}, [&] { return server->GetRPCBuffer().size() == 10; }, std::chrono::seconds(10));
+    RunFrames(
+        {server, honest}, [&] { return server->GetRPCBuffer().size() == 10; }, std::chrono::seconds(10));
     EXPECT_EQ(BufferText(*server).back(), "1:2");
 }
 
@@ -157,7 +160,8 @@ TEST_F(NetworkHostileClient, AnOversizedFragmentClosesOnlyThatConnection)
     // The server runs on: its calls still reach the honest client.
     const BitStream call = Call(2, 50);
     server->BroadcastRPC("Move", 2, &call, NetworkViewID::AllocatedID(7), 0);
-    RunFrames({server, honest}, [&] { return !TagsAt(honest).empty(); }, std::chrono::seconds(10));
+    RunFrames(
+        {server, honest}, [&] { return !TagsAt(honest).empty(); }, std::chrono::seconds(10));
     EXPECT_EQ(TagsAt(honest), (std::vector<uint32_t>{50}));
 }
 

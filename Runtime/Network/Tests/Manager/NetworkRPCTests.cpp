@@ -148,7 +148,8 @@ TEST_F(NetworkRouting, RemovingBufferedCallsAndReportsOfUnknownPlayers)
         RunFrames(all, [&] { return server->GetRPCBuffer().size() == 2; });
         EXPECT_TRUE(capture.Contains("0 RPC function were removed with RemoveRPC"));
         EXPECT_TRUE(capture.Contains("Sent remove RPCs player command to server"));
-        EXPECT_TRUE(capture.Contains("RPC Move with AllocatedID: 7, player ID 1 and group 0, removed from RPC buffer."));
+        EXPECT_TRUE(
+            capture.Contains("RPC Move with AllocatedID: 7, player ID 1 and group 0, removed from RPC buffer."));
     }
     EXPECT_EQ(BufferText(*server), (std::vector<std::string>{"0:3", "2:2"}));
     one->SetDebugLevel(0);

@@ -82,7 +82,8 @@ protected:
         SystemAddress sender;
     };
     // A test call's body: the view ID and the 3-bit mode as script calls carry them, then a tag and a group.
-    static BitStream Call(int mode, uint32_t tag, int group = 0, const NetworkViewID& view = NetworkViewID::AllocatedID(7))
+    static BitStream Call(int mode, uint32_t tag, int group = 0,
+                          const NetworkViewID& view = NetworkViewID::AllocatedID(7))
     {
         BitStream body;
         view.Write(body);
@@ -142,8 +143,9 @@ protected:
         NetworkManager* client = MakeManager();
         RegisterMove(client);
         if (client->ConnectToAddress("127.0.0.1", PortOf(*server), 0, "") == 0)
-            RunFrames({server, client}, [&] { return client->GetPeerType() == NetworkManager::kClient; },
-                      std::chrono::seconds(10));
+            RunFrames(
+                {server, client}, [&] { return client->GetPeerType() == NetworkManager::kClient; },
+                std::chrono::seconds(10));
         return client;
     }
 
