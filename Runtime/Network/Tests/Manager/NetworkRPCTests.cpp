@@ -76,6 +76,16 @@ TEST_F(NetworkRouting, ServersPassCallsOnBufferThemAndReplayThemToLaterJoiners)
     // The welcome and the four calls.
     EXPECT_EQ(sendsBeforeConnected, 5u);
 
+    // One player's call obeys that player's groups.
+    const ConnectedPlayer target = server->GetPlayerList()[2];
+    ASSERT_EQ(target.playerID, 3);
+    const BitStream closed = Call(3, 31, 1), open = Call(3, 32, 0);
+    server->SendRPCToPlayer("Move", target, &closed, 1);
+    server->SendRPCToPlayer("Move", target, &open, 0);
+    settle(21);
+    EXPECT_EQ(TagsAt(three).back(), 32u);
+    EXPECT_EQ(arrivals.size(), 21u);
+
     // A player being disconnected gets nothing more.
     size_t sendsToTwo = 0, sendsToThree = 0;
     const SystemAddress twoAddress = server->GetPlayerAddress(2), threeAddress = server->GetPlayerAddress(3);
