@@ -92,8 +92,9 @@ void BM_Routing(benchmark::State& state)
             state.ResumeTiming();
             game.server->Update();
             TakeArrivals(game);
+            // The receivers' acknowledgements, as the plain side takes them.
+            game.server->Update();
         }
-    game.server->Update();
     Check(state, game, before);
 }
 
