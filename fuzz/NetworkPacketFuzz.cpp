@@ -1,12 +1,15 @@
-// Injects arbitrary bytes as a packet into a server or a client of one in-process game (first input byte pair
-// chooses), runs a frame of both, and reads view IDs and packed states from the same bytes, in plain mode and
-// against a reference taken from the input. Whatever arrives, the peer types stay 0, 1 or 2, player IDs stay
-// unique, and reads never run past the stream.
+// Injects arbitrary bytes as a packet into a server or a client of one in-process game with two clients and a
+// filled RPC buffer (first input byte pair chooses), runs a frame of all three, and reads view IDs and packed
+// states from the same bytes, in plain mode and against a reference taken from the input. The next byte pair may
+// wrap the rest as a remote call (a registered or unknown name, a time stamp or none, the bits) or a purge of
+// buffered calls. Whatever arrives, the peer types stay 0, 1 or 2, player IDs stay unique, the buffer stays
+// within its bound, and reads never run past the stream.
 #include "fuzz/FuzzSupport.h"
 
 #include "Platform/PeerLayer/RakPeerInterface.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/StatePacker.h"
+#include "Runtime/Network/Tests/Support/RoutedCalls.h"
 
 #include <set>
 
@@ -19,35 +22,75 @@ void Check(bool condition)
 
 NetworkManager* g_Server = nullptr;
 NetworkManager* g_Client = nullptr;
+NetworkManager* g_Second = nullptr;
+constexpr size_t kBufferCalls = 16;
 
-NetworkManager* MakeManager()
+// Routes an arriving call as a script call would be: its view ID and 3-bit mode first.
+void RegisterMove(NetworkManager* manager)
 {
-    auto* manager = static_cast<NetworkManager*>(
-        ProduceObject(NetworkManager::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
-    manager->Reset();
-    manager->AwakeAfterLoad(0);
-    return manager;
+    manager->RegisterRPC("Move", [manager](RPCParameters* call) {
+        ArrivingCall arriving;
+        const bool read = arriving.Read(*call);
+        Check(arriving.body.GetNumberOfBitsUsed() == call->numberOfBitsOfData);
+        if (read)
+            arriving.Forward(*manager, *call);
+    });
 }
 
 // A server with one joined client; rebuilt whenever an input left them otherwise.
 void JoinedGame()
 {
-    if (g_Server && g_Client && g_Server->GetPeerType() == NetworkManager::kServer &&
-        g_Client->GetPeerType() == NetworkManager::kClient && g_Server->GetPlayerList().size() == 1 &&
-        g_Client->GetPlayerList().size() == 1)
+    if (g_Server && g_Server->GetPeerType() == NetworkManager::kServer &&
+        g_Client->GetPeerType() == NetworkManager::kClient && g_Second->GetPeerType() == NetworkManager::kClient &&
+        g_Server->GetPlayerList().size() == 2 && g_Client->GetPlayerList().size() == 1 &&
+        !g_Server->GetRPCBuffer().empty())
         return;
     if (!g_Server) {
-        g_Server = MakeManager();
-        g_Client = MakeManager();
+        g_Server = MakeNetworkManager();
+        g_Client = MakeNetworkManager();
+        g_Second = MakeNetworkManager();
+        for (NetworkManager* manager : {g_Server, g_Client, g_Second}) {
+            manager->SetDebugLevel(-1);
+            RegisterMove(manager);
+        }
+        g_Server->SetRPCBufferLimits(kBufferCalls, 4096);
     }
-    g_Server->SetDebugLevel(-1);
-    g_Client->SetDebugLevel(-1);
     g_Server->InitializeServer(4, 0, false);
-    g_Client->ConnectToAddress("127.0.0.1", g_Server->GetPeer().GetInternalID().port, 0, "");
-    for (int frame = 0; frame < 20 && g_Client->GetPeerType() != NetworkManager::kClient; ++frame) {
-        g_Server->Update();
-        g_Client->Update();
+    for (NetworkManager* client : {g_Client, g_Second}) {
+        client->ConnectToAddress("127.0.0.1", g_Server->GetPeer().GetInternalID().port, 0, "");
+        for (int frame = 0; frame < 20 && client->GetPeerType() != NetworkManager::kClient; ++frame) {
+            g_Server->Update();
+            client->Update();
+        }
     }
+    // Buffered calls of both players and the server.
+    for (NetworkManager* manager : {g_Server, g_Client, g_Second}) {
+        BitStream call;
+        NetworkViewID::AllocatedID(7).Write(call);
+        const uint8_t mode = 6;
+        call.WriteBits(&mode, 3);
+        call.Write(static_cast<uint32_t>(manager->GetPlayerID()));
+        manager->BroadcastRPC("Move", 6, &call, NetworkViewID::AllocatedID(7), 0);
+    }
+    for (int frame = 0; frame < 5; ++frame)
+        for (NetworkManager* manager : {g_Server, g_Client, g_Second})
+            manager->Update();
+}
+
+// The rest wrapped as the chosen packet.
+std::vector<uint8_t> Wrap(size_t kind, FuzzInput& input)
+{
+    BitStream packet;
+    if (kind == 1 || kind == 2) {
+        const BitStream body(input.Rest(), input.RestSize());
+        const uint64_t stamp = 12345;
+        WriteRPCPacket(packet, kind == 1 ? "Move" : "Other", &body, input.RestSize() % 2 ? &stamp : nullptr);
+    } else if (kind == 3) {
+        packet.Write(static_cast<uint8_t>(NET_PURGE_RPCS));
+        packet.WriteBytes(input.Rest(), input.RestSize());
+    } else
+        return std::vector<uint8_t>(input.Rest(), input.Rest() + input.RestSize());
+    return std::vector<uint8_t>(packet.GetData(), packet.GetData() + packet.GetNumberOfBytesUsed());
 }
 
 void CheckManager(const NetworkManager& manager)
@@ -131,16 +174,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     StartObjectModelOnce(RegisterNetworkClassCallbacks);
     FuzzInput input(data, size);
     const bool toClient = input.TakeFlag();
+    const size_t kind = input.TakeSize(3);
     JoinedGame();
     NetworkManager& target = toClient ? *g_Client : *g_Server;
     const SystemAddress sender = toClient ? g_Server->GetPeer().GetInternalID() : g_Client->GetPeer().GetInternalID();
-    if (input.RestSize() > 0)
-        target.GetPeer().InjectPacket(sender, target.GetPeer().GetGuidFromSystemAddress(sender), input.Rest(),
-                                      input.RestSize());
-    g_Server->Update();
-    g_Client->Update();
-    CheckManager(*g_Server);
-    CheckManager(*g_Client);
+    const std::vector<uint8_t> packet = Wrap(kind, input);
+    if (!packet.empty())
+        target.GetPeer().InjectPacket(sender, target.GetPeer().GetGuidFromSystemAddress(sender), packet.data(),
+                                      packet.size());
+    for (NetworkManager* manager : {g_Server, g_Client, g_Second}) {
+        manager->Update();
+        CheckManager(*manager);
+    }
+    // Each of the three senders keeps at most its share.
+    Check(g_Server->GetRPCBuffer().size() <= 3 * kBufferCalls);
+    for (NetworkManager* client : {g_Client, g_Second})
+        Check(client->GetRPCBuffer().empty());
     ReadStates(input.Rest(), input.RestSize());
     return 0;
 }

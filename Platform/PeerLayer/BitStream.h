@@ -71,6 +71,25 @@ public:
     // its other bits cleared.
     bool ReadBits(uint8_t* data, size_t bitCount);
 
+    // Bits laid out as in a stream's own bytes (the last partial byte's bits at its top), as GetData() holds them:
+    // copies one stream's bits into another.
+    void WriteStreamBits(const uint8_t* data, size_t bitCount)
+    {
+        WriteBits(data, bitCount & ~size_t(7));
+        if (const unsigned rest = static_cast<unsigned>(bitCount & 7)) {
+            const uint8_t last = static_cast<uint8_t>(data[bitCount / 8] >> (8 - rest));
+            WriteBits(&last, rest);
+        }
+    }
+    bool ReadStreamBits(uint8_t* data, size_t bitCount)
+    {
+        if (!ReadBits(data, bitCount))
+            return false;
+        if (const unsigned rest = static_cast<unsigned>(bitCount & 7))
+            data[bitCount / 8] = static_cast<uint8_t>(data[bitCount / 8] << (8 - rest));
+        return true;
+    }
+
     void WriteBytes(const void* data, size_t byteCount) { WriteBits(static_cast<const uint8_t*>(data), byteCount * 8); }
     bool ReadBytes(void* data, size_t byteCount) { return ReadBits(static_cast<uint8_t*>(data), byteCount * 8); }
 

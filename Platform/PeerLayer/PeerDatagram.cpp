@@ -37,7 +37,7 @@ bool ParseDatagram(const uint8_t* data, size_t size, PeerDatagram& datagram)
     DatagramReader reader{data, size};
     const uint8_t kind = static_cast<uint8_t>(reader.Number(1));
     if (kind < static_cast<uint8_t>(DatagramKind::kConnectRequest) ||
-        kind > static_cast<uint8_t>(DatagramKind::kKeepAlive))
+        kind > static_cast<uint8_t>(DatagramKind::kFragment))
         return false;
     datagram = PeerDatagram();
     datagram.kind = static_cast<DatagramKind>(kind);
@@ -63,7 +63,10 @@ bool ParseDatagram(const uint8_t* data, size_t size, PeerDatagram& datagram)
         datagram.reason = static_cast<uint8_t>(reader.Number(1));
         break;
     case DatagramKind::kData:
+    case DatagramKind::kFragment:
         datagram.number = static_cast<uint32_t>(reader.Number(4));
+        if (datagram.kind == DatagramKind::kFragment)
+            datagram.total = static_cast<uint32_t>(reader.Number(4));
         datagram.payload = data + reader.at;
         datagram.payloadSize = size - reader.at;
         if (!reader.ok || datagram.payloadSize == 0 || datagram.payloadSize > kMaxDatagramPayload)
@@ -103,7 +106,10 @@ std::vector<uint8_t> EncodeDatagram(const PeerDatagram& datagram)
         bytes.push_back(datagram.reason);
         break;
     case DatagramKind::kData:
+    case DatagramKind::kFragment:
         AppendNumber(bytes, datagram.number, 4);
+        if (datagram.kind == DatagramKind::kFragment)
+            AppendNumber(bytes, datagram.total, 4);
         bytes.insert(bytes.end(), datagram.payload, datagram.payload + datagram.payloadSize);
         break;
     case DatagramKind::kPing:

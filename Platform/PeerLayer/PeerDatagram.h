@@ -18,6 +18,7 @@ enum class DatagramKind : uint8_t
     kPing = 9,           // time
     kPong = 10,          // time, echoed
     kKeepAlive = 11,
+    kFragment = 12, // number: sequence; total: the whole message's size; payload: its next piece
 };
 
 constexpr size_t kDatagramMacSize = 32;
@@ -29,6 +30,7 @@ struct PeerDatagram
     DatagramKind kind = DatagramKind::kKeepAlive;
     uint64_t guid = 0;
     uint32_t number = 0;
+    uint32_t total = 0;
     uint16_t port = 0;
     uint64_t time = 0;
     uint8_t reason = 0;

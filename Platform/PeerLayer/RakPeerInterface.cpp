@@ -1,8 +1,10 @@
 #include "Platform/PeerLayer/RakPeerInterface.h"
 
+#include "Platform/PeerLayer/StringCompressor.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 
 #include <algorithm>
+#include <chrono>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
@@ -27,6 +29,19 @@ void AppendBigEndian(std::vector<uint8_t>& bytes, uint64_t value, size_t count)
 }
 } // namespace
 
+void WriteRPCPacket(BitStream& out, const char* name, const BitStream* arguments, const uint64_t* timestamp)
+{
+    out.Write(static_cast<uint8_t>(ID_RPC));
+    StringCompressor::Instance().EncodeString(name, kMaxRPCNameLength, &out);
+    out.WriteBit(timestamp != nullptr);
+    if (timestamp != nullptr)
+        out.Write(*timestamp);
+    const size_t bits = arguments != nullptr ? arguments->GetNumberOfBitsUsed() : 0;
+    out.Write(static_cast<uint32_t>(bits));
+    if (bits != 0)
+        out.WriteStreamBits(arguments->GetData(), bits);
+}
+
 RakPeerInterface::RakPeerInterface(PeerBackEnd backEnd) : m_BackEnd(backEnd)
 {
     m_Guid.g = RandomValue<uint64_t>();
@@ -35,8 +50,17 @@ RakPeerInterface::RakPeerInterface(PeerBackEnd backEnd) : m_BackEnd(backEnd)
 RakPeerInterface::~RakPeerInterface()
 {
     Shutdown(0, 0, LOW_PRIORITY);
+    StopThread();
     for (Packet* packet : m_Waiting)
         delete packet;
+}
+
+// A peer that sends for hours would otherwise keep a line per send: the older half goes when the log is full.
+void RakPeerInterface::Log(const std::string& line)
+{
+    if (m_CallLog.size() >= kMaxCallLogLines)
+        m_CallLog.erase(m_CallLog.begin(), m_CallLog.begin() + kMaxCallLogLines / 2);
+    m_CallLog.push_back(line);
 }
 
 bool RakPeerInterface::Fails(const char* call)
@@ -46,6 +70,7 @@ bool RakPeerInterface::Fails(const char* call)
 
 void RakPeerInterface::SetFailingCall(const std::string& name, bool fail)
 {
+    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
     if (fail)
         m_FailingCalls.insert(name);
     else
@@ -56,6 +81,7 @@ bool RakPeerInterface::Startup(unsigned short maxConnections, int threadSleepTim
                                const SocketDescriptor* socketDescriptors, unsigned socketDescriptorCount,
                                int threadPriority)
 {
+    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
     const unsigned short port =
         socketDescriptors != nullptr && socketDescriptorCount > 0 ? socketDescriptors[0].port : 0;
     Log("Startup " + std::to_string(maxConnections) + " " + std::to_string(threadSleepTimer) + " port " +
@@ -70,6 +96,10 @@ bool RakPeerInterface::Startup(unsigned short maxConnections, int threadSleepTim
     m_Socket = std::move(socket);
     m_MaxConnections = maxConnections;
     m_ExternalID = UNASSIGNED_SYSTEM_ADDRESS;
+    if (!m_Socket->IsLossless()) {
+        m_StopThread = false;
+        m_Thread = std::thread(&RakPeerInterface::ThreadLoop, this, std::max(threadSleepTimer, 1));
+    }
     return true;
 }
 
@@ -77,6 +107,7 @@ bool RakPeerInterface::Connect(const char* host, unsigned short remotePort, cons
                                int passwordDataLength, unsigned, unsigned sendConnectionAttemptCount,
                                unsigned timeBetweenSendConnectionAttemptsMS, uint32_t)
 {
+    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
     Log(std::string("Connect ") + (host != nullptr ? host : "") + ":" + std::to_string(remotePort) + " attempts " +
         std::to_string(sendConnectionAttemptCount) + " interval " +
         std::to_string(timeBetweenSendConnectionAttemptsMS));
@@ -99,13 +130,36 @@ bool RakPeerInterface::Connect(const char* host, unsigned short remotePort, cons
     connection.attemptsLeft = sendConnectionAttemptCount > 0 ? sendConnectionAttemptCount : 1;
     connection.attemptInterval = timeBetweenSendConnectionAttemptsMS;
     connection.lastHeard = RakNet::GetTime();
+    connection.timeoutMs = m_TimeoutMs;
     m_Connections.push_back(std::move(connection));
     SendAttempt(m_Connections.back());
     return true;
 }
 
+void RakPeerInterface::StopThread()
+{
+    if (!m_Thread.joinable())
+        return;
+    m_StopThread = true;
+    m_Thread.join();
+}
+
+void RakPeerInterface::ThreadLoop(int sleepMs)
+{
+    while (!m_StopThread) {
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+            Pump();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(sleepMs));
+    }
+}
+
 void RakPeerInterface::Shutdown(unsigned blockDuration, unsigned char, PacketPriority)
 {
+    // The thread stops first: the blocking wait below moves the datagrams itself.
+    StopThread();
+    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
     if (!IsActive())
         return;
     Log("Shutdown " + std::to_string(blockDuration));
@@ -127,6 +181,7 @@ void RakPeerInterface::Shutdown(unsigned blockDuration, unsigned char, PacketPri
 void RakPeerInterface::CloseConnection(const SystemAddress& target, bool sendDisconnectionNotification, unsigned char,
                                        PacketPriority)
 {
+    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
     Log("CloseConnection " + target.ToString() + (sendDisconnectionNotification ? " notify" : ""));
     Connection* connection = FindConnection(target);
     if (connection == nullptr)
@@ -150,6 +205,7 @@ void RakPeerInterface::CloseConnection(const SystemAddress& target, bool sendDis
 bool RakPeerInterface::IsConnected(const SystemAddress& address, bool includeInProgress,
                                    bool includeDisconnecting) const
 {
+    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
     const Connection* connection = FindConnection(address);
     if (connection == nullptr)
         return false;
@@ -164,18 +220,32 @@ bool RakPeerInterface::Send(const BitStream* bitStream, PacketPriority priority,
                             char orderingChannel, const SystemAddress& target, bool broadcast)
 {
     const size_t size = bitStream != nullptr ? bitStream->GetNumberOfBytesUsed() : 0;
+    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
     Log("Send " + target.ToString() + " " + std::to_string(size) + " bytes priority " + std::to_string(priority) +
         " reliability " + std::to_string(reliability) + " channel " + std::to_string(orderingChannel) +
         (broadcast ? " broadcast" : ""));
-    if (!IsActive() || Fails("Send") || size == 0 || size > kMaxDatagramPayload)
+    if (Fails("Send"))
         return false;
+    return SendLocked(bitStream != nullptr ? bitStream->GetData() : nullptr, size, target, broadcast);
+}
+
+bool RakPeerInterface::SendLocked(const uint8_t* data, size_t size, const SystemAddress& target, bool broadcast)
+{
+    if (!IsActive() || size == 0)
+        return false;
+    if (size > m_MaximumMessageSize) {
+        ORBEL_ERROR(("A message of " + std::to_string(size) + " bytes is longer than the peer's bound of " +
+                     std::to_string(m_MaximumMessageSize) + " bytes and was not sent.")
+                        .c_str());
+        return false;
+    }
     bool sent = false;
     for (Connection& connection : m_Connections) {
         if (connection.state != State::kConnected)
             continue;
         if (broadcast ? connection.address == target : connection.address != target)
             continue;
-        SendData(connection, bitStream->GetData(), size);
+        SendData(connection, data, size);
         sent = true;
     }
     return sent || broadcast;
@@ -183,8 +253,12 @@ bool RakPeerInterface::Send(const BitStream* bitStream, PacketPriority priority,
 
 Packet* RakPeerInterface::Receive()
 {
-    if (IsActive())
+    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    if (IsActive() && !m_Thread.joinable())
         Pump();
+    for (const std::string& error : m_PendingErrors)
+        ORBEL_ERROR(error.c_str());
+    m_PendingErrors.clear();
     if (m_Waiting.empty())
         return nullptr;
     Packet* packet = m_Waiting.front();
@@ -199,6 +273,7 @@ void RakPeerInterface::DeallocatePacket(Packet* packet)
 
 void RakPeerInterface::SetIncomingPassword(const char* passwordData, int passwordDataLength)
 {
+    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
     Log("SetIncomingPassword " + std::to_string(passwordDataLength));
     m_IncomingPassword.clear();
     if (passwordData != nullptr && passwordDataLength > 0)
@@ -207,6 +282,7 @@ void RakPeerInterface::SetIncomingPassword(const char* passwordData, int passwor
 
 void RakPeerInterface::GetIncomingPassword(char* passwordData, int* passwordDataLength) const
 {
+    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
     if (passwordDataLength == nullptr)
         return;
     if (passwordData == nullptr) {
@@ -220,6 +296,7 @@ void RakPeerInterface::GetIncomingPassword(char* passwordData, int* passwordData
 
 bool RakPeerInterface::InitializeSecurity(const char*, const char*, const char*, const char*)
 {
+    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
     Log("InitializeSecurity");
     ORBEL_ERROR("The network security layer is not available: connections stay unencrypted (passwords are "
                 "still checked without being sent).");
@@ -238,11 +315,13 @@ SystemAddress RakPeerInterface::GetInternalID(const SystemAddress&, int) const
 
 SystemAddress RakPeerInterface::GetExternalID(const SystemAddress&) const
 {
+    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
     return m_ExternalID;
 }
 
 RakNetGUID RakPeerInterface::GetGuidFromSystemAddress(const SystemAddress& address) const
 {
+    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
     if (address == UNASSIGNED_SYSTEM_ADDRESS)
         return m_Guid;
     const Connection* connection = FindConnection(address);
@@ -251,12 +330,14 @@ RakNetGUID RakPeerInterface::GetGuidFromSystemAddress(const SystemAddress& addre
 
 int RakPeerInterface::GetLastPing(const SystemAddress& address) const
 {
+    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
     const Connection* connection = FindConnection(address);
     return connection != nullptr && connection->state == State::kConnected ? connection->lastPing : -1;
 }
 
 bool RakPeerInterface::Ping(const char* host, unsigned short remotePort, bool, unsigned)
 {
+    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
     Log(std::string("Ping ") + (host != nullptr ? host : "") + ":" + std::to_string(remotePort));
     uint32_t binaryAddress = 0;
     if (!IsActive() || !m_Socket->ResolveHost(host, binaryAddress))
@@ -274,7 +355,101 @@ bool RakPeerInterface::Ping(const char* host, unsigned short remotePort, bool, u
 void RakPeerInterface::InjectPacket(const SystemAddress& sender, const RakNetGUID& guid, const uint8_t* data,
                                     size_t length)
 {
+    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
     Deliver(sender, guid, data, length);
+}
+
+void RakPeerInterface::RegisterAsRemoteProcedureCall(const char* uniqueID, RPCFunction function)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    if (uniqueID != nullptr && function)
+        m_Procedures[uniqueID] = std::move(function);
+}
+
+void RakPeerInterface::UnregisterAsRemoteProcedureCall(const char* uniqueID)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    if (uniqueID != nullptr)
+        m_Procedures.erase(uniqueID);
+}
+
+bool RakPeerInterface::IsRegisteredRemoteProcedure(const char* uniqueID) const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    return uniqueID != nullptr && m_Procedures.count(uniqueID) != 0;
+}
+
+bool RakPeerInterface::RPC(const char* uniqueID, const BitStream* bitStream, PacketPriority priority,
+                           PacketReliability reliability, char orderingChannel, const SystemAddress& target,
+                           bool broadcast, const uint64_t* includedTimestamp)
+{
+    if (uniqueID == nullptr)
+        return false;
+    BitStream packet;
+    WriteRPCPacket(packet, uniqueID, bitStream, includedTimestamp);
+    return Send(&packet, priority, reliability, orderingChannel, target, broadcast);
+}
+
+std::string RakPeerInterface::HandleRPCPacket(const uint8_t* data, size_t length, const SystemAddress& sender)
+{
+    BitStream packet(data, length);
+    uint8_t id = 0;
+    char name[kMaxRPCNameLength];
+    bool hasTimestamp = false;
+    uint64_t timestamp = 0;
+    uint32_t bits = 0;
+    if (!packet.Read(id) || id != ID_RPC || !StringCompressor::Instance().DecodeString(name, sizeof(name), &packet) ||
+        !packet.ReadBit(hasTimestamp) || (hasTimestamp && !packet.Read(timestamp)) || !packet.Read(bits))
+        return "Malformed RPC packet from " + sender.ToString();
+    // The count comes from the sender: it may claim no more bits than the packet holds.
+    if (bits > packet.GetNumberOfUnreadBits())
+        return "RPC '" + std::string(name) + "' from " + sender.ToString() + " claims " + std::to_string(bits) +
+               " bits but holds " + std::to_string(packet.GetNumberOfUnreadBits());
+    RPCFunction function;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+        auto found = m_Procedures.find(name);
+        if (found != m_Procedures.end())
+            function = found->second;
+    }
+    if (!function)
+        return "RPC '" + std::string(name) + "' from " + sender.ToString() + " is not registered";
+    std::vector<uint8_t> input((bits + 7) / 8);
+    packet.ReadStreamBits(input.data(), bits);
+    RPCParameters parameters;
+    parameters.functionName = name;
+    parameters.input = input.data();
+    parameters.numberOfBitsOfData = bits;
+    parameters.sender = sender;
+    parameters.hasTimestamp = hasTimestamp;
+    parameters.remoteTimestamp = timestamp;
+    parameters.recipient = this;
+    // Outside the lock: a procedure sends on this peer.
+    function(&parameters);
+    return std::string();
+}
+
+void RakPeerInterface::SetMaximumMessageSize(size_t bytes)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    // The fragments carry the whole size in 32 bits.
+    m_MaximumMessageSize = std::min<size_t>(bytes, 0xFFFFFFFFu);
+}
+
+size_t RakPeerInterface::GetMaximumMessageSize() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    return m_MaximumMessageSize;
+}
+
+void RakPeerInterface::SetTimeoutTime(uint64_t timeMs, const SystemAddress& target)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    if (target == UNASSIGNED_SYSTEM_ADDRESS)
+        m_TimeoutMs = timeMs;
+    for (Connection& connection : m_Connections)
+        if (target == UNASSIGNED_SYSTEM_ADDRESS || connection.address == target)
+            connection.timeoutMs = timeMs;
 }
 
 RakPeerInterface::Connection* RakPeerInterface::FindConnection(const SystemAddress& address)
@@ -335,11 +510,27 @@ void RakPeerInterface::SendAttempt(Connection& connection)
 void RakPeerInterface::SendData(Connection& connection, const uint8_t* data, size_t size)
 {
     PeerDatagram datagram;
-    datagram.kind = DatagramKind::kData;
+    if (size <= kMaxDatagramPayload) {
+        datagram.kind = DatagramKind::kData;
+        datagram.payload = data;
+        datagram.payloadSize = size;
+        SendSequenced(connection, datagram);
+        return;
+    }
+    // Longer messages go as pieces in sequence, each naming the whole size.
+    datagram.kind = DatagramKind::kFragment;
+    datagram.total = static_cast<uint32_t>(size);
+    for (size_t at = 0; at < size; at += kMaxDatagramPayload) {
+        datagram.payload = data + at;
+        datagram.payloadSize = std::min(kMaxDatagramPayload, size - at);
+        SendSequenced(connection, datagram);
+    }
+}
+
+void RakPeerInterface::SendSequenced(Connection& connection, PeerDatagram& datagram)
+{
     datagram.guid = m_Guid.g;
     datagram.number = connection.nextSendSequence++;
-    datagram.payload = data;
-    datagram.payloadSize = size;
     const uint64_t now = RakNet::GetTime();
     std::vector<uint8_t> bytes = EncodeDatagram(datagram);
     m_Socket->SendTo(connection.address, bytes.data(), bytes.size());
@@ -387,8 +578,12 @@ void RakPeerInterface::Pump()
     std::vector<uint8_t> bytes;
     while (IsActive() && m_Socket->ReceiveFrom(sender, bytes))
         HandleDatagram(sender, bytes);
-    if (IsActive())
+    // The timers count whole milliseconds: more than one run in the same one finds nothing new.
+    const uint64_t now = RakNet::GetTime();
+    if (IsActive() && now != m_LastTimers) {
+        m_LastTimers = now;
         RunTimers();
+    }
 }
 
 void RakPeerInterface::HandleDatagram(const SystemAddress& sender, const std::vector<uint8_t>& bytes)
@@ -434,6 +629,7 @@ void RakPeerInterface::HandleDatagram(const SystemAddress& sender, const std::ve
             incoming.incoming = true;
             incoming.state = State::kAwaitingProof;
             incoming.serverNonce = RandomValue<uint32_t>();
+            incoming.timeoutMs = m_TimeoutMs;
             m_Connections.push_back(std::move(incoming));
             connection = &m_Connections.back();
         }
@@ -517,9 +713,20 @@ void RakPeerInterface::HandleDatagram(const SystemAddress& sender, const std::ve
             RemoveConnection(sender);
         break;
     case DatagramKind::kData:
+    case DatagramKind::kFragment:
     case DatagramKind::kDisconnect: {
         if (connection->state != State::kConnected)
             break;
+        // A fragment that announces more than the bound, or no more than one datagram, is no message of ours.
+        if (datagram.kind == DatagramKind::kFragment &&
+            (datagram.total > m_MaximumMessageSize || datagram.total <= kMaxDatagramPayload ||
+             datagram.payloadSize > datagram.total)) {
+            CloseForFault(sender, guid,
+                          "A fragment from " + sender.ToString() + " announces a message of " +
+                              std::to_string(datagram.total) + " bytes (bound " + std::to_string(m_MaximumMessageSize) +
+                              "): the connection was closed.");
+            return;
+        }
         PeerDatagram ack;
         ack.kind = DatagramKind::kAck;
         ack.number = datagram.number;
@@ -527,26 +734,27 @@ void RakPeerInterface::HandleDatagram(const SystemAddress& sender, const std::ve
         const int32_t ahead = static_cast<int32_t>(datagram.number - connection->nextExpectedSequence);
         if (ahead < 0)
             break; // a resend of something delivered
+        HeldBack message{datagram.kind, datagram.total,
+                         std::vector<uint8_t>(datagram.payload, datagram.payload + datagram.payloadSize)};
         if (ahead > 0) {
-            if (connection->heldBack.size() < kMaxHeldBack)
-                connection->heldBack.emplace(
-                    datagram.number, std::vector<uint8_t>(datagram.payload, datagram.payload + datagram.payloadSize));
+            if (connection->heldBack.size() < kMaxHeldBack &&
+                connection->heldBackBytes + message.bytes.size() <= kMaxHeldBackBytes &&
+                connection->heldBack.count(datagram.number) == 0) {
+                connection->heldBackBytes += message.bytes.size();
+                connection->heldBack.emplace(datagram.number, std::move(message));
+            }
             break;
         }
-        // An empty message stands for the disconnection notice, which comes in order after the data.
-        std::vector<uint8_t> message(datagram.payload, datagram.payload + datagram.payloadSize);
         while (true) {
             connection->nextExpectedSequence++;
-            if (message.empty()) {
-                RemoveConnection(sender);
-                DeliverNotice(sender, guid, ID_DISCONNECTION_NOTIFICATION);
+            if (!TakeInOrder(sender, guid, std::move(message)))
                 return;
-            }
-            Deliver(sender, guid, message.data(), message.size());
+            connection = FindConnection(sender);
             auto next = connection->heldBack.find(connection->nextExpectedSequence);
             if (next == connection->heldBack.end())
                 break;
             message = std::move(next->second);
+            connection->heldBackBytes -= message.bytes.size();
             connection->heldBack.erase(next);
         }
         break;
@@ -554,6 +762,50 @@ void RakPeerInterface::HandleDatagram(const SystemAddress& sender, const std::ve
     default:
         break;
     }
+}
+
+bool RakPeerInterface::TakeInOrder(const SystemAddress& sender, const RakNetGUID& guid, HeldBack message)
+{
+    Connection& connection = *FindConnection(sender);
+    const bool assembling = !connection.assembly.empty();
+    // The disconnection notice comes in order after the data.
+    if (message.kind == DatagramKind::kDisconnect) {
+        RemoveConnection(sender);
+        DeliverNotice(sender, guid, ID_DISCONNECTION_NOTIFICATION);
+        return false;
+    }
+    if (message.kind == DatagramKind::kData) {
+        if (assembling) {
+            CloseForFault(sender, guid,
+                          "A message from " + sender.ToString() +
+                              " broke into a fragmented one: the connection was closed.");
+            return false;
+        }
+        Deliver(sender, guid, message.bytes.data(), message.bytes.size());
+        return true;
+    }
+    if ((assembling && message.total != connection.assemblyTotal) ||
+        connection.assembly.size() + message.bytes.size() > message.total) {
+        CloseForFault(sender, guid,
+                      "The fragments from " + sender.ToString() +
+                          " do not add up to their message: the connection was closed.");
+        return false;
+    }
+    connection.assemblyTotal = message.total;
+    connection.assembly.insert(connection.assembly.end(), message.bytes.begin(), message.bytes.end());
+    if (connection.assembly.size() == connection.assemblyTotal) {
+        Deliver(sender, guid, connection.assembly.data(), connection.assembly.size());
+        connection.assembly = std::vector<uint8_t>();
+        connection.assemblyTotal = 0;
+    }
+    return true;
+}
+
+void RakPeerInterface::CloseForFault(const SystemAddress& sender, const RakNetGUID& guid, const std::string& why)
+{
+    m_PendingErrors.push_back(why);
+    RemoveConnection(sender);
+    DeliverNotice(sender, guid, ID_CONNECTION_LOST);
 }
 
 void RakPeerInterface::RunTimers()
@@ -572,12 +824,12 @@ void RakPeerInterface::RunTimers()
             }
             break;
         case State::kAwaitingProof:
-            if (now - connection.lastHeard > kTimeoutMs)
+            if (now - connection.lastHeard > connection.timeoutMs)
                 closed.push_back({connection.address, connection.guid});
             break;
         case State::kConnected:
         case State::kDisconnecting:
-            if (now - connection.lastHeard > kTimeoutMs) {
+            if (now - connection.lastHeard > connection.timeoutMs) {
                 (connection.state == State::kConnected ? lost : closed)
                     .push_back({connection.address, connection.guid});
                 break;
@@ -589,7 +841,8 @@ void RakPeerInterface::RunTimers()
                     entry.resent = true;
                     connection.lastSent = now;
                 }
-            if (m_OccasionalPing && now - connection.lastSent >= kKeepAliveMs) {
+            // Keep-alives come often enough that a short time-out does not close a quiet connection.
+            if (now - connection.lastSent >= std::min<uint64_t>(kKeepAliveMs, connection.timeoutMs / 4)) {
                 PeerDatagram keepAlive;
                 keepAlive.kind = DatagramKind::kKeepAlive;
                 SendDatagram(connection, keepAlive);

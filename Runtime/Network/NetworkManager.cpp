@@ -266,6 +266,7 @@ void NetworkManager::Disconnect(int blockMs, bool resetSecurity)
     m_PlayerID = -1;
     m_LastSendTime = -1.0;
     m_UsedScopeIndices.clear();
+    ClearRPCBuffer();
 }
 
 void NetworkManager::CloseConnection(int playerID, bool sendNotification)
@@ -448,6 +449,12 @@ void NetworkManager::ProcessPacket(uint8_t id)
     switch (id) {
     case 1:
         break;
+    case ID_RPC: {
+        const std::string error = m_Peer->HandleRPCPacket(m_Packet->data, m_Packet->length, sender);
+        if (!error.empty())
+            NetworkError("%s", error.c_str());
+        break;
+    }
     case ID_CONNECTION_REQUEST_ACCEPTED:
         ConnectionAccepted();
         break;
@@ -504,6 +511,9 @@ void NetworkManager::ProcessPacket(uint8_t id)
         break;
     case NET_WELCOME:
         ReceiveWelcome();
+        break;
+    case NET_PURGE_RPCS:
+        ReceivePurgeRPCs();
         break;
     case NET_JOIN_REQUEST:
         RegisterNewClient(UNASSIGNED_SYSTEM_ADDRESS);
@@ -628,7 +638,8 @@ void NetworkManager::RegisterNewClient(const SystemAddress& relayedAddress)
         ReportError("Failed to send initialization message to new client");
     else
         NetworkInfo("Sent initalization to player %d", playerID);
-    // The RPC buffer is replayed to the new player here once remote calls exist; it is empty until then.
+    const ConnectedPlayer joined = m_Players.back();
+    SendBufferedRPCs(joined);
     SendToAll(kOnPlayerConnected, playerID);
 }
 

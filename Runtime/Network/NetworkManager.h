@@ -3,6 +3,7 @@
 #include "Platform/PeerLayer/BitStream.h"
 #include "Platform/PeerLayer/RakPeerInterface.h"
 #include "Runtime/Foundation/Threads/Thread.h"
+#include "Runtime/Network/NetworkViewID.h"
 #include "Runtime/Network/ViewIDBatchAllocator.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/PPtr.h"
@@ -11,7 +12,10 @@
 
 #include <cstdint>
 #include <deque>
+#include <list>
 #include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -86,6 +90,26 @@ struct ConnectedPlayer
     bool disconnecting = false;
     bool relayed = false;
     std::string guid;
+};
+
+// A call the server keeps for players that join later; the stream holds a copy of the call's bits.
+struct BufferedRPC
+{
+    std::string name;
+    int32_t senderPlayerID = -1;
+    NetworkViewID viewID;
+    int32_t group = 0;
+    std::unique_ptr<BitStream> stream;
+};
+
+// RPC modes: the low two bits choose the targets, the bit of value 4 buffers the call.
+enum RPCMode
+{
+    kRPCServer = 0,
+    kRPCOthers = 1,
+    kRPCAll = 2,
+    kRPCOnePlayer = 3,
+    kRPCBuffered = 4,
 };
 
 // Own message IDs next to the peer layer's.
@@ -188,6 +212,35 @@ public:
     const std::map<int, NetworkAssetGUID>& GetPrefabInstanceIDs() const { return m_PrefabToAsset; }
     NetworkPrefabMap& GetAssetToPrefab() { return m_AssetToPrefab; }
 
+    // Remote procedure calls: routing, the buffer for later joiners and the group masks.
+    void RegisterRPC(const char* name, RPCFunction handler);
+    void BroadcastRPC(const char* name, int mode, const BitStream* stream, const NetworkViewID& viewID, int group);
+    void SendRPCToAll(const char* name, const BitStream* stream, PacketPriority priority, const SystemAddress& excluded,
+                      const uint64_t* timestamp, int group);
+    void SendRPCToPlayer(const char* name, const ConnectedPlayer& player, const BitStream* stream, int group);
+    void RelayRPCToPlayer(const char* name, const BitStream* stream, int playerID);
+    // The server's part of an arriving call before it runs; false (refused with an error) when the sender is no
+    // connected player.
+    bool ForwardArrivingRPC(const char* name, int mode, const NetworkViewID& viewID, int group,
+                            const uint64_t* timestamp, const SystemAddress& sender, const BitStream* stream);
+    void AddRPCToBuffer(const char* name, int senderPlayerID, const NetworkViewID& viewID, int group,
+                        const BitStream* stream);
+    void SendBufferedRPCs(const ConnectedPlayer& player);
+    // Player -1 takes every sender, the zero view ID every view. A client sends the request to its server.
+    void RemoveRPCs(int playerID, const NetworkViewID& viewID, uint32_t groupMask);
+    const std::list<BufferedRPC>& GetRPCBuffer() const { return m_RPCBuffer; }
+    // Calls and bytes the buffer keeps per sending player; later ones are delivered, not buffered.
+    void SetRPCBufferLimits(size_t calls, size_t bytes);
+    bool MayReceiveFrom(const SystemAddress& address, int group) const;
+    bool MaySendTo(const SystemAddress& address, int group) const;
+    void SetReceivingEnabled(int playerID, int group, bool enabled);
+    void SetSendingEnabled(int playerID, int group, bool enabled);
+    void SetSendingGlobal(int group, bool enabled);
+    bool IsGroupSendingEnabled(int group) const;
+
+    static constexpr size_t kDefaultRPCBufferCalls = 1024;
+    static constexpr size_t kDefaultRPCBufferBytes = 1u << 20;
+
     // Level-gated reports of the legacy networking.
     void NetworkError(const char* format, ...) const __attribute__((format(printf, 2, 3)));
     void NetworkInfo(const char* format, ...) const __attribute__((format(printf, 2, 3)));
@@ -200,6 +253,9 @@ private:
     void ConnectionClosed(uint8_t id);
     void RegisterNewClient(const SystemAddress& relayedAddress);
     void ReceiveWelcome();
+    void ReceivePurgeRPCs();
+    void RemoveBufferedRPCs(int playerID, const NetworkViewID& viewID, uint32_t groupMask);
+    void ClearRPCBuffer();
     int AllocateScopeIndex();
     void ClientDisconnected(const SystemAddress& address);
     void ServerDisconnected(uint8_t id);
@@ -236,6 +292,16 @@ private:
     std::deque<PingState*> m_PingQueue;
     NetworkPrefabMap m_AssetToPrefab;
     std::map<int, NetworkAssetGUID> m_PrefabToAsset;
+    std::list<BufferedRPC> m_RPCBuffer;
+    struct BufferUse
+    {
+        size_t calls = 0;
+        size_t bytes = 0;
+    };
+    std::map<int32_t, BufferUse> m_RPCBufferUse;
+    std::set<int32_t> m_RPCBufferFullReported;
+    size_t m_RPCBufferCalls = kDefaultRPCBufferCalls;
+    size_t m_RPCBufferBytes = kDefaultRPCBufferBytes;
 };
 
 // The manager in slot 13, or null.

@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <string>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace player_network_tests {
 
@@ -72,6 +76,72 @@ TEST_F(PlayerNetworkTest, AnAbsurdLengthThatNeverArrivesEndsInAnError)
         << result.output;
     EXPECT_EQ(result.output.find("Courier fetched"), std::string::npos) << result.output;
     EXPECT_NE(result.output.find(kRanThrough), std::string::npos) << result.output;
+}
+
+// A free UDP port on 127.0.0.1 for a server to take (no other program is expected to take it meanwhile).
+uint16_t FreeUdpPort()
+{
+    const int probe = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    uint16_t port = 0;
+    if (probe >= 0 && bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+        getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    if (probe >= 0)
+        close(probe);
+    return port;
+}
+
+// Two players over UDP on 127.0.0.1: the sample as a server on a port and a copy of the program that joins it
+// ("courier-client" with its own data folder). The server holds its quit until its player has come and gone.
+TEST_F(PlayerNetworkTest, OnePlayerJoinsAnotherOverUdp)
+{
+    const uint16_t port = FreeUdpPort();
+    ASSERT_NE(port, 0);
+    CopySampleData();
+    rapidjson::Document scene = ReadSampleDescription("level0");
+    ASSERT_FALSE(scene.HasParseError());
+    const std::string join = "127.0.0.1:" + std::to_string(port);
+    SetField(scene, kCourierBehaviour, "join", rapidjson::Value(join.c_str(), scene.GetAllocator()));
+    WriteDataFile("level0", scene);
+    fs::copy(m_Folder / "orbel-player_Data", m_Folder / "courier-client_Data", fs::copy_options::recursive);
+    fs::copy_file(m_Folder / "orbel-player", m_Folder / "courier-client");
+    SetField(scene, kCourierBehaviour, "join", rapidjson::Value("", scene.GetAllocator()));
+    SetField(scene, kCourierBehaviour, "port", rapidjson::Value(static_cast<int>(port)));
+    WriteDataFile("level0", scene);
+
+    const RunResult result = RunCommand(
+        "(timeout -s KILL 60 ./orbel-player -batchmode -nolog > server.txt 2>&1; echo $? > server.code) & "
+        "timeout -s KILL 60 ./courier-client -batchmode -nolog > client.txt 2>&1; echo $? > client.code; wait");
+    EXPECT_EQ(result.exitCode, 0);
+    const std::string server = ReadFile(m_Folder / "server.txt");
+    const std::string client = ReadFile(m_Folder / "client.txt");
+    EXPECT_EQ(ReadFile(m_Folder / "server.code"), "0\n") << server;
+    EXPECT_EQ(ReadFile(m_Folder / "client.code"), "0\n") << client;
+    EXPECT_NE(client.find("Courier joined as player 1\n"), std::string::npos) << client;
+    EXPECT_EQ(client.find("Courier serving"), std::string::npos) << client;
+    const size_t saw = server.find("Courier saw player 1 join\n");
+    ASSERT_NE(saw, std::string::npos) << server;
+    EXPECT_NE(server.find("Courier saw player 1 leave\n", saw), std::string::npos) << server;
+    EXPECT_NE(server.find("Courier serving: peer type 1, player 0\n"), std::string::npos) << server;
+}
+
+// A "join" that names no port is reported and the run ends as usual.
+TEST_F(PlayerNetworkTest, AJoinWithoutAPortIsReported)
+{
+    CopySampleData();
+    rapidjson::Document scene = ReadSampleDescription("level0");
+    ASSERT_FALSE(scene.HasParseError());
+    SetField(scene, kCourierBehaviour, "join", rapidjson::Value("127.0.0.1", scene.GetAllocator()));
+    WriteDataFile("level0", scene);
+    const RunResult result = RunToItsEnd("-batchmode -nolog");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.output.find("Courier cannot join \"127.0.0.1\": it is no address:port"), std::string::npos)
+        << result.output;
+    EXPECT_EQ(result.output.find("Courier serving"), std::string::npos) << result.output;
 }
 
 // Without a network manager among the global managers the script's server cannot start: no message comes.
