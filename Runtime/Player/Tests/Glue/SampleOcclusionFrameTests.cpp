@@ -1,5 +1,8 @@
 // The sample frame with the scene's baked occlusion against the same frame with the main camera's occlusion off:
-// what the wall hides is left out of the draws, and not one pixel changes.
+// what the wall hides is left out of the draws (the sheds in the yard behind it, the yard's lamp with its shadow map
+// and its passes, the hidden sheds in the sun's shadow map), and not one pixel changes.
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Lights/LightState.h"
 #include "Runtime/Player/Tests/Glue/SampleFrameSupport.h"
 
 #include <fstream>
@@ -7,66 +10,168 @@
 using namespace sample_frame;
 
 namespace {
-// Asked by the test below in a process of its own: the frame with the main camera's occlusion culling off, written to
-// the file the variable names, and its draw count beside it (the same name with ".draws" added).
-constexpr const char* kWithoutOcclusionVariable = "ORBEL_SAMPLE_FRAME_WITHOUT_OCCLUSION";
+// Asked by the test below in a process of its own: the frame with the main camera's occlusion culling off (unless
+// kWithOcclusionVariable is set), written to the file the variable names, and its draw count beside it (the same name
+// with ".draws" added). With kWithoutYardLampVariable set the yard's lamp is switched off first.
+constexpr const char* kFrameVariable = "ORBEL_SAMPLE_FRAME_WITHOUT_OCCLUSION";
+constexpr const char* kWithOcclusionVariable = "ORBEL_SAMPLE_FRAME_KEEP_OCCLUSION";
+constexpr const char* kWithoutYardLampVariable = "ORBEL_SAMPLE_FRAME_WITHOUT_YARD_LAMP";
 
-void TurnTheMainCamerasOcclusionOff()
+Camera* MainCamera()
 {
     GameObject* object = FindNamed<GameObject>("Main Camera");
-    auto* camera = object ? static_cast<Camera*>(object->FindComponentExactClass(Camera::kClassID)) : nullptr;
-    ASSERT_NE(camera, nullptr);
-    camera->SetOcclusionCulling(false);
+    return object ? static_cast<Camera*>(object->FindComponentExactClass(Camera::kClassID)) : nullptr;
+}
+
+void SwitchTheYardLampOff()
+{
+    GameObject* lamp = FindNamed<GameObject>("Yard Lamp");
+    ASSERT_NE(lamp, nullptr);
+    lamp->SetActive(false);
+}
+
+// How many shadow-caster candidates the sun has in the main camera's culling.
+size_t SunCasterCount(Camera& camera)
+{
+    CullResults results;
+    camera.Cull(results);
+    for (const ActiveLight& light : results.activeLights.lights)
+        if (light.type == kLightDirectional && light.shadowData)
+            return light.shadowData->casterCandidates.size();
+    return 0;
+}
+
+// The screen rectangle (pixels, rows from the bottom) of the marker's cube, which the main camera draws from a
+// command buffer with the stone's base pass after its opaque objects: it is lit by whatever light the last pass
+// before it set.
+struct ScreenBox
+{
+    int left = 1 << 30, bottom = 1 << 30, right = -1, top = -1;
+    bool Holds(const ScreenBox& other) const
+    {
+        return other.left >= left && other.right <= right && other.bottom >= bottom && other.top <= top;
+    }
+};
+
+ScreenBox MarkerCubeOnScreen(const Camera& camera)
+{
+    ScreenBox box;
+    const Vector3f centre(2.5f, 0.15f, -6.0f);
+    for (int corner = 0; corner < 8; ++corner) {
+        const Vector3f offset(corner & 1 ? 0.15f : -0.15f, corner & 2 ? 0.15f : -0.15f, corner & 4 ? 0.15f : -0.15f);
+        const Vector3f screen = camera.WorldToScreenPoint(centre + offset);
+        box.left = std::min(box.left, int(std::floor(screen.x)) - 1);
+        box.right = std::max(box.right, int(std::ceil(screen.x)) + 1);
+        box.bottom = std::min(box.bottom, int(std::floor(screen.y)) - 1);
+        box.top = std::max(box.top, int(std::ceil(screen.y)) + 1);
+    }
+    return box;
+}
+
+struct Variant
+{
+    bool occlusion;
+    bool yardLamp;
+    Picture frame;
+    int draws = 0;
+};
+
+// Renders the variant in a process of its own.
+void RenderAlone(Variant& variant)
+{
+    const std::filesystem::path written =
+        std::filesystem::temp_directory_path() /
+        ("orbel-courtyard-occlusion-" + std::to_string(getpid()) + (variant.occlusion ? "-on" : "-off") +
+         (variant.yardLamp ? "" : "-unlit") + ".png");
+    std::string assignments = std::string(kFrameVariable) + "='" + written.string() + "'";
+    if (variant.occlusion)
+        assignments += std::string(" ") + kWithOcclusionVariable + "=1";
+    if (!variant.yardLamp)
+        assignments += std::string(" ") + kWithoutYardLampVariable + "=1";
+    std::string output;
+    const int status = RunFrameTestAlone(assignments, "OcclusionCullingDrawsLessAndChangesNoPixel", output);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_TRUE(ReadPng(written, variant.frame)) << output;
+    std::ifstream(written.string() + ".draws") >> variant.draws;
+    std::filesystem::remove(written);
+    std::filesystem::remove(written.string() + ".draws");
+}
+
+// The number of pixels that differ and the box around them; -1 for pictures of different sizes.
+int DifferingPixels(const Picture& a, const Picture& b, ScreenBox* where = nullptr)
+{
+    if (a.width != b.width || a.height != b.height)
+        return -1;
+    int differing = 0;
+    for (int row = 0; row < a.height; ++row)
+        for (int column = 0; column < a.width; ++column)
+            if (std::memcmp(a.At(column, row), b.At(column, row), 3) != 0) {
+                ++differing;
+                if (where) {
+                    where->left = std::min(where->left, column), where->right = std::max(where->right, column);
+                    where->bottom = std::min(where->bottom, row), where->top = std::max(where->top, row);
+                }
+            }
+    return differing;
 }
 } // namespace
 
 TEST(PlayerSampleFrame, OcclusionCullingDrawsLessAndChangesNoPixel)
 {
     REQUIRE_FRESH_RUNTIME();
-    const char* without = std::getenv(kWithoutOcclusionVariable);
-    const std::filesystem::path written =
-        std::filesystem::temp_directory_path() / ("orbel-courtyard-occlusion-" + std::to_string(getpid()) + ".png");
-    Picture plain;
-    int plainDraws = 0;
-    if (!without) {
-        std::string output;
-        const int status = RunFrameTestAlone(std::string(kWithoutOcclusionVariable) + "='" + written.string() + "'",
-                                             "OcclusionCullingDrawsLessAndChangesNoPixel", output);
-        EXPECT_EQ(status, 0) << output;
-        EXPECT_TRUE(ReadPng(written, plain)) << output;
-        std::ifstream(written.string() + ".draws") >> plainDraws;
-        std::filesystem::remove(written);
-        std::filesystem::remove(written.string() + ".draws");
-    }
+    const char* variantPath = std::getenv(kFrameVariable);
+    Variant plain{false, true}, plainUnlit{false, false}, culledUnlit{true, false};
+    if (!variantPath)
+        for (Variant* variant : {&plain, &plainUnlit, &culledUnlit})
+            RenderAlone(*variant);
     ReportCapture log;
     SampleOnGLCore sample;
     ASSERT_TRUE(sample.Start(ORBEL_SAMPLE_DATA, "-force-glcore", kGfxRendererOpenGLCore, nullptr)) << sample.failure;
-    if (without)
-        TurnTheMainCamerasOcclusionOff();
+    Camera* camera = MainCamera();
+    ASSERT_NE(camera, nullptr);
+    if (variantPath && !std::getenv(kWithOcclusionVariable))
+        camera->SetOcclusionCulling(false);
+    if (variantPath && std::getenv(kWithoutYardLampVariable))
+        SwitchTheYardLampOff();
     std::unique_ptr<Image> frame = RenderTheFrame();
     ASSERT_NE(frame, nullptr);
     const int draws = g_FrameStats.draws.calls;
-    if (without) {
-        EXPECT_TRUE(SaveImageToPNGFile(*frame, without));
-        std::ofstream(std::string(without) + ".draws") << draws;
+    if (variantPath) {
+        EXPECT_TRUE(SaveImageToPNGFile(*frame, variantPath));
+        std::ofstream(std::string(variantPath) + ".draws") << draws;
+    }
+    size_t sunCasters[2] = {0, 0};
+    ScreenBox marker;
+    if (!variantPath) {
+        sunCasters[1] = SunCasterCount(*camera);
+        camera->SetOcclusionCulling(false);
+        sunCasters[0] = SunCasterCount(*camera);
+        camera->SetOcclusionCulling(true);
+        marker = MarkerCubeOnScreen(*camera);
     }
     sample.Stop();
     const std::string& printed = log.Finish();
     if (testing::Test::HasFailure())
         std::cout << printed;
-    if (without || testing::Test::HasFailure())
+    if (variantPath || testing::Test::HasFailure())
         return;
 
     const Picture culled = FromImage(*frame);
-    ASSERT_EQ(culled.width, plain.width);
-    ASSERT_EQ(culled.height, plain.height);
-    int differing = 0;
-    for (int row = 0; row < culled.height; ++row)
-        for (int column = 0; column < culled.width; ++column)
-            if (std::memcmp(culled.At(column, row), plain.At(column, row), 3) != 0)
-                ++differing;
-    EXPECT_EQ(differing, 0) << "pixels differ with occlusion on";
-    EXPECT_GT(plainDraws, 0);
-    EXPECT_LT(draws, plainDraws);
-    std::cout << "Draws with occlusion " << draws << ", without " << plainDraws << "\n";
+    EXPECT_EQ(DifferingPixels(culled, plainUnlit.frame), 0) << "pixels differ with occlusion on";
+    EXPECT_EQ(DifferingPixels(culled, culledUnlit.frame), 0) << "the hidden lamp changes pixels";
+    // Without occlusion the lamp's last pass (on the shed behind the wall) leaves its light for the marker's cube,
+    // and nothing else changes.
+    ScreenBox changed;
+    DifferingPixels(culled, plain.frame, &changed);
+    EXPECT_TRUE(marker.Holds(changed)) << changed.left << ".." << changed.right << " x " << changed.bottom << ".."
+                                       << changed.top;
+    // The lamp's shadow map and passes are drawn without occlusion and cost nothing with it.
+    const int lampDraws = plain.draws - plainUnlit.draws;
+    EXPECT_GT(lampDraws, 0);
+    EXPECT_EQ(draws, culledUnlit.draws);
+    EXPECT_GE(plain.draws - draws, lampDraws + 1) << "the hidden shed is drawn too";
+    EXPECT_LE(sunCasters[1], sunCasters[0]);
+    std::cout << "Draws with occlusion " << draws << ", without " << plain.draws << " (the yard's lamp " << lampDraws
+              << "); the sun's shadow casters " << sunCasters[1] << " with occlusion, " << sunCasters[0]
+              << " without\n";
 }
