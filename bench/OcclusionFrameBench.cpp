@@ -5,11 +5,16 @@
 // and a camera above the courtyard that the wall hides nothing from (the query's cost when it saves nothing). After
 // each side's timed frames the camera renders once more with occlusion on and once with it off, both read back: the
 // two screens must match. The draws of a whole frame are printed.
+// The lit row: the sun's shadows on and 16 shadowless point lights low in the yard, the door's portal shut for both
+// sides (the hidden copies lie below the wall's sight line): with occlusion the hidden copies stay out of the sun's
+// shadow map and the hidden lights are dropped. The marker's cube, lit by the last opaque pass's light, is left out of
+// its screen check.
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchTimings.h"
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Culling/OcclusionComponents.h"
 #include "Runtime/Culling/SceneSettings.h"
 #include "Runtime/Foundation/Math/Quaternionf.h"
 #include "Runtime/Foundation/Math/XorShiftRandom.h"
@@ -19,6 +24,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Player/Tests/Support/SampleMarkerCube.h"
 #include "Runtime/Player/Tests/Support/SampleOnGLCore.h"
 #include "Runtime/Renderers/Renderer.h"
 #include "Tools/DataWriter/JsonDocument.h"
@@ -145,8 +151,9 @@ std::vector<uint8_t> ReadScreen()
     return pixels;
 }
 
-// The main camera rendered again at this moment with occlusion on and off: the same screen.
-bool SameScreenEitherWay()
+// The main camera rendered again at this moment with occlusion on and off: the same screen (outside the box when one
+// is given).
+bool SameScreenEitherWay(const SampleScreenBox* skipped = nullptr)
 {
     std::vector<uint8_t> screens[2];
     for (const bool occlusion : {true, false}) {
@@ -155,7 +162,16 @@ bool SameScreenEitherWay()
         GetGfxDevice()->FinishRendering();
         screens[occlusion ? 1 : 0] = ReadScreen();
     }
-    return !screens[0].empty() && screens[0] == screens[1];
+    if (screens[0].empty() || screens[0].size() != screens[1].size())
+        return false;
+    if (!skipped)
+        return screens[0] == screens[1];
+    const int width = Device().GetBackBufferColorSurface()->width;
+    for (size_t pixel = 0; pixel < screens[0].size() / 4; ++pixel)
+        if (std::memcmp(&screens[0][pixel * 4], &screens[1][pixel * 4], 3) != 0 &&
+            !skipped->Holds(int(pixel % size_t(width)), int(pixel / size_t(width))))
+            return false;
+    return true;
 }
 
 void Frame(benchmark::State& state)
@@ -178,8 +194,87 @@ void Frame(benchmark::State& state)
     state.counters["draws"] = double(Device().GetFrameStats().draws.calls);
     CheckWork(state, SameScreenEitherWay(), "the camera's frame is the same with occlusion on and off");
 }
+// The yard's lights (made inactive by main), switched on with the sun's shadows and the door shut for one run.
+std::vector<GameObject*> g_YardLights;
+Light* g_Sun = nullptr;
+
+class LitYardScope
+{
+public:
+    LitYardScope()
+    {
+        GameObject* door = FindGameObject("Door");
+        m_Portal =
+            door ? static_cast<OcclusionPortal*>(door->FindComponentDerivedFrom(OcclusionPortal::kClassID)) : nullptr;
+        m_WasOpen = m_Portal && m_Portal->GetOpen();
+        if (m_Portal)
+            m_Portal->SetOpen(false);
+        g_Sun->SetShadows(2);
+        for (GameObject* light : g_YardLights)
+            light->SetActive(true);
+    }
+    ~LitYardScope()
+    {
+        for (GameObject* light : g_YardLights)
+            light->SetActive(false);
+        g_Sun->SetShadows(0);
+        if (m_Portal)
+            m_Portal->SetOpen(m_WasOpen);
+    }
+    LitYardScope(const LitYardScope&) = delete;
+    LitYardScope& operator=(const LitYardScope&) = delete;
+
+    bool DoorOpen() const { return m_Portal && m_Portal->GetOpen(); }
+
+private:
+    OcclusionPortal* m_Portal = nullptr;
+    bool m_WasOpen = false;
+};
+
+// 16 point lights of range 0.55 low in the yard, below the wall's sight line; copies of the sun, inactive.
+bool MakeYardLights(GameObject& sun, std::string& failure)
+{
+    XorShiftRandom random(215);
+    for (int i = 0; i < 16; ++i) {
+        const Vector3f at(random.RangeFloat(-5.0f, 5.0f), 0.65f, random.RangeFloat(9.8f, 11.5f));
+        auto* copy = static_cast<GameObject*>(InstantiateObject(&sun, at, Quaternionf::Identity()));
+        auto* light = copy ? static_cast<Light*>(copy->FindComponentDerivedFrom(Light::kClassID)) : nullptr;
+        if (!light)
+            return failure = "the sun's copy has no light", false;
+        light->SetType(kLightPoint);
+        light->SetRange(0.55f);
+        light->SetShadows(0);
+        copy->SetActive(false);
+        g_YardLights.push_back(copy);
+    }
+    return true;
+}
+
+void FrameWithYardLights(benchmark::State& state)
+{
+    const bool occlusion = state.range(0) != 0;
+    const LitYardScope lit;
+    PlaceCamera(false);
+    g_Camera->SetOcclusionCulling(occlusion);
+    PlayerLoop(false);
+    GetGfxDevice()->FinishRendering();
+    for (auto _ : state) {
+        PlayerLoop(false);
+        GetGfxDevice()->FinishRendering();
+    }
+    Device().BeginFrameStats();
+    PlayerLoop(false);
+    GetGfxDevice()->FinishRendering();
+    Device().EndFrameStats();
+    state.counters["draws"] = double(Device().GetFrameStats().draws.calls);
+    state.counters["doorOpen"] = lit.DoorOpen() ? 1.0 : 0.0;
+    // The hidden lights' passes come last without occlusion: the marker's cube takes its light from them.
+    const SampleScreenBox marker = SampleMarkerCubeOnScreen(*g_Camera);
+    CheckWork(state, SameScreenEitherWay(&marker), "the lit frame is the same with occlusion on and off");
+}
 } // namespace
 
+BENCHMARK(FrameWithYardLights)->ArgNames({"occlusion"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Frame)->ArgNames({"above", "occlusion"})->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
@@ -198,10 +293,11 @@ int main(int argc, char** argv)
     Light* light = sun ? static_cast<Light*>(sun->FindComponentDerivedFrom(Light::kClassID)) : nullptr;
     if (!g_Camera || !light) {
         std::fprintf(stderr, "the sample has no main camera or sun\n");
-    } else if (!MakeScene(failure)) {
+    } else if (!MakeScene(failure) || !MakeYardLights(*sun, failure)) {
         std::fprintf(stderr, "the scene was not made: %s\n", failure.c_str());
     } else {
         light->SetShadows(0);
+        g_Sun = light;
         g_CameraTransform = main->QueryTransform();
         g_MainPosition = g_CameraTransform->GetLocalPosition();
         g_MainRotation = g_CameraTransform->GetLocalRotation();
@@ -220,6 +316,8 @@ int main(int argc, char** argv)
                         reporter.Ratio(name(0, 1), name(0, 0)));
             std::printf("\nratio occlusion / frustum only, from above = %.2f (target at most 1.1)\n",
                         reporter.Ratio(name(1, 1), name(1, 0)));
+            std::printf("ratio occlusion / frustum only, sun shadows and yard lights = %.2f (target at most 0.5)\n",
+                        reporter.Ratio("FrameWithYardLights/occlusion:1", "FrameWithYardLights/occlusion:0"));
         });
     }
     sample.Stop();

@@ -4,6 +4,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Lights/LightState.h"
 #include "Runtime/Player/Tests/Glue/SampleFrameSupport.h"
+#include "Runtime/Player/Tests/Support/SampleMarkerCube.h"
 
 #include <fstream>
 
@@ -41,33 +42,6 @@ size_t SunCasterCount(Camera& camera)
     return 0;
 }
 
-// The screen rectangle (pixels, rows from the bottom) of the marker's cube, which the main camera draws from a
-// command buffer with the stone's base pass after its opaque objects: it is lit by whatever light the last pass
-// before it set.
-struct ScreenBox
-{
-    int left = 1 << 30, bottom = 1 << 30, right = -1, top = -1;
-    bool Holds(const ScreenBox& other) const
-    {
-        return other.left >= left && other.right <= right && other.bottom >= bottom && other.top <= top;
-    }
-};
-
-ScreenBox MarkerCubeOnScreen(const Camera& camera)
-{
-    ScreenBox box;
-    const Vector3f centre(2.5f, 0.15f, -6.0f);
-    for (int corner = 0; corner < 8; ++corner) {
-        const Vector3f offset(corner & 1 ? 0.15f : -0.15f, corner & 2 ? 0.15f : -0.15f, corner & 4 ? 0.15f : -0.15f);
-        const Vector3f screen = camera.WorldToScreenPoint(centre + offset);
-        box.left = std::min(box.left, int(std::floor(screen.x)) - 1);
-        box.right = std::max(box.right, int(std::ceil(screen.x)) + 1);
-        box.bottom = std::min(box.bottom, int(std::floor(screen.y)) - 1);
-        box.top = std::max(box.top, int(std::ceil(screen.y)) + 1);
-    }
-    return box;
-}
-
 struct Variant
 {
     bool occlusion;
@@ -98,7 +72,7 @@ void RenderAlone(Variant& variant)
 }
 
 // The number of pixels that differ and the box around them; -1 for pictures of different sizes.
-int DifferingPixels(const Picture& a, const Picture& b, ScreenBox* where = nullptr)
+int DifferingPixels(const Picture& a, const Picture& b, SampleScreenBox* where = nullptr)
 {
     if (a.width != b.width || a.height != b.height)
         return -1;
@@ -107,10 +81,8 @@ int DifferingPixels(const Picture& a, const Picture& b, ScreenBox* where = nullp
         for (int column = 0; column < a.width; ++column)
             if (std::memcmp(a.At(column, row), b.At(column, row), 3) != 0) {
                 ++differing;
-                if (where) {
-                    where->left = std::min(where->left, column), where->right = std::max(where->right, column);
-                    where->bottom = std::min(where->bottom, row), where->top = std::max(where->top, row);
-                }
+                if (where)
+                    where->Add(column, row);
             }
     return differing;
 }
@@ -141,13 +113,13 @@ TEST(PlayerSampleFrame, OcclusionCullingDrawsLessAndChangesNoPixel)
         std::ofstream(std::string(variantPath) + ".draws") << draws;
     }
     size_t sunCasters[2] = {0, 0};
-    ScreenBox marker;
+    SampleScreenBox marker;
     if (!variantPath) {
         sunCasters[1] = SunCasterCount(*camera);
         camera->SetOcclusionCulling(false);
         sunCasters[0] = SunCasterCount(*camera);
         camera->SetOcclusionCulling(true);
-        marker = MarkerCubeOnScreen(*camera);
+        marker = SampleMarkerCubeOnScreen(*camera);
     }
     sample.Stop();
     const std::string& printed = log.Finish();
@@ -159,9 +131,9 @@ TEST(PlayerSampleFrame, OcclusionCullingDrawsLessAndChangesNoPixel)
     const Picture culled = FromImage(*frame);
     EXPECT_EQ(DifferingPixels(culled, plainUnlit.frame), 0) << "pixels differ with occlusion on";
     EXPECT_EQ(DifferingPixels(culled, culledUnlit.frame), 0) << "the hidden lamp changes pixels";
-    // Without occlusion the lamp's last pass (on the shed behind the wall) leaves its light for the marker's cube,
-    // and nothing else changes.
-    ScreenBox changed;
+    // Without occlusion the lamp's pass on the shed behind the wall is the last opaque pass: only the marker's cube
+    // changes.
+    SampleScreenBox changed;
     DifferingPixels(culled, plain.frame, &changed);
     EXPECT_TRUE(marker.Holds(changed)) << changed.left << ".." << changed.right << " x " << changed.bottom << ".."
                                        << changed.top;
@@ -170,7 +142,7 @@ TEST(PlayerSampleFrame, OcclusionCullingDrawsLessAndChangesNoPixel)
     EXPECT_GT(lampDraws, 0);
     EXPECT_EQ(draws, culledUnlit.draws);
     EXPECT_GE(plain.draws - draws, lampDraws + 1) << "the hidden shed is drawn too";
-    EXPECT_LE(sunCasters[1], sunCasters[0]);
+    EXPECT_LT(sunCasters[1], sunCasters[0]) << "occlusion leaves casters out of the sun's shadow map";
     std::cout << "Draws with occlusion " << draws << ", without " << plain.draws << " (the yard's lamp " << lampDraws
               << "); the sun's shadow casters " << sunCasters[1] << " with occlusion, " << sunCasters[0]
               << " without\n";
