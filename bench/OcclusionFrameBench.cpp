@@ -4,11 +4,10 @@
 // this program as static objects over the sample's cells. Rows: the main camera over the wall (culling pays off)
 // and a camera above the courtyard that the wall hides nothing from (the query's cost when it saves nothing). After
 // each side's timed frames the camera renders once more with occlusion on and once with it off, both read back: the
-// two screens must match. The draws of a whole frame are printed.
+// two screens must match (but for the marker's cube, see SameScreenEitherWay). The draws of a whole frame are printed.
 // The lit row: the sun's shadows on and 16 shadowless point lights low in the yard, the door's portal shut for both
 // sides (the hidden copies lie below the wall's sight line): with occlusion the hidden copies stay out of the sun's
-// shadow map and the hidden lights are dropped. The marker's cube, lit by the last opaque pass's light, is left out of
-// its screen check.
+// shadow map and the hidden lights are dropped.
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchTimings.h"
@@ -151,9 +150,9 @@ std::vector<uint8_t> ReadScreen()
     return pixels;
 }
 
-// The main camera rendered again at this moment with occlusion on and off: the same screen (outside the box when one
-// is given).
-bool SameScreenEitherWay(const SampleScreenBox* skipped = nullptr)
+// The main camera rendered again at this moment with occlusion on and off: the same screen but for the marker's cube,
+// which takes its light from the last opaque pass (a hidden light's pass when the frustum alone culls).
+bool SameScreenEitherWay()
 {
     std::vector<uint8_t> screens[2];
     for (const bool occlusion : {true, false}) {
@@ -164,12 +163,11 @@ bool SameScreenEitherWay(const SampleScreenBox* skipped = nullptr)
     }
     if (screens[0].empty() || screens[0].size() != screens[1].size())
         return false;
-    if (!skipped)
-        return screens[0] == screens[1];
+    const SampleScreenBox marker = SampleMarkerCubeOnScreen(*g_Camera);
     const int width = Device().GetBackBufferColorSurface()->width;
     for (size_t pixel = 0; pixel < screens[0].size() / 4; ++pixel)
         if (std::memcmp(&screens[0][pixel * 4], &screens[1][pixel * 4], 3) != 0 &&
-            !skipped->Holds(int(pixel % size_t(width)), int(pixel / size_t(width))))
+            !marker.Holds(int(pixel % size_t(width)), int(pixel / size_t(width))))
             return false;
     return true;
 }
@@ -250,31 +248,20 @@ bool MakeYardLights(GameObject& sun, std::string& failure)
     return true;
 }
 
+// The frame of Frame's camera over the wall with the yard lit.
 void FrameWithYardLights(benchmark::State& state)
 {
-    const bool occlusion = state.range(0) != 0;
     const LitYardScope lit;
-    PlaceCamera(false);
-    g_Camera->SetOcclusionCulling(occlusion);
-    PlayerLoop(false);
-    GetGfxDevice()->FinishRendering();
-    for (auto _ : state) {
-        PlayerLoop(false);
-        GetGfxDevice()->FinishRendering();
-    }
-    Device().BeginFrameStats();
-    PlayerLoop(false);
-    GetGfxDevice()->FinishRendering();
-    Device().EndFrameStats();
-    state.counters["draws"] = double(Device().GetFrameStats().draws.calls);
+    Frame(state);
     state.counters["doorOpen"] = lit.DoorOpen() ? 1.0 : 0.0;
-    // The hidden lights' passes come last without occlusion: the marker's cube takes its light from them.
-    const SampleScreenBox marker = SampleMarkerCubeOnScreen(*g_Camera);
-    CheckWork(state, SameScreenEitherWay(&marker), "the lit frame is the same with occlusion on and off");
 }
 } // namespace
 
-BENCHMARK(FrameWithYardLights)->ArgNames({"occlusion"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(FrameWithYardLights)
+    ->ArgNames({"above", "occlusion"})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(Frame)->ArgNames({"above", "occlusion"})->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
@@ -316,8 +303,9 @@ int main(int argc, char** argv)
                         reporter.Ratio(name(0, 1), name(0, 0)));
             std::printf("\nratio occlusion / frustum only, from above = %.2f (target at most 1.1)\n",
                         reporter.Ratio(name(1, 1), name(1, 0)));
-            std::printf("ratio occlusion / frustum only, sun shadows and yard lights = %.2f (target at most 0.5)\n",
-                        reporter.Ratio("FrameWithYardLights/occlusion:1", "FrameWithYardLights/occlusion:0"));
+            std::printf(
+                "ratio occlusion / frustum only, sun shadows and yard lights = %.2f (target at most 0.5)\n",
+                reporter.Ratio("FrameWithYardLights/above:0/occlusion:1", "FrameWithYardLights/above:0/occlusion:0"));
         });
     }
     sample.Stop();

@@ -72,13 +72,7 @@ void CullLightsAndSunCasters(const CameraCullingInput& input, const CameraCullin
                                  Vector4f(eye.x + 8 * ahead.x, eye.y, eye.z + 8 * ahead.z, 5.0f)};
     const uint8_t flags[2] = {1, 1};
     int32_t lights[2] = {0, 1};
-    OcclusionLightSphereJob job;
-    job.input = &input;
-    job.spheres = spheres;
-    job.sphereCount = 2;
-    job.flags = flags;
-    job.visibilityResult = output.occlusionVisibility;
-    job.indices = lights;
+    const OcclusionLightSphereJob job{&input, spheres, 2, flags, output.occlusionVisibility, lights};
     const int kept = output.occlusionEnabled ? g_Bridge.CullLightSpheres(job, JobRangeSlice{0, 2, 1}) : 2;
     if (kept < 0 || kept > 2)
         __builtin_trap();

@@ -194,13 +194,12 @@ void NarrowBatchByOcclusion(LocalLightCullingJob& job, unsigned int batchIndex)
     if (!bridge || !output || !output->occlusionEnabled || !output->occlusionVisibility ||
         job.visibleCounts[batchIndex] == 0)
         return;
-    OcclusionLightSphereJob record;
-    record.input = job.sceneParameters;
-    record.spheres = job.spheres;
-    record.sphereCount = job.sphereCount;
-    record.flags = job.lists->occlusionFlags.data();
-    record.visibilityResult = output->occlusionVisibility;
-    record.indices = job.lists->visible.data();
+    const OcclusionLightSphereJob record{job.sceneParameters,
+                                         job.spheres,
+                                         job.sphereCount,
+                                         job.lists->occlusionFlags.data(),
+                                         output->occlusionVisibility,
+                                         job.lists->visible.data()};
     const JobRangeSlice& batch = job.batches[batchIndex];
     const JobRangeSlice visible = {batch.start, job.visibleCounts[batchIndex], batch.total};
     job.visibleCounts[batchIndex] = std::clamp(bridge->CullLightSpheres(record, visible), 0, visible.count);

@@ -316,13 +316,7 @@ TEST_F(OcclusionCullingTest, LightSpheresKeepTheLightsThatCanReachWhatTheCameraS
     const uint8_t flags[] = {1, 1, 1, 1, 0, 0};
     // The batch is [2, 9): 9 and -1 name no sphere.
     std::vector<int32_t> indices = {-7, -7, 4, 0, 1, 9, 2, 5, 3, -1, -7};
-    OcclusionLightSphereJob job;
-    job.input = &input;
-    job.spheres = spheres;
-    job.sphereCount = 6;
-    job.flags = flags;
-    job.visibilityResult = output.occlusionVisibility;
-    job.indices = indices.data();
+    const OcclusionLightSphereJob job{&input, spheres, 6, flags, output.occlusionVisibility, indices.data()};
     const int kept = bridge.CullLightSpheres(job, JobRangeSlice{2, 8, 1});
     ASSERT_GE(kept, 0);
     EXPECT_EQ(std::vector<int32_t>(indices.begin() + 2, indices.begin() + 2 + kept), (std::vector<int32_t>{2, 3, 4}));
