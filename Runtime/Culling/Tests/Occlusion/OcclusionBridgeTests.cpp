@@ -352,6 +352,13 @@ TEST_F(OcclusionCullingTest, SunCastersAreThoseWhoseShadowsCanFallOnWhatTheCamer
         EXPECT_FALSE(has(kNodeListStatic, room.centres[size_t(hidden)])) << hidden;
     EXPECT_TRUE(std::is_sorted(casters[kNodeListStatic].begin(), casters[kNodeListStatic].end()));
     EXPECT_EQ(casters[kNodeListDynamic], std::vector<int32_t>{0});
+    // Batches on workers keep the same casters in the same order.
+    CreateJobSystem(4);
+    std::vector<int32_t> onWorkers[kNodeListCount];
+    EXPECT_TRUE(CullDirectionalShadowCastersByOcclusion(input, output, sun, Normalize(Vector3f(0, -1, 1)), onWorkers));
+    DestroyJobSystem();
+    EXPECT_EQ(onWorkers[kNodeListStatic], casters[kNodeListStatic]);
+    EXPECT_EQ(onWorkers[kNodeListDynamic], casters[kNodeListDynamic]);
 
     // From below the same block throws its shadow onto the ceiling, out of sight; the candidate test still applies.
     staticNodes[size_t(room.centres[2])].layer = 5;
