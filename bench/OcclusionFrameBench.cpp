@@ -10,6 +10,8 @@
 // sides of every row (portal shut, door drawn, the state the warden counts first), and prints it as "doorOpen". The
 // marker's command buffer goes too, on both sides: it draws a lit pass with the light state that the forward loop's
 // last object left, so its shade follows what was drawn last, not what is visible.
+// The lit row: the sun's shadows on and 16 shadowless point lights low in the yard, below the wall's sight line:
+// with occlusion the hidden copies stay out of the sun's shadow map and the hidden lights are dropped.
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchTimings.h"
@@ -201,8 +203,76 @@ void Frame(benchmark::State& state)
     state.counters["doorOpen"] = g_DoorPortal->GetOpen() ? 1 : 0;
     CheckWork(state, SameScreenEitherWay(), "the camera's frame is the same with occlusion on and off");
 }
+// The yard's lights (made inactive by main), switched on with the sun's shadows and the door shut for one run.
+std::vector<GameObject*> g_YardLights;
+Light* g_Sun = nullptr;
+
+class LitYardScope
+{
+public:
+    LitYardScope()
+    {
+        GameObject* door = FindGameObject("Door");
+        m_Portal =
+            door ? static_cast<OcclusionPortal*>(door->FindComponentDerivedFrom(OcclusionPortal::kClassID)) : nullptr;
+        m_WasOpen = m_Portal && m_Portal->GetOpen();
+        if (m_Portal)
+            m_Portal->SetOpen(false);
+        g_Sun->SetShadows(2);
+        for (GameObject* light : g_YardLights)
+            light->SetActive(true);
+    }
+    ~LitYardScope()
+    {
+        for (GameObject* light : g_YardLights)
+            light->SetActive(false);
+        g_Sun->SetShadows(0);
+        if (m_Portal)
+            m_Portal->SetOpen(m_WasOpen);
+    }
+    LitYardScope(const LitYardScope&) = delete;
+    LitYardScope& operator=(const LitYardScope&) = delete;
+
+    bool DoorOpen() const { return m_Portal && m_Portal->GetOpen(); }
+
+private:
+    OcclusionPortal* m_Portal = nullptr;
+    bool m_WasOpen = false;
+};
+
+// 16 point lights of range 0.55 low in the yard, below the wall's sight line; copies of the sun, inactive.
+bool MakeYardLights(GameObject& sun, std::string& failure)
+{
+    XorShiftRandom random(215);
+    for (int i = 0; i < 16; ++i) {
+        const Vector3f at(random.RangeFloat(-5.0f, 5.0f), 0.65f, random.RangeFloat(9.8f, 11.5f));
+        auto* copy = static_cast<GameObject*>(InstantiateObject(&sun, at, Quaternionf::Identity()));
+        auto* light = copy ? static_cast<Light*>(copy->FindComponentDerivedFrom(Light::kClassID)) : nullptr;
+        if (!light)
+            return failure = "the sun's copy has no light", false;
+        light->SetType(kLightPoint);
+        light->SetRange(0.55f);
+        light->SetShadows(0);
+        copy->SetActive(false);
+        g_YardLights.push_back(copy);
+    }
+    return true;
+}
+
+// The frame of Frame's camera over the wall with the yard lit.
+void FrameWithYardLights(benchmark::State& state)
+{
+    const LitYardScope lit;
+    Frame(state);
+    state.counters["doorOpen"] = lit.DoorOpen() ? 1.0 : 0.0;
+}
 } // namespace
 
+BENCHMARK(FrameWithYardLights)
+    ->ArgNames({"above", "occlusion"})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(Frame)->ArgNames({"above", "occlusion"})->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
@@ -221,10 +291,11 @@ int main(int argc, char** argv)
     Light* light = sun ? static_cast<Light*>(sun->FindComponentDerivedFrom(Light::kClassID)) : nullptr;
     if (!g_Camera || !light) {
         std::fprintf(stderr, "the sample has no main camera or sun\n");
-    } else if (!MakeScene(failure)) {
+    } else if (!MakeScene(failure) || !MakeYardLights(*sun, failure)) {
         std::fprintf(stderr, "the scene was not made: %s\n", failure.c_str());
     } else {
         light->SetShadows(0);
+        g_Sun = light;
         g_CameraTransform = main->QueryTransform();
         g_MainPosition = g_CameraTransform->GetLocalPosition();
         g_MainRotation = g_CameraTransform->GetLocalRotation();
@@ -246,6 +317,9 @@ int main(int argc, char** argv)
                             reporter.Ratio(name(0, 1), name(0, 0)));
                 std::printf("\nratio occlusion / frustum only, from above = %.2f (target at most 1.1)\n",
                             reporter.Ratio(name(1, 1), name(1, 0)));
+                std::printf("ratio occlusion / frustum only, sun shadows and yard lights = %.2f (target at most 0.5)\n",
+                            reporter.Ratio("FrameWithYardLights/above:0/occlusion:1",
+                                           "FrameWithYardLights/above:0/occlusion:0"));
             });
         } else {
             std::fprintf(stderr, "the sample's door has no portal or renderer\n");

@@ -1,8 +1,8 @@
 // Reads the scene's occlusion settings, an occlusion portal and an occlusion area from arbitrary bytes in both byte
 // orders; the settings' data (when accepted) then binds the renderer node scene, named portals open and close, and
-// a camera culls the node lists through the bridge from a few places, with one query job and with split ones. The
-// first byte chooses whether the settings' data or the portal comes first. Nothing may read past the data, the node
-// lists or the portal bits, nor keep a freed block bound.
+// a camera culls the node lists, two local lights and a sun's shadow casters through the bridge from a few places,
+// with one query job and with split ones. The first byte chooses whether the settings' data or the portal comes
+// first. Nothing may read past the data, the node lists or the portal bits, nor keep a freed block bound.
 #include "fuzz/FuzzSupport.h"
 
 #include "Runtime/Culling/OcclusionBridge.h"
@@ -10,6 +10,7 @@
 #include "Runtime/Culling/RendererNodeScene.h"
 #include "Runtime/Culling/SceneCulling.h"
 #include "Runtime/Culling/SceneSettings.h"
+#include "Runtime/Culling/ShadowCasterCulling.h"
 #include "Runtime/Culling/Tests/Support/TestRenderNodeSource.h"
 #include "Runtime/Foundation/Jobs/JobScheduler.h"
 #include "Runtime/Foundation/Math/FrustumGeometry.h"
@@ -61,6 +62,37 @@ Matrix4x4f CameraMatrix(const Vector3f& eye, float turn)
     return worldToClip;
 }
 
+// Two local lights (one at the eye, one ahead of it) and a sun through the camera's occlusion result: what stays
+// must name what exists.
+void CullLightsAndSunCasters(const CameraCullingInput& input, const CameraCullingOutput& output, const Vector3f& eye,
+                             float turn)
+{
+    const Vector3f ahead(std::sin(turn), 0.0f, std::cos(turn));
+    const Vector4f spheres[2] = {Vector4f(eye.x, eye.y, eye.z, 2.0f),
+                                 Vector4f(eye.x + 8 * ahead.x, eye.y, eye.z + 8 * ahead.z, 5.0f)};
+    const uint8_t flags[2] = {1, 1};
+    int32_t lights[2] = {0, 1};
+    const OcclusionLightSphereJob job{&input, spheres, 2, flags, output.occlusionVisibility, lights};
+    const int kept = output.occlusionEnabled ? g_Bridge.CullLightSpheres(job, JobRangeSlice{0, 2, 1}) : 2;
+    if (kept < 0 || kept > 2)
+        __builtin_trap();
+    for (int i = 0; i < kept; ++i)
+        if (lights[i] < 0 || lights[i] > 1)
+            __builtin_trap();
+
+    ActiveLight sun;
+    sun.type = 1; // directional
+    sun.cullingMask = 0xFFFFFFFFu;
+    std::vector<int32_t> casters[kNodeListCount];
+    if (!CullDirectionalShadowCastersByOcclusion(input, output, sun, Normalize(Vector3f(ahead.x, -1.0f, ahead.z)),
+                                                 casters))
+        return;
+    for (int list = 0; list < kNodeListCount; ++list)
+        for (const int32_t index : casters[list])
+            if (index < 0 || index >= input.nodeLists[list].count)
+                __builtin_trap();
+}
+
 void CullFrom(const RendererNodeScene& scene, const Vector3f& eye, float turn)
 {
     CameraCullingInput input;
@@ -83,6 +115,7 @@ void CullFrom(const RendererNodeScene& scene, const Vector3f& eye, float turn)
     ScheduleOcclusionQueries(queries, input, output);
     CullNodeListsAndWait(input, output, queries);
     WaitForJobTicket(queries);
+    CullLightsAndSunCasters(input, output, eye, turn);
     for (int list = 0; list < 2; ++list) {
         const IndexList& found = output.visible[list];
         if (found.count < 0 || found.count > input.nodeLists[list].count)

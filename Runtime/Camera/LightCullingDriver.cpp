@@ -19,6 +19,6 @@ float GetCurrentShadowDistance()
 void CullLights(CullResults& results, const CameraCullingInput& sceneParameters)
 {
     CullLightsForCamera(sceneParameters, results.cameraParameters, results.pendingJobTicket, results.activeLights,
-                        results.lightBoundingSpheres);
+                        results.lightBoundingSpheres, &results.output);
     SetupLightShadowRecords(results);
 }

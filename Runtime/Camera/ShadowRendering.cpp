@@ -188,8 +188,18 @@ int ShadowMapSize(const ActiveLight& light, const QualitySetting& level)
     return size;
 }
 
-void GatherCasterCandidates(LightShadowRecord& record, const ActiveLight& light, const CameraCullingInput& scene)
+void GatherCasterCandidates(LightShadowRecord& record, const ActiveLight& light, const CullResults& results)
 {
+    const CameraCullingInput& scene = results.input;
+    std::vector<int32_t> survivors[kNodeListCount];
+    if (light.type == kLightDirectional &&
+        CullDirectionalShadowCastersByOcclusion(scene, results.output, light, LightForward(light), survivors)) {
+        for (int list = 0; list < kNodeListCount; ++list)
+            for (const int32_t index : survivors[list])
+                record.casterCandidates.push_back(
+                    ShadowCaster{scene.nodeLists[list].nodes[index].source, scene.nodeLists[list].bounds[index]});
+        return;
+    }
     std::vector<int32_t> indices;
     for (int list = 0; list < kNodeListCount; ++list) {
         const CullingNodeList& nodes = scene.nodeLists[list];
@@ -535,7 +545,7 @@ void SetupLightShadowRecords(CullResults& results)
         return;
     for (ActiveLight& light : active.lights) {
         if (light.shadowData)
-            GatherCasterCandidates(*light.shadowData, light, results.input);
+            GatherCasterCandidates(*light.shadowData, light, results);
     }
 }
 

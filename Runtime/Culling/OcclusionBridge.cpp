@@ -6,6 +6,7 @@
 #include "Runtime/Culling/SceneSettings.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Memory/StlAllocator.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Occlusion/OcclusionBoundsQueries.h"
@@ -13,16 +14,21 @@
 #include "Runtime/Occlusion/OcclusionData.h"
 #include "Runtime/Occlusion/OcclusionDataValidation.h"
 #include "Runtime/Occlusion/OcclusionDepthBuffer.h"
+#include "Runtime/Occlusion/OcclusionGeometry.h"
 #include "Runtime/Occlusion/OcclusionQueryContext.h"
+#include "Runtime/Occlusion/OcclusionShadowCuller.h"
 #include "Runtime/Occlusion/OcclusionView.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 constexpr int32_t kResultCameraOutside = 5;
 constexpr uint32_t kBridgeQueryFlags = 2;
+// Light spheres reach the run time as runs of four floats.
+static_assert(sizeof(Vector4f) == 4 * sizeof(float), "a sphere is four floats");
 
 // Data blocks live in culling memory.
 class CullingOcclusionAllocator final : public OcclusionAllocator
@@ -99,6 +105,36 @@ int32_t UnionInto(int32_t* into, int32_t count, int32_t capacity, uint32_t bitCo
     FreeWithLabel(bits, kMemTempJobAlloc);
     return count;
 }
+
+// A fresh query context on the camera's data with its portal states and callback object; freed with the scope.
+class CameraQueryContext
+{
+public:
+    explicit CameraQueryContext(const CameraCullingInput& input)
+        : m_Block(AllocateWithLabel(kOcclusionQueryBlockBytes, kMemTempJobAlloc, 16, "", __LINE__))
+    {
+        if (!m_Block)
+            return;
+        const OcclusionData* data = DataOf(input.occlusionData);
+        m_Context = CreateQueryContext(m_Block, data);
+        SetGateState(m_Context, reinterpret_cast<const uint32_t*>(input.portalStates),
+                     data ? GetOcclusionUserIdentifierCount(data) : 0);
+        SetQueryCallback(m_Context, static_cast<OcclusionCallback*>(input.occlusionCallback));
+    }
+    ~CameraQueryContext()
+    {
+        if (m_Block)
+            FreeWithLabel(m_Block, kMemTempJobAlloc);
+    }
+    CameraQueryContext(const CameraQueryContext&) = delete;
+    CameraQueryContext& operator=(const CameraQueryContext&) = delete;
+
+    OcclusionQueryContext* Get() const { return m_Context; }
+
+private:
+    void* m_Block;
+    OcclusionQueryContext* m_Context = nullptr;
+};
 
 bool BoxVisible(const VisibleDepthBuffer* buffer, const Vector3f& centre, const Vector3f& extent)
 {
@@ -310,22 +346,115 @@ bool OcclusionBridge::QueryVisibility(void* result, const CameraCullingInput& in
         }
         SetOcclusionCameraPlanes(&camera, &extra[0][0], count);
     }
-    void* block = AllocateWithLabel(kOcclusionQueryBlockBytes, kMemTempJobAlloc, 16, "", __LINE__);
-    if (!block)
+    const CameraQueryContext context(input);
+    if (!context.Get())
         return true;
-    const OcclusionData* data = DataOf(input.occlusionData);
-    OcclusionQueryContext* context = CreateQueryContext(block, data);
-    SetGateState(context, reinterpret_cast<const uint32_t*>(input.portalStates),
-                 data ? GetOcclusionUserIdentifierCount(data) : 0);
-    SetQueryCallback(context, static_cast<OcclusionCallback*>(input.occlusionCallback));
     BridgeVisibilityResult& record = *static_cast<BridgeVisibilityResult*>(result);
     record.camera = camera;
     record.margin = input.occlusionMargin;
     record.queried = true;
-    const int32_t code = QueryCameraVisibility(context, flags | kBridgeQueryFlags, &record.record, &camera,
+    const int32_t code = QueryCameraVisibility(context.Get(), flags | kBridgeQueryFlags, &record.record, &camera,
                                                input.occlusionMargin, -1.0f, nullptr, jobIndex, jobCount, 0);
-    FreeWithLabel(block, kMemTempJobAlloc);
     return code == kResultCameraOutside;
+}
+
+void* OcclusionBridge::CreateShadowCasterCuller()
+{
+    void* block = AllocateWithLabel(sizeof(ShadowCasterCuller), kMemTempAlloc, 16, "", __LINE__);
+    if (block)
+        InitShadowCasterCuller(static_cast<ShadowCasterCuller*>(block));
+    return block;
+}
+
+void OcclusionBridge::FreeShadowCasterCuller(void* culler)
+{
+    if (culler)
+        FreeWithLabel(culler, kMemTempAlloc);
+}
+
+int OcclusionBridge::PrepareShadowCasters(void* culler, const void* visibilityResult, const CameraCullingInput& input,
+                                          const Vector3f& lightDirection, const AABB* boxes, int boxCount)
+{
+    constexpr int kNoMemory = 2;
+    if (!culler || !visibilityResult)
+        return kNoMemory;
+    std::vector<OcclusionBox> receivers(boxes ? size_t(std::max(boxCount, 0)) : 0);
+    for (size_t i = 0; i < receivers.size(); ++i) {
+        const Vector3f low = boxes[i].GetMin(), high = boxes[i].GetMax();
+        receivers[i] = {{low.x, low.y, low.z}, {high.x, high.y, high.z}};
+    }
+    const CameraQueryContext context(input);
+    if (!context.Get())
+        return kNoMemory;
+    const float direction[3] = {lightDirection.x, lightDirection.y, lightDirection.z};
+    return PrepareShadowCasterCuller(context.Get(), culler,
+                                     &static_cast<const BridgeVisibilityResult*>(visibilityResult)->record, direction,
+                                     receivers.data(), int32_t(receivers.size()), nullptr, 0, nullptr, 0);
+}
+
+int OcclusionBridge::CullLightSpheres(const OcclusionLightSphereJob& job, const JobRangeSlice& batch)
+{
+    if (!job.indices || !job.spheres || !job.visibilityResult || batch.start < 0 || batch.count <= 0)
+        return std::max(batch.count, 0);
+    const BridgeVisibilityResult& result = *static_cast<const BridgeVisibilityResult*>(job.visibilityResult);
+    int32_t* range = job.indices + batch.start;
+    // Flagged lights the box test keeps stay in the range, the others wait in a temporary list.
+    std::vector<int32_t, stl_allocator<int32_t, kMemTempAlloc>> setAside;
+    int32_t kept = 0;
+    for (int32_t i = 0; i < batch.count; ++i) {
+        const int32_t light = range[i];
+        if (light < 0 || light >= job.sphereCount)
+            continue;
+        const Vector4f& sphere = job.spheres[light];
+        const float r = sphere.w;
+        if (!BoxVisible(result.buffer, Vector3f(sphere.x, sphere.y, sphere.z), Vector3f(r, r, r)))
+            continue;
+        if (job.flags && job.flags[light])
+            range[kept++] = light;
+        else
+            setAside.push_back(light);
+    }
+    if (kept > 0 && job.input) {
+        // The search reads each index before it writes at its position, so it narrows the range in place. Without
+        // room for its scratch it tests nothing: the lights the box test kept stay.
+        const CameraQueryContext context(*job.input);
+        OcclusionIndexList lights = {range, kept, kept};
+        OcclusionIndexList survivors = {range, kept, 0};
+        if (context.Get() && QuerySphereVisibility(context.Get(), &survivors, &job.spheres[0].x, job.sphereCount,
+                                                   &result.clusters, &lights) == kOcclusionResultOk)
+            kept = std::min(survivors.count, kept);
+    }
+    std::copy(setAside.begin(), setAside.end(), range + kept);
+    return kept + static_cast<int32_t>(setAside.size());
+}
+
+int OcclusionBridge::QueryShadowCasterBatch(const OcclusionShadowCasterJob& job, JobRangeSlice& batch, int jobIndex)
+{
+    if (!job.input || !job.culler || !job.output || job.nodeList < 0 || job.nodeList >= kNodeListCount)
+        return 0;
+    const ShadowCasterCuller* culler = static_cast<const ShadowCasterCuller*>(job.culler);
+    if (job.nodeList == kNodeListStatic) {
+        const OcclusionData* data = DataOf(job.input->occlusionData);
+        const uint32_t objects = data ? GetOcclusionObjectCount(data) : 0;
+        SplitRange(2, batch.total, jobIndex, int32_t(std::min<uint32_t>(objects, INT32_MAX)), batch.start, batch.count);
+        const CameraQueryContext context(*job.input);
+        if (!context.Get() || batch.count <= 0)
+            return 0;
+        OcclusionIndexList output = {job.output + batch.start, batch.count, 0};
+        QueryShadowCasters(context.Get(), culler, &output, nullptr, jobIndex, batch.total, nullptr);
+        return std::clamp(output.count, 0, batch.count);
+    }
+    const CullingNodeList& list = job.input->nodeLists[job.nodeList];
+    const int32_t start = std::clamp(batch.start, 0, std::max(list.count, 0));
+    const int32_t end = std::clamp(batch.start + std::max(batch.count, 0), start, std::max(list.count, 0));
+    int32_t kept = 0;
+    for (int32_t i = start; i < end; ++i) {
+        const Vector3f low = list.bounds[i].GetMin(), high = list.bounds[i].GetMax();
+        const float minimum[3] = {low.x, low.y, low.z}, maximum[3] = {high.x, high.y, high.z};
+        if (CasterNeeded(culler, minimum, maximum))
+            job.output[start + kept++] = i;
+    }
+    return kept;
 }
 
 int OcclusionBridge::CullBoundsList(const AABB* bounds, const VisibleDepthBuffer* buffer, IndexList& indices)

@@ -1,9 +1,15 @@
 #include "Runtime/Culling/ShadowCasterCulling.h"
 
+#include "Runtime/Culling/OcclusionModuleInterface.h"
 #include "Runtime/Culling/PerObjectLights.h"
 #include "Runtime/Culling/RenderNodeSource.h"
+#include "Runtime/Foundation/Jobs/JobRangeSplit.h"
+#include "Runtime/Foundation/Jobs/JobScheduler.h"
 #include "Runtime/Foundation/Math/Intersection.h"
 #include "Runtime/Foundation/Math/Sphere.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+
+#include <algorithm>
 
 bool IsShadowCasterCandidate(const CameraCullingInput& camera, const CullingNode& node, const AABB& bounds,
                              const ActiveLight& light, bool lightSkipsLightmapped)
@@ -92,4 +98,102 @@ bool IsInsideShadowVolume(const AABB& bounds, const ShadowCullingVolume& volume)
     if (Dot(delta, delta) < volume.innerRadius * volume.innerRadius)
         return true;
     return IntersectAABBSphere(bounds, Sphere(volume.centre, volume.radius));
+}
+
+namespace {
+// The caster queries of one light: one entry per batch of every list, each writing its own slice of its list's
+// output.
+struct ShadowCasterQueryJobs
+{
+    struct Entry
+    {
+        int32_t list;
+        int32_t jobIndex;
+        JobRangeSlice batch;
+        int32_t kept;
+    };
+
+    OcclusionModuleInterface* bridge = nullptr;
+    OcclusionShadowCasterJob lists[kNodeListCount];
+    Entry entries[kNodeListCount * kMaxJobBatches];
+    int32_t entryCount = 0;
+};
+
+void RunShadowCasterQuery(void* userData, unsigned int index)
+{
+    ShadowCasterQueryJobs& jobs = *static_cast<ShadowCasterQueryJobs*>(userData);
+    ShadowCasterQueryJobs::Entry& entry = jobs.entries[index];
+    entry.kept = jobs.bridge->QueryShadowCasterBatch(jobs.lists[entry.list], entry.batch, entry.jobIndex);
+}
+
+// The world bounds of the camera's visible nodes outside the static list: receivers the data does not hold.
+std::vector<AABB> VisibleDynamicBounds(const CameraCullingInput& camera, const CameraCullingOutput& output)
+{
+    std::vector<AABB> boxes;
+    for (int list = kNodeListStatic + 1; list < kNodeListCount; ++list) {
+        const CullingNodeList& nodes = camera.nodeLists[list];
+        const IndexList& visible = output.visible[list];
+        for (int32_t i = 0; nodes.bounds && visible.indices && i < visible.count; ++i)
+            if (visible.indices[i] >= 0 && visible.indices[i] < nodes.count)
+                boxes.push_back(nodes.bounds[visible.indices[i]]);
+    }
+    return boxes;
+}
+} // namespace
+
+bool CullDirectionalShadowCastersByOcclusion(const CameraCullingInput& camera, const CameraCullingOutput& output,
+                                             const ActiveLight& light, const Vector3f& direction,
+                                             std::vector<int32_t> (&survivors)[kNodeListCount])
+{
+    OcclusionModuleInterface* bridge = GetOcclusionModuleInterface();
+    if (!bridge || !output.occlusionEnabled || !output.occlusionVisibility || !camera.occlusionData)
+        return false;
+    void* culler = bridge->CreateShadowCasterCuller();
+    if (!culler)
+        return false;
+    const std::vector<AABB> receivers = VisibleDynamicBounds(camera, output);
+    if (bridge->PrepareShadowCasters(culler, output.occlusionVisibility, camera, direction, receivers.data(),
+                                     static_cast<int>(receivers.size())) != 0) {
+        bridge->FreeShadowCasterCuller(culler);
+        return false;
+    }
+
+    ShadowCasterQueryJobs jobs;
+    jobs.bridge = bridge;
+    std::vector<int32_t> outputs[kNodeListCount];
+    for (int list = 0; list < kNodeListCount; ++list) {
+        const CullingNodeList& nodes = camera.nodeLists[list];
+        // The static list's batches are the data's shares, which may name objects past the list: room for both.
+        const int32_t items = list == kNodeListStatic
+                                  ? std::max(nodes.count, bridge->GetStaticObjectCount(camera.occlusionData))
+                                  : nodes.count;
+        if (items <= 0 || !nodes.nodes || !nodes.bounds)
+            continue;
+        outputs[list].resize(static_cast<size_t>(items));
+        jobs.lists[list] = {&camera, culler, list, outputs[list].data()};
+        JobRangeSlice batches[kMaxJobBatches];
+        const int batchCount = SplitJobRange(batches, items, kMinimumNodesPerCullingBatch);
+        for (int b = 0; b < batchCount; ++b)
+            jobs.entries[jobs.entryCount++] = {list, b, batches[b], 0};
+    }
+    JobTicket ticket;
+    SubmitJobRange(ticket, RunShadowCasterQuery, &jobs, static_cast<unsigned int>(jobs.entryCount), nullptr);
+    WaitForJobTicket(ticket);
+    bridge->FreeShadowCasterCuller(culler);
+
+    for (int list = 0; list < kNodeListCount; ++list)
+        survivors[list].clear();
+    for (int32_t e = 0; e < jobs.entryCount; ++e) {
+        const ShadowCasterQueryJobs::Entry& entry = jobs.entries[e];
+        const int32_t* kept = outputs[entry.list].data() + entry.batch.start;
+        survivors[entry.list].insert(survivors[entry.list].end(), kept, kept + std::max(entry.kept, 0));
+    }
+    for (int list = 0; list < kNodeListCount; ++list) {
+        std::vector<int32_t>& indices = survivors[list];
+        IndexList candidates(indices.data(), static_cast<int32_t>(indices.size()),
+                             static_cast<int32_t>(indices.size()));
+        CullDirectionalShadowCasters(camera, camera.nodeLists[list], light, false, candidates);
+        indices.resize(static_cast<size_t>(candidates.count));
+    }
+    return true;
 }

@@ -4,6 +4,9 @@
 #include "Runtime/Culling/IndexList.h"
 #include "Runtime/Culling/SceneCulling.h"
 
+#include <cstdint>
+#include <vector>
+
 // Bounds tests for a camera's shadow-caster culling. The list forms compact an index list into the node list
 // in place, keeping the survivors' order.
 
@@ -23,6 +26,13 @@ bool IsShadowCasterCandidate(const CameraCullingInput& camera, const CullingNode
 
 void CullDirectionalShadowCasters(const CameraCullingInput& camera, const CullingNodeList& list,
                                   const ActiveLight& light, bool lightSkipsLightmapped, IndexList& indices);
+// The directional light's casters through the camera's occlusion result: per node list, in node order, the indices
+// whose shadow can land on something the camera sees (the static list's by the data, the others' by their box) that
+// also pass the candidate test. False, with nothing written, when occlusion is off for the camera or the culler
+// cannot be set up: the caller then takes the plain test. Runs jobs and waits for them.
+bool CullDirectionalShadowCastersByOcclusion(const CameraCullingInput& camera, const CameraCullingOutput& output,
+                                             const ActiveLight& light, const Vector3f& direction,
+                                             std::vector<int32_t> (&survivors)[kNodeListCount]);
 // Also within the light's sphere.
 void CullPointShadowCasters(const CameraCullingInput& camera, const CullingNodeList& list, const ActiveLight& light,
                             bool lightSkipsLightmapped, IndexList& indices);

@@ -1,5 +1,6 @@
 #include "Runtime/Lights/LightCulling.h"
 
+#include "Runtime/Culling/OcclusionModuleInterface.h"
 #include "Runtime/Culling/SceneCulling.h"
 #include "Runtime/Foundation/Jobs/JobRangeSplit.h"
 #include "Runtime/Foundation/Jobs/JobScheduler.h"
@@ -8,6 +9,7 @@
 #include "Runtime/Foundation/Math/FrustumGeometry.h"
 #include "Runtime/Foundation/Memory/MemoryLabels.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Lights/Light.h"
 
 #include <algorithm>
@@ -172,13 +174,36 @@ struct LocalLightCullingJob
     int32_t planeCount;
     CameraCullingParameters parameters;
     const Vector4f* spheres;
+    int32_t sphereCount;
     Light* const* lights;
     LocalLightCullingLists* lists;
+    const CameraCullingInput* sceneParameters;
+    const CameraCullingOutput* occlusion;
     JobRangeSlice batches[kMaxJobBatches];
     int32_t visibleCounts[kMaxJobBatches];
     int32_t fadingCounts[kMaxJobBatches];
     int32_t batchCount;
 };
+
+// The batch's visible lights that the camera's occlusion result does not prove hidden, in their order. The flag is
+// read here: a camera found outside the data by its queries culls by the planes alone.
+void NarrowBatchByOcclusion(LocalLightCullingJob& job, unsigned int batchIndex)
+{
+    const CameraCullingOutput* output = job.occlusion;
+    OcclusionModuleInterface* bridge = GetOcclusionModuleInterface();
+    if (!bridge || !output || !output->occlusionEnabled || !output->occlusionVisibility ||
+        job.visibleCounts[batchIndex] == 0)
+        return;
+    const OcclusionLightSphereJob record{job.sceneParameters,
+                                         job.spheres,
+                                         job.sphereCount,
+                                         job.lists->occlusionFlags.data(),
+                                         output->occlusionVisibility,
+                                         job.lists->visible.data()};
+    const JobRangeSlice& batch = job.batches[batchIndex];
+    const JobRangeSlice visible = {batch.start, job.visibleCounts[batchIndex], batch.total};
+    job.visibleCounts[batchIndex] = std::clamp(bridge->CullLightSpheres(record, visible), 0, visible.count);
+}
 
 void CullLocalLightBatch(void* userData, unsigned int batchIndex)
 {
@@ -203,6 +228,7 @@ void CullLocalLightBatch(void* userData, unsigned int batchIndex)
     }
     job.visibleCounts[batchIndex] = visible - batch.start;
     job.fadingCounts[batchIndex] = fading - batch.start;
+    NarrowBatchByOcclusion(job, batchIndex);
 }
 
 void CombineLocalLightBatches(void* userData)
@@ -372,7 +398,8 @@ void AddDirectionalLights(Light* const* lights, int count, ActiveLights& active)
 void ScheduleLocalLightCulling(JobTicket& ticket, const JobTicket& dependency,
                                const CameraCullingInput& sceneParameters,
                                const dynamic_array<Vector4f>& boundingSpheres, const dynamic_array<Light*>& local,
-                               LocalLightCullingLists& lists, const CameraCullingParameters& parameters)
+                               LocalLightCullingLists& lists, const CameraCullingParameters& parameters,
+                               const CameraCullingOutput* occlusion)
 {
     ticket = JobTicket();
     const int32_t count = static_cast<int32_t>(std::min(local.size(), boundingSpheres.size()));
@@ -380,6 +407,7 @@ void ScheduleLocalLightCulling(JobTicket& ticket, const JobTicket& dependency,
     lists.fading.clear();
     lists.fadeValues.clear();
     lists.screenRecords.clear();
+    lists.occlusionFlags.clear();
     if (count == 0)
         return;
     LocalLightCullingJob* job = NewWithLabel<LocalLightCullingJob>(kMemTempJobAlloc);
@@ -389,8 +417,13 @@ void ScheduleLocalLightCulling(JobTicket& ticket, const JobTicket& dependency,
     std::copy(sceneParameters.planes, sceneParameters.planes + job->planeCount, job->planes);
     job->parameters = parameters;
     job->spheres = boundingSpheres.data();
+    job->sphereCount = count;
     job->lights = local.data();
     job->lists = &lists;
+    job->sceneParameters = &sceneParameters;
+    job->occlusion = occlusion;
+    lists.occlusionFlags.resize_uninitialized(static_cast<size_t>(count));
+    std::fill(lists.occlusionFlags.begin(), lists.occlusionFlags.end(), uint8_t(1));
     lists.visible.resize_uninitialized(static_cast<size_t>(count));
     lists.fading.resize_uninitialized(static_cast<size_t>(count));
     lists.fadeValues.resize_uninitialized(static_cast<size_t>(count));
@@ -445,7 +478,8 @@ void AddLocalActiveLights(const CameraCullingParameters& parameters, const dynam
 }
 
 void CullLightsForCamera(const CameraCullingInput& sceneParameters, const CameraCullingParameters& parameters,
-                         const JobTicket& dependency, ActiveLights& active, dynamic_array<Vector4f>& boundingSpheres)
+                         const JobTicket& dependency, ActiveLights& active, dynamic_array<Vector4f>& boundingSpheres,
+                         const CameraCullingOutput* occlusion)
 {
     ReleaseActiveLights(active);
     active = ActiveLights();
@@ -463,7 +497,8 @@ void CullLightsForCamera(const CameraCullingInput& sceneParameters, const Camera
 
     LocalLightCullingLists lists;
     JobTicket ticket;
-    ScheduleLocalLightCulling(ticket, dependency, sceneParameters, boundingSpheres, local, lists, parameters);
+    ScheduleLocalLightCulling(ticket, dependency, sceneParameters, boundingSpheres, local, lists, parameters,
+                              occlusion);
     WaitForJobTicket(ticket);
     AddLocalActiveLights(parameters, local, boundingSpheres, lists, active);
 }

@@ -12,6 +12,7 @@
 
 class Light;
 struct CameraCullingInput;
+struct CameraCullingOutput;
 
 // A local light's scissor rectangle in viewport units; valid unless the shape projected to nothing.
 struct LightScreenRecord
@@ -39,7 +40,8 @@ int FindMainLightIndex(Light* const* lights, int count);
 struct LocalLightCullingLists
 {
     LocalLightCullingLists()
-        : visible(kMemTempAlloc), fading(kMemTempAlloc), fadeValues(kMemTempAlloc), screenRecords(kMemTempAlloc)
+        : visible(kMemTempAlloc), fading(kMemTempAlloc), fadeValues(kMemTempAlloc), screenRecords(kMemTempAlloc),
+          occlusionFlags(kMemTempAlloc)
     {
     }
 
@@ -47,14 +49,20 @@ struct LocalLightCullingLists
     dynamic_array<int32_t> fading;
     dynamic_array<float> fadeValues;
     dynamic_array<LightScreenRecord> screenRecords;
+    // One per local light for the occlusion narrowing: every light that survives its box test also gets the
+    // cluster search.
+    dynamic_array<uint8_t> occlusionFlags;
 };
 
 // Tests the local lights against the culling planes on a job after `dependency`; leaves `ticket` empty without
-// local lights.
+// local lights. When the camera's output (read when the job runs) says occlusion is on, each batch's visible lights
+// are narrowed to those the camera's occlusion result does not prove hidden. The input and output stay alive and
+// unchanged until the ticket completes.
 void ScheduleLocalLightCulling(JobTicket& ticket, const JobTicket& dependency,
                                const CameraCullingInput& sceneParameters,
                                const dynamic_array<Vector4f>& boundingSpheres, const dynamic_array<Light*>& local,
-                               LocalLightCullingLists& lists, const CameraCullingParameters& parameters);
+                               LocalLightCullingLists& lists, const CameraCullingParameters& parameters,
+                               const CameraCullingOutput* occlusion = nullptr);
 // On-screen records of the visible lights, then off-screen records of the fading ones.
 void AddLocalActiveLights(const CameraCullingParameters& parameters, const dynamic_array<Light*>& local,
                           const dynamic_array<Vector4f>& boundingSpheres, LocalLightCullingLists& lists,
@@ -63,7 +71,8 @@ void AddLocalActiveLights(const CameraCullingParameters& parameters, const dynam
 // The steps above in order for one camera: releases what active held, then fills it and the spheres. The
 // shadow steps are not part of it: every record's shadow data stays null.
 void CullLightsForCamera(const CameraCullingInput& sceneParameters, const CameraCullingParameters& parameters,
-                         const JobTicket& dependency, ActiveLights& active, dynamic_array<Vector4f>& boundingSpheres);
+                         const JobTicket& dependency, ActiveLights& active, dynamic_array<Vector4f>& boundingSpheres,
+                         const CameraCullingOutput* occlusion = nullptr);
 
 // The render settings' fallback sun; with filters the gathering rules apply (any culling mask bit will do).
 Light* FindBrightestDirectionalLight(bool applyCullingFilters);

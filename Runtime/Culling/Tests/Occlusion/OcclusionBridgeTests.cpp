@@ -1,5 +1,7 @@
 #include "Runtime/Culling/OcclusionBridge.h"
 #include "Runtime/Culling/SceneCulling.h"
+#include "Runtime/Culling/ShadowCasterCulling.h"
+#include "Runtime/Culling/Tests/Support/OcclusionRoomScene.h"
 #include "Runtime/Culling/Tests/Support/TestRenderNodeSource.h"
 #include "Runtime/Foundation/Jobs/JobScheduler.h"
 #include "Runtime/Foundation/Math/FrustumGeometry.h"
@@ -8,7 +10,6 @@
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Occlusion/OcclusionData.h"
 #include "Runtime/Occlusion/OcclusionQueryContext.h"
-#include "Runtime/Occlusion/Tests/Support/OcclusionTestRooms.h"
 #include "Tools/DataWriter/OcclusionBaker.h"
 
 #include <gtest/gtest.h>
@@ -19,55 +20,7 @@
 #include <vector>
 
 namespace {
-constexpr int kRooms = 3;
-constexpr int kObjects = 3 * kRooms * kRooms;
-constexpr int kPortals = 3;
-
-// 3 x 3 rooms in a row-major grid (see OcclusionRoomWorld); object i has user index i, and three portals name the
-// user indices after the objects.
-struct RoomData
-{
-    RoomData(OcclusionBakeOptions options = {})
-    {
-        OcclusionBakeInput input = OcclusionRoomWorld(kRooms, kObjects, &centres, &own);
-        for (size_t i = 0; i < input.objects.size(); ++i)
-            input.objects[i].userIndex = static_cast<int32_t>(i);
-        for (int p = 0; p < kPortals; ++p)
-            input.userIdentifiers.push_back(kObjects + p);
-        std::string error;
-        baked = BakeOcclusionData(input, options, blob, error);
-        EXPECT_TRUE(baked) << error;
-        boxes = input.objects;
-    }
-
-    bool baked = false;
-    std::vector<uint8_t> blob;
-    std::vector<int32_t> centres;
-    std::vector<std::array<int32_t, 3>> own;
-    std::vector<OcclusionBakeObject> boxes;
-};
-
-AABB BoxOf(const OcclusionBakeBox& box)
-{
-    const Vector3f low(box.min[0], box.min[1], box.min[2]), high(box.max[0], box.max[1], box.max[2]);
-    return AABB((low + high) * 0.5f, (high - low) * 0.5f);
-}
-
-// A camera at eye looking along +x with a focal length of 4, clip z from -w to w, as the engine's matrices are.
-Matrix4x4f LookAlongX(const Vector3f& eye)
-{
-    const float focal = 4.0f, nearPlane = 0.1f, farPlane = 1000.0f;
-    const float a = (farPlane + nearPlane) / (farPlane - nearPlane),
-                b = -2 * farPlane * nearPlane / (farPlane - nearPlane);
-    // Rows: right (+z), up (+y), depth, w along +x.
-    const float rows[4][4] = {
-        {0, 0, focal, -focal * eye.z}, {0, focal, 0, -focal * eye.y}, {a, 0, 0, -a * eye.x + b}, {1, 0, 0, -eye.x}};
-    Matrix4x4f m;
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            m.Get(r, c) = rows[r][c];
-    return m;
-}
+using namespace OcclusionRoomScene;
 
 class OcclusionBridgeTest : public testing::Test
 {
@@ -238,7 +191,20 @@ protected:
         OcclusionBridgeTest::TearDown();
     }
 
-    const RoomData room;
+    // Two blocks high under the ceiling near a south wall, out of the camera's sight: one in the row the camera looks
+    // down, one in the row behind its wall.
+    static std::vector<OcclusionBakeObject> HighBlocks()
+    {
+        std::vector<OcclusionBakeObject> blocks(2);
+        blocks[0].box = {{19.5f, 3.0f, 0.1f}, {20.5f, 3.6f, 0.5f}};
+        blocks[0].cells = {{0, 2}};
+        blocks[1].box = {{19.5f, 3.0f, 8.1f}, {20.5f, 3.6f, 8.5f}};
+        blocks[1].cells = {{0, 5}};
+        return blocks;
+    }
+    static constexpr int32_t kHighBlockInView = kObjects, kHighBlockBehindWall = kObjects + 1;
+
+    const RoomData room{{}, HighBlocks()};
     TestRenderNodeSource source;
     std::vector<AABB> staticBounds, dynamicBounds;
     std::vector<CullingNode> staticNodes, dynamicNodes;
@@ -252,8 +218,6 @@ protected:
     bool enabledBefore = false;
 };
 
-// At room (0, 0)'s west wall looking down the first row.
-const Vector3f kRowEye(0.5f, 2.0f, 4.0f);
 } // namespace
 
 TEST_F(OcclusionCullingTest, StaticObjectsBehindWallsAreCulledAndTheFiltersStillApply)
@@ -335,4 +299,77 @@ TEST_F(OcclusionCullingTest, SplitQueriesSeeWhatOneQuerySees)
     Cull(kRowEye, true);
     DestroyJobSystem();
     EXPECT_EQ(Visible(kNodeListStatic), single);
+}
+
+TEST_F(OcclusionCullingTest, LightSpheresKeepTheLightsThatCanReachWhatTheCameraSees)
+{
+    Cull(kRowEye, true);
+    ASSERT_EQ(output.occlusionEnabled, 1);
+    const Vector4f spheres[] = {
+        Vector4f(12, 2, 12, 1),    // 0: behind the wall: its box is hidden
+        Vector4f(1, 2, 9, 4.5f),   // 1: its box reaches into the camera's room, its range no doorway into it
+        Vector4f(12, 2, 4, 0.5f),  // 2: in the room down the row the camera sees
+        Vector4f(-5, 2, 4, 6),     // 3: outside the data
+        Vector4f(1, 2, 9, 4.5f),   // 4: as 1, but unflagged: no cluster search
+        Vector4f(22, 2, 12, 1.5f), // 5: as 0, unflagged
+    };
+    const uint8_t flags[] = {1, 1, 1, 1, 0, 0};
+    // The batch is [2, 9): 9 and -1 name no sphere.
+    std::vector<int32_t> indices = {-7, -7, 4, 0, 1, 9, 2, 5, 3, -1, -7};
+    const OcclusionLightSphereJob job{&input, spheres, 6, flags, output.occlusionVisibility, indices.data()};
+    const int kept = bridge.CullLightSpheres(job, JobRangeSlice{2, 8, 1});
+    ASSERT_GE(kept, 0);
+    EXPECT_EQ(std::vector<int32_t>(indices.begin() + 2, indices.begin() + 2 + kept), (std::vector<int32_t>{2, 3, 4}));
+    EXPECT_EQ(indices[0], -7);
+    EXPECT_EQ(indices[1], -7);
+    EXPECT_EQ(indices[10], -7);
+}
+
+TEST_F(OcclusionCullingTest, SunCastersAreThoseWhoseShadowsCanFallOnWhatTheCameraSees)
+{
+    // Dynamic blocks as the static high blocks: one in the row in view, one behind the wall.
+    dynamicBounds = {AABB(Vector3f(20, 3.3f, 0.3f), Vector3f(0.3f, 0.2f, 0.2f)),
+                     AABB(Vector3f(20, 3.3f, 8.3f), Vector3f(0.3f, 0.2f, 0.2f))};
+    Cull(kRowEye, true);
+    ASSERT_EQ(output.occlusionEnabled, 1);
+    const std::vector<int32_t> seen = Visible(kNodeListStatic);
+    ASSERT_EQ(std::count(seen.begin(), seen.end(), kHighBlockInView), 0) << "the block is out of sight";
+
+    // The sun shines down and towards +z: the block in view shades the floor the camera sees.
+    ActiveLight sun;
+    sun.type = 1; // directional
+    sun.cullingMask = 0xFFFFFFFFu;
+    std::vector<int32_t> casters[kNodeListCount];
+    ASSERT_TRUE(CullDirectionalShadowCastersByOcclusion(input, output, sun, Normalize(Vector3f(0, -1, 1)), casters));
+    const auto has = [&](int list, int32_t index) {
+        return std::count(casters[list].begin(), casters[list].end(), index) == 1;
+    };
+    EXPECT_TRUE(has(kNodeListStatic, room.centres[1]));
+    EXPECT_TRUE(has(kNodeListStatic, room.centres[2]));
+    EXPECT_TRUE(has(kNodeListStatic, kHighBlockInView));
+    EXPECT_FALSE(has(kNodeListStatic, kHighBlockBehindWall));
+    for (int hidden = kRooms; hidden < kRooms * kRooms; ++hidden)
+        EXPECT_FALSE(has(kNodeListStatic, room.centres[size_t(hidden)])) << hidden;
+    EXPECT_TRUE(std::is_sorted(casters[kNodeListStatic].begin(), casters[kNodeListStatic].end()));
+    EXPECT_EQ(casters[kNodeListDynamic], std::vector<int32_t>{0});
+    // Batches on workers keep the same casters in the same order.
+    CreateJobSystem(4);
+    std::vector<int32_t> onWorkers[kNodeListCount];
+    EXPECT_TRUE(CullDirectionalShadowCastersByOcclusion(input, output, sun, Normalize(Vector3f(0, -1, 1)), onWorkers));
+    DestroyJobSystem();
+    EXPECT_EQ(onWorkers[kNodeListStatic], casters[kNodeListStatic]);
+    EXPECT_EQ(onWorkers[kNodeListDynamic], casters[kNodeListDynamic]);
+
+    // From below the same block throws its shadow onto the ceiling, out of sight; the candidate test still applies.
+    staticNodes[size_t(room.centres[2])].layer = 5;
+    sun.cullingMask = ~(1u << 5);
+    ASSERT_TRUE(CullDirectionalShadowCastersByOcclusion(input, output, sun, Normalize(Vector3f(0, 1, -1)), casters));
+    EXPECT_FALSE(has(kNodeListStatic, kHighBlockInView));
+    EXPECT_FALSE(has(kNodeListStatic, room.centres[2]));
+
+    // A camera outside the data takes the plain test.
+    Cull(Vector3f(-40.0f, 2.0f, 4.0f), true);
+    EXPECT_FALSE(CullDirectionalShadowCastersByOcclusion(input, output, sun, Normalize(Vector3f(0, -1, 1)), casters));
+    Cull(kRowEye, false);
+    EXPECT_FALSE(CullDirectionalShadowCastersByOcclusion(input, output, sun, Normalize(Vector3f(0, -1, 1)), casters));
 }

@@ -1,10 +1,14 @@
 #include "Runtime/Lights/Tests/Support/LightCullingFixture.h"
 
+#include "Runtime/Culling/OcclusionBridge.h"
+#include "Runtime/Culling/Tests/Support/OcclusionRoomScene.h"
 #include "Runtime/Foundation/Jobs/JobScheduler.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -301,5 +305,108 @@ TEST_F(LightCullingTest, BrightestDirectionalLightWithAndWithoutFilters)
     AddLight(kLightPoint, Vector3f(0.0f, 0.0f, 0.0f), 8.0f);
     EXPECT_EQ(masked, FindBrightestDirectionalLight(false));
     EXPECT_EQ(dim, FindBrightestDirectionalLight(true));
+}
+} // namespace
+
+namespace {
+using namespace OcclusionRoomScene;
+
+// The camera at the west wall of the rooms' first room, looking down its row, with the rooms' occlusion data.
+class LightOcclusionTest : public LightCullingTest
+{
+protected:
+    void SetUp() override
+    {
+        LightCullingTest::SetUp();
+        SetOcclusionModuleInterface(&m_Bridge);
+        ASSERT_TRUE(m_Room.baked);
+        m_Data = m_Bridge.LoadOcclusionData(m_Room.blob.data(), m_Room.blob.size());
+        ASSERT_NE(m_Data, nullptr);
+        m_Parameters.forward = Vector3f(1.0f, 0.0f, 0.0f);
+        m_Parameters.cameraNear = m_Parameters.nearClip = 0.1f;
+        m_Parameters.cameraFar = 1000.0f;
+        PlaceCamera(kRowEye);
+    }
+    void TearDown() override
+    {
+        ReleaseCameraOcclusion(m_Output);
+        m_Bridge.UnloadOcclusionData(m_Data);
+        SetOcclusionModuleInterface(nullptr);
+        LightCullingTest::TearDown();
+    }
+
+    void PlaceCamera(const Vector3f& eye)
+    {
+        m_Parameters.worldToClip = m_Input.worldToClip = LookAlongX(eye);
+        m_Parameters.position = m_Input.cameraPosition = eye;
+        Plane planes[kFrustumPlaneCount];
+        ExtractProjectionPlanes(m_Input.worldToClip, planes);
+        SetCullingPlanes(m_Input, planes, kFrustumPlaneCount);
+    }
+
+    // The camera's queries (occlusion on or off), then light culling; answers the records' light indices in order.
+    std::vector<int32_t> CullLights(bool occlusion)
+    {
+        ReleaseCameraOcclusion(m_Output);
+        m_Output = CameraCullingOutput();
+        m_Visible.assign(size_t(m_Bridge.GetStaticObjectCount(m_Data)), -1);
+        m_Output.visible[kNodeListStatic] = IndexList(m_Visible.data(), 0, int32_t(m_Visible.size()));
+        SetCameraOcclusion(m_Input, m_Output, occlusion ? m_Data : nullptr, nullptr);
+        JobTicket queries;
+        ScheduleOcclusionQueries(queries, m_Input, m_Output);
+        WaitForJobTicket(queries);
+        ReleaseActiveLights(m_Active);
+        CullLightsForCamera(m_Input, m_Parameters, JobTicket(), m_Active, m_Spheres, &m_Output);
+        std::vector<int32_t> indices;
+        for (const ActiveLight& record : m_Active.lights)
+            indices.push_back(record.lightIndex);
+        return indices;
+    }
+
+    OcclusionBridge m_Bridge;
+    const RoomData m_Room;
+    void* m_Data = nullptr;
+    std::vector<int32_t> m_Visible;
+    CameraCullingOutput m_Output;
+};
+
+TEST_F(LightOcclusionTest, LocalLightsTheCameraCannotSeeAreDroppedAndTheRestKeepTheirOrder)
+{
+    // Point lights inside the view volume, in kinds repeated over enough lights for several batches.
+    struct Kind
+    {
+        Vector3f centre;
+        float range;
+        bool kept;
+    };
+    const Kind kinds[] = {
+        {Vector3f(12, 2, 10), 3.2f, false}, // behind the wall: its box is hidden
+        {Vector3f(1, 2, 9), 5.0f, false},   // its box reaches into the camera's room, its range no doorway into it
+        {Vector3f(12, 2, 4), 0.5f, true},   // in the room down the row the camera sees
+        {Vector3f(-5, 2, 4), 6.0f, true},   // outside the data
+    };
+    constexpr int kLights = 40;
+    for (int i = 0; i < kLights; ++i)
+        AddLight(kLightPoint, kinds[i % 4].centre)->SetRange(kinds[i % 4].range);
+    for (int workers : {0, 4}) {
+        SCOPED_TRACE(workers);
+        if (workers)
+            CreateJobSystem(workers);
+        const std::vector<int32_t> plain = CullLights(false);
+        EXPECT_EQ(plain.size(), size_t(kLights)) << "the planes keep every light";
+        std::vector<int32_t> expected;
+        std::copy_if(plain.begin(), plain.end(), std::back_inserter(expected),
+                     [&](int32_t light) { return kinds[light % 4].kept; });
+        EXPECT_EQ(CullLights(true), expected);
+        EXPECT_EQ(m_Output.occlusionEnabled, 1);
+        if (workers)
+            DestroyJobSystem();
+    }
+
+    // A camera outside the data culls its lights by the planes alone.
+    PlaceCamera(Vector3f(-40.0f, 2.0f, 4.0f));
+    const std::vector<int32_t> plain = CullLights(false);
+    EXPECT_EQ(CullLights(true), plain);
+    EXPECT_EQ(m_Output.occlusionEnabled, 0);
 }
 } // namespace

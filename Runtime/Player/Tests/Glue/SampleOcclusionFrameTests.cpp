@@ -1,72 +1,149 @@
 // The sample frame with the scene's baked occlusion against the same frame with the main camera's occlusion off:
-// what the wall hides is left out of the draws, and not one pixel changes.
+// what the wall hides is left out of the draws (the sheds in the yard behind it, the yard's lamp with its shadow map
+// and its passes, the hidden sheds in the sun's shadow map), and not one pixel changes.
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Lights/LightState.h"
 #include "Runtime/Player/Tests/Glue/SampleFrameSupport.h"
+#include "Runtime/Player/Tests/Support/SampleMarkerCube.h"
 
 #include <fstream>
 
 using namespace sample_frame;
 
 namespace {
-// Asked by the test below in a process of its own: the frame with the main camera's occlusion culling off, written to
-// the file the variable names, and its draw count beside it (the same name with ".draws" added).
-constexpr const char* kWithoutOcclusionVariable = "ORBEL_SAMPLE_FRAME_WITHOUT_OCCLUSION";
+// Asked by the test below in a process of its own: the frame with the main camera's occlusion culling off (unless
+// kWithOcclusionVariable is set), written to the file the variable names, and its draw count beside it (the same name
+// with ".draws" added). With kWithoutYardLampVariable set the yard's lamp is switched off first.
+constexpr const char* kFrameVariable = "ORBEL_SAMPLE_FRAME_WITHOUT_OCCLUSION";
+constexpr const char* kWithOcclusionVariable = "ORBEL_SAMPLE_FRAME_KEEP_OCCLUSION";
+constexpr const char* kWithoutYardLampVariable = "ORBEL_SAMPLE_FRAME_WITHOUT_YARD_LAMP";
 
-void TurnTheMainCamerasOcclusionOff()
+Camera* MainCamera()
 {
     GameObject* object = FindNamed<GameObject>("Main Camera");
-    auto* camera = object ? static_cast<Camera*>(object->FindComponentExactClass(Camera::kClassID)) : nullptr;
-    ASSERT_NE(camera, nullptr);
-    camera->SetOcclusionCulling(false);
+    return object ? static_cast<Camera*>(object->FindComponentExactClass(Camera::kClassID)) : nullptr;
+}
+
+void SwitchTheYardLampOff()
+{
+    GameObject* lamp = FindNamed<GameObject>("Yard Lamp");
+    ASSERT_NE(lamp, nullptr);
+    lamp->SetActive(false);
+}
+
+// How many shadow-caster candidates the sun has in the main camera's culling.
+size_t SunCasterCount(Camera& camera)
+{
+    CullResults results;
+    camera.Cull(results);
+    for (const ActiveLight& light : results.activeLights.lights)
+        if (light.type == kLightDirectional && light.shadowData)
+            return light.shadowData->casterCandidates.size();
+    return 0;
+}
+
+struct Variant
+{
+    bool occlusion;
+    bool yardLamp;
+    Picture frame;
+    int draws = 0;
+};
+
+// Renders the variant in a process of its own.
+void RenderAlone(Variant& variant)
+{
+    const std::filesystem::path written =
+        std::filesystem::temp_directory_path() /
+        ("orbel-courtyard-occlusion-" + std::to_string(getpid()) + (variant.occlusion ? "-on" : "-off") +
+         (variant.yardLamp ? "" : "-unlit") + ".png");
+    std::string assignments = std::string(kFrameVariable) + "='" + written.string() + "'";
+    if (variant.occlusion)
+        assignments += std::string(" ") + kWithOcclusionVariable + "=1";
+    if (!variant.yardLamp)
+        assignments += std::string(" ") + kWithoutYardLampVariable + "=1";
+    std::string output;
+    const int status = RunFrameTestAlone(assignments, "OcclusionCullingDrawsLessAndChangesNoPixel", output);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_TRUE(ReadPng(written, variant.frame)) << output;
+    std::ifstream(written.string() + ".draws") >> variant.draws;
+    std::filesystem::remove(written);
+    std::filesystem::remove(written.string() + ".draws");
+}
+
+// The number of pixels that differ and the box around them; -1 for pictures of different sizes.
+int DifferingPixels(const Picture& a, const Picture& b, SampleScreenBox* where = nullptr)
+{
+    if (a.width != b.width || a.height != b.height)
+        return -1;
+    int differing = 0;
+    for (int row = 0; row < a.height; ++row)
+        for (int column = 0; column < a.width; ++column)
+            if (std::memcmp(a.At(column, row), b.At(column, row), 3) != 0) {
+                ++differing;
+                if (where)
+                    where->Add(column, row);
+            }
+    return differing;
 }
 } // namespace
 
 TEST(PlayerSampleFrame, OcclusionCullingDrawsLessAndChangesNoPixel)
 {
     REQUIRE_FRESH_RUNTIME();
-    const char* without = std::getenv(kWithoutOcclusionVariable);
-    const std::filesystem::path written =
-        std::filesystem::temp_directory_path() / ("orbel-courtyard-occlusion-" + std::to_string(getpid()) + ".png");
-    Picture plain;
-    int plainDraws = 0;
-    if (!without) {
-        std::string output;
-        const int status = RunFrameTestAlone(std::string(kWithoutOcclusionVariable) + "='" + written.string() + "'",
-                                             "OcclusionCullingDrawsLessAndChangesNoPixel", output);
-        EXPECT_EQ(status, 0) << output;
-        EXPECT_TRUE(ReadPng(written, plain)) << output;
-        std::ifstream(written.string() + ".draws") >> plainDraws;
-        std::filesystem::remove(written);
-        std::filesystem::remove(written.string() + ".draws");
-    }
+    const char* variantPath = std::getenv(kFrameVariable);
+    Variant plain{false, true}, plainUnlit{false, false}, culledUnlit{true, false};
+    if (!variantPath)
+        for (Variant* variant : {&plain, &plainUnlit, &culledUnlit})
+            RenderAlone(*variant);
     ReportCapture log;
     SampleOnGLCore sample;
     ASSERT_TRUE(sample.Start(ORBEL_SAMPLE_DATA, "-force-glcore", kGfxRendererOpenGLCore, nullptr)) << sample.failure;
-    if (without)
-        TurnTheMainCamerasOcclusionOff();
+    Camera* camera = MainCamera();
+    ASSERT_NE(camera, nullptr);
+    if (variantPath && !std::getenv(kWithOcclusionVariable))
+        camera->SetOcclusionCulling(false);
+    if (variantPath && std::getenv(kWithoutYardLampVariable))
+        SwitchTheYardLampOff();
     std::unique_ptr<Image> frame = RenderTheFrame();
     ASSERT_NE(frame, nullptr);
     const int draws = g_FrameStats.draws.calls;
-    if (without) {
-        EXPECT_TRUE(SaveImageToPNGFile(*frame, without));
-        std::ofstream(std::string(without) + ".draws") << draws;
+    if (variantPath) {
+        EXPECT_TRUE(SaveImageToPNGFile(*frame, variantPath));
+        std::ofstream(std::string(variantPath) + ".draws") << draws;
+    }
+    size_t sunCasters[2] = {0, 0};
+    SampleScreenBox marker;
+    if (!variantPath) {
+        sunCasters[1] = SunCasterCount(*camera);
+        camera->SetOcclusionCulling(false);
+        sunCasters[0] = SunCasterCount(*camera);
+        camera->SetOcclusionCulling(true);
+        marker = SampleMarkerCubeOnScreen(*camera);
     }
     sample.Stop();
     const std::string& printed = log.Finish();
     if (testing::Test::HasFailure())
         std::cout << printed;
-    if (without || testing::Test::HasFailure())
+    if (variantPath || testing::Test::HasFailure())
         return;
 
     const Picture culled = FromImage(*frame);
-    ASSERT_EQ(culled.width, plain.width);
-    ASSERT_EQ(culled.height, plain.height);
-    int differing = 0;
-    for (int row = 0; row < culled.height; ++row)
-        for (int column = 0; column < culled.width; ++column)
-            if (std::memcmp(culled.At(column, row), plain.At(column, row), 3) != 0)
-                ++differing;
-    EXPECT_EQ(differing, 0) << "pixels differ with occlusion on";
-    EXPECT_GT(plainDraws, 0);
-    EXPECT_LT(draws, plainDraws);
-    std::cout << "Draws with occlusion " << draws << ", without " << plainDraws << "\n";
+    EXPECT_EQ(DifferingPixels(culled, plainUnlit.frame), 0) << "pixels differ with occlusion on";
+    EXPECT_EQ(DifferingPixels(culled, culledUnlit.frame), 0) << "the hidden lamp changes pixels";
+    // Without occlusion the lamp's pass on the shed behind the wall is the last opaque pass: only the marker's cube
+    // changes.
+    SampleScreenBox changed;
+    DifferingPixels(culled, plain.frame, &changed);
+    EXPECT_TRUE(marker.Holds(changed)) << changed.left << ".." << changed.right << " x " << changed.bottom << ".."
+                                       << changed.top;
+    // The lamp's shadow map and passes are drawn without occlusion and cost nothing with it.
+    const int lampDraws = plain.draws - plainUnlit.draws;
+    EXPECT_GT(lampDraws, 0);
+    EXPECT_EQ(draws, culledUnlit.draws);
+    EXPECT_GE(plain.draws - draws, lampDraws + 1) << "the hidden shed is drawn too";
+    EXPECT_LT(sunCasters[1], sunCasters[0]) << "occlusion leaves casters out of the sun's shadow map";
+    std::cout << "Draws with occlusion " << draws << ", without " << plain.draws << " (the yard's lamp " << lampDraws
+              << "); the sun's shadow casters " << sunCasters[1] << " with occlusion, " << sunCasters[0]
+              << " without\n";
 }
