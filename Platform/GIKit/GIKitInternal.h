@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+// What the stand-in's sources share: the journal and the injected failures.
+namespace gikit {
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Journals the call; true when an injected failure answers it.
+bool Enter(const char* method, const std::string& arguments = std::string());
+// True when an injected failure answers the call; journals only then.
+bool ShouldFailQuietly(const char* method);
+// The kit's own error and warning reports.
+void ReportKitError(const char* message);
+void ReportKitWarning(const char* message);
+} // namespace gikit
