@@ -44,4 +44,50 @@ std::string EncodeChunk(const char id[4], const std::string& content);
 std::string EncodeValueGrid(int32_t width, int32_t height, const std::vector<uint32_t>& values);
 // Count, then the 16-byte records (x, y, z, w).
 std::string EncodeProbePositions(const std::vector<std::array<float, 4>>& positions, int64_t storedCount = -1);
+
+// One cluster of a system: a disc of the area at the position facing the normal, its albedo, the share of direct
+// light it gets, and the output texels [x, x + w) x [y, y + h) it lights.
+struct Cluster
+{
+    std::array<float, 3> position{0, 0, 0};
+    std::array<float, 3> normal{0, 1, 0};
+    float area = 1;
+    std::array<float, 3> albedo{0.5f, 0.5f, 0.5f};
+    float visibility = 1;
+    std::array<int32_t, 4> outputRect{0, 0, 0, 0};
+};
+
+struct System
+{
+    std::array<uint8_t, 16> hash{}; // names the files
+    std::array<uint32_t, 4> guid{}; // the system's GUID in its core
+    int32_t outputWidth = 1, outputHeight = 1;
+    std::vector<Cluster> clusters;
+};
+
+struct ProbeSet
+{
+    std::array<uint8_t, 16> hash{};
+    std::array<uint32_t, 4> guid{};
+    std::vector<std::array<float, 3>> positions;
+};
+
+// The 26 directions to the neighbours of a cell, normalised; each sample weighs 4 pi / 26.
+std::vector<std::array<float, 3>> ProbeSampleDirections();
+
+// A file of the GI folder: its name relative to the folder, and its bytes.
+struct File
+{
+    std::string name;
+    std::string bytes;
+};
+
+// Point-to-disc form factors between every pair of clusters facing each other: F = A cos(r) cos(s) / (pi d^2 + A);
+// the sky visibility of a cluster is what its factors leave of 1. The albedo texture is one texel per cluster, in
+// a row; its chart grid names each texel's cluster.
+std::vector<File> WriteSystemFiles(const System& system);
+// Per probe the 26 samples, each seeing the nearest cluster disc along its direction, or the sky.
+std::vector<File> WriteProbeSetFiles(const ProbeSet& probes, const System& system);
+// "<two digits>/<32 digits>.<tag>", as the player names the files.
+std::string GIFileName(const std::array<uint8_t, 16>& hash, const char* tag);
 } // namespace gidata

@@ -4,12 +4,15 @@
 #include <cstring>
 #include <limits>
 
-GIFileStream::GIFileStream(FileAccessor& accessor) : m_Accessor(accessor), m_FileSize(int64_t(accessor.Size()))
+GIFileStream::GIFileStream(FileAccessor& accessor) : m_Accessor(accessor)
 {
 }
 
-int64_t GIFileStream::GetBytesLeft() const
+int64_t GIFileStream::GetBytesLeft()
 {
+    // A window that came back short ended at the file's end; otherwise the file is asked once.
+    if (m_FileSize < 0)
+        m_FileSize = int64_t(m_Accessor.Size());
     return m_Position >= 0 && m_Position < m_FileSize ? m_FileSize - m_Position : 0;
 }
 
@@ -38,6 +41,8 @@ size_t GIFileStream::Read(void* data, size_t size, size_t count)
             }
             m_BufferStart = start;
             m_BufferLength = int64_t(got);
+            if (m_BufferLength < kBufferSize && m_FileSize < 0)
+                m_FileSize = start + m_BufferLength;
         }
     }
     if (InBuffer(m_Position, n)) {
@@ -72,7 +77,6 @@ size_t GIFileStream::Write(const void* data, size_t size, size_t count)
         return 0;
     }
     m_Position += int64_t(total);
-    if (m_Position > m_FileSize)
-        m_FileSize = m_Position;
+    m_FileSize = -1; // the file may have grown
     return count;
 }

@@ -27,7 +27,7 @@ public:
     bool IsOk() const override { return m_Ok; }
 
     // The file's bytes after the position (0 past the end): readers check every stored length against it.
-    int64_t GetBytesLeft() const;
+    int64_t GetBytesLeft();
 
 private:
     bool InBuffer(int64_t position, int64_t size) const
@@ -41,6 +41,6 @@ private:
     int64_t m_Position = 0;
     int64_t m_BufferStart = 0;
     int64_t m_BufferLength = 0;
-    int64_t m_FileSize = 0;
+    int64_t m_FileSize = -1; // not known yet
     alignas(16) uint8_t m_Buffer[kBufferSize];
 };

@@ -26,23 +26,6 @@ bool ReadBlockPrefix(GIFileStream& stream, BlockPrefix& prefix)
     return stream.Read(&prefix, sizeof(prefix), 1) == 1;
 }
 
-// A relative name stays inside the folder: not empty, not absolute, no "." or ".." part, no backslash.
-bool IsNameInsideFolder(std::string_view name)
-{
-    if (name.empty() || name.front() == '/' || name.find('\\') != std::string_view::npos ||
-        name.find(':') != std::string_view::npos)
-        return false;
-    size_t start = 0;
-    while (start <= name.size()) {
-        const size_t end = std::min(name.find('/', start), name.size());
-        const std::string_view part = name.substr(start, end - start);
-        if (part.empty() || part == "." || part == "..")
-            return false;
-        start = end + 1;
-    }
-    return true;
-}
-
 EngineString MakeAbsolute(const char* folder, const EngineString& path)
 {
     return IsAbsolutePath(folder) ? path : ToAbsolutePath(path.c_str());
@@ -148,7 +131,7 @@ EngineString GetGIFileName(const Hash128& hash, const char* tag)
 
 bool OpenGIFile(FileAccessor& accessor, const char* folder, const EngineString& name, bool quiet)
 {
-    if (IsNameInsideFolder(name)) {
+    if (IsPlainRelativePath(name)) {
         const EngineString folderText = folder ? folder : "";
         if (OpenForReading(accessor, MakeAbsolute(folderText.c_str(), folderText + "/" + name)))
             return true;
