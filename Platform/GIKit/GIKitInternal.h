@@ -4,7 +4,6 @@
 
 // What the stand-in's sources share: the journal and the injected failures.
 namespace gikit {
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Journals the call; true when an injected failure answers it.
 bool Enter(const char* method, const std::string& arguments = std::string());
 // True when an injected failure answers the call; journals only then.

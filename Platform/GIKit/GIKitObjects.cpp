@@ -2,6 +2,7 @@
 
 #include "Platform/GIKit/GIKitInternal.h"
 #include "Platform/GIKit/GIKitRecords.h"
+#include "Runtime/Foundation/Utilities/StringUtility.h"
 
 #include <cmath>
 #include <cstring>
@@ -94,8 +95,9 @@ bool CheckRadSystemCore(const RadSystemCore& core)
 bool CheckRadProbeSetCore(const RadProbeSetCore& core)
 {
     const RadProbeSetCoreHeader header = ReadHeader<RadProbeSetCoreHeader>(core);
-    if (header.probeCount < 0 || header.samplesPerProbe < 0 || header.clusterCount < 0 ||
-        header.clusterCount > kMaxClusters || int64_t(header.probeCount) * header.samplesPerProbe > kMaxProbeSamples)
+    if (header.probeCount < 0 || header.probeCount > kMaxProbes || header.samplesPerProbe < 0 ||
+        header.clusterCount < 0 || header.clusterCount > kMaxClusters ||
+        int64_t(header.probeCount) * header.samplesPerProbe > kMaxProbeSamples)
         return false;
     const int64_t count = int64_t(header.probeCount) * header.samplesPerProbe;
     const auto* samples = BlockRecords<ProbeSampleRecord>(core.m_Blocks[kProbeSamples], count);
@@ -188,7 +190,7 @@ int32_t GetNumberOfPointsInInputWorkspace(const InputWorkspace* workspace)
 
 bool GetInputWorkspaceDebugPoint(const InputWorkspace* workspace, int32_t index, float position[3], int32_t* cluster)
 {
-    gikit::Enter("Enlighten::GetInputWorkspaceDebugPoint", gikit::Format("%d", index));
+    gikit::Enter("Enlighten::GetInputWorkspaceDebugPoint", FormatString("%d", index).c_str());
     if (!workspace || !CheckInputWorkspace(*workspace) || index < 0 ||
         index >= ReadHeader<InputWorkspaceHeader>(*workspace).debugPointCount)
         return false;

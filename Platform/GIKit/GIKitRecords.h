@@ -10,6 +10,7 @@ namespace Enlighten {
 constexpr int32_t kMaxClusters = 1 << 20;
 constexpr int32_t kMaxOutputSide = 4096;
 constexpr int32_t kMaxProbeSamples = 1 << 22;
+constexpr int32_t kMaxProbes = 1 << 16; // each probe's results are 27 floats, allocated by the solver
 
 // Input workspace header (16 bytes); blocks: clusters, albedo-texel runs (one per cluster), debug points,
 // then two slots the stand-in leaves empty.

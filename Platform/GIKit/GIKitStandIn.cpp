@@ -7,14 +7,10 @@
 #include "Runtime/Foundation/Utilities/CallLog.h"
 
 #include <atomic>
-#include <cstdarg>
-#include <cstdio>
 #include <map>
 #include <mutex>
 
 namespace {
-constexpr size_t kMaxLogLines = size_t(1) << 16;
-
 // Kit calls come from the loading thread and the workers: one lock over the journal and the failures.
 struct KitState
 {
@@ -33,13 +29,6 @@ KitState& State()
 std::atomic<size_t> s_LiveAllocations{0};
 Geo::AnsiAllocator* s_GlobalAllocator = nullptr;
 
-void AppendLine(KitState& state, std::string line)
-{
-    if (state.log.size() >= kMaxLogLines)
-        state.log.erase(state.log.begin(), state.log.begin() + kMaxLogLines / 2);
-    state.log.push_back(std::move(line));
-}
-
 // Takes one injected failure of the method; the caller holds the lock.
 bool TakeFailure(KitState& state, const char* method)
 {
@@ -54,21 +43,11 @@ bool TakeFailure(KitState& state, const char* method)
 } // namespace
 
 namespace gikit {
-std::string Format(const char* format, ...)
-{
-    char buffer[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buffer, sizeof(buffer), format, args);
-    va_end(args);
-    return buffer;
-}
-
 bool Enter(const char* method, const std::string& arguments)
 {
     KitState& state = State();
     std::lock_guard guard(state.lock);
-    AppendLine(state, arguments.empty() ? std::string(method) : std::string(method) + " " + arguments);
+    AppendCallLogLine(state.log, arguments.empty() ? std::string(method) : std::string(method) + " " + arguments);
     return TakeFailure(state, method);
 }
 
@@ -80,7 +59,7 @@ bool ShouldFailQuietly(const char* method)
     std::lock_guard guard(state.lock);
     if (!TakeFailure(state, method))
         return false;
-    AppendLine(state, std::string(method) + " failed");
+    AppendCallLogLine(state.log, std::string(method) + " failed");
     return true;
 }
 

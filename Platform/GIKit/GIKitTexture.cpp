@@ -3,6 +3,7 @@
 
 #include "Platform/GIKit/GIKitInternal.h"
 #include "Platform/GIKit/GIKitRecords.h"
+#include "Runtime/Foundation/Utilities/StringUtility.h"
 
 #include <cstring>
 #include <new>
@@ -120,8 +121,7 @@ bool GeoRGBXTexture::Load(IGeoStream& stream)
             haveBody = true;
         } else {
             gikit::ReportKitWarning(
-                gikit::Format("Unknown block : %c%c%c%c\n", chunk.id[0], chunk.id[1], chunk.id[2], chunk.id[3])
-                    .c_str());
+                FormatString("Unknown block : %c%c%c%c\n", chunk.id[0], chunk.id[1], chunk.id[2], chunk.id[3]).c_str());
             stream.SetPosition(chunkEnd);
         }
     }

@@ -4,6 +4,7 @@
 #include "Platform/GIKit/GIKitUpdateManager.h"
 #include "Platform/GIKit/GIKitInternal.h"
 #include "Platform/GIKit/GIKitRecords.h"
+#include "Runtime/Foundation/Utilities/StringUtility.h"
 
 #include <algorithm>
 #include <array>
@@ -366,7 +367,7 @@ void MultithreadCpuUpdateManager::Run(void (*task)(void*, int32_t), int32_t coun
 void MultithreadCpuUpdateManager::Update()
 {
     gikit::Enter("Enlighten::MultithreadCpuUpdateManager::Update",
-                 gikit::Format("%zu %zu", m_Systems.size(), m_ProbeSets.size()));
+                 FormatString("%zu %zu", m_Systems.size(), m_ProbeSets.size()).c_str());
     Run(SolveSystemTask, int32_t(m_Systems.size()));
     Run(SolveProbeSetTask, int32_t(m_ProbeSets.size()));
     for (System* system : m_Systems) {
@@ -374,7 +375,8 @@ void MultithreadCpuUpdateManager::Update()
         std::memcpy(system->desc.lightmapOutput, system->stagedLightmap.data(), system->stagedLightmap.size());
     }
     for (ProbeSet* probeSet : m_ProbeSets)
-        std::memcpy(probeSet->desc.output, probeSet->staged.data(), probeSet->staged.size() * sizeof(float));
+        if (!probeSet->staged.empty()) // a set of no probes has nothing to write
+            std::memcpy(probeSet->desc.output, probeSet->staged.data(), probeSet->staged.size() * sizeof(float));
 }
 
 bool MultithreadCpuUpdateManager::GetClusterBounce(const Geo::GeoGuid& guid, int32_t cluster, float rgb[3]) const

@@ -53,11 +53,8 @@ T* ReadPrecomputedObject(GIFileStream& stream, uint32_t mask, const uint32_t (&s
     std::memset(static_cast<void*>(object), 0, sizeof(T));
     stream.Read(object->m_Header, 1, T::kHeaderBytes);
     for (size_t slot = 0; slot < N; ++slot) {
-        if (slotBits[slot] != 0 && (mask & slotBits[slot]) == 0) {
-            SkipDataBlock(stream);
-            continue;
-        }
-        if (!ReadDataBlock(object->m_Blocks[slot], stream)) {
+        const bool skipped = slotBits[slot] != 0 && (mask & slotBits[slot]) == 0;
+        if (skipped ? !SkipDataBlock(stream) : !ReadDataBlock(object->m_Blocks[slot], stream)) {
             Enlighten::DeletePrecomputedObject(object);
             return nullptr;
         }
@@ -171,11 +168,15 @@ bool ReadDataBlock(Enlighten::DataBlock& block, GIFileStream& stream)
     return true;
 }
 
-void SkipDataBlock(GIFileStream& stream)
+bool SkipDataBlock(GIFileStream& stream)
 {
     BlockPrefix prefix;
-    if (ReadBlockPrefix(stream, prefix))
-        stream.SetPosition(stream.GetPosition() + int64_t(prefix.length));
+    if (!ReadBlockPrefix(stream, prefix))
+        return true; // the stream's ok flag tells the reader
+    if (prefix.length < 0 || prefix.length > stream.GetBytesLeft())
+        return false;
+    stream.SetPosition(stream.GetPosition() + int64_t(prefix.length));
+    return true;
 }
 
 Enlighten::InputWorkspace* ReadInputWorkspace(GIFileStream& stream, uint32_t mask)

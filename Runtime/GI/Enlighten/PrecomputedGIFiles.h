@@ -45,9 +45,10 @@ Enlighten::RadProbeSetCore* ReadRadProbeSetCore(GIFileStream& stream, uint32_t m
 // Hands back a partly filled object after a short read inside a block, as the kit expects of this type.
 Enlighten::ClusterAlbedoWorkspaceMaterialData* ReadAlbedoMaterialData(GIFileStream& stream);
 VisibilityData* ReadVisibilityData(GIFileStream& stream);
-// False when the block cannot be taken: a negative length, more bytes than the file holds, or no memory.
+// False when the block cannot be taken: a negative length, more bytes than the file holds, or no memory (a
+// skipped block's length is checked alike).
 bool ReadDataBlock(Enlighten::DataBlock& block, GIFileStream& stream);
-void SkipDataBlock(GIFileStream& stream);
+bool SkipDataBlock(GIFileStream& stream);
 
 // The masks the player reads with.
 constexpr uint32_t kInputWorkspaceMask = 255;

@@ -100,6 +100,12 @@ TEST(GIKitObjects, AProbeSetCoreRefusesASampleNamingAClusterPastItsCount)
     core = MakeObject<RadProbeSetCore>(header, {gidata::Bytes(samples)});
     EXPECT_FALSE(ValidateRadProbeSetCore(*core));
     DeletePrecomputedObject(core);
+    // Found by the fuzz target: probes without samples hold no bytes, yet each probe's result is allocated.
+    header.probeCount = kMaxProbes + 1;
+    header.samplesPerProbe = 0;
+    core = MakeObject<RadProbeSetCore>(header, {""});
+    EXPECT_FALSE(ValidateRadProbeSetCore(*core));
+    DeletePrecomputedObject(core);
 }
 
 struct TextureCase

@@ -180,6 +180,22 @@ TEST_F(GIKitSolveTest, PointAndSpotLightsFallOffWithTheTableAndTheCone)
     }
 }
 
+// Found by the fuzz target: a probe set of no probes copied its empty result from a null pointer (the address
+// flavour's undefined-behaviour checker fails it).
+TEST_F(GIKitSolveTest, AProbeSetOfNoProbesUpdatesWithoutWriting)
+{
+    RadProbeSetCoreHeader header{};
+    header.clusterCount = 2;
+    RadProbeSetCore* empty = MakeObject<RadProbeSetCore>(header, {""});
+    MultithreadCpuUpdateManager manager(nullptr);
+    ASSERT_TRUE(manager.AddSystem(System()));
+    ASSERT_TRUE(manager.AddProbeSet(ProbeSetDesc{empty, coreHeader.guid, probeOutput}));
+    probeOutput[0] = 7;
+    manager.Update();
+    EXPECT_EQ(probeOutput[0], 7);
+    DeletePrecomputedObject(empty);
+}
+
 TEST_F(GIKitSolveTest, AddsAreRefusedForBadObjectsAndWhenTheKitRefuses)
 {
     MultithreadCpuUpdateManager manager(nullptr);

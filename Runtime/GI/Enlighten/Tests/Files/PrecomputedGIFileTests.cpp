@@ -256,6 +256,7 @@ TEST_F(PrecomputedGILoadTest, UnreadableCoresFailWithTheirNameAndLeaveNoObject)
         {"other version", [&] { return WithWord(good, 4, 35); }},
         {"negative block length", [&] { return WithWord(good, firstLength, -32); }},
         {"block longer than the file", [&] { return WithWord(good, firstLength, 0x7fffffff); }},
+        {"skipped block longer than the file", [&] { return WithWord(good, good.size() - 8 - 4, 9); }},
         {"short file", [&] { return truncated; }},
         {"header only", [&] { return good.substr(0, 20); }},
         {"no memory for the object",
