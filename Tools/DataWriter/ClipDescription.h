@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 // An audio clip's sound in a data description, the "audio" member of an "AudioClip" object. The writer makes the
@@ -30,6 +31,8 @@ struct DescribedResources
     std::string sourceName;     // what the clips store as their resource's source
     std::string folder;         // where files named in the description are read from
     std::vector<uint8_t> bytes; // the file's content; nothing is written when it stays empty
+    // Files below the written file's folder (the "gi" member's): relative path and bytes.
+    std::vector<std::pair<std::string, std::string>> folderFiles;
 };
 
 // "<name without its extension>.resource" for the serialized file at path (the name alone, without folders).

@@ -8,6 +8,7 @@
 #include "Tools/DataWriter/ControllerDescription.h"
 #include "Tools/DataWriter/DescriptionKeys.h"
 #include "Tools/DataWriter/FontDescription.h"
+#include "Tools/DataWriter/GIDescription.h"
 #include "Tools/DataWriter/MeshShapes.h"
 #include "Tools/DataWriter/MixerDescription.h"
 #include "Tools/DataWriter/NavMeshDescription.h"
@@ -1156,12 +1157,32 @@ bool DescribeObjects(const JsonValue& root, bool bigEndian, SerializedFileWriter
 }
 } // namespace
 
+namespace {
+// The "gi" member's files go with the resources, below the written file's folder.
+bool DescribeGIMember(const JsonValue& root, DescribedResources* resources, std::string& error)
+{
+    const auto gi = root.FindMember("gi");
+    if (gi == root.MemberEnd())
+        return true;
+    if (!resources)
+        return DescriptionError(error, "gi.", "needs a file written to a folder");
+    DescribedGIFolder folder;
+    if (!DescribeGIFolder(gi->value, folder, "gi.", error))
+        return false;
+    for (gidata::File& file : folder.files)
+        resources->folderFiles.emplace_back(folder.folder + "/" + file.name, std::move(file.bytes));
+    return true;
+}
+} // namespace
+
 bool WriteSerializedFileFromJson(const std::string& json, std::vector<uint8_t>& output, std::string& error,
                                  ScriptHost* scripts, DescribedResources* resources)
 {
     output.clear();
-    if (resources)
+    if (resources) {
         resources->bytes.clear();
+        resources->folderFiles.clear();
+    }
     rapidjson::Document document;
     if (!ParseDescriptionJson(json, document, error)) {
         error = "the description is not valid JSON: " + error;
@@ -1175,6 +1196,8 @@ bool WriteSerializedFileFromJson(const std::string& json, std::vector<uint8_t>& 
         return false;
     SerializedFileOptions options;
     if (!ReadOptions(document, options, error))
+        return false;
+    if (!DescribeGIMember(document, resources, error))
         return false;
     SerializedFileWriter writer(options);
     std::vector<DescribedObject> created;
@@ -1190,8 +1213,10 @@ bool WriteSerializedFileFromJson(const std::string& json, std::vector<uint8_t>& 
     DeleteStandIns(references);
     if (!written) {
         output.clear();
-        if (resources)
+        if (resources) {
             resources->bytes.clear();
+            resources->folderFiles.clear();
+        }
     }
     return written;
 }

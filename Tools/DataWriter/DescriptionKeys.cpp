@@ -11,8 +11,12 @@ constexpr DescriptionKeyList List(const char* part, const char* summary, const c
     return DescriptionKeyList{part, summary, header, keys, N};
 }
 
-constexpr const char* kFile[] = {"version",     "bigEndian", "typeTrees",   "engineVersion",
-                                 "buildTarget", "externals", "scriptTypes", "objects"};
+constexpr const char* kFile[] = {"version",     "bigEndian", "typeTrees", "engineVersion", "buildTarget", "externals",
+                                 "scriptTypes", "objects",   "gi"};
+constexpr const char* kGI[] = {"folder", "systems", "probeSets"};
+constexpr const char* kGISystem[] = {"hash", "guid", "outputSize", "clusters"};
+constexpr const char* kGICluster[] = {"position", "normal", "area", "albedo", "visibility", "outputRect"};
+constexpr const char* kGIProbeSet[] = {"hash", "guid", "system", "positions"};
 constexpr const char* kExternal[] = {"path", "guid", "type"};
 constexpr const char* kScriptType[] = {"file", "localID"};
 constexpr const char* kObject[] = {
@@ -82,6 +86,15 @@ constexpr const char* kBundleScene[] = {"path", "file", "name"};
 const DescriptionKeyList kFileDescriptionKeys =
     List("(top level)", "a serialized file, written by `datawriter [--data <data folder>] <description.json> <output>`",
          "DataDescription.h", kFile);
+const DescriptionKeyList kGIDescriptionKeys =
+    List("gi", "the scene's precomputed GI files, written below the written file's folder", "GIDescription.h", kGI);
+const DescriptionKeyList kGISystemDescriptionKeys =
+    List("gi.systems[]", "one radiosity system: its six files", "GIDescription.h", kGISystem);
+const DescriptionKeyList kGIClusterDescriptionKeys =
+    List("gi.systems[].clusters[]", "one cluster: a lit disc and the output texels it lights", "GIDescription.h",
+         kGICluster);
+const DescriptionKeyList kGIProbeSetDescriptionKeys =
+    List("gi.probeSets[]", "one light-probe set over a system: its two files", "GIDescription.h", kGIProbeSet);
 const DescriptionKeyList kExternalDescriptionKeys =
     List("externals[]", "another file this one references, numbered from 1", "DataDescription.h", kExternal);
 const DescriptionKeyList kScriptTypeDescriptionKeys =
@@ -193,6 +206,10 @@ const DescriptionKeyList* const* GetDescriptionKeyLists(size_t& count)
 {
     static const DescriptionKeyList* const kLists[] = {
         &kFileDescriptionKeys,
+        &kGIDescriptionKeys,
+        &kGISystemDescriptionKeys,
+        &kGIClusterDescriptionKeys,
+        &kGIProbeSetDescriptionKeys,
         &kExternalDescriptionKeys,
         &kScriptTypeDescriptionKeys,
         &kObjectDescriptionKeys,

@@ -22,6 +22,10 @@ struct DescriptionKeyList
 };
 
 extern const DescriptionKeyList kFileDescriptionKeys;
+extern const DescriptionKeyList kGIDescriptionKeys;
+extern const DescriptionKeyList kGISystemDescriptionKeys;
+extern const DescriptionKeyList kGIClusterDescriptionKeys;
+extern const DescriptionKeyList kGIProbeSetDescriptionKeys;
 extern const DescriptionKeyList kExternalDescriptionKeys;
 extern const DescriptionKeyList kScriptTypeDescriptionKeys;
 extern const DescriptionKeyList kObjectDescriptionKeys;

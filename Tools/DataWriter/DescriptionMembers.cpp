@@ -58,3 +58,14 @@ bool ReadLocalReference(const rapidjson::Value& reference, int64_t& pathID)
     pathID = path->value.GetInt64();
     return true;
 }
+
+bool ReadFiniteFloats(const rapidjson::Value& parent, const char* name, float* out, rapidjson::SizeType count)
+{
+    const auto member = parent.FindMember(name);
+    if (member == parent.MemberEnd() || !member->value.IsArray() || member->value.Size() != count)
+        return false;
+    for (rapidjson::SizeType i = 0; i < count; ++i)
+        if (!ReadFiniteFloat(member->value[i], out[i]))
+            return false;
+    return true;
+}

@@ -19,6 +19,8 @@ bool CheckDescriptionMembers(const rapidjson::Value& object, const DescriptionKe
 
 // A number that a float holds finitely, into out; false otherwise.
 bool ReadFiniteFloat(const rapidjson::Value& value, float& out);
+// The member name of parent as a list of exactly count such numbers; false otherwise.
+bool ReadFiniteFloats(const rapidjson::Value& parent, const char* name, float* out, rapidjson::SizeType count);
 
 // The text member name of parent, if given, into out: text without a zero byte inside (names are hashed and
 // compared up to their end). False, with the reason, for anything else.

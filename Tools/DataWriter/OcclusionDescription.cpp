@@ -18,23 +18,10 @@ constexpr rapidjson::SizeType kMaxCells = 2047;
 constexpr rapidjson::SizeType kMaxPortals = 1u << 16;
 constexpr rapidjson::SizeType kMaxObjects = 1u << 16;
 
-bool ReadFloats(const rapidjson::Value& parent, const char* name, float* out, rapidjson::SizeType count)
-{
-    if (!parent.HasMember(name))
-        return false;
-    const rapidjson::Value& value = parent[name];
-    if (!value.IsArray() || value.Size() != count)
-        return false;
-    for (rapidjson::SizeType i = 0; i < count; ++i)
-        if (!ReadFiniteFloat(value[i], out[i]))
-            return false;
-    return true;
-}
-
 bool ReadBox(const rapidjson::Value& parent, const char* low, const char* high, OcclusionBakeBox& box,
              const std::string& path, std::string& error)
 {
-    if (!ReadFloats(parent, low, box.min.data(), 3) || !ReadFloats(parent, high, box.max.data(), 3))
+    if (!ReadFiniteFloats(parent, low, box.min.data(), 3) || !ReadFiniteFloats(parent, high, box.max.data(), 3))
         return DescriptionError(error, path, std::string(low) + ", " + high + ": expected [x, y, z] of finite numbers");
     for (int axis = 0; axis < 3; ++axis)
         if (!(box.min[axis] < box.max[axis]))
@@ -86,7 +73,8 @@ bool ReadPortal(const rapidjson::Value& entry, uint32_t cells, uint32_t gates, O
         return false;
     if (!entry.HasMember("plane") || !ReadFiniteFloat(entry["plane"], portal.plane))
         return DescriptionError(error, path, "plane: expected a finite number");
-    if (!ReadFloats(entry, "extentMin", portal.extentMin, 2) || !ReadFloats(entry, "extentMax", portal.extentMax, 2))
+    if (!ReadFiniteFloats(entry, "extentMin", portal.extentMin, 2) ||
+        !ReadFiniteFloats(entry, "extentMax", portal.extentMax, 2))
         return DescriptionError(error, path, "extentMin, extentMax: expected [a, b] of finite numbers");
     if (!entry.HasMember("gate"))
         return true;

@@ -130,6 +130,15 @@ int main(int argc, char** argv)
         written = WriteBytesToFile(resources.bytes,
                                    (std::filesystem::path(outputPath).parent_path() / resources.sourceName).string(),
                                    error);
+    const std::filesystem::path outputFolder = std::filesystem::path(outputPath).parent_path();
+    for (const auto& [name, fileBytes] : resources.folderFiles) {
+        if (!written)
+            break;
+        const std::filesystem::path path = outputFolder / name;
+        std::error_code made;
+        std::filesystem::create_directories(path.parent_path(), made);
+        written = WriteBytesToFile(std::vector<uint8_t>(fileBytes.begin(), fileBytes.end()), path.string(), error);
+    }
     if (!written) {
         std::fprintf(stderr, "datawriter: %s: %s\n", descriptionPath, error.c_str());
         return 1;

@@ -2,6 +2,7 @@
 
 #include "Runtime/Foundation/Utilities/StringUtility.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -183,4 +184,20 @@ void ConvertSlashesToBackslashes(EngineString& text)
         if (c == '/')
             c = '\\';
     }
+}
+
+bool IsPlainRelativePath(std::string_view path)
+{
+    if (path.empty() || path.front() == '/' || path.find('\\') != std::string_view::npos ||
+        path.find(':') != std::string_view::npos)
+        return false;
+    size_t start = 0;
+    while (start <= path.size()) {
+        const size_t end = std::min(path.find('/', start), path.size());
+        const std::string_view part = path.substr(start, end - start);
+        if (part.empty() || part == "." || part == "..")
+            return false;
+        start = end + 1;
+    }
+    return true;
 }

@@ -30,6 +30,10 @@ EngineString StripLeadingSlash(std::string_view path);
 // after it. Returns the text itself when the prefix is not found.
 const char* SkipPathPrefix(const char* text, const char* prefix, size_t prefixLength, bool anchored);
 
+// A relative path that stays below the folder it is joined to: not empty, '/' between parts, no empty, "." or ".."
+// part, no '\\' or ':' (outside names that are used as file names).
+bool IsPlainRelativePath(std::string_view path);
+
 // Folded compare: the path is the folder itself or lies below it.
 bool IsPathEqualOrInside(std::string_view path, std::string_view folder);
 

@@ -1,0 +1,150 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The global-illumination kit's objects and calls that the engine uses, as a small stand-in. The precomputed
+// objects are one allocation each: the header bytes, then one block descriptor per block slot. What the header
+// and the blocks hold is this stand-in's own (GIKitRecords.h); the engine only copies them.
+
+namespace Geo {
+// The kit's stream interface; the engine implements it over its files. Slots in this order.
+class IGeoStream
+{
+public:
+    virtual ~IGeoStream() = default;
+    // The number of whole elements written or read.
+    virtual size_t Write(const void* data, size_t size, size_t count) = 0;
+    virtual size_t Read(void* data, size_t size, size_t count) = 0;
+    virtual int64_t GetPosition() const = 0;
+    virtual bool SetPosition(int64_t position) = 0;
+    virtual bool IsEof() const = 0;
+    virtual bool IsOk() const = 0;
+};
+
+// The kit's allocator: aligned blocks under one memory label, null when memory runs out.
+class AnsiAllocator
+{
+public:
+    explicit AnsiAllocator(int label) : m_Label(label) {}
+    void* Allocate(size_t size, size_t alignment);
+    void Free(void* block);
+    int GetLabel() const { return m_Label; }
+
+private:
+    int m_Label;
+};
+
+// Installs the allocator every kit allocation goes through (null: the stand-in's own, label "GI").
+void SetGlobalAllocator(AnsiAllocator* allocator);
+AnsiAllocator& GetGlobalAllocator();
+void* GeoAlignedMalloc(size_t size, size_t alignment);
+void GeoAlignedFree(void* block);
+
+// Byte-order fix-ups; the engine passes kNoConversion, which changes nothing.
+enum EConvertEndianMode
+{
+    kNoConversion = 0,
+    kConvertEndian = 1,
+};
+
+struct GeoGuid
+{
+    uint32_t A, B, C, D;
+    friend bool operator==(const GeoGuid& a, const GeoGuid& b)
+    {
+        return a.A == b.A && a.B == b.B && a.C == b.C && a.D == b.D;
+    }
+};
+
+// A texture of 32-bit texels read from the kit's chunked stream format.
+class GeoRGBXTexture
+{
+public:
+    static GeoRGBXTexture* Create();
+    void Release();
+    // Reads a "FORM" of type "RTEX"; false (and an empty texture) when the stream does not hold one.
+    bool Load(IGeoStream& stream);
+    int32_t GetWidth() const { return m_Width; }
+    int32_t GetHeight() const { return m_Height; }
+    const uint32_t* GetTexels() const { return m_Texels; }
+
+private:
+    GeoRGBXTexture() = default;
+    ~GeoRGBXTexture();
+    void Clear();
+    bool ReadBody(IGeoStream& stream, uint32_t length);
+
+    int32_t m_Width = 0;
+    int32_t m_Height = 0;
+    uint32_t* m_Texels = nullptr;
+};
+} // namespace Geo
+
+namespace Enlighten {
+constexpr uint32_t kPrecomputedObjectMagic = 0xAD105174u;
+
+// One block slot of a precomputed object: its bytes (16-aligned, owned) and the file's two descriptor words.
+struct DataBlock
+{
+    void* m_Data;
+    int32_t m_Length;
+    uint16_t m_Words[2];
+};
+
+// Version, header bytes, block slots and object alignment of each precomputed type.
+template <uint32_t VersionValue, size_t HeaderBytes, size_t Blocks, size_t Alignment> struct PrecomputedObject
+{
+    static constexpr uint32_t kVersion = VersionValue;
+    static constexpr size_t kHeaderBytes = HeaderBytes;
+    static constexpr size_t kBlockCount = Blocks;
+    static constexpr size_t kAlignment = Alignment;
+
+    uint8_t m_Header[HeaderBytes];
+    DataBlock m_Blocks[Blocks];
+};
+
+struct InputWorkspace : PrecomputedObject<16, 16, 5, 8>
+{
+};
+struct RadSystemCore : PrecomputedObject<36, 48, 4, 8>
+{
+};
+struct RadProbeSetCore : PrecomputedObject<29, 128, 6, 16>
+{
+};
+struct ClusterAlbedoWorkspaceMaterialData : PrecomputedObject<11, 16, 3, 8>
+{
+};
+
+// Frees an object's blocks and the object (null is ignored).
+template <typename T> void DeletePrecomputedObject(T* object)
+{
+    if (!object)
+        return;
+    for (DataBlock& block : object->m_Blocks)
+        Geo::GeoAlignedFree(block.m_Data);
+    Geo::GeoAlignedFree(object);
+}
+
+// Byte-order fix-ups of the read objects; no-ops for kNoConversion.
+void ConvertEndian(Geo::EConvertEndianMode mode, InputWorkspace* object);
+void ConvertEndian(Geo::EConvertEndianMode mode, RadSystemCore* object);
+void ConvertEndian(Geo::EConvertEndianMode mode, RadProbeSetCore* object);
+void ConvertEndian(Geo::EConvertEndianMode mode, ClusterAlbedoWorkspaceMaterialData* object);
+
+// Every count and index of an object checked against its header and its blocks; the kit uses no object that
+// fails. The visibility bytes are checked against the input workspace they go with.
+bool ValidateInputWorkspace(const InputWorkspace& workspace);
+bool ValidateRadSystemCore(const RadSystemCore& core);
+bool ValidateRadProbeSetCore(const RadProbeSetCore& core);
+bool ValidateAlbedoMaterialData(const ClusterAlbedoWorkspaceMaterialData& data);
+bool ValidateVisibilityData(const void* data, int64_t length, const InputWorkspace& workspace);
+
+// Queries; a workspace that fails validation has no points.
+int32_t GetNumberOfPointsInInputWorkspace(const InputWorkspace* workspace);
+// False when the index is outside the workspace's points.
+bool GetInputWorkspaceDebugPoint(const InputWorkspace* workspace, int32_t index, float position[3], int32_t* cluster);
+// The output lightmap's size; false for a core that fails validation.
+bool GetTextureSize(const RadSystemCore* core, int32_t* width, int32_t* height);
+} // namespace Enlighten

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+// What the stand-in's sources share: the journal and the injected failures.
+namespace gikit {
+// Journals the call; true when an injected failure answers it.
+bool Enter(const char* method, const std::string& arguments = std::string());
+// True when an injected failure answers the call; journals only then.
+bool ShouldFailQuietly(const char* method);
+// The kit's own error and warning reports.
+void ReportKitError(const char* message);
+void ReportKitWarning(const char* message);
+} // namespace gikit

@@ -1,0 +1,217 @@
+#include "Platform/GIKit/GIKitRecords.h"
+#include "Platform/GIKit/GIKitStandIn.h"
+#include "Platform/GIKit/GIKitUpdateManager.h"
+#include "Platform/GIKit/Tests/Support/KitObjects.h"
+#include "Tools/DataWriter/GIDataWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+// The solver's step against values worked out by hand: two clusters facing up, cluster 1 lighting cluster 0.
+namespace gikit_solve_tests {
+using namespace Enlighten;
+using kit_objects::MakeObject;
+
+constexpr float kPi = 3.14159265358979f;
+
+// Runs each task on a thread of its own and records whether any task saw an output already written.
+class WorkerThreads : public IThreadGroup
+{
+public:
+    explicit WorkerThreads(const uint8_t* watched) : m_Watched(watched) {}
+    void Execute(void (*task)(void*, int32_t), void* context, int32_t count) override
+    {
+        std::vector<std::thread> threads;
+        for (int32_t i = 0; i < count; ++i)
+            threads.emplace_back([=, this] {
+                if (m_Watched[3] != 0xEE)
+                    outputWrittenDuringTask = true;
+                if (std::this_thread::get_id() != caller)
+                    ++tasksOffCaller;
+                task(context, i);
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+    }
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<int> tasksOffCaller{0};
+    std::atomic<bool> outputWrittenDuringTask{false};
+
+private:
+    const uint8_t* m_Watched;
+};
+
+class GIKitSolveTest : public testing::Test
+{
+protected:
+    GIKitSolveTest()
+    {
+        coreHeader = {{9, 8, 7, 6}, 1, 1, 2, 1, 2, 1, {0, 0}};
+        const InputWorkspaceHeader workspaceHeader{2, 2, 1, 0};
+        const std::vector<ClusterRecord> clusters{{{0, 0, 0}, {0, 1, 0}, 1}, {{1, 0, 0}, {0, 1, 0}, 1}};
+        const std::vector<AlbedoTexelRun> runs{{0, 1}, {1, 1}};
+        workspace = MakeObject<InputWorkspace>(workspaceHeader, {gidata::Bytes(clusters), gidata::Bytes(runs), ""});
+        MakeCore();
+        const std::vector<ClusterAlbedoRecord> albedo{{{0.5f, 0.5f, 0.5f, 1}}, {{0.5f, 0.5f, 0.5f, 1}}};
+        material = MakeObject<ClusterAlbedoWorkspaceMaterialData>(AlbedoMaterialHeader{2, {0, 0, 0}},
+                                                                  {std::string(32, 'h'), gidata::Bytes(albedo)});
+        RadProbeSetCoreHeader probeHeader{};
+        probeHeader.guid = {5, 5, 5, 5};
+        probeHeader.probeCount = 1;
+        probeHeader.samplesPerProbe = 2;
+        probeHeader.clusterCount = 2;
+        const std::vector<ProbeSampleRecord> samples{{{0, -1, 0}, 2, 1}, {{0, 1, 0}, 1, -1}};
+        probes = MakeObject<RadProbeSetCore>(probeHeader, {gidata::Bytes(samples)});
+        environment.colour[2][0] = environment.colour[2][1] = environment.colour[2][2] = 0.2f; // +Y only
+        lightmap.assign(4, 0xEE);
+    }
+    ~GIKitSolveTest() override
+    {
+        DeletePrecomputedObject(workspace);
+        DeletePrecomputedObject(core);
+        DeletePrecomputedObject(material);
+        DeletePrecomputedObject(probes);
+        ResetGIKitStandIn();
+    }
+    void MakeCore(int32_t sender = 1)
+    {
+        DeletePrecomputedObject(core);
+        const std::vector<OutputTexelRecord> texels{{{0, -1, -1, -1}, {1, 0, 0, 0}}};
+        const std::vector<FormFactorRecord> factors{{0, sender, 0.25f}};
+        const std::vector<float> sky{0.5f, 1};
+        core =
+            MakeObject<RadSystemCore>(coreHeader, {gidata::Bytes(texels), gidata::Bytes(factors), gidata::Bytes(sky)});
+    }
+    SystemDesc System()
+    {
+        return SystemDesc{core, workspace, visibility, sizeof(visibility), material, lightmap.data()};
+    }
+    float Bounce(MultithreadCpuUpdateManager& manager, int32_t cluster)
+    {
+        float rgb[3] = {-1, -1, -1};
+        EXPECT_TRUE(manager.GetClusterBounce(coreHeader.guid, cluster, rgb));
+        return rgb[0];
+    }
+    float DecodedLightmap() const { return 5.0f * lightmap[3] / 255 * lightmap[0] / 255; }
+
+    RadSystemCoreHeader coreHeader;
+    InputWorkspace* workspace = nullptr;
+    RadSystemCore* core = nullptr;
+    ClusterAlbedoWorkspaceMaterialData* material = nullptr;
+    RadProbeSetCore* probes = nullptr;
+    const float visibility[2] = {1, 0.5f};
+    InputEnvironment environment;
+    std::vector<uint8_t> lightmap;
+    float probeOutput[27] = {};
+};
+
+TEST_F(GIKitSolveTest, EachUpdateIsOneJacobiStepPublishedByTheCaller)
+{
+    WorkerThreads threads(lightmap.data());
+    MultithreadCpuUpdateManager manager(&threads);
+    ASSERT_TRUE(manager.AddSystem(System()));
+    ASSERT_TRUE(manager.AddProbeSet(ProbeSetDesc{probes, coreHeader.guid, probeOutput}));
+    InputLight sun;
+    sun.colour[0] = sun.colour[1] = sun.colour[2] = 1;
+    sun.direction[0] = 0, sun.direction[1] = -1, sun.direction[2] = 0;
+    manager.SetLights({sun});
+    manager.UpdateEnvironment(environment);
+    SolverSettings settings;
+    settings.indirectScale = 2;
+    manager.SetSolverSettings(settings);
+
+    // Step 1 (the output is watched while the tasks run): B0 = 0.5 (1 + 0.5 * 0.2) = 0.55, B1 = 0.5 (0.5 + 0.2) = 0.35.
+    manager.Update();
+    EXPECT_NEAR(Bounce(manager, 0), 0.55f, 1e-5f);
+    EXPECT_NEAR(Bounce(manager, 1), 0.35f, 1e-5f);
+    EXPECT_NEAR(DecodedLightmap(), 2 * 0.1f, 0.01f);
+    // Step 2: I0 = 0.25 * 0.35 + 0.1, the bounce of the last step only.
+    std::fill(lightmap.begin(), lightmap.end(), 0xEE); // tasks of the step must not see it written
+    manager.Update();
+    EXPECT_NEAR(Bounce(manager, 0), 0.5f * (1 + 0.1875f), 1e-5f);
+    EXPECT_NEAR(Bounce(manager, 1), 0.35f, 1e-5f);
+    EXPECT_NEAR(DecodedLightmap(), 2 * 0.1875f, 0.01f);
+    // The probe sees cluster 1 below (weight 2, B / pi) and the sky above (weight 1).
+    const float below = 2 * 0.35f / kPi, above = 0.2f;
+    EXPECT_NEAR(probeOutput[0], 0.282095f * (below + above), 1e-5f);
+    EXPECT_NEAR(probeOutput[1], 0.488603f * (above - below), 1e-5f);
+    EXPECT_NEAR(probeOutput[9], probeOutput[0], 1e-6f) << "green as red";
+    EXPECT_NEAR(probeOutput[2], 0, 1e-6f);
+
+    EXPECT_EQ(threads.tasksOffCaller, 4);
+    EXPECT_FALSE(threads.outputWrittenDuringTask);
+    EXPECT_EQ(CountGIKitCalls("Enlighten::MultithreadCpuUpdateManager::Update 1 1"), 2u);
+}
+
+TEST_F(GIKitSolveTest, PointAndSpotLightsFallOffWithTheTableAndTheCone)
+{
+    InputLight point;
+    point.type = kPointLight;
+    point.colour[0] = 4;
+    point.position[1] = 2;
+    point.range = 4;
+    for (int i = 0; i < kLightFalloffTableSize; ++i)
+        point.falloff[i] = 1 - float(i) / float(kLightFalloffTableSize - 1);
+    InputLight spot = point;
+    spot.type = kSpotLight;
+    spot.direction[0] = 0, spot.direction[1] = -1, spot.direction[2] = 0;
+    spot.cosOuterAngle = 0.95f; // cluster 1 is at cos 0.894 from the axis
+    spot.cosInnerAngle = 0.99f;
+    const float atCluster0 = 4 * (1 - 0.25f);                             // (2 / 4)^2 along the falloff
+    const float atCluster1 = 4 * (2 / std::sqrt(5.0f)) * (1 - 5.0f / 16); // Lambert, (sqrt 5 / 4)^2
+    struct Case
+    {
+        const char* name;
+        InputLight light;
+        float direct0, direct1;
+    };
+    const std::vector<Case> cases = {{"point", point, atCluster0, atCluster1}, {"spot", spot, atCluster0, 0}};
+    for (const Case& c : cases) {
+        MultithreadCpuUpdateManager manager(nullptr);
+        ASSERT_TRUE(manager.AddSystem(System()));
+        manager.SetLights({c.light});
+        manager.Update();
+        // No sky, no bounce yet: B = albedo * direct * visibility.
+        EXPECT_NEAR(Bounce(manager, 0), 0.5f * c.direct0, 1e-4f) << c.name;
+        EXPECT_NEAR(Bounce(manager, 1), 0.5f * 0.5f * c.direct1, 1e-4f) << c.name;
+    }
+}
+
+// Found by the fuzz target: a probe set of no probes copied its empty result from a null pointer (the address
+// flavour's undefined-behaviour checker fails it).
+TEST_F(GIKitSolveTest, AProbeSetOfNoProbesUpdatesWithoutWriting)
+{
+    RadProbeSetCoreHeader header{};
+    header.clusterCount = 2;
+    RadProbeSetCore* empty = MakeObject<RadProbeSetCore>(header, {""});
+    MultithreadCpuUpdateManager manager(nullptr);
+    ASSERT_TRUE(manager.AddSystem(System()));
+    ASSERT_TRUE(manager.AddProbeSet(ProbeSetDesc{empty, coreHeader.guid, probeOutput}));
+    probeOutput[0] = 7;
+    manager.Update();
+    EXPECT_EQ(probeOutput[0], 7);
+    DeletePrecomputedObject(empty);
+}
+
+TEST_F(GIKitSolveTest, AddsAreRefusedForBadObjectsAndWhenTheKitRefuses)
+{
+    MultithreadCpuUpdateManager manager(nullptr);
+    FailGIKitCall("Enlighten::MultithreadCpuUpdateManager::AddSystem");
+    EXPECT_FALSE(manager.AddSystem(System())) << "injected";
+    EXPECT_FALSE(manager.AddProbeSet(ProbeSetDesc{probes, coreHeader.guid, probeOutput})) << "system unknown";
+    SystemDesc noVisibility = System();
+    noVisibility.visibilityLength = 4;
+    EXPECT_FALSE(manager.AddSystem(noVisibility)) << "one share per cluster";
+    MakeCore(2); // a form factor naming a cluster past the count
+    EXPECT_FALSE(manager.AddSystem(System()));
+    MakeCore();
+    ASSERT_TRUE(manager.AddSystem(System()));
+    EXPECT_FALSE(manager.AddSystem(System())) << "GUID already added";
+    EXPECT_EQ(manager.GetSystemCount(), 1u);
+    EXPECT_TRUE(manager.RemoveSystem(coreHeader.guid));
+    EXPECT_EQ(manager.GetSystemCount(), 0u);
+}
+} // namespace gikit_solve_tests
