@@ -26,7 +26,7 @@ void DestroyWindZoneListAtShutdown(void*)
 StartupRegistrar g_WindZoneListRegistrar(CreateWindZoneListAtStartup, DestroyWindZoneListAtShutdown, 0);
 
 // A zero vector stays zero: a spherical zone at the sample point has no direction to divide out.
-Vector3f DivideByLength(const Vector3f& v)
+inline Vector3f DivideByLength(const Vector3f& v)
 {
     const float length = Magnitude(v);
     return length > 0.0f ? v / length : Vector3f(0.0f, 0.0f, 0.0f);
@@ -101,13 +101,15 @@ Vector4f WindZoneList::ComputeWindForce(const AABB& bounds) const
 
 Vector4f WindZoneList::ComputeWindForce(const AABB& bounds, float time) const
 {
-    Vector4f sum(0.0f, 0.0f, 0.0f, 0.0f);
-    ForEach([&](const WindZone& zone) {
-        const Vector4f force = zone.ComputeWindForce(bounds, time);
-        sum = Vector4f(sum.x + force.x, sum.y + force.y, sum.z + force.z, sum.w + force.w);
-        return true;
-    });
-    return sum;
+    float x = 0.0f, y = 0.0f, z = 0.0f, w = 0.0f;
+    for (const BehaviourListNode* node = m_Head.next; node != &m_Head; node = node->next) {
+        const Vector4f force = static_cast<const WindZone*>(node->owner)->ComputeWindForce(bounds, time);
+        x += force.x;
+        y += force.y;
+        z += force.z;
+        w += force.w;
+    }
+    return Vector4f(x, y, z, w);
 }
 
 Vector3f WindZoneList::SumSpeedTreeWind(int32_t mode, const AABB& bounds) const
@@ -182,7 +184,15 @@ Vector4f WindZone::ComputeWindForce(const AABB& bounds, float time) const
     const Transform* transform = ZoneTransform(*this);
     if (!transform)
         return Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
-    const Vector3f point = WindSamplePoint(bounds);
+    // A sphere out of reach is settled before the pulse's three cosines.
+    Vector3f position;
+    float f = 1.0f;
+    if (m_Mode != kDirectional) {
+        position = transform->GetPosition();
+        f = SphericalFalloff(*this, position, bounds);
+        if (!(f > 0.0f))
+            return Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
+    }
     const Vector3f& c = bounds.m_Center;
     const float phase = m_WindPulseFrequency * (time * kPi) + c.x * 0.1f + c.z * 0.1f;
     const float cosines = static_cast<float>(std::cos(phase)) + static_cast<float>(std::cos(0.375f * phase)) +
@@ -193,11 +203,7 @@ Vector4f WindZone::ComputeWindForce(const AABB& bounds, float time) const
         const Vector3f force = d * m_WindMain * pulse;
         return Vector4f(force.x, force.y, force.z, m_WindTurbulence * pulse);
     }
-    const Vector3f position = transform->GetPosition();
-    const float f = SphericalFalloff(*this, position, bounds);
-    if (!(f > 0.0f))
-        return Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
-    const Vector3f force = DivideByLength(point - position) * m_WindMain * (f * pulse);
+    const Vector3f force = DivideByLength(WindSamplePoint(bounds) - position) * m_WindMain * (f * pulse);
     return Vector4f(force.x, force.y, force.z, m_WindTurbulence * (f * pulse));
 }
 
