@@ -52,8 +52,7 @@ protected:
 
     static MeshRenderer& RendererOf(::Tree& tree)
     {
-        return *static_cast<MeshRenderer*>(
-            tree.GetGameObjectPtr()->FindComponentExactClass(MeshRenderer::kClassID));
+        return *static_cast<MeshRenderer*>(tree.GetGameObjectPtr()->FindComponentExactClass(MeshRenderer::kClassID));
     }
 
     // The uploaded "_Wind", after sending the render callback as the camera's culling does.
