@@ -4,6 +4,7 @@
 #include "Runtime/Terrain/Tests/Trees/TreeFixture.h"
 #include "Runtime/Terrain/Tree.h"
 #include "Runtime/Terrain/Wind/WindZone.h"
+#include "Tools/DataWriter/WindDescription.h"
 
 #include <gtest/gtest.h>
 
@@ -201,6 +202,49 @@ TEST_F(TreeWindTest, AssetRegistersItsSharedWindThroughTheHooks)
     SpeedTreeWind* wind = &asset->m_Wind;
     DestroyObjectWithChecks(asset);
     EXPECT_EQ(std::vector<SpeedTreeWind*>{wind}, g_Unregistered);
+}
+
+// The writer's "wind" member sets the curves it names and exactly the options it lists; a curve it does not know, a
+// curve of another length or an unknown option is refused with the path.
+TEST_F(TreeWindTest, WriterWindMemberSetsCurvesAndOptions)
+{
+    auto* asset = Produce<SpeedTreeWindAsset>();
+    asset->m_Wind.m_Parameters.m_abOptions[SpeedTreeWindParameters::ROLLING] = true;
+    rapidjson::Document wind;
+    wind.Parse(R"({ "curves": { "Oscillation7": [0, 1, 2, 3, 4, 5, 6, 7, 8, 9.5],
+                                "LeafGroup2.m_afTwitchThrow": [9, 8, 7, 6, 5, 4, 3, 2, 1, 0] },
+                    "options": ["BRANCH_DIRECTIONAL_2", "LEAF_OCCLUSION_1"] })");
+    std::string error;
+    ASSERT_TRUE(DescribeWind(wind, *asset, "wind.", error)) << error;
+    const SpeedTreeWindParameters& stored = asset->m_Wind.m_Parameters;
+    EXPECT_EQ(9.5f, stored.m_sParams.m_afOscillations[7][9]);
+    EXPECT_EQ(0.0f, stored.m_sParams.m_afOscillations[6][9]);
+    EXPECT_EQ(9.0f, stored.m_sParams.LeafGroup2.m_afTwitchThrow[0]);
+    EXPECT_EQ(0.0f, stored.m_sParams.LeafGroup1.m_afTwitchThrow[0]);
+    int set = 0;
+    for (bool option : stored.m_abOptions)
+        set += option;
+    EXPECT_EQ(2, set);
+    EXPECT_TRUE(stored.m_abOptions[SpeedTreeWindParameters::BRANCH_DIRECTIONAL_2]);
+    EXPECT_TRUE(stored.m_abOptions[SpeedTreeWindParameters::LEAF_OCCLUSION_1]);
+
+    const struct
+    {
+        const char* json;
+        const char* error;
+    } bad[] = {
+        {R"({ "curves": { "Oscillation10": [] } })", "wind.curves.Oscillation10: no such curve"},
+        {R"({ "curves": { "m_afGlobalDistance": [1, 2, 3] } })", "wind.curves.m_afGlobalDistance: expected 10 numbers"},
+        {R"({ "options": ["ROLLING", "WINDY"] })", "wind.options: expected option names"},
+        {R"({ "gusts": 1 })", "unknown member \"gusts\""},
+    };
+    for (const auto& c : bad) {
+        rapidjson::Document description;
+        description.Parse(c.json);
+        error.clear();
+        EXPECT_FALSE(DescribeWind(description, *asset, "wind.", error)) << c.json;
+        EXPECT_NE(std::string::npos, error.find(c.error)) << error;
+    }
 }
 
 } // namespace tree_wind_tests
