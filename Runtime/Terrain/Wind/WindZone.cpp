@@ -53,6 +53,53 @@ Vector3f WindSamplePoint(const AABB& bounds)
     return Vector3f(c.x, ((c.y + e.y) - (c.y - e.y)) * 0.25f + c.y, c.z);
 }
 
+namespace {
+// What a force query computes once for every zone: the sample point and the parts of the pulse's phase that do not
+// depend on the zone (the sums keep their order, so the phase rounds as the whole expression would).
+struct WindQuery
+{
+    const AABB& bounds;
+    Vector3f point;
+    float timePi;
+    float centreX;
+    float centreZ;
+
+    WindQuery(const AABB& box, float time)
+        : bounds(box), point(WindSamplePoint(box)), timePi(time * kPi), centreX(box.m_Center.x * 0.1f),
+          centreZ(box.m_Center.z * 0.1f)
+    {
+    }
+};
+
+// One zone's force; inlined into the list's walk, where it was most of the query's time.
+inline __attribute__((always_inline)) Vector4f ZoneForce(const WindZone& zone, const WindQuery& query)
+{
+    const Transform* transform = ZoneTransform(zone);
+    if (!transform)
+        return Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
+    // A sphere out of reach is settled before the pulse's three cosines.
+    Vector3f position;
+    float f = 1.0f;
+    if (zone.m_Mode != WindZone::kDirectional) {
+        position = transform->GetPosition();
+        f = SphericalFalloff(zone, position, query.bounds);
+        if (!(f > 0.0f))
+            return Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
+    }
+    const float phase = zone.m_WindPulseFrequency * query.timePi + query.centreX + query.centreZ;
+    const float cosines = static_cast<float>(std::cos(phase)) + static_cast<float>(std::cos(0.375f * phase)) +
+                          static_cast<float>(std::cos(0.05f * phase));
+    const float pulse = 1.0f + zone.m_WindPulseMagnitude * (cosines * 0.333f);
+    if (zone.m_Mode == WindZone::kDirectional) {
+        const Vector3f d = DivideByLength(transform->TransformDirection(Vector3f(0.0f, 0.0f, 1.0f)));
+        const Vector3f force = d * zone.m_WindMain * pulse;
+        return Vector4f(force.x, force.y, force.z, zone.m_WindTurbulence * pulse);
+    }
+    const Vector3f force = DivideByLength(query.point - position) * zone.m_WindMain * (f * pulse);
+    return Vector4f(force.x, force.y, force.z, zone.m_WindTurbulence * (f * pulse));
+}
+} // namespace
+
 // ---- The list ----
 
 WindZoneList::WindZoneList()
@@ -101,9 +148,10 @@ Vector4f WindZoneList::ComputeWindForce(const AABB& bounds) const
 
 Vector4f WindZoneList::ComputeWindForce(const AABB& bounds, float time) const
 {
+    const WindQuery query(bounds, time);
     float x = 0.0f, y = 0.0f, z = 0.0f, w = 0.0f;
     for (const BehaviourListNode* node = m_Head.next; node != &m_Head; node = node->next) {
-        const Vector4f force = static_cast<const WindZone*>(node->owner)->ComputeWindForce(bounds, time);
+        const Vector4f force = ZoneForce(*static_cast<const WindZone*>(node->owner), query);
         x += force.x;
         y += force.y;
         z += force.z;
@@ -181,30 +229,7 @@ void WindZone::RemoveFromManager()
 
 Vector4f WindZone::ComputeWindForce(const AABB& bounds, float time) const
 {
-    const Transform* transform = ZoneTransform(*this);
-    if (!transform)
-        return Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
-    // A sphere out of reach is settled before the pulse's three cosines.
-    Vector3f position;
-    float f = 1.0f;
-    if (m_Mode != kDirectional) {
-        position = transform->GetPosition();
-        f = SphericalFalloff(*this, position, bounds);
-        if (!(f > 0.0f))
-            return Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
-    }
-    const Vector3f& c = bounds.m_Center;
-    const float phase = m_WindPulseFrequency * (time * kPi) + c.x * 0.1f + c.z * 0.1f;
-    const float cosines = static_cast<float>(std::cos(phase)) + static_cast<float>(std::cos(0.375f * phase)) +
-                          static_cast<float>(std::cos(0.05f * phase));
-    const float pulse = 1.0f + m_WindPulseMagnitude * (cosines * 0.333f);
-    if (m_Mode == kDirectional) {
-        const Vector3f d = DivideByLength(transform->TransformDirection(Vector3f(0.0f, 0.0f, 1.0f)));
-        const Vector3f force = d * m_WindMain * pulse;
-        return Vector4f(force.x, force.y, force.z, m_WindTurbulence * pulse);
-    }
-    const Vector3f force = DivideByLength(WindSamplePoint(bounds) - position) * m_WindMain * (f * pulse);
-    return Vector4f(force.x, force.y, force.z, m_WindTurbulence * (f * pulse));
+    return ZoneForce(*this, WindQuery(bounds, time));
 }
 
 bool WindZone::ComputeSpeedTreeWind(const AABB& bounds, Vector3f& outDirection, float& outStrength) const
