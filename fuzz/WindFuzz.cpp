@@ -1,12 +1,16 @@
 // Reads a wind zone's stored form from arbitrary bytes in both byte orders and through its own layout. Each read
 // zone is put on an active game object, joins the wind zone list (and nothing else does), is sampled for a particle
-// update at a few times and leaves the list again when disabled: whatever the stored mode, radius and strengths, the
-// samples are one per listed zone, and finite where the stored numbers are modest.
+// update at a few times, answers the force and tree wind sums at a few bounds and leaves the list again when
+// disabled: whatever the stored mode, radius and strengths, the samples are one per listed zone, finite where the
+// stored numbers are modest, and a tree wind direction is a unit vector or zero. The same bytes are read as a tree
+// model's wind asset too, whose wind state then runs transitions towards stored targets and advances: its strength
+// stays within 0 and 1 (a curve index never leaves the ten samples) and a disabled advance rests.
 #include "fuzz/FuzzSupport.h"
 
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Terrain/Tree.h"
 #include "Runtime/Terrain/Wind/WindZone.h"
 
 #include <cmath>
@@ -37,6 +41,65 @@ GameObject& Holder()
     return *holder;
 }
 
+bool Same(float a, float b)
+{
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+
+bool UnitOrZero(const Vector3f& v)
+{
+    const float length = Magnitude(v);
+    return length == 0.0f || std::fabs(length - 1.0f) < 1e-3f;
+}
+
+// The only listed zone's answers are the list's; a tree wind direction is a unit vector or zero.
+void ExerciseSums(const WindZone& zone)
+{
+    const WindZoneList& list = *WindZoneList::Get();
+    const AABB boxes[] = {AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0)), AABB(Vector3f(1, 2, 3), Vector3f(0.5f, 1, 2)),
+                          AABB(Vector3f(-30, 0.5f, 7), Vector3f(1, 1, 1))};
+    for (const AABB& box : boxes) {
+        const Vector4f one = zone.ComputeWindForce(box, 2.5f);
+        const Vector4f all = list.ComputeWindForce(box, 2.5f);
+        Check(Same(one.x, all.x) && Same(one.y, all.y) && Same(one.z, all.z) && Same(one.w, all.w));
+        Vector3f direction;
+        float strength = 0.0f;
+        const bool reaches = zone.ComputeSpeedTreeWind(box, direction, strength);
+        if (reaches)
+            Check(UnitOrZero(direction));
+        for (int32_t mode : {0, 1}) {
+            const Vector3f sum = list.SumSpeedTreeWind(mode, box);
+            if (!reaches || zone.m_Mode != mode)
+                Check(sum.x == 0.0f && sum.y == 0.0f && sum.z == 0.0f);
+        }
+    }
+}
+
+// The asset's stored wind in a state of its own: transitions towards stored and fixed targets at a few times.
+void ExerciseWind(SpeedTreeWindAsset& asset)
+{
+    const SpeedTreeWindParameters& stored = asset.m_Wind.m_Parameters;
+    SpeedTreeWind wind;
+    wind.CopyStoredParameters(asset.m_Wind);
+    SpeedTreeWindInstanceTimers timers;
+    wind.Advance(false, 0.0);
+    const Vector3f storedDirection(stored.BranchWindAnchor[0], stored.BranchWindAnchor[1], stored.BranchWindAnchor[2]);
+    const double times[] = {0.0, 0.25, 1.0, 7.5, 1e7};
+    for (int i = 0; i < 5; ++i) {
+        const bool odd = (i & 1) != 0;
+        wind.SetDirectionAndStrength(odd ? storedDirection : Vector3f(0, 0, 1),
+                                     odd ? stored.m_fMaxBranchLevel1Length : stored.m_sParams.m_fAnchorOffset);
+        wind.Advance(true, times[i]);
+        timers.Advance(wind);
+        const float strength = wind.ShaderTable()[kST_WindVector].w;
+        Check(strength >= 0.0f && strength <= 1.0f);
+        wind.IsTransitioning();
+        wind.Advance(false, times[i] + 0.1);
+        const SpeedTreeWindTable& table = wind.ShaderTable();
+        Check(table[kST_WindVector].x == 1.0f && table[kST_WindVector].w == 0.0f && table[kST_WindGlobal].w == 1.0f);
+    }
+}
+
 void Exercise(WindZone& zone)
 {
     DetachStoredComponent(zone);
@@ -58,6 +121,7 @@ void Exercise(WindZone& zone)
             Check(std::isfinite(sample.strength));
     }
     ExternalForcesModule::FreeWindZones(state);
+    ExerciseSums(zone);
     zone.SetEnabled(false);
     Check(WindZoneList::Get()->GetCount() == 0 && !zone.IsInList());
     holder.RemoveComponentAtIndex(holder.GetComponentCount() - 1);
@@ -67,7 +131,7 @@ void Exercise(WindZone& zone)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    StartObjectModelOnce(RegisterWindZoneClassCallbacks);
+    StartObjectModelOnce(RegisterWindZoneClassCallbacks, RegisterTreeClassCallbacks);
     ReadObjectInBothByteOrders<WindZone>(WindZone::kClassID, data, size, Exercise,
                                          [](WindZone& zone, const dynamic_array<uint8_t>& buffer) {
                                              TypeTree tree;
@@ -75,5 +139,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                              ReadObjectWithTypeTree(zone, tree, buffer);
                                              Exercise(zone);
                                          });
+    ReadObjectInBothByteOrders<SpeedTreeWindAsset>(SpeedTreeWindAsset::kClassID, data, size, ExerciseWind,
+                                                   [](SpeedTreeWindAsset& asset, const dynamic_array<uint8_t>& buffer) {
+                                                       TypeTree tree;
+                                                       GenerateTypeTree(asset, tree);
+                                                       ReadObjectWithTypeTree(asset, tree, buffer);
+                                                       ExerciseWind(asset);
+                                                   });
     return 0;
 }

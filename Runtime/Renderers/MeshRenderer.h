@@ -46,6 +46,10 @@ public:
     bool GetBatchingDisabled() const { return m_BatchingDisabled != 0; }
     void SetBatchingDisabled(bool disabled) { m_BatchingDisabled = disabled ? 1 : 0; }
 
+    // Set by a tree beside the renderer while it uploads SpeedTree wind; false from construction.
+    bool GetSpeedTreeWind() const { return m_SpeedTreeWind; }
+    void SetSpeedTreeWind(bool active) { m_SpeedTreeWind = active; }
+
     // The sub-mesh a material slot draws, or -1 when a stored subset lies outside the cached mesh (reported
     // once per renderer).
     int GetValidSubMesh(int materialIndex);
@@ -78,6 +82,7 @@ private:
     PPtr<Mesh> m_AdditionalVertexStreams;
     uint8_t m_BatchingDisabled = 0;
     bool m_ReportedBadSubset = false;
+    bool m_SpeedTreeWind = false;
 };
 
 // Draws a run of render objects with one pass: neighbours sharing a static-batch mesh as index ranges of one

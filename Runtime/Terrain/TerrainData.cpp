@@ -7,6 +7,7 @@
 #include "Runtime/Objects/ObjectPersistence.h"
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Terrain/Terrain.h"
+#include "Runtime/Terrain/Tree.h"
 #include "Runtime/Terrain/Wind/WindZone.h"
 
 #include <algorithm>
@@ -160,4 +161,5 @@ void RegisterTerrainClassCallbacks()
                            &TerrainData::CleanupClass);
     RegisterTerrainComponentClassCallbacks();
     RegisterWindZoneClassCallbacks();
+    RegisterTreeClassCallbacks();
 }

@@ -16,6 +16,7 @@
 #include "Tools/DataWriter/ParticleSystemDescription.h"
 #include "Tools/DataWriter/SpriteDescription.h"
 #include "Tools/DataWriter/TerrainDescription.h"
+#include "Tools/DataWriter/WindDescription.h"
 
 #include "Runtime/Animation/Assets/AnimationClip.h"
 #include "Runtime/Animation/Assets/AnimatorController.h"
@@ -38,6 +39,7 @@
 #include "Runtime/Serialize/FileReferenceMapping.h"
 #include "Runtime/Serialize/TransferFlags.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Terrain/SpeedTreeWindAsset.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -850,6 +852,17 @@ bool DescribeTerrainMember(const DescribedObject& described, const std::string& 
                            path + "terrain.", error);
 }
 
+// A wind asset's "wind" member sets its curves and options before its "fields" are laid over them.
+bool DescribeWindMember(const DescribedObject& described, const std::string& path, std::string& error)
+{
+    auto wind = described.description->FindMember("wind");
+    if (wind == described.description->MemberEnd())
+        return true;
+    if (described.object->GetClassID() != SpeedTreeWindAsset::kClassID)
+        return DescriptionError(error, path, "wind: only a \"SpeedTreeWindAsset\" has one");
+    return DescribeWind(wind->value, static_cast<SpeedTreeWindAsset&>(*described.object), path + "wind.", error);
+}
+
 // A mixer's "mixer" member builds its constant and links its groups and snapshots before its "fields" are laid
 // over them, so that a bad-data fixture can damage what the writer built.
 bool DescribeMixerMember(const DescribedObject& described, const std::string& path, std::string& error)
@@ -890,7 +903,7 @@ bool FillFields(DescribedObject& described, DescribedResources* resources, const
     if (!DescribeAnimation(described, path, error) || !DescribeFontMember(described, path, error) ||
         !DescribeNavMeshMember(described, path, error) || !DescribeTerrainMember(described, path, error) ||
         !DescribeMeshShapeMember(described, path, error) || !DescribeSpriteMembers(described, resources, path, error) ||
-        !DescribeMixerMember(described, path, error))
+        !DescribeMixerMember(described, path, error) || !DescribeWindMember(described, path, error))
         return false;
     rapidjson::Document merged;
     const JsonValue* fields = nullptr;

@@ -22,7 +22,7 @@ constexpr const char* kScriptType[] = {"file", "localID"};
 constexpr const char* kObject[] = {
     "pathID", "class",    "scriptType",     "stripped",     "fields",      "audio",         "animation", "controller",
     "avatar", "animator", "particleSystem", "font",         "navMesh",     "terrain",       "image",     "sprite",
-    "shape",  "mixer",    "cutAt",          "tableClassID", "firstLayout", "storedVersion", "occlusion"};
+    "shape",  "mixer",    "cutAt",          "tableClassID", "firstLayout", "storedVersion", "occlusion", "wind"};
 constexpr const char* kAudio[] = {"loadType", "channels", "rate", "length", "encoding", "tone", "file"};
 constexpr const char* kTone[] = {"frequency", "volume"};
 constexpr const char* kAnimation[] = {"loop", "sampleRate", "curves"};
@@ -67,6 +67,7 @@ constexpr const char* kTerrain[] = {"resolution", "size", "heights", "hill", "sp
 constexpr const char* kSplats[] = {"alphamapResolution", "baseMapResolution", "layers", "alphamaps", "blendByHeight"};
 constexpr const char* kSplatLayer[] = {"texture", "tileSize"};
 constexpr const char* kHill[] = {"centre", "radius", "height"};
+constexpr const char* kWind[] = {"curves", "options"};
 constexpr const char* kSprite[] = {"texture", "rect", "pivot", "pixelsPerUnit", "meshType"};
 constexpr const char* kSphereShape[] = {"name", "radius", "rings", "segments"};
 constexpr const char* kOtherShape[] = {"name"};
@@ -172,6 +173,8 @@ const DescriptionKeyList kSplatsDescriptionKeys =
     List("terrain.splats", "texture layers and their alphamaps", "TerrainDescription.h", kSplats);
 const DescriptionKeyList kSplatLayerDescriptionKeys =
     List("terrain.splats.layers[]", "one texture layer", "TerrainDescription.h", kSplatLayer);
+const DescriptionKeyList kWindDescriptionKeys =
+    List("wind", "a \"SpeedTreeWindAsset\" object's curves and options", "WindDescription.h", kWind);
 const DescriptionKeyList kSpriteDescriptionKeys =
     List("sprite", "a \"Sprite\" object cut from a texture of the file (a \"Texture2D\" takes \"image\": a PNG file)",
          "SpriteDescription.h", kSprite);
@@ -246,6 +249,7 @@ const DescriptionKeyList* const* GetDescriptionKeyLists(size_t& count)
         &kHillDescriptionKeys,
         &kSplatsDescriptionKeys,
         &kSplatLayerDescriptionKeys,
+        &kWindDescriptionKeys,
         &kSpriteDescriptionKeys,
         &kSphereShapeDescriptionKeys,
         &kOtherShapeDescriptionKeys,

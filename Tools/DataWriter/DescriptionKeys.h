@@ -59,6 +59,7 @@ extern const DescriptionKeyList kNavPolygonDescriptionKeys;
 extern const DescriptionKeyList kOffMeshLinkDescriptionKeys;
 extern const DescriptionKeyList kHeightMeshDescriptionKeys;
 extern const DescriptionKeyList kTerrainDescriptionKeys;
+extern const DescriptionKeyList kWindDescriptionKeys;
 extern const DescriptionKeyList kHillDescriptionKeys;
 extern const DescriptionKeyList kSplatsDescriptionKeys;
 extern const DescriptionKeyList kSplatLayerDescriptionKeys;

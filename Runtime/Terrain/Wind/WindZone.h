@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Runtime/Foundation/Math/AABB.h"
+#include "Runtime/Foundation/Math/Vector4f.h"
 #include "Runtime/Objects/Behaviour.h"
 
 #include <cstdint>
@@ -27,6 +29,12 @@ public:
     static void RegisterClass();
     DECLARE_OBJECT_TRANSFER_SLOTS
     template <typename TransferFunction> void Transfer(TransferFunction& transfer);
+
+    // Force (xyz) and turbulence (w) at the bounds' sample point at time t, pulse included; zero for a spherical
+    // zone that does not reach the bounds. Any mode other than directional counts as spherical.
+    Vector4f ComputeWindForce(const AABB& bounds, float time) const;
+    // Direction and unscaled strength for a tree's wind state; false for a spherical zone out of reach.
+    bool ComputeSpeedTreeWind(const AABB& bounds, Vector3f& outDirection, float& outStrength) const;
 
     bool IsInList() const { return m_Node.IsLinked(); }
     const BehaviourListNode& GetListNode() const { return m_Node; }
@@ -65,6 +73,11 @@ public:
     static void Cleanup();
 
     void Add(WindZone& zone, BehaviourListNode& node);
+    // Sum of every zone's force at the time since level load (at time, for callers that hold it).
+    Vector4f ComputeWindForce(const AABB& bounds) const;
+    Vector4f ComputeWindForce(const AABB& bounds, float time) const;
+    // Sum of direction x strength over the zones of exactly that mode that reach the bounds.
+    Vector3f SumSpeedTreeWind(int32_t mode, const AABB& bounds) const;
     int32_t GetCount() const;
 
     // Visits the zones in list order; stops early when visit returns false.
@@ -84,5 +97,8 @@ public:
 private:
     BehaviourListNode m_Head;
 };
+
+// The point half-way between the bounds' centre and top face, where wind is sampled.
+Vector3f WindSamplePoint(const AABB& bounds);
 
 void RegisterWindZoneClassCallbacks();

@@ -1109,6 +1109,21 @@ const BadDataCase kBadDataCases[] = {
      "sharedassets0.assets",
      "-batchmode -nolog",
      {"sharedassets0", "corrupted"}},
+    // The stored wind asset ends inside its second branch level: the reader reports the file and the run ends by
+    // itself.
+    {"WindAssetCutInsideItsBranchLevel",
+     [](const fs::path&, rapidjson::Document& sharedAssets) {
+         for (rapidjson::Value& object : sharedAssets["objects"].GetArray())
+             if (std::string(object["class"].GetString()) == "SpeedTreeWindAsset") {
+                 ASSERT_FALSE(object.HasMember("cutAt"));
+                 object.AddMember("cutAt", "m_Wind.m_sParams.BranchLevel2", sharedAssets.GetAllocator());
+                 return;
+             }
+         ADD_FAILURE() << "no wind asset in the sample's shared assets";
+     },
+     "sharedassets0.assets",
+     "-batchmode -nolog",
+     {"sharedassets0", "corrupted"}},
     // A dynamic font whose data FreeType cannot open reports it and keeps to its names and the system's fonts;
     // the run goes on to its end.
     {"DynamicFontOverDataCutTo100Bytes",

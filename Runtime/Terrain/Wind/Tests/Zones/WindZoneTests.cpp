@@ -1,7 +1,5 @@
 #include "Runtime/Objects/DestroyObject.h"
-#include "Runtime/Objects/Tests/Support/PlacedGameObject.h"
-#include "Runtime/Player/Tests/Support/PlayerObjectFixture.h"
-#include "Runtime/Terrain/Wind/WindZone.h"
+#include "Runtime/Terrain/Wind/Tests/Support/WindZoneFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -10,27 +8,9 @@
 
 namespace wind_zone_tests {
 
-class WindZoneTest : public PlayerObjectTest
+class WindZoneListTest : public WindZoneTest
 {
 protected:
-    void RegisterMoreClassCallbacks() override { RegisterWindZoneClassCallbacks(); }
-    void SetUp() override
-    {
-        PlayerObjectTest::SetUp();
-        WindZoneList::Initialize();
-    }
-    void TearDown() override
-    {
-        WindZoneList::Cleanup();
-        PlayerObjectTest::TearDown();
-    }
-
-    WindZone& MakeZone(const char* name)
-    {
-        GameObject& gameObject = MakePlacedGameObject(name, Vector3f(0, 0, 0), "WindZone");
-        return *FindComponentOf<WindZone>(gameObject);
-    }
-
     static std::vector<std::string> ListedNames()
     {
         std::vector<std::string> names;
@@ -42,7 +22,7 @@ protected:
     }
 };
 
-TEST_F(WindZoneTest, StoresItsSixFieldsAfterTheBehaviourInEveryMode)
+TEST_F(WindZoneListTest, StoresItsSixFieldsAfterTheBehaviourInEveryMode)
 {
     WindZone& fresh = MakeZone("Fresh");
     EXPECT_EQ(WindZone::kDirectional, fresh.m_Mode);
@@ -81,7 +61,7 @@ TEST_F(WindZoneTest, StoresItsSixFieldsAfterTheBehaviourInEveryMode)
     }
 }
 
-TEST_F(WindZoneTest, ListedInOrderAddedWhileEnabledAndActive)
+TEST_F(WindZoneListTest, ListedInOrderAddedWhileEnabledAndActive)
 {
     WindZone& a = MakeZone("A");
     WindZone& b = MakeZone("B");
@@ -113,7 +93,7 @@ TEST_F(WindZoneTest, ListedInOrderAddedWhileEnabledAndActive)
     EXPECT_EQ(1, visited);
 }
 
-TEST_F(WindZoneTest, CleanupUnlinksZonesThatOutliveTheList)
+TEST_F(WindZoneListTest, CleanupUnlinksZonesThatOutliveTheList)
 {
     WindZone& a = MakeZone("A");
     WindZone& b = MakeZone("B");
