@@ -11,7 +11,8 @@ uint32_t BufferPool::BubbleSizeFor(uint32_t blockSize, uint32_t limit)
 }
 
 BufferPool::BufferPool(const char* name, uint32_t blockSize, uint32_t limit)
-    : m_Blocks(false, name, blockSize, BubbleSizeFor(blockSize, limit)), m_BlockSize(blockSize), m_Limit(limit)
+    : m_Blocks(false, name, blockSize, BubbleSizeFor(blockSize, limit)), m_BlockSize(blockSize), m_Limit(limit),
+      m_Returned(16)
 {
 }
 
@@ -23,22 +24,32 @@ BufferPool::~BufferPool()
 
 void BufferPool::TakeBackReturned()
 {
-    Returned* list = m_Returned.exchange(nullptr, std::memory_order_acquire);
-    while (list) {
-        Returned* next = list->next;
-        m_Blocks.Free(list);
-        list = next;
+    while (void* block = m_Returned.Pop()) {
+        m_Blocks.Free(block);
+        --m_InUse;
     }
+}
+
+uint32_t BufferPool::CountInUse()
+{
+    TakeBackReturned();
+    return m_InUse;
 }
 
 void* BufferPool::Take()
 {
-    TakeBackReturned();
-    if (m_InUse.load(std::memory_order_acquire) >= m_Limit)
+    if (!m_HasTaker.load(std::memory_order_relaxed)) {
+        m_Taker.store(pthread_self(), std::memory_order_relaxed);
+        m_HasTaker.store(true, std::memory_order_release);
+    }
+    // Given-back blocks are taken back in one go at the limit, not one exchange per block.
+    if (m_InUse >= m_Limit)
+        TakeBackReturned();
+    if (m_InUse >= m_Limit)
         return nullptr;
     void* block = m_Blocks.Allocate();
     if (block)
-        m_InUse.fetch_add(1, std::memory_order_acq_rel);
+        ++m_InUse;
     return block;
 }
 
@@ -46,18 +57,20 @@ void BufferPool::Give(void* block)
 {
     if (!block)
         return;
-    // Only the taking thread ever empties the stack, all at once, so a push cannot meet a recycled head.
-    Returned* entry = static_cast<Returned*>(block);
-    Returned* head = m_Returned.load(std::memory_order_relaxed);
-    do {
-        entry->next = head;
-    } while (!m_Returned.compare_exchange_weak(head, entry, std::memory_order_release, std::memory_order_relaxed));
-    m_InUse.fetch_sub(1, std::memory_order_acq_rel);
+    if (m_HasTaker.load(std::memory_order_acquire) &&
+        pthread_equal(m_Taker.load(std::memory_order_relaxed), pthread_self())) {
+        m_Blocks.Free(block);
+        --m_InUse;
+        return;
+    }
+    // A node comes from the queue's recycled ones; only a queue longer than ever before allocates one. Without
+    // memory for it the block stays counted as out: the pool shrinks by one instead of corrupting its list.
+    m_Returned.Push(block);
 }
 
-void PacketBuffer::Release()
+void PacketBuffer::Release(int32_t count)
 {
-    if (references.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    if (references.fetch_sub(count, std::memory_order_acq_rel) == count)
         pool->Give(this);
 }
 

@@ -1,15 +1,18 @@
 #pragma once
 
 #include "Runtime/Foundation/Containers/BlockPool.h"
+#include "Runtime/Network/Transport/EventQueue.h"
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <pthread.h>
 #include <sys/socket.h>
 
-// Pools of equal blocks shared by the main and the network thread. One thread takes blocks; any thread may give
-// them back: a returned block goes onto a lock-free stack that the taking thread empties into the block pool
-// before it takes again. At most `limit` blocks are out at a time.
+// Pools of equal blocks shared by the main and the network thread. One thread takes blocks (the first to take);
+// it gives them back straight into the block pool, and one other thread gives them back through a
+// single-producer queue that the taking thread empties when it reaches the limit: neither side does a
+// read-modify-write per block. At most `limit` blocks are out at a time.
 namespace onet {
 
 class BufferPool
@@ -22,28 +25,28 @@ public:
 
     // Taking thread only: a block, or null at the limit.
     void* Take();
-    // Any thread.
+    // The taking thread or the one other thread.
     void Give(void* block);
 
     uint32_t GetLimit() const { return m_Limit; }
-    uint32_t GetInUse() const { return m_InUse.load(std::memory_order_acquire); }
+    // Taking thread only: the blocks out, after taking back what was given.
+    uint32_t CountInUse();
     uint32_t GetBlockSize() const { return m_BlockSize; }
 
     // (max(limit, 1024) x block size / 4096 + 1) x 4096.
     static uint32_t BubbleSizeFor(uint32_t blockSize, uint32_t limit);
 
 private:
-    struct Returned
-    {
-        Returned* next;
-    };
     void TakeBackReturned();
 
     BlockPool m_Blocks;
     uint32_t m_BlockSize;
     uint32_t m_Limit;
-    std::atomic<uint32_t> m_InUse{0};
-    std::atomic<Returned*> m_Returned{nullptr};
+    // Taken and not yet taken back; the taking thread's alone.
+    uint32_t m_InUse = 0;
+    std::atomic<pthread_t> m_Taker{};
+    std::atomic<bool> m_HasTaker{false};
+    EventQueue<void> m_Returned;
 };
 
 // One datagram: bookkeeping, then `capacity` data bytes. The last Release gives it back to its pool.
@@ -59,7 +62,7 @@ struct PacketBuffer
     uint8_t* Data() { return reinterpret_cast<uint8_t*>(this + 1); }
     const uint8_t* Data() const { return reinterpret_cast<const uint8_t*>(this + 1); }
     void Retain() { references.fetch_add(1, std::memory_order_relaxed); }
-    void Release();
+    void Release(int32_t count = 1);
 };
 
 // The bookkeeping each packet buffer carries beyond its data bytes.

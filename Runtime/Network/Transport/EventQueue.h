@@ -51,7 +51,7 @@ public:
         node->next.store(nullptr, std::memory_order_relaxed);
         m_Head->next.store(node, std::memory_order_release);
         m_Head = node;
-        m_Count.fetch_add(1, std::memory_order_relaxed);
+        m_Pushed.store(m_Pushed.load(std::memory_order_relaxed) + 1, std::memory_order_release);
         return true;
     }
 
@@ -64,11 +64,16 @@ public:
             return nullptr;
         T* value = next->value;
         m_Tail.store(next, std::memory_order_release);
-        m_Count.fetch_sub(1, std::memory_order_relaxed);
+        m_Popped.store(m_Popped.load(std::memory_order_relaxed) + 1, std::memory_order_release);
         return value;
     }
 
-    int Count() const { return m_Count.load(std::memory_order_relaxed); }
+    // Either side may ask; the other side may change it meanwhile.
+    int Count() const
+    {
+        const uint64_t popped = m_Popped.load(std::memory_order_acquire);
+        return static_cast<int>(m_Pushed.load(std::memory_order_acquire) - popped);
+    }
 
 private:
     struct Node
@@ -95,7 +100,9 @@ private:
     Node* m_TailCopy;
     // Consumer's position: the node whose successor is the next value.
     std::atomic<Node*> m_Tail;
-    std::atomic<int> m_Count{0};
+    // Each written by one side only, so neither needs a read-modify-write.
+    std::atomic<uint64_t> m_Pushed{0};
+    std::atomic<uint64_t> m_Popped{0};
 };
 
 } // namespace onet

@@ -62,6 +62,7 @@ HostEngine::~HostEngine()
     ReleaseSystemPackets();
     while (TransportEvent* event = m_Received.Pop())
         ReleaseEvent(event);
+    FlushReleases();
 }
 
 bool HostEngine::OpenSocket(const char* address, uint16_t port)
@@ -83,11 +84,26 @@ void HostEngine::ReleaseSystemPackets()
     }
 }
 
+void HostEngine::FlushReleases()
+{
+    if (m_PendingBuffer)
+        m_PendingBuffer->Release(m_PendingReferences);
+    m_PendingBuffer = nullptr;
+    m_PendingReferences = 0;
+}
+
 void HostEngine::ReleaseEvent(TransportEvent* event)
 {
-    if (event->buffer)
-        event->buffer->Release();
+    if (event->buffer) {
+        if (event->buffer != m_PendingBuffer) {
+            FlushReleases();
+            m_PendingBuffer = event->buffer;
+        }
+        ++m_PendingReferences;
+    }
     m_ReceivedEvents.Give(event);
+    if (m_Received.Count() == 0)
+        FlushReleases();
 }
 
 int HostEngine::ReadSocket(BufferPool& pool, int budget)
@@ -254,6 +270,13 @@ void HostEngine::ReadMessages(PacketBuffer& packet, TransportConnection& connect
 {
     const uint8_t* data = packet.Data();
     uint32_t taken = 0;
+    // One reference per message the packet could hold, taken before any event is published and the unused ones
+    // returned at the end: two counter changes per packet instead of one per message. No other thread can see a
+    // datagram before its first event is queued, so the first change is a plain store: a locked change of the
+    // buffer's still uncached first line would stall the thread for the whole memory latency. The caller's own
+    // reference keeps the count above zero meanwhile.
+    const int32_t reserved = static_cast<int32_t>((packet.length - offset) / 3 + 1);
+    packet.references.store(packet.references.load(std::memory_order_relaxed) + reserved, std::memory_order_relaxed);
     while (offset < packet.length) {
         const size_t remaining = packet.length - offset;
         const uint8_t channel = data[offset];
@@ -281,7 +304,6 @@ void HostEngine::ReadMessages(PacketBuffer& packet, TransportConnection& connect
             connection.overflowBytes += static_cast<uint32_t>(length);
         } else {
             std::memset(event, 0, sizeof(*event));
-            packet.Retain();
             event->buffer = &packet;
             event->data = message + qos.headerBytes;
             event->length = static_cast<uint16_t>(length - qos.headerBytes);
@@ -297,12 +319,15 @@ void HostEngine::ReadMessages(PacketBuffer& packet, TransportConnection& connect
                 event->fragmentCount = message[field + 2];
             }
             connection.receivedBytes += static_cast<uint32_t>(length);
-            if (!m_Received.Push(event))
-                ReleaseEvent(event);
-            ++taken;
+            // An event that cannot be queued gives its reserved reference back with the unused ones.
+            if (m_Received.Push(event))
+                ++taken;
+            else
+                m_ReceivedEvents.Give(event);
         }
         offset += length;
     }
+    packet.references.fetch_sub(reserved - static_cast<int32_t>(taken), std::memory_order_release);
     if (m_Incoming && taken)
         m_Incoming->fetch_add(taken, std::memory_order_relaxed);
 }

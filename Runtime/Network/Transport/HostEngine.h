@@ -103,7 +103,8 @@ public:
     bool OpenSocket(const char* address, uint16_t port);
     UdpSocket* GetSocket() { return m_Socket.get(); }
 
-    // Routes one datagram; the buffer keeps the caller's reference.
+    // Routes one datagram; the buffer keeps the caller's reference, which must be its only one (a datagram just
+    // read, not yet seen by another thread).
     void ReadDatagram(PacketBuffer& packet);
     // Reads up to `budget` datagrams into buffers of the pool; returns how many were read.
     int ReadSocket(BufferPool& pool, int budget);
@@ -125,7 +126,9 @@ public:
     uint32_t GetSalt() const { return m_Salt; }
     // Releases the buffers of every listed system packet.
     void ReleaseSystemPackets();
-    // Gives back an event taken from the received queue (and its buffer reference).
+    // Gives back an event taken from the received queue, with its buffer reference. Consumer side only: the
+    // references of one packet's events are dropped together, at the first event of another packet or when the
+    // queue is empty.
     void ReleaseEvent(TransportEvent* event);
 
     // Timer entries of the connection and relay steps that come with them; nothing to do yet.
@@ -142,6 +145,7 @@ private:
     void CloseConnection(TransportConnection& connection, TransportError error);
     bool QueueConnectionEvent(uint16_t connectionId);
     void List(std::vector<PacketBuffer*>& list, PacketBuffer& packet);
+    void FlushReleases();
 
     FrozenTopology m_Topology;
     uint16_t m_HostId;
@@ -156,6 +160,9 @@ private:
     ReceivedSystemPackets m_System;
     std::unique_ptr<UdpSocket> m_Socket;
     std::atomic<int32_t> m_HostState{0};
+    // The consumer's references not yet dropped, all of one buffer.
+    PacketBuffer* m_PendingBuffer = nullptr;
+    int32_t m_PendingReferences = 0;
 };
 
 } // namespace onet

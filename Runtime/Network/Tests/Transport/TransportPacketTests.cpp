@@ -139,7 +139,7 @@ TEST_F(TransportPackets, SystemPacketsToConnectionsJoinTheirLists)
     EXPECT_EQ(Feed(System(kPacketConnectRequest, 0, kConnectRequestSize)), "");
     ASSERT_EQ(system.connectRequests.size(), 1u);
     // The listed packet keeps its buffer.
-    EXPECT_EQ(m_Pool.GetInUse(), 1u);
+    EXPECT_EQ(m_Pool.CountInUse(), 1u);
 
     EXPECT_EQ(Feed(System(kPacketDisconnect, 0, kDisconnectSize)), "");
     EXPECT_EQ(Feed(System(kPacketPing, 0, kPingSize)), "");
@@ -160,7 +160,7 @@ TEST_F(TransportPackets, SystemPacketsToConnectionsJoinTheirLists)
     EXPECT_EQ(system.pings.size(), 1u);
 
     m_Host.ReleaseSystemPackets();
-    EXPECT_EQ(m_Pool.GetInUse(), 0u);
+    EXPECT_EQ(m_Pool.CountInUse(), 0u);
 }
 
 TEST_F(TransportPackets, UserMessagesMustFitThePacketExactly)
@@ -183,7 +183,7 @@ TEST_F(TransportPackets, UserMessagesMustFitThePacketExactly)
     EXPECT_EQ(events[1]->hostId, 3);
     EXPECT_EQ(m_Incoming.load(), 2u);
     Release(events);
-    EXPECT_EQ(m_Pool.GetInUse(), 0u);
+    EXPECT_EQ(m_Pool.CountInUse(), 0u);
 
     // One byte longer than the rest closes the connection.
     Bytes tooLong = Message(1, 0x8000 | 11, 7);
@@ -228,7 +228,7 @@ TEST_F(TransportPackets, MalformedUserPacketsCloseTheirConnection)
         EXPECT_EQ(m_Host.GetSlot(1).lastError.load(), ErrMalformed) << c.name;
         Release(TakeEvents());
     }
-    EXPECT_EQ(m_Pool.GetInUse(), 0u);
+    EXPECT_EQ(m_Pool.CountInUse(), 0u);
 }
 
 TEST_F(TransportPackets, UserPacketsHonourStateSessionAndDuplicates)

@@ -87,7 +87,7 @@ TEST(TransportThreads, PoolsStopAtTheirLimitAndTakeBackWhatAnotherThreadGives)
         EXPECT_EQ(buffer->capacity, 100);
     }
     EXPECT_EQ(TakePacketBuffer(pool), nullptr);
-    EXPECT_EQ(pool.GetInUse(), 3u);
+    EXPECT_EQ(pool.CountInUse(), 3u);
 
     // A second reference keeps a buffer out; the last release, on another thread, gives it back.
     buffers[0]->Retain();
@@ -96,7 +96,7 @@ TEST(TransportThreads, PoolsStopAtTheirLimitAndTakeBackWhatAnotherThreadGives)
             buffer->Release();
     });
     other.join();
-    EXPECT_EQ(pool.GetInUse(), 1u);
+    EXPECT_EQ(pool.CountInUse(), 1u);
     buffers[0]->Release();
     for (int i = 0; i < 3; ++i)
         EXPECT_NE(TakePacketBuffer(pool), nullptr);
