@@ -43,9 +43,9 @@ struct Packets
                 const uint8_t channel = static_cast<uint8_t>(m & 1);
                 const QosRow& qos = LookupQos(config.Channels[channel]);
                 const size_t payload = 8 + static_cast<size_t>((i + m) % 24);
-                const size_t header = WriteMessageHeader(data + size, channel, qos.bits,
-                                                         static_cast<uint16_t>(qos.headerBytes + payload), false,
-                                                         static_cast<uint16_t>(i * 8 + m), 0, 0, 0, 0);
+                const size_t header =
+                    WriteMessageHeader(data + size, channel, qos.bits, static_cast<uint16_t>(qos.headerBytes + payload),
+                                       false, static_cast<uint16_t>(i * 8 + m), 0, 0, 0, 0);
                 std::memset(data + size + header, m, payload);
                 size += header + payload;
                 payloadBytes += payload;

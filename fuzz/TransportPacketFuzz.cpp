@@ -18,8 +18,9 @@ void Check(bool condition)
 
 using namespace onet;
 
-constexpr int32_t kStates[] = {kSlotFree,      kSlotDisconnectRequested, kSlotClosed, kSlotConnectRequested,
-                               kSlotConnected, kSlotReported,            kSlotAccepted};
+constexpr int32_t kStates[] = {
+    kSlotFree,    kSlotDisconnectRequested, kSlotClosed, kSlotConnectRequested, kSlotConnected, kSlotReported,
+    kSlotAccepted};
 constexpr uint16_t kMaxPacket = 2000;
 
 void DrainEvents(HostEngine& host)

@@ -9,8 +9,7 @@
 // working size never allocates; a new node comes from the heap only when none is free.
 namespace onet {
 
-template <typename T>
-class EventQueue
+template <typename T> class EventQueue
 {
 public:
     explicit EventQueue(int cachedNodes = 16)

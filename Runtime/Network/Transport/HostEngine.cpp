@@ -109,6 +109,9 @@ void HostEngine::ReleaseEvent(TransportEvent* event)
 int HostEngine::ReadSocket(BufferPool& pool, int budget)
 {
     int read = 0;
+    // Buffers smaller than a packet header (a MaxPacketSize below 6) could only ever hold rejected datagrams.
+    if (pool.GetBlockSize() < kPacketBufferOverhead + kMinPacketLength)
+        return 0;
     while (m_Socket && read < budget) {
         PacketBuffer* packet = TakePacketBuffer(pool);
         if (!packet)

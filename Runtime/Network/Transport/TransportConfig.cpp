@@ -41,8 +41,7 @@ uint32_t LargestTimerInterval(const ConnectionConfig& config)
 {
     const uint32_t largest = std::max({config.ConnectTimeout, config.ResendTimeout, config.PingTimeout,
                                        config.ReducedPingTimeout, config.RelayRetryInterval,
-                                       config.RelayKeepAliveInterval, config.AllCostTimeout,
-                                       config.DisconnectTimeout});
+                                       config.RelayKeepAliveInterval, config.AllCostTimeout, config.DisconnectTimeout});
     return config.MinUpdateTimeout + largest;
 }
 } // namespace
@@ -185,8 +184,8 @@ FrozenTopology FreezeTopology(const HostTopology& topology)
     for (const ConnectionConfig& special : topology.SpecialConfigs)
         frozen.SpecialConfigs.push_back(FreezeConnectionConfig(special));
 
-    frozen.SlotCount = static_cast<uint32_t>(topology.DefaultMaxConnections) +
-                       static_cast<uint32_t>(frozen.SpecialConfigs.size()) + 1;
+    frozen.SlotCount =
+        static_cast<uint32_t>(topology.DefaultMaxConnections) + static_cast<uint32_t>(frozen.SpecialConfigs.size()) + 1;
     frozen.MaxTimerInterval = frozen.DefaultConfig.MaxTimerInterval;
     frozen.MaxPacketSize = frozen.DefaultConfig.Config.PacketSize;
     frozen.MinUpdateTimeout = frozen.DefaultConfig.Config.MinUpdateTimeout;

@@ -60,8 +60,8 @@ void CallManagedUpdate()
 } // namespace
 
 TransportLibrary::TransportLibrary(const GlobalConfig& config)
-    : m_Config(config), m_ReceivedMessages("ReceivedMessagesBus", PacketBlockSize(config),
-                                           config.ReactorMaximumReceivedMessages),
+    : m_Config(config),
+      m_ReceivedMessages("ReceivedMessagesBus", PacketBlockSize(config), config.ReactorMaximumReceivedMessages),
       m_SentMessages("SentMessagesBus", PacketBlockSize(config), config.ReactorMaximumSentMessages),
       m_SentPackets("SentPacketBus", PacketBlockSize(config), config.ReactorMaximumSentMessages)
 {

@@ -50,7 +50,6 @@ public:
     void Step();
     // Milliseconds, moving average over cycles.
     double GetAverageCycleMs() const { return m_AverageCycleMs.load(std::memory_order_relaxed); }
-    size_t GetActiveCount() const { return m_Active.size(); }
 
 private:
     static void* ThreadRoutine(void* reactor);

@@ -19,8 +19,8 @@ protected:
 
     int Updates()
     {
-        ManagedCall call(GetScriptingMethod("OrbelEngine.Networking.dll", "OrbelEngine.Networking", "NetworkIdentity",
-                                            "Updates"));
+        ManagedCall call(
+            GetScriptingMethod("OrbelEngine.Networking.dll", "OrbelEngine.Networking", "NetworkIdentity", "Updates"));
         EXPECT_TRUE(call.HasMethod());
         return call.InvokeInt(nullptr);
     }

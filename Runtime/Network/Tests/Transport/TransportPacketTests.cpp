@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <poll.h>
 #include <string>
 #include <vector>
 
@@ -111,7 +112,8 @@ TEST_F(TransportPackets, SystemPacketsAreCheckedBeforeTheyAreRouted)
         {"6-byte ping", System(kPacketPing, 0, 6), kHeader},
         {"10-byte connect request", System(kPacketConnectRequest, 0, 10), kHeader},
         {"unknown type", System(8, 0, 11), "Warning: received unknown type of system request\n"},
-        {"addressee past the slots", System(kPacketPing, 5, 27), "Warning: received system packet has wrong connection id\n"},
+        {"addressee past the slots", System(kPacketPing, 5, 27),
+         "Warning: received system packet has wrong connection id\n"},
         {"user packet past the slots", User(5, 1, {}), "Warning: wrong connectionId in received user packet\n"},
     };
     for (const Case& c : cases)
@@ -150,8 +152,9 @@ TEST_F(TransportPackets, SystemPacketsToConnectionsJoinTheirLists)
     EXPECT_EQ(Feed(System(kPacketDisconnect, 2, kDisconnectSize)), "");
     EXPECT_EQ(system.disconnects.size(), 1u);
     EXPECT_EQ(Feed(System(kPacketPing, 2, kPingSize, 40)), "");
-    EXPECT_NE(Feed(System(kPacketPing, 2, kPingSize, 40)).find("Warning: Packet has been already received, connection {2}\n"),
-              std::string::npos);
+    EXPECT_NE(
+        Feed(System(kPacketPing, 2, kPingSize, 40)).find("Warning: Packet has been already received, connection {2}\n"),
+        std::string::npos);
     EXPECT_EQ(system.pings.size(), 1u);
 
     Bytes stranger = System(kPacketPing, 2, kPingSize, 41);
@@ -307,8 +310,8 @@ TEST(TransportPacketWriters, FieldsSitWhereThePeerReadsThem)
     uint8_t packet[64] = {};
     SystemHeader header{0, 0x0102, {0xAA, 0xBB}, 0x0304, 0x0506};
     ASSERT_EQ(WriteConnectRequest(packet, header, 0x11223344u), 19u);
-    EXPECT_EQ(Bytes(packet, packet + 19), (Bytes{0, 0, 1, 1, 2, 0xAA, 0xBB, 3, 4, 5, 6, 0, 1, 0, 1, 0x11, 0x22, 0x33,
-                                                 0x44}));
+    EXPECT_EQ(Bytes(packet, packet + 19),
+              (Bytes{0, 0, 1, 1, 2, 0xAA, 0xBB, 3, 4, 5, 6, 0, 1, 0, 1, 0x11, 0x22, 0x33, 0x44}));
     const uint8_t network[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     ASSERT_EQ(WriteConnectRequestRelay(packet, header, 0, 0x0A0B, 0x0C0D, network), 31u);
     EXPECT_EQ(packet[2], kPacketConnectRequestRelay);
@@ -345,6 +348,32 @@ TEST(TransportPacketWriters, FieldsSitWhereThePeerReadsThem)
         EXPECT_EQ(WriteMessageHeader(packet, 1, row.bits, 20, true, 0x0203, 4, 5, 6, 7), row.headerBytes) << number;
         EXPECT_EQ(ReadU16(packet + 1), 0x8000 | 20);
     }
+}
+
+TEST_F(TransportPackets, SocketDatagramsAreReadOnlyIntoBuffersThatHoldAHeader)
+{
+    ASSERT_TRUE(m_Host.OpenSocket("127.0.0.1", 0));
+    Connect(1, kSlotReported);
+    UdpSocket sender;
+    sockaddr_storage to{};
+    const int length = ResolveAddress("127.0.0.1", LocalPort(m_Host.GetSocket()->GetHandle()),
+                                      reinterpret_cast<sockaddr*>(&to), sizeof(to), kFamilyIPv4);
+    const Bytes bytes = User(1, 1, Message(0, 5, 2));
+    ASSERT_TRUE(SendTo(sender, bytes.data(), static_cast<int>(bytes.size()), reinterpret_cast<sockaddr*>(&to),
+                       static_cast<socklen_t>(length)));
+    pollfd entry{m_Host.GetSocket()->GetHandle(), POLLIN, 0};
+    ASSERT_EQ(poll(&entry, 1, 10000), 1);
+
+    // A MaxPacketSize of 5 leaves the datagram where it is.
+    BufferPool tiny("TinyPackets", 5 + kPacketBufferOverhead, 8);
+    EXPECT_EQ(m_Host.ReadSocket(tiny, 16), 0);
+    EXPECT_EQ(m_Host.ReadSocket(m_Pool, 0), 0);
+    EXPECT_EQ(m_Host.ReadSocket(m_Pool, 16), 1);
+    std::vector<TransportEvent*> events = TakeEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0]->length, 2);
+    Release(events);
+    EXPECT_EQ(m_Pool.CountInUse(), 0u);
 }
 
 } // namespace transport_packet_tests

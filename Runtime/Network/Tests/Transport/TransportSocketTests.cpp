@@ -153,10 +153,11 @@ TEST_F(TransportSockets, ResolutionIsNumericAndIPv4TextsAreMappedForIPv6)
     EXPECT_EQ(ResolveAddress("::1", 1, reinterpret_cast<sockaddr*>(&small), sizeof(small), kFamilyIPv6), -1);
 
     char host[64];
-    const int length = ResolveAddress("::1", 65000, reinterpret_cast<sockaddr*>(&address), sizeof(address), kFamilyIPv6);
-    EXPECT_EQ(AddressToHostAndPort(reinterpret_cast<sockaddr*>(&address), static_cast<socklen_t>(length), host,
-                                   sizeof(host)),
-              65000);
+    const int length =
+        ResolveAddress("::1", 65000, reinterpret_cast<sockaddr*>(&address), sizeof(address), kFamilyIPv6);
+    EXPECT_EQ(
+        AddressToHostAndPort(reinterpret_cast<sockaddr*>(&address), static_cast<socklen_t>(length), host, sizeof(host)),
+        65000);
     EXPECT_STREQ(host, "::1");
     ReportCapture log;
     sockaddr bad{};

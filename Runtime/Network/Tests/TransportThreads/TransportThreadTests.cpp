@@ -39,8 +39,7 @@ int CountThreadsNamed(const std::string& name)
 }
 
 // Waits for a condition that another thread makes true; the bound only ends a broken run.
-template <typename Condition>
-bool Eventually(Condition condition)
+template <typename Condition> bool Eventually(Condition condition)
 {
     for (int i = 0; i < 20000000; ++i) {
         if (condition())
@@ -190,8 +189,7 @@ TEST(TransportThreads, HandedOverHostIsReadByTheNetworkThread)
 
         loopback.SendMessage(1);
         TransportEvent* event = nullptr;
-        ASSERT_TRUE(Eventually([&] { return (event = loopback.host.GetReceived().Pop()) != nullptr; }))
-            << int(model);
+        ASSERT_TRUE(Eventually([&] { return (event = loopback.host.GetReceived().Pop()) != nullptr; })) << int(model);
         EXPECT_EQ(event->length, 2);
         EXPECT_EQ(event->data[1], 0xB2);
         loopback.host.ReleaseEvent(event);
