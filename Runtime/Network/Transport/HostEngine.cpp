@@ -163,7 +163,9 @@ void HostEngine::ReadSystemPacket(PacketBuffer& packet)
         ++m_System.broadcasts;
         return;
     }
-    if (packet.length < kSystemHeaderSize && packet.length != kRelayReplySize) {
+    // Only the relay's packets may be 10 bytes long; every other type's header needs all 11.
+    const bool fromRelay = type == kPacketRelayConnect || type == kPacketRelayDisconnect;
+    if (packet.length < kSystemHeaderSize && !(fromRelay && packet.length == kRelayReplySize)) {
         PrintToLog("Warning: received system packet has size less than system message header, possible hack attack\n");
         return;
     }
@@ -175,11 +177,6 @@ void HostEngine::ReadSystemPacket(PacketBuffer& packet)
         // The relay's disconnect names a network id in bytes 3-10: a 10-byte packet lacks its last byte.
         if (packet.length >= kRelayDisconnectReceivedSize)
             ++m_System.relayDisconnects;
-        return;
-    }
-    // Only relay replies may be 10 bytes long; the header below needs all 11.
-    if (packet.length < kSystemHeaderSize) {
-        PrintToLog("Warning: received system packet has size less than system message header, possible hack attack\n");
         return;
     }
     const SystemHeader header = ReadSystemHeader(data);
