@@ -4,6 +4,11 @@
 
 namespace onet {
 
+namespace {
+// Its address tells threads apart without a call into the thread library.
+thread_local char t_ThreadMarker;
+} // namespace
+
 uint32_t BufferPool::BubbleSizeFor(uint32_t blockSize, uint32_t limit)
 {
     const uint64_t bytes = static_cast<uint64_t>(std::max<uint32_t>(limit, 1024)) * blockSize;
@@ -38,10 +43,8 @@ uint32_t BufferPool::CountInUse()
 
 void* BufferPool::Take()
 {
-    if (!m_HasTaker.load(std::memory_order_relaxed)) {
-        m_Taker.store(pthread_self(), std::memory_order_relaxed);
-        m_HasTaker.store(true, std::memory_order_release);
-    }
+    if (!m_Taker.load(std::memory_order_relaxed))
+        m_Taker.store(&t_ThreadMarker, std::memory_order_release);
     // Given-back blocks are taken back in one go at the limit, not one exchange per block.
     if (m_InUse >= m_Limit)
         TakeBackReturned();
@@ -57,8 +60,7 @@ void BufferPool::Give(void* block)
 {
     if (!block)
         return;
-    if (m_HasTaker.load(std::memory_order_acquire) &&
-        pthread_equal(m_Taker.load(std::memory_order_relaxed), pthread_self())) {
+    if (m_Taker.load(std::memory_order_acquire) == &t_ThreadMarker) {
         m_Blocks.Free(block);
         --m_InUse;
         return;

@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <pthread.h>
 #include <sys/socket.h>
 
 // Pools of equal blocks shared by the main and the network thread. One thread takes blocks (the first to take);
@@ -44,8 +43,8 @@ private:
     uint32_t m_Limit;
     // Taken and not yet taken back; the taking thread's alone.
     uint32_t m_InUse = 0;
-    std::atomic<pthread_t> m_Taker{};
-    std::atomic<bool> m_HasTaker{false};
+    // The address of the taking thread's marker (a thread-local), null before the first take.
+    std::atomic<const void*> m_Taker{nullptr};
     EventQueue<void> m_Returned;
 };
 

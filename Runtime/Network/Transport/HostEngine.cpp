@@ -277,17 +277,23 @@ void HostEngine::ReadMessages(PacketBuffer& packet, TransportConnection& connect
     // reference keeps the count above zero meanwhile.
     const int32_t reserved = static_cast<int32_t>((packet.length - offset) / 3 + 1);
     packet.references.store(packet.references.load(std::memory_order_relaxed) + reserved, std::memory_order_relaxed);
-    while (offset < packet.length) {
-        const size_t remaining = packet.length - offset;
+    // Locals the event stores below cannot alias, so the walk keeps them in registers.
+    const size_t packetLength = packet.length;
+    const uint8_t* channels = config.Config.Channels.data();
+    const uint8_t channelCount = config.ChannelCount;
+    uint32_t receivedBytes = 0;
+    uint32_t overflowBytes = 0;
+    while (offset < packetLength) {
+        const size_t remaining = packetLength - offset;
         const uint8_t channel = data[offset];
-        if (channel >= config.ChannelCount) {
+        if (channel >= channelCount) {
             PrintToLog("Warning: Received packet contains message for non-existing channel. Possible hack attack, "
                        "connection will be closed. Connection {%d}, channel {%d}\n",
                        connection.localId, channel);
             CloseConnection(connection, ErrMalformed);
             break;
         }
-        const QosRow& qos = LookupQos(config.Config.Channels[channel]);
+        const QosRow& qos = LookupQos(channels[channel]);
         // A length that cannot hold its own header would stall or overrun the walk: malformed as well.
         const size_t length = remaining >= 3 ? (ReadU16(data + offset + 1) & 0x7FFFu) : 0;
         if (remaining < qos.headerBytes || length > remaining || length < qos.headerBytes) {
@@ -298,27 +304,27 @@ void HostEngine::ReadMessages(PacketBuffer& packet, TransportConnection& connect
             break;
         }
         const uint8_t* message = data + offset;
+        receivedBytes += static_cast<uint32_t>(length);
         TransportEvent* event = static_cast<TransportEvent*>(m_ReceivedEvents.Take());
         if (!event) {
-            connection.receivedBytes += static_cast<uint32_t>(length);
-            connection.overflowBytes += static_cast<uint32_t>(length);
+            overflowBytes += static_cast<uint32_t>(length);
         } else {
-            std::memset(event, 0, sizeof(*event));
-            event->buffer = &packet;
-            event->data = message + qos.headerBytes;
-            event->length = static_cast<uint16_t>(length - qos.headerBytes);
-            event->salt = m_Salt;
-            event->hostId = m_HostId;
-            event->connectionId = connection.localId;
-            event->channelId = channel;
-            event->combined = (ReadU16(message + 1) & 0x8000u) != 0;
-            size_t field = 3 + ((qos.bits & kQosReliable) ? 2 : 0);
+            TransportEvent made{};
+            made.buffer = &packet;
+            made.data = message + qos.headerBytes;
+            made.length = static_cast<uint16_t>(length - qos.headerBytes);
+            made.salt = m_Salt;
+            made.hostId = m_HostId;
+            made.connectionId = connection.localId;
+            made.channelId = channel;
+            made.combined = (message[1] & 0x80u) != 0;
             if (qos.bits & kQosFragmented) {
-                event->fragmentGroup = message[field];
-                event->fragmentIndex = message[field + 1];
-                event->fragmentCount = message[field + 2];
+                const size_t field = (qos.bits & kQosReliable) ? 5 : 3;
+                made.fragmentGroup = message[field];
+                made.fragmentIndex = message[field + 1];
+                made.fragmentCount = message[field + 2];
             }
-            connection.receivedBytes += static_cast<uint32_t>(length);
+            *event = made;
             // An event that cannot be queued gives its reserved reference back with the unused ones.
             if (m_Received.Push(event))
                 ++taken;
@@ -327,6 +333,8 @@ void HostEngine::ReadMessages(PacketBuffer& packet, TransportConnection& connect
         }
         offset += length;
     }
+    connection.receivedBytes += receivedBytes;
+    connection.overflowBytes += overflowBytes;
     packet.references.fetch_sub(reserved - static_cast<int32_t>(taken), std::memory_order_release);
     if (m_Incoming && taken)
         m_Incoming->fetch_add(taken, std::memory_order_relaxed);

@@ -8,7 +8,6 @@
 
 namespace onet {
 
-namespace {
 constexpr QosRow kQosTable[kQosCount] = {
     {0, 0x00, 3, "Unreliable"},
     {1, kQosFragmented, 6, "UnreliableFragmented"},
@@ -20,6 +19,8 @@ constexpr QosRow kQosTable[kQosCount] = {
     {7, kQosReliable | kQosNewestState, 6, "ReliableStateUpdate"},
     {8, kQosReliable | kQosAllCost, 5, "AllCostDelivery"},
 };
+
+namespace {
 
 void ReportConfigError(const char* message)
 {
@@ -46,15 +47,12 @@ uint32_t LargestTimerInterval(const ConnectionConfig& config)
 }
 } // namespace
 
-const QosRow& LookupQos(int number)
+const QosRow& ReportWrongQos(int number)
 {
-    if (number < 0 || number >= kQosCount) {
-        char message[96];
-        std::snprintf(message, sizeof(message), "Error: wrong qos type: {%d} Unreliable will use instead", number);
-        ReportConfigError(message);
-        return kQosTable[0];
-    }
-    return kQosTable[number];
+    char message[96];
+    std::snprintf(message, sizeof(message), "Error: wrong qos type: {%d} Unreliable will use instead", number);
+    ReportConfigError(message);
+    return kQosTable[0];
 }
 
 bool ConnectionConfig::InitPacketSize(uint16_t value)

@@ -41,8 +41,15 @@ struct QosRow
 };
 
 constexpr int kQosCount = 9;
-// Rows 0 to 8; another number reports an error and gives row 0.
-const QosRow& LookupQos(int number);
+extern const QosRow kQosTable[kQosCount];
+const QosRow& ReportWrongQos(int number);
+// Rows 0 to 8; another number reports an error and gives row 0. Inline: the packet reader asks once a message.
+inline const QosRow& LookupQos(int number)
+{
+    if (number < 0 || number >= kQosCount)
+        return ReportWrongQos(number);
+    return kQosTable[number];
+}
 
 constexpr uint16_t kMinPacketSize = 28;
 constexpr int kMaxChannels = 254;
