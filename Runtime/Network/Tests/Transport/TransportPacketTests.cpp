@@ -1,5 +1,5 @@
-// Datagrams routed by a host's network side with its connection records in chosen states, and the exact bytes
-// of the packets the transport writes.
+// Datagrams from a hostile peer on loopback, read and routed by a host's network side with its connection records
+// in chosen states, and the exact bytes of the packets the transport writes.
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Network/Transport/HostEngine.h"
 #include "Runtime/Network/Transport/PacketFormats.h"
@@ -30,16 +30,25 @@ protected:
         return config;
     }
 
-    // Runs the datagram through the host and returns what it logged.
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_Host.OpenSocket("127.0.0.1", 0));
+        const int length =
+            ResolveAddress("127.0.0.1", LocalPort(m_Host.GetSocket()->GetHandle()),
+                           reinterpret_cast<sockaddr*>(&m_HostAddress), sizeof(m_HostAddress), kFamilyIPv4);
+        ASSERT_GT(length, 0);
+        m_HostAddressLength = static_cast<socklen_t>(length);
+    }
+
+    // A hostile peer on loopback sends the datagram; the host reads it from its socket. Returns what it logged.
     std::string Feed(const Bytes& bytes)
     {
-        PacketBuffer* packet = TakePacketBuffer(m_Pool);
-        EXPECT_NE(packet, nullptr);
-        std::memcpy(packet->Data(), bytes.data(), bytes.size());
-        packet->length = static_cast<uint16_t>(bytes.size());
+        EXPECT_TRUE(SendTo(m_Peer, bytes.data(), static_cast<int>(bytes.size()),
+                           reinterpret_cast<sockaddr*>(&m_HostAddress), m_HostAddressLength));
+        pollfd entry{m_Host.GetSocket()->GetHandle(), POLLIN, 0};
+        EXPECT_EQ(poll(&entry, 1, 10000), 1);
         ReportCapture log;
-        m_Host.ReadDatagram(*packet);
-        packet->Release();
+        EXPECT_EQ(m_Host.ReadSocket(m_Pool, 1), 1);
         return log.Finish();
     }
 
@@ -94,6 +103,9 @@ protected:
     std::atomic<uint32_t> m_Incoming{0};
     HostEngine m_Host{HostTopology(Config(), 4), 3, 0xC0FFEEu, &m_Incoming, 2000, 0};
     BufferPool m_Pool{"TestPackets", 2000 + kPacketBufferOverhead, 64};
+    UdpSocket m_Peer;
+    sockaddr_storage m_HostAddress{};
+    socklen_t m_HostAddressLength = 0;
 };
 
 TEST_F(TransportPackets, SystemPacketsAreCheckedBeforeTheyAreRouted)
@@ -352,15 +364,10 @@ TEST(TransportPacketWriters, FieldsSitWhereThePeerReadsThem)
 
 TEST_F(TransportPackets, SocketDatagramsAreReadOnlyIntoBuffersThatHoldAHeader)
 {
-    ASSERT_TRUE(m_Host.OpenSocket("127.0.0.1", 0));
     Connect(1, kSlotReported);
-    UdpSocket sender;
-    sockaddr_storage to{};
-    const int length = ResolveAddress("127.0.0.1", LocalPort(m_Host.GetSocket()->GetHandle()),
-                                      reinterpret_cast<sockaddr*>(&to), sizeof(to), kFamilyIPv4);
     const Bytes bytes = User(1, 1, Message(0, 5, 2));
-    ASSERT_TRUE(SendTo(sender, bytes.data(), static_cast<int>(bytes.size()), reinterpret_cast<sockaddr*>(&to),
-                       static_cast<socklen_t>(length)));
+    ASSERT_TRUE(SendTo(m_Peer, bytes.data(), static_cast<int>(bytes.size()),
+                       reinterpret_cast<sockaddr*>(&m_HostAddress), m_HostAddressLength));
     pollfd entry{m_Host.GetSocket()->GetHandle(), POLLIN, 0};
     ASSERT_EQ(poll(&entry, 1, 10000), 1);
 
