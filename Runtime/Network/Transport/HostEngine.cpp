@@ -227,13 +227,14 @@ void HostEngine::ReadUserPacket(PacketBuffer& packet, uint16_t connectionId)
         return;
     const uint8_t* data = packet.Data();
     const uint16_t packetId = ReadU16(data + 2);
-    const bool accepting = state == kSlotAccepted;
-    if (accepting)
-        AcceptConnection(connection, packetId);
+    // The token is checked before a waiting connection is completed: a stranger's packet must not complete it.
     if (connection.remoteTokenKnown && std::memcmp(connection.remoteToken, data + 4, 2) != 0) {
         PrintToLog("Warning: received user packet belongs to wrong session\n");
         return;
     }
+    const bool accepting = state == kSlotAccepted;
+    if (accepting)
+        AcceptConnection(connection, packetId);
     if (!accepting && !connection.window.Accept(packetId)) {
         PrintToLog("Warning: Packet has been already received, connection {%d}\n", connectionId);
         return;

@@ -252,8 +252,14 @@ TEST_F(TransportPackets, UserPacketsHonourStateSessionAndDuplicates)
     EXPECT_EQ(Feed(User(1, 1, Message(0, 4, 1))), "");
     EXPECT_TRUE(TakeEvents().empty());
 
-    // The first packet of an accepted connection completes it: a connection event, then its message.
+    // A stranger's packet does not complete an accepted connection; the peer's first packet does: a connection
+    // event, then its message.
     Connect(2, kSlotAccepted);
+    Bytes early = User(2, 8, Message(0, 4, 1));
+    early[5] ^= 0x01;
+    EXPECT_NE(Feed(early).find("Warning: received user packet belongs to wrong session\n"), std::string::npos);
+    EXPECT_EQ(m_Host.GetSlot(2).state.load(), kSlotAccepted);
+    EXPECT_TRUE(TakeEvents().empty());
     EXPECT_EQ(Feed(User(2, 9, Message(0, 4, 1))), "");
     EXPECT_EQ(m_Host.GetSlot(2).state.load(), kSlotConnected);
     std::vector<TransportEvent*> events = TakeEvents();
