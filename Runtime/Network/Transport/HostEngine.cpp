@@ -1,0 +1,379 @@
+#include "Runtime/Network/Transport/HostEngine.h"
+
+#include "Runtime/Foundation/Logging/ReportMessage.h"
+#include "Runtime/Network/Transport/PacketFormats.h"
+#include "Runtime/Network/Transport/TransportTime.h"
+
+#include <cstring>
+
+namespace onet {
+
+void PacketIdWindow::Start(uint16_t id)
+{
+    valid = true;
+    last = id;
+    mask = 0xFFFFFFFFu;
+}
+
+bool PacketIdWindow::Accept(uint16_t id)
+{
+    if (!valid) {
+        valid = true;
+        last = id;
+        mask = 1;
+        return true;
+    }
+    if (IsSerialNewer16(id, last)) {
+        const uint16_t jump = static_cast<uint16_t>(id - last);
+        // A longer jump is taken without moving the window.
+        if (jump > 32)
+            return true;
+        mask = jump == 32 ? 1u : (mask << jump) | 1u;
+        last = id;
+        return true;
+    }
+    const uint16_t back = static_cast<uint16_t>(last - id);
+    if (back >= 32)
+        return false;
+    const uint32_t bit = 1u << back;
+    if (mask & bit)
+        return false;
+    mask |= bit;
+    return true;
+}
+
+HostEngine::HostEngine(const HostTopology& topology, uint16_t hostId, uint32_t salt, std::atomic<uint32_t>* incoming,
+                       uint16_t maxPacketSize, uint32_t now)
+    : m_Topology(FreezeTopology(topology)), m_HostId(hostId), m_Salt(salt), m_Incoming(incoming),
+      m_MaxPacketSize(maxPacketSize), m_Slots(m_Topology.SlotCount), m_Connections(m_Topology.SlotCount),
+      m_Timers(m_Topology.MinUpdateTimeout, m_Topology.MaxTimerInterval, now),
+      m_ReceivedEvents("ReceivedEventBus", sizeof(TransportEvent), m_Topology.ReceivedPoolSize), m_Received(16)
+{
+    for (uint32_t id = 0; id < m_Topology.SlotCount; ++id) {
+        m_Slots[id].connectionId = static_cast<uint16_t>(id);
+        m_Slots[id].config = m_Topology.SlotConfig(id);
+        m_Connections[id].localId = static_cast<uint16_t>(id);
+        m_Connections[id].timer.id = id;
+    }
+}
+
+HostEngine::~HostEngine()
+{
+    ReleaseSystemPackets();
+    while (TransportEvent* event = m_Received.Pop())
+        ReleaseEvent(event);
+    FlushReleases();
+}
+
+bool HostEngine::OpenSocket(const char* address, uint16_t port)
+{
+    int family = kFamilyIPv4;
+    const int handle = OpenBoundSocket(address, port, &family);
+    if (handle == kInvalidSocket)
+        return false;
+    m_Socket = std::make_unique<UdpSocket>(handle, family);
+    return m_Socket->IsUsable();
+}
+
+void HostEngine::ReleaseSystemPackets()
+{
+    for (std::vector<PacketBuffer*>* list : {&m_System.connectRequests, &m_System.disconnects, &m_System.pings}) {
+        for (PacketBuffer* packet : *list)
+            packet->Release();
+        list->clear();
+    }
+}
+
+void HostEngine::FlushReleases()
+{
+    if (m_PendingBuffer)
+        m_PendingBuffer->Release(m_PendingReferences);
+    m_PendingBuffer = nullptr;
+    m_PendingReferences = 0;
+}
+
+void HostEngine::ReleaseEvent(TransportEvent* event)
+{
+    if (event->buffer) {
+        if (event->buffer != m_PendingBuffer) {
+            FlushReleases();
+            m_PendingBuffer = event->buffer;
+        }
+        ++m_PendingReferences;
+    }
+    m_ReceivedEvents.Give(event);
+    if (m_Received.Count() == 0)
+        FlushReleases();
+}
+
+int HostEngine::ReadSocket(BufferPool& pool, int budget)
+{
+    int read = 0;
+    // Buffers smaller than a packet header (a MaxPacketSize below 6) could only ever hold rejected datagrams.
+    if (pool.GetBlockSize() < kPacketBufferOverhead + kMinPacketLength)
+        return 0;
+    while (m_Socket && read < budget) {
+        PacketBuffer* packet = TakePacketBuffer(pool);
+        if (!packet)
+            break;
+        packet->addressLength = sizeof(packet->address);
+        const int length = ReceiveFrom(*m_Socket, packet->Data(), packet->capacity,
+                                       reinterpret_cast<sockaddr*>(&packet->address), &packet->addressLength);
+        if (length <= 0) {
+            packet->Release();
+            break;
+        }
+        packet->length = static_cast<uint16_t>(length);
+        ++read;
+        ReadDatagram(*packet);
+        packet->Release();
+    }
+    return read;
+}
+
+void HostEngine::ReadDatagram(PacketBuffer& packet)
+{
+    if (packet.length < kMinPacketLength) {
+        PrintToLog("Warning: Received packet has size less than Packet header, possible hack attack\n");
+        return;
+    }
+    const uint16_t connectionId = ReadU16(packet.Data());
+    if (connectionId == 0) {
+        ReadSystemPacket(packet);
+        return;
+    }
+    if (connectionId >= m_Topology.SlotCount) {
+        PrintToLog("Warning: wrong connectionId in received user packet\n");
+        return;
+    }
+    ReadUserPacket(packet, connectionId);
+}
+
+void HostEngine::List(std::vector<PacketBuffer*>& list, PacketBuffer& packet)
+{
+    packet.Retain();
+    list.push_back(&packet);
+}
+
+void HostEngine::ReadSystemPacket(PacketBuffer& packet)
+{
+    const uint8_t* data = packet.Data();
+    const uint8_t type = data[2];
+    if (type == kPacketBroadcast) {
+        ++m_System.broadcasts;
+        return;
+    }
+    // Only the relay's packets may be 10 bytes long; every other type's header needs all 11.
+    const bool fromRelay = type == kPacketRelayConnect || type == kPacketRelayDisconnect;
+    if (packet.length < kSystemHeaderSize && !(fromRelay && packet.length == kRelayReplySize)) {
+        PrintToLog("Warning: received system packet has size less than system message header, possible hack attack\n");
+        return;
+    }
+    if (type == kPacketRelayConnect) {
+        ++m_System.relayReplies;
+        return;
+    }
+    if (type == kPacketRelayDisconnect) {
+        // The relay's disconnect names a network id in bytes 3-10: a 10-byte packet lacks its last byte.
+        if (packet.length >= kRelayDisconnectReceivedSize)
+            ++m_System.relayDisconnects;
+        return;
+    }
+    const SystemHeader header = ReadSystemHeader(data);
+    if (header.addresseeId >= m_Topology.SlotCount) {
+        PrintToLog("Warning: received system packet has wrong connection id\n");
+        return;
+    }
+    if (header.addresseeId != 0) {
+        const int32_t state = m_Slots[header.addresseeId].state.load(std::memory_order_acquire);
+        if (state & (kSlotFree | kSlotDisconnectRequested))
+            return;
+        const TransportConnection& connection = m_Connections[header.addresseeId];
+        if (connection.remoteTokenKnown && std::memcmp(connection.remoteToken, header.token, 2) != 0) {
+            PrintToLog("Warning: received system packet belongs to wrong session\n");
+            return;
+        }
+    }
+    switch (type) {
+    case kPacketConnectRequest:
+    case kPacketConnectRequestRelay:
+        List(m_System.connectRequests, packet);
+        break;
+    case kPacketDisconnect:
+        if (header.addresseeId != 0)
+            List(m_System.disconnects, packet);
+        break;
+    case kPacketPing:
+        if (header.addresseeId == 0)
+            break;
+        if (!m_Connections[header.addresseeId].window.Accept(header.packetId)) {
+            PrintToLog("Warning: Packet has been already received, connection {%d}\n", header.addresseeId);
+            break;
+        }
+        List(m_System.pings, packet);
+        break;
+    default:
+        PrintToLog("Warning: received unknown type of system request\n");
+        break;
+    }
+}
+
+void HostEngine::ReadUserPacket(PacketBuffer& packet, uint16_t connectionId)
+{
+    ConnectionSlot& slot = m_Slots[connectionId];
+    TransportConnection& connection = m_Connections[connectionId];
+    const int32_t state = slot.state.load(std::memory_order_acquire);
+    if (!(state & (kSlotConnected | 16)) || !slot.config)
+        return;
+    const uint8_t* data = packet.Data();
+    const uint16_t packetId = ReadU16(data + 2);
+    // The token is checked before a waiting connection is completed: a stranger's packet must not complete it.
+    if (connection.remoteTokenKnown && std::memcmp(connection.remoteToken, data + 4, 2) != 0) {
+        PrintToLog("Warning: received user packet belongs to wrong session\n");
+        return;
+    }
+    const bool accepting = state == kSlotAccepted;
+    if (accepting)
+        AcceptConnection(connection, packetId);
+    if (!accepting && !connection.window.Accept(packetId)) {
+        PrintToLog("Warning: Packet has been already received, connection {%d}\n", connectionId);
+        return;
+    }
+    if (packet.length > kUserHeaderSize + m_MaxPacketSize) {
+        PrintToLog("Warning: received not well-formed packet, connection {%d} will be closed\n", connectionId);
+        CloseConnection(connection, ErrMalformed);
+        return;
+    }
+    const FrozenConnectionConfig& config = *slot.config;
+    const size_t ackBytes = AckFieldSize(config.Config.AckWidth);
+    if (packet.length < kUserHeaderSize + ackBytes) {
+        PrintToLog("Warning: received packet too short to hold regular acks, connection {%d} will be closed\n",
+                   connectionId);
+        CloseConnection(connection, ErrMalformed);
+        return;
+    }
+    if (ackBytes) {
+        connection.peerAckId = ReadU16(data + 6);
+        if (ackBytes == 6) {
+            connection.peerAckMask = ReadU32(data + 8);
+        } else {
+            uint64_t mask = 0;
+            for (int i = 7; i >= 0; --i)
+                mask = (mask << 8) | data[8 + i];
+            connection.peerAckMask = mask;
+        }
+    }
+    ReadMessages(packet, connection, config, kUserHeaderSize + ackBytes);
+}
+
+void HostEngine::ReadMessages(PacketBuffer& packet, TransportConnection& connection,
+                              const FrozenConnectionConfig& config, size_t offset)
+{
+    const uint8_t* data = packet.Data();
+    uint32_t taken = 0;
+    // One reference per message the packet could hold, taken before any event is published and the unused ones
+    // returned at the end: two counter changes per packet instead of one per message. No other thread can see a
+    // datagram before its first event is queued, so the first change is a plain store: a locked change of the
+    // buffer's still uncached first line would stall the thread for the whole memory latency. The caller's own
+    // reference keeps the count above zero meanwhile.
+    const int32_t reserved = static_cast<int32_t>((packet.length - offset) / 3 + 1);
+    packet.references.store(packet.references.load(std::memory_order_relaxed) + reserved, std::memory_order_relaxed);
+    // Locals the event stores below cannot alias, so the walk keeps them in registers.
+    const size_t packetLength = packet.length;
+    const uint8_t* channels = config.Config.Channels.data();
+    const uint8_t channelCount = config.ChannelCount;
+    uint32_t receivedBytes = 0;
+    uint32_t overflowBytes = 0;
+    while (offset < packetLength) {
+        const size_t remaining = packetLength - offset;
+        const uint8_t channel = data[offset];
+        if (channel >= channelCount) {
+            PrintToLog("Warning: Received packet contains message for non-existing channel. Possible hack attack, "
+                       "connection will be closed. Connection {%d}, channel {%d}\n",
+                       connection.localId, channel);
+            CloseConnection(connection, ErrMalformed);
+            break;
+        }
+        const QosRow& qos = LookupQos(channels[channel]);
+        // A length that cannot hold its own header would stall or overrun the walk: malformed as well.
+        const size_t length = remaining >= 3 ? (ReadU16(data + offset + 1) & 0x7FFFu) : 0;
+        if (remaining < qos.headerBytes || length > remaining || length < qos.headerBytes) {
+            PrintToLog("Warning: this packet is not well formed. Possible hack attack, connection will be closed. "
+                       "Connection {%d}\n",
+                       connection.localId);
+            CloseConnection(connection, ErrMalformed);
+            break;
+        }
+        const uint8_t* message = data + offset;
+        receivedBytes += static_cast<uint32_t>(length);
+        TransportEvent* event = static_cast<TransportEvent*>(m_ReceivedEvents.Take());
+        if (!event) {
+            overflowBytes += static_cast<uint32_t>(length);
+        } else {
+            TransportEvent made{};
+            made.buffer = &packet;
+            made.data = message + qos.headerBytes;
+            made.length = static_cast<uint16_t>(length - qos.headerBytes);
+            made.salt = m_Salt;
+            made.hostId = m_HostId;
+            made.connectionId = connection.localId;
+            made.channelId = channel;
+            made.combined = (message[1] & 0x80u) != 0;
+            if (qos.bits & kQosFragmented) {
+                const size_t field = (qos.bits & kQosReliable) ? 5 : 3;
+                made.fragmentGroup = message[field];
+                made.fragmentIndex = message[field + 1];
+                made.fragmentCount = message[field + 2];
+            }
+            *event = made;
+            // An event that cannot be queued gives its reserved reference back with the unused ones.
+            if (m_Received.Push(event))
+                ++taken;
+            else
+                m_ReceivedEvents.Give(event);
+        }
+        offset += length;
+    }
+    connection.receivedBytes += receivedBytes;
+    connection.overflowBytes += overflowBytes;
+    packet.references.fetch_sub(reserved - static_cast<int32_t>(taken), std::memory_order_release);
+    if (m_Incoming && taken)
+        m_Incoming->fetch_add(taken, std::memory_order_relaxed);
+}
+
+void HostEngine::AcceptConnection(TransportConnection& connection, uint16_t packetId)
+{
+    m_Timers.Remove(connection.timer);
+    connection.window.Start(packetId);
+    m_Slots[connection.localId].state.store(kSlotConnected, std::memory_order_seq_cst);
+    QueueConnectionEvent(connection.localId);
+}
+
+void HostEngine::CloseConnection(TransportConnection& connection, TransportError error)
+{
+    m_Timers.Remove(connection.timer);
+    connection.window = PacketIdWindow();
+    connection.remoteTokenKnown = false;
+    ConnectionSlot& slot = m_Slots[connection.localId];
+    slot.lastError.store(error, std::memory_order_seq_cst);
+    slot.state.store(kSlotClosed, std::memory_order_seq_cst);
+    QueueConnectionEvent(connection.localId);
+}
+
+bool HostEngine::QueueConnectionEvent(uint16_t connectionId)
+{
+    TransportEvent* event = static_cast<TransportEvent*>(m_ReceivedEvents.Take());
+    if (!event)
+        return false;
+    std::memset(event, 0, sizeof(*event));
+    event->salt = m_Salt;
+    event->hostId = m_HostId;
+    event->connectionId = connectionId;
+    event->channelId = kConnectionEventChannel;
+    if (m_Received.Push(event))
+        return true;
+    m_ReceivedEvents.Give(event);
+    return false;
+}
+
+} // namespace onet

@@ -1,0 +1,168 @@
+#pragma once
+
+#include "Runtime/Network/Transport/BufferPool.h"
+#include "Runtime/Network/Transport/EventQueue.h"
+#include "Runtime/Network/Transport/TimerWheel.h"
+#include "Runtime/Network/Transport/TransportConfig.h"
+#include "Runtime/Network/Transport/TransportSockets.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// The network side of one UDP host: its socket, timer wheel, connection records and the routing of every received
+// datagram. Only the network thread touches it once it is handed over.
+namespace onet {
+
+enum TransportError : uint8_t
+{
+    ErrOk = 0,
+    ErrBadHost = 1,
+    ErrBadConnection = 2,
+    ErrBadChannel = 3,
+    ErrNoResources = 4,
+    ErrMalformed = 5,
+    ErrTimeout = 6,
+    ErrTooLong = 7,
+    ErrBadOperation = 8,
+    ErrVersionMismatch = 9,
+    ErrConfigMismatch = 10,
+};
+
+// Slot states (bit flags).
+enum SlotState : int32_t
+{
+    kSlotFree = 1,
+    kSlotDisconnectRequested = 2,
+    kSlotClosed = 3,
+    kSlotConnectRequested = 4,
+    kSlotConnected = 8,
+    kSlotReported = 12,
+    kSlotAccepted = 20,
+};
+
+// Packets seen recently: the newest id and a mask of the 32 ids up to it (bit k = id newest - k).
+struct PacketIdWindow
+{
+    bool valid = false;
+    uint16_t last = 0;
+    uint32_t mask = 0;
+
+    void Start(uint16_t id);
+    // False for a duplicate or an id too old to tell.
+    bool Accept(uint16_t id);
+};
+
+struct ConnectionSlot
+{
+    uint16_t connectionId = 0;
+    std::atomic<int32_t> state{kSlotFree};
+    std::atomic<uint8_t> lastError{ErrOk};
+    const FrozenConnectionConfig* config = nullptr;
+};
+
+struct TransportConnection
+{
+    TimerLink timer;
+    uint16_t localId = 0;
+    uint16_t remoteId = 0;
+    uint8_t remoteToken[2] = {};
+    bool remoteTokenKnown = false;
+    uint8_t ownToken[2] = {};
+    PacketIdWindow window;
+    // The peer's acknowledgement of our reliable messages, as the last packet carried it.
+    uint16_t peerAckId = 0;
+    uint64_t peerAckMask = 0;
+    uint32_t receivedBytes = 0;
+    uint32_t overflowBytes = 0;
+};
+
+// What a received datagram became; the later connection and broadcast steps consume the lists.
+struct ReceivedSystemPackets
+{
+    std::vector<PacketBuffer*> connectRequests;
+    std::vector<PacketBuffer*> disconnects;
+    std::vector<PacketBuffer*> pings;
+    uint32_t relayReplies = 0;
+    uint32_t relayDisconnects = 0;
+    uint32_t broadcasts = 0;
+};
+
+class HostEngine : public TimerHandler
+{
+public:
+    // `incoming` is the library's counter of received user messages.
+    HostEngine(const HostTopology& topology, uint16_t hostId, uint32_t salt, std::atomic<uint32_t>* incoming,
+               uint16_t maxPacketSize, uint32_t now);
+    ~HostEngine() override;
+    HostEngine(const HostEngine&) = delete;
+    HostEngine& operator=(const HostEngine&) = delete;
+
+    // Opens and binds the socket; false when that fails.
+    bool OpenSocket(const char* address, uint16_t port);
+    UdpSocket* GetSocket() { return m_Socket.get(); }
+
+    // Routes one datagram; the buffer keeps the caller's reference, which must be its only one (a datagram just
+    // read, not yet seen by another thread).
+    void ReadDatagram(PacketBuffer& packet);
+    // Reads up to `budget` datagrams into buffers of the pool; returns how many were read.
+    int ReadSocket(BufferPool& pool, int budget);
+    void UpdateTimers(uint32_t now) { m_Timers.Tick(now, *this); }
+
+    const FrozenTopology& GetTopology() const { return m_Topology; }
+    ConnectionSlot& GetSlot(uint32_t id) { return m_Slots[id]; }
+    TransportConnection& GetConnection(uint32_t id) { return m_Connections[id]; }
+    TimerWheel& GetTimers() { return m_Timers; }
+    ReceivedSystemPackets& GetSystemPackets() { return m_System; }
+    // Received events for the script side, in arrival order.
+    EventQueue<TransportEvent>& GetReceived() { return m_Received; }
+    BufferPool& GetReceivedEventPool() { return m_ReceivedEvents; }
+    uint16_t GetHostId() const { return m_HostId; }
+    // 0 created, 1 handed over for adding, 2 handed over for removal, 3 active; written by both threads.
+    std::atomic<int32_t>& HostState() { return m_HostState; }
+    // Closes the socket (the thread's last step for a removed host).
+    void CloseSocket() { m_Socket.reset(); }
+    uint32_t GetSalt() const { return m_Salt; }
+    // Releases the buffers of every listed system packet.
+    void ReleaseSystemPackets();
+    // Gives back an event taken from the received queue, with its buffer reference. Consumer side only: the
+    // references of one packet's events are dropped together, at the first event of another packet or when the
+    // queue is empty.
+    void ReleaseEvent(TransportEvent* event);
+
+    // Timer entries of the connection and relay steps that come with them; nothing to do yet.
+    void OnConnectAttempt(TimerLink&) override {}
+    void OnPing(TimerLink&) override {}
+    void OnResend(TimerLink&) override {}
+
+private:
+    void ReadSystemPacket(PacketBuffer& packet);
+    void ReadUserPacket(PacketBuffer& packet, uint16_t connectionId);
+    void ReadMessages(PacketBuffer& packet, TransportConnection& connection, const FrozenConnectionConfig& config,
+                      size_t offset);
+    void AcceptConnection(TransportConnection& connection, uint16_t packetId);
+    void CloseConnection(TransportConnection& connection, TransportError error);
+    bool QueueConnectionEvent(uint16_t connectionId);
+    void List(std::vector<PacketBuffer*>& list, PacketBuffer& packet);
+    void FlushReleases();
+
+    FrozenTopology m_Topology;
+    uint16_t m_HostId;
+    uint32_t m_Salt;
+    std::atomic<uint32_t>* m_Incoming;
+    uint16_t m_MaxPacketSize;
+    std::vector<ConnectionSlot> m_Slots;
+    std::vector<TransportConnection> m_Connections;
+    TimerWheel m_Timers;
+    BufferPool m_ReceivedEvents;
+    EventQueue<TransportEvent> m_Received;
+    ReceivedSystemPackets m_System;
+    std::unique_ptr<UdpSocket> m_Socket;
+    std::atomic<int32_t> m_HostState{0};
+    // The consumer's references not yet dropped, all of one buffer.
+    PacketBuffer* m_PendingBuffer = nullptr;
+    int32_t m_PendingReferences = 0;
+};
+
+} // namespace onet
