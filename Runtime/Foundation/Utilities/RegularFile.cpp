@@ -22,7 +22,9 @@ int OpenRegularFile(const char* path, int flags, mode_t mode)
         errno = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
         return -1;
     }
+    // F_SETFL changes only the status flags and keeps the others, so the caller's flags without O_NONBLOCK
+    // restore blocking mode in one call (no F_GETFL round trip).
     if ((flags & O_NONBLOCK) == 0)
-        fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+        fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
     return descriptor;
 }

@@ -25,6 +25,11 @@ TEST(RegularFile, OnlyRegularFilesOpenAndNeverWait)
     EXPECT_EQ(fcntl(file, F_GETFL) & O_NONBLOCK, 0);
     EXPECT_NE(fcntl(file, F_GETFD) & FD_CLOEXEC, 0);
     close(file);
+    // Blocking mode comes back without losing the caller's other status flags.
+    const int appending = OpenRegularFile((folder + "/file").c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(appending, 0);
+    EXPECT_EQ(fcntl(appending, F_GETFL) & (O_NONBLOCK | O_APPEND | O_ACCMODE), O_APPEND | O_WRONLY);
+    close(appending);
 
     errno = 0;
     EXPECT_EQ(OpenRegularFile(folder.c_str(), O_RDONLY), -1);
