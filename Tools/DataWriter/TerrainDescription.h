@@ -16,6 +16,13 @@
 //                                            four layers (their size and pixels are the engine's)
 //     "blendByHeight": true          two layers: the second weighs the height over the highest, the first the rest
 //   }
+//   "details": {                    grass and small meshes, through SetDetailResolution, SetDetailPrototypes, SetLayers
+//     "patchCount": 4, "patchSamples": 8,     1 to 64 patches a side of 8 to 64 samples
+//     "prototypes": [{ "texture": {"m_PathID": 23355}, "renderMode": 0,    a textured quad each (render mode 0 to 2)
+//                      "minWidth": 1, "maxWidth": 2, "minHeight": 1, "maxHeight": 2 }, ...]
+//     "layers": [{ "layer": 0, "count": 2, "belowHeight": 0.05 }]   the count on every sample whose ground lies
+//                                                                     below the normalised height (all without it)
+//   }
 // }
 #include <rapidjson/document.h>
 
