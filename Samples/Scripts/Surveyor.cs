@@ -75,13 +75,13 @@ namespace Sample
                       Hundredths(weights[0, 0, terrain.alphamapLayers - 1]) + " at the foot", this);
         }
 
-        // The hill's grass (one layer) grows round its foot: the corner sample holds its count, the centre none.
+        // The hill's grass (one layer) grows round its foot: a sample there holds its count, the top none.
         void SurveyGrass()
         {
             int[] layers = terrain.GetSupportedLayers(0, 0, 32, 32);
             if (layers.Length == 0)
                 return;
-            int[,] foot = terrain.GetDetailLayer(0, 0, 1, 1, layers[0]);
+            int[,] foot = terrain.GetDetailLayer(4, 6, 1, 1, layers[0]);
             int[,] top = terrain.GetDetailLayer(16, 16, 1, 1, layers[0]);
             Debug.Log("Hill grass " + layers.Length + " layer" + (layers.Length == 1 ? "" : "s") + ", " + foot[0, 0] +
                       " at the foot, " + top[0, 0] + " on top", this);

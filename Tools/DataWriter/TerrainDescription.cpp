@@ -276,7 +276,14 @@ bool DescribeDetails(const rapidjson::Value& description, TerrainData& data,
         float below = 2.0f;
         if (layer.HasMember("belowHeight") && !ReadFiniteFloat(layer["belowHeight"], below))
             return DescriptionError(error, at, "belowHeight: expected a number (normalised height)");
-        // The count where the ground at the sample's centre lies below the height, 0 elsewhere.
+        float centre[2] = {0.0f, 0.0f};
+        float radius = -1.0f;
+        if (layer.HasMember("centre") != layer.HasMember("radius"))
+            return DescriptionError(error, at, "centre: give it with a radius");
+        if (layer.HasMember("centre") &&
+            (!ReadFloats(layer["centre"], centre, 2) || !ReadFiniteFloat(layer["radius"], radius) || radius < 0))
+            return DescriptionError(error, at, "centre: expected two numbers and a radius of at least 0 (samples)");
+        // The count where the ground at the sample's centre lies below the height (and within the circle), 0 elsewhere.
         const float top = heightmap.GetSize().y;
         std::vector<int> counts(size_t(side) * size_t(side), 0);
         for (int y = 0; y < side; ++y)
@@ -284,7 +291,8 @@ bool DescribeDetails(const rapidjson::Value& description, TerrainData& data,
                 const float height =
                     heightmap.GetInterpolatedHeight((float(x) + 0.5f) / float(side), (float(y) + 0.5f) / float(side));
                 const float normalised = top > 0.0f ? height / top : 0.0f;
-                if (normalised < below)
+                const bool inside = radius < 0.0f || std::hypot(float(x) - centre[0], float(y) - centre[1]) <= radius;
+                if (normalised < below && inside)
                     counts[size_t(y) * size_t(side) + size_t(x)] = layer["count"].GetInt();
             }
         details.SetLayers(0, 0, side, side, layer["layer"].GetInt(), counts.data());
