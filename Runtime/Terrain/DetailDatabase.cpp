@@ -36,6 +36,23 @@ LocalRange LocalSamples(int64_t base, int64_t size, int patch, int samples)
             int(std::clamp<int64_t>(base + size - origin, 0, samples))};
 }
 
+// Calls visit(patch index, px, py, local x range, local y range) for every visited patch of the array whose local
+// ranges are not empty, y outer and x inner.
+template <typename Visit>
+void ForEachVisitedPatch(int64_t xBase, int64_t yBase, int64_t width, int64_t height, int count, int samples,
+                         size_t patches, Visit&& visit)
+{
+    const PatchRange range = VisitedPatches(xBase, yBase, width, height, count, samples);
+    for (int py = range.firstY; py <= range.lastY; ++py)
+        for (int px = range.firstX; px <= range.lastX; ++px) {
+            const size_t index = size_t(px) + size_t(py) * size_t(count);
+            const LocalRange lxs = LocalSamples(xBase, width, px, samples);
+            const LocalRange lys = LocalSamples(yBase, height, py, samples);
+            if (index < patches && !lxs.Empty() && !lys.Empty())
+                visit(index, px, py, lxs, lys);
+        }
+}
+
 // The buffer entry of local sample (lx, ly) of patch (px, py).
 size_t BufferIndex(int px, int py, int lx, int ly, int samples, int64_t xBase, int64_t yBase, int64_t width)
 {
@@ -72,8 +89,9 @@ const DetailPatch* DetailDatabase::GetPatch(int x, int y) const
 
 void DetailDatabase::SetDetailResolution(int patchCount, int patchSamples)
 {
-    m_PatchCount = std::max(patchCount, 0);
-    m_PatchSamples = patchSamples;
+    // Within the limits scripts are told of: every sample range divides by the samples per patch.
+    m_PatchCount = std::clamp(patchCount, 0, kMaxPatchCount);
+    m_PatchSamples = std::clamp(patchSamples, kMinPatchSamples, kMaxPatchSamples);
     m_Patches.clear();
     m_Patches.resize(size_t(m_PatchCount) * size_t(m_PatchCount));
 }
@@ -84,19 +102,13 @@ int DetailDatabase::GetSupportedLayers(int xBase, int yBase, int width, int heig
         ReportError("Terrain has zero detail resolution");
         return 0;
     }
-    const int samples = m_PatchSamples;
     dynamic_array<uint8_t> present(m_DetailPrototypes.size(), uint8_t(0), kMemTempAlloc);
-    const PatchRange range = VisitedPatches(xBase, yBase, width, height, m_PatchCount, samples);
-    for (int py = range.firstY; py <= range.lastY; ++py)
-        for (int px = range.firstX; px <= range.lastX; ++px) {
-            const DetailPatch* patch = PatchAt(px, py);
-            if (!patch || LocalSamples(xBase, width, px, samples).Empty() ||
-                LocalSamples(yBase, height, py, samples).Empty())
-                continue;
-            for (uint8_t layer : patch->layerIndices)
-                if (layer < present.size())
-                    present[layer] = 1;
-        }
+    ForEachVisitedPatch(xBase, yBase, width, height, m_PatchCount, m_PatchSamples, m_Patches.size(),
+                        [&](size_t index, int, int, LocalRange, LocalRange) {
+                            for (uint8_t layer : m_Patches[index].layerIndices)
+                                if (layer < present.size())
+                                    present[layer] = 1;
+                        });
     int count = 0;
     for (size_t layer = 0; layer < present.size(); ++layer)
         if (present[layer]) {
@@ -115,24 +127,19 @@ void DetailDatabase::GetLayer(int xBase, int yBase, int width, int height, int l
     }
     const int samples = m_PatchSamples;
     const size_t block = size_t(samples) * size_t(samples);
-    const PatchRange range = VisitedPatches(xBase, yBase, width, height, m_PatchCount, samples);
-    for (int py = range.firstY; py <= range.lastY; ++py)
-        for (int px = range.firstX; px <= range.lastX; ++px) {
-            const DetailPatch* patch = PatchAt(px, py);
-            const LocalRange lxs = LocalSamples(xBase, width, px, samples);
-            const LocalRange lys = LocalSamples(yBase, height, py, samples);
-            if (!patch || lxs.Empty() || lys.Empty())
-                continue;
-            for (size_t slot = 0; slot < patch->layerIndices.size(); ++slot) {
-                if (patch->layerIndices[slot] != layer)
-                    continue;
-                const uint8_t* counts = patch->numberOfObjects.data() + slot * block;
-                for (int ly = lys.begin; ly < lys.end; ++ly)
-                    for (int lx = lxs.begin; lx < lxs.end; ++lx)
-                        out[BufferIndex(px, py, lx, ly, samples, xBase, yBase, width)] =
-                            counts[size_t(lx) + size_t(samples) * size_t(ly)];
-            }
-        }
+    ForEachVisitedPatch(xBase, yBase, width, height, m_PatchCount, samples, m_Patches.size(),
+                        [&](size_t index, int px, int py, LocalRange lxs, LocalRange lys) {
+                            const DetailPatch& patch = m_Patches[index];
+                            for (size_t slot = 0; slot < patch.layerIndices.size(); ++slot) {
+                                if (patch.layerIndices[slot] != layer)
+                                    continue;
+                                const uint8_t* counts = patch.numberOfObjects.data() + slot * block;
+                                for (int ly = lys.begin; ly < lys.end; ++ly)
+                                    for (int lx = lxs.begin; lx < lxs.end; ++lx)
+                                        out[BufferIndex(px, py, lx, ly, samples, xBase, yBase, width)] =
+                                            counts[size_t(lx) + size_t(samples) * size_t(ly)];
+                            }
+                        });
 }
 
 int DetailDatabase::FindOrAddLayerSlot(int layer, DetailPatch& patch)
@@ -158,33 +165,27 @@ void DetailDatabase::SetLayers(int xBase, int yBase, int width, int height, int 
     }
     const int samples = m_PatchSamples;
     const size_t block = size_t(samples) * size_t(samples);
-    const PatchRange range = VisitedPatches(xBase, yBase, width, height, m_PatchCount, samples);
-    for (int py = range.firstY; py <= range.lastY; ++py)
-        for (int px = range.firstX; px <= range.lastX; ++px) {
-            const size_t index = size_t(px) + size_t(py) * size_t(m_PatchCount);
-            const LocalRange lxs = LocalSamples(xBase, width, px, samples);
-            const LocalRange lys = LocalSamples(yBase, height, py, samples);
-            if (index >= m_Patches.size() || lxs.Empty() || lys.Empty())
-                continue;
-            DetailPatch& patch = m_Patches[index];
-            const size_t slot = size_t(FindOrAddLayerSlot(layer, patch));
-            uint8_t* counts = patch.numberOfObjects.data() + slot * block;
-            for (int ly = lys.begin; ly < lys.end; ++ly)
-                for (int lx = lxs.begin; lx < lxs.end; ++lx) {
-                    const int value = in[BufferIndex(px, py, lx, ly, samples, xBase, yBase, width)];
-                    const uint8_t clamped = uint8_t(std::clamp(value, 0, 255));
-                    uint8_t& stored = counts[size_t(lx) + size_t(samples) * size_t(ly)];
-                    if (stored != clamped) {
-                        stored = clamped;
-                        patch.dirty = true;
-                    }
-                }
-            uint64_t sum = 0;
-            for (size_t i = 0; i < block; ++i)
-                sum += counts[i];
-            if (sum == 0)
-                RemoveSlot(patch, slot, block);
-        }
+    ForEachVisitedPatch(xBase, yBase, width, height, m_PatchCount, samples, m_Patches.size(),
+                        [&](size_t index, int px, int py, LocalRange lxs, LocalRange lys) {
+                            DetailPatch& patch = m_Patches[index];
+                            const size_t slot = size_t(FindOrAddLayerSlot(layer, patch));
+                            uint8_t* counts = patch.numberOfObjects.data() + slot * block;
+                            for (int ly = lys.begin; ly < lys.end; ++ly)
+                                for (int lx = lxs.begin; lx < lxs.end; ++lx) {
+                                    const int value = in[BufferIndex(px, py, lx, ly, samples, xBase, yBase, width)];
+                                    const uint8_t clamped = uint8_t(std::clamp(value, 0, 255));
+                                    uint8_t& stored = counts[size_t(lx) + size_t(samples) * size_t(ly)];
+                                    if (stored != clamped) {
+                                        stored = clamped;
+                                        patch.dirty = true;
+                                    }
+                                }
+                            uint64_t sum = 0;
+                            for (size_t i = 0; i < block; ++i)
+                                sum += counts[i];
+                            if (sum == 0)
+                                RemoveSlot(patch, slot, block);
+                        });
     if (m_Owner)
         m_Owner->NotifyUsers(kTerrainRemoveDirtyDetailsImmediately);
     ResetDirtyDetails();

@@ -202,11 +202,13 @@ void DetailRenderer::Render(Camera& camera, float viewDistance, int layer, float
 
     Transform* cameraTransform = camera.GetGameObject().QueryTransform();
     const Vector3f rel = (cameraTransform ? cameraTransform->GetPosition() : Vector3f(0, 0, 0)) - m_TerrainPosition;
-    const auto patchOf = [count](float along, float size) {
-        return int(std::clamp(std::floor(double(count) * along / size + 0.5), -1.0e9, 1.0e9));
+    // Far or non-finite positions and distances still give patch numbers an int holds.
+    const auto toPatches = [](double value) { return std::isfinite(value) ? std::clamp(value, -1.0e9, 1.0e9) : 0.0; };
+    const auto patchOf = [&](float along, float size) {
+        return int(toPatches(std::floor(double(count) * along / size + 0.5)));
     };
-    const auto reachOf = [count, viewDistance](float size) {
-        return int(std::clamp(std::ceil(double(count) * viewDistance / size), 0.0, 1.0e9)) + 1;
+    const auto reachOf = [&](float size) {
+        return int(std::max(toPatches(std::ceil(double(count) * viewDistance / size)), 0.0)) + 1;
     };
     const int cx = patchOf(rel.x, m_TerrainSize.x);
     const int cy = patchOf(rel.z, m_TerrainSize.z);

@@ -57,6 +57,14 @@ TEST_F(DetailDatabaseTest, SetLayersClampsCountsAndDropsAllZeroSlots)
 
     details.SetDetailResolution(2, 8);
     EXPECT_EQ(details.GetSupportedLayers(0, 0, 16, 16, nullptr), 0);
+
+    // Out of the script limits: clamped, so that no sample range divides by zero samples.
+    details.SetDetailResolution(-3, 0);
+    EXPECT_EQ(details.GetPatchCount(), 0);
+    EXPECT_EQ(details.GetPatchSamples(), DetailDatabase::kMinPatchSamples);
+    details.SetDetailResolution(1, 5000);
+    EXPECT_EQ(details.GetPatchSamples(), DetailDatabase::kMaxPatchSamples);
+    EXPECT_EQ(details.m_Patches.size(), 1u);
 }
 
 TEST_F(DetailDatabaseTest, ZeroResolutionReportsForEveryLayerOperation)

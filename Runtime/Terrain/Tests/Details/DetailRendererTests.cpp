@@ -1,5 +1,6 @@
 #include "Runtime/Culling/RendererNodeScene.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Renderers/MeshIntermediateRenderer.h"
 #include "Runtime/Terrain/Tests/Details/DetailFixture.h"
 
 namespace detail_renderer_tests {
@@ -145,6 +146,38 @@ TEST_F(DetailRendererTest, DensityRebuildsEveryPatchAndAnEditOnlyItsPatch)
     EXPECT_EQ(Built(renderer, kDetailBillboard), kAll);
     terrain->SetDetailObjectDensity(0.5f);
     EXPECT_EQ(Built(renderer, kDetailBillboard), kAll) << "the same density again keeps the meshes";
+}
+
+TEST_F(DetailRendererTest, TheTerrainPushesLightmapsAndDelayedHeightsToItsDetailRenderers)
+{
+    InstallShaders(true);
+    TerrainData* data = MakeGrassData();
+    Terrain* terrain = MakeTerrain(data, kTerrainPosition);
+    Camera* camera = MakeCamera();
+    GetTerrainManager()->CullAllTerrains(*camera, camera->GetCullingMask());
+    ASSERT_EQ(terrain->GetRendererSets().size(), 1u);
+    DetailRenderer& renderer = *terrain->GetRendererSets()[0].detailRenderer;
+    terrain->SetLightmapIndex(3, 0);
+    terrain->SetLightmapScaleOffset(Vector4f(0.5f, 0.5f, 0.25f, 0.0f), 0);
+    camera->GetIntermediateRenderers().Clear();
+    GetTerrainManager()->CullAllTerrains(*camera, camera->GetCullingMask());
+    IntermediateRendererList& draws = camera->GetIntermediateRenderers();
+    int details = 0;
+    for (const CullingNode& node : draws.nodes)
+        if (auto* draw = dynamic_cast<MeshIntermediateRenderer*>(node.source)) {
+            ++details;
+            EXPECT_EQ(draw->m_LightmapIndex, 3);
+            EXPECT_EQ(draw->m_LightmapIndexDynamic, 0xFFFF);
+            EXPECT_EQ(draw->m_LightmapST[0], Vector4f(0.5f, 0.5f, 0.25f, 0.0f));
+        }
+    EXPECT_GT(details, 0);
+    ASSERT_GT(Built(renderer, kDetailBillboard), 0u);
+
+    // Heights written with a delayed update reach the details when the terrain applies them.
+    const float heights[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    data->GetHeightmap().SetHeights(0, 0, 2, 2, heights, true);
+    terrain->ApplyDelayedHeightmapModification();
+    EXPECT_EQ(Built(renderer, kDetailBillboard), 0u);
 }
 
 TEST_F(DetailRendererTest, ShadersFallBackToDiffuseAndAnUnsupportedBillboardShaderDrawsMeshesOnly)
