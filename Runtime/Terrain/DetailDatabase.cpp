@@ -46,9 +46,12 @@ void ForEachVisitedPatch(int64_t xBase, int64_t yBase, int64_t width, int64_t he
     for (int py = range.firstY; py <= range.lastY; ++py)
         for (int px = range.firstX; px <= range.lastX; ++px) {
             const size_t index = size_t(px) + size_t(py) * size_t(count);
+            // Indices only grow from here: a stored array shorter than the patch count says ends the walk.
+            if (index >= patches)
+                return;
             const LocalRange lxs = LocalSamples(xBase, width, px, samples);
             const LocalRange lys = LocalSamples(yBase, height, py, samples);
-            if (index < patches && !lxs.Empty() && !lys.Empty())
+            if (!lxs.Empty() && !lys.Empty())
                 visit(index, px, py, lxs, lys);
         }
 }

@@ -235,7 +235,9 @@ void DetailRenderer::Render(Camera& camera, float viewDistance, int layer, float
             entry.visible = false;
     const int fromY = collectPatches ? minY : 0, toY = collectPatches ? maxY : count - 1;
     const int fromX = collectPatches ? minX : 0, toX = collectPatches ? maxX : count - 1;
-    for (int y = fromY; y <= toY; ++y)
+    // Rows past a stored array shorter than the patch count hold nothing: they are not walked.
+    const size_t stored = database.m_Patches.size();
+    for (int y = fromY; y <= toY && size_t(y) * size_t(count) + size_t(fromX) < stored; ++y)
         for (int x = fromX; x <= toX; ++x) {
             if (database.IsPatchEmpty(x, y))
                 continue;
