@@ -42,6 +42,12 @@ struct DitherMatrix
 constexpr DitherMatrix kDither;
 static_assert(kDither.values[0][1] == 32 && kDither.values[0][7] == 42 && kDither.values[1][0] == 48);
 
+// Densities outside 0..1 (a non-number among them) are clamped, so the count always fits the cap.
+float ClampDensity(float density)
+{
+    return density >= 0.0f ? std::min(density, 1.0f) : 0.0f;
+}
+
 int ObjectsPerSample(int lx, int ly, int count, int cap, float density)
 {
     const double dither = (double(kDither.values[ly & 7][lx & 7]) + 0.5) / 64.0;
@@ -58,9 +64,11 @@ void Reseed(XorShiftRandom& random, uint32_t seed)
     random.SetState(state);
 }
 
+// A stored colour or noise that is not a number gives 0.
 uint8_t ColorByte(float value)
 {
-    return uint8_t(int(float(std::clamp(value, 0.0f, 1.0f) * 255.0f) + 0.5f));
+    const float clamped = value >= 0.0f ? std::min(value, 1.0f) : 0.0f;
+    return uint8_t(int(float(clamped * 255.0f) + 0.5f));
 }
 
 PackedColor32 ObjectColor(const DetailPrototype& prototype, float noise)
@@ -100,6 +108,7 @@ void DetailDatabase::ComputePatchCounts(const DetailPatch& patch, int renderMode
 {
     vertexCount = 0;
     indexCount = 0;
+    density = ClampDensity(density);
     const int samples = m_PatchSamples;
     const size_t block = size_t(samples) * size_t(samples);
     if (patch.layerIndices.empty() || !patch.ArraysAgree(samples))
@@ -153,6 +162,7 @@ void DetailDatabase::GenerateMesh(Mesh& mesh, int patchX, int patchY, const Vect
     const DetailPatch* patch = PatchAt(patchX, patchY);
     if (!patch || !patch->ArraysAgree(m_PatchSamples) || vertexCount <= 0 || indexCount <= 0)
         return;
+    density = ClampDensity(density);
     const bool billboard = renderMode == kDetailBillboard;
     dynamic_array<Vector3f> positions(size_t(vertexCount), Vector3f(), kMemTempAlloc);
     dynamic_array<Vector3f> normals(size_t(vertexCount), Vector3f(), kMemTempAlloc);

@@ -2,6 +2,8 @@
 #include "Runtime/Objects/TransferUtility.h"
 #include "Runtime/Terrain/Tests/Details/DetailFixture.h"
 
+#include <limits>
+
 namespace detail_database_tests {
 
 class DetailDatabaseTest : public DetailTest
@@ -176,6 +178,13 @@ TEST_F(DetailDatabaseTest, HalfDensityPlacesTheDitheredHalfOfTheSamples)
         DeleteObject(built);
 
     EXPECT_EQ(details.BuildMesh(1, 0, size, kDetailBillboard, 0.0f), nullptr) << "density 0 places nothing";
+    // Densities past 1 (or not a number) are clamped: never more than the counts.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(details.BuildMesh(1, 0, size, kDetailBillboard, nan), nullptr);
+    Mesh* full = details.BuildMesh(1, 0, size, kDetailBillboard, 3.0f);
+    ASSERT_NE(full, nullptr);
+    EXPECT_EQ(full->GetVertexCount(), 64u * 4u);
+    DeleteObject(full);
 }
 
 TEST_F(DetailDatabaseTest, PatchesStopAtTheVertexLimitWithTheWarning)
