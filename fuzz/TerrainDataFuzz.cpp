@@ -8,11 +8,15 @@
 // resolution (or refused), the alphamap list must hold one texture per four layers after the repair, and the base
 // map must have its stored side. The trees are validated (every instance inside the terrain, of a stored
 // prototype), half the prototypes are pointed at a well-formed prefab and prepared, and a tree renderer is built,
-// handed near trees, updated, grown and reloaded.
+// handed near trees, updated, grown and reloaded. Last, the details: half the prototypes are pointed at a readable
+// texture, the prototypes refreshed and the first patches' meshes built in every render mode (each within the
+// vertex limit), layers read and written, and the meshes built again over a shrunk prototype list before the
+// layers are validated.
 #include "fuzz/FuzzSupport.h"
 
 #include "Runtime/Foundation/Strings/FastPropertyName.h"
 #include "Runtime/GfxDevice/TextureFormats.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -23,6 +27,7 @@
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/Texture2D.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -139,7 +144,7 @@ void RequireConsistent(TerrainData& data)
     Require(heightmap.GetRawHeights().size() == size_t(side) * size_t(side));
     Require(heightmap.GetPrecomputedErrors().size() == size_t(heightmap.GetPatchCount()));
     Require(heightmap.GetMinMaxPatchHeights().size() == 2 * size_t(heightmap.GetPatchCount()));
-    const DetailDatabaseData& details = data.GetDetailDatabase();
+    const DetailDatabase& details = data.GetDetailDatabase();
     for (const DetailPatch& patch : details.m_Patches)
         Require(patch.ArraysAgree(details.m_PatchSamples));
 }
@@ -192,6 +197,65 @@ void ExerciseTrees(TerrainData& data)
     trees.Cleanup();
 }
 
+// Patches past this many are the same code over more data.
+constexpr size_t kLargestExercisedDetailPatches = 16;
+
+void BuildDetailMeshes(DetailDatabase& details, const Vector3f& size)
+{
+    const int count = details.GetPatchCount();
+    const size_t patches = std::min(details.m_Patches.size(), kLargestExercisedDetailPatches);
+    for (size_t index = 0; index < patches && count > 0; ++index)
+        for (int mode = 0; mode < kDetailRenderModeCount; ++mode)
+            for (const float density : {1.0f, 0.5f}) {
+                const int x = int(index % size_t(count)), y = int(index / size_t(count));
+                Mesh* mesh = details.BuildMesh(x, y, size, mode, density);
+                if (!mesh)
+                    continue;
+                Require(mesh->GetVertexCount() <= uint32_t(DetailDatabase::kMaxVertices));
+                DeleteObject(mesh);
+            }
+    details.BuildMesh(-1, 0, size, 0, 1.0f);
+    details.BuildMesh(0, count, size, 0, 1.0f);
+}
+
+void ExerciseDetails(TerrainData& data)
+{
+    DetailDatabase& details = data.GetDetailDatabase();
+    auto* texture =
+        static_cast<Texture2D*>(ProduceObject(Texture2D::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+    texture->InitTexture(4, 4, kTexFormatARGB32, 0);
+    for (size_t i = 0; i < details.m_DetailPrototypes.size(); i += 2) {
+        details.m_DetailPrototypes[i].prototypeTexture = PPtr<Texture2D>(texture->GetInstanceID());
+        details.m_DetailPrototypes[i].usePrototypeMesh = 0;
+    }
+    details.RefreshPrototypes();
+    Require(details.GetPrototypeGeometry().size() == details.m_DetailPrototypes.size());
+    const Vector3f size = data.GetHeightmap().GetSize();
+    BuildDetailMeshes(details, size);
+    const int side = details.GetPatchCount() * details.GetPatchSamples();
+    int layers[256] = {};
+    if (details.GetSupportedLayers(0, 0, side, side, nullptr) <= 256)
+        details.GetSupportedLayers(0, 0, side, side, layers);
+    int counts[12] = {300, -5, 1, 0, 2, 7, 255, 1, 0, 0, 3, 1};
+    details.GetLayer(side - 2, side - 3, 3, 4, 0, counts);
+    details.SetLayers(side - 2, -1, 4, 3, 0, counts);
+    details.SetLayers(0, 0, 1, 1, int(details.m_DetailPrototypes.size()), counts);
+    // A shrunk list leaves stale slots until validation: every reader skips them.
+    if (!details.m_DetailPrototypes.empty()) {
+        dynamic_array<DetailPrototype> fewer(kMemTempAlloc);
+        fewer.assign(details.m_DetailPrototypes.begin(),
+                     details.m_DetailPrototypes.begin() + (details.m_DetailPrototypes.size() + 1) / 2);
+        details.SetDetailPrototypes(fewer);
+        BuildDetailMeshes(details, size);
+        details.ValidateLayers();
+    }
+    for (const DetailPatch& patch : details.m_Patches)
+        for (uint8_t layer : patch.layerIndices)
+            Require(layer < details.m_DetailPrototypes.size());
+    details.DestroyAtlasTexture();
+    DeleteObject(texture);
+}
+
 void ExerciseTerrainData(TerrainData& data, const Carver& carve)
 {
     const int storedLevels = data.GetHeightmap().GetLevels();
@@ -226,6 +290,7 @@ void ExerciseTerrainData(TerrainData& data, const Carver& carve)
     // infinite errors itself: only the tables' sizes are checked.
     RequireConsistent(data);
     ExerciseTrees(data);
+    ExerciseDetails(data);
 }
 } // namespace
 

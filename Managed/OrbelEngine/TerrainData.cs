@@ -71,6 +71,13 @@ namespace OrbelEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern float[,,] GetAlphamaps(int x, int y, int width, int height);
 
+        // The detail layers used in a rectangle of detail samples, and one layer's object counts indexed [y, x].
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern int[] GetSupportedLayers(int xBase, int yBase, int totalWidth, int totalHeight);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern int[,] GetDetailLayer(int xBase, int yBase, int width, int height, int layer);
+
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern void Internal_Create(TerrainData mono);
         [MethodImpl(MethodImplOptions.InternalCall)]

@@ -14,6 +14,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Terrain/DetailRenderer.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainManager.h"
 #include "Runtime/Terrain/TerrainMaterials.h"
@@ -197,8 +198,12 @@ void Terrain::SetLegacyShininess(float shininess)
 
 void Terrain::SetDetailObjectDensity(float density)
 {
-    // Detail renderers reload from the density once they exist; until then only the value changes.
-    m_DetailObjectDensity = std::clamp(density, 0.0f, 1.0f);
+    const float clamped = std::clamp(density, 0.0f, 1.0f);
+    if (clamped == m_DetailObjectDensity)
+        return;
+    m_DetailObjectDensity = clamped;
+    for (TerrainRendererSet& set : m_RendererSets)
+        set.detailRenderer->ReloadAllDetails();
 }
 
 void Terrain::SetLightmapIndex(int value, int which)
@@ -230,6 +235,8 @@ void Terrain::PushLightmapsToRenderers()
     for (TerrainRendererSet& set : m_RendererSets) {
         set.terrainRenderer->SetLightmapIndices(GetPackedLightmapIndices());
         set.terrainRenderer->SetLightmapScaleOffsets(m_LightmapTilingOffset, GetEffectiveRealtimeScaleOffset());
+        set.detailRenderer->SetLightmapIndices(GetPackedLightmapIndices());
+        set.detailRenderer->SetLightmapScaleOffsets(m_LightmapTilingOffset, GetEffectiveRealtimeScaleOffset());
     }
 }
 
@@ -276,8 +283,11 @@ TerrainRendererSet* Terrain::GetRenderers(const Camera& camera, bool create)
     set.cameraInstanceID = camera.GetInstanceID();
     set.terrainRenderer = new TerrainRenderer(data, GetPosition());
     set.treeRenderer = new TreeRenderer(data->GetTreeDatabase(), GetPosition());
+    set.detailRenderer = new DetailRenderer(data, GetPosition());
     set.terrainRenderer->SetLightmapIndices(GetPackedLightmapIndices());
     set.terrainRenderer->SetLightmapScaleOffsets(m_LightmapTilingOffset, GetEffectiveRealtimeScaleOffset());
+    set.detailRenderer->SetLightmapIndices(GetPackedLightmapIndices());
+    set.detailRenderer->SetLightmapScaleOffsets(m_LightmapTilingOffset, GetEffectiveRealtimeScaleOffset());
     set.lastFrameUsed = frame;
     m_RendererSets.push_back(set);
     return &m_RendererSets.back();
@@ -289,6 +299,8 @@ void Terrain::DestroyRendererSet(TerrainRendererSet& set)
     set.terrainRenderer = nullptr;
     delete set.treeRenderer;
     set.treeRenderer = nullptr;
+    delete set.detailRenderer;
+    set.detailRenderer = nullptr;
 }
 
 void Terrain::CollectGarbage()
@@ -331,6 +343,9 @@ void Terrain::OnTerrainChanged(int flags)
         Flush();
         return;
     }
+    if (flags & kTerrainRemoveDirtyDetailsImmediately)
+        for (TerrainRendererSet& set : m_RendererSets)
+            set.detailRenderer->ReloadDirtyDetails();
     m_PendingChanges |= flags;
 }
 
@@ -379,14 +394,32 @@ void Terrain::ApplyPendingChanges()
     for (TerrainRendererSet& set : m_RendererSets) {
         if (m_PendingChanges & kTerrainDelayedHeightmapUpdate)
             set.terrainRenderer->RefreshErrors();
-        if (m_PendingChanges & kTerrainHeightmap)
+        if (m_PendingChanges & kTerrainHeightmap) {
+            set.detailRenderer->ReloadAllDetails();
             set.terrainRenderer->Rebuild();
+        }
         if (m_PendingChanges & (kTerrainHeightmap | kTerrainTreeInstances))
             set.treeRenderer->ReloadTrees();
     }
     if (m_Materials)
         m_Materials->Update();
     m_PendingChanges = 0;
+}
+
+void Terrain::ApplyDelayedHeightmapModification()
+{
+    TerrainData* data = GetTerrainData();
+    if (!data)
+        return;
+    dynamic_array<int> changed(kMemTempAlloc);
+    data->GetHeightmap().ResolveDelayedPatches(changed);
+    if (changed.empty())
+        return;
+    data->GetTreeDatabase().RecalculateTreePositions();
+    for (TerrainRendererSet& set : m_RendererSets) {
+        set.terrainRenderer->RefreshErrors();
+        set.detailRenderer->ReloadAllDetails();
+    }
 }
 
 float Terrain::SampleHeight(const Vector3f& worldPosition) const

@@ -14,6 +14,7 @@
 #include <memory>
 
 class Camera;
+class DetailRenderer;
 class Material;
 class Mesh;
 class TerrainData;
@@ -38,6 +39,7 @@ struct TerrainRendererSet
     int32_t cameraInstanceID = 0;
     TerrainRenderer* terrainRenderer = nullptr;
     TreeRenderer* treeRenderer = nullptr;
+    DetailRenderer* detailRenderer = nullptr;
     int32_t lastFrameUsed = 0;
 };
 
@@ -108,6 +110,12 @@ public:
     // Plants through the data's tree database and tells every camera's tree renderer; false when refused.
     bool AddTreeInstance(const TreeInstance& tree);
     int RemoveTrees(const Vector2f& point, float radius, int prototype);
+    // Applies heights changed with a delayed update: trees are replanted and every detail mesh rebuilt.
+    void ApplyDelayedHeightmapModification();
+    bool DrawsDetails() const
+    {
+        return (m_DrawFlags & kTerrainDrawDetails) && m_DrawTreesAndFoliage && m_DetailObjectDistance > 0.001f;
+    }
     // The changes waiting for the next cull.
     int GetPendingChanges() const { return m_PendingChanges; }
     void ApplyPendingChanges();

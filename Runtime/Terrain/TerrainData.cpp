@@ -28,17 +28,8 @@ void DestroyAllTerrainData()
 }
 } // namespace
 
-void DetailDatabaseData::EmptyMismatchedPatches()
-{
-    for (DetailPatch& patch : m_Patches)
-        if (!patch.ArraysAgree(m_PatchSamples)) {
-            patch.layerIndices.clear();
-            patch.numberOfObjects.clear();
-        }
-}
-
 TerrainData::TerrainData(int label, ObjectCreationMode mode)
-    : NamedObject(label, mode), m_SplatDatabase(this), m_TreeDatabase(this), m_DetailDatabase(m_TreeDatabase),
+    : NamedObject(label, mode), m_SplatDatabase(this), m_TreeDatabase(this), m_DetailDatabase(this, m_TreeDatabase),
       m_Heightmap(this)
 {
 }
@@ -68,12 +59,14 @@ void TerrainData::PrepareForDeletion()
     NotifyUsers(kTerrainWillBeDestroyed);
     m_TreeDatabase.Cleanup();
     m_SplatDatabase.DeleteGeneratedMaps();
+    m_DetailDatabase.DestroyAtlasTexture();
 }
 
 void TerrainData::AwakeAfterLoad(int mode)
 {
     NamedObject::AwakeAfterLoad(mode);
     m_TreeDatabase.RefreshPrototypes();
+    m_DetailDatabase.RefreshPrototypes();
     m_SplatDatabase.AwakeAfterLoad();
     NotifyUsers(kTerrainFlushEverythingImmediately);
     m_Heightmap.UpdateHeightFieldAndColliders();
@@ -83,14 +76,18 @@ void TerrainData::AwakeAfterLoadInBackground()
 {
     m_SplatDatabase.GenerateBasemapDeferred();
     // Patches past their arrays would be read out of bounds by everything that walks them.
+    m_DetailDatabase.ValidateStoredSizes();
     m_DetailDatabase.EmptyMismatchedPatches();
+    m_DetailDatabase.SetDetailPrototypesDirty();
 }
 
 void TerrainData::CheckConsistency()
 {
     NamedObject::CheckConsistency();
     m_Heightmap.CheckConsistency();
+    m_DetailDatabase.ValidateStoredSizes();
     m_DetailDatabase.EmptyMismatchedPatches();
+    m_DetailDatabase.ValidateLayers();
     m_TreeDatabase.ValidateTrees();
 }
 

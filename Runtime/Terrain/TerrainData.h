@@ -2,6 +2,7 @@
 
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/TransferSlots.h"
+#include "Runtime/Terrain/DetailDatabase.h"
 #include "Runtime/Terrain/Heightmap.h"
 #include "Runtime/Terrain/SplatDatabase.h"
 #include "Runtime/Terrain/TerrainDataRecords.h"
@@ -48,7 +49,8 @@ public:
     SplatDatabase& GetSplatDatabase() { return m_SplatDatabase; }
     const SplatDatabase& GetSplatDatabase() const { return m_SplatDatabase; }
     TreeDatabase& GetTreeDatabase() { return m_TreeDatabase; }
-    DetailDatabaseData& GetDetailDatabase() { return m_DetailDatabase; }
+    DetailDatabase& GetDetailDatabase() { return m_DetailDatabase; }
+    const DetailDatabase& GetDetailDatabase() const { return m_DetailDatabase; }
 
     // A null game object counts as instance ID 0.
     void AddUser(GameObject* user);
@@ -64,7 +66,7 @@ private:
 
     SplatDatabase m_SplatDatabase;
     TreeDatabase m_TreeDatabase;
-    DetailDatabaseData m_DetailDatabase;
+    DetailDatabase m_DetailDatabase;
     Heightmap m_Heightmap;
     dynamic_array<int32_t> m_Users{kMemTerrain};
 };

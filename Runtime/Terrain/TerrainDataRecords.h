@@ -1,7 +1,6 @@
 #pragma once
 
-// The stored records of a terrain data asset's splat layers, detail and tree parts. The detail and tree behaviour
-// builds on these; until then they are kept exactly as stored.
+// The stored records of a terrain data asset's splat layers, detail and tree parts.
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Math/AABB.h"
@@ -45,6 +44,8 @@ struct SplatPrototype
 struct DetailPatch
 {
     AABB bounds;
+    // Not stored: a sample changed since the database last reset the flags.
+    bool dirty = false;
     dynamic_array<uint8_t> layerIndices{kMemTerrain};
     dynamic_array<uint8_t> numberOfObjects{kMemTerrain};
 
@@ -153,47 +154,3 @@ static_assert(sizeof(TreeInstance) == 40, "the managed TreeInstance copies these
 class TreeDatabase;
 // The tree database's two stored vectors (TreeDatabase.h).
 template <typename TransferFunction> void TransferTreeDatabase(TransferFunction& transfer, TreeDatabase& trees);
-
-// The detail database carries the tree database's two fields between its own.
-struct DetailDatabaseData
-{
-    static constexpr int kLayoutVersion = 2;
-
-    explicit DetailDatabaseData(TreeDatabase& trees) : m_Trees(&trees) {}
-
-    // Patches own arrays of their own: a standard vector.
-    std::vector<DetailPatch, stl_allocator<DetailPatch, kMemTerrain>> m_Patches;
-    dynamic_array<DetailPrototype> m_DetailPrototypes{kMemTerrain};
-    int32_t m_PatchCount = 0;
-    int32_t m_PatchSamples = 8;
-    dynamic_array<Vector3f> m_RandomRotations{kMemTerrain};
-    ColorRGBAf WavingGrassTint = ColorRGBAf(0.7f, 0.6f, 0.5f, 0.0f);
-    float m_WavingGrassStrength = 0.5f;
-    float m_WavingGrassAmount = 0.5f;
-    float m_WavingGrassSpeed = 0.5f;
-    dynamic_array<PPtr<Texture2D>> m_PreloadTextureAtlasData{kMemTerrain};
-    TreeDatabase* m_Trees;
-
-    static const char* GetTypeString() { return "DetailDatabase"; }
-    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        transfer.SetVersion(kLayoutVersion);
-        transfer.Transfer(m_Patches, "m_Patches");
-        transfer.Transfer(m_DetailPrototypes, "m_DetailPrototypes");
-        transfer.Transfer(m_PatchCount, "m_PatchCount");
-        transfer.Transfer(m_PatchSamples, "m_PatchSamples");
-        if constexpr (requires { transfer.TransferArrayAsOneBlock(m_RandomRotations); })
-            transfer.TransferArrayAsOneBlock(m_RandomRotations);
-        else
-            transfer.Transfer(m_RandomRotations, "m_RandomRotations");
-        transfer.Transfer(WavingGrassTint, "WavingGrassTint");
-        transfer.Transfer(m_WavingGrassStrength, "m_WavingGrassStrength");
-        transfer.Transfer(m_WavingGrassAmount, "m_WavingGrassAmount");
-        transfer.Transfer(m_WavingGrassSpeed, "m_WavingGrassSpeed");
-        TransferTreeDatabase(transfer, *m_Trees);
-        transfer.Transfer(m_PreloadTextureAtlasData, "m_PreloadTextureAtlasData");
-    }
-
-    // Patches whose arrays disagree with the patch's layers and samples would be read past their ends.
-    void EmptyMismatchedPatches();
-};

@@ -11,6 +11,7 @@
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Terrain/DetailRenderer.h"
 #include "Runtime/Terrain/Scripting/TerrainDataScriptBindings.h"
 #include "Runtime/Terrain/Scripting/TerrainScriptBindings.h"
 #include "Runtime/Terrain/Terrain.h"
@@ -283,6 +284,12 @@ void TerrainManager::CullAllTerrains(Camera& camera, uint32_t cullingMask)
         settings.splatMaterials = passes;
         set->terrainRenderer->Render(sink, settings);
     }
+    for (Terrain* terrain : prepared)
+        if (terrain->DrawsDetails())
+            if (TerrainRendererSet* set = terrain->GetRenderers(camera, false))
+                set->detailRenderer->Render(camera, terrain->m_DetailObjectDistance,
+                                            int(terrain->GetGameObject().GetLayer()), terrain->GetDetailObjectDensity(),
+                                            terrain->m_CollectDetailPatches != 0);
     // The trees' render step begins with the frame's layer and any rebuild that is due.
     for (Terrain* terrain : prepared)
         if (terrain->DrawsTrees())

@@ -23,6 +23,7 @@ namespace Sample
                 Debug.Log("Surveyor has no terrain data", this);
             if (terrain)
                 SurveySplats();
+                SurveyGrass();
             if (hill)
                 Debug.Log("Hill height under the surveyor " + Hundredths(hill.SampleHeight(transform.position)), this);
             PlantTree();
@@ -72,6 +73,18 @@ namespace Sample
             Debug.Log("Hill splat " + terrain.alphamapLayers + " layers in " + terrain.alphamapTextureCount +
                       " alphamap, sand " + Hundredths(top) + " at the top, " +
                       Hundredths(weights[0, 0, terrain.alphamapLayers - 1]) + " at the foot", this);
+        }
+
+        // The hill's grass (one layer) grows round its foot: a sample there holds its count, the top none.
+        void SurveyGrass()
+        {
+            int[] layers = terrain.GetSupportedLayers(0, 0, 32, 32);
+            if (layers.Length == 0)
+                return;
+            int[,] foot = terrain.GetDetailLayer(4, 6, 1, 1, layers[0]);
+            int[,] top = terrain.GetDetailLayer(16, 16, 1, 1, layers[0]);
+            Debug.Log("Hill grass " + layers.Length + " layer" + (layers.Length == 1 ? "" : "s") + ", " + foot[0, 0] +
+                      " at the foot, " + top[0, 0] + " on top", this);
         }
 
         // A terrain data made here is flat; a read ending at the border is empty, one sample further is refused.

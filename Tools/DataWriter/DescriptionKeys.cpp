@@ -63,7 +63,10 @@ constexpr const char* kNavMeshParams[] = {"tileSize", "walkableHeight", "walkabl
 constexpr const char* kNavPolygon[] = {"points", "area", "flags", "detail"};
 constexpr const char* kOffMeshLink[] = {"start", "end", "radius", "linkType", "area", "bidirectional"};
 constexpr const char* kHeightMesh[] = {"vertices", "indices"};
-constexpr const char* kTerrain[] = {"resolution", "size", "heights", "hill", "splats"};
+constexpr const char* kTerrain[] = {"resolution", "size", "heights", "hill", "splats", "details"};
+constexpr const char* kDetails[] = {"patchCount", "patchSamples", "prototypes", "layers"};
+constexpr const char* kDetailPrototype[] = {"texture", "renderMode", "minWidth", "maxWidth", "minHeight", "maxHeight"};
+constexpr const char* kDetailLayer[] = {"layer", "count", "belowHeight", "centre", "radius"};
 constexpr const char* kSplats[] = {"alphamapResolution", "baseMapResolution", "layers", "alphamaps", "blendByHeight"};
 constexpr const char* kSplatLayer[] = {"texture", "tileSize"};
 constexpr const char* kHill[] = {"centre", "radius", "height"};
@@ -175,6 +178,12 @@ const DescriptionKeyList kSplatLayerDescriptionKeys =
     List("terrain.splats.layers[]", "one texture layer", "TerrainDescription.h", kSplatLayer);
 const DescriptionKeyList kWindDescriptionKeys =
     List("wind", "a \"SpeedTreeWindAsset\" object's curves and options", "WindDescription.h", kWind);
+const DescriptionKeyList kDetailsDescriptionKeys =
+    List("terrain.details", "grass and small meshes: patches, prototypes and counts", "TerrainDescription.h", kDetails);
+const DescriptionKeyList kDetailPrototypeDescriptionKeys =
+    List("terrain.details.prototypes[]", "one textured detail prototype", "TerrainDescription.h", kDetailPrototype);
+const DescriptionKeyList kDetailLayerDescriptionKeys =
+    List("terrain.details.layers[]", "one layer's counts", "TerrainDescription.h", kDetailLayer);
 const DescriptionKeyList kSpriteDescriptionKeys =
     List("sprite", "a \"Sprite\" object cut from a texture of the file (a \"Texture2D\" takes \"image\": a PNG file)",
          "SpriteDescription.h", kSprite);
@@ -250,6 +259,9 @@ const DescriptionKeyList* const* GetDescriptionKeyLists(size_t& count)
         &kSplatsDescriptionKeys,
         &kSplatLayerDescriptionKeys,
         &kWindDescriptionKeys,
+        &kDetailsDescriptionKeys,
+        &kDetailPrototypeDescriptionKeys,
+        &kDetailLayerDescriptionKeys,
         &kSpriteDescriptionKeys,
         &kSphereShapeDescriptionKeys,
         &kOtherShapeDescriptionKeys,

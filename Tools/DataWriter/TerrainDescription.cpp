@@ -197,6 +197,108 @@ bool DescribeSplats(const rapidjson::Value& description, TerrainData& data,
     splats.RecalculateBasemapIfDirty();
     return true;
 }
+bool ReadDetailPrototype(const rapidjson::Value& description, const std::function<Object*(int64_t)>& objectAt,
+                         const std::string& path, DetailPrototype& prototype, std::string& error)
+{
+    if (!CheckDescriptionMembers(description, kDetailPrototypeDescriptionKeys, path, error))
+        return false;
+    Texture2D* texture = description.HasMember("texture")
+                             ? ReadTexture(description["texture"], objectAt, path, "texture", error)
+                             : nullptr;
+    if (!texture)
+        return error.empty() ? DescriptionError(error, path, "texture: required") : false;
+    prototype.prototypeTexture = PPtr<Texture2D>(texture->GetInstanceID());
+    if (description.HasMember("renderMode")) {
+        const rapidjson::Value& mode = description["renderMode"];
+        if (!mode.IsInt() || mode.GetInt() < 0 || mode.GetInt() >= kDetailRenderModeCount)
+            return DescriptionError(error, path, "renderMode: expected 0, 1 or 2");
+        prototype.renderMode = mode.GetInt();
+    }
+    float* const sizes[] = {&prototype.minWidth, &prototype.maxWidth, &prototype.minHeight, &prototype.maxHeight};
+    const char* const names[] = {"minWidth", "maxWidth", "minHeight", "maxHeight"};
+    for (int index = 0; index < 4; ++index)
+        if (description.HasMember(names[index]) &&
+            (!ReadFiniteFloat(description[names[index]], *sizes[index]) || *sizes[index] < 0))
+            return DescriptionError(error, path, std::string(names[index]) + ": expected a number of at least 0");
+    return true;
+}
+
+bool DescribeDetails(const rapidjson::Value& description, TerrainData& data,
+                     const std::function<Object*(int64_t)>& objectAt, const std::string& path, std::string& error)
+{
+    if (!CheckDescriptionMembers(description, kDetailsDescriptionKeys, path, error))
+        return false;
+    const auto readInt = [&](const char* name, int low, int high, int& out) {
+        if (!description.HasMember(name) || !description[name].IsInt() || description[name].GetInt() < low ||
+            description[name].GetInt() > high)
+            return DescriptionError(
+                error, path, std::string(name) + ": expected " + std::to_string(low) + " to " + std::to_string(high));
+        out = description[name].GetInt();
+        return true;
+    };
+    // Small enough for a description: the engine takes up to its own limits.
+    int patches = 0, samples = 0;
+    if (!readInt("patchCount", 1, 64, patches) ||
+        !readInt("patchSamples", DetailDatabase::kMinPatchSamples, 64, samples))
+        return false;
+    DetailDatabase& details = data.GetDetailDatabase();
+    details.SetDetailResolution(patches, samples);
+    if (!description.HasMember("prototypes") || !description["prototypes"].IsArray() ||
+        description["prototypes"].Size() == 0 || description["prototypes"].Size() > 255)
+        return DescriptionError(error, path, "prototypes: expected 1 to 255 prototypes");
+    dynamic_array<DetailPrototype> prototypes(kMemTempAlloc);
+    const rapidjson::Value& list = description["prototypes"];
+    for (rapidjson::SizeType index = 0; index < list.Size(); ++index) {
+        DetailPrototype prototype;
+        if (!ReadDetailPrototype(list[index], objectAt, path + "prototypes[" + std::to_string(index) + "].", prototype,
+                                 error))
+            return false;
+        prototypes.push_back(prototype);
+    }
+    details.SetDetailPrototypes(prototypes);
+    if (!description.HasMember("layers"))
+        return true;
+    if (!description["layers"].IsArray())
+        return DescriptionError(error, path, "layers: expected a list");
+    const int side = patches * samples;
+    const Heightmap& heightmap = data.GetHeightmap();
+    for (rapidjson::SizeType index = 0; index < description["layers"].Size(); ++index) {
+        const rapidjson::Value& layer = description["layers"][index];
+        const std::string at = path + "layers[" + std::to_string(index) + "].";
+        if (!CheckDescriptionMembers(layer, kDetailLayerDescriptionKeys, at, error))
+            return false;
+        if (!layer.HasMember("layer") || !layer["layer"].IsInt() || layer["layer"].GetInt() < 0 ||
+            layer["layer"].GetInt() >= int(prototypes.size()))
+            return DescriptionError(error, at, "layer: expected the index of a prototype");
+        if (!layer.HasMember("count") || !layer["count"].IsInt() || layer["count"].GetInt() < 0 ||
+            layer["count"].GetInt() > 255)
+            return DescriptionError(error, at, "count: expected 0 to 255");
+        float below = 2.0f;
+        if (layer.HasMember("belowHeight") && !ReadFiniteFloat(layer["belowHeight"], below))
+            return DescriptionError(error, at, "belowHeight: expected a number (normalised height)");
+        float centre[2] = {0.0f, 0.0f};
+        float radius = -1.0f;
+        if (layer.HasMember("centre") != layer.HasMember("radius"))
+            return DescriptionError(error, at, "centre: give it with a radius");
+        if (layer.HasMember("centre") &&
+            (!ReadFloats(layer["centre"], centre, 2) || !ReadFiniteFloat(layer["radius"], radius) || radius < 0))
+            return DescriptionError(error, at, "centre: expected two numbers and a radius of at least 0 (samples)");
+        // The count where the ground at the sample's centre lies below the height (and within the circle), 0 elsewhere.
+        const float top = heightmap.GetSize().y;
+        std::vector<int> counts(size_t(side) * size_t(side), 0);
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                const float height =
+                    heightmap.GetInterpolatedHeight((float(x) + 0.5f) / float(side), (float(y) + 0.5f) / float(side));
+                const float normalised = top > 0.0f ? height / top : 0.0f;
+                const bool inside = radius < 0.0f || std::hypot(float(x) - centre[0], float(y) - centre[1]) <= radius;
+                if (normalised < below && inside)
+                    counts[size_t(y) * size_t(side) + size_t(x)] = layer["count"].GetInt();
+            }
+        details.SetLayers(0, 0, side, side, layer["layer"].GetInt(), counts.data());
+    }
+    return true;
+}
 } // namespace
 
 bool DescribeTerrain(const rapidjson::Value& description, TerrainData& data,
@@ -232,7 +334,10 @@ bool DescribeTerrain(const rapidjson::Value& description, TerrainData& data,
             return DescriptionError(error, path, "size: expected three numbers, x and z above 0");
         heightmap.SetSize(Vector3f(size[0], size[1], size[2]));
     }
-    if (description.HasMember("splats"))
-        return DescribeSplats(description["splats"], data, objectAt, path + "splats.", error);
+    if (description.HasMember("splats") &&
+        !DescribeSplats(description["splats"], data, objectAt, path + "splats.", error))
+        return false;
+    if (description.HasMember("details"))
+        return DescribeDetails(description["details"], data, objectAt, path + "details.", error);
     return true;
 }

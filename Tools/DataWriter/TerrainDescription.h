@@ -16,6 +16,14 @@
 //                                            four layers (their size and pixels are the engine's)
 //     "blendByHeight": true          two layers: the second weighs the height over the highest, the first the rest
 //   }
+//   "details": {                    grass and small meshes, through SetDetailResolution, SetDetailPrototypes, SetLayers
+//     "patchCount": 4, "patchSamples": 8,     1 to 64 patches a side of 8 to 64 samples
+//     "prototypes": [{ "texture": {"m_PathID": 23355}, "renderMode": 0,    a textured quad each (render mode 0 to 2)
+//                      "minWidth": 1, "maxWidth": 2, "minHeight": 1, "maxHeight": 2 }, ...]
+//     "layers": [{ "layer": 0, "count": 2, "belowHeight": 0.3,     the count on every sample whose ground lies below
+//                  "centre": [16, 16], "radius": 15 }]             the normalised height and within the circle (in
+//                                                                   samples; all samples without them), 0 elsewhere
+//   }
 // }
 #include <rapidjson/document.h>
 

@@ -356,7 +356,12 @@ bool GlslGpuProgramGLES::CreateFromStages(const GlslStageTexts& stages, ShaderCh
             GetProgramCacheFileName(GlslView(stages[kGlslStageTextVertex]), GlslView(stages[kGlslStageTextFragment]),
                                     GlslView(stages[kGlslStageTextGeometry]), GlslView(stages[kGlslStageTextHull]),
                                     GlslView(stages[kGlslStageTextDomain]));
-    if (!LoadFromCache(stages, channels) && !CompileAndLink(stages, channels))
+    // A missed cache load must leave the map as it was: binding twice would move the tangent to the next free input,
+    // so that the stored binary and a later load of it disagree on its location.
+    ShaderChannelMap cached = channels;
+    if (LoadFromCache(stages, cached))
+        channels = cached;
+    else if (!CompileAndLink(stages, channels))
         return false;
     return ReadPostLinkProperties(stages);
 }

@@ -63,19 +63,27 @@ float TerrainData_GetInterpolatedHeight(MonoObject* self, float x, float y)
     return ThisHeightmap(self).GetInterpolatedHeight(x, y);
 }
 
-// A managed float array of that rank and those lengths, and its first element; null without the runtime.
-MonoArray* NewFloatArray(uintptr_t* lengths, int rank, float*& first)
+// A managed array of 4-byte elements of that rank and those lengths, and its first element; null without the
+// runtime.
+template <typename T>
+MonoArray* NewArray(MonoClass* CorlibClassCache::*element, uintptr_t* lengths, int rank, T*& first)
 {
+    static_assert(sizeof(T) == 4);
     ScriptingManager* scripting = GetScriptingManager();
-    MonoClass* single = scripting ? scripting->GetCorlibClassCache().single : nullptr;
-    if (!single)
+    MonoClass* elementClass = scripting ? scripting->GetCorlibClassCache().*element : nullptr;
+    if (!elementClass)
         return nullptr;
     MonoEntryPoints& mono = Mono();
-    MonoClass* arrayClass = mono.mono_array_class_get(single, uint32_t(rank));
+    MonoClass* arrayClass = mono.mono_array_class_get(elementClass, uint32_t(rank));
     MonoArray* array = mono.mono_array_new_full(mono.mono_domain_get(), arrayClass, lengths, nullptr);
     if (array)
-        first = reinterpret_cast<float*>(mono.mono_array_addr_with_size(array, sizeof(float), 0));
+        first = reinterpret_cast<T*>(mono.mono_array_addr_with_size(array, sizeof(T), 0));
     return array;
+}
+
+MonoArray* NewFloatArray(uintptr_t* lengths, int rank, float*& first)
+{
+    return NewArray(&CorlibClassCache::single, lengths, rank, first);
 }
 
 MonoArray* TerrainData_GetHeights(MonoObject* self, int32_t xBase, int32_t yBase, int32_t width, int32_t height)
@@ -136,6 +144,36 @@ void TerrainData_INTERNAL_CALL_GetTreeInstance(MonoObject* self, int32_t index, 
     *value = trees[size_t(index)];
 }
 
+// The detail layers present in a rectangle of detail samples, ascending.
+MonoArray* TerrainData_GetSupportedLayers(MonoObject* self, int32_t xBase, int32_t yBase, int32_t totalWidth,
+                                          int32_t totalHeight)
+{
+    const DetailDatabase& details = ScriptingThis<TerrainData>(self).GetDetailDatabase();
+    const int count = details.GetSupportedLayers(xBase, yBase, totalWidth, totalHeight, nullptr);
+    uintptr_t lengths[1] = {uintptr_t(count)};
+    int32_t* out = nullptr;
+    MonoArray* array = NewArray(&CorlibClassCache::int32, lengths, 1, out);
+    if (array && count > 0)
+        details.GetSupportedLayers(xBase, yBase, totalWidth, totalHeight, out);
+    return array;
+}
+
+// Object counts [height, width] of one layer; samples outside the terrain or without the layer read 0.
+MonoArray* TerrainData_GetDetailLayer(MonoObject* self, int32_t xBase, int32_t yBase, int32_t width, int32_t height,
+                                      int32_t layer)
+{
+    // A negative size would make an array of the wrapped length.
+    if (width < 0 || height < 0)
+        RaiseArgumentException("Invalid argument for GetDetailLayer");
+    const DetailDatabase& details = ScriptingThis<TerrainData>(self).GetDetailDatabase();
+    uintptr_t lengths[2] = {uintptr_t(height), uintptr_t(width)};
+    int32_t* out = nullptr;
+    MonoArray* array = NewArray(&CorlibClassCache::int32, lengths, 2, out);
+    if (array && width > 0 && height > 0)
+        details.GetLayer(xBase, yBase, width, height, layer, out);
+    return array;
+}
+
 const char* const kTerrainDataScriptNames[] = {
     "OrbelEngine.TerrainData::Internal_Create",       "OrbelEngine.TerrainData::get_heightmapWidth",
     "OrbelEngine.TerrainData::get_heightmapHeight",   "OrbelEngine.TerrainData::INTERNAL_get_size",
@@ -143,7 +181,8 @@ const char* const kTerrainDataScriptNames[] = {
     "OrbelEngine.TerrainData::GetInterpolatedHeight", "OrbelEngine.TerrainData::GetHeights",
     "OrbelEngine.TerrainData::get_treeInstanceCount", "OrbelEngine.TerrainData::INTERNAL_CALL_GetTreeInstance",
     "OrbelEngine.TerrainData::get_alphamapLayers",    "OrbelEngine.TerrainData::get_alphamapTextureCount",
-    "OrbelEngine.TerrainData::GetAlphamaps",          nullptr,
+    "OrbelEngine.TerrainData::GetAlphamaps",          "OrbelEngine.TerrainData::GetSupportedLayers",
+    "OrbelEngine.TerrainData::GetDetailLayer",        nullptr,
 };
 
 const void* const kTerrainDataScriptFunctions[] = {
@@ -160,6 +199,8 @@ const void* const kTerrainDataScriptFunctions[] = {
     InternalCallEntry(&TerrainData_get_alphamapLayers),
     InternalCallEntry(&TerrainData_get_alphamapTextureCount),
     InternalCallEntry(&TerrainData_GetAlphamaps),
+    InternalCallEntry(&TerrainData_GetSupportedLayers),
+    InternalCallEntry(&TerrainData_GetDetailLayer),
 };
 static_assert(sizeof(kTerrainDataScriptNames) / sizeof(kTerrainDataScriptNames[0]) ==
                   sizeof(kTerrainDataScriptFunctions) / sizeof(kTerrainDataScriptFunctions[0]) + 1,

@@ -228,6 +228,23 @@ void PlantTreeOfMissingPrototype(const fs::path&, rapidjson::Document& sharedAss
             object["fields"]["m_DetailDatabase"]["m_TreeInstances"][0]["index"].SetInt(3);
 }
 
+// The hill's first grass patch holds a second slot naming layer 2 of its one detail prototype.
+void NameMissingDetailLayer(const fs::path&, rapidjson::Document& sharedAssets)
+{
+    auto& allocator = sharedAssets.GetAllocator();
+    rapidjson::Value layers(rapidjson::kArrayType);
+    layers.PushBack(0, allocator).PushBack(2, allocator);
+    rapidjson::Value counts(rapidjson::kArrayType);
+    for (int sample = 0; sample < 2 * 8 * 8; ++sample)
+        counts.PushBack(1, allocator);
+    rapidjson::Value patch(rapidjson::kObjectType);
+    patch.AddMember("layerIndices", layers, allocator);
+    patch.AddMember("numberOfObjects", counts, allocator);
+    rapidjson::Value& details = FieldsOf(sharedAssets, kCourtyardHill)["m_DetailDatabase"];
+    details.RemoveMember("m_Patches");
+    details.AddMember("m_Patches", rapidjson::Value(rapidjson::kArrayType).PushBack(patch, allocator), allocator);
+}
+
 // The hill's alphamap is written at 16 x 16 while its terrain data says 32.
 void ShrinkHillAlphamap(const fs::path&, rapidjson::Document& sharedAssets)
 {
@@ -1279,6 +1296,9 @@ const BadDataCase kBadDataCases[] = {
      {"Tree removed: invalid prototype 3"}, false, true},
     {"TreeOfMissingPrototypeLeavesTheOthers", PlantTreeOfMissingPrototype, "sharedassets0.assets", "-batchmode -nolog",
      {"Hill trees 3, the new one stands at 0.50"}, false, true},
+    // The slot of the missing layer goes with one error; the run draws the rest of the grass and ends by itself.
+    {"DetailPatchNamesAMissingLayer", NameMissingDetailLayer, "sharedassets0.assets", "-batchmode -nolog",
+     {"Detail removed: invalid detail layer 2"}, false, true},
     // An alphamap smaller than its resolution says so and gives the resolution: the weights still read.
     {"HillAlphamapSmallerThanItsResolution", ShrinkHillAlphamap, "sharedassets0.assets", "-batchmode -nolog",
      {"splatdatabase alphamap 0 texture size doesn't match alphamap resolution setting: please resave the terrain "

@@ -30,7 +30,12 @@ TEST_F(PlayerTerrainTest, TheSurveyorReadsTheHillsSizeAndCentreHeight)
               std::string::npos)
         << result.output;
     EXPECT_EQ(result.output.find("splatdatabase"), std::string::npos) << result.output;
-    // The terrain's custom material names its own shader for every pass: nothing falls back.
+    // One grass layer round the hill's foot, read back through the detail layer calls.
+    EXPECT_NE(result.output.find("Hill grass 1 layer, 2 at the foot, 0 on top\n"), std::string::npos) << result.output;
+    for (const char* unwanted : {"Detail removed", "Texture atlas needs"})
+        EXPECT_EQ(result.output.find(unwanted), std::string::npos) << unwanted << "\n" << result.output;
+    // The terrain's custom material names its own shader for every pass and the sample brings the detail shaders:
+    // nothing falls back.
     EXPECT_EQ(result.output.find("Unable to find shaders used for the terrain engine"), std::string::npos)
         << result.output;
     // The hill's three trees and one the surveyor plants at the centre, on the ground at half the full height;

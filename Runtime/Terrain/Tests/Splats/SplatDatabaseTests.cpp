@@ -444,7 +444,7 @@ TEST_F(SplatDatabaseTest, TheLoadingThreadMakesBothMapsUnregisteredAndTheAwakeCo
         EXPECT_EQ(map->GetHideFlags(), kTerrainOwnObjectHideFlags);
         EXPECT_EQ(map->GetWrapMode(), kTexWrapClamp);
     }
-    EXPECT_EQ(m_Device.CountCalls("UploadTexture2D"), 2);
+    EXPECT_EQ(m_Device.CountCalls("UploadTexture2D"), 3) << "the two maps and the detail atlas";
 }
 
 TEST_F(SplatDatabaseTest, TheLoadingThreadWaitsForTexturesThatAreNotLoaded)

@@ -248,6 +248,39 @@ TEST_F(GlslProgramCacheTest, SecondRunLoadsBinaryWithoutCompiling)
     EXPECT_EQ(secondInfo.GetChannelMap()->channels[4], kShaderChannelTexCoord0);
 }
 
+// The tangent takes the first free input: compiling after a missed load and loading the stored binary later must
+// agree on its location, or a cached program reads no tangents.
+TEST_F(GlslProgramCacheTest, TangentKeepsOneLocationFromCompileToLoad)
+{
+    const char* text = "#version 330\n"
+                       "#ifdef VERTEX\n"
+                       "in vec4 in_POSITION0;\n"
+                       "in vec4 in_TANGENT0;\n"
+                       "void main() { gl_Position = in_POSITION0 + in_TANGENT0; }\n"
+                       "#endif\n"
+                       "#ifdef FRAGMENT\n"
+                       "out vec4 SV_Target0;\n"
+                       "void main() { SV_Target0 = vec4(1.0); }\n"
+                       "#endif\n";
+    const auto tangentInput = [](const GpuProgramInfo& info) {
+        for (int input = 0; input < kVertexCompCount; ++input)
+            if (info.GetChannelMap()->channels[input] == kShaderChannelTangent)
+                return input;
+        return -1;
+    };
+    GpuProgramInfo firstInfo;
+    GlslGpuProgramGLES first(text, firstInfo, "Test/Tangent");
+    ASSERT_TRUE(first.IsSupported());
+    GpuProgramInfo secondInfo;
+    GlslGpuProgramGLES second(text, secondInfo, "Test/Tangent");
+    ASSERT_TRUE(second.IsSupported());
+    const int input = tangentInput(firstInfo);
+    ASSERT_GT(input, 0);
+    EXPECT_EQ(tangentInput(secondInfo), input);
+    EXPECT_EQ(api.gl.glGetAttribLocation(first.GetProgram(), "in_TANGENT0"), input - 1);
+    EXPECT_EQ(api.gl.glGetAttribLocation(second.GetProgram(), "in_TANGENT0"), input - 1);
+}
+
 TEST_F(GlslProgramCacheTest, BinaryOfUnlistedFormatIsCompiledAndOverwritten)
 {
     GlslStageTexts stages;
