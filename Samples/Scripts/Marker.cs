@@ -48,7 +48,9 @@ namespace Sample
             place.m03 = kSpot.x;
             place.m13 = kSpot.y;
             place.m23 = kSpot.z;
-            // The base pass only: the stone's other passes add the lamp and cast shadows.
+            // The base pass only: the stone's other passes add the lamp and cast shadows. A command buffer's draw
+            // reads the light values the last opaque pass left: the tent's material comes last in the opaque queue,
+            // so the cube takes the lamp's values from the tent whether or not the yard behind the wall is drawn.
             paint = new Material(stone);
             paint.SetColor("_Color", new Color(0.9f, 0.1f, 0.1f, 1f));
             buffer.DrawMesh(cube, place, paint, 0, 0);

@@ -289,7 +289,7 @@ enum class Path
 };
 
 // A draw after the forward run with the stone's base pass alone sees the light values the run's last additive pass
-// left (the lamp's, on the tent drawn last), with the base pass's ambient and no sun.
+// left (the lamp's, on the tent, whose material the sample queues last), with the base pass's ambient and no sun.
 inline Rgb LeftOverLitColour(const Rgb& albedo, Vec3 point, Vec3 normal)
 {
     const double lamp = std::max(0.0, Dot(normal, Normalized(kLampPosition - point)));

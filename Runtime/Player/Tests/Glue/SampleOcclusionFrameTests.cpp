@@ -4,7 +4,6 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Lights/LightState.h"
 #include "Runtime/Player/Tests/Glue/SampleFrameSupport.h"
-#include "Runtime/Player/Tests/Support/SampleMarkerCube.h"
 
 #include <fstream>
 
@@ -71,19 +70,16 @@ void RenderAlone(Variant& variant)
     std::filesystem::remove(written.string() + ".draws");
 }
 
-// The number of pixels that differ and the box around them; -1 for pictures of different sizes.
-int DifferingPixels(const Picture& a, const Picture& b, SampleScreenBox* where = nullptr)
+// The number of pixels that differ; -1 for pictures of different sizes.
+int DifferingPixels(const Picture& a, const Picture& b)
 {
     if (a.width != b.width || a.height != b.height)
         return -1;
     int differing = 0;
     for (int row = 0; row < a.height; ++row)
         for (int column = 0; column < a.width; ++column)
-            if (std::memcmp(a.At(column, row), b.At(column, row), 3) != 0) {
+            if (std::memcmp(a.At(column, row), b.At(column, row), 3) != 0)
                 ++differing;
-                if (where)
-                    where->Add(column, row);
-            }
     return differing;
 }
 } // namespace
@@ -113,13 +109,11 @@ TEST(PlayerSampleFrame, OcclusionCullingDrawsLessAndChangesNoPixel)
         std::ofstream(std::string(variantPath) + ".draws") << draws;
     }
     size_t sunCasters[2] = {0, 0};
-    SampleScreenBox marker;
     if (!variantPath) {
         sunCasters[1] = SunCasterCount(*camera);
         camera->SetOcclusionCulling(false);
         sunCasters[0] = SunCasterCount(*camera);
         camera->SetOcclusionCulling(true);
-        marker = SampleMarkerCubeOnScreen(*camera);
     }
     sample.Stop();
     const std::string& printed = log.Finish();
@@ -131,12 +125,7 @@ TEST(PlayerSampleFrame, OcclusionCullingDrawsLessAndChangesNoPixel)
     const Picture culled = FromImage(*frame);
     EXPECT_EQ(DifferingPixels(culled, plainUnlit.frame), 0) << "pixels differ with occlusion on";
     EXPECT_EQ(DifferingPixels(culled, culledUnlit.frame), 0) << "the hidden lamp changes pixels";
-    // Without occlusion the lamp's pass on the shed behind the wall is the last opaque pass: only the marker's cube
-    // changes.
-    SampleScreenBox changed;
-    DifferingPixels(culled, plain.frame, &changed);
-    EXPECT_TRUE(marker.Holds(changed)) << changed.left << ".." << changed.right << " x " << changed.bottom << ".."
-                                       << changed.top;
+    EXPECT_EQ(DifferingPixels(culled, plain.frame), 0) << "the lamp lit without occlusion changes pixels";
     // The lamp's shadow map and passes are drawn without occlusion and cost nothing with it.
     const int lampDraws = plain.draws - plainUnlit.draws;
     EXPECT_GT(lampDraws, 0);
