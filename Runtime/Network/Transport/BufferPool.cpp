@@ -41,7 +41,7 @@ uint32_t BufferPool::CountInUse()
     return m_InUse;
 }
 
-void* BufferPool::Take()
+void* BufferPool::TakeSlowly()
 {
     if (!m_Taker.load(std::memory_order_relaxed))
         m_Taker.store(&t_ThreadMarker, std::memory_order_release);

@@ -104,4 +104,54 @@ private:
     std::atomic<uint64_t> m_Popped{0};
 };
 
+// Single-producer single-consumer queue of values linked through their `link` member: the producer publishes a
+// whole chain (one packet's events) with one queue entry, the consumer still takes the values one at a time.
+template <typename T> class EventChainQueue
+{
+public:
+    explicit EventChainQueue(int cachedNodes = 16) : m_Chains(cachedNodes) {}
+
+    // Producer side: `first` to `last` linked through `link`, `count` values. False when no node could be had.
+    bool PushChain(T* first, T* last, uint32_t count)
+    {
+        last->link = nullptr;
+        // Counted first, so that the consumer never takes more than the count shows.
+        const uint64_t pushed = m_Pushed.load(std::memory_order_relaxed);
+        m_Pushed.store(pushed + count, std::memory_order_release);
+        if (m_Chains.Push(first))
+            return true;
+        m_Pushed.store(pushed, std::memory_order_release);
+        return false;
+    }
+    bool Push(T* value) { return PushChain(value, value, 1); }
+
+    // Consumer side. Null when empty. The link is read here: the caller may reuse a value as soon as it has it.
+    T* Pop()
+    {
+        T* value = m_Next;
+        if (!value) {
+            value = m_Chains.Pop();
+            if (!value)
+                return nullptr;
+        }
+        m_Next = value->link;
+        m_Popped.store(m_Popped.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+        return value;
+    }
+
+    // Either side may ask; the other side may change it meanwhile.
+    int Count() const
+    {
+        const uint64_t popped = m_Popped.load(std::memory_order_acquire);
+        return static_cast<int>(m_Pushed.load(std::memory_order_acquire) - popped);
+    }
+
+private:
+    EventQueue<T> m_Chains;
+    // Consumer's: the rest of the chain it is taking.
+    T* m_Next = nullptr;
+    std::atomic<uint64_t> m_Pushed{0};
+    std::atomic<uint64_t> m_Popped{0};
+};
+
 } // namespace onet

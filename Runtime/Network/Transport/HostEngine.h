@@ -116,7 +116,7 @@ public:
     TimerWheel& GetTimers() { return m_Timers; }
     ReceivedSystemPackets& GetSystemPackets() { return m_System; }
     // Received events for the script side, in arrival order.
-    EventQueue<TransportEvent>& GetReceived() { return m_Received; }
+    EventChainQueue<TransportEvent>& GetReceived() { return m_Received; }
     BufferPool& GetReceivedEventPool() { return m_ReceivedEvents; }
     uint16_t GetHostId() const { return m_HostId; }
     // 0 created, 1 handed over for adding, 2 handed over for removal, 3 active; written by both threads.
@@ -156,7 +156,7 @@ private:
     std::vector<TransportConnection> m_Connections;
     TimerWheel m_Timers;
     BufferPool m_ReceivedEvents;
-    EventQueue<TransportEvent> m_Received;
+    EventChainQueue<TransportEvent> m_Received;
     ReceivedSystemPackets m_System;
     std::unique_ptr<UdpSocket> m_Socket;
     std::atomic<int32_t> m_HostState{0};
