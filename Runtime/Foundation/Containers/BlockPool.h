@@ -40,6 +40,12 @@ public:
         std::memcpy(block, &m_FreeListHead, sizeof(block));
         m_FreeListHead = block;
     }
+    // Frees `first` to `last`, already linked through their first bytes as the free list links blocks.
+    void FreeChain(void* first, void* last)
+    {
+        std::memcpy(last, &m_FreeListHead, sizeof(last));
+        m_FreeListHead = first;
+    }
     // Frees every bubble; every block handed out becomes invalid.
     void ReleaseBubbles();
 

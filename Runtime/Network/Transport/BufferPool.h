@@ -35,6 +35,8 @@ public:
     }
     // The taking thread or the one other thread.
     void Give(void* block);
+    // Gives `count` blocks, `first` to `last`, linked through a pointer in their first bytes.
+    void GiveChain(void* first, void* last, uint32_t count);
 
     uint32_t GetLimit() const { return m_Limit; }
     // Taking thread only: the blocks out, after taking back what was given.

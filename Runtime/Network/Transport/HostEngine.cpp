@@ -4,9 +4,13 @@
 #include "Runtime/Network/Transport/PacketFormats.h"
 #include "Runtime/Network/Transport/TransportTime.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace onet {
+
+// Given-back events are chained through `link` in the place the block pool keeps its free-list link.
+static_assert(offsetof(TransportEvent, link) == 0);
 
 void PacketIdWindow::Start(uint16_t id)
 {
@@ -90,6 +94,10 @@ void HostEngine::FlushReleases()
         m_PendingBuffer->Release(m_PendingReferences);
     m_PendingBuffer = nullptr;
     m_PendingReferences = 0;
+    m_ReceivedEvents.GiveChain(m_PendingEvents, m_LastPendingEvent, m_PendingEventCount);
+    m_PendingEvents = nullptr;
+    m_LastPendingEvent = nullptr;
+    m_PendingEventCount = 0;
 }
 
 void HostEngine::ReleaseEvent(TransportEvent* event)
@@ -101,7 +109,12 @@ void HostEngine::ReleaseEvent(TransportEvent* event)
         }
         ++m_PendingReferences;
     }
-    m_ReceivedEvents.Give(event);
+    // The event's link is its block's first bytes: the given-back events form a chain the pool takes in one step.
+    event->link = m_PendingEvents;
+    if (!m_PendingEvents)
+        m_LastPendingEvent = event;
+    m_PendingEvents = event;
+    ++m_PendingEventCount;
     if (m_Received.Count() == 0)
         FlushReleases();
 }

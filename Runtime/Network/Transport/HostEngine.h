@@ -127,8 +127,8 @@ public:
     // Releases the buffers of every listed system packet.
     void ReleaseSystemPackets();
     // Gives back an event taken from the received queue, with its buffer reference. Consumer side only: the
-    // references of one packet's events are dropped together, at the first event of another packet or when the
-    // queue is empty.
+    // references of one packet's events and the events themselves are given back together, at the first event of
+    // another packet or when the queue is empty.
     void ReleaseEvent(TransportEvent* event);
 
     // Timer entries of the connection and relay steps that come with them; nothing to do yet.
@@ -163,6 +163,10 @@ private:
     // The consumer's references not yet dropped, all of one buffer.
     PacketBuffer* m_PendingBuffer = nullptr;
     int32_t m_PendingReferences = 0;
+    // The consumer's given-back events not yet in the pool, linked through `link`.
+    TransportEvent* m_PendingEvents = nullptr;
+    TransportEvent* m_LastPendingEvent = nullptr;
+    uint32_t m_PendingEventCount = 0;
 };
 
 } // namespace onet
