@@ -285,7 +285,7 @@ void HostEngine::ReadMessages(PacketBuffer& packet, TransportConnection& connect
     // Locals the event stores below cannot alias, so the walk keeps them in registers.
     const uint8_t* data = packet.Data();
     const size_t packetLength = packet.length;
-    const uint8_t* channels = config.Config.Channels.data();
+    const ChannelQos* rows = config.ChannelRows.data();
     const uint8_t channelCount = config.ChannelCount;
     const uint32_t salt = m_Salt;
     const uint16_t hostId = m_HostId;
@@ -307,7 +307,9 @@ void HostEngine::ReadMessages(PacketBuffer& packet, TransportConnection& connect
             malformed = true;
             break;
         }
-        const QosRow& qos = LookupQos(channels[channel]);
+        const ChannelQos qos = rows[channel];
+        if (!qos.known)
+            LookupQos(config.Config.Channels[channel]);
         // A length that cannot hold its own header would stall or overrun the walk: malformed as well.
         const size_t length = remaining >= 3 ? (ReadU16(data + offset + 1) & 0x7FFFu) : 0;
         if (remaining < qos.headerBytes || length > remaining || length < qos.headerBytes) {
