@@ -64,14 +64,6 @@ void* BlockPool::AllocateSized(size_t requestedSize)
     return block;
 }
 
-void BlockPool::Free(void* block)
-{
-    if (!block)
-        return;
-    WriteLink(block, m_FreeListHead);
-    m_FreeListHead = block;
-}
-
 void BlockPool::ReleaseBubbles()
 {
     for (void* bubble : m_Bubbles)

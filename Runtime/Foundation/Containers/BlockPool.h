@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // Fixed-size blocks carved from large bubbles, handed out and taken back in constant time. Memory goes back
 // to the system only when the bubbles are released. Free blocks of all bubbles share one list, newest freed
@@ -19,11 +20,32 @@ public:
     BlockPool(const BlockPool&) = delete;
     BlockPool& operator=(const BlockPool&) = delete;
 
-    void* Allocate() { return AllocateSized(m_BlockSize); }
+    // The free list's head inline; a new bubble through the out-of-line path.
+    void* Allocate()
+    {
+        void* block = m_FreeListHead;
+        if (!block)
+            return AllocateSized(m_BlockSize);
+        std::memcpy(&m_FreeListHead, block, sizeof(block));
+        return block;
+    }
     // Null, with a report, for a request larger than the block size or when no bubble can be added.
     void* AllocateSized(size_t requestedSize);
     // Null is ignored. The block must come from this pool.
-    void Free(void* block);
+    void Free(void* block)
+    {
+        if (!block)
+            return;
+        // Links are copied bytewise: a block of an odd size is not aligned for a pointer.
+        std::memcpy(block, &m_FreeListHead, sizeof(block));
+        m_FreeListHead = block;
+    }
+    // Frees `first` to `last`, already linked through their first bytes as the free list links blocks.
+    void FreeChain(void* first, void* last)
+    {
+        std::memcpy(last, &m_FreeListHead, sizeof(last));
+        m_FreeListHead = first;
+    }
     // Frees every bubble; every block handed out becomes invalid.
     void ReleaseBubbles();
 

@@ -1,6 +1,7 @@
 #include "Runtime/Network/Transport/BufferPool.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace onet {
 
@@ -41,7 +42,7 @@ uint32_t BufferPool::CountInUse()
     return m_InUse;
 }
 
-void* BufferPool::Take()
+void* BufferPool::TakeSlowly()
 {
     if (!m_Taker.load(std::memory_order_relaxed))
         m_Taker.store(&t_ThreadMarker, std::memory_order_release);
@@ -68,6 +69,24 @@ void BufferPool::Give(void* block)
     // A node comes from the queue's recycled ones; only a queue longer than ever before allocates one. Without
     // memory for it the block stays counted as out: the pool shrinks by one instead of corrupting its list.
     m_Returned.Push(block);
+}
+
+void BufferPool::GiveChain(void* first, void* last, uint32_t count)
+{
+    if (!first)
+        return;
+    if (m_Taker.load(std::memory_order_acquire) == &t_ThreadMarker) {
+        m_Blocks.FreeChain(first, last);
+        m_InUse -= count;
+        return;
+    }
+    for (void* block = first; block;) {
+        void* next = nullptr;
+        if (block != last)
+            std::memcpy(&next, block, sizeof(next));
+        m_Returned.Push(block);
+        block = next;
+    }
 }
 
 void PacketBuffer::Release(int32_t count)

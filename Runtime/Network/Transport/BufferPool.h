@@ -22,10 +22,21 @@ public:
     BufferPool(const BufferPool&) = delete;
     BufferPool& operator=(const BufferPool&) = delete;
 
-    // Taking thread only: a block, or null at the limit.
-    void* Take();
+    // Taking thread only: a block, or null at the limit. Below the limit, once the taker is known, inline.
+    void* Take()
+    {
+        if (m_InUse < m_Limit && m_Taker.load(std::memory_order_relaxed)) {
+            void* block = m_Blocks.Allocate();
+            if (block)
+                ++m_InUse;
+            return block;
+        }
+        return TakeSlowly();
+    }
     // The taking thread or the one other thread.
     void Give(void* block);
+    // Gives `count` blocks, `first` to `last`, linked through a pointer in their first bytes.
+    void GiveChain(void* first, void* last, uint32_t count);
 
     uint32_t GetLimit() const { return m_Limit; }
     // Taking thread only: the blocks out, after taking back what was given.
@@ -36,6 +47,7 @@ public:
     static uint32_t BubbleSizeFor(uint32_t blockSize, uint32_t limit);
 
 private:
+    void* TakeSlowly();
     void TakeBackReturned();
 
     BlockPool m_Blocks;

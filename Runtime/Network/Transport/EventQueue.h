@@ -9,6 +9,33 @@
 // working size never allocates; a new node comes from the heap only when none is free.
 namespace onet {
 
+// A queue's count as two counters, each written by one side only, so neither needs a read-modify-write.
+class QueueCount
+{
+public:
+    // The producer's; `count` may be negative to take back what it added.
+    void AddPushed(int64_t count) { Add(m_Pushed, count); }
+    // The consumer's.
+    void AddPopped(int64_t count) { Add(m_Popped, count); }
+
+    // Either side may ask; the other side may change it meanwhile.
+    int Count() const
+    {
+        const uint64_t popped = m_Popped.load(std::memory_order_acquire);
+        return static_cast<int>(m_Pushed.load(std::memory_order_acquire) - popped);
+    }
+
+private:
+    static void Add(std::atomic<uint64_t>& counter, int64_t count)
+    {
+        counter.store(counter.load(std::memory_order_relaxed) + static_cast<uint64_t>(count),
+                      std::memory_order_release);
+    }
+
+    std::atomic<uint64_t> m_Pushed{0};
+    std::atomic<uint64_t> m_Popped{0};
+};
+
 template <typename T> class EventQueue
 {
 public:
@@ -50,7 +77,7 @@ public:
         node->next.store(nullptr, std::memory_order_relaxed);
         m_Head->next.store(node, std::memory_order_release);
         m_Head = node;
-        m_Pushed.store(m_Pushed.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+        m_Count.AddPushed(1);
         return true;
     }
 
@@ -63,16 +90,12 @@ public:
             return nullptr;
         T* value = next->value;
         m_Tail.store(next, std::memory_order_release);
-        m_Popped.store(m_Popped.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+        m_Count.AddPopped(1);
         return value;
     }
 
     // Either side may ask; the other side may change it meanwhile.
-    int Count() const
-    {
-        const uint64_t popped = m_Popped.load(std::memory_order_acquire);
-        return static_cast<int>(m_Pushed.load(std::memory_order_acquire) - popped);
-    }
+    int Count() const { return m_Count.Count(); }
 
 private:
     struct Node
@@ -99,9 +122,51 @@ private:
     Node* m_TailCopy;
     // Consumer's position: the node whose successor is the next value.
     std::atomic<Node*> m_Tail;
-    // Each written by one side only, so neither needs a read-modify-write.
-    std::atomic<uint64_t> m_Pushed{0};
-    std::atomic<uint64_t> m_Popped{0};
+    QueueCount m_Count;
+};
+
+// Single-producer single-consumer queue of values linked through their `link` member: the producer publishes a
+// whole chain (one packet's events) with one queue entry, the consumer still takes the values one at a time.
+template <typename T> class EventChainQueue
+{
+public:
+    explicit EventChainQueue(int cachedNodes = 16) : m_Chains(cachedNodes) {}
+
+    // Producer side: `first` to `last` linked through `link`, `count` values. False when no node could be had.
+    bool PushChain(T* first, T* last, uint32_t count)
+    {
+        last->link = nullptr;
+        // Counted first, so that the consumer never takes more than the count shows.
+        m_Count.AddPushed(count);
+        if (m_Chains.Push(first))
+            return true;
+        m_Count.AddPushed(-static_cast<int64_t>(count));
+        return false;
+    }
+    bool Push(T* value) { return PushChain(value, value, 1); }
+
+    // Consumer side. Null when empty. The link is read here: the caller may reuse a value as soon as it has it.
+    T* Pop()
+    {
+        T* value = m_Next;
+        if (!value) {
+            value = m_Chains.Pop();
+            if (!value)
+                return nullptr;
+        }
+        m_Next = value->link;
+        m_Count.AddPopped(1);
+        return value;
+    }
+
+    // Either side may ask; the other side may change it meanwhile.
+    int Count() const { return m_Count.Count(); }
+
+private:
+    EventQueue<T> m_Chains;
+    // Consumer's: the rest of the chain it is taking.
+    T* m_Next = nullptr;
+    QueueCount m_Count;
 };
 
 } // namespace onet

@@ -4,9 +4,13 @@
 #include "Runtime/Network/Transport/PacketFormats.h"
 #include "Runtime/Network/Transport/TransportTime.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace onet {
+
+// Given-back events are chained through `link` in the place the block pool keeps its free-list link.
+static_assert(offsetof(TransportEvent, link) == 0);
 
 void PacketIdWindow::Start(uint16_t id)
 {
@@ -90,6 +94,10 @@ void HostEngine::FlushReleases()
         m_PendingBuffer->Release(m_PendingReferences);
     m_PendingBuffer = nullptr;
     m_PendingReferences = 0;
+    m_ReceivedEvents.GiveChain(m_PendingEvents, m_LastPendingEvent, m_PendingEventCount);
+    m_PendingEvents = nullptr;
+    m_LastPendingEvent = nullptr;
+    m_PendingEventCount = 0;
 }
 
 void HostEngine::ReleaseEvent(TransportEvent* event)
@@ -101,7 +109,12 @@ void HostEngine::ReleaseEvent(TransportEvent* event)
         }
         ++m_PendingReferences;
     }
-    m_ReceivedEvents.Give(event);
+    // The event's link is its block's first bytes: the given-back events form a chain the pool takes in one step.
+    event->link = m_PendingEvents;
+    if (!m_PendingEvents)
+        m_LastPendingEvent = event;
+    m_PendingEvents = event;
+    ++m_PendingEventCount;
     if (m_Received.Count() == 0)
         FlushReleases();
 }
@@ -269,39 +282,41 @@ void HostEngine::ReadUserPacket(PacketBuffer& packet, uint16_t connectionId)
 void HostEngine::ReadMessages(PacketBuffer& packet, TransportConnection& connection,
                               const FrozenConnectionConfig& config, size_t offset)
 {
-    const uint8_t* data = packet.Data();
-    uint32_t taken = 0;
-    // One reference per message the packet could hold, taken before any event is published and the unused ones
-    // returned at the end: two counter changes per packet instead of one per message. No other thread can see a
-    // datagram before its first event is queued, so the first change is a plain store: a locked change of the
-    // buffer's still uncached first line would stall the thread for the whole memory latency. The caller's own
-    // reference keeps the count above zero meanwhile.
-    const int32_t reserved = static_cast<int32_t>((packet.length - offset) / 3 + 1);
-    packet.references.store(packet.references.load(std::memory_order_relaxed) + reserved, std::memory_order_relaxed);
     // Locals the event stores below cannot alias, so the walk keeps them in registers.
+    const uint8_t* data = packet.Data();
     const size_t packetLength = packet.length;
-    const uint8_t* channels = config.Config.Channels.data();
+    const ChannelQos* rows = config.ChannelRows.data();
     const uint8_t channelCount = config.ChannelCount;
+    const uint32_t salt = m_Salt;
+    const uint16_t hostId = m_HostId;
+    const uint16_t connectionId = connection.localId;
     uint32_t receivedBytes = 0;
     uint32_t overflowBytes = 0;
+    // The packet's events are linked and published as one chain after the walk: one queue entry per packet.
+    TransportEvent* first = nullptr;
+    TransportEvent* last = nullptr;
+    uint32_t chained = 0;
+    bool malformed = false;
     while (offset < packetLength) {
         const size_t remaining = packetLength - offset;
         const uint8_t channel = data[offset];
         if (channel >= channelCount) {
             PrintToLog("Warning: Received packet contains message for non-existing channel. Possible hack attack, "
                        "connection will be closed. Connection {%d}, channel {%d}\n",
-                       connection.localId, channel);
-            CloseConnection(connection, ErrMalformed);
+                       connectionId, channel);
+            malformed = true;
             break;
         }
-        const QosRow& qos = LookupQos(channels[channel]);
+        const ChannelQos qos = rows[channel];
+        if (!qos.known)
+            LookupQos(config.Config.Channels[channel]);
         // A length that cannot hold its own header would stall or overrun the walk: malformed as well.
         const size_t length = remaining >= 3 ? (ReadU16(data + offset + 1) & 0x7FFFu) : 0;
         if (remaining < qos.headerBytes || length > remaining || length < qos.headerBytes) {
             PrintToLog("Warning: this packet is not well formed. Possible hack attack, connection will be closed. "
                        "Connection {%d}\n",
-                       connection.localId);
-            CloseConnection(connection, ErrMalformed);
+                       connectionId);
+            malformed = true;
             break;
         }
         const uint8_t* message = data + offset;
@@ -314,9 +329,9 @@ void HostEngine::ReadMessages(PacketBuffer& packet, TransportConnection& connect
             made.buffer = &packet;
             made.data = message + qos.headerBytes;
             made.length = static_cast<uint16_t>(length - qos.headerBytes);
-            made.salt = m_Salt;
-            made.hostId = m_HostId;
-            made.connectionId = connection.localId;
+            made.salt = salt;
+            made.hostId = hostId;
+            made.connectionId = connectionId;
             made.channelId = channel;
             made.combined = (message[1] & 0x80u) != 0;
             if (qos.bits & kQosFragmented) {
@@ -326,19 +341,37 @@ void HostEngine::ReadMessages(PacketBuffer& packet, TransportConnection& connect
                 made.fragmentCount = message[field + 2];
             }
             *event = made;
-            // An event that cannot be queued gives its reserved reference back with the unused ones.
-            if (m_Received.Push(event))
-                ++taken;
+            if (last)
+                last->link = event;
             else
-                m_ReceivedEvents.Give(event);
+                first = event;
+            last = event;
+            ++chained;
         }
         offset += length;
     }
     connection.receivedBytes += receivedBytes;
     connection.overflowBytes += overflowBytes;
-    packet.references.fetch_sub(reserved - static_cast<int32_t>(taken), std::memory_order_release);
-    if (m_Incoming && taken)
-        m_Incoming->fetch_add(taken, std::memory_order_relaxed);
+    if (chained) {
+        // One reference per event. No other thread can see a datagram before its chain is published (the push's
+        // release store), so this is a plain store: no locked change of the buffer's counter at all.
+        const int32_t references = packet.references.load(std::memory_order_relaxed);
+        packet.references.store(references + static_cast<int32_t>(chained), std::memory_order_relaxed);
+        if (!m_Received.PushChain(first, last, chained)) {
+            packet.references.store(references, std::memory_order_relaxed);
+            for (TransportEvent* event = first; event;) {
+                TransportEvent* next = event->link;
+                m_ReceivedEvents.Give(event);
+                event = next;
+            }
+            chained = 0;
+        }
+    }
+    if (m_Incoming && chained)
+        m_Incoming->fetch_add(chained, std::memory_order_relaxed);
+    // After the messages before it, as their events are.
+    if (malformed)
+        CloseConnection(connection, ErrMalformed);
 }
 
 void HostEngine::AcceptConnection(TransportConnection& connection, uint16_t packetId)

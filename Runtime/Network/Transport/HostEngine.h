@@ -116,7 +116,7 @@ public:
     TimerWheel& GetTimers() { return m_Timers; }
     ReceivedSystemPackets& GetSystemPackets() { return m_System; }
     // Received events for the script side, in arrival order.
-    EventQueue<TransportEvent>& GetReceived() { return m_Received; }
+    EventChainQueue<TransportEvent>& GetReceived() { return m_Received; }
     BufferPool& GetReceivedEventPool() { return m_ReceivedEvents; }
     uint16_t GetHostId() const { return m_HostId; }
     // 0 created, 1 handed over for adding, 2 handed over for removal, 3 active; written by both threads.
@@ -127,8 +127,8 @@ public:
     // Releases the buffers of every listed system packet.
     void ReleaseSystemPackets();
     // Gives back an event taken from the received queue, with its buffer reference. Consumer side only: the
-    // references of one packet's events are dropped together, at the first event of another packet or when the
-    // queue is empty.
+    // references of one packet's events and the events themselves are given back together, at the first event of
+    // another packet or when the queue is empty.
     void ReleaseEvent(TransportEvent* event);
 
     // Timer entries of the connection and relay steps that come with them; nothing to do yet.
@@ -156,13 +156,17 @@ private:
     std::vector<TransportConnection> m_Connections;
     TimerWheel m_Timers;
     BufferPool m_ReceivedEvents;
-    EventQueue<TransportEvent> m_Received;
+    EventChainQueue<TransportEvent> m_Received;
     ReceivedSystemPackets m_System;
     std::unique_ptr<UdpSocket> m_Socket;
     std::atomic<int32_t> m_HostState{0};
     // The consumer's references not yet dropped, all of one buffer.
     PacketBuffer* m_PendingBuffer = nullptr;
     int32_t m_PendingReferences = 0;
+    // The consumer's given-back events not yet in the pool, linked through `link`.
+    TransportEvent* m_PendingEvents = nullptr;
+    TransportEvent* m_LastPendingEvent = nullptr;
+    uint32_t m_PendingEventCount = 0;
 };
 
 } // namespace onet

@@ -140,6 +140,12 @@ FrozenConnectionConfig FreezeConnectionConfig(const ConnectionConfig& config)
     FrozenConnectionConfig frozen;
     frozen.Config = CopyConnectionConfig(config);
     frozen.ChannelCount = static_cast<uint8_t>(frozen.Config.Channels.size());
+    frozen.ChannelRows.reserve(frozen.Config.Channels.size());
+    for (const uint8_t number : frozen.Config.Channels) {
+        const bool known = number < kQosCount;
+        const QosRow& row = kQosTable[known ? number : 0];
+        frozen.ChannelRows.push_back({row.bits, row.headerBytes, known});
+    }
     frozen.Checksum = __builtin_bswap32(ComputeConfigChecksum(frozen.Config));
     frozen.MaxTimerInterval = LargestTimerInterval(frozen.Config);
     return frozen;

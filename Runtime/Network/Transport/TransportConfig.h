@@ -103,10 +103,21 @@ ConnectionConfig CopyConnectionConfig(const ConnectionConfig& source);
 // queue or web-socket sizes).
 uint32_t ComputeConfigChecksum(const ConnectionConfig& config);
 
+// What the packet reader needs of a channel's quality of service, looked up once when the configuration is frozen.
+struct ChannelQos
+{
+    uint8_t bits = 0;
+    uint8_t headerBytes = 0;
+    // False for a number outside the table: the reader asks LookupQos again, which reports it.
+    bool known = false;
+};
+
 struct FrozenConnectionConfig
 {
     ConnectionConfig Config;
     uint8_t ChannelCount = 0;
+    // One per channel of Config.
+    std::vector<ChannelQos> ChannelRows;
     // The CRC-32 byte-swapped: written most significant byte first it gives the wire's order.
     uint32_t Checksum = 0;
     uint32_t MaxTimerInterval = 0;

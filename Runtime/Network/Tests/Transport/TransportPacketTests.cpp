@@ -246,6 +246,29 @@ TEST_F(TransportPackets, MalformedUserPacketsCloseTheirConnection)
     EXPECT_EQ(m_Pool.CountInUse(), 0u);
 }
 
+TEST_F(TransportPackets, MessagesBeforeAMalformedOneArriveBeforeTheClosedConnection)
+{
+    Connect(1, kSlotReported);
+    Bytes messages = Message(0, 5, 2);
+    const Bytes second = Message(1, 0x8000 | 8, 5);
+    const Bytes broken = Message(0, 0, 2);
+    messages.insert(messages.end(), second.begin(), second.end());
+    messages.insert(messages.end(), broken.begin(), broken.end());
+    EXPECT_NE(Feed(User(1, 1, messages)).find("Warning: this packet is not well formed."), std::string::npos);
+    std::vector<TransportEvent*> events = TakeEvents();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0]->channelId, 0);
+    EXPECT_EQ(events[0]->length, 2);
+    EXPECT_EQ(events[1]->channelId, 1);
+    EXPECT_EQ(events[1]->length, 3);
+    EXPECT_EQ(events[2]->channelId, kConnectionEventChannel);
+    EXPECT_EQ(m_Incoming.load(), 2u);
+    EXPECT_EQ(m_Host.GetReceived().Count(), 0);
+    Release(events);
+    EXPECT_EQ(m_Pool.CountInUse(), 0u);
+    EXPECT_EQ(m_Host.GetReceivedEventPool().CountInUse(), 0u);
+}
+
 TEST_F(TransportPackets, UserPacketsHonourStateSessionAndDuplicates)
 {
     Connect(1, kSlotConnectRequested);

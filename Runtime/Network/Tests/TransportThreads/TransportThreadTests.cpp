@@ -10,11 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <dirent.h>
 #include <fstream>
 #include <poll.h>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace transport_thread_tests {
 
@@ -72,6 +74,53 @@ TEST(TransportThreads, QueueCarriesAMillionPointersInOrder)
     }
     producer.join();
     EXPECT_TRUE(inOrder);
+    EXPECT_EQ(queue.Count(), 0);
+    EXPECT_EQ(queue.Pop(), nullptr);
+}
+
+TEST(TransportThreads, ChainQueueCarriesChainsInOrderToAConsumerThatReusesEachValue)
+{
+    struct Item
+    {
+        Item* link;
+        uint32_t value;
+    };
+    constexpr uint32_t kCount = 200000;
+    std::vector<Item> items(kCount + 1);
+    Item& stale = items[kCount];
+    stale.value = 0;
+    EventChainQueue<Item> queue(16);
+    std::thread producer([&] {
+        // Chains of 1 to 8 values, each value's number its place in the order.
+        for (uint32_t i = 0; i < kCount;) {
+            const uint32_t length = std::min<uint32_t>(1 + i % 8, kCount - i);
+            for (uint32_t k = 0; k < length; ++k) {
+                items[i + k].value = i + k + 1;
+                items[i + k].link = k + 1 < length ? &items[i + k + 1] : nullptr;
+            }
+            while (!queue.PushChain(&items[i], &items[i + length - 1], length)) {
+            }
+            i += length;
+        }
+    });
+    uint32_t expected = 1;
+    bool inOrder = true;
+    bool countNeverBelowZero = true;
+    while (expected <= kCount) {
+        countNeverBelowZero = countNeverBelowZero && queue.Count() >= 0;
+        Item* item = queue.Pop();
+        if (!item) {
+            std::this_thread::yield();
+            continue;
+        }
+        inOrder = inOrder && item->value == expected;
+        // The value is reused at once, as a released event is: a later take must not follow its old link.
+        item->link = &stale;
+        ++expected;
+    }
+    producer.join();
+    EXPECT_TRUE(inOrder);
+    EXPECT_TRUE(countNeverBelowZero);
     EXPECT_EQ(queue.Count(), 0);
     EXPECT_EQ(queue.Pop(), nullptr);
 }
