@@ -1,6 +1,7 @@
 #include "Runtime/Network/Transport/BufferPool.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 namespace onet {
@@ -16,8 +17,19 @@ uint32_t BufferPool::BubbleSizeFor(uint32_t blockSize, uint32_t limit)
     return static_cast<uint32_t>((bytes / 4096 + 1) * 4096);
 }
 
+namespace {
+// Blocks sit back to back in a bubble: the stride keeps each one aligned for the buffer header that starts it
+// (a packet size plus the header's size is rarely a multiple of 8).
+uint32_t AlignedStride(uint32_t blockSize)
+{
+    constexpr uint32_t alignment = alignof(std::max_align_t);
+    return (blockSize + alignment - 1) / alignment * alignment;
+}
+} // namespace
+
 BufferPool::BufferPool(const char* name, uint32_t blockSize, uint32_t limit)
-    : m_Blocks(false, name, blockSize, BubbleSizeFor(blockSize, limit)), m_BlockSize(blockSize), m_Limit(limit),
+    : m_Blocks(false, name, AlignedStride(blockSize), BubbleSizeFor(AlignedStride(blockSize), limit)),
+      m_BlockSize(blockSize), m_Limit(limit),
       m_Returned(16)
 {
 }

@@ -133,6 +133,8 @@ TEST(TransportThreads, PoolsStopAtTheirLimitAndTakeBackWhatAnotherThreadGives)
         buffer = TakePacketBuffer(pool);
         ASSERT_NE(buffer, nullptr);
         EXPECT_EQ(buffer->capacity, 100);
+        // 100 plus the header is no multiple of 8: each block must still start aligned for the header.
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(buffer) % alignof(PacketBuffer), 0u);
     }
     EXPECT_EQ(TakePacketBuffer(pool), nullptr);
     EXPECT_EQ(pool.CountInUse(), 3u);
