@@ -29,8 +29,7 @@ uint32_t AlignedStride(uint32_t blockSize)
 
 BufferPool::BufferPool(const char* name, uint32_t blockSize, uint32_t limit)
     : m_Blocks(false, name, AlignedStride(blockSize), BubbleSizeFor(AlignedStride(blockSize), limit)),
-      m_BlockSize(blockSize), m_Limit(limit),
-      m_Returned(16)
+      m_BlockSize(blockSize), m_Limit(limit), m_Returned(16)
 {
 }
 
