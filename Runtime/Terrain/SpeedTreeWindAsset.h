@@ -13,9 +13,6 @@ public:
     SpeedTreeWindAsset(int label, ObjectCreationMode mode) : NamedObject(label, mode) {}
 
     int GetClassIDVirtual() const override { return kClassID; }
-    // Registers the wind state as a shared wind, and unregisters it before deletion (the hooks below).
-    void AwakeAfterLoad(int mode) override;
-    void PrepareForDeletion() override;
     static void RegisterClass();
     DECLARE_OBJECT_TRANSFER_SLOTS
     template <typename TransferFunction> void Transfer(TransferFunction& transfer)
@@ -26,12 +23,3 @@ public:
 
     SpeedTreeWind m_Wind;
 };
-
-// Where loaded assets hand their wind states to the local-wind manager, which sets these hooks when it starts and
-// clears them when it stops; while they are null the assets register nothing.
-struct SpeedTreeSharedWindHooks
-{
-    void (*registerSharedWind)(SpeedTreeWind& wind) = nullptr;
-    void (*unregisterSharedWind)(SpeedTreeWind& wind) = nullptr;
-};
-void SetSpeedTreeSharedWindHooks(const SpeedTreeSharedWindHooks& hooks);

@@ -14,9 +14,6 @@
 
 namespace tree_wind_tests {
 
-std::vector<SpeedTreeWind*> g_Registered;
-std::vector<SpeedTreeWind*> g_Unregistered;
-
 class TreeWindTest : public TreeTest
 {
 protected:
@@ -27,12 +24,9 @@ protected:
         ::Tree::InitializeClass();
         FinishMessageRegistration();
         WindZoneList::Initialize();
-        g_Registered.clear();
-        g_Unregistered.clear();
     }
     void TearDown() override
     {
-        SetSpeedTreeSharedWindHooks({});
         TreeTest::TearDown();
         DestroyMessageHandler();
         WindZoneList::Cleanup();
@@ -183,25 +177,6 @@ TEST_F(TreeWindTest, TreeAndAssetStoreTheirFieldsInEveryMode)
         ASSERT_TRUE(CopyThrough(mode, tree, *treeCopy));
         EXPECT_EQ(asset->GetInstanceID(), treeCopy->m_SpeedTreeWindAsset.GetInstanceID());
     }
-}
-
-// After load the asset hands its wind to the shared-wind hook and takes it back before deletion; without hooks
-// nothing is registered.
-TEST_F(TreeWindTest, AssetRegistersItsSharedWindThroughTheHooks)
-{
-    auto* quiet = Produce<SpeedTreeWindAsset>();
-    quiet->AwakeAfterLoad(0);
-    SpeedTreeSharedWindHooks hooks;
-    hooks.registerSharedWind = [](SpeedTreeWind& wind) { g_Registered.push_back(&wind); };
-    hooks.unregisterSharedWind = [](SpeedTreeWind& wind) { g_Unregistered.push_back(&wind); };
-    SetSpeedTreeSharedWindHooks(hooks);
-    auto* asset = Produce<SpeedTreeWindAsset>();
-    asset->AwakeAfterLoad(0);
-    EXPECT_EQ(std::vector<SpeedTreeWind*>{&asset->m_Wind}, g_Registered);
-    EXPECT_TRUE(g_Unregistered.empty());
-    SpeedTreeWind* wind = &asset->m_Wind;
-    DestroyObjectWithChecks(asset);
-    EXPECT_EQ(std::vector<SpeedTreeWind*>{wind}, g_Unregistered);
 }
 
 // The writer's "wind" member sets the curves it names and exactly the options it lists; a curve it does not know, a
