@@ -1,10 +1,11 @@
 // The sample frame with the scene's baked occlusion against the same frame with the main camera's occlusion off:
-// what the wall hides is left out of the draws (the sheds in the yard behind it, the yard's lamp with its shadow map
-// and its passes, the hidden sheds in the sun's shadow map), and not one pixel changes.
+// what the camera cannot see is left out of the draws (the shed the wall hides, the yard's lamp with its shadow map
+// and its passes, casters out of sight in the sun's shadow map), and not one pixel changes.
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Lights/LightState.h"
 #include "Runtime/Player/Tests/Glue/SampleFrameSupport.h"
 
+#include <algorithm>
 #include <fstream>
 
 using namespace sample_frame;
@@ -30,16 +31,31 @@ void SwitchTheYardLampOff()
     lamp->SetActive(false);
 }
 
-// How many shadow-caster candidates the sun has in the main camera's culling.
-size_t SunCasterCount(Camera& camera)
+// The sun's shadow-caster candidates in the main camera's culling.
+std::vector<const RenderNodeSource*> SunCasters(Camera& camera)
 {
     CullResults results;
     camera.Cull(results);
+    std::vector<const RenderNodeSource*> casters;
     for (const ActiveLight& light : results.activeLights.lights)
         if (light.type == kLightDirectional && light.shadowData)
-            return light.shadowData->casterCandidates.size();
-    return 0;
+            for (const ShadowCaster& caster : light.shadowData->casterCandidates)
+                casters.push_back(caster.source);
+    return casters;
 }
+
+bool AmongCasters(const std::vector<const RenderNodeSource*>& casters, const char* name)
+{
+    GameObject* object = FindNamed<GameObject>(name);
+    const RenderNodeSource* renderer =
+        object ? static_cast<Renderer*>(object->FindComponentDerivedFrom(Renderer::kClassID)) : nullptr;
+    return renderer && std::find(casters.begin(), casters.end(), renderer) != casters.end();
+}
+
+// The sheds the main camera sees in the frame: Shed 1 through the door the warden opened, Shed 3 above the wall.
+// Hidden Shed 2 stays a candidate as well: the light-space rectangles of the lawn's and the hill's boxes reach over
+// the whole yard.
+constexpr const char* kShedsInView[] = {"Shed 1", "Shed 3"};
 
 struct Variant
 {
@@ -110,10 +126,16 @@ TEST(PlayerSampleFrame, OcclusionCullingDrawsLessAndChangesNoPixel)
     }
     size_t sunCasters[2] = {0, 0};
     if (!variantPath) {
-        sunCasters[1] = SunCasterCount(*camera);
+        const std::vector<const RenderNodeSource*> culledCasters = SunCasters(*camera);
         camera->SetOcclusionCulling(false);
-        sunCasters[0] = SunCasterCount(*camera);
+        const std::vector<const RenderNodeSource*> plainCasters = SunCasters(*camera);
         camera->SetOcclusionCulling(true);
+        sunCasters[1] = culledCasters.size();
+        sunCasters[0] = plainCasters.size();
+        for (const char* shed : {"Shed 1", "Shed 2", "Shed 3"})
+            EXPECT_TRUE(AmongCasters(plainCasters, shed)) << shed << " casts no sun shadow without occlusion";
+        for (const char* shed : kShedsInView)
+            EXPECT_TRUE(AmongCasters(culledCasters, shed)) << shed << " is in view but casts no sun shadow";
     }
     sample.Stop();
     const std::string& printed = log.Finish();
