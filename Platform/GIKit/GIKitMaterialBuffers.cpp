@@ -93,8 +93,7 @@ size_t CalcAlbedoBufferSize(const InputWorkspace* workspace)
 AlbedoBuffer* CreateAlbedoBuffer(const InputWorkspace* workspace, const ClusterAlbedoWorkspaceMaterialData* data,
                                  void* memory)
 {
-    if (gikit::Enter("Enlighten::CreateAlbedoBuffer") || !memory || !data ||
-        !gikit::IsValidAlbedoMaterialData(*data))
+    if (gikit::Enter("Enlighten::CreateAlbedoBuffer") || !memory || !data || !gikit::IsValidAlbedoMaterialData(*data))
         return nullptr;
     const int32_t count = ClusterCountOf(workspace);
     if (count < 0 || ReadHeader<AlbedoMaterialHeader>(*data).clusterCount != count)

@@ -17,8 +17,8 @@ class GIDataStore
 public:
     using HashSet = SortedHashSet<Hash128>;
     template <typename Value>
-    using HashMap = std::map<Hash128, Value, std::less<Hash128>,
-                             stl_allocator<std::pair<const Hash128, Value>, kMemDefault>>;
+    using HashMap =
+        std::map<Hash128, Value, std::less<Hash128>, stl_allocator<std::pair<const Hash128, Value>, kMemDefault>>;
 
     GIDataStore() = default;
     GIDataStore(const GIDataStore&) = delete;

@@ -98,8 +98,8 @@ TEST_F(GIInputTest, AmbientColoursAreTimesTheIntensityAndTheLinearSkyConvertsOnl
 TEST_F(GIInputTest, QuantizingTruncatesValueTimes1000PlusAHalfAndSaturates)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    const std::vector<std::pair<float, int32_t>> cases = {
-        {0.0014f, 1}, {0.0015f, 2}, {-0.0014f, 0}, {-0.0016f, -1}, {1.0f, 1000}, {nan, 0}, {1e30f, INT_MAX}};
+    const std::vector<std::pair<float, int32_t>> cases = {{0.0014f, 1}, {0.0015f, 2}, {-0.0014f, 0},   {-0.0016f, -1},
+                                                          {1.0f, 1000}, {nan, 0},     {1e30f, INT_MAX}};
     for (const auto& [value, quantized] : cases) {
         const int32_t expected[3] = {quantized, 0, quantized};
         EXPECT_EQ(HashVector3Quantized(Vector3f(value, 0, value)), Chain(Hash128(), {{expected, sizeof(expected)}}))
@@ -260,8 +260,8 @@ TEST_F(GIInputTest, CollectGILightsKeepsEnabledActiveLightsWhoseLightmappingFits
         int type;
         int lightmapping;
     };
-    const std::vector<Case> cases = {{"baked", kLightPoint, 4},  {"realtime", kLightPoint, 1},
-                                     {"auto", kLightSpot, 2},    {"area", kLightArea, 4},
+    const std::vector<Case> cases = {{"baked", kLightPoint, 4},    {"realtime", kLightPoint, 1},
+                                     {"auto", kLightSpot, 2},      {"area", kLightArea, 4},
                                      {"disabled", kLightPoint, 4}, {"inactive", kLightPoint, 4}};
     std::map<Light*, std::string> names;
     for (const Case& c : cases) {

@@ -1,6 +1,6 @@
 #include "Platform/GIKit/GIKitRecords.h"
-#include "Platform/GIKit/GIKitUpdateManager.h"
 #include "Platform/GIKit/GIKitStandIn.h"
+#include "Platform/GIKit/GIKitUpdateManager.h"
 #include "Runtime/Files/Tests/Support/LocalFileSystemScope.h"
 #include "Runtime/GI/Enlighten/GIDataStore.h"
 #include "Runtime/GI/Enlighten/GIValueGrid.h"
