@@ -40,20 +40,20 @@ void ReleaseField(ProbeSetPositions* object)
         DeleteWithLabel(object, kMemGI);
 }
 
-// Stores a loaded object in its field, releasing what the field held.
-template <typename T> void StoreField(T*& field, T* loaded)
-{
-    ReleaseField(field);
-    field = loaded;
-}
-
-// Loads into a fresh pointer and stores it only when the load made an object.
-template <typename T, typename Load> bool LoadInto(T*& field, Load load)
+// The object a loader made, or null.
+template <typename T, typename Load> T* LoadFresh(Load load)
 {
     T* loaded = nullptr;
-    if (!load(loaded) || !loaded)
+    return load(loaded) ? loaded : nullptr;
+}
+
+// Stores a loaded object in its field, releasing what the field held; false for no object.
+template <typename T> bool StoreLoaded(T*& field, T* loaded)
+{
+    if (!loaded)
         return false;
-    StoreField(field, loaded);
+    ReleaseField(field);
+    field = loaded;
     return true;
 }
 
@@ -81,41 +81,37 @@ GIDataStore::~GIDataStore()
 
 bool GIDataStore::LoadSystemInputWorkspace(const char* folder, const Hash128& hash)
 {
-    Enlighten::InputWorkspace* loaded = nullptr;
-    if (!LoadInputWorkspace(loaded, folder, hash, kPlatform, false) || !loaded)
-        return false;
-    StoreField(EntryOf(hash).m_InputWorkspace, loaded);
-    return true;
+    auto* loaded = LoadFresh<Enlighten::InputWorkspace>(
+        [&](auto*& out) { return LoadInputWorkspace(out, folder, hash, kPlatform, false); });
+    return loaded && StoreLoaded(EntryOf(hash).m_InputWorkspace, loaded);
 }
 
 bool GIDataStore::LoadSystemVisibility(const char* folder, const Hash128& hash)
 {
-    VisibilityData* loaded = nullptr;
-    if (!LoadVisibilityData(loaded, folder, hash, false) || !loaded)
-        return false;
-    StoreField(EntryOf(hash).m_Visibility, loaded);
-    return true;
+    auto* loaded = LoadFresh<VisibilityData>([&](auto*& out) { return LoadVisibilityData(out, folder, hash, false); });
+    return loaded && StoreLoaded(EntryOf(hash).m_Visibility, loaded);
 }
 
 bool GIDataStore::LoadSystemMaterialData(const char* folder, const Hash128& hash)
 {
-    Enlighten::ClusterAlbedoWorkspaceMaterialData* loaded = nullptr;
-    if (!LoadAlbedoMaterialData(loaded, folder, hash, false) || !loaded)
-        return false;
-    StoreField(EntryOf(hash).m_AlbedoMaterialData, loaded);
-    return true;
+    auto* loaded = LoadFresh<Enlighten::ClusterAlbedoWorkspaceMaterialData>(
+        [&](auto*& out) { return LoadAlbedoMaterialData(out, folder, hash, false); });
+    return loaded && StoreLoaded(EntryOf(hash).m_AlbedoMaterialData, loaded);
 }
 
 bool GIDataStore::LoadSystemCore(const char* folder, const Hash128& hash)
 {
-    Enlighten::RadSystemCore* core = nullptr;
-    if (!LoadRadSystemCore(core, folder, hash, kPlatform, false) || !core)
+    auto* core = LoadFresh<Enlighten::RadSystemCore>(
+        [&](auto*& out) { return LoadRadSystemCore(out, folder, hash, kPlatform, false); });
+    if (!core)
         return false;
     RadiosityData& data = EntryOf(hash);
-    StoreField(data.m_RadiosityCore, core);
+    StoreLoaded(data.m_RadiosityCore, core);
     const bool rest =
-        LoadInto(data.m_RGBXTexture, [&](auto*& out) { return LoadRGBXTexture(out, folder, hash, false); }) &&
-        LoadInto(data.m_ValueGrid, [&](auto*& out) { return LoadGIValueGrid(out, folder, hash, false); });
+        StoreLoaded(data.m_RGBXTexture, LoadFresh<Geo::GeoRGBXTexture>(
+                                            [&](auto*& out) { return LoadRGBXTexture(out, folder, hash, false); })) &&
+        StoreLoaded(data.m_ValueGrid,
+                    LoadFresh<GIValueGrid>([&](auto*& out) { return LoadGIValueGrid(out, folder, hash, false); }));
     if (!rest) {
         RemoveSystemData(hash);
         return false;
@@ -126,12 +122,15 @@ bool GIDataStore::LoadSystemCore(const char* folder, const Hash128& hash)
 
 bool GIDataStore::LoadProbeSetData(const char* folder, const Hash128& hash)
 {
-    Enlighten::RadProbeSetCore* core = nullptr;
-    if (!LoadRadProbeSetCore(core, folder, hash, kPlatform, false) || !core)
+    auto* core = LoadFresh<Enlighten::RadProbeSetCore>(
+        [&](auto*& out) { return LoadRadProbeSetCore(out, folder, hash, kPlatform, false); });
+    if (!core)
         return false;
     ProbeSetData& data = m_ProbeSets[hash];
-    StoreField(data.m_ProbeSetCore, core);
-    if (!LoadInto(data.m_Positions, [&](auto*& out) { return LoadProbeSetPositions(out, folder, hash, false); })) {
+    StoreLoaded(data.m_ProbeSetCore, core);
+    if (!StoreLoaded(data.m_Positions, LoadFresh<ProbeSetPositions>([&](auto*& out) {
+                         return LoadProbeSetPositions(out, folder, hash, false);
+                     }))) {
         RemoveProbeSetData(hash);
         return false;
     }
