@@ -2,10 +2,13 @@
 // material data, radiosity core, RGBX texture, value grid, probe-set core, probe positions), the rest is the file,
 // loaded through the engine's loader from a memory folder. What loads is checked by the kit stand-in and queried;
 // a radiosity core or probe-set core that passes its checks is solved for a step with objects made to match it,
-// so every index the checks let through is used.
+// so every index the checks let through is used. Then the store takes the file in place of one of a good system's
+// and probe set's: loads, commits, diffs, unloads, makes and releases the buffers, and leaks nothing.
 #include "Platform/GIKit/GIKitRecords.h"
+#include "Platform/GIKit/GIKitStandIn.h"
 #include "Platform/GIKit/GIKitUpdateManager.h"
 #include "Runtime/Files/FileAccessor.h"
+#include "Runtime/GI/Enlighten/GIDataStore.h"
 #include "Runtime/GI/Enlighten/GIValueGrid.h"
 #include "Runtime/GI/Enlighten/PrecomputedGIFiles.h"
 #include "Tools/DataWriter/GIDataWriter.h"
@@ -31,6 +34,83 @@ bool WriteInput(const Hash128& hash, const char* tag, const uint8_t* data, size_
     FileAccessor file;
     const EngineString path = EngineString(kFolder) + "/" + GetGIFileName(hash, tag);
     return file.Open(path.c_str(), kFileOpenWrite) && file.WriteAll(size, data) && file.Close();
+}
+
+// A good system and probe set under the hash, as the data writer makes them.
+bool WriteGoodFiles(const Hash128& hash)
+{
+    gidata::System system;
+    std::memcpy(system.hash.data(), hash.hashData.bytes, 16);
+    system.outputWidth = 2;
+    system.clusters.resize(2);
+    system.clusters[0].outputRect = {0, 0, 1, 1};
+    system.clusters[1].position = {0, 0, 2};
+    system.clusters[1].normal = {0, 0, -1};
+    system.clusters[1].outputRect = {1, 0, 1, 1};
+    gidata::ProbeSet probes;
+    probes.hash = system.hash;
+    probes.positions = {{0, 1, 1}};
+    std::vector<gidata::File> files = gidata::WriteSystemFiles(system);
+    for (gidata::File& file : gidata::WriteProbeSetFiles(probes, system))
+        files.push_back(std::move(file));
+    for (const gidata::File& file : files) {
+        const std::string tag = file.name.substr(file.name.find('.') + 1);
+        if (!WriteInput(hash, tag.c_str(), reinterpret_cast<const uint8_t*>(file.bytes.data()), file.bytes.size()))
+            return false;
+    }
+    return true;
+}
+
+// Every buffer getter; the texture data is written whole, so a size that disagrees with the block shows.
+void UseBuffers(RadiosityData& data)
+{
+    int32_t width = 0, height = 0;
+    uint8_t* texture = data.GetAlbedoTextureData();
+    if (texture) {
+        Check(data.GetAlbedoTextureSize(width, height) && width > 0 && height > 0);
+        std::memset(texture, 0x7f, size_t(width) * size_t(height) * 4);
+        std::memset(data.GetEmissiveTextureData(), 0x7f, size_t(width) * size_t(height) * 4);
+        Check(data.GetAlbedoBuffer() && data.GetEmissiveBuffer() && data.GetDynamicMaterialWorkspace());
+        const auto* albedo = data.GetAlbedoBuffer();
+        volatile float sum = 0;
+        for (int32_t i = 0; i < albedo->m_ClusterCount * 3; ++i)
+            sum = sum + Enlighten::GetClusterColours(albedo)[i];
+    } else {
+        Check(!data.GetAlbedoBuffer() && !data.GetEmissiveBuffer() && !data.GetDynamicMaterialWorkspace());
+    }
+}
+
+void StorePass(const Hash128& hash)
+{
+    const size_t live = CountLiveGIKitAllocations();
+    {
+        GIDataStore store;
+        store.LoadSystemInputWorkspace(kFolder, hash);
+        store.LoadSystemVisibility(kFolder, hash);
+        const bool core = store.LoadSystemCore(kFolder, hash);
+        store.LoadSystemMaterialData(kFolder, hash);
+        const bool probes = store.LoadProbeSetData(kFolder, hash);
+        Check(store.GetNewlyLoadedSystems().size() == (core ? 1u : 0u));
+        store.CommitLoaded();
+        Check(store.GetLoadedProbeSets().Contains(hash) == probes && store.GetNewlyLoadedProbeSets().empty());
+        if (RadiosityData* data = store.FindSystemData(hash)) {
+            UseBuffers(*data);
+            store.ReleaseAllRadiosityBuffers();
+            Check(!data->m_AlbedoTextureData && !data->m_AlbedoBuffer);
+            UseBuffers(*data);
+        }
+        GIDataStore::HashSet keep;
+        keep.push_back(hash);
+        dynamic_array<Hash128> added, removed;
+        Check(DiffHashSets(store.GetLoadedSystems(), keep, added, removed) == (core ? 0u : 1u));
+        store.UnloadSystemsNotIn(keep);
+        Check(!core || store.FindSystemData(hash) != nullptr);
+        GIDataStore::HashSet none;
+        store.UnloadSystemsNotIn(none);
+        store.UnloadProbeSetsNotIn(none);
+        Check(store.GetLoadedSystems().empty() && store.GetProbeSetEntryCount() == 0);
+    }
+    Check(CountLiveGIKitAllocations() == live);
 }
 
 // A system whose workspace, visibility and material data fit the core's counts, solved for one step.
@@ -122,7 +202,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int kind = data[0] % 8;
     Hash128 hash;
     hash.hashData.bytes[0] = 0x0a;
-    if (!WriteInput(hash, kTags[kind], data + 1, size - 1))
+    if (!WriteGoodFiles(hash) || !WriteInput(hash, kTags[kind], data + 1, size - 1))
         return 0;
     const bool quiet = (data[0] & 8) != 0;
     switch (kind) {
@@ -205,5 +285,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         break;
     }
     }
+    StorePass(hash);
     return 0;
 }

@@ -148,3 +148,56 @@ bool GetInputWorkspaceDebugPoint(const InputWorkspace* workspace, int32_t index,
 // The output lightmap's size; false for a core that fails validation.
 bool GetTextureSize(const RadSystemCore* core, int32_t* width, int32_t* height);
 } // namespace Enlighten
+
+namespace Enlighten {
+// Which texture of a radiosity core GetTextureSize answers for.
+enum ETextureType
+{
+    kOutputTexture = 0,
+    kAlbedoTexture = 1,
+};
+// The core's output (kind 0) or albedo (kind 1) texture size; false for another kind or a core that fails
+// validation.
+bool GetTextureSize(const RadSystemCore* core, int kind, int32_t* width, int32_t* height);
+
+// Surface colours fed to the solve: a 16-byte header, then one linear RGB (three floats) per cluster.
+struct ClusterColourBuffer
+{
+    int32_t m_ClusterCount;
+    int32_t m_Reserved[3];
+};
+struct AlbedoBuffer : ClusterColourBuffer
+{
+};
+struct EmissiveBuffer : ClusterColourBuffer
+{
+};
+// The buffer's colours (three floats per cluster), right after its header.
+float* GetClusterColours(ClusterColourBuffer* buffer);
+const float* GetClusterColours(const ClusterColourBuffer* buffer);
+
+// The per-instance emissive table: a 16-byte header, then one record per distinct instance hash of the material
+// data, in ascending byte order of the hashes, emissive zero.
+struct DynamicMaterialWorkspace
+{
+    int32_t m_InstanceCount;
+    int32_t m_Reserved[3];
+};
+struct InstanceEmissiveRecord
+{
+    uint8_t m_InstanceHash[16];
+    float m_Emissive[4];
+};
+InstanceEmissiveRecord* GetInstanceEmissiveRecords(DynamicMaterialWorkspace* workspace);
+
+// Sizes in bytes (0 for an object that fails validation) and the initialisers of blocks of at least that size,
+// 16-aligned; a Create answers null for such an object or a null block. The albedo buffer takes each cluster's
+// precomputed albedo from the material data, whose cluster count must equal the workspace's.
+size_t CalcDynamicMaterialWorkspaceSize(const ClusterAlbedoWorkspaceMaterialData* data);
+DynamicMaterialWorkspace* CreateDynamicMaterialWorkspace(const ClusterAlbedoWorkspaceMaterialData* data, void* memory);
+size_t CalcAlbedoBufferSize(const InputWorkspace* workspace);
+AlbedoBuffer* CreateAlbedoBuffer(const InputWorkspace* workspace, const ClusterAlbedoWorkspaceMaterialData* data,
+                                 void* memory);
+size_t CalcEmissiveBufferSize(const InputWorkspace* workspace);
+EmissiveBuffer* CreateEmissiveBuffer(const InputWorkspace* workspace, void* memory);
+} // namespace Enlighten

@@ -2,6 +2,11 @@
 
 #include <string>
 
+namespace Enlighten {
+struct InputWorkspace;
+struct ClusterAlbedoWorkspaceMaterialData;
+} // namespace Enlighten
+
 // What the stand-in's sources share: the journal and the injected failures.
 namespace gikit {
 // Journals the call; true when an injected failure answers it.
@@ -11,4 +16,7 @@ bool ShouldFailQuietly(const char* method);
 // The kit's own error and warning reports.
 void ReportKitError(const char* message);
 void ReportKitWarning(const char* message);
+// The validators' checks without a journal line or an injected failure.
+bool IsValidInputWorkspace(const Enlighten::InputWorkspace& workspace);
+bool IsValidAlbedoMaterialData(const Enlighten::ClusterAlbedoWorkspaceMaterialData& data);
 } // namespace gikit

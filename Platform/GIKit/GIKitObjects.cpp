@@ -129,7 +129,19 @@ bool CheckAlbedoMaterialData(const ClusterAlbedoWorkspaceMaterialData& data)
     return true;
 }
 } // namespace
+} // namespace Enlighten
 
+bool gikit::IsValidInputWorkspace(const Enlighten::InputWorkspace& workspace)
+{
+    return Enlighten::CheckInputWorkspace(workspace);
+}
+
+bool gikit::IsValidAlbedoMaterialData(const Enlighten::ClusterAlbedoWorkspaceMaterialData& data)
+{
+    return Enlighten::CheckAlbedoMaterialData(data);
+}
+
+namespace Enlighten {
 void ConvertEndian(Geo::EConvertEndianMode, InputWorkspace*)
 {
 }
@@ -203,12 +215,17 @@ bool GetInputWorkspaceDebugPoint(const InputWorkspace* workspace, int32_t index,
 
 bool GetTextureSize(const RadSystemCore* core, int32_t* width, int32_t* height)
 {
-    gikit::Enter("Enlighten::GetTextureSize");
-    if (!core || !CheckRadSystemCore(*core))
+    return GetTextureSize(core, kOutputTexture, width, height);
+}
+
+bool GetTextureSize(const RadSystemCore* core, int kind, int32_t* width, int32_t* height)
+{
+    if (gikit::Enter("Enlighten::GetTextureSize", FormatString("%d", kind).c_str()) || !core ||
+        (kind != kOutputTexture && kind != kAlbedoTexture) || !CheckRadSystemCore(*core))
         return false;
     const RadSystemCoreHeader header = ReadHeader<RadSystemCoreHeader>(*core);
-    *width = header.outputWidth;
-    *height = header.outputHeight;
+    *width = kind == kOutputTexture ? header.outputWidth : header.albedoWidth;
+    *height = kind == kOutputTexture ? header.outputHeight : header.albedoHeight;
     return true;
 }
 } // namespace Enlighten

@@ -1,6 +1,8 @@
 #include "Platform/GIKit/GIKitRecords.h"
+#include "Platform/GIKit/GIKitStandIn.h"
 #include "Platform/GIKit/GIKitUpdateManager.h"
 #include "Runtime/Files/Tests/Support/LocalFileSystemScope.h"
+#include "Runtime/GI/Enlighten/GIDataStore.h"
 #include "Runtime/GI/Enlighten/GIValueGrid.h"
 #include "Runtime/GI/Enlighten/PrecomputedGIFiles.h"
 
@@ -19,26 +21,33 @@ using namespace Enlighten;
 #error "the sample's GI folder is set by Samples/CMakeLists.txt"
 #endif
 
-TEST(SampleGIFolder, EveryFileLoadsAndTheSystemSolves)
+// hash digits -> tags found, for every file of the folder
+std::map<std::string, std::set<std::string>> FindGIFiles(const char* folder)
 {
-    LocalFileSystemScope<> files;
-    const char* folder = ORBEL_SAMPLE_GI_FOLDER;
-    // hash digits -> tags found
     std::map<std::string, std::set<std::string>> found;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
         if (!entry.is_regular_file())
             continue;
         const std::string name = entry.path().filename().string();
-        ASSERT_EQ(entry.path().parent_path().filename().string(), name.substr(0, 2)) << name;
+        EXPECT_EQ(entry.path().parent_path().filename().string(), name.substr(0, 2)) << name;
         found[name.substr(0, 32)].insert(name.substr(33));
     }
+    return found;
+}
+
+const std::set<std::string> kSystemTags{"iws.sse", "vis", "rsc.sse", "caw", "rgb", "ecm"};
+const std::set<std::string> kProbeTags{"rpc.sse", "pos"};
+
+TEST(SampleGIFolder, EveryFileLoadsAndTheSystemSolves)
+{
+    LocalFileSystemScope<> files;
+    const char* folder = ORBEL_SAMPLE_GI_FOLDER;
+    const std::map<std::string, std::set<std::string>> found = FindGIFiles(folder);
     ASSERT_EQ(found.size(), 2u) << "one system and one probe set";
-    const std::set<std::string> systemTags{"iws.sse", "vis", "rsc.sse", "caw", "rgb", "ecm"};
-    const std::set<std::string> probeTags{"rpc.sse", "pos"};
     Hash128 system, probes;
     for (const auto& [digits, tags] : found) {
-        ASSERT_TRUE(tags == systemTags || tags == probeTags) << digits;
-        (tags == systemTags ? system : probes) = StringToHash128(digits.c_str(), 32);
+        ASSERT_TRUE(tags == kSystemTags || tags == kProbeTags) << digits;
+        (tags == kSystemTags ? system : probes) = StringToHash128(digits.c_str(), 32);
     }
 
     InputWorkspace* workspace = nullptr;
@@ -91,5 +100,38 @@ TEST(SampleGIFolder, EveryFileLoadsAndTheSystemSolves)
     texture->Release();
     GIValueGrid::Destroy(charts);
     DeleteWithLabel(positions, kMemGI);
+}
+
+TEST(SampleGIFolder, EverySystemAndProbeSetCommitsInAStore)
+{
+    LocalFileSystemScope<> files;
+    const char* folder = ORBEL_SAMPLE_GI_FOLDER;
+    ResetGIKitStandIn();
+    const size_t baseline = CountLiveGIKitAllocations();
+    size_t systems = 0, probeSets = 0;
+    {
+        GIDataStore store;
+        for (const auto& [digits, tags] : FindGIFiles(folder)) {
+            const Hash128 hash = StringToHash128(digits.c_str(), 32);
+            if (tags == kSystemTags) {
+                ++systems;
+                EXPECT_TRUE(store.LoadSystemInputWorkspace(folder, hash) && store.LoadSystemVisibility(folder, hash) &&
+                            store.LoadSystemCore(folder, hash) && store.LoadSystemMaterialData(folder, hash))
+                    << digits;
+                ASSERT_NE(store.FindSystemData(hash), nullptr);
+                EXPECT_NE(store.FindSystemData(hash)->GetAlbedoBuffer(), nullptr) << digits;
+            } else {
+                ++probeSets;
+                EXPECT_TRUE(store.LoadProbeSetData(folder, hash)) << digits;
+            }
+        }
+        store.CommitLoaded();
+        EXPECT_GE(systems, 1u);
+        EXPECT_GE(probeSets, 1u);
+        EXPECT_EQ(store.GetLoadedSystems().size(), systems);
+        EXPECT_EQ(store.GetLoadedProbeSets().size(), probeSets);
+        EXPECT_TRUE(store.GetNewlyLoadedSystems().empty());
+    }
+    EXPECT_EQ(CountLiveGIKitAllocations(), baseline);
 }
 } // namespace sample_gi_folder_tests
