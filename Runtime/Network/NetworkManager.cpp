@@ -250,7 +250,9 @@ int NetworkManager::ConnectToAddressList(const std::vector<std::string>& hosts, 
 
 void NetworkManager::Disconnect(int blockMs, bool resetSecurity)
 {
-    if (MasterServerInterface* masterServer = GetMasterServerInterfacePtr())
+    // Only the manager in its slot is the one the interface registers through.
+    MasterServerInterface* masterServer = GetMasterServerInterfacePtr();
+    if (masterServer != nullptr && GetNetworkManagerPtr() == this)
         masterServer->NetworkManagerDisconnecting();
     m_Peer->Shutdown(blockMs > 0 ? static_cast<unsigned>(blockMs) : 0, 0, LOW_PRIORITY);
     if (m_PeerType == kServer || m_PeerType == kClient)
