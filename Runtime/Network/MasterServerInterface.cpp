@@ -510,6 +510,8 @@ void MasterServerInterface::Redirect(BitStream& in, const SystemAddress& sender)
     }
     m_QueryPeer->Shutdown(200, 0, LOW_PRIORITY);
     m_QueryPeer->DetachPlugin(&m_QueryClient);
+    // The connection a waiting query waited for is gone with the peer.
+    m_QueryPending = false;
     QueryHostList(std::string(m_GameType));
 }
 

@@ -263,4 +263,57 @@ TEST_F(MasterServerInterfaceTest, AServerIgnoresTheOldMasterServersDisconnect)
     }
 }
 
+// The peer layer's notices from the master server, on a client (no server running).
+TEST_F(MasterServerInterfaceTest, ConnectionNoticesReachScripts)
+{
+    const struct
+    {
+        uint8_t id;
+        const char* message;
+        const char* error;
+    } cases[] = {
+        {ID_CONNECTION_ATTEMPT_FAILED, "OnFailedToConnectToMasterServer 15", "Failed to connect to master server at "},
+        {ID_ALREADY_CONNECTED, "OnFailedToConnectToMasterServer 16", "Already connected to the master server"},
+        {ID_DISCONNECTION_NOTIFICATION, "OnDisconnectedFromMasterServer 19", nullptr},
+        {ID_CONNECTION_LOST, "OnDisconnectedFromMasterServer 20", "Connection with master server lost"},
+        {ID_CONNECTION_BANNED, "OnFailedToConnectToMasterServer 22", "Temporarily banned from the master server"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.message);
+        messages.clear();
+        ReportCapture capture;
+        Deliver({test.id});
+        EXPECT_EQ(messages, (std::vector<std::string>{test.message}));
+        if (test.error != nullptr) {
+            EXPECT_TRUE(capture.Contains(test.error)) << capture.Finish();
+        }
+    }
+}
+
+// Allowed, a redirect on a client moves the queries to the new master server and hands the facilitator on.
+TEST_F(MasterServerInterfaceTest, AnAllowedRedirectMovesTheQueries)
+{
+    master->SetFollowRedirects(true);
+    master->SetMasterServerAddressText("127.0.0.1");
+    master->SetMasterServerPort(9);
+    master->QueryHostList("Courtyard");
+    SystemAddress next, facilitator;
+    next.SetBinaryAddress("127.0.0.1");
+    next.port = 10;
+    facilitator = next;
+    facilitator.port = 11;
+    master->ProcessPacket(PacketOf(MasterServerStandIn::Reply(ID_MASTER_SERVER_UPDATE_SERVER,
+                                                              [&](BitStream& out) {
+                                                                  LightweightDatabaseClient::WriteAddress(out, next);
+                                                                  LightweightDatabaseClient::WriteAddress(out,
+                                                                                                          facilitator);
+                                                              }),
+                                   master->GetMasterServerAddress()));
+    EXPECT_EQ(master->GetMasterServerAddress(), next);
+    EXPECT_EQ(manager->GetFacilitatorAddress(), facilitator);
+    const std::vector<std::string>& log = master->GetQueryPeer().GetCallLog();
+    EXPECT_TRUE(Logged(log, "Shutdown 200"));
+    EXPECT_TRUE(Logged(log, "Connect 127.0.0.1:10 attempts 12 interval 500"));
+}
+
 } // namespace master_server_interface_tests
