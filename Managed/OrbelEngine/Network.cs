@@ -4,13 +4,16 @@ using System.Runtime.CompilerServices;
 namespace OrbelEngine
 {
     public sealed class BitStream { internal IntPtr m_Ptr; }
+    // One advertised server of a master server's host list.
     public sealed class HostData
     {
-        public bool useNat;
-        public string gameType, gameName, comment, guid;
-        public int connectedPlayers, playerLimit, port;
+        public int useNat;
+        public string gameType, gameName;
+        public int connectedPlayers, playerLimit;
         public string[] ip;
+        public int port;
         public bool passwordProtected;
+        public string comment, guid;
     }
     public struct NetworkPlayer
     {

@@ -49,6 +49,8 @@ RakPeerInterface::RakPeerInterface(PeerBackEnd backEnd) : m_BackEnd(backEnd)
 
 RakPeerInterface::~RakPeerInterface()
 {
+    while (!m_Plugins.empty())
+        DetachPlugin(m_Plugins.back());
     Shutdown(0, 0, LOW_PRIORITY);
     StopThread();
     for (Packet* packet : m_Waiting)
@@ -214,6 +216,39 @@ bool RakPeerInterface::IsConnected(const SystemAddress& address, bool includeInP
     if (connection->state == State::kDisconnecting)
         return includeDisconnecting;
     return includeInProgress;
+}
+
+unsigned short RakPeerInterface::NumberOfConnections() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    return static_cast<unsigned short>(std::min<size_t>(m_Connections.size(), 0xFFFF));
+}
+
+unsigned short RakPeerInterface::GetMaximumNumberOfPeers() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    return m_MaxConnections;
+}
+
+void RakPeerInterface::AttachPlugin(PluginInterface* plugin)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    Log("AttachPlugin");
+    if (plugin == nullptr || std::find(m_Plugins.begin(), m_Plugins.end(), plugin) != m_Plugins.end())
+        return;
+    m_Plugins.push_back(plugin);
+    plugin->OnAttach(this);
+}
+
+void RakPeerInterface::DetachPlugin(PluginInterface* plugin)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    Log("DetachPlugin");
+    const auto found = std::find(m_Plugins.begin(), m_Plugins.end(), plugin);
+    if (found == m_Plugins.end())
+        return;
+    m_Plugins.erase(found);
+    plugin->OnDetach(this);
 }
 
 bool RakPeerInterface::Send(const BitStream* bitStream, PacketPriority priority, PacketReliability reliability,

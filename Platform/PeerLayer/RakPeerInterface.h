@@ -4,6 +4,7 @@
 #include "Platform/PeerLayer/DatagramSocket.h"
 #include "Platform/PeerLayer/PeerDatagram.h"
 #include "Platform/PeerLayer/PeerTypes.h"
+#include "Platform/PeerLayer/PluginInterface.h"
 
 #include <atomic>
 #include <cstdint>
@@ -63,6 +64,13 @@ public:
     void CloseConnection(const SystemAddress& target, bool sendDisconnectionNotification, unsigned char orderingChannel,
                          PacketPriority priority);
     bool IsConnected(const SystemAddress& address, bool includeInProgress, bool includeDisconnecting) const;
+    // Connections in any state (connecting, connected, closing), and how many Startup allowed.
+    unsigned short NumberOfConnections() const;
+    unsigned short GetMaximumNumberOfPeers() const;
+
+    // A plug-in is attached once however often it is attached; the peer lets every plug-in go when destroyed.
+    void AttachPlugin(PluginInterface* plugin);
+    void DetachPlugin(PluginInterface* plugin);
 
     bool Send(const BitStream* bitStream, PacketPriority priority, PacketReliability reliability, char orderingChannel,
               const SystemAddress& target, bool broadcast);
@@ -214,6 +222,7 @@ private:
     std::deque<Packet*> m_Waiting;
     std::vector<std::string> m_CallLog;
     std::set<std::string> m_FailingCalls;
+    std::vector<PluginInterface*> m_Plugins;
     std::unordered_map<std::string, RPCFunction> m_Procedures;
     size_t m_MaximumMessageSize = kDefaultMaximumMessageSize;
     uint64_t m_TimeoutMs = kTimeoutMs;

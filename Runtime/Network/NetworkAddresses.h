@@ -15,6 +15,7 @@ struct NetworkServiceHosts
     std::string proxy;
     std::string connectionTester;
     std::string localIPProbe;
+    std::string masterServer;
 };
 NetworkServiceHosts& GetNetworkServiceHosts();
 

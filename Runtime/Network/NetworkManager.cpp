@@ -3,6 +3,7 @@
 #include "Platform/PeerLayer/PeerTypes.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Utilities/TimeSinceStartup.h"
+#include "Runtime/Network/MasterServerInterface.h"
 #include "Runtime/Network/NetworkPing.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ComponentMessage.h"
@@ -67,6 +68,8 @@ void NetworkManager::RegisterClass()
 void RegisterNetworkClassCallbacks()
 {
     RegisterClassCallbacks(NetworkManager::kClassID, &NetworkManager::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(MasterServerInterface::kClassID, &MasterServerInterface::RegisterClass, nullptr, nullptr,
+                           nullptr);
 }
 
 NetworkManager* GetNetworkManagerPtr()
@@ -247,6 +250,10 @@ int NetworkManager::ConnectToAddressList(const std::vector<std::string>& hosts, 
 
 void NetworkManager::Disconnect(int blockMs, bool resetSecurity)
 {
+    // Only the manager in its slot is the one the interface registers through.
+    MasterServerInterface* masterServer = GetMasterServerInterfacePtr();
+    if (masterServer != nullptr && GetNetworkManagerPtr() == this)
+        masterServer->NetworkManagerDisconnecting();
     m_Peer->Shutdown(blockMs > 0 ? static_cast<unsigned>(blockMs) : 0, 0, LOW_PRIORITY);
     if (m_PeerType == kServer || m_PeerType == kClient)
         SendToAll(kOnDisconnectedFromServer, ID_DISCONNECTION_NOTIFICATION);
@@ -344,6 +351,12 @@ void NetworkManager::SetUseNat(bool useNat)
     m_UseNat = useNat;
 }
 
+void NetworkManager::SetFacilitatorAddress(const SystemAddress& address)
+{
+    m_PreviousFacilitatorAddress = m_FacilitatorAddress;
+    m_FacilitatorAddress = address;
+}
+
 void NetworkManager::SetMinimumAllocatableViewIDs(int count)
 {
     m_MinimumViewIDs = count;
@@ -428,7 +441,10 @@ void NetworkManager::Update()
         uint8_t id = m_Packet->length > 0 ? m_Packet->data[0] : 0;
         if (id == ID_TIMESTAMP && m_Packet->length > 9)
             id = m_Packet->data[9];
-        if (m_Packet->length > 0)
+        MasterServerInterface* masterServer = GetMasterServerInterfacePtr();
+        if (masterServer != nullptr && m_Packet->systemAddress == masterServer->GetMasterServerAddress())
+            masterServer->ProcessPacket(*m_Packet);
+        else if (m_Packet->length > 0)
             ProcessPacket(id);
         m_Peer->DeallocatePacket(m_Packet);
         m_Packet = m_MessageQueueRunning ? m_Peer->Receive() : nullptr;
@@ -539,6 +555,8 @@ void NetworkManager::ConnectionAccepted()
 void NetworkManager::ConnectionClosed(uint8_t id)
 {
     const SystemAddress sender = m_Packet->systemAddress;
+    if (m_PeerType == kServer && (sender == m_MasterServerAddress || sender == m_PreviousFacilitatorAddress))
+        return;
     if (m_PeerType == kServer) {
         NetworkInfo("A client has disconnected from this server. Player ID %d, IP %s", GetPlayerIDForAddress(sender),
                     sender.ToString(true).c_str());

@@ -207,6 +207,11 @@ public:
     bool HasIncomingPassword() const { return !GetIncomingPassword().empty(); }
     const ViewIDBatchAllocator& GetViewIDAllocator() const { return m_ViewIDAllocator; }
     RakPeerInterface& GetPeer() { return *m_Peer; }
+    // Where the NAT facilitator is (the one before is kept), and the master server's old address after a
+    // redirect: a server ignores those peers' disconnects.
+    void SetFacilitatorAddress(const SystemAddress& address);
+    const SystemAddress& GetFacilitatorAddress() const { return m_FacilitatorAddress; }
+    void SetMasterServerAddress(const SystemAddress& address) { m_MasterServerAddress = address; }
 
     // The reverse of the prefab map, rebuilt on load.
     const std::map<int, NetworkAssetGUID>& GetPrefabInstanceIDs() const { return m_PrefabToAsset; }
@@ -302,6 +307,9 @@ private:
     std::set<int32_t> m_RPCBufferFullReported;
     size_t m_RPCBufferCalls = kDefaultRPCBufferCalls;
     size_t m_RPCBufferBytes = kDefaultRPCBufferBytes;
+    SystemAddress m_FacilitatorAddress = {UNASSIGNED_SYSTEM_ADDRESS.binaryAddress, 50005};
+    SystemAddress m_PreviousFacilitatorAddress;
+    SystemAddress m_MasterServerAddress;
 };
 
 // The manager in slot 13, or null.

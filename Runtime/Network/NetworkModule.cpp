@@ -1,6 +1,7 @@
 #include "Runtime/Foundation/Utilities/ModuleCallbacks.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/InternalCalls.h"
+#include "Runtime/Network/Scripting/MasterServerScriptBindings.h"
 #include "Runtime/Network/Scripting/NetworkScriptBindings.h"
 #include "Runtime/Network/Scripting/WWWScriptBindings.h"
 #include "Runtime/Network/Scripting/WebRequestScriptBindings.h"
@@ -27,6 +28,7 @@ void CleanupWebModule()
 void RegisterNetworkInternalCalls()
 {
     RegisterNetworkScriptBindings();
+    RegisterMasterServerScriptBindings();
     RegisterWWWScriptBindings();
     RegisterWebRequestScriptBindings();
 }

@@ -7,12 +7,16 @@ namespace Sample {
 // again on the next frame. With "port" set it serves on that port until the first player that joined has left
 // (holding a quit meanwhile); with "join" set ("address:port") it joins that server instead, reports its player
 // and leaves again. It also fetches a text with a web request ("url"; empty: the courtyard's own text in the
-// data folder) and logs what arrived; a quit asked before the fetch ended waits for it.
+// data folder) and logs what arrived; a quit asked before the fetch ended waits for it. With "masterServer" set
+// ("address:port") the server registers on that master server and serves until a player came and went (10 s at
+// most); a "join" of "list" asks that master server for the hosts instead, reports them and joins the first one
+// on 127.0.0.1.
 public class Courier : MonoBehaviour
 {
     public string url;
     public int port;
     public string join;
+    public string masterServer;
     bool m_Serving;
     bool m_Fetched;
     readonly QuitHold m_QuitHold = new QuitHold();
@@ -23,10 +27,12 @@ public class Courier : MonoBehaviour
 
     IEnumerator Start()
     {
-        if (!string.IsNullOrEmpty(join))
+        if (join == "list")
+            ListHosts();
+        else if (!string.IsNullOrEmpty(join))
             Join();
         else {
-            m_NetworkDone = port == 0;
+            m_NetworkDone = port == 0 && string.IsNullOrEmpty(masterServer);
             Network.InitializeServer(4, port, false);
         }
         string address = string.IsNullOrEmpty(url) ? "file://" + Application.dataPath + "/courtyard.txt" : url;
@@ -43,16 +49,75 @@ public class Courier : MonoBehaviour
 
     void Join()
     {
-        int colon = join.LastIndexOf(':');
+        string host;
         int remotePort;
-        if (colon <= 0 || !int.TryParse(join.Substring(colon + 1), out remotePort)) {
+        if (!SplitAddress(join, out host, out remotePort)) {
             Debug.Log("Courier cannot join \"" + join + "\": it is no address:port", this);
             return;
         }
         m_NetworkDone = false;
-        NetworkConnectionError result = Network.Connect(join.Substring(0, colon), remotePort);
+        JoinAt(host, remotePort);
+    }
+
+    void JoinAt(string host, int remotePort)
+    {
+        NetworkConnectionError result = Network.Connect(host, remotePort);
         if (result != NetworkConnectionError.NoError)
             NetworkDone();
+    }
+
+    static bool SplitAddress(string text, out string host, out int remotePort)
+    {
+        int colon = text == null ? -1 : text.LastIndexOf(':');
+        host = colon > 0 ? text.Substring(0, colon) : "";
+        remotePort = 0;
+        return colon > 0 && int.TryParse(text.Substring(colon + 1), out remotePort);
+    }
+
+    // Names the master server; false (reported) when "masterServer" is no address:port.
+    bool UseMasterServer()
+    {
+        string host;
+        int masterPort;
+        if (!SplitAddress(masterServer, out host, out masterPort)) {
+            Debug.Log("Courier cannot use master server \"" + masterServer + "\": it is no address:port", this);
+            return false;
+        }
+        MasterServer.ipAddress = host;
+        MasterServer.port = masterPort;
+        return true;
+    }
+
+    void ListHosts()
+    {
+        if (!UseMasterServer())
+            return;
+        m_NetworkDone = false;
+        MasterServer.RequestHostList("Courtyard");
+    }
+
+    void OnMasterServerEvent(MasterServerEvent happened)
+    {
+        if (happened == MasterServerEvent.RegistrationSucceeded)
+            Debug.Log("Courier registered (event " + (int)happened + ")", this);
+        if (happened != MasterServerEvent.HostListReceived || join != "list")
+            return;
+        HostData[] hosts = MasterServer.PollHostList();
+        if (hosts.Length == 0) {
+            Debug.Log("Courier found 0 host(s)", this);
+            NetworkDone();
+            return;
+        }
+        HostData first = hosts[0];
+        Debug.Log("Courier found " + hosts.Length + " host(s): " + first.gameName + ", " + first.connectedPlayers +
+                  " of " + first.playerLimit + " players", this);
+        JoinAt("127.0.0.1", first.port);
+    }
+
+    void OnFailedToConnectToMasterServer(NetworkConnectionError error)
+    {
+        Debug.Log("Courier could not reach the master server (" + (int)error + ")", this);
+        NetworkDone();
     }
 
     void NetworkDone()
@@ -64,7 +129,12 @@ public class Courier : MonoBehaviour
     void OnServerInitialized()
     {
         Debug.Log("Courier serving: peer type " + (int)Network.peerType + ", player " + Network.player, this);
-        m_Serving = port == 0;
+        bool advertised = !string.IsNullOrEmpty(masterServer);
+        m_Serving = port == 0 && !advertised;
+        if (advertised && UseMasterServer())
+            MasterServer.RegisterHost("Courtyard", "Courier's yard", "");
+        else if (advertised)
+            NetworkDone();
     }
 
     void OnConnectedToServer()
@@ -89,7 +159,7 @@ public class Courier : MonoBehaviour
 
     void OnPlayerDisconnected(NetworkPlayer player)
     {
-        if (port == 0 || m_NetworkDone || int.Parse(player.ToString()) != m_Guest)
+        if ((port == 0 && string.IsNullOrEmpty(masterServer)) || m_NetworkDone || int.Parse(player.ToString()) != m_Guest)
             return;
         Debug.Log("Courier saw player " + player + " leave", this);
         Network.Disconnect();
