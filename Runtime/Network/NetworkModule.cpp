@@ -2,6 +2,7 @@
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Network/Scripting/NetworkScriptBindings.h"
+#include "Runtime/Network/Scripting/NetworkViewScriptBindings.h"
 #include "Runtime/Network/Scripting/WWWScriptBindings.h"
 #include "Runtime/Network/Scripting/WebRequestScriptBindings.h"
 #include "Runtime/Network/WWW.h"
@@ -27,6 +28,7 @@ void CleanupWebModule()
 void RegisterNetworkInternalCalls()
 {
     RegisterNetworkScriptBindings();
+    RegisterNetworkViewScriptBindings();
     RegisterWWWScriptBindings();
     RegisterWebRequestScriptBindings();
 }
