@@ -10,6 +10,7 @@
 #include "Runtime/Objects/TransferSlots.h"
 #include "Runtime/Objects/Transform.h"
 
+#include <optional>
 #include <string>
 
 namespace {
@@ -366,11 +367,12 @@ bool NetworkView::PackState(BitStream& stream, uint8_t messageID, const std::vec
         return false;
     bool supported = true;
     {
-        std::unique_ptr<StatePacker> packer =
-            output != nullptr
-                ? std::make_unique<StatePacker>(stream, false, output, reference ? reference->data() : nullptr,
-                                                reference ? reference->size() : 0)
-                : std::make_unique<StatePacker>(stream, false);
+        std::optional<StatePacker> packer;
+        if (output != nullptr)
+            packer.emplace(stream, false, output, reference ? reference->data() : nullptr,
+                           reference ? reference->size() : 0);
+        else
+            packer.emplace(stream, false);
         supported = SerializeObserved(*packer, info);
         changed = packer->HasChanged();
     }
@@ -397,9 +399,13 @@ void NetworkView::SendState(const SystemAddress& address, bool broadcast)
     NetworkManager* manager = Manager();
     if (manager == nullptr)
         return;
-    const std::vector<ConnectedPlayer> players = manager->GetPlayerList();
-    std::vector<SystemAddress> updates;
-    std::vector<SystemAddress> initials;
+    // Nothing below changes the player list; the scratch lists and stream are reused from view to view (main thread
+    // only), as a tick sends every view in turn.
+    const std::vector<ConnectedPlayer>& players = manager->GetPlayerList();
+    static std::vector<SystemAddress> updates;
+    static std::vector<SystemAddress> initials;
+    updates.clear();
+    initials.clear();
     const bool client = manager->IsClient();
     for (const ConnectedPlayer& player : players) {
         const bool addressed = broadcast ? player.address != address : player.address == address;
@@ -422,7 +428,7 @@ void NetworkView::SendState(const SystemAddress& address, bool broadcast)
         }
     }
     const bool deltas = m_StateSynchronization == kReliableDeltaCompressed;
-    BitStream message;
+    static BitStream message;
     if (!updates.empty()) {
         std::vector<uint8_t> output;
         bool changed = false;
@@ -430,8 +436,9 @@ void NetworkView::SendState(const SystemAddress& address, bool broadcast)
                       changed) &&
             changed) {
             SendTo(updates, message, deltas ? RELIABLE_ORDERED : UNRELIABLE_SEQUENCED, false);
-            manager->NetworkLog("Sending generic state update, broadcast %s, view ID '%s'\n", broadcast ? "on" : "off",
-                                m_ViewID.ToString().c_str());
+            if (manager->GetDebugLevel() >= 2)
+                manager->NetworkLog("Sending generic state update, broadcast %s, view ID '%s'\n",
+                                    broadcast ? "on" : "off", m_ViewID.ToString().c_str());
             if (deltas)
                 m_LastSentState.swap(output);
         }
@@ -441,8 +448,9 @@ void NetworkView::SendState(const SystemAddress& address, bool broadcast)
         bool changed = false;
         if (PackState(message, NET_STATE_FULL, nullptr, deltas ? &output : nullptr, changed)) {
             SendTo(initials, message, RELIABLE_ORDERED, true);
-            manager->NetworkLog("Sending generic initial state update, broadcast %s, view ID '%s'\n",
-                                broadcast ? "on" : "off", m_ViewID.ToString().c_str());
+            if (manager->GetDebugLevel() >= 2)
+                manager->NetworkLog("Sending generic initial state update, broadcast %s, view ID '%s'\n",
+                                    broadcast ? "on" : "off", m_ViewID.ToString().c_str());
             if (deltas)
                 m_LastSentState.swap(output);
         }
@@ -467,10 +475,11 @@ void NetworkView::ReceiveState(BitStream& stream, const NetworkMessageInfo& info
     std::vector<uint8_t> output;
     output.reserve(m_LastReceivedState.size());
     {
-        std::unique_ptr<StatePacker> packer =
-            deltas ? std::make_unique<StatePacker>(stream, true, &output, m_LastReceivedState.data(),
-                                                   m_LastReceivedState.size())
-                   : std::make_unique<StatePacker>(stream, true);
+        std::optional<StatePacker> packer;
+        if (deltas)
+            packer.emplace(stream, true, &output, m_LastReceivedState.data(), m_LastReceivedState.size());
+        else
+            packer.emplace(stream, true);
         Object* observed = m_Observed;
         if (observed == nullptr)
             ReportMessage("Receiving state for an object whose network view exists but the observed object no longer "
@@ -481,7 +490,8 @@ void NetworkView::ReceiveState(BitStream& stream, const NetworkMessageInfo& info
                           "supported as a synchronization type",
                           0, "", 0, kReportError, GetInstanceID());
     }
-    if (manager != nullptr)
+    // The text is made only when the level prints it: a tick receives every view in turn.
+    if (manager != nullptr && manager->GetDebugLevel() >= 2)
         manager->NetworkLog("Received state update for view ID %s\n", m_ViewID.ToString().c_str());
     if (deltas)
         m_LastReceivedState.swap(output);
