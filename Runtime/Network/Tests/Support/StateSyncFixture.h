@@ -9,6 +9,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Stand-ins for the observed kinds the networking reaches only by class ID.
@@ -106,6 +107,20 @@ protected:
         if (made != nullptr)
             *made = gameObject;
         return view;
+    }
+    // A component of the class on the server's scene view 1 and one on the client's, each observed by its view.
+    template <typename T> std::pair<T*, T*> ObservedPair()
+    {
+        std::pair<T*, T*> pair;
+        for (NetworkManager* side : {server, client}) {
+            GameObject* holder = nullptr;
+            NetworkView* view =
+                View(side, NetworkView::kReliableDeltaCompressed, NetworkViewID::SceneID(1, 0), nullptr, &holder);
+            T* component = AddComponent<T>(holder);
+            view->SetObserved(component);
+            (side == server ? pair.first : pair.second) = component;
+        }
+        return pair;
     }
     static Transform& TransformOf(NetworkView& view) { return *view.GetGameObject().QueryTransform(); }
     // The state messages the manager's peer sent since the last call, as "reliability size".

@@ -240,16 +240,7 @@ TEST_F(StateSync, RigidbodiesCarryTheirThirteenFloatsThroughThePhysicsModule)
     StateKeepingPhysics physics;
     SetPhysicsModuleInterface(&physics);
     StartPair();
-    GameObject* here = nullptr;
-    GameObject* there = nullptr;
-    NetworkView* view =
-        View(server, NetworkView::kReliableDeltaCompressed, NetworkViewID::SceneID(1, 0), nullptr, &here);
-    NetworkView* remote =
-        View(client, NetworkView::kReliableDeltaCompressed, NetworkViewID::SceneID(1, 0), nullptr, &there);
-    TestRigidbody* body = AddComponent<TestRigidbody>(here);
-    TestRigidbody* remoteBody = AddComponent<TestRigidbody>(there);
-    view->SetObserved(body);
-    remote->SetObserved(remoteBody);
+    const auto [body, remoteBody] = ObservedPair<TestRigidbody>();
     std::vector<float> state(13);
     for (int i = 0; i < 13; ++i)
         state[static_cast<size_t>(i)] = 0.5f + static_cast<float>(i);
@@ -270,16 +261,7 @@ TEST_F(StateSync, AnimationStatesComeFromTheProviderByTheReceiversOwnCount)
     StateKeepingAnimations animations;
     SetAnimationStateSyncProvider(&animations);
     StartPair();
-    GameObject* here = nullptr;
-    GameObject* there = nullptr;
-    NetworkView* view =
-        View(server, NetworkView::kReliableDeltaCompressed, NetworkViewID::SceneID(1, 0), nullptr, &here);
-    NetworkView* remote =
-        View(client, NetworkView::kReliableDeltaCompressed, NetworkViewID::SceneID(1, 0), nullptr, &there);
-    TestAnimation* animation = AddComponent<TestAnimation>(here);
-    TestAnimation* remoteAnimation = AddComponent<TestAnimation>(there);
-    view->SetObserved(animation);
-    remote->SetObserved(remoteAnimation);
+    const auto [animation, remoteAnimation] = ObservedPair<TestAnimation>();
     // 166 states: past the stack buffer, so the records come from temporary memory.
     std::vector<AnimationStateSyncRecord> states(166);
     for (size_t i = 0; i < states.size(); ++i)
