@@ -2,14 +2,16 @@
 // filled RPC buffer (first input byte pair chooses), runs a frame of all three, and reads view IDs and packed
 // states from the same bytes, in plain mode and against a reference taken from the input. The next byte pair may
 // wrap the rest as a remote call (a registered or unknown name, a time stamp or none, the bits) or a purge of
-// buffered calls. Whatever arrives, the peer types stay 0, 1 or 2, player IDs stay unique, the buffer stays
-// within its bound, and reads never run past the stream.
+// buffered calls, or a state message (time stamp, update or initial state, then the rest) for the views that the
+// server and the first client each hold: a scene view and one of the client's own. Whatever arrives, the peer types
+// stay 0, 1 or 2, player IDs stay unique, the buffer stays within its bound, and reads never run past the stream.
 #include "fuzz/FuzzSupport.h"
 
 #include "Platform/PeerLayer/RakPeerInterface.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/StatePacker.h"
 #include "Runtime/Network/Tests/Support/RoutedCalls.h"
+#include "Runtime/Objects/ManagerContext.h"
 
 #include <set>
 
@@ -37,6 +39,14 @@ void RegisterMove(NetworkManager* manager)
     });
 }
 
+// A view in the manager's lists, on a game object of its own.
+void MakeView(NetworkManager* manager, const NetworkViewID& id, int mode)
+{
+    ManagerContext::Get().SetManager(ManagerContext::kNetworkManager, manager);
+    MakeViewedTransform(id, mode);
+    ManagerContext::Get().SetManager(ManagerContext::kNetworkManager, nullptr);
+}
+
 // A server with one joined client; rebuilt whenever an input left them otherwise.
 void JoinedGame()
 {
@@ -54,6 +64,10 @@ void JoinedGame()
             RegisterMove(manager);
         }
         g_Server->SetRPCBufferLimits(kBufferCalls, 4096);
+        for (NetworkManager* manager : {g_Server, g_Client}) {
+            MakeView(manager, NetworkViewID::SceneID(1, 0), 1);
+            MakeView(manager, NetworkViewID::AllocatedID(51), 2);
+        }
     }
     g_Server->InitializeServer(4, 0, false);
     for (NetworkManager* client : {g_Client, g_Second}) {
@@ -87,6 +101,11 @@ std::vector<uint8_t> Wrap(size_t kind, FuzzInput& input)
         WriteRPCPacket(packet, kind == 1 ? "Move" : "Other", &body, input.RestSize() % 2 ? &stamp : nullptr);
     } else if (kind == 3) {
         packet.Write(static_cast<uint8_t>(NET_PURGE_RPCS));
+        packet.WriteBytes(input.Rest(), input.RestSize());
+    } else if (kind == 4) {
+        packet.Write(static_cast<uint8_t>(ID_TIMESTAMP));
+        packet.Write(static_cast<uint64_t>(777));
+        packet.Write(static_cast<uint8_t>(input.RestSize() % 2 ? NET_STATE_FULL : NET_STATE_CHANGE));
         packet.WriteBytes(input.Rest(), input.RestSize());
     } else
         return std::vector<uint8_t>(input.Rest(), input.Rest() + input.RestSize());
@@ -174,7 +193,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     StartObjectModelOnce(RegisterNetworkClassCallbacks);
     FuzzInput input(data, size);
     const bool toClient = input.TakeFlag();
-    const size_t kind = input.TakeSize(3);
+    const size_t kind = input.TakeSize(4);
     JoinedGame();
     NetworkManager& target = toClient ? *g_Client : *g_Server;
     const SystemAddress sender = toClient ? g_Server->GetPeer().GetInternalID() : g_Client->GetPeer().GetInternalID();
@@ -186,6 +205,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         manager->Update();
         CheckManager(*manager);
     }
+    // Whatever state arrived is sent on from there.
+    g_Server->SendStateUpdates();
+    g_Client->SendStateUpdates();
     // Each of the three senders keeps at most its share.
     Check(g_Server->GetRPCBuffer().size() <= 3 * kBufferCalls);
     for (NetworkManager* client : {g_Client, g_Second})

@@ -3,7 +3,38 @@ using System.Runtime.CompilerServices;
 
 namespace OrbelEngine
 {
-    public sealed class BitStream { internal IntPtr m_Ptr; }
+    // The state stream a view hands to OnSerializeNetworkView; it reaches the engine only during that call.
+    public sealed class BitStream
+    {
+        internal IntPtr m_Ptr;
+
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Serializei(ref int value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Serializef(ref float value, float maxDelta);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_Serializev(BitStream self, ref Vector3 value, float maxDelta);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_Serializeq(BitStream self, ref Quaternion value, float maxDelta);
+
+        public void Serialize(ref int value) { Serializei(ref value); }
+        public void Serialize(ref float value) { Serializef(ref value, 0.00001F); }
+        public void Serialize(ref float value, float maxDelta) { Serializef(ref value, maxDelta); }
+        public void Serialize(ref Vector3 value) { INTERNAL_CALL_Serializev(this, ref value, 0.00001F); }
+        public void Serialize(ref Vector3 value, float maxDelta) { INTERNAL_CALL_Serializev(this, ref value, maxDelta); }
+        public void Serialize(ref Quaternion value) { INTERNAL_CALL_Serializeq(this, ref value, 0.00001F); }
+        public void Serialize(ref Quaternion value, float maxDelta)
+        {
+            INTERNAL_CALL_Serializeq(this, ref value, maxDelta);
+        }
+
+        public extern bool isReading
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+        }
+        public extern bool isWriting
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+        }
+    }
     // One advertised server of a master server's host list.
     public sealed class HostData
     {
@@ -20,7 +51,48 @@ namespace OrbelEngine
         internal int index;
         public override string ToString() { return index.ToString(); }
     }
-    public struct NetworkViewID { internal int a, b, c; }
+    public struct NetworkViewID
+    {
+        internal int a, b, c;
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern string INTERNAL_CALL_Internal_GetString(ref NetworkViewID value);
+        public override string ToString() { return INTERNAL_CALL_Internal_GetString(ref this); }
+    }
+
+    public enum NetworkStateSynchronization
+    {
+        Off = 0,
+        ReliableDeltaCompressed = 1,
+        Unreliable = 2,
+    }
+
+    // Makes its game object take part in the networked game: it names the object and synchronises the state of
+    // the observed component.
+    public sealed class NetworkView : Behaviour
+    {
+        public extern Component observed
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern NetworkStateSynchronization stateSynchronization
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Internal_GetViewID(out NetworkViewID viewID);
+        public NetworkViewID viewID
+        {
+            get { NetworkViewID value; Internal_GetViewID(out value); return value; }
+        }
+        public extern int group
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern bool SetScope(NetworkPlayer player, bool relevancy);
+    }
     public struct NetworkMessageInfo
     {
         internal double m_TimeStamp;
@@ -101,5 +173,12 @@ namespace OrbelEngine
             }
         }
         [MethodImpl(MethodImplOptions.InternalCall)] static extern int Internal_GetPlayer();
+
+        // State sends per second; 0 sends none.
+        public static extern float sendRate
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
     }
 }

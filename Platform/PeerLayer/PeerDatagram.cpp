@@ -37,7 +37,7 @@ bool ParseDatagram(const uint8_t* data, size_t size, PeerDatagram& datagram)
     DatagramReader reader{data, size};
     const uint8_t kind = static_cast<uint8_t>(reader.Number(1));
     if (kind < static_cast<uint8_t>(DatagramKind::kConnectRequest) ||
-        kind > static_cast<uint8_t>(DatagramKind::kFragment))
+        kind > static_cast<uint8_t>(DatagramKind::kSequenced))
         return false;
     datagram = PeerDatagram();
     datagram.kind = static_cast<DatagramKind>(kind);
@@ -64,6 +64,7 @@ bool ParseDatagram(const uint8_t* data, size_t size, PeerDatagram& datagram)
         break;
     case DatagramKind::kData:
     case DatagramKind::kFragment:
+    case DatagramKind::kSequenced:
         datagram.number = static_cast<uint32_t>(reader.Number(4));
         if (datagram.kind == DatagramKind::kFragment)
             datagram.total = static_cast<uint32_t>(reader.Number(4));
@@ -107,6 +108,7 @@ std::vector<uint8_t> EncodeDatagram(const PeerDatagram& datagram)
         break;
     case DatagramKind::kData:
     case DatagramKind::kFragment:
+    case DatagramKind::kSequenced:
         AppendNumber(bytes, datagram.number, 4);
         if (datagram.kind == DatagramKind::kFragment)
             AppendNumber(bytes, datagram.total, 4);

@@ -18,7 +18,8 @@ enum class DatagramKind : uint8_t
     kPing = 9,           // time
     kPong = 10,          // time, echoed
     kKeepAlive = 11,
-    kFragment = 12, // number: sequence; total: the whole message's size; payload: its next piece
+    kFragment = 12,  // number: sequence; total: the whole message's size; payload: its next piece
+    kSequenced = 13, // number: sequence of its own; payload: one message, sent once, dropped when stale
 };
 
 constexpr size_t kDatagramMacSize = 32;

@@ -261,10 +261,11 @@ bool RakPeerInterface::Send(const BitStream* bitStream, PacketPriority priority,
         (broadcast ? " broadcast" : ""));
     if (Fails("Send"))
         return false;
-    return SendLocked(bitStream != nullptr ? bitStream->GetData() : nullptr, size, target, broadcast);
+    return SendLocked(bitStream != nullptr ? bitStream->GetData() : nullptr, size, target, broadcast, reliability);
 }
 
-bool RakPeerInterface::SendLocked(const uint8_t* data, size_t size, const SystemAddress& target, bool broadcast)
+bool RakPeerInterface::SendLocked(const uint8_t* data, size_t size, const SystemAddress& target, bool broadcast,
+                                  PacketReliability reliability)
 {
     if (!IsActive() || size == 0)
         return false;
@@ -280,7 +281,17 @@ bool RakPeerInterface::SendLocked(const uint8_t* data, size_t size, const System
             continue;
         if (broadcast ? connection.address == target : connection.address != target)
             continue;
-        SendData(connection, data, size);
+        // An unreliable sequenced message goes once, in one datagram; a longer one goes reliably.
+        if (reliability == UNRELIABLE_SEQUENCED && size <= kMaxDatagramPayload) {
+            PeerDatagram datagram;
+            datagram.kind = DatagramKind::kSequenced;
+            datagram.guid = m_Guid.g;
+            datagram.number = connection.nextUnreliableSend++;
+            datagram.payload = data;
+            datagram.payloadSize = size;
+            SendDatagram(connection, datagram);
+        } else
+            SendData(connection, data, size);
         sent = true;
     }
     return sent || broadcast;
@@ -747,6 +758,17 @@ void RakPeerInterface::HandleDatagram(const SystemAddress& sender, const std::ve
         if (connection->state == State::kDisconnecting && connection->unacked.empty())
             RemoveConnection(sender);
         break;
+    case DatagramKind::kSequenced: {
+        // Neither acknowledged nor held back: a message older than one delivered already is dropped.
+        if (connection->state != State::kConnected)
+            break;
+        const int32_t ahead = static_cast<int32_t>(datagram.number - connection->nextUnreliableExpected);
+        if (ahead < 0)
+            break;
+        connection->nextUnreliableExpected = datagram.number + 1;
+        Deliver(sender, guid, datagram.payload, datagram.payloadSize);
+        break;
+    }
     case DatagramKind::kData:
     case DatagramKind::kFragment:
     case DatagramKind::kDisconnect: {

@@ -175,6 +175,9 @@ private:
         uint64_t lastSent = 0;
         uint32_t nextSendSequence = 0;
         uint32_t nextExpectedSequence = 0;
+        // Unreliable sequenced messages: their own numbering, the next one not stale.
+        uint32_t nextUnreliableSend = 0;
+        uint32_t nextUnreliableExpected = 0;
         std::map<uint32_t, HeldBack> heldBack;
         size_t heldBackBytes = 0;
         std::deque<Unacked> unacked;
@@ -199,7 +202,8 @@ private:
     void SendAttempt(Connection& connection);
     void SendData(Connection& connection, const uint8_t* data, size_t size);
     void SendSequenced(Connection& connection, PeerDatagram& datagram);
-    bool SendLocked(const uint8_t* data, size_t size, const SystemAddress& target, bool broadcast);
+    bool SendLocked(const uint8_t* data, size_t size, const SystemAddress& target, bool broadcast,
+                    PacketReliability reliability = RELIABLE_ORDERED);
     // Takes one in-order message; false when the connection was closed (removed) on the way.
     bool TakeInOrder(const SystemAddress& sender, const RakNetGUID& guid, HeldBack message);
     void CloseForFault(const SystemAddress& sender, const RakNetGUID& guid, const std::string& why);

@@ -70,6 +70,7 @@ void RegisterNetworkClassCallbacks()
     RegisterClassCallbacks(NetworkManager::kClassID, &NetworkManager::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(MasterServerInterface::kClassID, &MasterServerInterface::RegisterClass, nullptr, nullptr,
                            nullptr);
+    RegisterNetworkViewClassCallbacks();
 }
 
 NetworkManager* GetNetworkManagerPtr()
@@ -108,6 +109,9 @@ void NetworkManager::PrepareForDeletion()
     for (PingState* ping : m_PingQueue)
         ping->Release();
     m_PingQueue.clear();
+    m_SynchronisedViews.Clear();
+    m_UnsynchronisedViews.Clear();
+    m_AllViews.Clear();
     RakNetworkFactory::DestroyRakPeerInterface(m_Peer);
     m_Peer = nullptr;
     GlobalGameManager::PrepareForDeletion();
@@ -274,6 +278,7 @@ void NetworkManager::Disconnect(int blockMs, bool resetSecurity)
     m_LastSendTime = -1.0;
     m_UsedScopeIndices.clear();
     ClearRPCBuffer();
+    m_AllViews.ForEach([](NetworkView& view) { view.ClearOwnerState(); });
 }
 
 void NetworkManager::CloseConnection(int playerID, bool sendNotification)
@@ -451,10 +456,11 @@ void NetworkManager::Update()
     }
     if (!m_Peer->IsActive())
         return;
-    // State synchronisation of network views joins here once views exist; the send clock already runs.
     const double now = GetTimeSinceStartup();
-    if (now > m_LastSendTime + 1.0 / m_Sendrate && !m_Players.empty())
+    if (now > m_LastSendTime + 1.0 / m_Sendrate && !m_Players.empty()) {
+        SendStateUpdates();
         m_LastSendTime = now;
+    }
     std::this_thread::yield();
 }
 
@@ -524,6 +530,10 @@ void NetworkManager::ProcessPacket(uint8_t id)
             m_PingingTargets = false;
             ConnectDirect(sender.ToString(false), sender.port, m_ConnectPassword);
         }
+        break;
+    case NET_STATE_CHANGE:
+    case NET_STATE_FULL:
+        ReceiveStateUpdate(sender);
         break;
     case NET_WELCOME:
         ReceiveWelcome();
@@ -595,18 +605,6 @@ void NetworkManager::ServerDisconnected(uint8_t id)
 }
 
 // ---- the join hand-shake ----
-
-int NetworkManager::AllocateScopeIndex()
-{
-    // Views keep their own scope bits; they join this once network views exist.
-    for (size_t index = 0; index < m_UsedScopeIndices.size(); ++index)
-        if (!m_UsedScopeIndices[index]) {
-            m_UsedScopeIndices[index] = true;
-            return static_cast<int>(index);
-        }
-    m_UsedScopeIndices.push_back(true);
-    return static_cast<int>(m_UsedScopeIndices.size()) - 1;
-}
 
 void NetworkManager::RegisterNewClient(const SystemAddress& relayedAddress)
 {

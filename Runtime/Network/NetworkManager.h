@@ -3,6 +3,7 @@
 #include "Platform/PeerLayer/BitStream.h"
 #include "Platform/PeerLayer/RakPeerInterface.h"
 #include "Runtime/Foundation/Threads/Thread.h"
+#include "Runtime/Network/NetworkView.h"
 #include "Runtime/Network/NetworkViewID.h"
 #include "Runtime/Network/ViewIDBatchAllocator.h"
 #include "Runtime/Objects/GameManager.h"
@@ -243,6 +244,23 @@ public:
     void SetSendingGlobal(int group, bool enabled);
     bool IsGroupSendingEnabled(int group) const;
 
+    // Network views: the three lists, look-ups by ID, scene IDs and the state messages.
+    void AddToSynchronisedViews(NetworkView& view) { m_SynchronisedViews.Insert(view.GetListNode()); }
+    void AddToUnsynchronisedViews(NetworkView& view) { m_UnsynchronisedViews.Insert(view.GetListNode()); }
+    void AddToAllViews(NetworkView& view) { m_AllViews.Insert(view.GetAllViewsNode()); }
+    const NetworkViewList& GetSynchronisedViews() const { return m_SynchronisedViews; }
+    const NetworkViewList& GetUnsynchronisedViews() const { return m_UnsynchronisedViews; }
+    const NetworkViewList& GetAllViews() const { return m_AllViews; }
+    // Reports its own error when no enabled view has the ID.
+    NetworkView* FindNetworkView(const NetworkViewID& viewID) const;
+    NetworkViewID ValidateSceneViewID(const NetworkView& view, const NetworkViewID& viewID) const;
+    NetworkViewID NextSceneViewID() const;
+    int GetViewIDOwner(const NetworkViewID& viewID) const { return m_ViewIDAllocator.FindOwner(viewID); }
+    bool IsViewIDMine(const NetworkViewID& viewID) const { return GetViewIDOwner(viewID) == m_PlayerID; }
+    size_t GetUsedScopeIndexCount() const { return m_UsedScopeIndices.size(); }
+    // One send tick: every synchronised view of an enabled group sends its state.
+    void SendStateUpdates();
+
     static constexpr size_t kDefaultRPCBufferCalls = 1024;
     static constexpr size_t kDefaultRPCBufferBytes = 1u << 20;
 
@@ -259,6 +277,7 @@ private:
     void RegisterNewClient(const SystemAddress& relayedAddress);
     void ReceiveWelcome();
     void ReceivePurgeRPCs();
+    void ReceiveStateUpdate(const SystemAddress& sender);
     void RemoveBufferedRPCs(int playerID, const NetworkViewID& viewID, uint32_t groupMask);
     void ClearRPCBuffer();
     int AllocateScopeIndex();
@@ -310,6 +329,9 @@ private:
     SystemAddress m_FacilitatorAddress = {UNASSIGNED_SYSTEM_ADDRESS.binaryAddress, 50005};
     SystemAddress m_PreviousFacilitatorAddress;
     SystemAddress m_MasterServerAddress;
+    NetworkViewList m_SynchronisedViews;
+    NetworkViewList m_UnsynchronisedViews;
+    NetworkViewList m_AllViews;
 };
 
 // The manager in slot 13, or null.

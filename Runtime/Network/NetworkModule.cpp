@@ -3,6 +3,7 @@
 #include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Network/Scripting/MasterServerScriptBindings.h"
 #include "Runtime/Network/Scripting/NetworkScriptBindings.h"
+#include "Runtime/Network/Scripting/NetworkViewScriptBindings.h"
 #include "Runtime/Network/Scripting/WWWScriptBindings.h"
 #include "Runtime/Network/Scripting/WebRequestScriptBindings.h"
 #include "Runtime/Network/WWW.h"
@@ -29,6 +30,7 @@ void RegisterNetworkInternalCalls()
 {
     RegisterNetworkScriptBindings();
     RegisterMasterServerScriptBindings();
+    RegisterNetworkViewScriptBindings();
     RegisterWWWScriptBindings();
     RegisterWebRequestScriptBindings();
 }

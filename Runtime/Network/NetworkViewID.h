@@ -35,6 +35,14 @@ struct NetworkViewID
     bool Read(BitStream& stream);
 
     std::string ToString() const;
+
+    // Stored as "m_ID" then "m_Type"; the level prefix comes from the level the view is loaded under.
+    static const char* GetTypeString() { return "NetworkViewID"; }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_ID, "m_ID");
+        transfer.Transfer(m_Type, "m_Type");
+    }
 };
 
 // Wire limits.

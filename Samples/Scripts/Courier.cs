@@ -24,6 +24,9 @@ public class Courier : MonoBehaviour
     readonly QuitHold m_NetworkHold = new QuitHold();
     bool m_NetworkDone = true;
     int m_Guest = -1;
+    // Scripts that need the joined connection a while longer; the client leaves once none does.
+    internal static int stayers;
+    bool m_Leaving;
 
     IEnumerator Start()
     {
@@ -140,8 +143,7 @@ public class Courier : MonoBehaviour
     void OnConnectedToServer()
     {
         Debug.Log("Courier joined as player " + Network.player, this);
-        Network.Disconnect();
-        NetworkDone();
+        m_Leaving = true;
     }
 
     void OnFailedToConnect(NetworkConnectionError error)
@@ -170,6 +172,11 @@ public class Courier : MonoBehaviour
     {
         m_QuitHold.Tick();
         m_NetworkHold.Tick();
+        if (m_Leaving && stayers <= 0) {
+            m_Leaving = false;
+            Network.Disconnect();
+            NetworkDone();
+        }
         if (!m_Serving)
             return;
         m_Serving = false;

@@ -65,6 +65,13 @@ protected:
                                   bytes[4]);
         return numbers;
     }
+    static SystemAddress Loopback(uint16_t port)
+    {
+        SystemAddress address;
+        address.SetBinaryAddress("127.0.0.1");
+        address.port = port;
+        return address;
+    }
     void Join(uint16_t port)
     {
         ASSERT_TRUE(client.Connect("127.0.0.1", port, "", 0, 0, 12, 500, 0));
@@ -113,9 +120,7 @@ TEST_F(PeerThread, ThroughALossyRelayEveryMessageArrivesOnceInOrder)
     LossyUdpRelay relay(server.GetInternalID().port, 265, LossyUdpRelay::Chances{});
     ASSERT_NE(relay.Port(), 0);
     Join(relay.Port());
-    SystemAddress serverAtClient;
-    serverAtClient.SetBinaryAddress("127.0.0.1");
-    serverAtClient.port = relay.Port();
+    const SystemAddress serverAtClient = Loopback(relay.Port());
     for (uint32_t i = 0; i < 1000; ++i) {
         const BitStream message = Numbered(i);
         ASSERT_TRUE(client.Send(&message, HIGH_PRIORITY, RELIABLE_ORDERED, 0, serverAtClient, false));
@@ -135,6 +140,33 @@ TEST_F(PeerThread, ThroughALossyRelayEveryMessageArrivesOnceInOrder)
     EXPECT_EQ(atServer.back(), big);
     // The relay did what it is for.
     EXPECT_GT(relay.Dropped(), 0u);
+    EXPECT_GT(relay.Duplicated(), 0u);
+    EXPECT_GT(relay.Reordered(), 0u);
+}
+
+// Unreliable sequenced messages are sent once: through a relay that drops, duplicates and swaps datagrams, those
+// that arrive come in rising order, each once, and a stale one (overtaken by a later one) is dropped.
+TEST_F(PeerThread, UnreliableSequencedMessagesArriveInRisingOrderAndStaleOnesAreDropped)
+{
+    LossyUdpRelay relay(server.GetInternalID().port, 270, LossyUdpRelay::Chances{0.10, 0.10, 0.20});
+    ASSERT_NE(relay.Port(), 0);
+    Join(relay.Port());
+    const SystemAddress serverAtClient = Loopback(relay.Port());
+    for (uint32_t i = 0; i < 1000; ++i) {
+        const BitStream message = Numbered(i);
+        ASSERT_TRUE(client.Send(&message, HIGH_PRIORITY, UNRELIABLE_SEQUENCED, 0, serverAtClient, false));
+    }
+    BitStream marker;
+    marker.Write(static_cast<uint8_t>(201));
+    ASSERT_TRUE(client.Send(&marker, HIGH_PRIORITY, RELIABLE_ORDERED, 0, serverAtClient, false));
+    Wait([&] { return Count(atServer, 201) == 1; }, std::chrono::seconds(60));
+    ASSERT_EQ(Count(atServer, 201), 1u);
+    const std::vector<uint32_t> numbers = Numbers(atServer);
+    ASSERT_FALSE(numbers.empty());
+    for (size_t i = 1; i < numbers.size(); ++i)
+        EXPECT_LT(numbers[i - 1], numbers[i]) << i;
+    // Nothing lost was sent again.
+    EXPECT_LT(numbers.size(), 1000u);
     EXPECT_GT(relay.Duplicated(), 0u);
     EXPECT_GT(relay.Reordered(), 0u);
 }

@@ -2,6 +2,8 @@
 
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform.h"
 
 // What the tests, the fuzz programs and the benchmark share to run managers and route calls without scripts.
 
@@ -13,6 +15,29 @@ inline NetworkManager* MakeNetworkManager()
     manager->Reset();
     manager->AwakeAfterLoad(0);
     return manager;
+}
+
+// A view of the given ID and mode on an active game object of its own, observing its Transform, in the lists of
+// the manager in the manager-context slot; returns that Transform.
+inline Transform* MakeViewedTransform(const NetworkViewID& id, int mode)
+{
+    auto* gameObject =
+        static_cast<GameObject*>(ProduceObject(GameObject::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+    auto* transform =
+        static_cast<Transform*>(ProduceObject(Transform::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+    auto* view =
+        static_cast<NetworkView*>(ProduceObject(NetworkView::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+    gameObject->Reset();
+    transform->Reset();
+    gameObject->AddComponentInternal(transform);
+    view->Reset();
+    view->SetStateSynchronization(mode);
+    view->SetViewID(id);
+    view->SetObserved(transform);
+    gameObject->AddComponentInternal(view);
+    gameObject->AwakeAfterLoad(kAwakeCreatedByCode);
+    gameObject->Activate();
+    return transform;
 }
 
 // An arriving call's body as script calls carry it: the view ID and the 3-bit mode first, read past here.

@@ -59,6 +59,7 @@ constexpr int kBannerMesh = 8213;
 constexpr int kLightmapSettings = 7960;
 constexpr int kBlockRenderer = 5153;
 constexpr int kBlockMeshCollider = 8130;
+constexpr int kTurnstileView = 23492;
 // The shared assets' terrain data, the surveyor's hill, and the scene's terrain that shows it.
 constexpr int kCourtyardHill = 50;
 constexpr int kHillTerrain = 8002;
@@ -767,6 +768,18 @@ const BadDataCase kBadDataCases[] = {
      true},
     {"NetworkSendRateNaNAndMissingPrefabCloses", SpoilNetworkManager, "globalgamemanagers", "-batchmode -nolog",
      {"Courier closed (19)"},
+     true},
+    // The turnstile's view observes an object the file lacks: the view loads, reports its ID and sends nothing.
+    {"TurnstileViewObservesAMissingObject",
+     [](const fs::path&, rapidjson::Document& scene) {
+         rapidjson::Document reference(&scene.GetAllocator());
+         reference.Parse(R"({ "m_FileID": 0, "m_PathID": 99, "missing": true })");
+         SetField(scene, kTurnstileView, "m_Observed", rapidjson::Value(reference, scene.GetAllocator()));
+     },
+     "level0",
+     "-batchmode -nolog",
+     {"Turnstile view SceneID: 1 Level Prefix: 0, mode 1, group 0"},
+     true,
      true},
     // Solver settings outside their ranges are clamped on load (iterations to 1 and the largest kept, the velocity
     // threshold that is no number and the negative skin radius to their low bound): the puck still lands.
