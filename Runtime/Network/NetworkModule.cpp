@@ -2,8 +2,10 @@
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Network/Scripting/NetworkScriptBindings.h"
+#include "Runtime/Network/Scripting/TransportScriptBindings.h"
 #include "Runtime/Network/Scripting/WWWScriptBindings.h"
 #include "Runtime/Network/Scripting/WebRequestScriptBindings.h"
+#include "Runtime/Network/Transport/TransportLibrary.h"
 #include "Runtime/Network/WWW.h"
 #include "Runtime/Network/Web/WebRequestSystem.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
@@ -18,6 +20,8 @@ void InitializeWebModule()
 
 void CleanupWebModule()
 {
+    // A script that never shut the transport down leaves no network thread behind.
+    onet::ShutdownTransport();
     SetYieldedDownloadWait(nullptr);
     GetPlayerLoopCallbacks().WebRequestEarlyUpdate = nullptr;
     CleanupWebRequestSystem();
@@ -27,6 +31,7 @@ void CleanupWebModule()
 void RegisterNetworkInternalCalls()
 {
     RegisterNetworkScriptBindings();
+    RegisterTransportScriptBindings();
     RegisterWWWScriptBindings();
     RegisterWebRequestScriptBindings();
 }

@@ -57,7 +57,8 @@ bool TransportLibrary::HandOver()
             DestroyHost(done);
         }
     }
-    if (m_Active.empty() && m_Waiting.empty() && m_Removing.empty()) {
+    // A host handed over and not yet given back is on no list but still keeps the thread busy.
+    if (CountHosts() == 0) {
         m_Reactor->Idle();
         return false;
     }
