@@ -108,23 +108,16 @@ uint16_t HostEngine::Connect(const char* address, uint16_t port, uint16_t except
         error = ErrBadOperation;
         return 0;
     }
-    const uint16_t id = ClaimSlot(exceptionId, error);
-    if (!id)
-        return 0;
-    TransportConnection& connection = m_Connections[id];
+    sockaddr_storage peer{};
     const int family = m_Socket ? m_Socket->GetFamily() : kFamilyIPv4;
-    const int length =
-        ResolveAddress(address, port, reinterpret_cast<sockaddr*>(&connection.peer), sizeof(connection.peer), family);
+    const int length = ResolveAddress(address, port, reinterpret_cast<sockaddr*>(&peer), sizeof(peer), family);
     if (length <= 0) {
         TransportReport(kReportError, "Wrong ip address {%s} or port {%d}", address, port);
-        m_Slots[id].state.store(kSlotFree, std::memory_order_seq_cst);
         error = ErrBadOperation;
         return 0;
     }
-    connection.peerLength = static_cast<socklen_t>(length);
-    connection.ipOverhead = family == kFamilyIPv6 ? 40 : 20;
-    m_Slots[id].state.store(kSlotConnectRequested, std::memory_order_seq_cst);
-    return id;
+    return RequestConnection(reinterpret_cast<const sockaddr*>(&peer), static_cast<socklen_t>(length), exceptionId,
+                             error);
 }
 
 uint16_t HostEngine::ConnectEndPoint(const sockaddr* address, int length, uint16_t exceptionId, uint8_t& error)
@@ -135,13 +128,18 @@ uint16_t HostEngine::ConnectEndPoint(const sockaddr* address, int length, uint16
         error = ErrBadOperation;
         return 0;
     }
+    return RequestConnection(address, static_cast<socklen_t>(length), exceptionId, error);
+}
+
+uint16_t HostEngine::RequestConnection(const sockaddr* address, socklen_t length, uint16_t exceptionId, uint8_t& error)
+{
     const uint16_t id = ClaimSlot(exceptionId, error);
     if (!id)
         return 0;
     TransportConnection& connection = m_Connections[id];
     std::memset(&connection.peer, 0, sizeof(connection.peer));
-    std::memcpy(&connection.peer, address, static_cast<size_t>(length));
-    connection.peerLength = static_cast<socklen_t>(length);
+    std::memcpy(&connection.peer, address, length);
+    connection.peerLength = length;
     connection.ipOverhead = address->sa_family == AF_INET6 ? 40 : 20;
     m_Slots[id].state.store(kSlotConnectRequested, std::memory_order_seq_cst);
     return id;

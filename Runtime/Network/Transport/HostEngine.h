@@ -205,6 +205,8 @@ private:
     void AcceptConnection(TransportConnection& connection, uint16_t packetId);
     void CloseConnection(TransportConnection& connection, TransportError error);
     uint16_t ClaimSlot(uint16_t exceptionId, uint8_t& error);
+    // Claims a slot for the resolved peer and asks the network side to connect it.
+    uint16_t RequestConnection(const sockaddr* address, socklen_t length, uint16_t exceptionId, uint8_t& error);
     void ResetConnection(TransportConnection& connection);
     void ProcessConnectRequests();
     void ProcessDisconnects();

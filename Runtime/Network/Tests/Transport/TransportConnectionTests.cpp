@@ -54,6 +54,17 @@ protected:
         return {hostConnection, token};
     }
 
+    // A host with the configuration, connected to the hostile peer and reported: its connection id and token.
+    std::pair<uint16_t, Bytes> Accepted(RawPeer& peer, const ConnectionConfig& config, int& host)
+    {
+        host = m_Net.AddHost(config);
+        auto accepted = Handshake(peer, host);
+        uint8_t error = 0;
+        EXPECT_NE(accepted.first, 0);
+        EXPECT_EQ(Next(host, error), EventConnect);
+        return accepted;
+    }
+
     ManualClock m_Clock;
     SteppedLibrary m_Net;
     ReceivedEvent m_Event;
@@ -187,12 +198,11 @@ TEST_F(TransportConnections, ASilentPeerIsDroppedAfterTheDisconnectTimeout)
 {
     ConnectionConfig config = ChannelsConfig({0});
     config.DisconnectTimeout = 500;
-    const int a = m_Net.AddHost(config);
     RawPeer peer;
-    const auto [connection, token] = Handshake(peer, a);
-    ASSERT_NE(connection, 0);
+    int a = -1;
+    const uint16_t connection = Accepted(peer, config, a).first;
+    ASSERT_FALSE(HasFailure());
     uint8_t error = 0;
-    ASSERT_EQ(Next(a, error), EventConnect);
     ReportCapture log;
     // The peer's last packet arrived with the handshake; nothing before 500 ms have passed.
     int elapsed = 0;
@@ -219,12 +229,11 @@ TEST_F(TransportConnections, ReportedLossStretchesTheSendIntervalAndQuietShrinks
     config.DisconnectTimeout = 100;
     config.NetworkDropThreshold = 5;
     config.OverflowDropThreshold = 5;
-    const int a = m_Net.AddHost(config);
     RawPeer peer;
-    const auto [connection, token] = Handshake(peer, a);
-    ASSERT_NE(connection, 0);
+    int a = -1;
+    const auto [connection, token] = Accepted(peer, config, a);
+    ASSERT_FALSE(HasFailure());
     uint8_t error = 0;
-    ASSERT_EQ(Next(a, error), EventConnect);
     const TransportConnection& record = m_Net.Host(a).GetConnection(connection);
     ASSERT_EQ(record.sendInterval, 1u);
 

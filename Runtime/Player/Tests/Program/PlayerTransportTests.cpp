@@ -17,9 +17,9 @@ TEST_F(PlayerTransportTest, TheSignalPostConnectsIsRefusedByAStrangerAndDisconne
     EXPECT_EQ(result.exitCode, 0) << result.output;
     size_t at = 0;
     // In this order: the refusal is asked for once both hosts saw the connection, the disconnect after the refusal.
-    for (const char* line : {"Signal Post connected: 1 and 1\n",
-                             "Signal Post refused a client with other channels (error 10)\n",
-                             "Signal Post disconnected (error 0)\n"}) {
+    for (const char* line :
+         {"Signal Post connected: 1 and 1\n", "Signal Post refused a client with other channels (error 10)\n",
+          "Signal Post disconnected (error 0)\n"}) {
         at = result.output.find(line, at);
         ASSERT_NE(at, std::string::npos) << line << "\n" << result.output;
     }
