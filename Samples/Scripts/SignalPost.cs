@@ -61,7 +61,8 @@ public class SignalPost : MonoBehaviour
         }
         for (;;) {
             int host, connection, channel, size;
-            byte error;
+            // The transport warns about an error that is not 0 on entry.
+            byte error = 0;
             NetworkEventType type = NetworkTransport.Receive(out host, out connection, out channel, buffer, buffer.Length, out size, out error);
             if (type == NetworkEventType.Nothing)
                 break;

@@ -24,6 +24,8 @@ TEST_F(PlayerTransportTest, TheSignalPostConnectsIsRefusedByAStrangerAndDisconne
         ASSERT_NE(at, std::string::npos) << line << "\n" << result.output;
     }
     EXPECT_EQ(result.output.find("Signal Post gave up waiting"), std::string::npos) << result.output;
+    // Its reads start with no error set.
+    EXPECT_EQ(result.output.find("Before call Receive function"), std::string::npos) << result.output;
 }
 
 } // namespace player_transport_tests
