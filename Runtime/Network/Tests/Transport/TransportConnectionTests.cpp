@@ -120,6 +120,50 @@ TEST_F(TransportConnections, TwoHostsConnectMeasureAndDisconnect)
     EXPECT_EQ(m_Net.Host(b).GetSlot(id).state.load(), kSlotFree);
 }
 
+TEST_F(TransportConnections, ConnectRefusalsLeaveTheSlotsFree)
+{
+    const int b = m_Net.AddHost(ChannelsConfig({0}), 2);
+    struct Case
+    {
+        const char* address;
+        uint16_t exceptionId;
+        uint8_t error;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"", 0, ErrBadOperation, "Wrong ip address {} or port {5}"},
+        {"not an address", 0, ErrBadOperation, "Wrong ip address {not an address} or port {5}"},
+        {"127.0.0.1", 3, ErrBadOperation, "connection Id {3} greater then registered amount of connection exceptions"},
+    };
+    for (const Case& c : cases) {
+        ReportCapture log;
+        uint8_t error = 0;
+        EXPECT_EQ(m_Net.library->Connect(b, c.address, 5, c.exceptionId, error), 0) << c.address;
+        EXPECT_EQ(error, c.error) << c.address;
+        EXPECT_TRUE(log.Contains(c.logged)) << log.Finish();
+    }
+    sockaddr_storage address{};
+    address.ss_family = AF_UNIX;
+    for (int length : {0, static_cast<int>(sizeof(address))}) {
+        ReportCapture log;
+        uint8_t error = 0;
+        EXPECT_EQ(m_Net.library->ConnectEndPoint(b, reinterpret_cast<sockaddr*>(&address), length, 0, error), 0);
+        EXPECT_EQ(error, ErrBadOperation);
+        EXPECT_TRUE(log.Contains("Invalid sockaddr object")) << log.Finish();
+    }
+    for (uint32_t slot = 1; slot < m_Net.Host(b).GetSlotCount(); ++slot)
+        EXPECT_EQ(m_Net.Host(b).GetSlot(slot).state.load(), kSlotFree) << slot;
+
+    // Two slots: the third connect finds none.
+    uint8_t error = 0;
+    EXPECT_EQ(m_Net.library->Connect(b, "127.0.0.1", 5, 0, error), 1);
+    EXPECT_EQ(m_Net.library->Connect(b, "127.0.0.1", 5, 0, error), 2);
+    ReportCapture log;
+    EXPECT_EQ(m_Net.library->Connect(b, "127.0.0.1", 5, 0, error), 0);
+    EXPECT_EQ(error, ErrNoResources);
+    EXPECT_TRUE(log.Contains("No free connection")) << log.Finish();
+}
+
 TEST_F(TransportConnections, ReceiveAnswersTheHostsInTurn)
 {
     const int a = m_Net.AddHost(ChannelsConfig({0}));
