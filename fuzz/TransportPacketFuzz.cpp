@@ -1,11 +1,16 @@
 // Datagrams fed to a transport host's network side whose connection slots sit in states the input chooses. Input:
 // ack mode (0 unreliable channels, 1 a reliable one, 2 with long acks), the states of slots 1 to 4, which slots
 // know their peer's token, a fourth channel's quality of service, then datagrams as a big-endian length and bytes.
-// Every event must point inside its packet, and everything taken from the pools must come back.
+// After each datagram the host runs a network cycle 37 ms later (connect requests, disconnects and pings against
+// free, connecting and connected slots, attempts and time-outs) and the script side takes its events as Receive
+// does; a length's top bit also asks to disconnect, or to connect a free slot. Every event must point inside its
+// packet, every slot must stay in a known state, and everything taken from the pools must come back.
 #include "Runtime/Network/Transport/HostEngine.h"
 #include "Runtime/Network/Transport/PacketFormats.h"
+#include "Runtime/Network/Transport/TransportTime.h"
 #include "fuzz/FuzzSupport.h"
 
+#include <arpa/inet.h>
 #include <cstdlib>
 #include <cstring>
 
@@ -23,11 +28,29 @@ constexpr int32_t kStates[] = {
     kSlotAccepted};
 constexpr uint16_t kMaxPacket = 2000;
 
+uint32_t FixedCalendar()
+{
+    return 1234567u;
+}
+
+bool IsKnownState(int32_t state)
+{
+    for (int32_t known : kStates)
+        if (state == known)
+            return true;
+    return false;
+}
+
 void DrainEvents(HostEngine& host)
 {
     while (TransportEvent* event = host.GetReceived().Pop()) {
         if (event->channelId == kConnectionEventChannel) {
             Check(event->buffer == nullptr);
+            // What Receive does with a connection event.
+            std::atomic<int32_t>& state = host.GetSlot(event->connectionId).state;
+            int32_t expected = kSlotConnected;
+            if (!state.compare_exchange_strong(expected, kSlotReported) && expected == kSlotClosed)
+                state.store(kSlotFree);
         } else {
             Check(event->buffer != nullptr);
             const uint8_t* start = event->buffer->Data();
@@ -44,6 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 7)
         return 0;
+    // Tokens and salts drawn from one seed: a run repeats.
+    SetTransportCalendarForTests(&FixedCalendar);
     ConnectionConfig config;
     config.AddChannel(0);
     config.AddChannel(data[0] % 3 == 0 ? 1 : 3);
@@ -61,12 +86,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         connection.remoteTokenKnown = (data[5] >> (id - 1)) & 1;
         connection.remoteToken[0] = 0x10;
         connection.remoteToken[1] = static_cast<uint8_t>(id);
+        connection.remoteId = static_cast<uint16_t>(id + 4);
+        // Known own tokens let pings reach their processing.
+        connection.ownToken[0] = 0x20;
+        connection.ownToken[1] = static_cast<uint8_t>(id);
     }
+    uint32_t now = 0;
     BufferPool pool("FuzzPackets", kMaxPacket + kPacketBufferOverhead, 4);
 
     size_t at = 7;
     while (at + 2 <= size) {
-        size_t length = ReadU16(data + at);
+        const uint16_t field = ReadU16(data + at);
+        const bool scriptCall = (field & 0x8000) != 0;
+        size_t length = field & 0x7FFF;
         at += 2;
         if (length > size - at)
             length = size - at;
@@ -79,8 +111,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         at += length;
         host.ReadDatagram(*packet);
         packet->Release();
+        if (scriptCall) {
+            const uint16_t id = static_cast<uint16_t>(1 + length % 4);
+            uint8_t error = 0;
+            if (host.GetSlot(id).state.load() == kSlotFree) {
+                sockaddr_in peer{};
+                peer.sin_family = AF_INET;
+                peer.sin_port = htons(9);
+                peer.sin_addr.s_addr = htonl(0x7F000001u);
+                host.ConnectEndPoint(reinterpret_cast<sockaddr*>(&peer), sizeof(peer), 0, error);
+            } else {
+                host.Disconnect(id, error);
+            }
+        }
+        now += 37;
+        host.Update(now);
         DrainEvents(host);
-        host.ReleaseSystemPackets();
+        for (uint16_t id = 1; id <= 4; ++id)
+            Check(IsKnownState(host.GetSlot(id).state.load()));
+        Check(host.GetSystemPackets().connectRequests.empty() && host.GetSystemPackets().pings.empty());
         Check(pool.CountInUse() == 0);
         Check(host.GetReceivedEventPool().CountInUse() == 0);
     }

@@ -4,8 +4,10 @@
 #include "Runtime/Network/Scripting/MasterServerScriptBindings.h"
 #include "Runtime/Network/Scripting/NetworkScriptBindings.h"
 #include "Runtime/Network/Scripting/NetworkViewScriptBindings.h"
+#include "Runtime/Network/Scripting/TransportScriptBindings.h"
 #include "Runtime/Network/Scripting/WWWScriptBindings.h"
 #include "Runtime/Network/Scripting/WebRequestScriptBindings.h"
+#include "Runtime/Network/Transport/TransportLibrary.h"
 #include "Runtime/Network/WWW.h"
 #include "Runtime/Network/Web/WebRequestSystem.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
@@ -20,6 +22,8 @@ void InitializeWebModule()
 
 void CleanupWebModule()
 {
+    // A script that never shut the transport down leaves no network thread behind.
+    onet::ShutdownTransport();
     SetYieldedDownloadWait(nullptr);
     GetPlayerLoopCallbacks().WebRequestEarlyUpdate = nullptr;
     CleanupWebRequestSystem();
@@ -31,6 +35,7 @@ void RegisterNetworkInternalCalls()
     RegisterNetworkScriptBindings();
     RegisterMasterServerScriptBindings();
     RegisterNetworkViewScriptBindings();
+    RegisterTransportScriptBindings();
     RegisterWWWScriptBindings();
     RegisterWebRequestScriptBindings();
 }

@@ -51,18 +51,23 @@ HostEngine::HostEngine(const HostTopology& topology, uint16_t hostId, uint32_t s
     : m_Topology(FreezeTopology(topology)), m_HostId(hostId), m_Salt(salt), m_Incoming(incoming),
       m_MaxPacketSize(maxPacketSize), m_Slots(m_Topology.SlotCount), m_Connections(m_Topology.SlotCount),
       m_Timers(m_Topology.MinUpdateTimeout, m_Topology.MaxTimerInterval, now),
-      m_ReceivedEvents("ReceivedEventBus", sizeof(TransportEvent), m_Topology.ReceivedPoolSize), m_Received(16)
+      m_ReceivedEvents("ReceivedEventBus", sizeof(TransportEvent), m_Topology.ReceivedPoolSize), m_Received(16),
+      m_Now(now)
 {
     for (uint32_t id = 0; id < m_Topology.SlotCount; ++id) {
         m_Slots[id].connectionId = static_cast<uint16_t>(id);
         m_Slots[id].config = m_Topology.SlotConfig(id);
         m_Connections[id].localId = static_cast<uint16_t>(id);
         m_Connections[id].timer.id = id;
+        ResetConnection(m_Connections[id]);
     }
 }
 
 HostEngine::~HostEngine()
 {
+    if (m_Reading)
+        ReleaseEvent(m_Reading);
+    m_Reading = nullptr;
     ReleaseSystemPackets();
     while (TransportEvent* event = m_Received.Pop())
         ReleaseEvent(event);
@@ -125,6 +130,8 @@ int HostEngine::ReadSocket(BufferPool& pool, int budget)
     // Buffers smaller than a packet header (a MaxPacketSize below 6) could only ever hold rejected datagrams.
     if (pool.GetBlockSize() < kPacketBufferOverhead + kMinPacketLength)
         return 0;
+    // What arrives now counts as received now (the last update's time may be a cycle old).
+    m_Now = TransportTime();
     while (m_Socket && read < budget) {
         PacketBuffer* packet = TakePacketBuffer(pool);
         if (!packet)
@@ -164,6 +171,10 @@ void HostEngine::ReadDatagram(PacketBuffer& packet)
 
 void HostEngine::List(std::vector<PacketBuffer*>& list, PacketBuffer& packet)
 {
+    // A packet arriving at a full list is dropped: a flood holds at most one cycle's worth.
+    const size_t room = &list == &m_System.pings ? kMaxListedPings : kMaxListedRequests;
+    if (list.size() >= room)
+        return;
     packet.Retain();
     list.push_back(&packet);
 }
@@ -219,11 +230,20 @@ void HostEngine::ReadSystemPacket(PacketBuffer& packet)
     case kPacketPing:
         if (header.addresseeId == 0)
             break;
-        if (!m_Connections[header.addresseeId].window.Accept(header.packetId)) {
-            PrintToLog("Warning: Packet has been already received, connection {%d}\n", header.addresseeId);
-            break;
+        {
+            TransportConnection& connection = m_Connections[header.addresseeId];
+            if (!connection.window.Accept(header.packetId)) {
+                PrintToLog("Warning: Packet has been already received, connection {%d}\n", header.addresseeId);
+                break;
+            }
+            ++connection.intervalReceived;
+            connection.lastReceive = m_Now;
+            if (packet.length != kPingSize) {
+                PrintToLog("Warning: malformed ping received\n");
+                break;
+            }
+            List(m_System.pings, packet);
         }
-        List(m_System.pings, packet);
         break;
     default:
         PrintToLog("Warning: received unknown type of system request\n");
@@ -252,6 +272,8 @@ void HostEngine::ReadUserPacket(PacketBuffer& packet, uint16_t connectionId)
         PrintToLog("Warning: Packet has been already received, connection {%d}\n", connectionId);
         return;
     }
+    ++connection.intervalReceived;
+    connection.lastReceive = m_Now;
     if (packet.length > kUserHeaderSize + m_MaxPacketSize) {
         PrintToLog("Warning: received not well-formed packet, connection {%d} will be closed\n", connectionId);
         CloseConnection(connection, ErrMalformed);
@@ -376,7 +398,9 @@ void HostEngine::ReadMessages(PacketBuffer& packet, TransportConnection& connect
 
 void HostEngine::AcceptConnection(TransportConnection& connection, uint16_t packetId)
 {
-    m_Timers.Remove(connection.timer);
+    // The ping timer armed at acceptance goes on.
+    if (!connection.timer.IsListed())
+        m_Timers.AddPing(connection.timer, ConfigOf(connection).Config.ReducedPingTimeout, m_Now);
     connection.window.Start(packetId);
     m_Slots[connection.localId].state.store(kSlotConnected, std::memory_order_seq_cst);
     QueueConnectionEvent(connection.localId);
@@ -385,8 +409,7 @@ void HostEngine::AcceptConnection(TransportConnection& connection, uint16_t pack
 void HostEngine::CloseConnection(TransportConnection& connection, TransportError error)
 {
     m_Timers.Remove(connection.timer);
-    connection.window = PacketIdWindow();
-    connection.remoteTokenKnown = false;
+    ResetConnection(connection);
     ConnectionSlot& slot = m_Slots[connection.localId];
     slot.lastError.store(error, std::memory_order_seq_cst);
     slot.state.store(kSlotClosed, std::memory_order_seq_cst);

@@ -2,6 +2,7 @@
 
 #include "Runtime/Network/Transport/BufferPool.h"
 #include "Runtime/Network/Transport/EventQueue.h"
+#include "Runtime/Network/Transport/PacketFormats.h"
 #include "Runtime/Network/Transport/TimerWheel.h"
 #include "Runtime/Network/Transport/TransportConfig.h"
 #include "Runtime/Network/Transport/TransportSockets.h"
@@ -29,6 +30,9 @@ enum TransportError : uint8_t
     ErrVersionMismatch = 9,
     ErrConfigMismatch = 10,
 };
+
+// An error or warning (kReportError, kReportWarning) of the script-facing operations, formatted as printf does.
+void TransportReport(unsigned int mode, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // Slot states (bit flags).
 enum SlotState : int32_t
@@ -62,6 +66,8 @@ struct ConnectionSlot
     const FrozenConnectionConfig* config = nullptr;
 };
 
+constexpr uint32_t kNoRoundTrip = 0xFFFFFFFFu;
+
 struct TransportConnection
 {
     TimerLink timer;
@@ -69,14 +75,46 @@ struct TransportConnection
     uint16_t remoteId = 0;
     uint8_t remoteToken[2] = {};
     bool remoteTokenKnown = false;
+    // A random odd 16-bit number, most significant byte first.
     uint8_t ownToken[2] = {};
     PacketIdWindow window;
+    uint16_t packetCounter = 0;
+    sockaddr_storage peer{};
+    socklen_t peerLength = 0;
+    uint32_t lastReceive = 0;
+    // The ping exchange: the peer's clock of its last ping and when it arrived here.
+    uint32_t remoteSendTime = 0;
+    uint32_t arrivalTime = 0;
+    uint32_t sendInterval = kDefaultMinUpdateTimeout;
+    uint32_t reducedPings = 32;
+    uint8_t attemptsLeft = 0;
+    uint8_t ipOverhead = 0;
+    // The current ping interval (wrapping at 256 as stored) and what the last ping made of it.
+    uint8_t intervalSent = 0;
+    uint8_t intervalReceived = 0;
+    uint32_t intervalExpected = 0;
+    uint32_t intervalLost = 0;
+    uint8_t ownOverflowDrop = 0;
+    uint8_t ownNetworkDrop = 0;
+    uint8_t peerOverflowDrop = 0;
+    uint8_t peerNetworkDrop = 0;
+    // Read by the script side in state 12.
+    std::atomic<uint32_t> rtt{0};
+    std::atomic<uint32_t> smallestRtt{kNoRoundTrip};
+    std::atomic<uint32_t> clockOffset{0};
+    std::atomic<uint32_t> lastSentCount{0};
+    std::atomic<uint32_t> lastReceivedCount{0};
+    std::atomic<uint32_t> lostSinceConnect{0};
     // The peer's acknowledgement of our reliable messages, as the last packet carried it.
     uint16_t peerAckId = 0;
     uint64_t peerAckMask = 0;
     uint32_t receivedBytes = 0;
     uint32_t overflowBytes = 0;
 };
+
+// Caps of the lists of received system packets: connect requests and disconnects, pings.
+constexpr size_t kMaxListedRequests = 50;
+constexpr size_t kMaxListedPings = 200;
 
 // What a received datagram became; the later connection and broadcast steps consume the lists.
 struct ReceivedSystemPackets
@@ -92,6 +130,19 @@ struct ReceivedSystemPackets
 class HostEngine : public TimerHandler
 {
 public:
+    // The slot's operations the script side calls (main thread).
+    uint16_t Connect(const char* address, uint16_t port, uint16_t exceptionId, uint8_t& error);
+    uint16_t ConnectEndPoint(const sockaddr* address, int length, uint16_t exceptionId, uint8_t& error);
+    bool Disconnect(uint16_t connectionId, uint8_t& error);
+    // Now minus the remote time and the clock offset, or 0 (ErrBadOperation before a round trip).
+    uint32_t GetRemoteDelayTimeMS(uint16_t connectionId, uint32_t remoteTime, uint8_t& error);
+    // Null (ErrBadConnection) unless the slot is connected and reported.
+    TransportConnection* ReportedConnection(uint16_t connectionId, uint8_t& error);
+    uint32_t GetSlotCount() const { return m_Topology.SlotCount; }
+
+    // One network cycle after the reads: the timers, the system packets, then the slots' requests.
+    void Update(uint32_t now);
+
     // `incoming` is the library's counter of received user messages.
     HostEngine(const HostTopology& topology, uint16_t hostId, uint32_t salt, std::atomic<uint32_t>* incoming,
                uint16_t maxPacketSize, uint32_t now);
@@ -108,7 +159,11 @@ public:
     void ReadDatagram(PacketBuffer& packet);
     // Reads up to `budget` datagrams into buffers of the pool; returns how many were read.
     int ReadSocket(BufferPool& pool, int budget);
-    void UpdateTimers(uint32_t now) { m_Timers.Tick(now, *this); }
+    void UpdateTimers(uint32_t now)
+    {
+        m_Now = now;
+        m_Timers.Tick(now, *this);
+    }
 
     const FrozenTopology& GetTopology() const { return m_Topology; }
     ConnectionSlot& GetSlot(uint32_t id) { return m_Slots[id]; }
@@ -131,10 +186,16 @@ public:
     // another packet or when the queue is empty.
     void ReleaseEvent(TransportEvent* event);
 
-    // Timer entries of the connection and relay steps that come with them; nothing to do yet.
-    void OnConnectAttempt(TimerLink&) override {}
-    void OnPing(TimerLink&) override {}
+    void OnConnectAttempt(TimerLink& link) override;
+    void OnPing(TimerLink& link) override;
+    // Resends come with the reliable messages.
     void OnResend(TimerLink&) override {}
+
+    // Script side only: set once the host is asked to go.
+    bool IsRemoved() const { return m_Removed; }
+    void SetRemoved() { m_Removed = true; }
+    // Script side only: an event too large for the caller's buffer, kept for the next read.
+    TransportEvent*& ReadingEvent() { return m_Reading; }
 
 private:
     void ReadSystemPacket(PacketBuffer& packet);
@@ -143,6 +204,23 @@ private:
                       size_t offset);
     void AcceptConnection(TransportConnection& connection, uint16_t packetId);
     void CloseConnection(TransportConnection& connection, TransportError error);
+    uint16_t ClaimSlot(uint16_t exceptionId, uint8_t& error);
+    // Claims a slot for the resolved peer and asks the network side to connect it.
+    uint16_t RequestConnection(const sockaddr* address, socklen_t length, uint16_t exceptionId, uint8_t& error);
+    void ResetConnection(TransportConnection& connection);
+    void ProcessConnectRequests();
+    void ProcessDisconnects();
+    void ProcessPings();
+    void ProcessPing(TransportConnection& connection, const uint8_t* ping);
+    void CompleteByPing(TransportConnection& connection, const uint8_t* ping);
+    void AdaptInterval(TransportConnection& connection, const FrozenConnectionConfig& config);
+    void Attempt(TransportConnection& connection);
+    void SendPing(TransportConnection& connection);
+    void SendDisconnect(TransportConnection& connection, DisconnectReason reason);
+    void SendRefusal(const PacketBuffer& request, DisconnectReason reason);
+    bool SendToPeer(TransportConnection& connection, const uint8_t* data, size_t length);
+    SystemHeader HeaderFor(TransportConnection& connection, uint8_t type);
+    const FrozenConnectionConfig& ConfigOf(const TransportConnection& connection) const;
     bool QueueConnectionEvent(uint16_t connectionId);
     void List(std::vector<PacketBuffer*>& list, PacketBuffer& packet);
     void FlushReleases();
@@ -167,6 +245,9 @@ private:
     TransportEvent* m_PendingEvents = nullptr;
     TransportEvent* m_LastPendingEvent = nullptr;
     uint32_t m_PendingEventCount = 0;
+    uint32_t m_Now;
+    bool m_Removed = false;
+    TransportEvent* m_Reading = nullptr;
 };
 
 } // namespace onet

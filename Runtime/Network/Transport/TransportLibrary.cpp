@@ -2,6 +2,7 @@
 
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/ManagedCall.h"
+#include "Runtime/Network/Transport/HostEngine.h"
 #include "Runtime/Network/Transport/TransportSockets.h"
 #include "Runtime/Network/Transport/TransportTime.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
@@ -77,6 +78,11 @@ TransportLibrary::~TransportLibrary()
 {
     m_Reactor->Stop();
     m_Reactor.reset();
+    // Before the pools their events and buffers go back to.
+    m_Waiting.clear();
+    m_Removing.clear();
+    m_Active.clear();
+    m_Hosts.clear();
     m_Started = false;
 }
 

@@ -116,7 +116,7 @@ void TransportReactor::ReadAll(int& budget)
 void TransportReactor::UpdateAll(uint32_t now)
 {
     for (HostEngine* host : m_Active)
-        host->UpdateTimers(now);
+        host->Update(now);
     m_LastUpdate = now;
 }
 

@@ -278,3 +278,61 @@ TEST(TransportThreads, PolledModelStepsOnceAFrame)
 }
 
 } // namespace transport_thread_tests
+
+namespace transport_thread_tests {
+
+// The script side's slot changes and reads race the network thread's handshake, pings and close.
+TEST(TransportThreads, HostsConnectAndDisconnectWhileTheNetworkThreadRuns)
+{
+    for (uint8_t model : {0, 1}) {
+        GlobalConfig global;
+        global.InitReactorModel(model);
+        global.InitThreadAwakeTimeout(1);
+        TransportLibrary library(global);
+        ConnectionConfig config;
+        config.AddChannel(0);
+        const int a = library.AddHost(HostTopology(config, 4), "127.0.0.1", 0, 0, 0);
+        const int b = library.AddHost(HostTopology(config, 4), "127.0.0.1", 0, 0, 0);
+        ASSERT_EQ(a, 0);
+        ASSERT_EQ(b, 1);
+        uint8_t error = 0;
+        ReceivedEvent event;
+        // Both hosts become active before the connect is asked.
+        ASSERT_TRUE(Eventually([&] {
+            library.Receive(event, nullptr, 0, error);
+            return library.GetHost(a)->HostState().load() == kHostActive &&
+                   library.GetHost(b)->HostState().load() == kHostActive;
+        })) << int(model);
+        const uint16_t port = LocalPort(library.GetHost(a)->GetSocket()->GetHandle());
+        const uint16_t id = library.Connect(b, "127.0.0.1", port, 0, error);
+        ASSERT_NE(id, 0);
+
+        // Events of both hosts, in whatever order they come.
+        auto await = [&](int32_t wanted, int count) {
+            std::vector<int> hosts;
+            Eventually([&] {
+                error = 0;
+                if (library.Receive(event, nullptr, 0, error) == wanted) {
+                    EXPECT_EQ(error, ErrOk);
+                    hosts.push_back(event.hostId);
+                }
+                return static_cast<int>(hosts.size()) == count;
+            });
+            std::sort(hosts.begin(), hosts.end());
+            return hosts;
+        };
+        EXPECT_EQ(await(EventConnect, 2), (std::vector<int>{a, b})) << int(model);
+        library.GetCurrentRtt(b, id, error);
+        EXPECT_EQ(error, ErrOk);
+        EXPECT_TRUE(library.Disconnect(b, id, error));
+        EXPECT_EQ(await(EventDisconnect, 2), (std::vector<int>{a, b})) << int(model);
+
+        EXPECT_TRUE(library.RemoveHost(a));
+        EXPECT_TRUE(Eventually([&] {
+            library.Receive(event, nullptr, 0, error);
+            return library.GetHost(a) == nullptr;
+        }));
+    }
+}
+
+} // namespace transport_thread_tests

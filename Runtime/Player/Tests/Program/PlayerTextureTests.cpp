@@ -61,7 +61,8 @@ TEST_F(PlayerTextureTest, StoredTexturesLoadWithTheSample)
         return;
     const RunResult result = Run();
     EXPECT_EQ(result.exitCode, 0) << result.output;
-    EXPECT_EQ(result.output.find("refused"), std::string::npos) << result.output;
+    // A texture's refusal names it ("Texture 'Checker' refused"); other scripts of the sample refuse other things.
+    EXPECT_EQ(result.output.find("' refused"), std::string::npos) << result.output;
     EXPECT_NE(result.output.find("Mover quits after"), std::string::npos) << result.output;
 }
 
@@ -92,7 +93,7 @@ TEST_F(PlayerTextureTest, SpoiltTexturesAreRefusedWithOneErrorAndTheRunGoesOn)
             return;
         const RunResult result = Run();
         EXPECT_EQ(result.exitCode, 0) << result.output;
-        EXPECT_EQ(Count(result.output, "refused"), 1u) << result.output;
+        EXPECT_EQ(Count(result.output, "' refused"), 1u) << result.output;
         EXPECT_NE(result.output.find(c.refusal), std::string::npos) << result.output;
         EXPECT_NE(result.output.find("Mover quits after"), std::string::npos) << result.output;
     }
