@@ -21,6 +21,10 @@ std::vector<std::string> MaskedLines(const std::string& output)
     std::vector<std::string> lines;
     std::istringstream in(output);
     for (std::string line; std::getline(in, line);) {
+        // The Signal Post probes ports from 47600, and runs beside it on this machine may hold some of them.
+        if (line.find("Cannot open socket on ip {") != std::string::npos ||
+            line.rfind("Socket: bind failed, error: ", 0) == 0)
+            continue;
         std::string masked;
         for (char c : line) {
             if (!std::isdigit(static_cast<unsigned char>(c)))
