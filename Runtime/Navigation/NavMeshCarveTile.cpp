@@ -67,7 +67,8 @@ void Subdivide(dynamic_array<TreeItem>& items, int from, int to, dynamic_array<C
     int axis = size.y > size.x ? 1 : 0;
     if (size.z > (axis == 1 ? size.y : size.x))
         axis = 2;
-    std::sort(items.begin() + from, items.begin() + to, [axis](const TreeItem& a, const TreeItem& b) {
+    // Stable: a coordinate that is no number must not lead the sort outside the range.
+    std::stable_sort(items.begin() + from, items.begin() + to, [axis](const TreeItem& a, const TreeItem& b) {
         return (a.min[axis] + a.max[axis]) < (b.min[axis] + b.max[axis]);
     });
     const int split = from + (to - from) / 2;
@@ -242,8 +243,8 @@ int CarvePolygonBuilder::Bucket(const Vector3f& p) const
 
 int CarvePolygonBuilder::AddVertex(const Vector3f& point)
 {
-    // Polygons name vertices with 16 bits.
-    if (vertices.size() >= 0xFFFF) {
+    // Polygons name vertices with 16 bits: indices 0 to 65535.
+    if (vertices.size() >= 0x10000) {
         m_Overflow = true;
         return 0;
     }

@@ -229,6 +229,11 @@ void NavMeshCarving::CarveTilesJob(void* userData, unsigned int index)
                   job.shapes.data(), carving.m_WalkableHeight, carving.m_WalkableRadius, carving.m_TileSize);
 }
 
+bool NavMeshCarving::JobsDone() const
+{
+    return IsJobTicketDone(m_Ticket);
+}
+
 void NavMeshCarving::Apply(NavMeshManager& manager)
 {
     WaitForJobTicket(m_Ticket);

@@ -80,6 +80,8 @@ public:
     size_t GetSlotCount() const { return m_Slots.size(); }
     size_t GetNewSurfaceCount() const { return m_NewSurfaces.size(); }
     bool IsScheduled() const { return !m_Ticket.IsEmpty(); }
+    // True once the scheduled jobs have run (Apply then only writes their results).
+    bool JobsDone() const;
 
 private:
     void FreeResults();

@@ -268,6 +268,36 @@ TEST(CarveTileTest, TilesThatCannotOrNeedNotBeCarvedSaySo)
     }
 }
 
+TEST(CarveTileTest, VerticesOfNoNumberCarveWithoutHarm)
+{
+    // Detail points give the polygon detail vertices of its own.
+    NavMeshBakePolygon quad = SquarePolygon(0, 0, 10, 10);
+    for (float x : {2.0f, 4.0f, 6.0f, 8.0f})
+        quad.detailPoints.push_back(Vector3f(x, 0, 5));
+    std::vector<dynamic_array<uint8_t>> tiles = BakeTiles({quad});
+    ASSERT_EQ(tiles.size(), 1u);
+    dynamic_array<uint8_t>& baked = tiles[0];
+    const NavMeshTileHeader& header = HeaderOf(baked);
+    ASSERT_GT(header.detailVertCount, 0);
+    const std::vector<CarveShape> box = {Box(Vector3f(5, 0.5f, 5), Vector3f(1, 0.5f, 1))};
+    const Carved clean(baked, box);
+    ASSERT_EQ(clean.status, kCarveTileCarved);
+    EXPECT_NEAR(clean.Area(), 91.0f, 0.01f);
+
+    const NavMeshTileSections sections = GetNavMeshTileSections(baked.data());
+    for (size_t offset : {sections.detailVerts, sections.verts}) {
+        auto* coordinates = reinterpret_cast<float*>(baked.data() + offset);
+        coordinates[0] = std::nanf("");
+        coordinates[2] = std::nanf("");
+        const Carved spoilt(baked, box);
+        ASSERT_GE(spoilt.status, kCarveTileCarved);
+        ASSERT_LE(spoilt.status, kCarveTileFailed);
+        if (spoilt.result.data) {
+            EXPECT_TRUE(ValidateNavMeshTileData(spoilt.result.data, spoilt.result.dataSize));
+        }
+    }
+}
+
 TEST(CarveTileTest, ACutterTouchingAPolygonAtOneVertexSplitsItIntoAFan)
 {
     // Inside part of a single vertex: the triangles from it to every uncovered edge.
