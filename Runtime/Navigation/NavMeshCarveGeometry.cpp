@@ -250,27 +250,14 @@ void CarveVertexWelder::Reset(float tolerance, dynamic_array<Vector3f>& vertices
 
 int CarveVertexWelder::FindOrAdd(const Vector3f& p)
 {
-    const float t = m_Tolerance, cellSize = t * 10.0f;
-    const dynamic_array<Vector3f>& vertices = *m_Vertices;
     auto bucket = [](int64_t cx, int64_t cy, int64_t cz) {
         return int((uint64_t(cz) * 31u + uint64_t(cx) * 3u + uint64_t(cy)) & 63u);
     };
-    // A cell of ten tolerances: the search spans at most three cells per axis.
-    auto span = [&](float v, int64_t& lo, int64_t& hi) {
-        lo = CarveCell(v - t, cellSize);
-        hi = std::min(CarveCell(v + t, cellSize), lo + 2);
-    };
-    int64_t z0, z1, y0, y1, x0, x1;
-    span(p.z, z0, z1);
-    span(p.y, y0, y1);
-    span(p.x, x0, x1);
-    for (int64_t cz = z0; cz <= z1; ++cz)
-        for (int64_t cy = y0; cy <= y1; ++cy)
-            for (int64_t cx = x0; cx <= x1; ++cx)
-                for (int32_t i = m_Heads[bucket(cx, cy, cz)]; i != -1; i = m_Next[size_t(i)])
-                    if (SqrMagnitude(vertices[size_t(i)] - p) < t * t)
-                        return i;
-    const int index = int(vertices.size());
+    const int found = FindWeldedVertex(p, m_Tolerance, *m_Vertices, m_Heads, m_Next, bucket);
+    if (found != -1)
+        return found;
+    const float cellSize = m_Tolerance * 10.0f;
+    const int index = int(m_Vertices->size());
     const int head = bucket(CarveCell(p.x, cellSize), CarveCell(p.y, cellSize), CarveCell(p.z, cellSize));
     m_Vertices->push_back(p);
     m_Next.push_back(m_Heads[head]);

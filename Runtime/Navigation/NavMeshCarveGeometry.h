@@ -63,6 +63,32 @@ bool BuildCarvePlanes(CarvePlanes& planes, const CarveShape& shape, const Vector
 // gives 0), so that no stored coordinate makes the conversion undefined.
 int64_t CarveCell(float value, float cellSize);
 
+// The first vertex closer than the tolerance to p, over the cells of ten tolerances around it (z, then y, then x, each
+// bucket's chain newest first); -1 for none. bucket(cx, cy, cz) names a cell's chain head.
+template <typename Bucket>
+int FindWeldedVertex(const Vector3f& p, float tolerance, const dynamic_array<Vector3f>& vertices, const int32_t* heads,
+                     const dynamic_array<int32_t>& next, Bucket&& bucket)
+{
+    const float cellSize = tolerance * 10.0f;
+    // A cell of ten tolerances: the search spans at most three cells per axis.
+    auto span = [&](float v, int64_t& lo, int64_t& hi) {
+        lo = CarveCell(v - tolerance, cellSize);
+        hi = CarveCell(v + tolerance, cellSize);
+        hi = hi < lo + 2 ? hi : lo + 2;
+    };
+    int64_t z0, z1, y0, y1, x0, x1;
+    span(p.z, z0, z1);
+    span(p.y, y0, y1);
+    span(p.x, x0, x1);
+    for (int64_t cz = z0; cz <= z1; ++cz)
+        for (int64_t cy = y0; cy <= y1; ++cy)
+            for (int64_t cx = x0; cx <= x1; ++cx)
+                for (int32_t i = heads[bucket(cx, cy, cz)]; i != -1; i = next[size_t(i)])
+                    if (SqrMagnitude(vertices[size_t(i)] - p) < tolerance * tolerance)
+                        return i;
+    return -1;
+}
+
 // Finds a vertex within the tolerance or appends one, over 64 hashed buckets of ten tolerances a cell.
 class CarveVertexWelder
 {

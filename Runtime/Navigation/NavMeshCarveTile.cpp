@@ -233,12 +233,17 @@ CarvePolygonBuilder::CarvePolygonBuilder(float tolerance) : m_Tolerance(toleranc
     m_Heads.resize_initialized(2048, -1);
 }
 
+namespace {
+int BuilderBucket(int64_t cx, int64_t cy, int64_t cz)
+{
+    return int((uint64_t(cz) * 799u + uint64_t(cy) * 65u + uint64_t(cx) * 835u) & 2047u);
+}
+} // namespace
+
 int CarvePolygonBuilder::Bucket(const Vector3f& p) const
 {
     const float cell = m_Tolerance * 10.0f;
-    const uint64_t cx = uint64_t(CarveCell(p.x, cell)), cy = uint64_t(CarveCell(p.y, cell)),
-                   cz = uint64_t(CarveCell(p.z, cell));
-    return int((cz * 799u + cy * 65u + cx * 835u) & 2047u);
+    return BuilderBucket(CarveCell(p.x, cell), CarveCell(p.y, cell), CarveCell(p.z, cell));
 }
 
 int CarvePolygonBuilder::AddVertex(const Vector3f& point)
@@ -258,24 +263,8 @@ int CarvePolygonBuilder::AddVertex(const Vector3f& point)
 
 int CarvePolygonBuilder::FindOrAddVertex(const Vector3f& p)
 {
-    const float t = m_Tolerance, cell = t * 10.0f;
-    auto span = [&](float v, int64_t& lo, int64_t& hi) {
-        lo = CarveCell(v - t, cell);
-        hi = std::min(CarveCell(v + t, cell), lo + 2);
-    };
-    int64_t z0, z1, y0, y1, x0, x1;
-    span(p.z, z0, z1);
-    span(p.y, y0, y1);
-    span(p.x, x0, x1);
-    for (int64_t cz = z0; cz <= z1; ++cz)
-        for (int64_t cy = y0; cy <= y1; ++cy)
-            for (int64_t cx = x0; cx <= x1; ++cx) {
-                const int bucket = int((uint64_t(cz) * 799u + uint64_t(cy) * 65u + uint64_t(cx) * 835u) & 2047u);
-                for (int32_t i = m_Heads[size_t(bucket)]; i != -1; i = m_Next[size_t(i)])
-                    if (SqrMagnitude(vertices[size_t(i)] - p) < t * t)
-                        return i;
-            }
-    return AddVertex(p);
+    const int found = FindWeldedVertex(p, m_Tolerance, vertices, m_Heads.data(), m_Next, BuilderBucket);
+    return found != -1 ? found : AddVertex(p);
 }
 
 void CarvePolygonBuilder::AddPolygon(const uint16_t* polygonVertices, int sourceIndex, int vertexCount, bool changed)
