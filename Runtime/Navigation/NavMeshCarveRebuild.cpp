@@ -147,9 +147,11 @@ void RemoveRepeatedVertices(CarvePolygonBuilder& builder)
         CarveBuilderPolygon& polygon = builder.polygons[p];
         for (int i = 0; i < polygon.vertexCount && polygon.vertexCount > 1;) {
             const int next = (i + 1) % polygon.vertexCount;
-            if (polygon.vertices[i] == polygon.vertices[next])
+            if (polygon.vertices[i] == polygon.vertices[next]) {
                 DropVertexAt(polygon, next);
-            else
+                // Its baked detail names the vertices it had: it needs detail of its own.
+                polygon.changed = 1;
+            } else
                 ++i;
         }
         if (polygon.vertexCount < 3)

@@ -324,6 +324,24 @@ TEST(CarveTileTest, ACutterTouchingAPolygonAtOneVertexSplitsItIntoAFan)
     EXPECT_EQ(pieces[0].count, 4);
 }
 
+TEST(CarveTileTest, ABakedPolygonThatLosesAVertexInCleanUpGetsDetailOfItsOwn)
+{
+    // A sliver's collapse can leave a baked polygon naming one vertex twice: its baked detail triangles name the
+    // vertices it had, so it must count as changed, and a polygon left with two vertices goes.
+    CarvePolygonBuilder builder(CarveWeldTolerance(kTileSize));
+    for (Vector3f v : {Vector3f(0, 0, 0), Vector3f(0, 0, 1), Vector3f(1, 0, 1), Vector3f(1, 0, 0)})
+        builder.AddVertex(v);
+    const uint16_t repeated[5] = {0, 1, 1, 2, 3};
+    const uint16_t collapsed[3] = {0, 0, 1};
+    builder.AddPolygon(repeated, 0, 5, false);
+    builder.AddPolygon(collapsed, 1, 3, false);
+    RemoveRepeatedVertices(builder);
+    ASSERT_EQ(builder.polygons.size(), 1u);
+    EXPECT_EQ(builder.polygons[0].vertexCount, 4);
+    EXPECT_EQ(builder.polygons[0].changed, 1);
+    EXPECT_EQ(builder.sources[0], 0);
+}
+
 TEST(CarveTileTest, MergingStopsAtSixVerticesAndAtConcaveCorners)
 {
     auto piece = [](std::initializer_list<Vector3f> points) {
