@@ -1,5 +1,6 @@
 #include "Runtime/Mono/ScriptingBindings.h"
 #include "Runtime/Navigation/NavMeshAgent.h"
+#include "Runtime/Navigation/NavMeshObstacle.h"
 #include "Runtime/Navigation/NavMeshScriptBindings.h"
 
 #include <cstdint>
@@ -148,7 +149,32 @@ static_assert(sizeof(kNavMeshAgentScriptNames) / sizeof(kNavMeshAgentScriptNames
               "one function per name");
 } // namespace
 
+namespace {
+int32_t NavMeshObstacle_get_carving(MonoObject* self)
+{
+    return ScriptingBool(ScriptingThis<NavMeshObstacle>(self).GetCarving());
+}
+
+void NavMeshObstacle_set_carving(MonoObject* self, uint8_t carve)
+{
+    ScriptingThis<NavMeshObstacle>(self).SetCarving(carve != 0);
+}
+
+// The rest of the obstacle's calls are not bound yet.
+const char* const kNavMeshObstacleScriptNames[] = {
+    "OrbelEngine.NavMeshObstacle::get_carving",
+    "OrbelEngine.NavMeshObstacle::set_carving",
+    nullptr,
+};
+
+const void* const kNavMeshObstacleScriptFunctions[] = {
+    InternalCallEntry(&NavMeshObstacle_get_carving),
+    InternalCallEntry(&NavMeshObstacle_set_carving),
+};
+} // namespace
+
 void RegisterNavMeshAgentScriptBindings()
 {
     RegisterInternalCallFamily(kNavMeshAgentScriptNames, kNavMeshAgentScriptFunctions);
+    RegisterInternalCallFamily(kNavMeshObstacleScriptNames, kNavMeshObstacleScriptFunctions);
 }

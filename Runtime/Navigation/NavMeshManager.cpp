@@ -8,6 +8,7 @@
 #include "Runtime/Navigation/HeightQuery.h"
 #include "Runtime/Navigation/NavMeshAgent.h"
 #include "Runtime/Navigation/NavMeshAlloc.h"
+#include "Runtime/Navigation/NavMeshCarving.h"
 #include "Runtime/Navigation/NavMeshData.h"
 #include "Runtime/Navigation/NavMeshObstacle.h"
 #include "Runtime/Navigation/NavMeshQuery.h"
@@ -143,6 +144,10 @@ NavMeshManager::~NavMeshManager()
         m_Crowd->~CrowdManager();
         NavFree(m_Crowd);
     }
+    if (m_Carving) {
+        m_Carving->~NavMeshCarving();
+        NavFree(m_Carving);
+    }
     SetNavMeshAllocHooks(nullptr);
 }
 
@@ -195,11 +200,26 @@ void NavMeshManager::InitializeNavMesh(NavMeshData& data)
         if (!CreateCrowd(m_Params.walkableRadius * 10.0f))
             failure = "Crowd initialization";
     }
-    // The carving manager comes with carving.
     if (failure) {
         ReportNavError(FormatString("Creating NavMesh failed: '%s'", failure).c_str());
         Cleanup();
+        return;
     }
+    CreateCarving();
+}
+
+void NavMeshManager::CreateCarving()
+{
+    if (m_Carving)
+        return;
+    if (void* memory = NavAlloc(sizeof(NavMeshCarving)))
+        m_Carving = new (memory) NavMeshCarving();
+}
+
+void NavMeshManager::ApplyCarving()
+{
+    if (m_Carving)
+        m_Carving->Apply(*this);
 }
 
 bool NavMeshManager::CreateCrowd(float maxAgentRadius)
@@ -271,6 +291,8 @@ int32_t NavMeshManager::LoadTiles(NavMeshData& data)
             record.offMeshLinks.push_back(ref);
     }
     m_Surfaces.emplace(id, std::move(record));
+    if (m_Carving)
+        m_Carving->AddSurface(id);
     return id;
 }
 
@@ -344,6 +366,8 @@ void NavMeshManager::OnSceneUnloading(int32_t sceneHandle)
 
 void NavMeshManager::Cleanup()
 {
+    // Running carving jobs read the surfaces about to be forgotten.
+    ApplyCarving();
     // Obstacles keep their crowd registrations; the crowd itself stays for the next mesh.
     for (NavMeshAgent* agent : m_Agents)
         agent->LeaveCrowd();
@@ -392,6 +416,58 @@ const NavMeshTileData* NavMeshManager::FindBakedTile(int32_t surfaceID, int32_t 
     return nullptr;
 }
 
+void NavMeshManager::CollectBakedTileBounds(dynamic_array<CarveTileBounds>& tiles) const
+{
+    size_t total = 0;
+    for (const auto& [id, record] : m_Surfaces)
+        total += record.data ? record.data->GetNavMeshTiles().size() : 0;
+    tiles.reserve(tiles.size() + total);
+    for (const auto& [id, record] : m_Surfaces) {
+        if (!record.data)
+            continue;
+        for (const NavMeshTileData& tile : record.data->GetNavMeshTiles()) {
+            if (tile.m_MeshData.size() < sizeof(NavMeshTileHeader))
+                continue;
+            const auto* header = reinterpret_cast<const NavMeshTileHeader*>(tile.m_MeshData.data());
+            CarveTileBounds bounds;
+            bounds.bounds = MinMaxBounds(Vector3f(header->bmin[0], header->bmin[1], header->bmin[2]),
+                                         Vector3f(header->bmax[0], header->bmax[1], header->bmax[2]));
+            bounds.x = header->x;
+            bounds.y = header->y;
+            bounds.surfaceID = id;
+            tiles.push_back(bounds);
+        }
+    }
+}
+
+void NavMeshManager::RemoveTileAt(int32_t surfaceID, int32_t x, int32_t y)
+{
+    if (!m_Mesh)
+        return;
+    if (const PolyRef tile = m_Mesh->GetTileRefAt(surfaceID, x, y))
+        m_Mesh->RemoveTile(tile, nullptr, nullptr);
+}
+
+void NavMeshManager::AddCarvedTile(uint8_t* data, int32_t size, int32_t surfaceID)
+{
+    if (!m_Mesh || NavStatusFailed(m_Mesh->AddTile(data, size, TileFreeData, surfaceID, nullptr)))
+        NavFree(data);
+}
+
+void NavMeshManager::RestoreBakedTile(int32_t surfaceID, int32_t x, int32_t y)
+{
+    const NavMeshTileData* baked = FindBakedTile(surfaceID, x, y);
+    if (!m_Mesh || !baked || baked->m_MeshData.empty())
+        return;
+    uint8_t* data = const_cast<uint8_t*>(baked->m_MeshData.data());
+    const NavMeshTile* current = m_Mesh->GetTileAt(surfaceID, x, y);
+    if (current && current->data == data)
+        return;
+    RemoveTileAt(surfaceID, x, y);
+    const int32_t size = baked->m_MeshData.size() > size_t(INT32_MAX) ? INT32_MAX : int32_t(baked->m_MeshData.size());
+    m_Mesh->AddTile(data, size, 0, surfaceID, nullptr);
+}
+
 // ---- Registries ----
 
 void NavMeshManager::RegisterAgent(NavMeshAgent* agent, int32_t& index)
@@ -418,7 +494,8 @@ void NavMeshManager::RegisterObstacle(NavMeshObstacle* obstacle, int32_t& index)
 void NavMeshManager::UnregisterObstacle(int32_t& index)
 {
     ObstacleEntry& entry = m_Obstacles[size_t(index)];
-    // Carving comes with the carving manager; only the crowd can hold the obstacle.
+    if (entry.carvingHandle != -1 && m_Carving)
+        m_Carving->RemoveObstacle(entry.carvingHandle);
     if (entry.crowdHandle != -1 && m_Crowd)
         m_Crowd->RemoveObstacle(entry.crowdHandle);
     const size_t last = m_Obstacles.size() - 1;
@@ -590,7 +667,10 @@ void NavMeshManager::UpdateCrowdAndWriteBack(float dt)
 void NavMeshManager::UpdateObstaclesAndCarving()
 {
     UpdateObstacles();
-    // Carving comes with the carving manager.
+    if (m_Carving) {
+        m_Carving->Update(*this);
+        m_Carving->Schedule(*this);
+    }
 }
 
 void NavMeshManager::UpdateObstacles()
@@ -598,8 +678,21 @@ void NavMeshManager::UpdateObstacles()
     const float dt = TimeManagerDeltaTime();
     for (ObstacleEntry& entry : m_Obstacles) {
         entry.obstacle->UpdateState(dt);
+        if (m_Carving)
+            UpdateCarvingObstacle(entry);
         if (m_Crowd)
             UpdateCrowdObstacle(entry);
+    }
+}
+
+void NavMeshManager::UpdateCarvingObstacle(ObstacleEntry& entry)
+{
+    NavMeshObstacle& obstacle = *entry.obstacle;
+    if (!obstacle.GetCarving() || obstacle.IsMoving()) {
+        if (entry.carvingHandle != -1)
+            m_Carving->RemoveObstacle(entry.carvingHandle);
+    } else if (entry.carvingHandle == -1) {
+        m_Carving->AddObstacle(obstacle, entry.carvingHandle);
     }
 }
 

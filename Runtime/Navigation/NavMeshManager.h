@@ -9,6 +9,8 @@
 
 class CrowdManager;
 class HeightQuery;
+class NavMeshCarving;
+struct CarveTileBounds;
 class NavMeshAgent;
 class NavMeshData;
 class NavMeshObstacle;
@@ -131,8 +133,16 @@ public:
                              const QueryFilter& filter) const;
     int CalculatePathCorners(Vector3f* corners, int capacity, const NavMeshPathRecord& path) const;
 
-    // Carving's view of the baked tiles.
+    // Carving's view of the baked tiles, and its changes to the mesh.
     const NavMeshTileData* FindBakedTile(int32_t surfaceID, int32_t x, int32_t y) const;
+    void CollectBakedTileBounds(dynamic_array<CarveTileBounds>& tiles) const;
+    void RemoveTileAt(int32_t surfaceID, int32_t x, int32_t y);
+    // The mesh owns the blob from here on; a refused blob is freed at once.
+    void AddCarvedTile(uint8_t* data, int32_t size, int32_t surfaceID);
+    void RestoreBakedTile(int32_t surfaceID, int32_t x, int32_t y);
+    NavMeshCarving* GetCarving() const { return m_Carving; }
+    // The carving manager's handle of a registered obstacle; -1 while it is not carved.
+    int GetObstacleCarvingHandle(int index) const { return m_Obstacles[size_t(index)].carvingHandle; }
 
     const TiledNavMesh* GetMesh() const { return m_Mesh; }
     NavMeshQuery* GetQuery() const { return m_Query; }
@@ -178,8 +188,10 @@ private:
     bool CreateCrowd(float maxAgentRadius);
     int32_t LoadTiles(NavMeshData& data);
     void RemoveSurfaceTiles(int32_t surfaceID, const SurfaceRecord& record);
-    // Carving comes with the carving manager; until then there is nothing to apply.
-    void ApplyCarving() {}
+    void CreateCarving();
+    // Pending carving results land before anything reads or changes the surface table.
+    void ApplyCarving();
+    void UpdateCarvingObstacle(ObstacleEntry& entry);
     // Step 3 to 5 of the agents' slot: links re-made by their update are handed again to the agents crossing them.
     void UpdateOffMeshLinks();
     void UpdateCrowdObstacle(ObstacleEntry& entry);
@@ -192,6 +204,7 @@ private:
     dynamic_array<ObstacleEntry> m_Obstacles{kMemAI};
     dynamic_array<OffMeshLink*> m_OffMeshLinks{kMemAI};
     CrowdManager* m_Crowd = nullptr;
+    NavMeshCarving* m_Carving = nullptr;
     TiledNavMesh* m_Mesh = nullptr;
     NavMeshQuery* m_Query = nullptr;
     HeightQuery* m_HeightQuery = nullptr;

@@ -3,7 +3,9 @@
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Math/Matrix3x3f.h"
 #include "Runtime/Navigation/NavComponentHelpers.h"
+#include "Runtime/Navigation/NavMeshCarveGeometry.h"
 #include "Runtime/Navigation/NavMeshManager.h"
+#include "Runtime/Navigation/ObstacleShapes.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageHandler.h"
@@ -216,6 +218,34 @@ void NavMeshObstacle::GetWorldCenterAndAxes(Vector3f& center, Vector3f axes[3]) 
     QuaternionToMatrix3x3(transform->GetRotation(), rotation);
     for (int axis = 0; axis < 3; ++axis)
         axes[axis] = rotation.GetColumn(axis);
+}
+
+void NavMeshObstacle::FillCarveShape(CarveShape& shape) const
+{
+    Vector3f axes[3];
+    shape.kind = m_Shape;
+    GetWorldCenterAndAxes(shape.center, axes);
+    shape.extents = GetScaledExtents();
+    shape.xAxis = axes[0];
+    shape.yAxis = axes[1];
+    shape.zAxis = axes[2];
+    Vector3f half;
+    if (m_Shape == kBox) {
+        ObstacleBox box;
+        box.extents = shape.extents;
+        box.axisX = axes[0];
+        box.axisY = axes[1];
+        box.axisZ = axes[2];
+        half = BoxBounds(box);
+    } else {
+        ObstacleCapsule capsule;
+        capsule.extents = shape.extents;
+        capsule.axisX = axes[0];
+        capsule.axisY = axes[1];
+        capsule.axisZ = axes[2];
+        half = CapsuleBounds(capsule);
+    }
+    shape.bounds = MinMaxBounds(shape.center - half, shape.center + half);
 }
 
 // ---- Moving or stationary ----

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+struct CarveShape;
+
 // A box or capsule agents keep out of (class ID 208). It keeps its shape, watches its transform and judges each
 // frame whether it is moving; the manager makes it a crowd obstacle while it is not carved.
 class NavMeshObstacle : public Behaviour
@@ -50,6 +52,8 @@ public:
     bool HasMoved(float threshold) const;
     Vector3f GetScaledExtents() const;
     void GetWorldCenterAndAxes(Vector3f& center, Vector3f axes[3]) const;
+    // The carved volume in world space; the change counter is its version.
+    void FillCarveShape(CarveShape& shape) const;
     void OnTransformChanged(int flags);
     int32_t& ManagerIndex() { return m_ManagerIndex; }
     bool IsMoving() const { return m_Moving != 0; }

@@ -180,7 +180,7 @@ TEST_F(NavMeshObstacleTest, AnUncarvedBoxIsACrowdObstacleThatAgentsSteerAround)
     EXPECT_FALSE(entered);
     EXPECT_NEAR(TransformOf(agent).GetPosition().x, 7.5f, 0.1f);
 
-    // A carving obstacle at rest is no crowd obstacle; carving itself is not built.
+    // A carving obstacle at rest is no crowd obstacle: carving keeps agents out instead.
     box.SetCarving(true);
     RunFrames(2);
     EXPECT_EQ(Manager().GetObstacleCrowdHandle(box.ManagerIndex()), -1);

@@ -11,6 +11,7 @@
 
 namespace {
 constexpr int64_t kStoneMaterial = 5101;
+constexpr int64_t kBarrowRenderer = 23503;
 constexpr int64_t kBuildSettings = 11;
 constexpr int kExtraCubes = 6;
 // The sample tent's mesh renderer.
@@ -156,9 +157,10 @@ TEST_F(PlayerBatchingTest, MeshesWhoseIndicesLeaveTheirSubMeshAreNeverMerged)
         }
     for (int i = 0; i < kExtraCubes; ++i)
         AddCube(scene, 9000 + 10 * i, -4.0 + 1.5 * i, kBadCube);
-    // The tent and the wall's cubes, drawn in stone too, would change which runs merge: their renderers are off here,
-    // and without the scene's occlusion data the blocks are not put ahead of the other renderers.
+    // The tent, the wall's cubes and the barrow, drawn in stone too, would change which runs merge: their renderers
+    // are off here, and without the scene's occlusion data the blocks are not put ahead of the other renderers.
     SetField(scene, kTentRenderer, "m_Enabled", rapidjson::Value(false));
+    SetField(scene, kBarrowRenderer, "m_Enabled", rapidjson::Value(false));
     for (int64_t renderer : kWallCubeRenderers)
         SetField(scene, renderer, "m_Enabled", rapidjson::Value(false));
     RemoveFirstObjectOfClass(scene, "SceneSettings");

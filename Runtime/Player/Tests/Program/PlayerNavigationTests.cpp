@@ -1,6 +1,7 @@
 // Navigation through the real program: the sample's scene names its courtyard floor, which the navigation manager
 // loads, and its surveyor asks for a path, the nearest edge and a ray from the bench to the gate; a fixture scene's
-// script asks the navigation calls about two islands. Bad-data rows spoil the floor's tile.
+// script asks the navigation calls about two islands, and the barrow carves the floor. Bad-data rows spoil the
+// floor's tile and the barrow's size.
 #include "Runtime/Navigation/NavMeshQuery.h"
 #include "Runtime/Navigation/TiledNavMesh.h"
 #include "Runtime/Player/Tests/Program/PlayerSceneFixture.h"
@@ -269,6 +270,55 @@ TEST_F(PlayerNavigationTest, AWalkerStoredWithANaNSpeedNeverArrivesAndTheGameEnd
     const RunResult result = RunToItsEnd("-batchmode -nolog");
     EXPECT_EQ(result.exitCode, 0) << result.output;
     EXPECT_EQ(result.output.find(kWalkerArrived), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find(kRanThrough), std::string::npos) << result.output;
+}
+
+constexpr int64_t kBarrowTransform = 23501;
+constexpr const char* kBarrowPath = "Path across the barrow's yard: ";
+
+// The corner counts of the barrow's path lines, in order; each path must be complete.
+std::vector<int> BarrowPathCorners(const std::string& output)
+{
+    std::vector<int> corners;
+    for (size_t at = output.find(kBarrowPath); at != std::string::npos; at = output.find(kBarrowPath, at + 1)) {
+        int status = -1, count = -1;
+        EXPECT_EQ(std::sscanf(output.c_str() + at + std::strlen(kBarrowPath), "%d, %d corners\n", &status, &count), 2);
+        EXPECT_EQ(status, 0);
+        corners.push_back(count);
+    }
+    return corners;
+}
+
+// The barrow carves its footprint out of the floor: the path across its yard goes around it two frames later, and
+// straight again two frames after the barrow stops carving. The walker's route and arrival do not change.
+TEST_F(PlayerNavigationTest, TheBarrowCarvesItsYardAndGivesItBack)
+{
+    CopySampleData();
+    const RunResult result = RunToItsEnd("-batchmode -nolog");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    const std::vector<int> corners = BarrowPathCorners(result.output);
+    ASSERT_EQ(corners.size(), 3u) << result.output;
+    EXPECT_EQ(corners[0], 2) << result.output;
+    EXPECT_GT(corners[1], 2) << result.output;
+    EXPECT_EQ(corners[2], 2) << result.output;
+    EXPECT_NE(result.output.find("Walker arrived at (-3.96, 0.25, 0.98)\n"), std::string::npos) << result.output;
+}
+
+// Bad-data row: a barrow stored with a scale that is no number has a carved shape of no number size, which touches
+// no tile: the floor stays baked and the game runs to its end.
+TEST_F(PlayerNavigationTest, ABarrowScaledByNoNumberCarvesNothingAndTheGameGoesOn)
+{
+    CopySampleData();
+    rapidjson::Document scene = ReadSampleDescription("level0");
+    rapidjson::Value scale(rapidjson::kObjectType);
+    for (const char* axis : {"x", "y", "z"})
+        scale.AddMember(rapidjson::StringRef(axis), rapidjson::Value(std::numeric_limits<double>::quiet_NaN()),
+                        scene.GetAllocator());
+    SetField(scene, kBarrowTransform, "m_LocalScale", std::move(scale));
+    WriteDataFile("level0", scene);
+    const RunResult result = RunToItsEnd("-batchmode -nolog");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(BarrowPathCorners(result.output), std::vector<int>({2, 2, 2})) << result.output;
     EXPECT_NE(result.output.find(kRanThrough), std::string::npos) << result.output;
 }
 
