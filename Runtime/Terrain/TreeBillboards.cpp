@@ -78,6 +78,13 @@ void DeleteMesh(PPtr<Mesh>& mesh)
     mesh = PPtr<Mesh>();
 }
 
+// The quads span all corners and lie inside the mesh's bounds, which the fill set: no bounds are gathered again.
+void SetQuadIndices(Mesh& mesh, const dynamic_array<uint16_t>& indices)
+{
+    mesh.SetIndicesComplex(indices.data(), indices.size(), 0, kPrimitiveTriangles,
+                           kMeshIndices16Bit | kMeshIndicesSpanAllVertices);
+}
+
 size_t ChunkCount(size_t trees)
 {
     return (trees + TreeRenderer::kMaxBillboardTreesPerMesh - 1) / TreeRenderer::kMaxBillboardTreesPerMesh;
@@ -165,11 +172,16 @@ void TreeRenderer::FillBillboardMesh(Mesh& mesh, const int32_t* instances, size_
     const size_t rectangleCount = m_Imposter ? m_Imposter->GetRectangles().size() : 0;
     const bool linear = GetActiveColorSpace() == kLinearColorSpace;
     const size_t vertices = count * 4;
-    dynamic_array<Vector3f> positions(vertices, Vector3f(), kMemTempAlloc);
-    dynamic_array<PackedColor32> colors(vertices, PackedColor32(), kMemTempAlloc);
-    dynamic_array<Vector2f> uv0(vertices, Vector2f(), kMemTempAlloc);
-    dynamic_array<Vector2f> uv1(vertices, Vector2f(), kMemTempAlloc);
-    MinMaxBounds bounds;
+    // Kept between fills: the individual billboards are written every frame.
+    dynamic_array<Vector3f>& positions = m_FillPositions;
+    dynamic_array<PackedColor32>& colors = m_FillColors;
+    dynamic_array<Vector2f>& uv0 = m_FillUV0;
+    dynamic_array<Vector2f>& uv1 = m_FillUV1;
+    positions.resize_uninitialized(vertices);
+    colors.resize_uninitialized(vertices);
+    uv0.resize_uninitialized(vertices);
+    uv1.resize_uninitialized(vertices);
+    Vector3f low(INFINITY, INFINITY, INFINITY), high(-INFINITY, -INFINITY, -INFINITY);
     size_t written = 0;
     for (size_t k = 0; k < count; ++k) {
         const int32_t index = instances[k];
@@ -210,27 +222,33 @@ void TreeRenderer::FillBillboardMesh(Mesh& mesh, const int32_t* instances, size_
         uv1[v + 3] = Vector2f(b, y1);
         const Vector3f centre(w.x, w.y + (V - H * 0.5f) * sy, w.z);
         const Vector3f extent(std::fabs(b), std::fabs(H * sy * 0.5f), std::fabs(b));
-        bounds.Encapsulate(centre - extent);
-        bounds.Encapsulate(centre + extent);
+        low = Vector3f(std::min(low.x, centre.x - extent.x), std::min(low.y, centre.y - extent.y),
+                       std::min(low.z, centre.z - extent.z));
+        high = Vector3f(std::max(high.x, centre.x + extent.x), std::max(high.y, centre.y + extent.y),
+                        std::max(high.z, centre.z + extent.z));
         ++written;
     }
     const size_t used = written * 4;
-    mesh.Clear(false);
+    // A refill of as many corners writes every channel over the old ones: only a new count starts the mesh again.
+    if (mesh.GetVertexCount() != used)
+        mesh.Clear(false);
     mesh.SetVertices(positions.data(), used);
     mesh.SetColors32(colors.data(), used);
     mesh.SetUVs(0, reinterpret_cast<const float*>(uv0.data()), 2, used);
     mesh.SetUVs(1, reinterpret_cast<const float*>(uv1.data()), 2, used);
     if (withIndices) {
-        dynamic_array<uint16_t> indices(kMemTempAlloc);
+        dynamic_array<uint16_t>& indices = m_FillIndices;
+        indices.clear();
         indices.reserve(written * 6);
         for (size_t k = 0; k < written; ++k) {
             const uint16_t base = uint16_t(k * 4);
             for (uint16_t corner : {0, 1, 2, 2, 1, 3})
                 indices.push_back(uint16_t(base + corner));
         }
-        mesh.SetIndices16(indices.data(), indices.size(), 0, kPrimitiveTriangles);
     }
-    mesh.SetBounds(written ? bounds.ToAABB() : AABB(m_TerrainPosition, Vector3f(0, 0, 0)));
+    mesh.SetBounds(written ? MinMaxBounds(low, high).ToAABB() : AABB(m_TerrainPosition, Vector3f(0, 0, 0)));
+    if (withIndices)
+        SetQuadIndices(mesh, m_FillIndices);
 }
 
 void TreeRenderer::ShowBillboardLeaf(TreeBinaryTree& leaf)
@@ -292,7 +310,7 @@ void TreeRenderer::SortLeaf(TreeBinaryTree& leaf, int directionClass)
                 indices.push_back(uint16_t(entry.quad * 4 + corner));
         // Only trees the fill wrote have corners: a mesh short of them keeps its old order.
         if (mesh->GetVertexCount() == count * 4)
-            mesh->SetIndices16(indices.data(), indices.size(), 0, kPrimitiveTriangles);
+            SetQuadIndices(*mesh, indices);
     }
 }
 

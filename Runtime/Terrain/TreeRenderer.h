@@ -3,6 +3,7 @@
 #include "Runtime/Culling/CullingNode.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Math/AABB.h"
+#include "Runtime/Foundation/Math/Vector2f.h"
 #include "Runtime/Foundation/Math/Vector3f.h"
 #include "Runtime/Foundation/Math/Vector4f.h"
 #include "Runtime/Foundation/Memory/BlockAllocator.h"
@@ -157,6 +158,12 @@ private:
     std::unique_ptr<TreeImposter> m_Imposter;
     dynamic_array<TreeBinaryTree*> m_BillboardLeaves{kMemTerrain};
     dynamic_array<PPtr<Mesh>> m_IndividualMeshes{kMemTerrain};
+    // Scratch of the billboard fills.
+    mutable dynamic_array<Vector3f> m_FillPositions{kMemTerrain};
+    mutable dynamic_array<PackedColor32> m_FillColors{kMemTerrain};
+    mutable dynamic_array<Vector2f> m_FillUV0{kMemTerrain};
+    mutable dynamic_array<Vector2f> m_FillUV1{kMemTerrain};
+    mutable dynamic_array<uint16_t> m_FillIndices{kMemTerrain};
     int m_ColorSpace = 0;
     int m_LightProbeBase = -1;
     int m_LightProbeCount = 0;

@@ -249,8 +249,11 @@ void TreeRenderer::WriteNearTrees(const Vector3f& forward, float fadeEnd, float 
             sheet->Release();
             sheet = renderer.GetWritablePropertyBlock();
         }
-        sheet->Clear(true);
-        sheet->Reserve(6);
+        // The six values keep their places from frame to frame: only a sheet of another layout starts again.
+        if (sheet->GetPropertyCount() != 6) {
+            sheet->Clear(true);
+            sheet->Reserve(6);
+        }
         sheet->SetMatrix(bendName, bend);
         sheet->SetVector(colorName, Vector4f(tint.r, tint.g, tint.b, tint.a), true);
         sheet->SetVector(scaleName, Vector4f(prototype.scale.x * tree.widthScale, prototype.scale.y * tree.heightScale,
