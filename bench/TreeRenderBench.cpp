@@ -68,7 +68,8 @@ struct Stage
         data->GetHeightmap().SetResolution(33);
         data->GetHeightmap().SetSize(Vector3f(1000.0f, 100.0f, 1000.0f));
         TreeDatabase& trees = data->GetTreeDatabase();
-        for (const AABB& bounds : {AABB(Vector3f(0, 5, 0), Vector3f(2, 5, 2)), AABB(Vector3f(0, 3, 0), Vector3f(4, 3, 3))}) {
+        for (const AABB& bounds :
+             {AABB(Vector3f(0, 5, 0), Vector3f(2, 5, 2)), AABB(Vector3f(0, 3, 0), Vector3f(4, 3, 3))}) {
             TreePrototype prototype;
             prototype.prefab = PPtr<GameObject>(MakeSingleMeshTreePrefab(bounds)->GetInstanceID());
             trees.m_TreePrototypes.push_back(prototype);
@@ -91,8 +92,8 @@ struct Stage
         }
         GameObject* eye = CreateGameObjectWithComponents("Camera", "Transform", "Camera", nullptr);
         camera = static_cast<Camera*>(eye->FindComponentExactClass(Camera::kClassID));
-        RenderTexture* target =
-            static_cast<RenderTexture*>(ProduceObject(RenderTexture::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+        RenderTexture* target = static_cast<RenderTexture*>(
+            ProduceObject(RenderTexture::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
         target->Reset();
         target->SetWidth(320);
         target->SetHeight(240);
@@ -213,9 +214,9 @@ struct PlainRender
     float squash = 0.1f;
 
     PlainRender(const Stage& stage, const TreeRenderer& renderer)
-        : trees(stage.data->GetTreeDatabase()),
-          instances(trees.GetInstances().begin(), trees.GetInstances().end()), sqrDistance(instances.size()),
-          values(instances.size()), size(stage.data->GetHeightmap().GetSize()), position(0, 0, 0)
+        : trees(stage.data->GetTreeDatabase()), instances(trees.GetInstances().begin(), trees.GetInstances().end()),
+          sqrDistance(instances.size()), values(instances.size()), size(stage.data->GetHeightmap().GetSize()),
+          position(0, 0, 0)
     {
         Collect(renderer.GetSpatialTree());
         // By address: a leaf's plain state is found by binary search.
@@ -277,8 +278,9 @@ struct PlainRender
             const Vector3f extent(std::fabs(b), std::fabs(p.treeHeight * sy * 0.5f), std::fabs(b));
             quads.low = Vector3f(std::min(quads.low.x, centre.x - extent.x), std::min(quads.low.y, centre.y - extent.y),
                                  std::min(quads.low.z, centre.z - extent.z));
-            quads.high = Vector3f(std::max(quads.high.x, centre.x + extent.x),
-                                  std::max(quads.high.y, centre.y + extent.y), std::max(quads.high.z, centre.z + extent.z));
+            quads.high =
+                Vector3f(std::max(quads.high.x, centre.x + extent.x), std::max(quads.high.y, centre.y + extent.y),
+                         std::max(quads.high.z, centre.z + extent.z));
         }
         if (withIndices) {
             quads.indices.clear();
@@ -292,9 +294,10 @@ struct PlainRender
     {
         std::vector<std::pair<float, uint16_t>> keys;
         for (size_t k = 0; k < leaf.node->instances.size(); ++k)
-            keys.emplace_back(
-                direction == 4 ? 0.0f : Dot(instances[size_t(leaf.node->instances[k])].position, kDirections[direction]),
-                uint16_t(k));
+            keys.emplace_back(direction == 4
+                                  ? 0.0f
+                                  : Dot(instances[size_t(leaf.node->instances[k])].position, kDirections[direction]),
+                              uint16_t(k));
         if (direction != 4)
             std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         leaf.quads.indices.clear();
@@ -481,7 +484,9 @@ bool SidesAgree()
     plain.m_Root = renderer.GetSpatialTree();
     plain.Render(*stage.camera);
     g_Expected = plain.Of();
-    std::fprintf(stderr, "near %zu / %zu, billboards %zu / %zu, sheets %.3f / %.3f, vertices %.3f / %.3f, order %.0f / %.0f, leaves %zu\n",
+    std::fprintf(stderr,
+                 "near %zu / %zu, billboards %zu / %zu, sheets %.3f / %.3f, vertices %.3f / %.3f, order %.0f / %.0f, "
+                 "leaves %zu\n",
                  engine.nearTrees, g_Expected.nearTrees, engine.billboards, g_Expected.billboards, engine.sheets,
                  g_Expected.sheets, engine.vertices, g_Expected.vertices, engine.order, g_Expected.order,
                  renderer.GetBillboardLeaves().size());

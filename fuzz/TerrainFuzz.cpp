@@ -12,10 +12,10 @@
 #include "Runtime/Camera/CameraRenderList.h"
 #include "Runtime/Culling/RendererNodeScene.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GpuCaps.h"
 #include "Runtime/GfxDevice/Tests/Support/RecordingGfxDevice.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/GameObject.h"
-#include "Runtime/GfxDevice/GpuCaps.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Renderers/MeshFilter.h"
@@ -110,7 +110,8 @@ TerrainStage& StartOnce()
         for (const Vector3f& extent : {Vector3f(1, 4, 1), Vector3f(3, 1, 2)}) {
             Mesh* mesh = Make<Mesh>();
             mesh->SetBounds(AABB(Vector3f(0, extent.y, 0), extent));
-            GameObject* prefab = CreateGameObjectWithComponents("Tree", "Transform", "MeshFilter", "MeshRenderer", nullptr);
+            GameObject* prefab =
+                CreateGameObjectWithComponents("Tree", "Transform", "MeshFilter", "MeshRenderer", nullptr);
             static_cast<MeshFilter*>(prefab->FindComponentExactClass(MeshFilter::kClassID))
                 ->SetSharedMesh(PPtr<Mesh>(mesh->GetInstanceID()));
             auto* renderer = static_cast<Renderer*>(prefab->FindComponentDerivedFrom(Renderer::kClassID));
@@ -180,7 +181,8 @@ void CullAndDraw(Terrain& terrain, TerrainStage& stage)
     TerrainManager& manager = *GetTerrainManager();
     IntermediateRendererList& list = stage.camera->GetIntermediateRenderers();
     Transform* eye = stage.camera->GetGameObject().QueryTransform();
-    const Vector3f eyes[3] = {Vector3f(-5.0f, 6.0f, -5.0f), Vector3f(32.0f, 90.0f, 32.0f), Vector3f(300.0f, 2.0f, 40.0f)};
+    const Vector3f eyes[3] = {Vector3f(-5.0f, 6.0f, -5.0f), Vector3f(32.0f, 90.0f, 32.0f),
+                              Vector3f(300.0f, 2.0f, 40.0f)};
     const Quaternionf turns[3] = {Quaternionf::Identity(), Quaternionf(0.7071068f, 0, 0, 0.7071068f),
                                   Quaternionf(0, -0.7071068f, 0, 0.7071068f)};
     for (int view = 0; view < 3; ++view) {

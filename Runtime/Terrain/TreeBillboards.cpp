@@ -4,6 +4,7 @@
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Math/ActiveColorSpace.h"
 #include "Runtime/Foundation/Math/FrustumGeometry.h"
+#include "Runtime/Foundation/Math/GammaConversion.h"
 #include "Runtime/Foundation/Math/Intersection.h"
 #include "Runtime/Foundation/Math/Plane.h"
 #include "Runtime/Foundation/Math/Vector2f.h"
@@ -29,17 +30,6 @@ const Vector3f kDirections[9] = {Vector3f(-1, 0, 1),  Vector3f(0, 0, 1),  Vector
                                  Vector3f(-1, 0, 0),  Vector3f(0, 0, 0),  Vector3f(1, 0, 0),
                                  Vector3f(-1, 0, -1), Vector3f(0, 0, -1), Vector3f(1, 0, -1)};
 constexpr int kAboveClass = 4;
-
-float GammaToLinear(float v)
-{
-    if (v <= 0.04045f)
-        return v / 12.92f;
-    if (v < 1.0f)
-        return std::pow((v + 0.055f) / 1.055f, 2.4f);
-    if (v == 1.0f)
-        return 1.0f;
-    return std::pow(v, 2.2f);
-}
 
 uint8_t ToByte(float v)
 {
@@ -98,9 +88,9 @@ PackedColor32 TreeBillboardColor(PackedColor32 color, PackedColor32 lightmap, bo
     float b = color.b / 255.0f * (lightmap.b / 255.0f);
     const float a = color.a / 255.0f * (lightmap.a / 255.0f);
     if (linear) {
-        r = GammaToLinear(r);
-        g = GammaToLinear(g);
-        b = GammaToLinear(b);
+        r = GammaToLinearSpace(r);
+        g = GammaToLinearSpace(g);
+        b = GammaToLinearSpace(b);
     }
     return PackedColor32(ToByte(r), ToByte(g), ToByte(b), ToByte(a));
 }
