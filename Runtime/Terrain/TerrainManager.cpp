@@ -3,6 +3,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Foundation/Utilities/ModuleCallbacks.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaceLifetime.h"
+#include "Runtime/Lights/Light.h"
 #include "Runtime/Objects/AwakeFromLoadQueue.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
@@ -290,12 +291,17 @@ void TerrainManager::CullAllTerrains(Camera& camera, uint32_t cullingMask)
                 set->detailRenderer->Render(camera, terrain->m_DetailObjectDistance,
                                             int(terrain->GetGameObject().GetLayer()), terrain->GetDetailObjectDensity(),
                                             terrain->m_CollectDetailPatches != 0);
-    // The trees' render step begins with the frame's layer and any rebuild that is due.
     for (Terrain* terrain : prepared)
         if (terrain->DrawsTrees())
             if (TerrainRendererSet* set = terrain->GetRenderers(camera, false)) {
-                set->treeRenderer->SetLayer(int(terrain->GetGameObject().GetLayer()));
-                set->treeRenderer->RebuildIfNeeded();
+                const int layer = int(terrain->GetGameObject().GetLayer());
+                // Light probes for trees come with the LOD trees; until then none.
+                set->treeRenderer->SetLightProbes(-1, 0);
+                dynamic_array<Light*> lights(kMemTempAlloc);
+                if (LightRegistry* registry = GetLightRegistry())
+                    registry->GetLights(kLightDirectional, layer, lights);
+                set->treeRenderer->Render(camera, lights, terrain->m_TreeDistance, terrain->m_TreeBillboardDistance,
+                                          terrain->m_TreeCrossFadeLength, terrain->m_TreeMaximumFullLODCount, layer);
             }
 }
 

@@ -44,8 +44,10 @@ void Split(TreeBinaryTree& node, const Placement& placement, int leafMaximum)
     for (int32_t index : node.instances)
         positions.Encapsulate(placement.World(index));
     const Vector3f half = positions.GetExtent();
-    if (std::fabs(half.x) <= kDegenerateHalfSize && std::fabs(half.z) <= kDegenerateHalfSize)
+    if (std::fabs(half.x) <= kDegenerateHalfSize && std::fabs(half.z) <= kDegenerateHalfSize) {
+        node.unsplittable = true;
         return;
+    }
     // A box of non-numbers has nothing to split by.
     if (!std::isfinite(half.x) || !std::isfinite(half.z))
         return;
@@ -84,6 +86,11 @@ AABB TreeLocalBounds(const TreeInstance& tree, const TreeDatabase::Prototype& pr
                 Vector3f(b.m_Extent.x * w, b.m_Extent.y * h, b.m_Extent.z * w));
 }
 
+bool IsFinitePosition(const Vector3f& position)
+{
+    return std::isfinite(position.x) && std::isfinite(position.y) && std::isfinite(position.z);
+}
+
 bool TreeHasNoSize(const TreeInstance& tree)
 {
     return FiniteScale(tree.widthScale) == 0.0f || FiniteScale(tree.heightScale) == 0.0f;
@@ -98,6 +105,10 @@ void TreeBinaryTree::DestroyMesh()
 {
     if (Object* object = FindObjectInInstanceIDMap(mesh.GetInstanceID()))
         DeleteObject(object);
+    for (const PPtr<Mesh>& extra : overflowMeshes)
+        if (Object* object = FindObjectInInstanceIDMap(extra.GetInstanceID()))
+            DeleteObject(object);
+    overflowMeshes.clear();
     mesh = PPtr<Mesh>();
     meshState = 0;
 }
@@ -110,8 +121,10 @@ std::unique_ptr<TreeBinaryTree> TreeBinaryTree::Build(TreeDatabase& trees, const
     auto root = std::make_unique<TreeBinaryTree>(&trees);
     for (size_t i = 0; i < instances.size(); ++i) {
         const int32_t prototype = instances[i].index;
+        // A tree at a non-finite place could be neither split nor culled: it never enters the tree.
         if (prototype >= 0 && size_t(prototype) < prototypes.size() &&
-            prototypes[size_t(prototype)].kind == TreeDatabase::kPrototypeSingleMesh)
+            prototypes[size_t(prototype)].kind == TreeDatabase::kPrototypeSingleMesh &&
+            IsFinitePosition(TreeWorldPosition(instances[i], terrainPosition, terrainSize)))
             root->instances.push_back(int32_t(i));
     }
     if (root->instances.empty())
@@ -133,6 +146,8 @@ bool TreeBinaryTree::Insert(TreeBinaryTree& root, const Vector3f& terrainPositio
         return false;
     const Placement placement{instances, trees.GetPrototypes(), terrainPosition, terrainSize};
     const Vector3f w = placement.World(added);
+    if (!IsFinitePosition(w))
+        return true;
     TreeBinaryTree* node = &root;
     for (;;) {
         placement.AddBox(node->bounds, added);
@@ -148,8 +163,12 @@ bool TreeBinaryTree::Insert(TreeBinaryTree& root, const Vector3f& terrainPositio
         placement.AddBox(node->bounds, added);
         return true;
     }
-    if (node->instances.size() >= size_t(leafMaximum) * 2)
+    // A leaf of trees at one point would be rebuilt into the same leaf on every insertion: it takes the tree.
+    const bool samePoint = node->unsplittable && placement.World(node->instances.front()) == w;
+    if (node->instances.size() >= size_t(leafMaximum) * 2 && !samePoint)
         return false;
+    if (!samePoint)
+        node->unsplittable = false;
     node->instances.push_back(added);
     placement.AddBox(node->bounds, added);
     return true;

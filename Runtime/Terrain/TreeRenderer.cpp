@@ -1,5 +1,6 @@
 #include "Runtime/Terrain/TreeRenderer.h"
 
+#include "Runtime/Foundation/Math/ActiveColorSpace.h"
 #include "Runtime/Foundation/Math/Matrix4x4f.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Terrain/TerrainData.h"
@@ -42,6 +43,7 @@ void TreeMeshRenderer::SetLocalBounds(const AABB& bounds)
 
 TreeRenderer::TreeRenderer(TreeDatabase& trees, const Vector3f& terrainPosition)
 {
+    m_ColorSpace = GetActiveColorSpace();
     m_Database = &trees;
     if (!HasUsablePrototype()) {
         m_Database = nullptr;
@@ -50,6 +52,8 @@ TreeRenderer::TreeRenderer(TreeDatabase& trees, const Vector3f& terrainPosition)
     TerrainData* data = trees.GetOwner();
     m_TerrainSize = data ? data->GetHeightmap().GetSize() : Vector3f(0.0f, 0.0f, 0.0f);
     m_TerrainPosition = terrainPosition;
+    m_Imposter = std::make_unique<TreeImposter>(trees);
+    CreateBillboardMaterial();
     if (!trees.GetPrototypes().empty())
         BuildSpatialTree();
     CreateAllRenderers();
@@ -58,6 +62,7 @@ TreeRenderer::TreeRenderer(TreeDatabase& trees, const Vector3f& terrainPosition)
 TreeRenderer::~TreeRenderer()
 {
     DestroyAllRenderers();
+    DestroyBillboardObjects();
 }
 
 bool TreeRenderer::HasUsablePrototype() const
@@ -72,6 +77,8 @@ bool TreeRenderer::HasUsablePrototype() const
 
 void TreeRenderer::BuildSpatialTree()
 {
+    // The listed leaves die with the old tree.
+    m_BillboardLeaves.clear();
     m_Root = TreeBinaryTree::Build(*m_Database, m_TerrainPosition, m_TerrainSize, kLeafMaximum);
 }
 

@@ -3,16 +3,32 @@
 #include "Runtime/Culling/CullingNode.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Math/AABB.h"
+#include "Runtime/Foundation/Math/Vector2f.h"
 #include "Runtime/Foundation/Math/Vector3f.h"
+#include "Runtime/Foundation/Math/Vector4f.h"
 #include "Runtime/Foundation/Memory/BlockAllocator.h"
 #include "Runtime/Renderers/MeshIntermediateRenderer.h"
 #include "Runtime/Terrain/TreeBinaryTree.h"
 #include "Runtime/Terrain/TreeDatabase.h"
+#include "Runtime/Terrain/TreeImposter.h"
 
 #include <cstdint>
 #include <memory>
 
+class Camera;
+class Light;
+class Material;
+class ShaderPropertySheet;
 class TreeRenderer;
+struct Plane;
+
+// A tree's "_TreeInstanceColor" before any colour-space conversion: ((lightmap + 1) x colour) >> 8 per channel,
+// over 255.
+ColorRGBAf TreeInstanceColor(PackedColor32 color, PackedColor32 lightmap);
+// A billboard corner's colour: colour / 255 x lightmap / 255, r, g and b turned linear in a linear colour space.
+PackedColor32 TreeBillboardColor(PackedColor32 color, PackedColor32 lightmap, bool linear);
+// The wind's bend of a tree with the box, by the amount at the time: the rotation and the summed wind force.
+void ComputeTreeBending(const AABB& box, float amount, float time, Matrix4x4f& bend, Vector4f& wind);
 
 // One single-mesh tree for the culling and render loops: its mesh at the tree's position, drawn with the
 // prototype's material copies (looked up through the database, whose prepared records a refresh replaces). Lives
@@ -65,6 +81,34 @@ public:
     // The render step's rebuild when one is due (the per-camera drawing builds on it).
     void RebuildIfNeeded();
 
+    // One billboard mesh takes this many trees within the 65000 vertices of 16-bit indices; longer lists are drawn
+    // as several meshes.
+    static constexpr size_t kMaxBillboardTreesPerMesh = 16250;
+
+    // The per-camera step: each single-mesh tree becomes a mesh, part of a billboard mesh, or nothing; the near
+    // trees' sheets and the billboard meshes are written and queued for the camera. Lights are the directional
+    // lights of the terrain's layer; the full-LOD count plays no part.
+    void Render(Camera& camera, const dynamic_array<Light*>& lights, float treeDistance, float billboardDistance,
+                float crossFadeLength, int maximumFullLODCount, int layer);
+    void SetLightProbes(int base, int count)
+    {
+        m_LightProbeBase = base;
+        m_LightProbeCount = count;
+    }
+    // The spatial tree's walk for a camera: billboard leaves, individual billboards and near trees, every reached
+    // tree's squared horizontal distance stored in its instance.
+    void CullBinaryTree(TreeBinaryTree& node, const Plane* planes, dynamic_array<int32_t>& individual,
+                        const Vector3f& cameraPosition, float billboardLimit, float treeLimit);
+    // Four corners per listed tree; with indices, two triangles per tree in list order.
+    void FillBillboardMesh(Mesh& mesh, const int32_t* instances, size_t count, bool withIndices) const;
+    void SetBillboardCameraProperties(Camera& camera, float sqrTreeDistance);
+    Material* GetBillboardMaterial() const;
+    ShaderPropertySheet* GetBillboardProperties() const { return m_BillboardProperties; }
+    TreeImposter* GetImposter() const { return m_Imposter.get(); }
+    const dynamic_array<TreeBinaryTree*>& GetBillboardLeaves() const { return m_BillboardLeaves; }
+    const dynamic_array<PPtr<Mesh>>& GetIndividualBillboardMeshes() const { return m_IndividualMeshes; }
+    int GetLightProbeBase() const { return m_LightProbeBase; }
+
     void SetLayer(int layer) { m_Layer = layer; }
     int GetLayer() const { return m_Layer; }
     TreeDatabase* GetDatabase() const { return m_Database; }
@@ -84,6 +128,17 @@ private:
     void RefreshPrototypeData();
     void CreateMeshTree(int instance);
     TreeMeshRenderer* MeshTreeRenderer(int instance) const;
+    void RefreshCachedMeshes();
+    void CreateBillboardMaterial();
+    void ReplaceImposter();
+    void DestroyBillboardObjects();
+    void DropBillboardMeshes();
+    void ShowBillboardLeaf(TreeBinaryTree& leaf);
+    void SortLeaf(TreeBinaryTree& leaf, int directionClass);
+    void QueueBillboardMesh(Mesh& mesh, Camera& camera, ShaderPropertySheet& block);
+    void QueueIndividualBillboards(const dynamic_array<int32_t>& individual, Camera& camera,
+                                   ShaderPropertySheet& block);
+    void WriteNearTrees(const Vector3f& forward, float fadeEnd, float fadeLength, float time, float squash);
 
     TreeDatabase* m_Database = nullptr;
     Vector3f m_TerrainSize = Vector3f(0.0f, 0.0f, 0.0f);
@@ -98,4 +153,18 @@ private:
     dynamic_array<AABB> m_MeshTreeBounds{kMemTerrain};
     // Per prepared prototype: the resolved mesh of a single-mesh prototype, else none.
     dynamic_array<Mesh*> m_PrototypeMeshes{kMemTerrain};
+    PPtr<Material> m_BillboardMaterial;
+    ShaderPropertySheet* m_BillboardProperties = nullptr;
+    std::unique_ptr<TreeImposter> m_Imposter;
+    dynamic_array<TreeBinaryTree*> m_BillboardLeaves{kMemTerrain};
+    dynamic_array<PPtr<Mesh>> m_IndividualMeshes{kMemTerrain};
+    // Scratch of the billboard fills.
+    mutable dynamic_array<Vector3f> m_FillPositions{kMemTerrain};
+    mutable dynamic_array<PackedColor32> m_FillColors{kMemTerrain};
+    mutable dynamic_array<Vector2f> m_FillUV0{kMemTerrain};
+    mutable dynamic_array<Vector2f> m_FillUV1{kMemTerrain};
+    mutable dynamic_array<uint16_t> m_FillIndices{kMemTerrain};
+    int m_ColorSpace = 0;
+    int m_LightProbeBase = -1;
+    int m_LightProbeCount = 0;
 };

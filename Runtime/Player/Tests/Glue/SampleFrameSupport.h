@@ -106,6 +106,14 @@ constexpr Vec3 kOnTheHillsFlank = {14, 0, 40};
 // texel's 0.966): between grass and sand, far from either (the top itself lies under the title).
 constexpr Rgb kHillUpperFlank = {183 / 255.0f, 176 / 255.0f, 108 / 255.0f};
 constexpr Vec3 kOnTheHillsUpperFlank = {0, 3, 24};
+// The hill's pines, unlit "Pine Needles" (0.1, 0.35, 0.15): those within the billboard distance of 44 are meshes,
+// like the one on the right flank (standing about 3 up the hill, its crown's middle here); the fourth, at the far
+// corner 55.5 away, is a billboard showing the imposter's picture of the pine, tinted by the tree's colour
+// (255, 160, 255) as billboards are (a mesh pine's shader ignores the tint).
+constexpr Rgb kPineNeedles = {0.1f, 0.35f, 0.15f};
+constexpr Vec3 kOnTheMeshPine = {6.4, 3.4, 31.2};
+constexpr Rgb kBillboardPine = {0.1f, 0.35f * 160 / 255.0f, 0.15f};
+constexpr Vec3 kOnTheBillboardPine = {12.8, 1, 44};
 constexpr Rgb kSunColour = {1.0f, 0.95f, 0.85f};
 constexpr Rgb kLampColour = {1.0f, 0.6f, 0.2f};
 // No render settings in the scene: the default ambient sky colour, halved for the light model's ambient term.
@@ -450,6 +458,12 @@ inline std::vector<KeyPixel> KeyPixels(const View& view, Path path)
     KeyPixel flank{"hill's upper flank", 0, 0, kHillUpperFlank, 30};
     view.Project(kOnTheHillsUpperFlank, flank.column, flank.row);
     pixels.push_back(flank);
+    KeyPixel meshPine{"mesh pine", 0, 0, kPineNeedles};
+    view.Project(kOnTheMeshPine, meshPine.column, meshPine.row);
+    pixels.push_back(meshPine);
+    KeyPixel billboardPine{"billboard pine", 0, 0, kBillboardPine};
+    view.Project(kOnTheBillboardPine, billboardPine.column, billboardPine.row);
+    pixels.push_back(billboardPine);
     AddTentKeyPixels(view, pixels);
     return pixels;
 }

@@ -5,12 +5,13 @@
 // The frame's and the reference's key pixels (background, the lit top and front of the block the keeper tints, the
 // lawn, the lawn in a block's shadow, the top of the crate resting on the lawn (both also lit by the keeper's lantern),
 // the gate's banner stretched by its bones and the lawn beside it, the flag hanging from the lamp post, the hill behind
-// the courtyard (grass at its foot, sand on its top), the fountain's spray and pebble over the lawn, the top of the
-// marker a command buffer draws, the crate's trail midway up its fall, the front of the tent and of its mirrored copy,
-// the projector's stamp on the lawn and the lawn beside it, the centre of the swatch drawn in immediate mode and the
-// pixel left of it, the plaque's four quadrants, the logo's centre and the sky beside it, the mirror ball showing its
-// probe's background and the lawn, the white background of the HUD's GUI window and the lawn beside it) are checked
-// against colours worked out from the scene's own numbers, so a wrong reference cannot pass.
+// the courtyard (grass at its foot, sand on its top, a mesh pine and a billboard pine), the fountain's spray and pebble
+// over the lawn, the top of the marker a command buffer draws, the crate's trail midway up its fall, the front of the
+// tent and of its mirrored copy, the projector's stamp on the lawn and the lawn beside it, the centre of the swatch
+// drawn in immediate mode and the pixel left of it, the plaque's four quadrants, the logo's centre and the sky beside
+// it, the mirror ball showing its probe's background and the lawn, the white background of the HUD's GUI window and the
+// lawn beside it) are checked against colours worked out from the scene's own numbers, so a wrong reference cannot
+// pass.
 #include "Runtime/Player/Tests/Glue/SampleFrameSupport.h"
 
 using namespace sample_frame;

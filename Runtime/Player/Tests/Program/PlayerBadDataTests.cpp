@@ -229,6 +229,21 @@ void PlantTreeOfMissingPrototype(const fs::path&, rapidjson::Document& sharedAss
             object["fields"]["m_DetailDatabase"]["m_TreeInstances"][0]["index"].SetInt(3);
 }
 
+// The hill gets 20,000 copies of its last tree (the far pine) and three trees whose x, y or z is no number.
+void CrowdTheFarPine(const fs::path&, rapidjson::Document& sharedAssets)
+{
+    auto& allocator = sharedAssets.GetAllocator();
+    rapidjson::Value& trees = FieldsOf(sharedAssets, kCourtyardHill)["m_DetailDatabase"]["m_TreeInstances"];
+    const rapidjson::Value last(trees[trees.Size() - 1], allocator);
+    for (int i = 0; i < 20000; ++i)
+        trees.PushBack(rapidjson::Value(last, allocator), allocator);
+    for (const char* axis : {"x", "y", "z"}) {
+        rapidjson::Value odd(last, allocator);
+        odd["position"][axis].SetDouble(std::numeric_limits<double>::quiet_NaN());
+        trees.PushBack(odd, allocator);
+    }
+}
+
 // The hill's first grass patch holds a second slot naming layer 2 of its one detail prototype.
 void NameMissingDetailLayer(const fs::path&, rapidjson::Document& sharedAssets)
 {
@@ -1308,7 +1323,12 @@ const BadDataCase kBadDataCases[] = {
     {"TreeOfMissingPrototype", PlantTreeOfMissingPrototype, "sharedassets0.assets", "-batchmode -nolog",
      {"Tree removed: invalid prototype 3"}, false, true},
     {"TreeOfMissingPrototypeLeavesTheOthers", PlantTreeOfMissingPrototype, "sharedassets0.assets", "-batchmode -nolog",
-     {"Hill trees 3, the new one stands at 0.50"}, false, true},
+     {"Hill trees 4, the new one stands at 0.50"}, false, true},
+    // 20,000 more trees at the far pine's point and three at places of no number, drawn on a real device: the
+    // trees at one point share one leaf that never splits, drawn as billboard meshes of at most 16,250 trees each;
+    // the places of no number read as 0; the surveyor's tree still joins them and the run ends by itself.
+    {"TwentyThousandTreesAtOnePointAndSomeAtNoNumber", CrowdTheFarPine, "sharedassets0.assets", "-nolog -force-glcore",
+     {"Hill trees 20008, the new one stands at 0.50"}, false, true},
     // The slot of the missing layer goes with one error; the run draws the rest of the grass and ends by itself.
     {"DetailPatchNamesAMissingLayer", NameMissingDetailLayer, "sharedassets0.assets", "-batchmode -nolog",
      {"Detail removed: invalid detail layer 2"}, false, true},

@@ -40,7 +40,7 @@ TEST_F(PlayerTerrainTest, TheSurveyorReadsTheHillsSizeAndCentreHeight)
         << result.output;
     // The hill's three trees and one the surveyor plants at the centre, on the ground at half the full height;
     // the pine names its own shader as its billboard shader, and its prefab and material are found.
-    EXPECT_NE(result.output.find("Hill trees 4, the new one stands at 0.50\n"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("Hill trees 5, the new one stands at 0.50\n"), std::string::npos) << result.output;
     for (const char* unwanted : {"Soft Occlusion", "couldn't be", "Tree removed", "Cannot add tree"})
         EXPECT_EQ(result.output.find(unwanted), std::string::npos) << unwanted << "\n" << result.output;
     // A terrain data made by the script: flat 33 x 33; reading from the right border with width 0 gives an empty

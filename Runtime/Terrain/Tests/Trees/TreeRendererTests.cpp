@@ -225,15 +225,11 @@ TEST_F(TreeRendererTest, TheCameraCullsTheNearTreesOfItsTerrains)
     TerrainData* data = MakeForest(32.0f, {Tree(0.5f, 0.5f), Tree(0.5f, 0.5f, 0, 1.0f, 0.0f), Tree(0.5f, 0.99f)});
     Terrain* terrain = MakeTerrain(data, Vector3f(-16.0f, -4.0f, 8.0f));
     Camera* camera = MakeCamera();
-    CullResults first;
-    camera->Cull(first);
-    TreeRenderer* renderer = terrain->GetRenderers(*camera, false)->treeRenderer;
-    ASSERT_NE(renderer, nullptr);
-    EXPECT_EQ(camera->GetTreeRenderers().GetCount(), 0) << "nothing is near yet";
-    NearAll(*renderer);
     CullResults results;
     camera->Cull(results);
-    EXPECT_EQ(camera->GetTreeRenderers().GetCount(), 3);
+    TreeRenderer* renderer = terrain->GetRenderers(*camera, false)->treeRenderer;
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_EQ(camera->GetTreeRenderers().GetCount(), 3) << "the terrain's render step found all three near";
     EXPECT_EQ(GetTerrainManager()->GetVisitedTreeRecords().size(), 3u);
     std::vector<int> visible;
     for (const VisibleObject& object : results.visibleObjects)
