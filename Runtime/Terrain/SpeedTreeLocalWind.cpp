@@ -57,7 +57,8 @@ size_t LayoutValueSize(bool billboard)
     return sizeof(float) + sizeof(Vector4f) * size_t(VectorCount(billboard));
 }
 
-// Whether the sheet holds exactly the layout as PrepareWindProperties made it.
+// Whether the sheet holds the layout as PrepareWindProperties made it: its sizes and ranges (which keep every write
+// in bounds) and its first and last names. Checked on every fill, so it stays short.
 bool HasLayout(const ShaderPropertySheet& sheet, bool billboard)
 {
     const int vectors = VectorCount(billboard);
@@ -65,15 +66,10 @@ bool HasLayout(const ShaderPropertySheet& sheet, bool billboard)
         sheet.GetRangeEnd(kShaderPropFloat) != 1 || sheet.GetRangeEnd(kShaderPropVector) != 1 + vectors)
         return false;
     const FastPropertyName* names = WindPropertyNames();
-    if (sheet.GetNameAt(0) != names[0].GetIndex() || sheet.GetOffsetAt(0) != 0)
-        return false;
-    for (int v = 0; v < vectors; ++v) {
-        const int table = billboard ? kBillboardVectors[v] : v;
-        if (sheet.GetNameAt(1 + v) != names[1 + table].GetIndex() ||
-            sheet.GetOffsetAt(1 + v) != int(sizeof(float) + sizeof(Vector4f) * size_t(v)))
-            return false;
-    }
-    return true;
+    const int last = billboard ? kBillboardVectors[kBillboardWindVectorCount - 1] : kSpeedTreeWindVectorCount - 1;
+    return sheet.GetNameAt(0) == names[0].GetIndex() && sheet.GetOffsetAt(0) == 0 &&
+           sheet.GetNameAt(vectors) == names[1 + last].GetIndex() &&
+           sheet.GetOffsetAt(vectors) == int(sizeof(float) + sizeof(Vector4f) * size_t(vectors - 1));
 }
 
 bool HasEitherLayout(const ShaderPropertySheet& sheet, bool& billboard)
