@@ -8,6 +8,7 @@
 #include "Runtime/Renderers/MeshIntermediateRenderer.h"
 #include "Runtime/Terrain/TreeBinaryTree.h"
 #include "Runtime/Terrain/TreeDatabase.h"
+#include "Runtime/Terrain/TreeLOD.h"
 
 #include <cstdint>
 #include <memory>
@@ -75,6 +76,19 @@ public:
     const dynamic_array<AABB>& GetMeshTreeBounds() const { return m_MeshTreeBounds; }
     bool NeedsRebuild() const { return m_Rebuild; }
     const BlockAllocator& GetFrameAllocator() const { return m_FrameAllocator; }
+    BlockAllocator& GetAllocator() { return m_FrameAllocator; }
+    const Vector3f& GetTerrainPosition() const { return m_TerrainPosition; }
+    const Vector3f& GetTerrainSize() const { return m_TerrainSize; }
+
+    // LOD trees: their own registry, their wind for the visible records of the last collection, their probes.
+    TreeLODTrees& GetLODTrees() { return m_LODTrees; }
+    LODGroupRegistry& GetLODRegistry() { return m_LODTrees.GetRegistry(); }
+    // visited has one byte per record; records this renderer did not collect are left alone.
+    void ApplyWind(const int32_t* visible, int visibleCount, const CullingNode* records, uint8_t* visited,
+                   size_t recordCount);
+    // availableProbes caps the baked probe a tree may use.
+    void SetLightProbes(int base, int count, int availableProbes = INT32_MAX);
+    void SetupLODRegistry(int layer);
 
 private:
     bool HasUsablePrototype() const;
@@ -98,4 +112,9 @@ private:
     dynamic_array<AABB> m_MeshTreeBounds{kMemTerrain};
     // Per prepared prototype: the resolved mesh of a single-mesh prototype, else none.
     dynamic_array<Mesh*> m_PrototypeMeshes{kMemTerrain};
+    TreeLODTrees m_LODTrees{*this};
+    // The records of the last collection: mesh trees from the first, LOD trees from the second, up to the third.
+    size_t m_CollectedMeshBegin = 0;
+    size_t m_CollectedLODBegin = 0;
+    size_t m_CollectedEnd = 0;
 };
