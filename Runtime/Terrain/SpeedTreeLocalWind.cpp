@@ -189,7 +189,8 @@ void FillWindProperties(ShaderPropertySheet& sheet, bool billboard, const SpeedT
         vectors[kST_WindFrondRipple].x = clock[9];
         std::memcpy(ValueBytes(sheet) + sizeof(float), vectors.data(), sizeof(Vector4f) * kSpeedTreeWindVectorCount);
     }
-    sheet.ComputeHash();
+    // The clocks move every frame: the hash is worked out by whoever reads it, not by every fill.
+    sheet.MarkHashStale();
 }
 
 void CopyBillboardWindProperties(ShaderPropertySheet& destination, const ShaderPropertySheet& source)

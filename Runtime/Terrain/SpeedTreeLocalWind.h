@@ -88,8 +88,8 @@ constexpr int kFullWindVectorCount = kSpeedTreeWindVectorCount;
 constexpr int kBillboardWindVectorCount = 3;
 // Clears the sheet and adds the layout's properties at 0.
 void PrepareWindProperties(ShaderPropertySheet& sheet, bool billboard);
-// Writes the wind (or zeros without one) into a sheet prepared in that layout, then rehashes; a resting sheet is
-// left alone. A sheet not in the layout is left alone too.
+// Writes the wind (or zeros without one) into a sheet prepared in that layout; with wind the hash is left stale,
+// worked out when read. A resting sheet is left alone, and so is a sheet not in the layout.
 void FillWindProperties(ShaderPropertySheet& sheet, bool billboard, const SpeedTreeWind* wind,
                         const SpeedTreeWindInstanceTimers& timers);
 // The billboard layout from a full-layout source, its global clock 0; the caller rehashes.

@@ -395,6 +395,7 @@ void TreeLODTrees::CreateTree(int instance, bool prepareNewSheets)
             renderer->m_Height = prototype.scale.y * Finite(tree.heightScale);
             renderer->m_Rotation = Finite(tree.rotation);
             renderer->windRecord = windIndex;
+            renderer->m_AsksForWind = AsksForWind(material.Resolve());
             ApplyProbe(*renderer, *renderer);
             AppendRecord(renderer, kBillboard, groupIndex, 1u << unsigned(levels - 1), disabled || !material.Resolve());
         }
@@ -445,6 +446,8 @@ bool TreeLODTrees::Update(int instance)
             renderer->m_Height = prototype.scale.y * Finite(tree.heightScale);
             renderer->m_Rotation = Finite(tree.rotation);
             record.disabled = disabled || renderer->GetMaterialInstanceID(0) == 0 ? 1 : 0;
+            const BillboardAsset* asset = renderer->m_Asset.Resolve();
+            renderer->m_AsksForWind = asset && AsksForWind(asset->GetMaterial().Resolve());
         }
         m_Bounds[r] = record.source->m_WorldAABB;
     }
@@ -453,12 +456,11 @@ bool TreeLODTrees::Update(int instance)
 
 void TreeLODTrees::Collect(dynamic_array<CullingNode>& records, dynamic_array<AABB>& bounds)
 {
-    for (size_t r = 0; r < m_Records.size(); ++r) {
-        CullingNode node = m_Records[r];
-        node.layer = node.source->GetLayer();
-        records.push_back(node);
-        bounds.push_back(m_Bounds[r]);
-    }
+    // The records carry the renderer's layer; it is refreshed once when it changed, not per record.
+    if (m_Owner.GetLayer() != m_Layer)
+        SetupRegistry(nullptr, m_Owner.GetLayer());
+    records.insert(records.end(), m_Records.begin(), m_Records.end());
+    bounds.insert(bounds.end(), m_Bounds.begin(), m_Bounds.end());
     for (TreeWindRecord& record : m_WindRecords)
         record.flags = 0;
 }
@@ -502,9 +504,7 @@ void TreeLODTrees::ApplyWind(size_t index)
         return;
     }
     auto* renderer = static_cast<TreeBillboardRenderer*>(source);
-    const BillboardAsset* asset = renderer->m_Asset.Resolve();
-    const bool asks = asset && AsksForWind(asset->GetMaterial().Resolve());
-    ShaderPropertySheet* sheet = asks ? RequestSheet(renderer->windRecord, true) : nullptr;
+    ShaderPropertySheet* sheet = renderer->m_AsksForWind ? RequestSheet(renderer->windRecord, true) : nullptr;
     if (sheet != renderer->GetPropertyBlock())
         renderer->SetPropertyBlock(sheet);
     renderer->windPresent = sheet && (m_WindRecords[size_t(renderer->windRecord)].flags & TreeWindRecord::kWindPresent);

@@ -75,6 +75,8 @@ public:
     float m_Height = 0.0f;
     float m_Rotation = 0.0f;
     float m_WindValue = 0.0f;
+    // The asset's material asks for wind: looked at when the tree is made or updated.
+    bool m_AsksForWind = false;
 
 private:
     TreeRenderer& m_Owner;
