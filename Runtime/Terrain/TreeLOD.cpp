@@ -331,7 +331,8 @@ void TreeLODTrees::CreateTree(int instance, bool prepareNewSheets)
     int windIndex = -1;
     if (data.windAsset.GetInstanceID() != 0) {
         TreeWindRecord record;
-        record.prototype = int16_t(tree.index);
+        // Past int16 the record keeps -1 and resolves its asset itself.
+        record.prototype = tree.index <= INT16_MAX ? int16_t(tree.index) : int16_t(-1);
         record.bounds = AABB(local.m_Center + world, local.m_Extent);
         record.asset = data.windAsset;
         if (levels + (billboardSource ? 0 : 1) > 1)
@@ -463,6 +464,10 @@ void TreeLODTrees::Collect(dynamic_array<CullingNode>& records, dynamic_array<AA
     bounds.insert(bounds.end(), m_Bounds.begin(), m_Bounds.end());
     for (TreeWindRecord& record : m_WindRecords)
         record.flags = 0;
+    // The wind assets as they are for this collection's culling, resolved once per prototype.
+    m_FrameAssets.resize(m_Prototypes.size());
+    for (size_t p = 0; p < m_Prototypes.size(); ++p)
+        m_FrameAssets[p] = m_Prototypes[p].windAsset.Resolve();
 }
 
 ShaderPropertySheet* TreeLODTrees::RequestSheet(int windRecord, bool billboard)
@@ -470,7 +475,9 @@ ShaderPropertySheet* TreeLODTrees::RequestSheet(int windRecord, bool billboard)
     if (windRecord < 0 || size_t(windRecord) >= m_WindRecords.size())
         return nullptr;
     TreeWindRecord& record = m_WindRecords[size_t(windRecord)];
-    SpeedTreeWindAsset* asset = record.asset.Resolve();
+    SpeedTreeWindAsset* asset = record.prototype >= 0 && size_t(record.prototype) < m_FrameAssets.size()
+                                    ? m_FrameAssets[size_t(record.prototype)]
+                                    : record.asset.Resolve();
     if (!asset)
         return nullptr;
     if (!(record.flags & TreeWindRecord::kEvaluated)) {
@@ -564,6 +571,7 @@ void TreeLODTrees::DestroyAll()
         ReleaseSheet(record.billboardSheet);
     }
     m_WindRecords.clear();
+    m_FrameAssets.clear();
     m_Registry = std::make_unique<LODGroupRegistry>();
     m_Layer = -1;
 }

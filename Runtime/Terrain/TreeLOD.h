@@ -170,6 +170,8 @@ private:
     dynamic_array<AABB> m_Bounds{kMemTerrain};
     dynamic_array<uint8_t> m_Kinds{kMemTerrain};
     dynamic_array<TreeWindRecord> m_WindRecords{kMemTerrain};
+    // Per prototype, its wind asset resolved at the last collection (the culling that follows winds with it).
+    std::vector<SpeedTreeWindAsset*> m_FrameAssets;
     int m_ProbeBase = -1;
     int m_ProbeCount = 0;
     int m_AvailableProbes = 0;
