@@ -290,7 +290,7 @@ void TreeLODTrees::ApplyProbe(TreeLODRendererState& state, RenderNodeSource& sou
     }
 }
 
-void TreeLODTrees::AppendRecord(RenderNodeSource* source, Kind kind, int group, uint32_t mask, bool disabled)
+void TreeLODTrees::AppendRecord(RenderNodeSource* source, Kind kind, int group, uint32_t mask, bool disabled, int wind)
 {
     CullingNode record;
     record.source = source;
@@ -302,6 +302,9 @@ void TreeLODTrees::AppendRecord(RenderNodeSource* source, Kind kind, int group, 
     m_Records.push_back(record);
     m_Bounds.push_back(source->m_WorldAABB);
     m_Kinds.push_back(kind);
+    RecordWind applied;
+    applied.wind = wind;
+    m_RecordWinds.push_back(applied);
 }
 
 void TreeLODTrees::CreateTree(int instance, bool prepareNewSheets)
@@ -375,7 +378,7 @@ void TreeLODTrees::CreateTree(int instance, bool prepareNewSheets)
             source->GetMaterialCount() > 0 ? PPtr<Material>(source->GetMaterialInstanceID(0)).Resolve() : nullptr;
         renderer->windRecord = AsksForWind(first) ? windIndex : -1;
         ApplyProbe(*renderer, *renderer);
-        AppendRecord(renderer, kMesh, groupIndex, entry.lodMask, disabled);
+        AppendRecord(renderer, kMesh, groupIndex, entry.lodMask, disabled, renderer->windRecord);
     }
 
     if (hasBillboard) {
@@ -398,7 +401,8 @@ void TreeLODTrees::CreateTree(int instance, bool prepareNewSheets)
             renderer->windRecord = windIndex;
             renderer->m_AsksForWind = AsksForWind(material.Resolve());
             ApplyProbe(*renderer, *renderer);
-            AppendRecord(renderer, kBillboard, groupIndex, 1u << unsigned(levels - 1), disabled || !material.Resolve());
+            AppendRecord(renderer, kBillboard, groupIndex, 1u << unsigned(levels - 1), disabled || !material.Resolve(),
+                         renderer->m_AsksForWind ? windIndex : -1);
         }
     }
 }
@@ -449,6 +453,7 @@ bool TreeLODTrees::Update(int instance)
             record.disabled = disabled || renderer->GetMaterialInstanceID(0) == 0 ? 1 : 0;
             const BillboardAsset* asset = renderer->m_Asset.Resolve();
             renderer->m_AsksForWind = asset && AsksForWind(asset->GetMaterial().Resolve());
+            m_RecordWinds[r].wind = renderer->m_AsksForWind ? renderer->windRecord : -1;
         }
         m_Bounds[r] = record.source->m_WorldAABB;
     }
@@ -500,22 +505,27 @@ void TreeLODTrees::ApplyWind(size_t index)
 {
     if (index >= m_Records.size())
         return;
+    // What the renderer was handed is mirrored per record: a renderer is touched only when that changes (and a
+    // billboard for its clock).
+    RecordWind& applied = m_RecordWinds[index];
+    const bool billboard = m_Kinds[index] == kBillboard;
+    ShaderPropertySheet* sheet = RequestSheet(applied.wind, billboard);
+    const bool present = sheet && (m_WindRecords[size_t(applied.wind)].flags & TreeWindRecord::kWindPresent);
     RenderNodeSource* source = m_Records[index].source;
-    if (m_Kinds[index] == kMesh) {
-        auto* renderer = static_cast<TreeLODMeshRenderer*>(source);
-        ShaderPropertySheet* sheet = RequestSheet(renderer->windRecord, false);
-        if (sheet != renderer->GetPropertyBlock())
-            renderer->SetPropertyBlock(sheet);
-        renderer->windPresent =
-            sheet && (m_WindRecords[size_t(renderer->windRecord)].flags & TreeWindRecord::kWindPresent);
-        return;
+    if (sheet != applied.sheet || present != applied.present) {
+        auto* intermediate = static_cast<IntermediateRenderer*>(source);
+        if (sheet != applied.sheet)
+            intermediate->SetPropertyBlock(sheet);
+        TreeLODRendererState& state =
+            billboard ? static_cast<TreeLODRendererState&>(*static_cast<TreeBillboardRenderer*>(source))
+                      : static_cast<TreeLODRendererState&>(*static_cast<TreeLODMeshRenderer*>(source));
+        state.windPresent = present;
+        applied.sheet = sheet;
+        applied.present = present;
     }
-    auto* renderer = static_cast<TreeBillboardRenderer*>(source);
-    ShaderPropertySheet* sheet = renderer->m_AsksForWind ? RequestSheet(renderer->windRecord, true) : nullptr;
-    if (sheet != renderer->GetPropertyBlock())
-        renderer->SetPropertyBlock(sheet);
-    renderer->windPresent = sheet && (m_WindRecords[size_t(renderer->windRecord)].flags & TreeWindRecord::kWindPresent);
-    renderer->m_WindValue = sheet ? m_WindRecords[size_t(renderer->windRecord)].timers.m_Clocks[0] : 0.0f;
+    if (billboard)
+        static_cast<TreeBillboardRenderer*>(source)->m_WindValue =
+            sheet ? m_WindRecords[size_t(applied.wind)].timers.m_Clocks[0] : 0.0f;
 }
 
 void TreeLODTrees::SetLightProbes(int base, int count, int availableProbes)
@@ -562,6 +572,7 @@ void TreeLODTrees::DestroyAll()
     m_Records.clear();
     m_Bounds.clear();
     m_Kinds.clear();
+    m_RecordWinds.clear();
     SpeedTreeLocalWindManager* manager = SpeedTreeLocalWindManager::Get();
     for (TreeWindRecord& record : m_WindRecords) {
         if (manager)

@@ -158,7 +158,7 @@ private:
     Matrix4x4f TreeMatrix(const TreeInstance& tree, const Vector3f& world) const;
     float WorldSize(int prototype, const TreeInstance& tree) const;
     void ApplyProbe(TreeLODRendererState& state, RenderNodeSource& source) const;
-    void AppendRecord(RenderNodeSource* source, Kind kind, int group, uint32_t mask, bool disabled);
+    void AppendRecord(RenderNodeSource* source, Kind kind, int group, uint32_t mask, bool disabled, int wind);
     ShaderPropertySheet* RequestSheet(int windRecord, bool billboard);
 
     TreeRenderer& m_Owner;
@@ -169,6 +169,14 @@ private:
     dynamic_array<CullingNode> m_Records{kMemTerrain};
     dynamic_array<AABB> m_Bounds{kMemTerrain};
     dynamic_array<uint8_t> m_Kinds{kMemTerrain};
+    // Per record: the wind record its renderer reads (-1 none) and what it was last handed.
+    struct RecordWind
+    {
+        int32_t wind = -1;
+        bool present = false;
+        ShaderPropertySheet* sheet = nullptr;
+    };
+    dynamic_array<RecordWind> m_RecordWinds{kMemTerrain};
     dynamic_array<TreeWindRecord> m_WindRecords{kMemTerrain};
     // Per prototype, its wind asset resolved at the last collection (the culling that follows winds with it).
     std::vector<SpeedTreeWindAsset*> m_FrameAssets;
