@@ -175,19 +175,24 @@ void FillWindProperties(ShaderPropertySheet& sheet, bool billboard, const SpeedT
         WriteVector(sheet, 1,
                     Vector4f(0.0f, table[kST_WindGlobal].y, table[kST_WindGlobal].z, table[kST_WindGlobal].w));
     } else {
-        SpeedTreeWindTable vectors = table;
+        // The table straight into the sheet, then the tree's own clocks over its components.
+        uint8_t* values = ValueBytes(sheet) + sizeof(float);
+        std::memcpy(values, table.data(), sizeof(Vector4f) * kSpeedTreeWindVectorCount);
         const float* clock = timers.m_Clocks;
-        vectors[kST_WindGlobal].x = clock[0];
-        vectors[kST_WindBranch].x = clock[1];
-        vectors[kST_WindBranch].z = clock[2];
-        vectors[kST_WindLeaf1Ripple].x = clock[3];
-        vectors[kST_WindLeaf1Tumble].x = clock[4];
-        vectors[kST_WindLeaf1Twitch].z = clock[5];
-        vectors[kST_WindLeaf2Ripple].x = clock[6];
-        vectors[kST_WindLeaf2Tumble].x = clock[7];
-        vectors[kST_WindLeaf2Twitch].z = clock[8];
-        vectors[kST_WindFrondRipple].x = clock[9];
-        std::memcpy(ValueBytes(sheet) + sizeof(float), vectors.data(), sizeof(Vector4f) * kSpeedTreeWindVectorCount);
+        const auto set = [values](int vector, int component, float value) {
+            std::memcpy(values + sizeof(Vector4f) * size_t(vector) + sizeof(float) * size_t(component), &value,
+                        sizeof(float));
+        };
+        set(kST_WindGlobal, 0, clock[0]);
+        set(kST_WindBranch, 0, clock[1]);
+        set(kST_WindBranch, 2, clock[2]);
+        set(kST_WindLeaf1Ripple, 0, clock[3]);
+        set(kST_WindLeaf1Tumble, 0, clock[4]);
+        set(kST_WindLeaf1Twitch, 2, clock[5]);
+        set(kST_WindLeaf2Ripple, 0, clock[6]);
+        set(kST_WindLeaf2Tumble, 0, clock[7]);
+        set(kST_WindLeaf2Twitch, 2, clock[8]);
+        set(kST_WindFrondRipple, 0, clock[9]);
     }
     // The clocks move every frame: the hash is worked out by whoever reads it, not by every fill.
     sheet.MarkHashStale();
