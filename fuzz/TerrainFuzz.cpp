@@ -6,6 +6,12 @@
 // bytes as stored (positions, scales, colours and prototype indices unchecked, up to 3000) and drawn for three
 // cameras, with and without render textures: every billboard mesh stays within 65000 vertices and its indices
 // inside them.
+// The input also builds LOD trees: its front sets an LOD prefab's levels (renderers picked from a pool that holds
+// mesh renderers with and without meshes, a billboard with and without asset, a missing reference and a game
+// object), their heights, the group's size and the children's transforms, then trees of any position, scale,
+// rotation and prototype. The tree renderer is built, collected, winded over arbitrary visible indices, given
+// arbitrary probe ranges and updated: every LOD record names a registry group and a level mask of at most 8 bits,
+// the registry stays valid, and visited bytes outside the collection are never written.
 #include "fuzz/FuzzSupport.h"
 
 #include "Runtime/Camera/Camera.h"
@@ -15,9 +21,11 @@
 #include "Runtime/GfxDevice/GpuCaps.h"
 #include "Runtime/GfxDevice/Tests/Support/RecordingGfxDevice.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Objects/AddRemoveComponent.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Renderers/Billboards/BillboardAsset.h"
 #include "Runtime/Renderers/MeshFilter.h"
 #include "Runtime/Renderers/MeshIntermediateRenderer.h"
 #include "Runtime/Renderers/MeshRenderer.h"
@@ -25,10 +33,15 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Terrain/QuadTreeNodeRenderer.h"
+#include "Runtime/Terrain/SpeedTreeLocalWind.h"
+#include "Runtime/Terrain/SpeedTreeWindAsset.h"
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainManager.h"
 #include "Runtime/Terrain/TreeRenderer.h"
+#include "Runtime/Terrain/Tests/Support/TreePrefabSupport.h"
+#include "Runtime/Terrain/Tree.h"
+#include "Runtime/Terrain/Wind/WindZone.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture.h"
 
@@ -47,14 +60,9 @@ void Check(bool condition)
 
 void RegisterTerrainScene()
 {
-    RegisterMeshClassCallbacks();
+    RegisterTreeClasses();
     RegisterTextureClassCallbacks();
     RegisterCameraClassCallbacks();
-    RegisterShaderClassCallbacks();
-    RegisterMaterialClassCallbacks();
-    RegisterTerrainClassCallbacks();
-    RegisterRendererClassCallbacks();
-    RegisterMeshRendererClassCallbacks();
 }
 
 template <typename T> T* Make()
@@ -214,6 +222,156 @@ void CullAndDraw(Terrain& terrain, TerrainStage& stage)
     Check(manager.GetActiveTerrains().empty());
     terrain.SetGameObjectInternal(nullptr);
 }
+
+// The LOD prefab's parts, made once; each input rewires them.
+struct LODStage
+{
+    GameObject* root = nullptr;
+    LODGroup* group = nullptr;
+    std::vector<GameObject*> children;
+    std::vector<int> pool;
+    TerrainData* forest = nullptr;
+};
+
+float TakeFloat(FuzzInput& input)
+{
+    const uint32_t bits = uint32_t(input.TakeSize(0xFFFF)) << 16 | uint32_t(input.TakeSize(0xFFFF));
+    float value;
+    std::memcpy(&value, &bits, sizeof(value));
+    return value;
+}
+
+int TakeInt(FuzzInput& input)
+{
+    return int(uint32_t(input.TakeSize(0xFFFF)) << 16 | uint32_t(input.TakeSize(0xFFFF)));
+}
+
+LODStage& StartLODOnce()
+{
+    static LODStage* stage = [] {
+        auto* made = new LODStage;
+        WindZoneList::Initialize();
+        SpeedTreeLocalWindManager::Initialize();
+        GameObject* breeze = CreateGameObjectWithComponents("Breeze", "Transform", "WindZone", nullptr);
+        static_cast<WindZone*>(breeze->FindComponentExactClass(WindZone::kClassID))->m_WindMain = 0.5f;
+        GameObject* gust = CreateGameObjectWithComponents("Gust", "Transform", "WindZone", nullptr);
+        auto* sphere = static_cast<WindZone*>(gust->FindComponentExactClass(WindZone::kClassID));
+        sphere->m_Mode = WindZone::kSpherical;
+        sphere->m_Radius = 30.0f;
+        auto* wind = Make<SpeedTreeWindAsset>();
+        wind->AwakeAfterLoad(0);
+        auto* material = Make<Material>();
+        material->m_SavedProperties.m_Floats[FastPropertyName("_WindQuality")] = 1.0f;
+        made->root = CreateGameObjectWithComponents("Oak", "Transform", "LODGroup", nullptr);
+        made->group = static_cast<LODGroup*>(made->root->FindComponentExactClass(LODGroup::kClassID));
+        for (int i = 0; i < 3; ++i) {
+            GameObject* child = MakeSingleMeshTreePrefab(AABB(Vector3f(0, float(i), 0), Vector3f(1, 2, 1)));
+            auto* tree = static_cast<::Tree*>(AddComponentByName(*child, "Tree"));
+            tree->m_SpeedTreeWindAsset = PPtr<SpeedTreeWindAsset>(i == 1 ? 0 : wind->GetInstanceID());
+            auto* renderer = static_cast<Renderer*>(child->FindComponentDerivedFrom(Renderer::kClassID));
+            renderer->SetMaterial(PPtr<Material>(material->GetInstanceID()), 0);
+            made->children.push_back(child);
+            made->pool.push_back(renderer->GetInstanceID());
+        }
+        GameObject* bare = CreateGameObjectWithComponents("Bare", "Transform", "MeshRenderer", nullptr);
+        made->children.push_back(bare);
+        made->pool.push_back(bare->FindComponentDerivedFrom(Renderer::kClassID)->GetInstanceID());
+        auto* asset = Make<BillboardAsset>();
+        asset->SetMaterial(PPtr<Material>(material->GetInstanceID()));
+        for (int i = 0; i < 2; ++i) {
+            GameObject* board = CreateGameObjectWithComponents("Board", "Transform", "BillboardRenderer", nullptr);
+            auto* billboard =
+                static_cast<BillboardRenderer*>(board->FindComponentExactClass(BillboardRenderer::kClassID));
+            billboard->SetBillboard(PPtr<BillboardAsset>(i == 0 ? asset->GetInstanceID() : 0));
+            made->children.push_back(board);
+            made->pool.push_back(billboard->GetInstanceID());
+        }
+        made->pool.push_back(0);
+        made->pool.push_back(made->root->GetInstanceID());
+        for (GameObject* child : made->children)
+            child->QueryTransform()->SetParent(made->root->QueryTransform());
+        made->forest = Make<TerrainData>();
+        made->forest->GetHeightmap().SetResolution(33);
+        made->forest->GetHeightmap().SetSize(Vector3f(64.0f, 8.0f, 64.0f));
+        return made;
+    }();
+    return *stage;
+}
+
+void CheckLODTrees(TreeRenderer& renderer)
+{
+    TreeLODTrees& lod = renderer.GetLODTrees();
+    Check(lod.GetRecords().size() == lod.GetBounds().size() && lod.GetRecords().size() == lod.GetKinds().size());
+    const int groups = renderer.GetLODRegistry().GetRecordCount();
+    for (const CullingNode& record : lod.GetRecords())
+        Check(record.source && record.lodGroup > 0 && record.lodGroup < groups && record.lodMask != 0 &&
+              record.lodMask < 256u && record.lodArray == kTreeLODArray);
+    Check(renderer.GetLODRegistry().Validate());
+}
+
+void BuildLODTrees(FuzzInput& input)
+{
+    LODStage& stage = StartLODOnce();
+    LODArray lods(input.TakeSize(kMaximumLODLevels));
+    for (LOD& level : lods) {
+        level.screenRelativeHeight = TakeFloat(input);
+        level.fadeTransitionWidth = TakeFloat(input);
+        for (size_t n = input.TakeSize(4); n > 0; --n)
+            level.renderers.push_back(LODRenderer{PPtr<Renderer>(stage.pool[input.TakeSize(stage.pool.size() - 1)])});
+    }
+    stage.group->SetLODs(lods);
+    stage.group->SetSize(TakeFloat(input));
+    for (GameObject* child : stage.children)
+        child->QueryTransform()->SetLocalPositionRotationScale(
+            Vector3f(TakeFloat(input), TakeFloat(input), TakeFloat(input)),
+            Quaternionf(TakeFloat(input), TakeFloat(input), TakeFloat(input), TakeFloat(input)),
+            Vector3f(TakeFloat(input), TakeFloat(input), TakeFloat(input)));
+    TreeDatabase& trees = stage.forest->GetTreeDatabase();
+    dynamic_array<TreePrototype> prototypes;
+    prototypes.push_back(TreePrototype());
+    prototypes[0].prefab = PPtr<GameObject>(stage.root->GetInstanceID());
+    trees.SetTreePrototypes(prototypes);
+    dynamic_array<TreeInstance> planted;
+    for (size_t n = input.TakeSize(12); n > 0; --n) {
+        TreeInstance tree;
+        tree.position = Vector3f(TakeFloat(input), TakeFloat(input), TakeFloat(input));
+        tree.widthScale = TakeFloat(input);
+        tree.heightScale = TakeFloat(input);
+        tree.rotation = TakeFloat(input);
+        tree.index = int(input.TakeSize(3)) - 1;
+        planted.push_back(tree);
+    }
+    trees.SetTreeInstances(planted);
+
+    TreeRenderer renderer(trees, Vector3f(TakeFloat(input), 0.0f, 0.0f));
+    CheckLODTrees(renderer);
+    SpeedTreeLocalWindManager::Get()->UpdateWinds(1.0f);
+    for (int frame = 0; frame < 2; ++frame) {
+        dynamic_array<CullingNode> records;
+        dynamic_array<AABB> bounds;
+        renderer.CollectRenderers(records, bounds);
+        Check(records.size() == bounds.size());
+        // One guard byte past the records: ApplyWind writes only the collected ones.
+        std::vector<uint8_t> visited(records.size() + 1, 0);
+        std::vector<int32_t> visible;
+        for (size_t n = input.TakeSize(16); n > 0; --n)
+            visible.push_back(int32_t(input.TakeSize(0xFFFF)) - 2);
+        renderer.ApplyWind(visible.data(), int(visible.size()), records.data(), visited.data(), records.size());
+        Check(visited.back() == 0);
+        renderer.SetLightProbes(TakeInt(input), TakeInt(input), TakeInt(input));
+        renderer.SetupLODRegistry(TakeInt(input));
+        renderer.UpdateTree(int(input.TakeSize(16)) - 1);
+        CheckLODTrees(renderer);
+        SpeedTreeLocalWindManager::Get()->UpdateWinds(2.0f + float(frame));
+    }
+    TreeInstance added;
+    added.position = Vector3f(TakeFloat(input), 0.0f, TakeFloat(input));
+    added.widthScale = TakeFloat(input);
+    added.heightScale = 1.0f;
+    if (trees.AddTree(added))
+        renderer.InjectTree(trees.GetInstances().back());
+    CheckLODTrees(renderer);
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -222,6 +380,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TerrainStage& stage = StartOnce();
     PlantTrees(stage, data, size);
     GetGpuCaps().hasRenderToTexture = size > 0 && (data[0] & 1) != 0;
+    FuzzInput trees(data, size);
+    BuildLODTrees(trees);
     const auto exercise = [&stage](Terrain& terrain) {
         DetachStoredComponent(terrain);
         CullAndDraw(terrain, stage);

@@ -4,12 +4,18 @@
 // disabled: whatever the stored mode, radius and strengths, the samples are one per listed zone, finite where the
 // stored numbers are modest, and a tree wind direction is a unit vector or zero. The same bytes are read as a tree
 // model's wind asset too, whose wind state then runs transitions towards stored targets and advances: its strength
-// stays within 0 and 1 (a curve index never leaves the ten samples) and a disabled advance rests.
+// stays within 0 and 1 (a curve index never leaves the ten samples) and a disabled advance rests. Both also feed the
+// local-wind manager: three trees request, fill both sheet layouts and release over a few frames, under the read zone
+// with a fixed asset and under a fixed sphere with the read asset; a request answers null, the shared wind or the
+// tree's own block, a sheet's "_WindEnabled" says which, and every block goes back to the pool.
 #include "fuzz/FuzzSupport.h"
 
+#include "Runtime/Foundation/Strings/FastPropertyName.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Terrain/SpeedTreeLocalWind.h"
 #include "Runtime/Terrain/Tree.h"
 #include "Runtime/Terrain/Wind/WindZone.h"
 
@@ -29,16 +35,89 @@ template <typename T> T* Make()
     return object;
 }
 
+WindZone* g_Sphere = nullptr;
+
 GameObject& Holder()
 {
     static GameObject* holder = [] {
         WindZoneList::Initialize();
+        InitializeFastPropertyNames();
         GameObject* made = Make<GameObject>();
         made->AddComponentInternal(Make<Transform>());
+        // A sphere around the trees, listed only while the read asset's wind is exercised.
+        g_Sphere = Make<WindZone>();
+        g_Sphere->m_Mode = WindZone::kSpherical;
+        g_Sphere->m_Radius = 40.0f;
+        made->AddComponentInternal(g_Sphere);
         made->Activate();
+        g_Sphere->SetEnabled(false);
         return made;
     }();
     return *holder;
+}
+
+SpeedTreeWindAsset& FixedAsset()
+{
+    static SpeedTreeWindAsset* asset = [] {
+        auto* made = Make<SpeedTreeWindAsset>();
+        made->m_Wind.m_Parameters.m_sParams.m_fStrengthResponse = 0.3f;
+        made->m_Wind.m_Parameters.m_sParams.m_fDirectionResponse = 0.2f;
+        return made;
+    }();
+    return *asset;
+}
+
+// Three trees of the asset over a few frames of a fresh manager: near the origin, far out and at the sphere's centre.
+void ExerciseManager(SpeedTreeWindAsset& asset)
+{
+    SpeedTreeLocalWindManager::Cleanup();
+    SpeedTreeLocalWindManager::Initialize();
+    SpeedTreeLocalWindManager& manager = *SpeedTreeLocalWindManager::Get();
+    manager.RegisterSharedWind(asset.m_Wind);
+    manager.RegisterSharedWind(asset.m_Wind);
+    Check(manager.GetSharedWindCount() == 1);
+    struct Client
+    {
+        AABB bounds;
+        SpeedTreeLocalWind* slot = nullptr;
+        SpeedTreeWindInstanceTimers timers;
+    } clients[3];
+    clients[0].bounds = AABB(Vector3f(1, 2, 3), Vector3f(0.5f, 1, 2));
+    clients[1].bounds = AABB(Vector3f(-300, 0.5f, 70), Vector3f(1, 1, 1));
+    clients[2].bounds = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+    ShaderPropertySheet full(kMemTerrain);
+    ShaderPropertySheet reduced(kMemTerrain);
+    ShaderPropertySheet copied(kMemTerrain);
+    PrepareWindProperties(full, false);
+    PrepareWindProperties(reduced, true);
+    const float times[] = {0.0f, 0.25f, 0.5f, 3.0f, 3.0f, 1e4f};
+    for (float t : times) {
+        manager.UpdateWinds(t);
+        for (Client& client : clients) {
+            const SpeedTreeWind* wind =
+                manager.RequestWindAndAdvanceTimers(client.timers, client.slot, client.bounds, asset);
+            Check(!wind || wind == &asset.m_Wind || (client.slot && wind == &client.slot->wind));
+            if (!wind)
+                for (float clock : client.timers.m_Clocks)
+                    Check(clock == 0.0f);
+            FillWindProperties(full, false, wind, client.timers);
+            FillWindProperties(reduced, true, wind, client.timers);
+            Check(GetWindEnabled(full) == (wind ? 1.0f : 0.0f) && GetWindEnabled(reduced) == GetWindEnabled(full));
+            Check(full.GetPropertyCount() == 16 && reduced.GetPropertyCount() == 4);
+            CopyBillboardWindProperties(copied, full);
+            copied.ComputeHash();
+            Check(GetWindEnabled(copied) == GetWindEnabled(full) && copied.GetPropertyCount() == 4);
+        }
+        Check(manager.GetLocalWindCount() <= 3);
+    }
+    for (Client& client : clients) {
+        manager.ReleaseLocalWind(client.slot);
+        manager.ReleaseLocalWind(client.slot);
+        client.slot = nullptr;
+    }
+    Check(manager.GetLocalWindCount() == 0);
+    manager.UnregisterSharedWind(asset.m_Wind);
+    Check(manager.GetSharedWindCount() == 0);
 }
 
 bool Same(float a, float b)
@@ -98,6 +177,10 @@ void ExerciseWind(SpeedTreeWindAsset& asset)
         const SpeedTreeWindTable& table = wind.ShaderTable();
         Check(table[kST_WindVector].x == 1.0f && table[kST_WindVector].w == 0.0f && table[kST_WindGlobal].w == 1.0f);
     }
+    Holder();
+    g_Sphere->SetEnabled(true);
+    ExerciseManager(asset);
+    g_Sphere->SetEnabled(false);
 }
 
 void Exercise(WindZone& zone)
@@ -122,6 +205,7 @@ void Exercise(WindZone& zone)
     }
     ExternalForcesModule::FreeWindZones(state);
     ExerciseSums(zone);
+    ExerciseManager(FixedAsset());
     zone.SetEnabled(false);
     Check(WindZoneList::Get()->GetCount() == 0 && !zone.IsInList());
     holder.RemoveComponentAtIndex(holder.GetComponentCount() - 1);

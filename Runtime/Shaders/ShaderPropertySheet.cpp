@@ -123,7 +123,8 @@ void ShaderPropertySheet::CopyFrom(const ShaderPropertySheet& other)
     m_Offsets.assign(other.m_Offsets.begin(), other.m_Offsets.end());
     m_Flags.assign(other.m_Flags.begin(), other.m_Flags.end());
     m_Values.assign(other.m_Values.begin(), other.m_Values.end());
-    m_Hash = other.m_Hash;
+    m_Hash = other.GetHash();
+    m_HashStale = false;
 }
 
 void ShaderPropertySheet::Reserve(size_t count)
@@ -137,6 +138,7 @@ void ShaderPropertySheet::Clear(bool keepMemory)
 {
     std::memset(m_Ranges, 0, sizeof(m_Ranges));
     m_Hash = 0;
+    m_HashStale = false;
     if (keepMemory) {
         m_Names.clear();
         m_Offsets.clear();
@@ -445,18 +447,21 @@ void ShaderPropertySheet::SetTextureScaleOffsetComponent(FastPropertyName name, 
     WriteScaleOffset(index, name, Vector2f(current.x, current.y), Vector2f(current.z, current.w));
 }
 
-uint32_t ShaderPropertySheet::ComputeHash()
+uint32_t ShaderPropertySheet::HashOfContents() const
 {
     const size_t count = static_cast<size_t>(GetPropertyCount());
-    if (count == 0) {
-        m_Hash = 0;
-        return m_Hash;
-    }
+    if (count == 0)
+        return 0;
     uint32_t hash = MurmurHash2A(m_Names.data(), 4 * count, kSheetHashSeed);
     hash = MurmurHash2A(m_Offsets.data(), 4 * count, hash);
     hash = MurmurHash2A(m_Flags.data(), count, hash);
-    hash = MurmurHash2A(m_Values.data(), m_Values.size(), hash);
-    m_Hash = hash;
+    return MurmurHash2A(m_Values.data(), m_Values.size(), hash);
+}
+
+uint32_t ShaderPropertySheet::ComputeHash()
+{
+    m_Hash = HashOfContents();
+    m_HashStale = false;
     return m_Hash;
 }
 
@@ -510,7 +515,8 @@ void ShaderPropertySheet::Flatten(void* destination) const
     if (!m_Values.empty())
         std::memcpy(out, m_Values.data(), m_Values.size());
     out += m_Values.size();
-    std::memcpy(out, &m_Hash, sizeof(m_Hash));
+    const uint32_t hash = GetHash();
+    std::memcpy(out, &hash, sizeof(hash));
 }
 
 bool ShaderPropertySheet::AttachFlattened(void* block, size_t byteSize)
@@ -548,5 +554,6 @@ bool ShaderPropertySheet::AttachFlattened(void* block, size_t byteSize)
     m_Flags.assign_external(flags, flags + count);
     m_Values.assign_external(bytes + valuesStart, bytes + valuesStart + valueSize);
     std::memcpy(&m_Hash, bytes + byteSize - 4, sizeof(m_Hash));
+    m_HashStale = false;
     return true;
 }

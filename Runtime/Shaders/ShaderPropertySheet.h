@@ -147,7 +147,9 @@ public:
     int AddTextureProperty(FastPropertyName name, const TexturePropertyDescription* description);
 
     uint32_t ComputeHash();
-    uint32_t GetHash() const { return m_Hash; }
+    uint32_t GetHash() const { return m_HashStale ? HashOfContents() : m_Hash; }
+    // For writers that change values in place every frame: the hash is worked out when read, until ComputeHash.
+    void MarkHashStale() { m_HashStale = true; }
 
     // Floats and vectors of from interpolated towards to (0 where to lacks them), written into this sheet.
     void Lerp(const ShaderPropertySheet& from, const ShaderPropertySheet& to, float t);
@@ -168,6 +170,7 @@ private:
     void WriteScaleOffset(int textureIndex, FastPropertyName name, Vector2f scale, Vector2f offset);
     int FindOrAdd(FastPropertyName name, int kind, size_t byteSize, bool gamma);
     template <typename T> T Read(int offset) const;
+    uint32_t HashOfContents() const;
     template <typename T> void Write(int offset, const T& value);
 
     std::atomic<int> m_RefCount{1};
@@ -178,4 +181,5 @@ private:
     dynamic_array<uint8_t> m_Flags;
     dynamic_array<uint8_t> m_Values;
     uint32_t m_Hash = 0;
+    bool m_HashStale = false;
 };

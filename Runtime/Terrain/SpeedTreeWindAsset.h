@@ -11,8 +11,13 @@ public:
     static constexpr int kClassID = 228;
 
     SpeedTreeWindAsset(int label, ObjectCreationMode mode) : NamedObject(label, mode) {}
+    ~SpeedTreeWindAsset() override;
 
     int GetClassIDVirtual() const override { return kClassID; }
+    // The wind joins the local-wind manager's shared winds after load and leaves them before deletion (or, for an
+    // object freed without that step, when it is destroyed).
+    void AwakeAfterLoad(int mode) override;
+    void PrepareForDeletion() override;
     static void RegisterClass();
     DECLARE_OBJECT_TRANSFER_SLOTS
     template <typename TransferFunction> void Transfer(TransferFunction& transfer)

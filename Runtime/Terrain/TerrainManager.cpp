@@ -1,6 +1,9 @@
 #include "Runtime/Terrain/TerrainManager.h"
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Culling/RendererNodeScene.h"
+#include "Runtime/Culling/SceneCulling.h"
+#include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
 #include "Runtime/Foundation/Utilities/ModuleCallbacks.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaceLifetime.h"
 #include "Runtime/Lights/Light.h"
@@ -97,12 +100,14 @@ void InitializeTerrainModule()
         return;
     PublishModuleInterface<TerrainManager, TerrainModuleInterface>(&SetTerrainModuleInterface, kMemTerrain);
     g_TerrainManager = static_cast<TerrainManager*>(GetTerrainModuleInterface());
+    EngineEventCallbacks::Get().cullingEvent.Register(&TerrainManager::ApplyTreeWind);
 }
 
 void CleanupTerrainModule()
 {
     if (!g_TerrainManager)
         return;
+    EngineEventCallbacks::Get().cullingEvent.Unregister(&TerrainManager::ApplyTreeWind);
     g_TerrainManager = nullptr;
     WithdrawModuleInterface<TerrainModuleInterface>(&GetTerrainModuleInterface, &SetTerrainModuleInterface,
                                                     kMemTerrain);
@@ -295,8 +300,12 @@ void TerrainManager::CullAllTerrains(Camera& camera, uint32_t cullingMask)
         if (terrain->DrawsTrees())
             if (TerrainRendererSet* set = terrain->GetRenderers(camera, false)) {
                 const int layer = int(terrain->GetGameObject().GetLayer());
-                // Light probes for trees come with the LOD trees; until then none.
-                set->treeRenderer->SetLightProbes(-1, 0);
+                set->treeRenderer->SetLayer(layer);
+                set->treeRenderer->RebuildIfNeeded();
+                set->treeRenderer->SetupLODRegistry(layer);
+                int base = -1, count = 0, available = 0;
+                TreeLightProbeRange(*terrain, base, count, available);
+                set->treeRenderer->SetLightProbes(base, count, available);
                 dynamic_array<Light*> lights(kMemTempAlloc);
                 if (LightRegistry* registry = GetLightRegistry())
                     registry->GetLights(kLightDirectional, layer, lights);
@@ -314,6 +323,37 @@ void TerrainManager::CollectTreeRenderers(Camera& camera, dynamic_array<CullingN
                 set->treeRenderer->CollectRenderers(records, bounds);
     m_VisitedTreeRecords.resize_initialized(records.size(), 0);
     std::fill(m_VisitedTreeRecords.begin(), m_VisitedTreeRecords.end(), uint8_t(0));
+    m_CollectingCamera = camera.GetInstanceID();
+}
+
+void TerrainManager::RegisterTreeLODRegistries(Camera& camera, LODGroupRegistry** table, int count)
+{
+    if (!table || kTreeLODArray >= count)
+        return;
+    for (Terrain* terrain : m_ActiveTerrains)
+        if (terrain->DrawsTrees())
+            if (TerrainRendererSet* set = terrain->GetRenderers(camera, false))
+                table[kTreeLODArray] = &set->treeRenderer->GetLODRegistry();
+}
+
+void TerrainManager::ApplyTreeWind(void* first, void*)
+{
+    TerrainManager* manager = GetTerrainManager();
+    if (!manager || !first)
+        return;
+    Camera* camera = PPtr<Camera>(manager->m_CollectingCamera).Resolve();
+    if (!camera)
+        return;
+    const BorrowedRendererList& trees = camera->GetTreeRenderers();
+    if (size_t(trees.GetCount()) != manager->m_VisitedTreeRecords.size())
+        return;
+    // The event hands the static list, the first of the camera's visible lists: the terrain list follows it.
+    const IndexList& visible = static_cast<const IndexList*>(first)[kNodeListTerrain - kNodeListStatic];
+    for (Terrain* terrain : manager->m_ActiveTerrains)
+        if (terrain->DrawsTrees())
+            if (TerrainRendererSet* set = terrain->GetRenderers(*camera, false))
+                set->treeRenderer->ApplyWind(visible.indices, visible.count, trees.nodes.data(),
+                                             manager->m_VisitedTreeRecords.data(), trees.nodes.size());
 }
 
 void TerrainManager::ReleaseGpuBuffers()

@@ -24,6 +24,7 @@ public:
     void CullAllTerrains(Camera& camera, uint32_t cullingMask) override;
     void CollectTreeRenderers(Camera& camera, dynamic_array<CullingNode>& records,
                               dynamic_array<AABB>& bounds) override;
+    void RegisterTreeLODRegistries(Camera& camera, LODGroupRegistry** table, int count) override;
     void ReleaseGpuBuffers() override;
     Material* GetBaseMapMaterial(Object* terrain) override;
     bool GetWorldBounds(Object* terrain, AABB& bounds) override;
@@ -60,8 +61,13 @@ public:
     // One byte per tree record the last camera's culling received.
     const dynamic_array<uint8_t>& GetVisitedTreeRecords() const { return m_VisitedTreeRecords; }
 
+    // The culling event: the wind of the tree records the last collecting camera found visible.
+    static void ApplyTreeWind(void* first, void* second);
+
 private:
     dynamic_array<Terrain*> m_ActiveTerrains;
+    // The camera whose culling received the tree records (by instance ID: it may go before its next cull).
+    int m_CollectingCamera = 0;
     dynamic_array<uint8_t> m_VisitedTreeRecords{kMemTerrain};
 };
 

@@ -117,6 +117,7 @@ void TreeRenderer::CreateAllRenderers()
     m_FirstRecord.resize_initialized(count, -1);
     for (size_t i = 0; i < count; ++i)
         CreateMeshTree(int(i));
+    m_LODTrees.CreateAll();
 }
 
 void TreeRenderer::CreateMeshTree(int instance)
@@ -153,6 +154,7 @@ void TreeRenderer::DestroyAllRenderers()
     m_MeshTreeRecords.clear();
     m_MeshTreeBounds.clear();
     m_PrototypeMeshes.clear();
+    m_LODTrees.DestroyAll();
     m_FrameAllocator.Reset();
 }
 
@@ -172,6 +174,7 @@ void TreeRenderer::InjectTree(const TreeInstance& tree)
         return;
     const int instance = int(m_Database->GetInstances().size() - 1);
     m_FirstRecord.resize_initialized(size_t(instance) + 1, -1);
+    m_LODTrees.Inject(instance);
     if (tree.index < 0 || size_t(tree.index) >= m_PrototypeMeshes.size() || !m_PrototypeMeshes[size_t(tree.index)])
         return;
     if (!m_Root || !TreeBinaryTree::Insert(*m_Root, m_TerrainPosition, m_TerrainSize, kLeafMaximum))
@@ -181,6 +184,8 @@ void TreeRenderer::InjectTree(const TreeInstance& tree)
 
 void TreeRenderer::UpdateTree(int instance)
 {
+    if (m_LODTrees.Update(instance))
+        return;
     TreeMeshRenderer* renderer = MeshTreeRenderer(instance);
     if (!renderer || size_t(instance) >= m_Database->GetInstances().size())
         return;
@@ -195,6 +200,7 @@ void TreeRenderer::UpdateTree(int instance)
 
 void TreeRenderer::CollectRenderers(dynamic_array<CullingNode>& records, dynamic_array<AABB>& bounds)
 {
+    m_CollectedMeshBegin = records.size();
     for (int32_t instance : m_NearTrees) {
         if (instance < 0 || size_t(instance) >= m_FirstRecord.size())
             continue;
@@ -206,4 +212,38 @@ void TreeRenderer::CollectRenderers(dynamic_array<CullingNode>& records, dynamic
         records.push_back(node);
         bounds.push_back(m_MeshTreeBounds[size_t(record)]);
     }
+    m_CollectedLODBegin = records.size();
+    m_LODTrees.Collect(records, bounds);
+    m_CollectedEnd = records.size();
+}
+
+void TreeRenderer::ApplyWind(const int32_t* visible, int visibleCount, const CullingNode* records, uint8_t* visited,
+                             size_t recordCount)
+{
+    if (!visible || !records || !visited || m_CollectedEnd > recordCount)
+        return;
+    for (int position = 0; position < visibleCount; ++position) {
+        const int32_t index = visible[position];
+        if (index < 0 || size_t(index) < m_CollectedMeshBegin || size_t(index) >= m_CollectedEnd || visited[index])
+            continue;
+        visited[index] = 1;
+        if (size_t(index) < m_CollectedLODBegin)
+            continue;
+        const size_t record = size_t(index) - m_CollectedLODBegin;
+        // Records of another collection than ours are not touched.
+        if (record < m_LODTrees.GetRecords().size() && m_LODTrees.GetRecords()[record].source == records[index].source)
+            m_LODTrees.ApplyWind(record);
+    }
+}
+
+void TreeRenderer::SetLightProbes(int base, int count, int availableProbes)
+{
+    m_LightProbeBase = base;
+    m_LightProbeCount = count;
+    m_LODTrees.SetLightProbes(base, count, availableProbes);
+}
+
+void TreeRenderer::SetupLODRegistry(int layer)
+{
+    m_LODTrees.SetupRegistry(GetLODGroupRegistry(), layer);
 }

@@ -11,6 +11,7 @@
 #include "Runtime/Terrain/TreeBinaryTree.h"
 #include "Runtime/Terrain/TreeDatabase.h"
 #include "Runtime/Terrain/TreeImposter.h"
+#include "Runtime/Terrain/TreeLOD.h"
 
 #include <cstdint>
 #include <memory>
@@ -90,11 +91,6 @@ public:
     // lights of the terrain's layer; the full-LOD count plays no part.
     void Render(Camera& camera, const dynamic_array<Light*>& lights, float treeDistance, float billboardDistance,
                 float crossFadeLength, int maximumFullLODCount, int layer);
-    void SetLightProbes(int base, int count)
-    {
-        m_LightProbeBase = base;
-        m_LightProbeCount = count;
-    }
     // The spatial tree's walk for a camera: billboard leaves, individual billboards and near trees, every reached
     // tree's squared horizontal distance stored in its instance.
     void CullBinaryTree(TreeBinaryTree& node, const Plane* planes, dynamic_array<int32_t>& individual,
@@ -119,6 +115,19 @@ public:
     const dynamic_array<AABB>& GetMeshTreeBounds() const { return m_MeshTreeBounds; }
     bool NeedsRebuild() const { return m_Rebuild; }
     const BlockAllocator& GetFrameAllocator() const { return m_FrameAllocator; }
+    BlockAllocator& GetAllocator() { return m_FrameAllocator; }
+    const Vector3f& GetTerrainPosition() const { return m_TerrainPosition; }
+    const Vector3f& GetTerrainSize() const { return m_TerrainSize; }
+
+    // LOD trees: their own registry, their wind for the visible records of the last collection, their probes.
+    TreeLODTrees& GetLODTrees() { return m_LODTrees; }
+    LODGroupRegistry& GetLODRegistry() { return m_LODTrees.GetRegistry(); }
+    // visited has one byte per record; records this renderer did not collect are left alone.
+    void ApplyWind(const int32_t* visible, int visibleCount, const CullingNode* records, uint8_t* visited,
+                   size_t recordCount);
+    // availableProbes caps the baked probe a tree may use.
+    void SetLightProbes(int base, int count, int availableProbes = INT32_MAX);
+    void SetupLODRegistry(int layer);
 
 private:
     bool HasUsablePrototype() const;
@@ -167,4 +176,9 @@ private:
     int m_ColorSpace = 0;
     int m_LightProbeBase = -1;
     int m_LightProbeCount = 0;
+    TreeLODTrees m_LODTrees{*this};
+    // The records of the last collection: mesh trees from the first, LOD trees from the second, up to the third.
+    size_t m_CollectedMeshBegin = 0;
+    size_t m_CollectedLODBegin = 0;
+    size_t m_CollectedEnd = 0;
 };

@@ -1,33 +1,32 @@
 using OrbelEngine;
 
 namespace Sample {
-// A tree without a wind asset: before its cube draws, its Tree component uploads the wind zones' force as "_Wind"
-// in the cube's own space. A batch run renders no on-screen camera, so the oak renders the main camera itself once,
-// in its fifth frame (after the lookout's report); a frame later it reads the uploaded vector from its renderer's
-// property block and tells it with the time the camera rendered.
+// A tree with the shared "Pine Wind" asset under a material that asks for wind: before its cube draws, its Tree
+// component uploads the tree wind of the breeze into its renderer's property block. A batch run renders no on-screen
+// camera, so the oak renders the main camera itself on three frames from its fifth (after the lookout's report): the
+// first asks for the wind, the wind slot of the next frame turns it towards the breeze (the asset answers within a
+// millisecond), and the third uploads it settled. A frame later it reads "_WindEnabled" and "_ST_WindVector" back.
 public class Oak : MonoBehaviour
 {
     int frame;
-    float renderedAt;
 
     void Update()
     {
         ++frame;
-        if (frame == 5) {
+        if (frame >= 5 && frame <= 7) {
             Camera main = Camera.main;
             if (Application.isBatchmode && main)
                 main.Render();
-            renderedAt = Time.timeSinceLevelLoad;
             return;
         }
-        if (frame != 6)
+        if (frame != 8)
             return;
         var block = new MaterialPropertyBlock();
         GetComponent<Renderer>().GetPropertyBlock(block);
-        Vector4 wind = block.GetVector("_Wind");
-        Debug.Log("Oak feels the breeze: _Wind (" + Figures.Thousandths(wind.x) + ", " + Figures.Thousandths(wind.y) +
-                      ", " + Figures.Thousandths(wind.z) + ", " + Figures.Thousandths(wind.w) + ") rendered at " +
-                      Figures.Thousandths(renderedAt) + " s",
+        Vector4 wind = block.GetVector("_ST_WindVector");
+        Debug.Log("Oak tree wind enabled " + (int)System.Math.Round(block.GetFloat("_WindEnabled")) + ", vector (" +
+                      Figures.Thousandths(wind.x) + ", " + Figures.Thousandths(wind.y) + ", " +
+                      Figures.Thousandths(wind.z) + ", " + Figures.Thousandths(wind.w) + ")",
                   this);
         enabled = false;
     }

@@ -145,7 +145,7 @@ void BillboardRenderer::Render(int, const ShaderChannelMap* channels, ShaderPass
     GfxDevice* device = GetGfxDevice();
     if (device && m_PropertyBlock)
         device->SetPerDrawPropertiesCopied(*m_PropertyBlock);
-    Billboard::DrawSingle(channels, m_CachedAsset->GetData(), 1.0f, 1.0f, m_Rotation, m_Fourth);
+    Billboard::DrawSingle(channels, m_CachedAsset->GetData(), 1.0f, 1.0f, m_Rotation, m_WindClock);
 }
 
 void BillboardRenderer::RenderBatch(const RenderBatchData& batch, ShaderPassContext& context)
@@ -165,7 +165,7 @@ void BillboardRenderer::RenderBatch(const RenderBatchData& batch, ShaderPassCont
             const Vector3f position = instance.worldMatrix.GetPosition();
             Billboard::AddInstance(renderer->m_CachedAsset->GetData(), position.x, position.y, position.z,
                                    renderer->m_WidthScale, renderer->m_HeightScale, renderer->m_Rotation,
-                                   renderer->m_Fourth);
+                                   renderer->m_WindClock);
         }
         Billboard::FlushBatch(batch.channels);
         return;

@@ -33,6 +33,9 @@ public:
     float GetHeightScale() const { return m_HeightScale; }
     // Radians about y, 0..2 pi.
     float GetRotation() const { return m_Rotation; }
+    // The tree wind's clock the draw passes on; written by the tree beside the renderer.
+    float GetWindClock() const { return m_WindClock; }
+    void SetWindClock(float clock) { m_WindClock = clock; }
 
     // Message handlers.
     void OnBillboardDeleted();
@@ -54,7 +57,7 @@ private:
     float m_WidthScale = 1.0f;
     float m_HeightScale = 1.0f;
     float m_Rotation = 0.0f;
-    float m_Fourth = 0.0f;
+    float m_WindClock = 0.0f;
 };
 
 // Records the billboard asset and renderer classes in the class callback table.

@@ -176,6 +176,8 @@ public:
     void CopyStoredParameters(const SpeedTreeWind& source) { m_Parameters = source.m_Parameters; }
 
     const Vector3f& GetCurrentDirection() const { return m_CurrentDirection; }
+    const Vector3f& GetTargetDirection() const { return m_TargetDirection; }
+    float GetTargetStrength() const { return m_TargetStrength; }
     float GetCurrentStrength() const { return m_CurrentStrength; }
     const float* GetOscillationDeltas() const { return m_OscillationDeltas; }
     const float* GetOscillationClocks() const { return m_OscillationClocks; }

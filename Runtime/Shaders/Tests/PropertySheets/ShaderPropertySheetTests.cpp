@@ -317,6 +317,41 @@ TEST_F(PropertySheet, HashAndFlattenedFormCoverEveryArray)
     attached->Release();
 }
 
+// Values written in place behind a stale mark: every reader of the hash (getter, copy, flattened form) sees the hash
+// of the current values, and ComputeHash ends the mark.
+TEST_F(PropertySheet, AStaleHashIsWorkedOutWhenRead)
+{
+    ShaderPropertySheet sheet(kMemMaterial);
+    sheet.SetFloat(N("_A"), 1.0f);
+    sheet.SetVector(N("_V"), Vector4f(1, 2, 3, 4));
+    const uint32_t before = sheet.ComputeHash();
+    ShaderPropertySheet reference(kMemMaterial, sheet);
+    reference.SetFloat(N("_A"), 5.0f);
+    const uint32_t after = reference.ComputeHash();
+    ASSERT_NE(before, after);
+
+    float five = 5.0f;
+    std::memcpy(const_cast<uint8_t*>(sheet.GetValueData()), &five, sizeof(five));
+    EXPECT_EQ(sheet.GetHash(), before) << "not marked: the stored hash";
+    sheet.MarkHashStale();
+    EXPECT_EQ(sheet.GetHash(), after);
+    ShaderPropertySheet copy(kMemMaterial, sheet);
+    EXPECT_EQ(copy.GetHash(), after);
+    std::vector<uint32_t> block(sheet.GetFlattenedSize() / 4);
+    sheet.Flatten(block.data());
+    EXPECT_EQ(block.back(), after) << "the flattened form ends with the current hash";
+    float six = 6.0f;
+    std::memcpy(const_cast<uint8_t*>(sheet.GetValueData()), &six, sizeof(six));
+    EXPECT_NE(sheet.GetHash(), after) << "still stale: each read follows the values";
+    EXPECT_NE(copy.GetHash(), sheet.GetHash()) << "the copy is not stale";
+    const uint32_t computed = sheet.ComputeHash();
+    std::memcpy(const_cast<uint8_t*>(sheet.GetValueData()), &five, sizeof(five));
+    EXPECT_EQ(sheet.GetHash(), computed) << "ComputeHash ended the mark";
+    sheet.MarkHashStale();
+    sheet.Clear(true);
+    EXPECT_EQ(sheet.GetHash(), 0u);
+}
+
 TEST_F(PropertySheet, BlocksWhoseRangesDisagreeWithTheirSizeAreRefused)
 {
     ShaderPropertySheet sheet(kMemMaterial);

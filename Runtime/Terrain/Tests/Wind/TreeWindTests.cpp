@@ -1,7 +1,7 @@
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Player/Tests/Support/PlayerObjectFixture.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
-#include "Runtime/Terrain/Tests/Trees/TreeFixture.h"
+#include "Runtime/Terrain/Tests/Wind/WindFixture.h"
 #include "Runtime/Terrain/Tree.h"
 #include "Runtime/Terrain/Wind/WindZone.h"
 #include "Tools/DataWriter/WindDescription.h"
@@ -13,58 +13,6 @@
 #include <vector>
 
 namespace tree_wind_tests {
-
-class TreeWindTest : public TreeTest
-{
-protected:
-    void SetUp() override
-    {
-        TreeTest::SetUp();
-        CreateMessageHandler();
-        ::Tree::InitializeClass();
-        FinishMessageRegistration();
-        WindZoneList::Initialize();
-    }
-    void TearDown() override
-    {
-        TreeTest::TearDown();
-        DestroyMessageHandler();
-        WindZoneList::Cleanup();
-    }
-
-    // A cube renderer with a tree, turned by yaw radians about y.
-    ::Tree& MakeTree(float yaw)
-    {
-        GameObject* object =
-            CreateGameObjectWithComponents("Oak", "Transform", "MeshFilter", "MeshRenderer", "Tree", nullptr);
-        Mesh* cube = MakeMesh(AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1)));
-        static_cast<MeshFilter*>(object->FindComponentExactClass(MeshFilter::kClassID))
-            ->SetSharedMesh(PPtr<Mesh>(cube->GetInstanceID()));
-        object->QueryTransform()->SetPosition(Vector3f(4, 0, 4));
-        object->QueryTransform()->SetRotation(Quaternionf(0, std::sin(yaw * 0.5f), 0, std::cos(yaw * 0.5f)));
-        return *static_cast<::Tree*>(object->FindComponentExactClass(::Tree::kClassID));
-    }
-
-    static MeshRenderer& RendererOf(::Tree& tree)
-    {
-        return *static_cast<MeshRenderer*>(tree.GetGameObjectPtr()->FindComponentExactClass(MeshRenderer::kClassID));
-    }
-
-    // The uploaded "_Wind", after sending the render callback as the camera's culling does.
-    static Vector4f RenderAndReadWind(::Tree& tree)
-    {
-        MessageData data;
-        tree.GetGameObjectPtr()->SendMessage(kOnWillRenderObject, data);
-        const ShaderPropertySheet* sheet = RendererOf(tree).GetPropertyBlock();
-        EXPECT_NE(nullptr, sheet);
-        if (!sheet)
-            return Vector4f(NAN, NAN, NAN, NAN);
-        EXPECT_EQ(1, sheet->GetPropertyCount()) << "the sheet is cleared first";
-        const int index = sheet->FindProperty(FastPropertyName("_Wind"), kShaderPropVector);
-        EXPECT_GE(index, 0);
-        return index >= 0 ? sheet->GetVectorAt(index) : Vector4f(NAN, NAN, NAN, NAN);
-    }
-};
 
 void ExpectVector(const Vector4f& expected, const Vector4f& actual)
 {
@@ -107,18 +55,150 @@ TEST_F(TreeWindTest, TreeWithoutAssetUploadsTheZonesForceInItsLocalSpace)
     ExpectVector(Vector4f(-f, 0, 0, f), RenderAndReadWind(tree));
 }
 
-// With a wind asset the tree takes the SpeedTree path, which uploads nothing before the local-wind manager exists.
-TEST_F(TreeWindTest, TreeWithAnAssetLeavesTheZonesForceOut)
+// With a wind asset the tree takes the SpeedTree path, gated by its first material: without one, without a
+// "_WindQuality" or with it at 0, the renderer's whole sheet is cleared on every render and nothing is uploaded; at 1
+// the full layout arrives with the breeze.
+TEST_F(TreeWindTest, TheFirstMaterialGatesTheSpeedTreeWind)
 {
+    auto* asset = MakeAsset();
+    MakeBreeze(0.5f);
+    const struct
+    {
+        const char* name;
+        bool material;
+        float quality;
+        bool uploaded;
+    } cases[] = {
+        {"no material", false, 1.0f, false},
+        {"no quality", true, -1.0f, false},
+        {"quality 0", true, 0.0f, false},
+        {"quality 1", true, 1.0f, true},
+    };
+    float t = 0.0f;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::Tree& tree = MakeTree(0.0f);
+        tree.m_SpeedTreeWindAsset = asset;
+        MeshRenderer& renderer = RendererOf(tree);
+        if (c.material) {
+            renderer.SetMaterialCount(1);
+            renderer.SetMaterial(PPtr<Material>(MakeWindMaterial(c.quality)->GetInstanceID()), 0);
+        }
+        for (int frame = 0; frame < 2; ++frame) {
+            Frame(t += 0.1f);
+            renderer.GetOrCreatePropertyBlock().SetFloat(FastPropertyName("_Other"), 3.0f);
+            renderer.SetSpeedTreeWind(!c.uploaded);
+            Render(tree);
+            EXPECT_EQ(c.uploaded, renderer.GetSpeedTreeWind());
+            const ShaderPropertySheet* sheet = renderer.GetPropertyBlock();
+            if (!c.uploaded) {
+                EXPECT_EQ(nullptr, sheet);
+                continue;
+            }
+            ASSERT_NE(nullptr, sheet);
+            EXPECT_EQ(16, sheet->GetPropertyCount()) << "only the wind";
+            EXPECT_EQ(1.0f, GetWindEnabled(*sheet));
+        }
+    }
+    EXPECT_EQ(0x10u, MakeTree(0.0f).GetSupportedMessages());
+}
+
+// Three mesh levels and a billboard of one tree object: whichever renders first in a frame requests the wind into
+// the first mesh level's sheet, the others copy it (a value slipped into that sheet reaches them all until the next
+// frame); the billboard gets the reduced layout with its global clock 0 and the source's clock 0 as its own.
+TEST_F(TreeWindTest, LODLevelsShareTheFirstMeshLevelsWind)
+{
+    auto* asset = MakeAsset();
+    MakeBreeze(0.5f);
+    Material* material = MakeWindMaterial(1.0f);
+    GameObject* root = CreateGameObjectWithComponents("Oak", "Transform", nullptr);
+    std::vector<::Tree*> levels;
+    for (int i = 0; i < 3; ++i) {
+        ::Tree& level = MakeTree(0.0f, Vector3f(4.0f + float(i), 0, 4));
+        level.m_SpeedTreeWindAsset = asset;
+        RendererOf(level).SetMaterialCount(1);
+        RendererOf(level).SetMaterial(PPtr<Material>(material->GetInstanceID()), 0);
+        levels.push_back(&level);
+    }
+    auto* billboardAsset = Produce<BillboardAsset>();
+    billboardAsset->SetMaterial(PPtr<Material>(material->GetInstanceID()));
+    GameObject* far = CreateGameObjectWithComponents("Far", "Transform", "BillboardRenderer", "Tree", nullptr);
+    auto& billboard = *static_cast<BillboardRenderer*>(far->FindComponentExactClass(BillboardRenderer::kClassID));
+    billboard.SetBillboard(PPtr<BillboardAsset>(billboardAsset->GetInstanceID()));
+    auto& farTree = *static_cast<::Tree*>(far->FindComponentExactClass(::Tree::kClassID));
+    farTree.m_SpeedTreeWindAsset = asset;
+
+    LODArray lods(4);
+    for (int i = 0; i < 3; ++i)
+        lods[size_t(i)].renderers.push_back(
+            LODRenderer{PPtr<Renderer>(RendererOf(*levels[size_t(i)]).GetInstanceID())});
+    lods[3].renderers.push_back(LODRenderer{PPtr<Renderer>(billboard.GetInstanceID())});
+    auto* group = Produce<LODGroup>();
+    group->Reset();
+    group->SetLODs(lods);
+    root->AddComponentInternal(group);
+    group->AwakeAfterLoad(kAwakeActivation);
+    ASSERT_EQ(group, RendererOf(*levels[1]).GetLODGroup());
+    ASSERT_EQ(group, billboard.GetLODGroup());
+
+    const FastPropertyName enabled("_WindEnabled");
+    for (float t : {0.1f, 0.2f}) {
+        SCOPED_TRACE(t);
+        Frame(t);
+        Render(*levels[1]);
+        ShaderPropertySheet* source = RendererOf(*levels[0]).GetPropertyBlock();
+        ASSERT_NE(nullptr, source);
+        EXPECT_EQ(1.0f, GetWindEnabled(*source));
+        EXPECT_TRUE(RendererOf(*levels[1]).GetSpeedTreeWind());
+        source->SetFloat(enabled, 7.0f);
+        source->ComputeHash();
+        Render(*levels[2]);
+        Render(farTree);
+        EXPECT_EQ(7.0f, GetWindEnabled(*RendererOf(*levels[2]).GetPropertyBlock())) << "copied, not requested again";
+        const ShaderPropertySheet* reduced = billboard.GetPropertyBlock();
+        ASSERT_NE(nullptr, reduced);
+        EXPECT_EQ(4, reduced->GetPropertyCount());
+        EXPECT_EQ(7.0f, GetWindEnabled(*reduced));
+        const int global = reduced->FindProperty(FastPropertyName("_ST_WindGlobal"), kShaderPropVector);
+        ASSERT_GE(global, 0);
+        EXPECT_EQ(0.0f, reduced->GetVectorAt(global).x);
+        EXPECT_EQ(GetWindVector(*source, kST_WindGlobal).y, reduced->GetVectorAt(global).y);
+        EXPECT_EQ(levels[0]->GetTimers().m_Clocks[0], billboard.GetWindClock());
+        EXPECT_EQ(levels[0]->GetTimers().m_Clocks[0], GetWindVector(*source, kST_WindGlobal).x);
+    }
+    EXPECT_GT(billboard.GetWindClock(), 0.0f) << "the source's clock ran";
+    EXPECT_EQ(0.0f, levels[2]->GetTimers().m_Clocks[0]) << "only the source keeps clocks";
+
+    // A billboard that is its own source gets the reduced layout straight away.
+    group->SetLODs(LODArray(1));
+    Frame(0.3f);
+    Render(farTree);
+    ASSERT_NE(nullptr, billboard.GetPropertyBlock());
+    EXPECT_EQ(nullptr, billboard.GetLODGroup());
+    EXPECT_EQ(4, billboard.GetPropertyBlock()->GetPropertyCount());
+    EXPECT_EQ(1.0f, GetWindEnabled(*billboard.GetPropertyBlock()));
+    EXPECT_EQ(farTree.GetTimers().m_Clocks[0], billboard.GetWindClock());
+}
+
+// A tree inside a sphere holds a block; destroying its component gives it back and clears the mesh renderer's wind.
+TEST_F(TreeWindTest, DestroyingATreeReturnsItsBlock)
+{
+    auto* asset = MakeAsset();
+    MakeSphere(Vector3f(4, 1, 0), 10.0f, 0.5f);
     ::Tree& tree = MakeTree(0.0f);
-    tree.m_SpeedTreeWindAsset = Produce<SpeedTreeWindAsset>();
-    RendererOf(tree).SetSpeedTreeWind(true);
-    CreateGameObjectWithComponents("Breeze", "Transform", "WindZone", nullptr);
-    MessageData data;
-    tree.GetGameObjectPtr()->SendMessage(kOnWillRenderObject, data);
-    EXPECT_EQ(nullptr, RendererOf(tree).GetPropertyBlock());
-    EXPECT_FALSE(RendererOf(tree).GetSpeedTreeWind());
-    EXPECT_EQ(0x10u, tree.GetSupportedMessages());
+    tree.m_SpeedTreeWindAsset = asset;
+    MeshRenderer& renderer = RendererOf(tree);
+    renderer.SetMaterialCount(1);
+    renderer.SetMaterial(PPtr<Material>(MakeWindMaterial(2.0f)->GetInstanceID()), 0);
+    Frame(0.1f);
+    Render(tree);
+    ASSERT_NE(nullptr, tree.GetLocalWind());
+    EXPECT_EQ(1u, Manager().GetLocalWindCount());
+    EXPECT_TRUE(renderer.GetSpeedTreeWind());
+    DestroyObjectWithChecks(&tree);
+    EXPECT_EQ(0u, Manager().GetLocalWindCount());
+    EXPECT_EQ(nullptr, renderer.GetPropertyBlock());
+    EXPECT_FALSE(renderer.GetSpeedTreeWind());
 }
 
 TEST_F(TreeWindTest, TreeAndAssetStoreTheirFieldsInEveryMode)
