@@ -27,11 +27,6 @@
 #include <new>
 
 namespace {
-float Finite(float value)
-{
-    return std::isfinite(value) ? value : 0.0f;
-}
-
 // A saved "_WindQuality" that is not 0.
 bool AsksForWind(const Material* material)
 {
@@ -255,10 +250,10 @@ void TreeLODTrees::PrepareSheets(TreeWindRecord& record)
 Matrix4x4f TreeLODTrees::TreeMatrix(const TreeInstance& tree, const Vector3f& world) const
 {
     const TreeDatabase::Prototype& prototype = m_Owner.GetDatabase()->GetPrototypes()[size_t(tree.index)];
-    const float w = Finite(tree.widthScale);
-    const float h = Finite(tree.heightScale);
+    const float w = FiniteOrZero(tree.widthScale);
+    const float h = FiniteOrZero(tree.heightScale);
     const Vector3f scale(prototype.scale.x * w, prototype.scale.y * h, prototype.scale.z * w);
-    const float r = Finite(tree.rotation);
+    const float r = FiniteOrZero(tree.rotation);
     const Quaternionf rotation(0.0f, std::sin(r * 0.5f), 0.0f, std::cos(r * 0.5f));
     Matrix4x4f matrix;
     matrix.SetTRS(world, rotation, scale);
@@ -269,8 +264,8 @@ float TreeLODTrees::WorldSize(int prototypeIndex, const TreeInstance& tree) cons
 {
     const TreeDatabase::Prototype& prototype = m_Owner.GetDatabase()->GetPrototypes()[size_t(prototypeIndex)];
     const LODGroup* group = prototype.lodGroup.Resolve();
-    const float w = Finite(tree.widthScale);
-    const float h = Finite(tree.heightScale);
+    const float w = FiniteOrZero(tree.widthScale);
+    const float h = FiniteOrZero(tree.heightScale);
     const float size = std::max(prototype.scale.y * h, w * std::max(prototype.scale.x, prototype.scale.z));
     return size * (group ? group->GetSize() : 0.0f);
 }
@@ -395,9 +390,9 @@ void TreeLODTrees::CreateTree(int instance, bool prepareNewSheets)
             renderer->usesProbes = billboardSource->m_UseLightProbes != 0;
             renderer->m_UseLightProbes = renderer->usesProbes ? 1 : 0;
             renderer->m_Asset = data.billboardAsset;
-            renderer->m_Width = prototype.scale.x * Finite(tree.widthScale);
-            renderer->m_Height = prototype.scale.y * Finite(tree.heightScale);
-            renderer->m_Rotation = Finite(tree.rotation);
+            renderer->m_Width = prototype.scale.x * FiniteOrZero(tree.widthScale);
+            renderer->m_Height = prototype.scale.y * FiniteOrZero(tree.heightScale);
+            renderer->m_Rotation = FiniteOrZero(tree.rotation);
             renderer->windRecord = windIndex;
             renderer->m_AsksForWind = AsksForWind(material.Resolve());
             ApplyProbe(*renderer, *renderer);
@@ -447,9 +442,9 @@ bool TreeLODTrees::Update(int instance)
             renderer->m_WorldMatrix.SetTranslate(world);
             renderer->m_LocalAABB = local;
             renderer->m_WorldAABB = TransformAABB(local, renderer->m_WorldMatrix);
-            renderer->m_Width = prototype.scale.x * Finite(tree.widthScale);
-            renderer->m_Height = prototype.scale.y * Finite(tree.heightScale);
-            renderer->m_Rotation = Finite(tree.rotation);
+            renderer->m_Width = prototype.scale.x * FiniteOrZero(tree.widthScale);
+            renderer->m_Height = prototype.scale.y * FiniteOrZero(tree.heightScale);
+            renderer->m_Rotation = FiniteOrZero(tree.rotation);
             record.disabled = disabled || renderer->GetMaterialInstanceID(0) == 0 ? 1 : 0;
             const BillboardAsset* asset = renderer->m_Asset.Resolve();
             renderer->m_AsksForWind = asset && AsksForWind(asset->GetMaterial().Resolve());

@@ -9,9 +9,16 @@
 #include "Runtime/Renderers/MeshIntermediateRenderer.h"
 #include "Runtime/Terrain/Wind/SpeedTreeWind.h"
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+// A stored tree value that is not finite counts as 0.
+inline float FiniteOrZero(float value)
+{
+    return std::isfinite(value) ? value : 0.0f;
+}
 
 class BillboardAsset;
 class LODGroup;

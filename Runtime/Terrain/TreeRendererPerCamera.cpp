@@ -24,11 +24,6 @@
 namespace {
 constexpr float kDegToRad = 3.14159265358979323846f / 180.0f;
 
-float Finite(float value)
-{
-    return std::isfinite(value) ? value : 0.0f;
-}
-
 Vector3f Forward(const Transform* transform)
 {
     return transform ? transform->TransformDirection(Vector3f(0.0f, 0.0f, 1.0f)) : Vector3f(0.0f, 0.0f, 1.0f);
@@ -139,9 +134,9 @@ void TreeRenderer::Render(Camera& camera, const dynamic_array<Light*>& lights, f
     const bool imposters = m_Imposter && m_Imposter->IsSupported();
 
     // Stored distances that are not numbers count as 0.
-    treeDistance = Finite(treeDistance);
-    billboardDistance = Finite(billboardDistance);
-    crossFadeLength = Finite(crossFadeLength);
+    treeDistance = FiniteOrZero(treeDistance);
+    billboardDistance = FiniteOrZero(billboardDistance);
+    crossFadeLength = FiniteOrZero(crossFadeLength);
     const float td = imposters ? treeDistance : billboardDistance;
     const float cf = imposters ? crossFadeLength : 0.0f;
     const float m = std::min(td, billboardDistance);
