@@ -97,32 +97,15 @@ void TreeBillboardRenderer::Render(int, const ShaderChannelMap* channels, Shader
 
 void TreeBillboardRenderer::RenderBatch(const RenderBatchData& batch, ShaderPassContext& context)
 {
-    GfxDevice* device = GetGfxDevice();
-    if (!device || batch.count == 0)
-        return;
-    if (const RenderNodeSource* first = batch.instances[0].source; first && first->m_PropertyBlock)
-        device->SetPerDrawPropertiesCopied(*first->m_PropertyBlock);
-    if (batch.dynamicBatching) {
-        Billboard::BeginBatch(batch.count);
-        for (size_t i = 0; i < batch.count; ++i) {
-            const auto* renderer = static_cast<const TreeBillboardRenderer*>(batch.instances[i].source);
-            const BillboardData* data = renderer ? DrawableData(*renderer) : nullptr;
-            if (!data)
-                continue;
-            const Vector3f position = batch.instances[i].worldMatrix.GetPosition();
-            Billboard::AddInstance(*data, position.x, position.y, position.z, renderer->m_Width, renderer->m_Height,
-                                   renderer->m_Rotation, renderer->m_WindValue);
-        }
-        Billboard::FlushBatch(batch.channels);
-        return;
-    }
-    for (size_t i = 0; i < batch.count; ++i) {
-        auto* renderer = static_cast<TreeBillboardRenderer*>(batch.instances[i].source);
-        if (!renderer || !DrawableData(*renderer))
-            continue;
-        SetDeviceWorldMatrix(batch.instances[i].worldMatrix, batch.instances[i].transformType);
-        renderer->Render(batch.instances[i].subsetIndex, batch.channels, context);
-    }
+    Billboard::RenderBatch(batch, context, [](const RenderNodeSource* source, Billboard::InstanceRecord& record) {
+        const auto* renderer = static_cast<const TreeBillboardRenderer*>(source);
+        record.data = DrawableData(*renderer);
+        record.widthScale = renderer->m_Width;
+        record.heightScale = renderer->m_Height;
+        record.rotation = renderer->m_Rotation;
+        record.fourth = renderer->m_WindValue;
+        return record.data != nullptr;
+    });
 }
 
 // The registry's view of a prototype's LOD group; the prefab's own group keeps its record in the engine's registry.

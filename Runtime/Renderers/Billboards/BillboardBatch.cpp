@@ -1,5 +1,6 @@
 #include "Runtime/Renderers/Billboards/BillboardBatch.h"
 
+#include "Runtime/Culling/RenderNodeSource.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Math/MathConstants.h"
 #include "Runtime/Foundation/Strings/FastPropertyName.h"
@@ -7,6 +8,7 @@
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Runtime/Meshes/MeshDrawing.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -273,5 +275,34 @@ void FlushBatch(const ShaderChannelMap* channels)
         start = end;
     }
     records.clear();
+}
+void RenderBatch(const RenderBatchData& batch, ShaderPassContext& context, DescribeInstance describe)
+{
+    GfxDevice* device = GetGfxDevice();
+    if (!device || batch.count == 0)
+        return;
+    if (const RenderNodeSource* first = batch.instances[0].source; first && first->m_PropertyBlock)
+        device->SetPerDrawPropertiesCopied(*first->m_PropertyBlock);
+    InstanceRecord record{};
+    if (batch.dynamicBatching) {
+        BeginBatch(batch.count);
+        for (size_t i = 0; i < batch.count; ++i) {
+            const BatchInstance& instance = batch.instances[i];
+            if (!instance.source || !describe(instance.source, record))
+                continue;
+            const Vector3f position = instance.worldMatrix.GetPosition();
+            AddInstance(*record.data, position.x, position.y, position.z, record.widthScale, record.heightScale,
+                        record.rotation, record.fourth);
+        }
+        FlushBatch(batch.channels);
+        return;
+    }
+    for (size_t i = 0; i < batch.count; ++i) {
+        const BatchInstance& instance = batch.instances[i];
+        if (!instance.source || !describe(instance.source, record))
+            continue;
+        SetDeviceWorldMatrix(instance.worldMatrix, instance.transformType);
+        instance.source->Render(instance.subsetIndex, batch.channels, context);
+    }
 }
 } // namespace Billboard

@@ -7,7 +7,10 @@
 #include <cstdint>
 
 class Camera;
+class RenderNodeSource;
+struct ShaderPassContext;
 class ShaderPropertySheet;
+struct RenderBatchData;
 struct ShaderChannelMap;
 
 // Billboards are expanded towards the camera by their shader: each vertex carries the instance's position, the
@@ -58,6 +61,12 @@ void BeginBatch(size_t expectedCount);
 bool AddInstance(const BillboardData& data, float x, float y, float z, float widthScale, float heightScale,
                  float rotation, float fourth);
 void FlushBatch(const ShaderChannelMap* channels);
+
+// A render batch of billboard renderers of one kind: the first instance's property block serves all; with dynamic
+// batching every instance that describe finds drawable goes into one batch at its world position, else each such
+// renderer draws itself at its own matrix. describe fills the record's asset and values (not its position).
+using DescribeInstance = bool (*)(const RenderNodeSource* source, InstanceRecord& record);
+void RenderBatch(const RenderBatchData& batch, ShaderPassContext& context, DescribeInstance describe);
 
 // The billboard vertex format's channels (position, texture coordinates 0 and 1).
 uint32_t VertexChannelMask();

@@ -22,11 +22,6 @@ void OnDidModifyBillboardBounds(Component* component, int, MessageData&)
 {
     static_cast<BillboardRenderer*>(component)->OnBillboardBoundsChanged();
 }
-
-BillboardRenderer* AsBillboardRenderer(RenderNodeSource* source)
-{
-    return source && source->m_RendererType == kRendererBillboard ? static_cast<BillboardRenderer*>(source) : nullptr;
-}
 } // namespace billboard_renderer_detail
 
 using namespace billboard_renderer_detail;
@@ -150,34 +145,19 @@ void BillboardRenderer::Render(int, const ShaderChannelMap* channels, ShaderPass
 
 void BillboardRenderer::RenderBatch(const RenderBatchData& batch, ShaderPassContext& context)
 {
-    GfxDevice* device = GetGfxDevice();
-    if (!device || batch.count == 0)
-        return;
-    if (const RenderNodeSource* first = batch.instances[0].source; first && first->m_PropertyBlock)
-        device->SetPerDrawPropertiesCopied(*first->m_PropertyBlock);
-    if (batch.dynamicBatching) {
-        Billboard::BeginBatch(batch.count);
-        for (size_t i = 0; i < batch.count; ++i) {
-            const BatchInstance& instance = batch.instances[i];
-            const BillboardRenderer* renderer = AsBillboardRenderer(instance.source);
-            if (!renderer || !renderer->m_CachedAsset)
-                continue;
-            const Vector3f position = instance.worldMatrix.GetPosition();
-            Billboard::AddInstance(renderer->m_CachedAsset->GetData(), position.x, position.y, position.z,
-                                   renderer->m_WidthScale, renderer->m_HeightScale, renderer->m_Rotation,
-                                   renderer->m_WindClock);
-        }
-        Billboard::FlushBatch(batch.channels);
-        return;
-    }
-    for (size_t i = 0; i < batch.count; ++i) {
-        const BatchInstance& instance = batch.instances[i];
-        BillboardRenderer* renderer = AsBillboardRenderer(instance.source);
-        if (!renderer)
-            continue;
-        SetDeviceWorldMatrix(instance.worldMatrix, instance.transformType);
-        renderer->Render(instance.subsetIndex, batch.channels, context);
-    }
+    Billboard::RenderBatch(batch, context, [](const RenderNodeSource* source, Billboard::InstanceRecord& record) {
+        if (source->m_RendererType != kRendererBillboard)
+            return false;
+        const auto* renderer = static_cast<const BillboardRenderer*>(source);
+        if (!renderer->m_CachedAsset)
+            return false;
+        record.data = &renderer->m_CachedAsset->GetData();
+        record.widthScale = renderer->m_WidthScale;
+        record.heightScale = renderer->m_HeightScale;
+        record.rotation = renderer->m_Rotation;
+        record.fourth = renderer->m_WindClock;
+        return true;
+    });
 }
 
 void RegisterBillboardClassCallbacks()
