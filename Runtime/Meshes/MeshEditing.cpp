@@ -254,8 +254,8 @@ void Mesh::FinishClear(uint32_t channels)
     SetChannelsDirty(channels, true);
 }
 
-bool Mesh::ClearForNewVertices(uint32_t vertexCount, uint32_t channelMask, const VertexChannelFormats& formats,
-                               const VertexStreamsLayout& layout)
+bool Mesh::HoldsVerticesInForm(uint32_t vertexCount, uint32_t channelMask, const VertexChannelFormats& formats,
+                               const VertexStreamsLayout& layout) const
 {
     const VertexData& data = GetVertexData();
     bool sameForm =
@@ -268,7 +268,13 @@ bool Mesh::ClearForNewVertices(uint32_t vertexCount, uint32_t channelMask, const
                     held.channels[channel].dimension == formats.channels[channel].dimension);
     for (int stream = 0; sameForm && stream < kMaxVertexStreams; ++stream)
         sameForm = (heldLayout.channelMasks[stream] & channelMask) == (layout.channelMasks[stream] & channelMask);
-    if (!sameForm) {
+    return sameForm;
+}
+
+bool Mesh::ClearForNewVertices(uint32_t vertexCount, uint32_t channelMask, const VertexChannelFormats& formats,
+                               const VertexStreamsLayout& layout)
+{
+    if (!HoldsVerticesInForm(vertexCount, channelMask, formats, layout)) {
         Clear(true);
         return ResizeVertices(vertexCount, channelMask, channelMask, formats, layout);
     }
@@ -278,6 +284,29 @@ bool Mesh::ClearForNewVertices(uint32_t vertexCount, uint32_t channelMask, const
     m_ChangeFlags |= kMeshVerticesDirty;
     FinishClear(channelMask);
     return true;
+}
+
+bool Mesh::PrepareVerticesInPlace(uint32_t vertexCount, uint32_t channelMask, const VertexChannelFormats& formats,
+                                  bool& indicesKept)
+{
+    const VertexStreamsLayout layout = GetStreamsLayout();
+    indicesKept = HoldsVerticesInForm(vertexCount, channelMask, formats, layout) && m_SharedData->skin.empty();
+    if (!indicesKept)
+        return ClearForNewVertices(vertexCount, channelMask, formats, layout);
+    return UnshareMeshData();
+}
+
+void Mesh::FinishVerticesInPlace(uint32_t channelMask)
+{
+    if (channelMask & kColorMask) {
+        if (GetGpuCaps().needsBGRAVertexColors) {
+            SwapColorBytes();
+            m_ChangeFlags |= kMeshColorsSwizzled;
+        } else {
+            m_ChangeFlags &= ~kMeshColorsSwizzled;
+        }
+    }
+    SetChannelsDirty(channelMask, false);
 }
 
 void Mesh::RecalculateNormals()

@@ -159,10 +159,6 @@ private:
     dynamic_array<TreeBinaryTree*> m_BillboardLeaves{kMemTerrain};
     dynamic_array<PPtr<Mesh>> m_IndividualMeshes{kMemTerrain};
     // Scratch of the billboard fills.
-    mutable dynamic_array<Vector3f> m_FillPositions{kMemTerrain};
-    mutable dynamic_array<PackedColor32> m_FillColors{kMemTerrain};
-    mutable dynamic_array<Vector2f> m_FillUV0{kMemTerrain};
-    mutable dynamic_array<Vector2f> m_FillUV1{kMemTerrain};
     mutable dynamic_array<uint16_t> m_FillIndices{kMemTerrain};
     int m_ColorSpace = 0;
     int m_LightProbeBase = -1;
