@@ -350,8 +350,8 @@ public:
                              const VertexStreamsLayout& layout);
     // For a caller that writes every vertex of every channel of the mask in place (colours in RGBA order), then
     // calls FinishVerticesInPlace: vertices already held in that form keep their block, indices and sub-meshes
-    // (indicesKept true); any other form starts again as ClearForNewVertices does. False when the vertices could
-    // not be made.
+    // (indicesKept true); another count of the same form resizes the block and drops the indices; any other form
+    // starts again as ClearForNewVertices does. False when the vertices could not be made.
     bool PrepareVerticesInPlace(uint32_t vertexCount, uint32_t channelMask, const VertexChannelFormats& formats,
                                 bool& indicesKept);
     // After writing the channels of the mask in place: colours take the device's byte order, users are told.

@@ -290,10 +290,21 @@ bool Mesh::PrepareVerticesInPlace(uint32_t vertexCount, uint32_t channelMask, co
                                   bool& indicesKept)
 {
     const VertexStreamsLayout layout = GetStreamsLayout();
-    indicesKept = HoldsVerticesInForm(vertexCount, channelMask, formats, layout) && m_SharedData->skin.empty();
-    if (!indicesKept)
+    const uint32_t held = GetVertexCount();
+    const bool plain = m_SharedData->skin.empty();
+    indicesKept = plain && HoldsVerticesInForm(vertexCount, channelMask, formats, layout);
+    if (indicesKept)
+        return UnshareMeshData();
+    if (!plain || held == 0 || !HoldsVerticesInForm(held, channelMask, formats, layout))
         return ClearForNewVertices(vertexCount, channelMask, formats, layout);
-    return UnshareMeshData();
+    // Only the count differs: the block is resized where it lies instead of freed and made again; the indices,
+    // which may name vertices past the new count, go.
+    if (!UnshareMeshData())
+        return false;
+    ClearAllButVertices();
+    const bool resized = ResizeVertices(vertexCount, channelMask, 0, formats, layout);
+    FinishClear(channelMask);
+    return resized;
 }
 
 void Mesh::FinishVerticesInPlace(uint32_t channelMask)

@@ -158,6 +158,18 @@ private:
     std::unique_ptr<TreeImposter> m_Imposter;
     dynamic_array<TreeBinaryTree*> m_BillboardLeaves{kMemTerrain};
     dynamic_array<PPtr<Mesh>> m_IndividualMeshes{kMemTerrain};
+    // What each near tree's sheet was last given, by instance: a tree whose values stay (most, while the camera
+    // moves) has neither its sheet read nor written again. Only this renderer writes those sheets.
+    struct WrittenSheet
+    {
+        Matrix4x4f bend;
+        Vector4f color, scale, plane, wind;
+        float amount = 0.0f;
+        int colorSpace = -1;
+        const ShaderPropertySheet* sheet = nullptr;
+        uint32_t hash = 0;
+    };
+    dynamic_array<WrittenSheet> m_WrittenSheets{kMemTerrain};
     // Scratch of the billboard fills.
     mutable dynamic_array<uint16_t> m_FillIndices{kMemTerrain};
     int m_ColorSpace = 0;

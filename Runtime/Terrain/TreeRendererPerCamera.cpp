@@ -119,6 +119,12 @@ bool SheetHolds(const ShaderPropertySheet& sheet, const FastPropertyName* names,
     }
     return true;
 }
+
+// Bytewise: a value that is not a number equals itself, and -0 is a change.
+template <typename T> bool Same(const T& a, const T& b)
+{
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
 } // namespace
 
 ColorRGBAf TreeInstanceColor(PackedColor32 color, PackedColor32 lightmap)
@@ -279,6 +285,20 @@ void TreeRenderer::WriteNearTrees(const Vector3f& forward, float fadeEnd, float 
     }
     m_NearTrees.resize_uninitialized(kept);
 
+    if (m_WrittenSheets.size() < trees.size())
+        m_WrittenSheets.resize_initialized(trees.size(), WrittenSheet());
+    const auto remember = [this](WrittenSheet& written, const NearTreeValues& values,
+                                 const ShaderPropertySheet* sheet) {
+        written.bend = values.bend;
+        written.color = values.color;
+        written.scale = values.scale;
+        written.plane = values.plane;
+        written.amount = values.amount;
+        written.wind = values.wind;
+        written.colorSpace = m_ColorSpace;
+        written.sheet = sheet;
+        written.hash = sheet->GetHash();
+    };
     const FastPropertyName names[kNearTreeValueCount] = {
         FastPropertyName("_TerrainEngineBendTree"), FastPropertyName("_TreeInstanceColor"),
         FastPropertyName("_TreeInstanceScale"),     FastPropertyName("_SquashPlaneNormal"),
@@ -309,8 +329,16 @@ void TreeRenderer::WriteNearTrees(const Vector3f& forward, float fadeEnd, float 
 
         // Most near trees keep their values while the camera moves: their sheets and hashes stay as they are, and
         // a sheet a queue still holds is not copied.
-        if (const ShaderPropertySheet* held = renderer.GetPropertyBlock(); held && SheetHolds(*held, names, values))
+        WrittenSheet& written = m_WrittenSheets[size_t(instance)];
+        const ShaderPropertySheet* held = renderer.GetPropertyBlock();
+        if (held && written.sheet == held && written.hash == held->GetHash() && written.colorSpace == m_ColorSpace &&
+            Same(written.bend, values.bend) && Same(written.color, values.color) && Same(written.scale, values.scale) &&
+            Same(written.plane, values.plane) && Same(written.amount, values.amount) && Same(written.wind, values.wind))
             continue;
+        if (held && SheetHolds(*held, names, values)) {
+            remember(written, values, held);
+            continue;
+        }
         ShaderPropertySheet* sheet = renderer.GetWritablePropertyBlock();
         if (!sheet) {
             sheet = ShaderPropertySheet::Create(kMemTerrain);
@@ -330,5 +358,6 @@ void TreeRenderer::WriteNearTrees(const Vector3f& forward, float fadeEnd, float 
         sheet->SetFloat(names[kAmountValue], values.amount);
         sheet->SetVector(names[kWindValue], values.wind);
         sheet->ComputeHash();
+        remember(written, values, sheet);
     }
 }
