@@ -348,6 +348,14 @@ public:
     // the mesh cleared, when the vertices could not be made.
     bool ClearForNewVertices(uint32_t vertexCount, uint32_t channelMask, const VertexChannelFormats& formats,
                              const VertexStreamsLayout& layout);
+    // For a caller that writes every vertex of every channel of the mask in place (colours in RGBA order), then
+    // calls FinishVerticesInPlace: vertices already held in that form keep their block, indices and sub-meshes
+    // (indicesKept true); another count of the same form resizes the block and drops the indices; any other form
+    // starts again as ClearForNewVertices does. False when the vertices could not be made.
+    bool PrepareVerticesInPlace(uint32_t vertexCount, uint32_t channelMask, const VertexChannelFormats& formats,
+                                bool& indicesKept);
+    // After writing the channels of the mask in place: colours take the device's byte order, users are told.
+    void FinishVerticesInPlace(uint32_t channelMask);
     // Area-weighted normals of the triangles of every sub-mesh; the Normal channel is added when missing.
     void RecalculateNormals();
     // This mesh becomes the source's vertices (positions, normals and tangents moved through the matrix), indices,
@@ -383,6 +391,8 @@ public:
     void RecalculateSubMeshBounds(int index);
     void UpdateSubMeshBounds(int index);
     void SetBounds(const AABB& bounds);
+    // The mesh's bounds and one sub-mesh's at once, from a box the caller computed over that sub-mesh's vertices.
+    void SetBoundsWithSubMesh(const AABB& bounds, int subMesh);
     // The bounds alone, without telling users (a bake that writes the box it computed).
     void SetLocalAABBWithoutNotification(const AABB& bounds) { m_LocalAABB = bounds; }
     bool CheckBoneIndices(int boneCount);
@@ -395,6 +405,8 @@ private:
     // The parts of Clear: sub-meshes, blend shapes and indices; then the skin, colour order and notification.
     void ClearAllButVertices();
     void FinishClear(uint32_t channels);
+    bool HoldsVerticesInForm(uint32_t vertexCount, uint32_t channelMask, const VertexChannelFormats& formats,
+                             const VertexStreamsLayout& layout) const;
     // The channel converted to dimension floats per vertex into the caller's array.
     void CopyChannelAsFloats(int channel, float* out, uint32_t dimension) const;
     void SwapColorBytes();

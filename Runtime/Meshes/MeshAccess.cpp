@@ -186,6 +186,13 @@ void Mesh::SetBounds(const AABB& bounds)
     NotifyBoundsChanged();
 }
 
+void Mesh::SetBoundsWithSubMesh(const AABB& bounds, int subMesh)
+{
+    if (subMesh >= 0 && subMesh < GetSubMeshCount() && UnshareMeshData())
+        m_SharedData->subMeshes[static_cast<size_t>(subMesh)].localAABB = bounds;
+    SetBounds(bounds);
+}
+
 bool Mesh::CheckBoneIndices(int boneCount)
 {
     if (m_MaxBoneIndex == -2)

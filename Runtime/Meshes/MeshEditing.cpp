@@ -254,8 +254,8 @@ void Mesh::FinishClear(uint32_t channels)
     SetChannelsDirty(channels, true);
 }
 
-bool Mesh::ClearForNewVertices(uint32_t vertexCount, uint32_t channelMask, const VertexChannelFormats& formats,
-                               const VertexStreamsLayout& layout)
+bool Mesh::HoldsVerticesInForm(uint32_t vertexCount, uint32_t channelMask, const VertexChannelFormats& formats,
+                               const VertexStreamsLayout& layout) const
 {
     const VertexData& data = GetVertexData();
     bool sameForm =
@@ -268,7 +268,13 @@ bool Mesh::ClearForNewVertices(uint32_t vertexCount, uint32_t channelMask, const
                     held.channels[channel].dimension == formats.channels[channel].dimension);
     for (int stream = 0; sameForm && stream < kMaxVertexStreams; ++stream)
         sameForm = (heldLayout.channelMasks[stream] & channelMask) == (layout.channelMasks[stream] & channelMask);
-    if (!sameForm) {
+    return sameForm;
+}
+
+bool Mesh::ClearForNewVertices(uint32_t vertexCount, uint32_t channelMask, const VertexChannelFormats& formats,
+                               const VertexStreamsLayout& layout)
+{
+    if (!HoldsVerticesInForm(vertexCount, channelMask, formats, layout)) {
         Clear(true);
         return ResizeVertices(vertexCount, channelMask, channelMask, formats, layout);
     }
@@ -278,6 +284,40 @@ bool Mesh::ClearForNewVertices(uint32_t vertexCount, uint32_t channelMask, const
     m_ChangeFlags |= kMeshVerticesDirty;
     FinishClear(channelMask);
     return true;
+}
+
+bool Mesh::PrepareVerticesInPlace(uint32_t vertexCount, uint32_t channelMask, const VertexChannelFormats& formats,
+                                  bool& indicesKept)
+{
+    const VertexStreamsLayout layout = GetStreamsLayout();
+    const uint32_t held = GetVertexCount();
+    const bool plain = m_SharedData->skin.empty();
+    indicesKept = plain && HoldsVerticesInForm(vertexCount, channelMask, formats, layout);
+    if (indicesKept)
+        return UnshareMeshData();
+    if (!plain || held == 0 || !HoldsVerticesInForm(held, channelMask, formats, layout))
+        return ClearForNewVertices(vertexCount, channelMask, formats, layout);
+    // Only the count differs: the block is resized where it lies instead of freed and made again; the indices,
+    // which may name vertices past the new count, go.
+    if (!UnshareMeshData())
+        return false;
+    ClearAllButVertices();
+    const bool resized = ResizeVertices(vertexCount, channelMask, 0, formats, layout);
+    FinishClear(channelMask);
+    return resized;
+}
+
+void Mesh::FinishVerticesInPlace(uint32_t channelMask)
+{
+    if (channelMask & kColorMask) {
+        if (GetGpuCaps().needsBGRAVertexColors) {
+            SwapColorBytes();
+            m_ChangeFlags |= kMeshColorsSwizzled;
+        } else {
+            m_ChangeFlags &= ~kMeshColorsSwizzled;
+        }
+    }
+    SetChannelsDirty(channelMask, false);
 }
 
 void Mesh::RecalculateNormals()

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -30,6 +31,8 @@ const Vector3f kDirections[9] = {Vector3f(-1, 0, 1),  Vector3f(0, 0, 1),  Vector
                                  Vector3f(-1, 0, 0),  Vector3f(0, 0, 0),  Vector3f(1, 0, 0),
                                  Vector3f(-1, 0, -1), Vector3f(0, 0, -1), Vector3f(1, 0, -1)};
 constexpr int kAboveClass = 4;
+constexpr uint32_t kBillboardChannels = (1u << kShaderChannelVertex) | (1u << kShaderChannelColor) |
+                                        (1u << kShaderChannelTexCoord0) | (1u << kShaderChannelTexCoord1);
 
 uint8_t ToByte(float v)
 {
@@ -161,25 +164,36 @@ void TreeRenderer::FillBillboardMesh(Mesh& mesh, const int32_t* instances, size_
     const Rectf* rectangles = m_Imposter ? m_Imposter->GetRectangles().data() : nullptr;
     const size_t rectangleCount = m_Imposter ? m_Imposter->GetRectangles().size() : 0;
     const bool linear = GetActiveColorSpace() == kLinearColorSpace;
-    const size_t vertices = count * 4;
-    // Kept between fills: the individual billboards are written every frame.
-    dynamic_array<Vector3f>& positions = m_FillPositions;
-    dynamic_array<PackedColor32>& colors = m_FillColors;
-    dynamic_array<Vector2f>& uv0 = m_FillUV0;
-    dynamic_array<Vector2f>& uv1 = m_FillUV1;
-    positions.resize_uninitialized(vertices);
-    colors.resize_uninitialized(vertices);
-    uv0.resize_uninitialized(vertices);
-    uv1.resize_uninitialized(vertices);
-    Vector3f low(INFINITY, INFINITY, INFINITY), high(-INFINITY, -INFINITY, -INFINITY);
+    const auto drawn = [&](int32_t index) {
+        return index >= 0 && size_t(index) < trees.size() && trees[size_t(index)].index >= 0 &&
+               size_t(trees[size_t(index)].index) < prototypes.size();
+    };
     size_t written = 0;
+    for (size_t k = 0; k < count; ++k)
+        written += drawn(instances[k]) ? 1 : 0;
+    const uint32_t used = uint32_t(written * 4);
+    // The corners go straight into the mesh's own channels: a refill of as many keeps its block and indices.
+    bool indicesKept = false;
+    if (!mesh.PrepareVerticesInPlace(used, kBillboardChannels, kDefaultChannelFormats, indicesKept))
+        return;
+    VertexData& data = mesh.GetVertexData();
+    uint32_t positionStride = 1, colorStride = 1, uv0Stride = 1, uv1Stride = 1;
+    uint8_t* positions = data.GetChannelData(kShaderChannelVertex, 0, positionStride);
+    uint8_t* colors = data.GetChannelData(kShaderChannelColor, 0, colorStride);
+    uint8_t* uv0 = data.GetChannelData(kShaderChannelTexCoord0, 0, uv0Stride);
+    uint8_t* uv1 = data.GetChannelData(kShaderChannelTexCoord1, 0, uv1Stride);
+    if (used != 0 && (!positions || !colors || !uv0 || !uv1))
+        return;
+    const auto put = [](uint8_t* channel, uint32_t stride, size_t vertex, const auto& value) {
+        std::memcpy(channel + vertex * stride, &value, sizeof(value));
+    };
+    Vector3f low(INFINITY, INFINITY, INFINITY), high(-INFINITY, -INFINITY, -INFINITY);
+    size_t quad = 0;
     for (size_t k = 0; k < count; ++k) {
         const int32_t index = instances[k];
-        if (index < 0 || size_t(index) >= trees.size())
+        if (!drawn(index))
             continue;
         const TreeInstance& tree = trees[size_t(index)];
-        if (tree.index < 0 || size_t(tree.index) >= prototypes.size())
-            continue;
         const TreeDatabase::Prototype& prototype = prototypes[size_t(tree.index)];
         const Vector3f w = TreeWorldPosition(tree, m_TerrainPosition, m_TerrainSize);
         const PackedColor32 color = TreeBillboardColor(tree.color, tree.lightmapColor, linear);
@@ -197,48 +211,48 @@ void TreeRenderer::FillBillboardMesh(Mesh& mesh, const int32_t* instances, size_
             u0 = rectangles[tree.index].x;
             u1 = u0 + rectangles[tree.index].width;
         }
-        const size_t v = written * 4;
+        const size_t v = quad * 4;
         for (size_t corner = 0; corner < 4; ++corner) {
-            positions[v + corner] = w;
-            colors[v + corner] = color;
+            put(positions, positionStride, v + corner, w);
+            put(colors, colorStride, v + corner, color);
         }
-        uv0[v + 0] = Vector2f(u0, -s);
-        uv0[v + 1] = Vector2f(u1, -s);
-        uv0[v + 2] = Vector2f(u0, s);
-        uv0[v + 3] = Vector2f(u1, s);
-        uv1[v + 0] = Vector2f(-b, y0);
-        uv1[v + 1] = Vector2f(b, y0);
-        uv1[v + 2] = Vector2f(-b, y1);
-        uv1[v + 3] = Vector2f(b, y1);
+        put(uv0, uv0Stride, v + 0, Vector2f(u0, -s));
+        put(uv0, uv0Stride, v + 1, Vector2f(u1, -s));
+        put(uv0, uv0Stride, v + 2, Vector2f(u0, s));
+        put(uv0, uv0Stride, v + 3, Vector2f(u1, s));
+        put(uv1, uv1Stride, v + 0, Vector2f(-b, y0));
+        put(uv1, uv1Stride, v + 1, Vector2f(b, y0));
+        put(uv1, uv1Stride, v + 2, Vector2f(-b, y1));
+        put(uv1, uv1Stride, v + 3, Vector2f(b, y1));
         const Vector3f centre(w.x, w.y + (V - H * 0.5f) * sy, w.z);
         const Vector3f extent(std::fabs(b), std::fabs(H * sy * 0.5f), std::fabs(b));
         low = Vector3f(std::min(low.x, centre.x - extent.x), std::min(low.y, centre.y - extent.y),
                        std::min(low.z, centre.z - extent.z));
         high = Vector3f(std::max(high.x, centre.x + extent.x), std::max(high.y, centre.y + extent.y),
                         std::max(high.z, centre.z + extent.z));
-        ++written;
+        ++quad;
     }
-    const size_t used = written * 4;
-    // A refill of as many corners writes every channel over the old ones: only a new count starts the mesh again.
-    if (mesh.GetVertexCount() != used)
-        mesh.Clear(false);
-    mesh.SetVertices(positions.data(), used);
-    mesh.SetColors32(colors.data(), used);
-    mesh.SetUVs(0, reinterpret_cast<const float*>(uv0.data()), 2, used);
-    mesh.SetUVs(1, reinterpret_cast<const float*>(uv1.data()), 2, used);
+    mesh.FinishVerticesInPlace(kBillboardChannels);
+    const AABB bounds = written ? MinMaxBounds(low, high).ToAABB() : AABB(m_TerrainPosition, Vector3f(0, 0, 0));
+    // Only this fill writes indices into a mesh it gives them to, always the same quads: kept vertices of the
+    // same count keep them, and the sub-mesh takes the bounds just computed.
+    if (withIndices && indicesKept && mesh.GetSubMeshCount() == 1 && mesh.GetSubMeshIndexCount(0) == written * 6 &&
+        mesh.GetSubMesh(0).topology == kPrimitiveTriangles) {
+        mesh.SetBoundsWithSubMesh(bounds, 0);
+        return;
+    }
+    mesh.SetBounds(bounds);
     if (withIndices) {
         dynamic_array<uint16_t>& indices = m_FillIndices;
-        indices.clear();
-        indices.reserve(written * 6);
+        indices.resize_uninitialized(written * 6);
         for (size_t k = 0; k < written; ++k) {
             const uint16_t base = uint16_t(k * 4);
-            for (uint16_t corner : {0, 1, 2, 2, 1, 3})
-                indices.push_back(uint16_t(base + corner));
+            uint16_t* out = indices.data() + k * 6;
+            out[0] = base, out[1] = uint16_t(base + 1), out[2] = uint16_t(base + 2);
+            out[3] = uint16_t(base + 2), out[4] = uint16_t(base + 1), out[5] = uint16_t(base + 3);
         }
+        SetQuadIndices(mesh, indices);
     }
-    mesh.SetBounds(written ? MinMaxBounds(low, high).ToAABB() : AABB(m_TerrainPosition, Vector3f(0, 0, 0)));
-    if (withIndices)
-        SetQuadIndices(mesh, m_FillIndices);
 }
 
 void TreeRenderer::ShowBillboardLeaf(TreeBinaryTree& leaf)

@@ -149,6 +149,7 @@ void TreeRenderer::CreateMeshTree(int instance)
 void TreeRenderer::DestroyAllRenderers()
 {
     m_FirstRecord.clear();
+    m_WrittenSheets.clear();
     for (CullingNode& record : m_MeshTreeRecords)
         static_cast<TreeMeshRenderer*>(record.source)->~TreeMeshRenderer();
     m_MeshTreeRecords.clear();

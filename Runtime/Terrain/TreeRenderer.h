@@ -167,11 +167,19 @@ private:
     std::unique_ptr<TreeImposter> m_Imposter;
     dynamic_array<TreeBinaryTree*> m_BillboardLeaves{kMemTerrain};
     dynamic_array<PPtr<Mesh>> m_IndividualMeshes{kMemTerrain};
+    // What each near tree's sheet was last given, by instance: a tree whose values stay (most, while the camera
+    // moves) has neither its sheet read nor written again. Only this renderer writes those sheets.
+    struct WrittenSheet
+    {
+        Matrix4x4f bend;
+        Vector4f color, scale, plane, wind;
+        float amount = 0.0f;
+        int colorSpace = -1;
+        const ShaderPropertySheet* sheet = nullptr;
+        uint32_t hash = 0;
+    };
+    dynamic_array<WrittenSheet> m_WrittenSheets{kMemTerrain};
     // Scratch of the billboard fills.
-    mutable dynamic_array<Vector3f> m_FillPositions{kMemTerrain};
-    mutable dynamic_array<PackedColor32> m_FillColors{kMemTerrain};
-    mutable dynamic_array<Vector2f> m_FillUV0{kMemTerrain};
-    mutable dynamic_array<Vector2f> m_FillUV1{kMemTerrain};
     mutable dynamic_array<uint16_t> m_FillIndices{kMemTerrain};
     int m_ColorSpace = 0;
     int m_LightProbeBase = -1;

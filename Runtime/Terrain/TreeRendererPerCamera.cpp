@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -54,6 +55,70 @@ void WriteTreeLights(const dynamic_array<Light*>& lights)
     }
     for (int i = count; i < 4; ++i)
         globals.SetVector(LightName(true, i), Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
+}
+
+// A near tree's six values, in the order they are written.
+enum NearTreeValue
+{
+    kBendValue,
+    kColorValue,
+    kScaleValue,
+    kPlaneValue,
+    kAmountValue,
+    kWindValue,
+    kNearTreeValueCount
+};
+
+struct NearTreeValues
+{
+    Matrix4x4f bend;
+    Vector4f color, scale, plane;
+    float amount = 0.0f;
+    Vector4f wind;
+};
+
+// The sheet holds exactly the six properties, of their kinds and flags, with these values (the colour as its
+// gamma flag stores it): writing them again and rehashing would change nothing, as only the tree renderer writes
+// these sheets and it rehashes after every write.
+bool SheetHolds(const ShaderPropertySheet& sheet, const FastPropertyName* names, const NearTreeValues& values)
+{
+    if (sheet.GetPropertyCount() != kNearTreeValueCount)
+        return false;
+    const Vector4f color = GammaToActiveColorSpace(values.color);
+    const struct
+    {
+        int kind;
+        const void* bytes;
+        size_t size;
+        uint8_t flags;
+    } expected[kNearTreeValueCount] = {
+        {kShaderPropMatrix, &values.bend, sizeof(Matrix4x4f), 0},
+        {kShaderPropVector, &color, sizeof(Vector4f), kShaderPropGammaValue},
+        {kShaderPropVector, &values.scale, sizeof(Vector4f), 0},
+        {kShaderPropVector, &values.plane, sizeof(Vector4f), 0},
+        {kShaderPropFloat, &values.amount, sizeof(float), 0},
+        {kShaderPropVector, &values.wind, sizeof(Vector4f), 0},
+    };
+    for (int i = 0; i < kNearTreeValueCount; ++i) {
+        int which = 0;
+        while (which < kNearTreeValueCount && names[which].GetIndex() != sheet.GetNameAt(i))
+            ++which;
+        if (which == kNearTreeValueCount)
+            return false;
+        const auto& want = expected[which];
+        const int offset = sheet.GetOffsetAt(i);
+        if (i < sheet.GetRangeBegin(want.kind) || i >= sheet.GetRangeEnd(want.kind) ||
+            sheet.GetFlagsAt(i) != want.flags || offset < 0 || size_t(offset) + want.size > sheet.GetValueSize() ||
+            std::memcmp(sheet.GetValueData() + offset, want.bytes, want.size) != 0)
+            return false;
+    }
+    return true;
+}
+
+// Bytewise: a value that is not a number equals itself, and -0 is a change.
+template <typename T> bool Same(const T& a, const T& b)
+{
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 } // namespace
 
@@ -206,17 +271,33 @@ void TreeRenderer::WriteNearTrees(const Vector3f& forward, float fadeEnd, float 
     const TreeDatabase::PrototypeVector& prototypes = m_Database->GetPrototypes();
     const float fadeLimit = fadeEnd * fadeEnd;
     size_t kept = 0;
+    // The distance first: most trees the walk passed lie beyond the fade and need not have their renderer read.
     for (int32_t instance : m_NearTrees) {
-        TreeMeshRenderer* renderer = MeshTreeRenderer(instance);
-        if (!renderer || size_t(instance) >= trees.size() || !(trees[size_t(instance)].sqrDistance < fadeLimit))
+        if (size_t(instance) >= trees.size() || !(trees[size_t(instance)].sqrDistance < fadeLimit) ||
+            !MeshTreeRenderer(instance))
             continue;
         m_NearTrees[kept++] = instance;
     }
     m_NearTrees.resize_uninitialized(kept);
 
-    const FastPropertyName bendName("_TerrainEngineBendTree"), colorName("_TreeInstanceColor"),
-        scaleName("_TreeInstanceScale"), planeName("_SquashPlaneNormal"), amountName("_SquashAmount"),
-        windName("_Wind");
+    if (m_WrittenSheets.size() < trees.size())
+        m_WrittenSheets.resize_initialized(trees.size(), WrittenSheet());
+    const auto remember = [this](WrittenSheet& written, const NearTreeValues& values,
+                                 const ShaderPropertySheet* sheet) {
+        written.bend = values.bend;
+        written.color = values.color;
+        written.scale = values.scale;
+        written.plane = values.plane;
+        written.amount = values.amount;
+        written.wind = values.wind;
+        written.colorSpace = m_ColorSpace;
+        written.sheet = sheet;
+        written.hash = sheet->GetHash();
+    };
+    const FastPropertyName names[kNearTreeValueCount] = {
+        FastPropertyName("_TerrainEngineBendTree"), FastPropertyName("_TreeInstanceColor"),
+        FastPropertyName("_TreeInstanceScale"),     FastPropertyName("_SquashPlaneNormal"),
+        FastPropertyName("_SquashAmount"),          FastPropertyName("_Wind")};
     for (int32_t instance : m_NearTrees) {
         const TreeInstance& tree = trees[size_t(instance)];
         if (tree.index < 0 || size_t(tree.index) >= prototypes.size())
@@ -232,11 +313,27 @@ void TreeRenderer::WriteNearTrees(const Vector3f& forward, float fadeEnd, float 
         renderer.m_ReceiveShadows = d >= 1.0f ? 1 : 0;
         const AABB local = TreeLocalBounds(tree, prototype);
         const AABB box(TreeWorldPosition(tree, m_TerrainPosition, m_TerrainSize), local.m_Extent);
-        Matrix4x4f bend;
-        Vector4f wind;
-        ComputeTreeBending(box, prototype.bendFactor * d, time, bend, wind);
+        NearTreeValues values;
+        ComputeTreeBending(box, prototype.bendFactor * d, time, values.bend, values.wind);
         const ColorRGBAf tint = TreeInstanceColor(tree.color, tree.lightmapColor);
+        values.color = Vector4f(tint.r, tint.g, tint.b, tint.a);
+        values.scale = Vector4f(prototype.scale.x * tree.widthScale, prototype.scale.y * tree.heightScale,
+                                prototype.scale.z * tree.widthScale, 1.0f);
+        values.plane = Vector4f(forward.x, forward.y, forward.z, prototype.treeWidth * tree.widthScale * 0.5f * squash);
+        values.amount = (1.0f - d) * 0.04f + d;
 
+        // Most near trees keep their values while the camera moves: their sheets and hashes stay as they are, and
+        // a sheet a queue still holds is not copied.
+        WrittenSheet& written = m_WrittenSheets[size_t(instance)];
+        const ShaderPropertySheet* held = renderer.GetPropertyBlock();
+        if (held && written.sheet == held && written.hash == held->GetHash() && written.colorSpace == m_ColorSpace &&
+            Same(written.bend, values.bend) && Same(written.color, values.color) && Same(written.scale, values.scale) &&
+            Same(written.plane, values.plane) && Same(written.amount, values.amount) && Same(written.wind, values.wind))
+            continue;
+        if (held && SheetHolds(*held, names, values)) {
+            remember(written, values, held);
+            continue;
+        }
         ShaderPropertySheet* sheet = renderer.GetWritablePropertyBlock();
         if (!sheet) {
             sheet = ShaderPropertySheet::Create(kMemTerrain);
@@ -245,18 +342,17 @@ void TreeRenderer::WriteNearTrees(const Vector3f& forward, float fadeEnd, float 
             sheet = renderer.GetWritablePropertyBlock();
         }
         // The six values keep their places from frame to frame: only a sheet of another layout starts again.
-        if (sheet->GetPropertyCount() != 6) {
+        if (sheet->GetPropertyCount() != kNearTreeValueCount) {
             sheet->Clear(true);
-            sheet->Reserve(6);
+            sheet->Reserve(kNearTreeValueCount);
         }
-        sheet->SetMatrix(bendName, bend);
-        sheet->SetVector(colorName, Vector4f(tint.r, tint.g, tint.b, tint.a), true);
-        sheet->SetVector(scaleName, Vector4f(prototype.scale.x * tree.widthScale, prototype.scale.y * tree.heightScale,
-                                             prototype.scale.z * tree.widthScale, 1.0f));
-        sheet->SetVector(planeName, Vector4f(forward.x, forward.y, forward.z,
-                                             prototype.treeWidth * tree.widthScale * 0.5f * squash));
-        sheet->SetFloat(amountName, (1.0f - d) * 0.04f + d);
-        sheet->SetVector(windName, wind);
+        sheet->SetMatrix(names[kBendValue], values.bend);
+        sheet->SetVector(names[kColorValue], values.color, true);
+        sheet->SetVector(names[kScaleValue], values.scale);
+        sheet->SetVector(names[kPlaneValue], values.plane);
+        sheet->SetFloat(names[kAmountValue], values.amount);
+        sheet->SetVector(names[kWindValue], values.wind);
         sheet->ComputeHash();
+        remember(written, values, sheet);
     }
 }

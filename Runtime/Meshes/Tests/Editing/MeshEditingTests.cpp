@@ -744,3 +744,77 @@ TEST_F(MeshEditingTests, AnOwnerGetsOneInstanceOfASharedMesh)
     EXPECT_EQ(GetInstantiatedMesh(shared, owner), shared);
     EXPECT_EQ(shared->GetInstanceOwner(), owner->GetInstanceID());
 }
+
+TEST_F(MeshEditingTests, VerticesWrittenInPlaceKeepIndicesOnlyInTheSameFormAndTakeTheDeviceColourOrder)
+{
+    constexpr uint32_t kMask = (1u << kShaderChannelVertex) | (1u << kShaderChannelColor);
+    const std::vector<PackedColor32> colors = {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}, {13, 14, 15, 16}};
+    const int32_t triangle[] = {0, 1, 2};
+    struct Case
+    {
+        const char* name;
+        uint32_t count, mask;
+        bool keeps;
+    } cases[] = {
+        {"the same form", 4, kMask, true},
+        {"another count", 3, kMask, false},
+        {"another channel set", 4, kMask | (1u << kShaderChannelTexCoord0), false},
+    };
+    for (bool bgra : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (bgra ? ", BGRA device" : ", RGBA device"));
+            GetGpuCaps().needsBGRAVertexColors = bgra;
+            Mesh* mesh = QuadMesh();
+            mesh->SetColors32(colors.data(), colors.size());
+            ASSERT_TRUE(mesh->SetIndices(triangle, 3, 0, kPrimitiveTriangles));
+            // Another holder of the geometry never sees the writes.
+            MeshGeometryData* held = mesh->AcquireSharedData();
+            bool kept = !c.keeps;
+            ASSERT_TRUE(mesh->PrepareVerticesInPlace(c.count, c.mask, kDefaultChannelFormats, kept));
+            EXPECT_EQ(kept, c.keeps);
+            EXPECT_NE(&mesh->GetSharedData(), held);
+            EXPECT_EQ(mesh->GetVertexCount(), c.count);
+            EXPECT_EQ(mesh->GetVertexData().GetChannelMask(), c.mask);
+            EXPECT_EQ(mesh->GetSubMeshIndexCount(0), c.keeps ? 3u : 0u);
+
+            VertexData& data = mesh->GetVertexData();
+            uint32_t stride = 0;
+            uint8_t* out = data.GetChannelData(kShaderChannelColor, 0, stride);
+            ASSERT_NE(out, nullptr);
+            for (uint32_t i = 0; i < c.count; ++i)
+                std::memcpy(out + i * stride, &colors[3 - i], sizeof(PackedColor32));
+            m_User->received.clear();
+            mesh->FinishVerticesInPlace(c.mask);
+            EXPECT_EQ(m_User->received, std::vector<std::string>{"OnDidModifyMesh linked"});
+            std::array<uint8_t, 4> first;
+            const uint32_t stored = *mesh->GetColorBegin();
+            std::memcpy(first.data(), &stored, sizeof(first));
+            EXPECT_EQ(first,
+                      bgra ? (std::array<uint8_t, 4>{15, 14, 13, 16}) : (std::array<uint8_t, 4>{13, 14, 15, 16}));
+            std::vector<PackedColor32> back(c.count);
+            mesh->GetColors32(back.data());
+            EXPECT_EQ(std::memcmp(&back[0], &colors[3], sizeof(PackedColor32)), 0);
+            EXPECT_EQ(held->vertexData.GetVertexCount(), 4u);
+            held->Release();
+        }
+    GetGpuCaps().needsBGRAVertexColors = false;
+}
+
+TEST_F(MeshEditingTests, BoundsSetWithASubMeshGoToBothAndTellListeners)
+{
+    Mesh* mesh = QuadMesh();
+    const int32_t triangle[] = {0, 1, 2};
+    ASSERT_TRUE(mesh->SetIndices(triangle, 3, 0, kPrimitiveTriangles));
+    m_Listener.log.clear();
+    const AABB box(Vector3f(1, 2, 3), Vector3f(4, 5, 6));
+    mesh->SetBoundsWithSubMesh(box, 0);
+    EXPECT_EQ(mesh->GetBounds().m_Center, box.m_Center);
+    EXPECT_EQ(mesh->GetBounds().m_Extent, box.m_Extent);
+    EXPECT_EQ(mesh->GetSubMesh(0).localAABB.m_Center, box.m_Center);
+    EXPECT_EQ(mesh->GetSubMesh(0).localAABB.m_Extent, box.m_Extent);
+    EXPECT_FALSE(m_Listener.log.empty());
+    // A sub-mesh the mesh lacks changes only the mesh's bounds.
+    mesh->SetBoundsWithSubMesh(AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1)), 3);
+    EXPECT_EQ(mesh->GetBounds().m_Center, Vector3f(0, 0, 0));
+    EXPECT_EQ(mesh->GetSubMesh(0).localAABB.m_Center, box.m_Center);
+}

@@ -1,4 +1,5 @@
 #include "Runtime/Foundation/Math/Vector2f.h"
+#include "Runtime/GfxDevice/GpuCaps.h"
 #include "Runtime/Terrain/Tests/Trees/TreeDrawFixture.h"
 
 #include <cmath>
@@ -101,6 +102,50 @@ TEST_F(TreeBillboardTest, CornersFollowTheTreeSizeAndColoursTheLightmap)
         TreeBillboardColor(PackedColor32(255, 255, 255, 255), PackedColor32(128, 128, 128, 128), true);
     EXPECT_EQ(linear.r, 55);
     EXPECT_EQ(linear.a, 128);
+}
+
+TEST_F(TreeBillboardTest, ARefillRewritesEveryCornerAndTheBoundsOfTheMeshAndItsQuads)
+{
+    InstallShaders();
+    std::vector<TreeInstance> planted = {Tree(0.1f, 0.1f), Tree(0.2f, 0.1f), Tree(0.8f, 0.9f), Tree(0.9f, 0.9f)};
+    planted[2].color = PackedColor32(10, 20, 30, 255);
+    planted[3].color = PackedColor32(200, 0, 0, 255);
+    for (TreeInstance& tree : planted)
+        tree.lightmapColor = PackedColor32(255, 255, 255, 255);
+    TreeRenderer& renderer = MakeRenderer(MakeForest(100.0f, {MakeSizedPrefab(6.0f, 10.0f)}, planted));
+    for (bool bgra : {false, true}) {
+        SCOPED_TRACE(bgra ? "BGRA device" : "RGBA device");
+        GetGpuCaps().needsBGRAVertexColors = bgra;
+        Mesh* mesh = Produce<Mesh>();
+        const int32_t near[2] = {0, 1}, far[2] = {2, 3}, one[1] = {3};
+        renderer.FillBillboardMesh(*mesh, near, 2, true);
+        // As many trees elsewhere: every corner, the colours and both bounds follow them.
+        renderer.FillBillboardMesh(*mesh, far, 2, true);
+        ASSERT_EQ(mesh->GetVertexCount(), 8u);
+        std::vector<Vector3f> positions(8);
+        mesh->GetVertices(positions.data());
+        EXPECT_EQ(positions[0], Vector3f(80, 0, 90));
+        EXPECT_EQ(positions[7], Vector3f(90, 0, 90));
+        std::vector<PackedColor32> colors(8);
+        mesh->GetColors32(colors.data());
+        EXPECT_EQ(colors[3].r, 10);
+        EXPECT_EQ(colors[3].b, 30);
+        EXPECT_EQ(colors[4].r, 200);
+        EXPECT_EQ(colors[4].b, 0);
+        EXPECT_EQ(QuadOrder(*mesh), (std::vector<int>{0, 1}));
+        // Width 6: the quads reach 3 to each side of x 80 and 90, from y 0 to 10.
+        for (const AABB& box : {mesh->GetBounds(), mesh->GetSubMesh(0).localAABB}) {
+            EXPECT_NEAR(box.m_Center.x, 85.0f, 1e-4f);
+            EXPECT_NEAR(box.m_Extent.x, 8.0f, 1e-4f);
+            EXPECT_NEAR(box.m_Center.y, 5.0f, 1e-4f);
+            EXPECT_NEAR(box.m_Extent.z, 3.0f, 1e-4f);
+        }
+        renderer.FillBillboardMesh(*mesh, one, 1, true);
+        EXPECT_EQ(mesh->GetVertexCount(), 4u);
+        EXPECT_EQ(QuadOrder(*mesh), std::vector<int>{0});
+        EXPECT_NEAR(mesh->GetSubMesh(0).localAABB.m_Center.x, 90.0f, 1e-4f);
+    }
+    GetGpuCaps().needsBGRAVertexColors = false;
 }
 
 TEST_F(TreeBillboardTest, ALeafKeepsItsMeshWhileItStaysABillboardLeafAndAColourSpaceChangeDropsIt)

@@ -99,6 +99,42 @@ TEST_F(TreePerCameraTest, TheFadeBandSquashesTreesAndTakesTheirShadows)
     EXPECT_EQ(Billboards(renderer), 1u) << "the tree at 80 is an individual billboard";
 }
 
+TEST_F(TreePerCameraTest, SheetsFollowTheirTreesFromFrameToFrame)
+{
+    InstallShaders();
+    TreeRenderer& renderer = Row({30.0f, 52.5f});
+    TreeInstance& tinted = renderer.GetDatabase()->m_TreeInstances[0];
+    tinted.color = PackedColor32(255, 255, 255, 255);
+    tinted.lightmapColor = PackedColor32(127, 255, 255, 255);
+    Camera* camera = MakeViewer(Vector3f(500, 2, 0));
+    Draw(renderer, *camera);
+    const float tint = TreeValue(renderer, 0, "_TreeInstanceColor").x;
+    EXPECT_NEAR(tint, 127.0f / 255.0f, 1e-5f);
+    // The camera steps 1.5 back: the fading tree's values change, the near one's stay.
+    camera->GetGameObject().QueryTransform()->SetPosition(Vector3f(500, 2, -1.5f));
+    Draw(renderer, *camera);
+    const float x = (55.0f - 54.0f) / 5.0f, d = 3 * x * x - 2 * x * x * x;
+    EXPECT_NEAR(TreeValue(renderer, 1, "_SquashAmount").x, 0.04f + 0.96f * d, 1e-4f);
+    EXPECT_NEAR(TreeValue(renderer, 0, "_SquashAmount").x, 1.0f, 1e-6f);
+    // A linear colour space stores the tint converted: a sheet kept from the gamma frame would read back wrong.
+    static int s_Space = kLinearColorSpace;
+    SetColorSpaceSources(ColorSpaceSources{[] { return s_Space; }, [] { return true; }});
+    GetActiveColorSpace();
+    Draw(renderer, *camera);
+    EXPECT_NEAR(TreeValue(renderer, 0, "_TreeInstanceColor").x, tint, 1e-4f);
+    // A script's change to a tree is written over, and every sheet's hash is that of its values.
+    tinted.widthScale = 2.0f;
+    Draw(renderer, *camera);
+    EXPECT_NEAR(TreeValue(renderer, 0, "_TreeInstanceScale").x, 2.0f, 1e-6f);
+    for (int tree : {0, 1}) {
+        SCOPED_TRACE(tree);
+        const ShaderPropertySheet* sheet = MeshTree(renderer, tree).GetPropertyBlock();
+        ASSERT_NE(sheet, nullptr);
+        ShaderPropertySheet copy(kMemTerrain, *sheet);
+        EXPECT_EQ(copy.ComputeHash(), sheet->GetHash());
+    }
+}
+
 TEST_F(TreePerCameraTest, DistancesDecideMeshesBillboardsAndNothing)
 {
     InstallShaders();
