@@ -135,13 +135,19 @@ protected:
         manager.GetPeer().ClearCallLog();
         return sent;
     }
-    // Runs both frames until the client's peer has nothing more to hand out.
+    // Runs both frames a few times: what was sent and has arrived is handed out (for checks that nothing lands).
     void Deliver()
     {
         for (int i = 0; i < 4; ++i) {
             server->Update();
             client->Update();
         }
+    }
+    // Runs both frames until what the check waits for has arrived: the peers' threads carry it over UDP, and on a
+    // loaded machine a few frames may pass before it lands.
+    void Deliver(const std::function<bool()>& arrived)
+    {
+        RunFrames({server, client}, arrived, std::chrono::seconds(10));
     }
     // A state message as a peer sends it: time stamp, ID, view ID, then what `payload` writes.
     static std::vector<uint8_t> StateMessage(uint8_t id, const NetworkViewID& view,

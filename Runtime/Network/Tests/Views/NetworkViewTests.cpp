@@ -112,7 +112,10 @@ TEST_F(StateSync, ReliableViewsSendDeltasOnlyWhenSomethingChangedUnreliableOnesE
     TransformOf(*unreliable).SetLocalPosition(Vector3f(4, 5, 6));
     server->SendStateUpdates();
     EXPECT_EQ(SentStates(*server), (std::vector<std::string>{"3", "1"}));
-    Deliver();
+    Deliver([&] {
+        return TransformOf(*reliableThere).GetLocalPosition() == Vector3f(1, 2, 3) &&
+               TransformOf(*unreliableThere).GetLocalPosition() == Vector3f(4, 5, 6);
+    });
     EXPECT_EQ(TransformOf(*reliableThere).GetLocalPosition(), Vector3f(1, 2, 3));
     EXPECT_EQ(TransformOf(*unreliableThere).GetLocalPosition(), Vector3f(4, 5, 6));
     EXPECT_TRUE(reliableThere->HasReceivedInitialState());
@@ -143,12 +146,12 @@ TEST_F(StateSync, NewPlayersStartWithTheInitialStateAndAReusedScopeIndexStartsAf
     NetworkView* there = View(client, NetworkView::kReliableDeltaCompressed, NetworkViewID::SceneID(1, 0));
     const int first = server->GetPlayerList()[0].scopeIndex;
     server->SendStateUpdates();
-    Deliver();
+    Deliver([&] { return there->HasReceivedInitialState(); });
     EXPECT_TRUE(view->WasInitialStateSent(first));
     EXPECT_TRUE(there->HasReceivedInitialState());
     TransformOf(*view).SetLocalPosition(Vector3f(0, 7, 0));
     server->SendStateUpdates();
-    Deliver();
+    Deliver([&] { return TransformOf(*there).GetLocalPosition() == Vector3f(0, 7, 0); });
     EXPECT_EQ(TransformOf(*there).GetLocalPosition(), Vector3f(0, 7, 0));
 
     // The client leaves; the next one takes its scope index and gets a full state first.
@@ -164,7 +167,7 @@ TEST_F(StateSync, NewPlayersStartWithTheInitialStateAndAReusedScopeIndexStartsAf
     NetworkView* late = View(second, NetworkView::kReliableDeltaCompressed, NetworkViewID::SceneID(1, 0));
     ReportCapture capture;
     server->SendStateUpdates();
-    Deliver();
+    Deliver([&] { return late->HasReceivedInitialState(); });
     EXPECT_FALSE(capture.Contains("no initial state"));
     EXPECT_TRUE(late->HasReceivedInitialState());
     EXPECT_EQ(TransformOf(*late).GetLocalPosition(), Vector3f(0, 7, 0));
@@ -246,13 +249,13 @@ TEST_F(StateSync, RigidbodiesCarryTheirThirteenFloatsThroughThePhysicsModule)
         state[static_cast<size_t>(i)] = 0.5f + static_cast<float>(i);
     physics.states[body] = state;
     server->SendStateUpdates();
-    Deliver();
+    Deliver([&] { return physics.states[remoteBody] == state; });
     EXPECT_EQ(physics.states[remoteBody], state);
     // A delta carries only the changed float; the others come from the reference.
     state[11] = -3.0f;
     physics.states[body] = state;
     server->SendStateUpdates();
-    Deliver();
+    Deliver([&] { return physics.states[remoteBody] == state; });
     EXPECT_EQ(physics.states[remoteBody], state);
 }
 
@@ -269,7 +272,7 @@ TEST_F(StateSync, AnimationStatesComeFromTheProviderByTheReceiversOwnCount)
     animations.states[animation] = states;
     animations.states[remoteAnimation].resize(166);
     server->SendStateUpdates();
-    Deliver();
+    Deliver([&] { return animations.states[remoteAnimation].back().time == states.back().time; });
     const std::vector<AnimationStateSyncRecord>& got = animations.states[remoteAnimation];
     ASSERT_EQ(got.size(), 166u);
     for (size_t i = 0; i < got.size(); ++i) {
