@@ -95,8 +95,17 @@ public:
     // (and that of connections made later).
     void SetTimeoutTime(uint64_t timeMs, const SystemAddress& target);
 
-    void SetMaximumIncomingConnections(unsigned short count) { m_MaximumIncomingConnections = count; }
-    unsigned short GetMaximumIncomingConnections() const { return m_MaximumIncomingConnections; }
+    // The peer's thread reads the limit as requests arrive, so it changes under the peer's lock.
+    void SetMaximumIncomingConnections(unsigned short count)
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+        m_MaximumIncomingConnections = count;
+    }
+    unsigned short GetMaximumIncomingConnections() const
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+        return m_MaximumIncomingConnections;
+    }
     void SetIncomingPassword(const char* passwordData, int passwordDataLength);
     void GetIncomingPassword(char* passwordData, int* passwordDataLength) const;
     // There is no encryption layer: the call is refused with an error and returns false.
