@@ -3,6 +3,7 @@
 #include "Runtime/Foundation/Memory/Alignment.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -63,34 +64,46 @@ int FindFirstSet(uint32_t value)
     return __builtin_ctz(value);
 }
 
+// A heap's size query on another thread reads a used block's size word while this pool's owner flips the
+// "previous free" bit in that same word: every access is a relaxed atomic (plain moves on x86-64).
+size_t LoadSize(const BlockHeader* block)
+{
+    return std::atomic_ref<size_t>(const_cast<size_t&>(block->size)).load(std::memory_order_relaxed);
+}
+
+void StoreSize(BlockHeader* block, size_t word)
+{
+    std::atomic_ref<size_t>(block->size).store(word, std::memory_order_relaxed);
+}
+
 size_t BlockSize(const BlockHeader* block)
 {
-    return block->size & ~(kBlockFreeBit | kBlockPrevFreeBit);
+    return LoadSize(block) & ~(kBlockFreeBit | kBlockPrevFreeBit);
 }
 
 void SetBlockSize(BlockHeader* block, size_t size)
 {
-    block->size = size | (block->size & (kBlockFreeBit | kBlockPrevFreeBit));
+    StoreSize(block, size | (LoadSize(block) & (kBlockFreeBit | kBlockPrevFreeBit)));
 }
 
 bool IsFree(const BlockHeader* block)
 {
-    return (block->size & kBlockFreeBit) != 0;
+    return (LoadSize(block) & kBlockFreeBit) != 0;
 }
 
 bool IsPrevFree(const BlockHeader* block)
 {
-    return (block->size & kBlockPrevFreeBit) != 0;
+    return (LoadSize(block) & kBlockPrevFreeBit) != 0;
 }
 
 void SetFree(BlockHeader* block, bool free)
 {
-    block->size = free ? block->size | kBlockFreeBit : block->size & ~kBlockFreeBit;
+    StoreSize(block, free ? LoadSize(block) | kBlockFreeBit : LoadSize(block) & ~kBlockFreeBit);
 }
 
 void SetPrevFree(BlockHeader* block, bool free)
 {
-    block->size = free ? block->size | kBlockPrevFreeBit : block->size & ~kBlockPrevFreeBit;
+    StoreSize(block, free ? LoadSize(block) | kBlockPrevFreeBit : LoadSize(block) & ~kBlockPrevFreeBit);
 }
 
 BlockHeader* BlockFromPointer(const void* pointer)
@@ -213,7 +226,7 @@ BlockHeader* BlockSplit(BlockHeader* block, size_t size)
 {
     BlockHeader* remaining = reinterpret_cast<BlockHeader*>(static_cast<char*>(BlockToPointer(block)) + size);
     size_t remainingSize = BlockSize(block) - (size + kHeaderOverhead);
-    remaining->size = remainingSize;
+    StoreSize(remaining, remainingSize);
     SetBlockSize(block, size);
     remaining->prevPhysical = block;
     MarkAsFree(remaining);
@@ -222,7 +235,7 @@ BlockHeader* BlockSplit(BlockHeader* block, size_t size)
 
 BlockHeader* BlockAbsorb(BlockHeader* prev, BlockHeader* block)
 {
-    prev->size += BlockSize(block) + kHeaderOverhead;
+    StoreSize(prev, LoadSize(prev) + BlockSize(block) + kHeaderOverhead);
     LinkNext(prev);
     return prev;
 }
@@ -360,11 +373,11 @@ TlsfControl* TlsfCreate(void* memory, size_t bytes)
     size_t payload = (bytes - kPoolOverhead) & ~(kAlignSize - 1);
     BlockHeader* block = reinterpret_cast<BlockHeader*>(static_cast<char*>(memory) + kControlSize);
     block->prevPhysical = nullptr;
-    block->size = payload | kBlockFreeBit;
+    StoreSize(block, payload | kBlockFreeBit);
     BlockInsert(control, block);
 
     BlockHeader* end = LinkNext(block);
-    end->size = kBlockPrevFreeBit; // size 0, used: stops every merge
+    StoreSize(end, kBlockPrevFreeBit); // size 0, used: stops every merge
     return control;
 }
 
@@ -453,7 +466,7 @@ size_t TlsfSplitUsed(TlsfControl* control, void* pointer, size_t size, size_t co
         return 0;
     for (size_t i = 1; i < count; ++i) {
         BlockHeader* next = reinterpret_cast<BlockHeader*>(static_cast<char*>(BlockToPointer(block)) + size);
-        next->size = BlockSize(block) - size - kHeaderOverhead; // used, its previous block used
+        StoreSize(next, BlockSize(block) - size - kHeaderOverhead); // used, its previous block used
         next->prevPhysical = block;
         SetBlockSize(block, size);
         block = next;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 
 // Two-level segregated-fit pool over one block of memory; its control structure sits at the start of that
@@ -29,7 +30,9 @@ void* TlsfReallocateAligned(TlsfControl* control, void* block, size_t alignment,
 // blocks it cuts from a used block itself (with headers of the same shape).
 inline size_t TlsfBlockSize(const void* block)
 {
-    return static_cast<const size_t*>(block)[-1] & ~size_t(15);
+    // Atomic: the pool's owner may flip the flag bits while another thread asks (see LoadSize).
+    size_t& word = const_cast<size_t*>(static_cast<const size_t*>(block))[-1];
+    return std::atomic_ref<size_t>(word).load(std::memory_order_relaxed) & ~size_t(15);
 }
 // Cuts a used block into up to `count` used blocks of exactly `size` bytes each, back to back, each then freed on
 // its own like any block; the rest goes back to the pool. Returns how many blocks it made: `count`, or one less
