@@ -15,7 +15,8 @@ public:
     void AddRef() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
     // True for the call that brought the count to zero; only that caller may destroy the data.
     bool Release() { return m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1; }
-    int GetRefCount() const { return m_RefCount.load(std::memory_order_relaxed); }
+    // Acquire: a holder that sees 1 may then write what the others' releases were reading.
+    int GetRefCount() const { return m_RefCount.load(std::memory_order_acquire); }
 
 private:
     std::atomic<int> m_RefCount{1};

@@ -19,7 +19,7 @@
 
 void SharedMeshBlock::Release()
 {
-    if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    if (SharedGfxData::Release()) {
         this->~SharedMeshBlock();
         FreeWithLabel(this, kMemVertexData);
     }

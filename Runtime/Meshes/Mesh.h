@@ -12,6 +12,7 @@
 #include "Runtime/Foundation/Memory/StlAllocator.h"
 #include "Runtime/Foundation/Strings/RefCountedString.h"
 #include "Runtime/Foundation/Utilities/PhysicsModuleInterface.h"
+#include "Runtime/GfxDevice/SharedGfxData.h"
 #include "Runtime/Meshes/BlendShapes.h"
 #include "Runtime/Meshes/MeshChannelAccess.h"
 #include "Runtime/Meshes/VertexData.h"
@@ -29,25 +30,19 @@ class GfxBuffer;
 class GfxDevice;
 class MeshDeviceBuffers;
 
-// Base of the blocks that jobs and uploads keep alive while they work: an atomic count, and the deleting
-// destructor as the only virtual operation. Whoever brings the count to 0 destroys and frees the block.
-class SharedMeshBlock
+// Base of the blocks that jobs and uploads keep alive while they work: the device's shared data (an atomic count;
+// a threaded device drops its reference through `GfxDevice::ReleaseVertexData` once it has read an upload), and
+// the deleting destructor as the only virtual operation. Whoever brings the count to 0 destroys and frees the block.
+class SharedMeshBlock : public SharedGfxData
 {
 public:
     SharedMeshBlock() = default;
-    SharedMeshBlock(const SharedMeshBlock&) = delete;
-    SharedMeshBlock& operator=(const SharedMeshBlock&) = delete;
 
-    void AddRef() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
-    // Drops one reference; the last one destroys the block (label "VertexData").
+    // Drops one reference; the last one destroys the block (label "VertexData", as the device's release does).
     void Release();
-    int GetRefCount() const { return m_RefCount.load(std::memory_order_acquire); }
 
 protected:
-    virtual ~SharedMeshBlock() = default;
-
-private:
-    std::atomic<int32_t> m_RefCount{1};
+    ~SharedMeshBlock() override = default;
 };
 
 // One range of the index buffer drawn with one topology.
@@ -446,7 +441,8 @@ private:
     void SetBakedCollisionMeshes(const dynamic_array<uint8_t>& convex, const dynamic_array<uint8_t>& triangle);
     void RedoColorExchange();
     void UploadVertexStreams(GfxDevice& device, int usage, int mode);
-    void UploadIndices(GfxDevice& device, int usage, int mode);
+    // `uploading`: the block whose reference the running upload holds.
+    void UploadIndices(GfxDevice& device, int usage, int mode, const MeshGeometryData* uploading);
 
     MeshGeometryData* m_SharedData = nullptr;
     uint8_t m_MeshCompression = 0;

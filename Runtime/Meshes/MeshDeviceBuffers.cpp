@@ -149,7 +149,7 @@ void Mesh::UploadVertexStreams(GfxDevice& device, int usage, int mode)
     block.vertexFormat = GetMeshVertexFormatManager().GetVertexFormat(data.GetChannelsLayout());
 }
 
-void Mesh::UploadIndices(GfxDevice& device, int usage, int mode)
+void Mesh::UploadIndices(GfxDevice& device, int usage, int mode, const MeshGeometryData* uploading)
 {
     MeshDeviceBuffers& block = *m_DeviceBuffers;
     const size_t indexCount = GetIndexCount();
@@ -173,9 +173,10 @@ void Mesh::UploadIndices(GfxDevice& device, int usage, int mode)
         SubMeshArray ranges = subMeshes;
         TriangulateSubMeshes(ranges.data(), ranges.size(), indices);
         device.UpdateBuffer(block.indexBuffer, usage, mode, indices.size() * 2, indices.data(), 0);
-        // The ranges go into a block of the mesh's own, never into one a job or upload still reads; without one
-        // they are not kept (draws check ranges against the buffers).
-        if (UnshareMeshData()) {
+        // The ranges go into a block of the mesh's own, never into one a job still reads; without one they are not
+        // kept (draws check ranges against the buffers). This upload's own reference reads only vertex bytes.
+        const bool alone = m_SharedData == uploading && m_SharedData->GetRefCount() == 2;
+        if (alone || UnshareMeshData()) {
             SubMeshArray& own = m_SharedData->subMeshes;
             for (size_t index = 0; index < own.size() && index < ranges.size(); ++index) {
                 own[index].triangulatedFirstByte = ranges[index].triangulatedFirstByte;
@@ -193,13 +194,16 @@ void Mesh::UploadDeviceBuffers()
         return;
     const int usage = (m_ChangeFlags & kMeshDynamic) ? kGfxBufferUsageDynamic : kGfxBufferUsageStatic;
     const int mode = (m_ChangeFlags & kMeshStreamUpdate) ? 1 : 0;
+    // Uploads with flag 1 name bytes of this geometry, which a threaded device reads later: it holds this
+    // reference until it has, so an edit, a release of the CPU copy or the mesh's deletion cannot free them first.
+    MeshGeometryData* uploaded = m_SharedData;
+    uploaded->AddRef();
     UnshareDeviceBuffers();
-    // Uploads with flag 1 name bytes of the shared geometry; every device here copies them inside UpdateBuffer,
-    // so no reference is handed over for the device to drop later.
     if (m_ChangeFlags & kMeshVerticesDirty)
         UploadVertexStreams(*device, usage, mode);
     if (m_ChangeFlags & kMeshIndicesDirty)
-        UploadIndices(*device, usage, mode);
+        UploadIndices(*device, usage, mode, uploaded);
+    device->ReleaseVertexData(uploaded);
     m_ChangeFlags &= ~(kMeshVerticesDirty | kMeshIndicesDirty);
     ReleaseSkinBuffers();
 }

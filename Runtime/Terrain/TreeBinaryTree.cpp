@@ -1,7 +1,5 @@
 #include "Runtime/Terrain/TreeBinaryTree.h"
 
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/ObjectRegistry.h"
 
@@ -105,10 +103,6 @@ TreeBinaryTree::~TreeBinaryTree()
 
 void TreeBinaryTree::DestroyMesh()
 {
-    // A threaded device may still read these meshes' vertices: their uploads are queued by pointer.
-    if (mesh.GetInstanceID() != 0 || !overflowMeshes.empty())
-        if (GfxDevice* device = GetGfxDevice())
-            device->WaitOnCPUFence(device->InsertCPUFence());
     if (Object* object = FindObjectInInstanceIDMap(mesh.GetInstanceID()))
         DeleteObject(object);
     for (const PPtr<Mesh>& extra : overflowMeshes)

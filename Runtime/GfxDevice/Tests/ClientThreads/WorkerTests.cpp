@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GpuProgramParamLayout.h"
 #include "Runtime/GfxDevice/ShaderPassPrograms.h"
 #include "Runtime/GfxDevice/Tests/Support/DeviceScript.h"
+#include "Runtime/GfxDevice/Tests/Support/GatedGfxDevice.h"
 #include "Runtime/GfxDevice/Tests/Support/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
@@ -26,39 +27,6 @@
 
 namespace {
 constexpr GfxRendererKind kWorkerKind = kGfxRendererOpenGLCore;
-
-// A recording back-end whose SetLODFade holds the worker until the test lets it go, and which notes the worker's
-// display-list depth at every viewport.
-class GatedDevice : public RecordingGfxDevice
-{
-public:
-    void SetLODFade(float fade) override
-    {
-        RecordingGfxDevice::SetLODFade(fade);
-        if (fade < 0.0f) {
-            held.store(true);
-            gate.WaitForSignal();
-        }
-    }
-    void SetViewport(const RectInt& rect) override
-    {
-        RecordingGfxDevice::SetViewport(rect);
-        if (worker)
-            depths.push_back(worker->GetDisplayListDepth());
-    }
-
-    Semaphore gate;
-    std::atomic<bool> held{false};
-    GfxDeviceWorker* worker = nullptr;
-    std::vector<int> depths;
-};
-
-GfxDevice* MakeGatedDevice(GfxRendererKind kind, bool)
-{
-    GatedDevice* device = NewWithLabel<GatedDevice>(kMemGfxDevice);
-    device->SetRendererKind(kind);
-    return device;
-}
 
 class WorkerVertexProgram : public GpuProgram
 {
@@ -101,7 +69,7 @@ class WorkerTest : public testing::Test
 protected:
     void SetUp() override
     {
-        RegisterGfxDeviceCreator(kWorkerKind, &MakeGatedDevice);
+        RegisterGfxDeviceCreator(kWorkerKind, &MakeGatedGfxDevice);
         m_Client = std::make_unique<GfxDeviceClient>(kGfxCreateThreaded);
         ASSERT_TRUE(m_Client->Start(kWorkerKind));
         ASSERT_TRUE(m_Client->GetWorker().HasThread());
@@ -124,7 +92,7 @@ protected:
         calls.erase(std::remove(calls.begin(), calls.end(), "FinishRendering"), calls.end());
         return calls;
     }
-    GatedDevice& Real() { return *static_cast<GatedDevice*>(m_Client->GetRealDevice()); }
+    GatedGfxDevice& Real() { return *static_cast<GatedGfxDevice*>(m_Client->GetRealDevice()); }
     // Holds the worker at the next command until Release.
     void Hold()
     {

@@ -1,5 +1,10 @@
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Tests/Support/GatedGfxDevice.h"
+#include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
+#include "Runtime/Meshes/MeshDeviceBuffers.h"
 #include "Runtime/Meshes/Tests/Support/MeshFixture.h"
 
+#include <memory>
 #include <thread>
 
 using SharedGeometryThreadTests = MeshTest;
@@ -37,4 +42,80 @@ TEST_F(SharedGeometryThreadTests, JobsKeepTheirSnapshotWhileTheMeshIsEdited)
         job.join();
     EXPECT_EQ(mismatches, std::vector<int>(kJobs, 0));
     EXPECT_EQ(mesh->GetSharedData().GetRefCount(), 1);
+}
+
+namespace {
+// A threaded client on a back-end whose worker a test can hold, installed as the engine's device.
+class ThreadedUploadTests : public MeshTest
+{
+protected:
+    void SetUp() override
+    {
+        MeshTest::SetUp();
+        RegisterGfxDeviceCreator(kKind, &MakeGatedGfxDevice);
+        m_Client = std::make_unique<GfxDeviceClient>(kGfxCreateThreaded);
+        ASSERT_TRUE(m_Client->Start(kKind));
+        SetGfxDevice(m_Client.get());
+    }
+    void TearDown() override
+    {
+        m_Client->FinishRendering();
+        MeshTest::TearDown();
+        SetGfxDevice(nullptr);
+        m_Client.reset();
+        RegisterGfxDeviceCreator(kKind, nullptr);
+    }
+    GatedGfxDevice& Real() { return *static_cast<GatedGfxDevice*>(m_Client->GetRealDevice()); }
+    void HoldWorker()
+    {
+        m_Client->SetLODFade(-1.0f);
+        m_Client->SubmitQueuedCommands();
+        m_Client->GetCommandStream().SubmitWrite();
+        while (!Real().held.load())
+            std::this_thread::yield();
+    }
+    void ReleaseWorker()
+    {
+        Real().held.store(false);
+        Real().gate.Signal();
+        m_Client->FinishRendering();
+    }
+    static std::vector<Vector3f> UploadedPositions(GfxBuffer* clientBuffer)
+    {
+        const auto* real = static_cast<const RecordingGfxBuffer*>(static_cast<ClientGfxBuffer*>(clientBuffer)->real);
+        std::vector<Vector3f> positions(real ? real->bytes.size() / sizeof(Vector3f) : 0);
+        if (!positions.empty())
+            std::memcpy(positions.data(), real->bytes.data(), positions.size() * sizeof(Vector3f));
+        return positions;
+    }
+
+    static constexpr GfxRendererKind kKind = kGfxRendererOpenGLCore;
+    std::unique_ptr<GfxDeviceClient> m_Client;
+};
+} // namespace
+
+// Vertex uploads travel to the worker by pointer: the bytes it reads are the uploaded ones even when the mesh is
+// edited, stops being readable or is deleted before the worker gets to them.
+TEST_F(ThreadedUploadTests, TheWorkerReadsTheUploadedVerticesWhateverTheMeshDoesMeanwhile)
+{
+    const std::vector<Vector3f> uploaded(3, Vector3f(1, 2, 3)), edited(3, Vector3f(9, 9, 9));
+    Mesh* edit = NewMesh();
+    edit->SetVertices(uploaded.data(), uploaded.size());
+    Mesh* gone = NewMesh();
+    gone->SetVertices(uploaded.data(), uploaded.size());
+    Mesh* dropped = NewMesh();
+    dropped->SetVertices(uploaded.data(), uploaded.size());
+
+    HoldWorker();
+    edit->UploadDeviceBuffers();
+    edit->SetVertices(edited.data(), edited.size());
+    gone->UploadDeviceBuffers();
+    DeleteObject(gone);
+    dropped->UploadMeshData(true);
+    EXPECT_EQ(dropped->GetVertexData().GetDataPtr(), nullptr);
+    ReleaseWorker();
+
+    EXPECT_EQ(UploadedPositions(edit->GetDeviceBuffers().streams[0].buffer), uploaded);
+    EXPECT_EQ(UploadedPositions(dropped->GetDeviceBuffers().streams[0].buffer), uploaded);
+    EXPECT_EQ(edit->GetSharedData().GetRefCount(), 1);
 }
