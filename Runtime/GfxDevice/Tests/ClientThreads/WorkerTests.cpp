@@ -94,19 +94,8 @@ protected:
     }
     GatedGfxDevice& Real() { return *static_cast<GatedGfxDevice*>(m_Client->GetRealDevice()); }
     // Holds the worker at the next command until Release.
-    void Hold()
-    {
-        m_Client->SetLODFade(-1.0f);
-        m_Client->SubmitQueuedCommands();
-        m_Client->GetCommandStream().SubmitWrite();
-        while (!Real().held.load())
-            std::this_thread::yield();
-    }
-    void Release()
-    {
-        Real().held.store(false);
-        Real().gate.Signal();
-    }
+    void Hold() { GatedGfxDevice::Hold(*m_Client); }
+    void Release() { GatedGfxDevice::Release(*m_Client); }
     GfxBuffer* MakeVertexBuffer(size_t bytes)
     {
         GfxBuffer* buffer = m_Client->CreateVertexBuffer();

@@ -1,7 +1,10 @@
 #include "Runtime/GfxDevice/Tests/Support/GatedGfxDevice.h"
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
+
+#include <thread>
 
 void GatedGfxDevice::SetLODFade(float fade)
 {
@@ -17,6 +20,23 @@ void GatedGfxDevice::SetViewport(const RectInt& rect)
     RecordingGfxDevice::SetViewport(rect);
     if (worker)
         depths.push_back(worker->GetDisplayListDepth());
+}
+
+void GatedGfxDevice::Hold(GfxDeviceClient& client)
+{
+    client.SetLODFade(-1.0f);
+    client.SubmitQueuedCommands();
+    client.GetCommandStream().SubmitWrite();
+    auto& real = *static_cast<GatedGfxDevice*>(client.GetRealDevice());
+    while (!real.held.load())
+        std::this_thread::yield();
+}
+
+void GatedGfxDevice::Release(GfxDeviceClient& client)
+{
+    auto& real = *static_cast<GatedGfxDevice*>(client.GetRealDevice());
+    real.held.store(false);
+    real.gate.Signal();
 }
 
 GfxDevice* MakeGatedGfxDevice(GfxRendererKind kind, bool)

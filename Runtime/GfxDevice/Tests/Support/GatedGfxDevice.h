@@ -6,6 +6,7 @@
 #include <atomic>
 #include <vector>
 
+class GfxDeviceClient;
 class GfxDeviceWorker;
 
 // A recording back-end for a threaded client: a negative SetLODFade holds the worker there until the test signals
@@ -16,6 +17,10 @@ class GatedGfxDevice : public RecordingGfxDevice
 public:
     void SetLODFade(float fade) override;
     void SetViewport(const RectInt& rect) override;
+
+    // Holds the client's worker at the next command, returning once it stands there, until Release.
+    static void Hold(GfxDeviceClient& client);
+    static void Release(GfxDeviceClient& client);
 
     Semaphore gate;
     std::atomic<bool> held{false};

@@ -65,19 +65,10 @@ protected:
         m_Client.reset();
         RegisterGfxDeviceCreator(kKind, nullptr);
     }
-    GatedGfxDevice& Real() { return *static_cast<GatedGfxDevice*>(m_Client->GetRealDevice()); }
-    void HoldWorker()
-    {
-        m_Client->SetLODFade(-1.0f);
-        m_Client->SubmitQueuedCommands();
-        m_Client->GetCommandStream().SubmitWrite();
-        while (!Real().held.load())
-            std::this_thread::yield();
-    }
+    void HoldWorker() { GatedGfxDevice::Hold(*m_Client); }
     void ReleaseWorker()
     {
-        Real().held.store(false);
-        Real().gate.Signal();
+        GatedGfxDevice::Release(*m_Client);
         m_Client->FinishRendering();
     }
     static std::vector<Vector3f> UploadedPositions(GfxBuffer* clientBuffer)
