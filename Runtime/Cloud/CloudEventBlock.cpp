@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Hash/SpookyHash.h"
 #include "Runtime/Foundation/Utilities/StringUtility.h"
 
+#include <charconv>
 #include <cstring>
 
 namespace {
@@ -17,12 +18,13 @@ constexpr uint32_t kExcludedFromIndexing = 10;
 // Shared by every handler's worker: two blocks named in one second must never get the same sequence.
 std::atomic<uint16_t> g_BlockSequence{0};
 
-bool WriteStoredFile(const EngineString& path, const EngineString& bytes)
+bool WriteStoredFile(const EngineString& path, const EngineString& bytes, bool created)
 {
     // Replaced whole: a rewrite with fewer events must not leave the old file's tail to be sent again.
     if (!WriteBytesToFile(bytes.data(), bytes.size(), path))
         return false;
-    SetFileFlags(path, kExcludedFromIndexing, kExcludedFromIndexing);
+    if (created)
+        SetFileFlags(path, kExcludedFromIndexing, kExcludedFromIndexing);
     return true;
 }
 
@@ -61,10 +63,21 @@ EngineString MakeCloudBlockName(uint64_t blockId, std::string_view sessionHeader
 
 EngineString FormatCloudEventLines(const CloudEventList& events)
 {
+    // Every save of a block writes all its events again: one allocation, no formatting calls.
+    constexpr size_t kFlagsRoom = 12; // "(4294967295)"
+    size_t size = 0;
+    for (const CloudEvent* event : events)
+        size += event->GetText().size() + 1 + (event->GetFlags() != 0 ? kFlagsRoom : 0);
     EngineString lines;
+    lines.reserve(size);
     for (const CloudEvent* event : events) {
-        if (event->GetFlags() != 0)
-            lines += FormatString("(%u)", event->GetFlags());
+        if (event->GetFlags() != 0) {
+            char flags[kFlagsRoom];
+            flags[0] = '(';
+            char* end = std::to_chars(flags + 1, flags + kFlagsRoom - 1, event->GetFlags()).ptr;
+            *end++ = ')';
+            lines.append(flags, static_cast<size_t>(end - flags));
+        }
         lines += event->GetText();
         lines += '\n';
     }
@@ -85,19 +98,26 @@ EngineString CloudEventBlock::FolderPath() const
 
 bool CloudEventBlock::Save()
 {
-    if (name.empty()) {
+    const bool named = !name.empty();
+    if (!named) {
         if (blockId == 0)
             AssignId();
         name = MakeCloudBlockName(blockId, sessionHeader);
     }
-    // An archive folder that could not be made was reported when the handler was initialised.
-    if (folder.empty() || !IsDirectoryCreated(folder))
-        return false;
     const EngineString path = FolderPath();
-    if (!CreateDirectoryIfMissing(path))
+    // A block saved before has its folder: a save per event then costs the two writes alone.
+    if (named && WriteFiles(path, false))
+        return true;
+    // An archive folder that could not be made was reported when the handler was initialised.
+    if (folder.empty() || !IsDirectoryCreated(folder) || !CreateDirectoryIfMissing(path))
         return false;
-    const bool eventsWritten = WriteStoredFile(path + "/e", FormatCloudEventLines(events));
-    const bool headerWritten = WriteStoredFile(path + "/s", sessionHeader);
+    return WriteFiles(path, true);
+}
+
+bool CloudEventBlock::WriteFiles(const EngineString& path, bool created)
+{
+    const bool eventsWritten = WriteStoredFile(path + "/e", FormatCloudEventLines(events), created);
+    const bool headerWritten = WriteStoredFile(path + "/s", sessionHeader, created);
     if (eventsWritten || headerWritten)
         dirty = false;
     return eventsWritten || headerWritten;

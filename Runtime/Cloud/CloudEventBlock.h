@@ -54,6 +54,10 @@ struct CloudEventBlock
     void Reset();
 
     EngineString FolderPath() const;
+
+private:
+    // "e" and "s" into the block's folder; created: the files are new and get their flags.
+    bool WriteFiles(const EngineString& path, bool created);
 };
 
 // "%llu.%08x": the block ID and the low 32 bits of the first word of the session header's 128-bit hash, both

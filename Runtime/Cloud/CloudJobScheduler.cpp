@@ -1,6 +1,6 @@
 #include "Runtime/Cloud/CloudJobScheduler.h"
 
-#include "Runtime/Foundation/Jobs/JobScheduler.h"
+#include "Runtime/Foundation/Jobs/DetachedJob.h"
 #include "Runtime/Foundation/Threads/Thread.h"
 
 CloudJobScheduler::~CloudJobScheduler()
@@ -35,9 +35,6 @@ bool CloudJobScheduler::Schedule(JobFunction job, void* userData)
 {
     if (!m_Started)
         return false;
-    JobTicket ticket;
-    m_Scheduler->ScheduleJob(ticket, job, userData, m_Scheduler->GetNoDependency(), m_Scheduler->GetNoDependencyValue(),
-                             kJobQueued);
-    ticket.Clear();
+    ScheduleDetachedJob(*m_Scheduler, job, userData);
     return true;
 }
