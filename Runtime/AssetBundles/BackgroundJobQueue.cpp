@@ -1,6 +1,6 @@
 #include "Runtime/AssetBundles/BackgroundJobQueue.h"
 
-#include "Runtime/Foundation/Jobs/JobScheduler.h"
+#include "Runtime/Foundation/Jobs/DetachedJob.h"
 #include "Runtime/Foundation/Threads/Thread.h"
 #include "Runtime/Foundation/Utilities/ProcessorCount.h"
 
@@ -43,10 +43,7 @@ bool BackgroundJobQueue::ScheduleJob(JobFunction job, void* userData)
     MutexLock lock(m_Lock);
     if (!m_Scheduler)
         return false;
-    JobTicket ticket;
-    m_Scheduler->ScheduleJob(ticket, job, userData, m_Scheduler->GetNoDependency(), m_Scheduler->GetNoDependencyValue(),
-                             kJobQueued);
-    ticket.Clear();
+    ScheduleDetachedJob(*m_Scheduler, job, userData);
     return true;
 }
 

@@ -96,8 +96,20 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         m_Folder = pattern;
         fs::copy_file(ORBEL_PLAYER_PROGRAM, m_Folder / "orbel-player");
+        // The runs' persistent data (the sample's cloud service keeps its folders there) stays in the test's
+        // folder unless the test's environment names another; never the real home's.
+        if (!std::getenv("XDG_DATA_HOME")) {
+            setenv("XDG_DATA_HOME", (m_Folder / "data home").c_str(), 1);
+            m_OwnDataHome = true;
+        }
     }
-    void TearDown() override { fs::remove_all(m_Folder); }
+    void TearDown() override
+    {
+        if (m_OwnDataHome)
+            unsetenv("XDG_DATA_HOME");
+        fs::remove_all(m_Folder);
+    }
+    bool m_OwnDataHome = false;
 
     // A data folder holding the file that makes it count, and an old log to show whether it was chosen.
     void MakeDataFolder(const char* name, const char* marker = "globalgamemanagers")
