@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GpuCaps.h"
 #include "Runtime/GfxDevice/OpenGL/GLCaps.h"
 #include "Runtime/GfxDevice/OpenGL/GLDebugNames.h"
+#include "Runtime/GfxDevice/OpenGL/GLSLProgramGL.h"
 #include "Runtime/GfxDevice/PluginGraphicsInterfaces.h"
 
 #include <GL/glew.h>
@@ -99,12 +100,14 @@ GfxDeviceGL::GfxDeviceGL() : m_GL(GetGLLegacyEntryPoints())
     m_BackBufferDepthFormat = 2; // 24-bit depth with stencil
     m_MaxBufferedFrames = -1;
     // The null device's back-buffer records are ours too: one sample, two-dimensional, back-buffer flag set.
+    SetGpuProgramFactory(kGpuProgramFamilyLegacyGL, &CreateGLSLProgramGL);
     SendGraphicsDeviceEvent(kGfxRendererOpenGL, kGfxDeviceEventInitialize);
 }
 
 GfxDeviceGL::~GfxDeviceGL()
 {
     SendGraphicsDeviceEvent(kGfxRendererOpenGL, kGfxDeviceEventShutdown);
+    SetGpuProgramFactory(kGpuProgramFamilyLegacyGL, nullptr);
     for (uint32_t* framebuffer : {&m_State.renderFramebuffer, &m_State.resolveFramebuffer}) {
         if (*framebuffer != 0 && glDeleteFramebuffersEXT)
             glDeleteFramebuffersEXT(1, framebuffer);

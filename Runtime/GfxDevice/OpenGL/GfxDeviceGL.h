@@ -64,6 +64,8 @@ struct DeviceStencilStateGL : DeviceStencilState
     unsigned backFunction, backFail, backDepthFail, backPass;
 };
 
+class GLSLProgramGL;
+
 // The device of renderer kind 0: a legacy OpenGL context of level 5 over the context module. Every GL call goes
 // through the legacy entry-point table and is sent only when it changes what the state cache holds. Operations
 // it does not take over yet answer as the null device does.
@@ -107,6 +109,17 @@ public:
     bool IsScissorEnabled() const override { return m_State.scissorEnabled == 1; }
     void GetScissorRect(RectInt* rect) const override { *rect = m_ScissorRect; }
 
+    void ApplyStateBeforeDraw() override;
+    GpuProgram* CreateGpuProgram(int programType, const void* compiledData, size_t dataSize,
+                                 GpuProgramInfo& info) override;
+    void SetPerDrawProperties(const ShaderPropertySheet& properties) override;
+    bool IsShaderActive(int shaderStage) const override;
+    void DeleteGpuProgram(GpuProgram* program) override;
+    void SetShadersPrepared(const ShaderPassPrograms& programs, const GpuProgramParameters& parameters) override;
+    // Binds the vertex-stage entries (the one GLSL program of the pass holds both stages) and applies its values.
+    void SetShadersWithParams(GpuProgram* const* programs, const GpuProgramParamLayout* const* layouts,
+                              const uint8_t* const* buffers, const size_t* bufferSizes);
+
     int GetApiLevel() const override { return 5; }
     bool RendersOnOtherThread() const override { return false; }
     void PresentFrame() override;
@@ -121,6 +134,10 @@ public:
     void AttachToThread(bool) override;
 
     const GLStateCache& GetStateCache() const { return m_State; }
+    // A program being linked took the GL binding: nothing is current any more.
+    void ForgetCurrentProgram();
+    // Sends the matrix unless the program's value cache already holds it.
+    void UploadMatrixUniform(GLSLProgramGL* program, int location, const Matrix4x4f& matrix);
 
 private:
     void ApplyFrontFace();
@@ -145,6 +162,11 @@ private:
 
     Matrix4x4f m_World, m_View, m_Projection, m_ViewProjection;
     RectInt m_Viewport, m_ScissorRect;
+
+    GLSLProgramGL* m_CurrentProgram = nullptr;
+    const GpuProgramParamLayout* m_CurrentLayout = nullptr;
+    const BuiltinMatrixParams* m_CurrentMatrices = &GetNoBuiltinMatrixParams();
+    dynamic_array<uint8_t> m_PerDrawBuffer{kMemGfxDevice};
 };
 
 // The device on a new master context, or null when there is none.
