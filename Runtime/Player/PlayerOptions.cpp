@@ -50,7 +50,7 @@ constexpr PlayerOption kPlayerOptions[] = {
     {"-force-gles -force-gles20 -force-gles30 -force-gles31 -force-gles31aep", "",
      "The OpenGL ES device at that level (-force-gles: 3.1 with the extension pack).",
      "the player settings' device list"},
-    {"-force-opengl", "", "The legacy OpenGL device (not built here: the next candidate is taken).",
+    {"-force-opengl", "", "The legacy OpenGL device (a compatibility context; it clears frames and does not draw meshes yet).",
      "the player settings' device list"},
     {"-force-d3d11", "", "The Direct3D 11 device (an in-memory stand-in here: nothing is shown).",
      "the player settings' device list"},

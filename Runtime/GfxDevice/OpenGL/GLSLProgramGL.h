@@ -4,18 +4,12 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GpuProgramParamLayout.h"
 #include "Runtime/GfxDevice/OpenGL/GLLegacyEntryPoints.h"
+#include "Runtime/GfxDevice/OpenGL/LegacyGlslText.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
-
-// Where the stage defines go in a program text: after the first line break that follows "#version ", at the
-// start when there is no version (or no break after it). The text is game data: nothing reads past it.
-size_t FindLegacyGlslDefinePoint(std::string_view text);
-// The text one stage compiles: the precision defines, then "#define VERTEX\n" or "#define FRAGMENT\n", at the
-// define point.
-std::string MakeLegacyGlslStageText(std::string_view text, bool vertexStage);
 
 // True when the cache slots hold the words and none of them is still unset.
 bool IsValueCached(const uint32_t* slots, const void* values, int words);

@@ -3,6 +3,7 @@
 #include "Platform/Win32/WGL.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuCaps.h"
 #include "Runtime/GfxDevice/OpenGL/GLCaps.h"
 #include "Runtime/GfxDevice/OpenGL/GLDebugNames.h"
@@ -188,4 +189,9 @@ GfxDevice* CreateGfxDeviceGL()
     if (!device)
         DestroyMasterGraphicsContext();
     return device;
+}
+
+void RegisterGfxDeviceGLCreator()
+{
+    RegisterGfxDeviceCreator(kGfxRendererOpenGL, [](GfxRendererKind, bool) { return CreateGfxDeviceGL(); });
 }
