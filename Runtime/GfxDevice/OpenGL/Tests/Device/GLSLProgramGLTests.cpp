@@ -210,11 +210,12 @@ TEST_F(LegacyProgramTest, ReflectsUniformsSamplersAndAttributes)
         EXPECT_EQ(unit, texture.bindIndex) << name;
         EXPECT_EQ(texture.dimension, kTexDim2D);
     }
-    EXPECT_NE(layout.GetTextureParams()[0].bindIndex, layout.GetTextureParams()[1].bindIndex);
+    EXPECT_EQ(layout.GetTextureParams()[0].bindIndex, 0);
+    EXPECT_EQ(layout.GetTextureParams()[1].bindIndex, 1);
 
     const ShaderChannelMap& channels = *info.GetChannelMap();
     GLint tangent = glGetAttribLocationARB(object, "TANGENT");
-    ASSERT_GE(tangent, 0);
+    ASSERT_EQ(tangent, 1) << "Mesa keeps location 0 for gl_Vertex";
     EXPECT_EQ(channels.channels[tangent + 12], kShaderChannelTangent);
     EXPECT_TRUE(channels.targetMap & (1u << (tangent + 12)));
     EXPECT_TRUE(channels.targetMap & (1u << kVertexCompVertex));
