@@ -185,21 +185,26 @@ GLhandleARB GLSLProgramGL::CompileGLSLShader(GLenum type, const std::string& tex
     return shader;
 }
 
+void GLSLProgramGL::WarnWithInfoLog(GLhandleARB object, const std::string& heading)
+{
+    // Nothing is reported when the driver has no log to give.
+    GLint length = 0;
+    m_GL.GetObjectParameterivARB(object, GL_OBJECT_INFO_LOG_LENGTH_ARB, &length);
+    if (length < 1)
+        return;
+    std::vector<GLcharARB> log(size_t(length) + 1, '\0');
+    m_GL.GetInfoLogARB(object, length, nullptr, log.data());
+    ORBEL_WARNING((heading + log.data() + "\n").c_str());
+}
+
 bool GLSLProgramGL::CheckGLSLShader(GLhandleARB& shader, int stage)
 {
     GLint status = 0;
     m_GL.GetObjectParameterivARB(shader, GL_OBJECT_COMPILE_STATUS_ARB, &status);
     if (status == 1)
         return true;
-    GLint length = 0;
-    m_GL.GetObjectParameterivARB(shader, GL_OBJECT_INFO_LOG_LENGTH_ARB, &length);
-    if (length >= 1) {
-        std::vector<GLcharARB> log(size_t(length) + 1, '\0');
-        m_GL.GetInfoLogARB(shader, length, nullptr, log.data());
-        std::string message = "GLSL shader load error (stage " + std::to_string(stage) + " shader " +
-                              std::to_string(shader) + "):\n" + log.data() + "\n";
-        ORBEL_WARNING(message.c_str());
-    }
+    WarnWithInfoLog(shader, "GLSL shader load error (stage " + std::to_string(stage) + " shader " +
+                                std::to_string(shader) + "):\n");
     m_GL.DeleteObjectARB(shader);
     shader = 0;
     return false;
@@ -211,15 +216,7 @@ bool GLSLProgramGL::CheckGLSLProgram()
     m_GL.GetObjectParameterivARB(m_Program, GL_OBJECT_LINK_STATUS_ARB, &status);
     if (status == 1)
         return true;
-    GLint length = 0;
-    m_GL.GetObjectParameterivARB(m_Program, GL_OBJECT_INFO_LOG_LENGTH_ARB, &length);
-    if (length >= 1) {
-        std::vector<GLcharARB> log(size_t(length) + 1, '\0');
-        m_GL.GetInfoLogARB(m_Program, length, nullptr, log.data());
-        std::string message =
-            "GLSL program load error (program " + std::to_string(m_Program) + "):\n" + log.data() + "\n";
-        ORBEL_WARNING(message.c_str());
-    }
+    WarnWithInfoLog(m_Program, "GLSL program load error (program " + std::to_string(m_Program) + "):\n");
     return false;
 }
 

@@ -45,6 +45,7 @@ private:
     GLhandleARB CompileGLSLShader(GLenum type, const std::string& text);
     bool CheckGLSLShader(GLhandleARB& shader, int stage);
     bool CheckGLSLProgram();
+    void WarnWithInfoLog(GLhandleARB object, const std::string& heading);
     void ReadGLSLUniforms(GpuProgramParamLayout& layout, ShaderPropertyNameSet* names);
     void ReadGLSLAttributes(ShaderChannelMap& channels);
     void SizeUniformValueCache(const GpuProgramParamLayout& layout);

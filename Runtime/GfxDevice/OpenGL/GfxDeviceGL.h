@@ -2,8 +2,8 @@
 
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/OpenGL/GLContext.h"
-#include "Runtime/GfxDevice/OpenGL/GfxDeviceGLCreator.h"
 #include "Runtime/GfxDevice/OpenGL/GLLegacyEntryPoints.h"
+#include "Runtime/GfxDevice/OpenGL/GfxDeviceGLCreator.h"
 
 #include <cstdint>
 #include <cstring>
@@ -172,7 +172,6 @@ private:
 
 // The device on a new master context, or null when there is none.
 GfxDevice* CreateGfxDeviceGL();
-
 
 // The debug-output callback: "GLDebug: <source>: <type>(<severity>) <id>: <message>".
 void GLDebug(unsigned source, unsigned type, unsigned id, unsigned severity, int length, const char* message,

@@ -45,6 +45,15 @@ bool IsMinMax(GLenum op)
 {
     return op == GL_MIN || op == GL_MAX;
 }
+
+// The object of a description, made on its first request; the map keeps it at one address.
+template <typename Map> typename Map::mapped_type& Intern(Map& states, const typename Map::key_type& desc)
+{
+    auto [entry, made] = states.try_emplace(desc);
+    if (made)
+        entry->second.sourceState = desc;
+    return entry->second;
+}
 } // namespace
 
 bool GfxDeviceGL::AreColorWritesAllowed() const
@@ -63,18 +72,12 @@ void GfxDeviceGL::SendColorMask(int mask)
 
 const DeviceBlendState* GfxDeviceGL::CreateBlendState(const BlendStateDesc& state)
 {
-    auto [entry, made] = m_BlendStates.try_emplace(state);
-    if (made)
-        entry->second.sourceState = state;
-    return &entry->second;
+    return &Intern(m_BlendStates, state);
 }
 
 const DeviceDepthState* GfxDeviceGL::CreateDepthState(const DepthStateDesc& state)
 {
-    auto [entry, made] = m_DepthStates.try_emplace(state);
-    if (made)
-        entry->second.sourceState = state;
-    return &entry->second;
+    return &Intern(m_DepthStates, state);
 }
 
 const DeviceStencilState* GfxDeviceGL::CreateStencilState(const StencilStateDesc& state)
@@ -97,10 +100,7 @@ const DeviceStencilState* GfxDeviceGL::CreateStencilState(const StencilStateDesc
 
 const DeviceRasterState* GfxDeviceGL::CreateRasterState(const RasterStateDesc& state)
 {
-    auto [entry, made] = m_RasterStates.try_emplace(state);
-    if (made)
-        entry->second.sourceState = state;
-    return &entry->second;
+    return &Intern(m_RasterStates, state);
 }
 
 void GfxDeviceGL::SetBlendState(const DeviceBlendState* state)
