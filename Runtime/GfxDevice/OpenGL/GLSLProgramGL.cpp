@@ -345,8 +345,6 @@ uint32_t* GLSLProgramGL::GetValueSlots(int location)
 
 bool GLSLProgramGL::UpdateValueCache(int location, const void* values, int words)
 {
-    if (GetGpuCapsGL().alwaysUploadUniforms)
-        return true;
     uint32_t* slots = GetValueSlots(location);
     if (!slots)
         return true;
@@ -368,17 +366,18 @@ const uint8_t* GLSLProgramGL::ApplyValues(const GpuProgramParamLayout& layout, c
     if (!buffer)
         return end;
     GpuProgramParamReader reader(buffer, bufferSize);
-    auto write = [this](const ValueParameter& param, const uint8_t* value) {
+    const bool compare = !GetGpuCapsGL().alwaysUploadUniforms;
+    auto write = [this, compare](const ValueParameter& param, const uint8_t* value) {
         const int location = param.offset;
         if (location < 0)
             return;
         if (param.isMatrix) {
-            if (UpdateValueCache(location, value, 16))
+            if (!compare || UpdateValueCache(location, value, 16))
                 m_GL.UniformMatrix4fvARB(location, 1, GL_FALSE, reinterpret_cast<const GLfloat*>(value));
             return;
         }
         const int columns = std::clamp<int>(param.columns, 1, 4);
-        if (!UpdateValueCache(location, value, columns))
+        if (compare && !UpdateValueCache(location, value, columns))
             return;
         float floats[4];
         std::memcpy(floats, value, sizeof(floats));
@@ -397,6 +396,13 @@ const uint8_t* GLSLProgramGL::ApplyValues(const GpuProgramParamLayout& layout, c
     };
     if (!ReadParamValueGroup(reader, layout.GetValueParams(), write))
         return end;
+    // Most passes bind no texture: the device is not looked up for an empty block.
+    int32_t textureCount = 0;
+    if (!reader.Has(sizeof(textureCount)))
+        return end;
+    std::memcpy(&textureCount, reader.Position(), sizeof(textureCount));
+    if (textureCount == 0)
+        return reader.Position() + sizeof(textureCount);
     GfxDevice* device = GetRealGfxDevice();
     if (!device)
         return end;

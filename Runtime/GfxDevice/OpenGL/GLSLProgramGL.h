@@ -51,7 +51,8 @@ private:
     void SizeUniformValueCache(const GpuProgramParamLayout& layout);
     void AddGLSLParams(GpuProgramParamLayout& layout, const std::string& name, size_t digitPosition, bool array,
                        int type, int columns, bool matrix, int location, int size, ShaderPropertyNameSet* names);
-    // False when the cache already holds the words (nothing to send); the cache then holds them.
+    // Under the caching vendor rule: false when the cache already holds the words (nothing to send); the cache
+    // then holds them.
     bool UpdateValueCache(int location, const void* values, int words);
 
     const GLLegacyEntryPoints& m_GL;

@@ -58,6 +58,12 @@ struct GLStateDescLess
     }
 };
 
+// The blend object keeps its GL values converted once, so that binding it only compares.
+struct DeviceBlendStateGL : DeviceBlendState
+{
+    unsigned source, destination, sourceAlpha, destinationAlpha, op, opAlpha;
+};
+
 // The stencil object keeps its GL values converted once.
 struct DeviceStencilStateGL : DeviceStencilState
 {
@@ -148,7 +154,7 @@ private:
 
     const GLLegacyEntryPoints& m_GL;
     GLStateCache m_State;
-    std::map<BlendStateDesc, DeviceBlendState, GLStateDescLess> m_BlendStates;
+    std::map<BlendStateDesc, DeviceBlendStateGL, GLStateDescLess> m_BlendStates;
     std::map<DepthStateDesc, DeviceDepthState, GLStateDescLess> m_DepthStates;
     std::map<StencilStateDesc, DeviceStencilStateGL, GLStateDescLess> m_StencilStates;
     std::map<RasterStateDesc, DeviceRasterState, GLStateDescLess> m_RasterStates;

@@ -72,7 +72,14 @@ void GfxDeviceGL::SendColorMask(int mask)
 
 const DeviceBlendState* GfxDeviceGL::CreateBlendState(const BlendStateDesc& state)
 {
-    return &Intern(m_BlendStates, state);
+    DeviceBlendStateGL& object = Intern(m_BlendStates, state);
+    object.source = Lookup(kBlendFactors, state.srcBlend, GL_ONE);
+    object.destination = Lookup(kBlendFactors, state.dstBlend, GL_ZERO);
+    object.sourceAlpha = Lookup(kBlendFactors, state.srcBlendAlpha, GL_ONE);
+    object.destinationAlpha = Lookup(kBlendFactors, state.dstBlendAlpha, GL_ZERO);
+    object.op = BlendOperation(state.blendOp);
+    object.opAlpha = BlendOperation(state.blendOpAlpha);
+    return &object;
 }
 
 const DeviceDepthState* GfxDeviceGL::CreateDepthState(const DepthStateDesc& state)
@@ -110,13 +117,11 @@ void GfxDeviceGL::SetBlendState(const DeviceBlendState* state)
     m_CurrentBlend = state;
     if (!state)
         return;
-    const BlendStateDesc& desc = state->sourceState;
-    SendColorMask(AreColorWritesAllowed() ? int(desc.renderTargetWriteMask & 15) : 0);
+    const auto& object = static_cast<const DeviceBlendStateGL&>(*state);
+    SendColorMask(AreColorWritesAllowed() ? int(object.sourceState.renderTargetWriteMask & 15) : 0);
 
-    GLenum source = Lookup(kBlendFactors, desc.srcBlend, GL_ONE);
-    GLenum destination = Lookup(kBlendFactors, desc.dstBlend, GL_ZERO);
-    GLenum sourceAlpha = Lookup(kBlendFactors, desc.srcBlendAlpha, GL_ONE);
-    GLenum destinationAlpha = Lookup(kBlendFactors, desc.dstBlendAlpha, GL_ZERO);
+    const GLenum source = object.source, destination = object.destination;
+    const GLenum sourceAlpha = object.sourceAlpha, destinationAlpha = object.destinationAlpha;
     if (source == GL_ONE && destination == GL_ZERO && sourceAlpha == GL_ONE && destinationAlpha == GL_ZERO) {
         if (m_State.blendEnabled != 0) {
             m_GL.Disable(GL_BLEND);
@@ -138,8 +143,7 @@ void GfxDeviceGL::SetBlendState(const DeviceBlendState* state)
         m_State.blendDestinationAlpha = int(destinationAlpha);
     }
 
-    GLenum op = BlendOperation(desc.blendOp);
-    GLenum opAlpha = BlendOperation(desc.blendOpAlpha);
+    const GLenum op = object.op, opAlpha = object.opAlpha;
     if (int(op) != m_State.blendEquation || int(opAlpha) != m_State.blendEquationAlpha) {
         bool allowed = !((IsSubtract(op) || IsSubtract(opAlpha)) && !caps.hasBlendSub) &&
                        !((IsMinMax(op) || IsMinMax(opAlpha)) && !caps.hasBlendMinMax);
