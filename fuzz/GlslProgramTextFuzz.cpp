@@ -1,8 +1,10 @@
 // Cuts arbitrary program text into its five stage texts and patches the vertex and fragment texts as the core/ES
 // device would for its level and GPU: a text is either refused or gives stage texts made only of its own bytes,
-// and nothing is read past the given text.
+// and nothing is read past the given text. The legacy OpenGL device's split (the defines inserted after the
+// version line) gives each stage exactly the text around its defines.
 #include "FuzzSupport.h"
 #include "Runtime/GfxDevice/GLES/GlslGpuProgramGLES.h"
+#include "Runtime/GfxDevice/OpenGL/LegacyGlslText.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +21,19 @@ void CheckPatched(const EngineString& patched, std::string_view text)
     if (patched.size() < text.size() || patched.size() > text.size() + kMostAdded)
         __builtin_trap();
 }
+
+// The stage text is the program text cut at the define point with the defines between the two parts.
+void CheckLegacyStage(std::string_view text, bool vertexStage)
+{
+    const size_t point = FindLegacyGlslDefinePoint(text);
+    if (point > text.size() || (point != 0 && text[point - 1] != '\n'))
+        __builtin_trap();
+    const std::string stage = MakeLegacyGlslStageText(text, vertexStage);
+    const std::string defines = std::string("#define highp\n#define mediump\n#define lowp\n") +
+                                (vertexStage ? "#define VERTEX\n" : "#define FRAGMENT\n");
+    if (stage != std::string(text.substr(0, point)) + defines + std::string(text.substr(point)))
+        __builtin_trap();
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -32,6 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A copy of exactly the rest, so that the address checker sees any read past its end.
     const std::vector<char> bytes(input.Rest(), input.Rest() + input.RestSize());
     const std::string_view text(bytes.data(), bytes.size());
+
+    CheckLegacyStage(text, true);
+    CheckLegacyStage(text, false);
 
     GlslStageTexts stages;
     EngineString error;

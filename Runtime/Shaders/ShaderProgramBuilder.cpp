@@ -21,9 +21,11 @@ constexpr int kMaxConstantBufferSize = 65536;
 constexpr int kShadowsNativeKeyword = 11;
 
 // Text sub-programs name no program type; on the OpenGL core/ES device their text is GLSL of the device's level,
-// which the device's program factory takes.
+// on the legacy OpenGL device one GLSL text of both stages, which the device's program factory takes.
 int TextRecordProgramType(const GfxDevice& device, int programType)
 {
+    if (programType == 0 && device.GetRenderer() == kGfxRendererOpenGL)
+        return kGpuProgramLegacyGL;
     if (programType != 0 || !IsGLCoreOrESDeviceType(device.GetRenderer()))
         return programType;
     switch (GetGpuCaps().glLevel) {

@@ -3,9 +3,11 @@
 #include "Platform/Win32/WGL.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuCaps.h"
 #include "Runtime/GfxDevice/OpenGL/GLCaps.h"
 #include "Runtime/GfxDevice/OpenGL/GLDebugNames.h"
+#include "Runtime/GfxDevice/OpenGL/GLSLProgramGL.h"
 #include "Runtime/GfxDevice/PluginGraphicsInterfaces.h"
 
 #include <GL/glew.h>
@@ -82,8 +84,12 @@ void GLStateCache::Invalidate()
     std::memset(arrays, 0, sizeof(arrays));
 }
 
-GfxDeviceGL::GfxDeviceGL()
+GfxDeviceGL::GfxDeviceGL() : m_GL(GetGLLegacyEntryPoints())
 {
+    m_World.SetIdentity();
+    m_View.SetIdentity();
+    m_Projection.SetIdentity();
+    m_ViewProjection.SetIdentity();
     m_State.Invalidate();
     m_State.renderFramebuffer = 0;
     m_State.resolveFramebuffer = 0;
@@ -95,12 +101,14 @@ GfxDeviceGL::GfxDeviceGL()
     m_BackBufferDepthFormat = 2; // 24-bit depth with stencil
     m_MaxBufferedFrames = -1;
     // The null device's back-buffer records are ours too: one sample, two-dimensional, back-buffer flag set.
+    SetGpuProgramFactory(kGpuProgramFamilyLegacyGL, &CreateGLSLProgramGL);
     SendGraphicsDeviceEvent(kGfxRendererOpenGL, kGfxDeviceEventInitialize);
 }
 
 GfxDeviceGL::~GfxDeviceGL()
 {
     SendGraphicsDeviceEvent(kGfxRendererOpenGL, kGfxDeviceEventShutdown);
+    SetGpuProgramFactory(kGpuProgramFamilyLegacyGL, nullptr);
     for (uint32_t* framebuffer : {&m_State.renderFramebuffer, &m_State.resolveFramebuffer}) {
         if (*framebuffer != 0 && glDeleteFramebuffersEXT)
             glDeleteFramebuffersEXT(1, framebuffer);
@@ -115,23 +123,18 @@ void GfxDeviceGL::InvalidateState()
     GfxDevice::InvalidateState();
     m_State.context = GetThreadCurrentGraphicsContext();
     m_State.Invalidate();
-    glUseProgramObjectARB(0);
-    glLoadIdentity();
+    m_GL.UseProgramObjectARB(0);
+    m_GL.LoadIdentity();
     std::fill(std::begin(m_State.matrix), std::end(m_State.matrix), 0.0f);
     for (int diagonal = 0; diagonal < 16; diagonal += 5)
         m_State.matrix[diagonal] = 1.0f;
-    glActiveTextureARB(GL_TEXTURE0);
-    glBindBufferARB(GL_ARRAY_BUFFER, 0);
-    glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER, 0);
+    m_GL.ActiveTextureARB(GL_TEXTURE0);
+    m_GL.BindBufferARB(GL_ARRAY_BUFFER, 0);
+    m_GL.BindBufferARB(GL_ELEMENT_ARRAY_BUFFER, 0);
     if (GetGpuCapsGL().hasSeamlessCubeMap)
-        glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
-    glEnable(GL_NORMALIZE);
-    ApplyFrontFace();
-}
-
-void GfxDeviceGL::ApplyFrontFace()
-{
-    glFrontFace(m_InvertedWinding != m_UserBackfaceMode ? GL_CCW : GL_CW);
+        m_GL.Enable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
+    m_GL.Enable(GL_NORMALIZE);
+    m_GL.FrontFace(m_InvertedWinding != m_UserBackfaceMode ? GL_CCW : GL_CW);
 }
 
 void GfxDeviceGL::PresentFrame()
@@ -142,7 +145,7 @@ void GfxDeviceGL::PresentFrame()
 
 void GfxDeviceGL::FinishRendering()
 {
-    glFinish();
+    m_GL.Finish();
 }
 
 void GfxDeviceGL::MakeContextCurrent(void* context)
@@ -152,7 +155,7 @@ void GfxDeviceGL::MakeContextCurrent(void* context)
 
 void GfxDeviceGL::SetStereoTarget(int eye)
 {
-    glDrawBuffer(eye == 0 ? GL_BACK_LEFT : GL_BACK_RIGHT);
+    m_GL.DrawBuffer(eye == 0 ? GL_BACK_LEFT : GL_BACK_RIGHT);
 }
 
 void GfxDeviceGL::SetShadersMainThread(const ShaderPassPrograms&, const GpuProgramParameters*,
@@ -176,7 +179,7 @@ GfxDevice* CreateGfxDeviceGL()
         return nullptr;
     SetCurrentGraphicsContext(master);
     MakeGraphicsContextCurrent(master, true, 0);
-    if (!InitializeGLEW()) {
+    if (!InitializeGLEW() || !FillGLLegacyEntryPoints(GetGLLegacyEntryPoints())) {
         DestroyMasterGraphicsContext();
         return nullptr;
     }
@@ -186,4 +189,9 @@ GfxDevice* CreateGfxDeviceGL()
     if (!device)
         DestroyMasterGraphicsContext();
     return device;
+}
+
+void RegisterGfxDeviceGLCreator()
+{
+    RegisterGfxDeviceCreator(kGfxRendererOpenGL, [](GfxRendererKind, bool) { return CreateGfxDeviceGL(); });
 }

@@ -42,6 +42,7 @@
 #include "Runtime/GfxDevice/Image.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/OpenGL/GLContext.h"
+#include "Runtime/GfxDevice/OpenGL/GfxDeviceGLCreator.h"
 #include "Runtime/GfxDevice/PluginGraphicsInterfaces.h"
 #include "Runtime/GfxDevice/TextureFormats.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
@@ -371,6 +372,7 @@ public:
         if (batchMode)
             return InitializeBatchModeGfxDevice() != nullptr;
         // Outside batch mode the device follows the build's API list (or the renderer asked for).
+        RegisterGfxDeviceGLCreator();
         RegisterGfxDeviceGLESCreators(&SetDevicePlatformNames);
         RegisterGfxDeviceClient();
         SetGLScreenSizeQuery(&QueryScreenSize);

@@ -529,17 +529,17 @@ TEST_F(PlayerProgramTest, TheSampleGateRisesUnderAnAddressSpaceLimit)
         "sh -c 'ulimit -v 2000000 && exec timeout -s KILL 60 ./orbel-player -batchmode -nolog' > output.txt 2>&1"));
 }
 
-TEST_F(PlayerProgramTest, ForcingOpenGLFallsThroughWhileTheLegacyDeviceIsNotSelectable)
+TEST_F(PlayerProgramTest, ForcingOpenGLSelectsTheLegacyDevice)
 {
     CopySampleData();
-    // The legacy OpenGL device is created only directly for now; the option goes on to the build's API list.
+    // Renderer kind 0 is created on a compatibility context; the core device is not asked.
     const RunResult result = RunUntilLine("-nolog -force-opengl", kRestsInWindow);
     EXPECT_EQ(result.exitCode, 0) << result.output;
     const size_t forced = result.output.find("Forcing GfxDevice: OpenGL\n");
     EXPECT_NE(forced, std::string::npos) << result.output;
-    EXPECT_NE(result.output.find("OPENGL LOG: Creating OpenGL 4.5 graphics device\n", forced), std::string::npos)
+    EXPECT_NE(result.output.find("OpenGL:\n    Version:  OpenGL ", forced), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("OPENGL LOG: Creating OpenGL 4.5 graphics device\n"), std::string::npos)
         << result.output;
-    EXPECT_EQ(result.output.find("OpenGL:\n"), std::string::npos) << result.output;
     EXPECT_NE(result.output.find(kRestsInWindow), std::string::npos) << result.output;
 }
 
