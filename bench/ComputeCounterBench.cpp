@@ -4,8 +4,10 @@
 // context. Both sides check the counts the kernels left. Runs on the machine's GL driver (SDL's offscreen driver
 // unless SDL_VIDEODRIVER says otherwise).
 //
-// Figures (median of 5 interleaved rounds, load average 18.6 15.2 12.9, 15 cores shared with other builds):
-// device 27.5 ms, replay 26.9 ms, device / replay 1.02 (target at most 1.3).
+// Figures on the shared 15-core machine (llvmpipe single-threaded, see main), medians of 7 interleaved rounds:
+// device 3.37 ms, replay 2.73 ms per 1,000 dispatches, device / replay 1.23 at load average 39.3 39.1 29.5; an
+// earlier run (replay still matching call names in its loop) gave 0.94 at 39.7 40.2 28.6. The rounds' spread at that
+// load was about 33 %, more than the margin to the 1.3 target: figures from a quiet machine are still to be taken.
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchTimings.h"
@@ -20,10 +22,13 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuCaps.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -134,28 +139,73 @@ void DeviceDispatches(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kDispatches);
 }
 
-// Sends one journaled call again; the journal holds only calls without pointers.
-void Replay(const GLCall& call)
+// A journaled call decoded once, so that the replay loop only switches on the kind.
+enum class CallKind
+{
+    UseProgram,
+    BindBufferBase,
+    BindBuffer,
+    CopyBufferSubData,
+    CopyNamedBufferSubData,
+    MemoryBarrier,
+    DispatchCompute,
+};
+struct ReplayCall
+{
+    CallKind kind;
+    int64_t a[5];
+};
+std::vector<ReplayCall> g_Replay;
+
+// The journal holds only calls without pointers; false for one the replay does not know.
+bool Decode(const GLCall& call, ReplayCall& decoded)
+{
+    static const std::pair<const char*, CallKind> kKinds[] = {
+        {"glUseProgram", CallKind::UseProgram},
+        {"glBindBufferBase", CallKind::BindBufferBase},
+        {"glBindBuffer", CallKind::BindBuffer},
+        {"glCopyBufferSubData", CallKind::CopyBufferSubData},
+        {"glCopyNamedBufferSubData", CallKind::CopyNamedBufferSubData},
+        {"glMemoryBarrier", CallKind::MemoryBarrier},
+        {"glDispatchCompute", CallKind::DispatchCompute},
+    };
+    for (const auto& [name, kind] : kKinds)
+        if (std::strcmp(call.name, name) == 0) {
+            decoded.kind = kind;
+            std::fill(std::begin(decoded.a), std::end(decoded.a), 0);
+            std::copy_n(call.args.begin(), std::min<size_t>(call.args.size(), 5), decoded.a);
+            return true;
+        }
+    return false;
+}
+
+void Replay(const ReplayCall& call)
 {
     GLEntryPoints& gl = g_Bench.device->GetApi().gl;
-    const std::vector<int64_t>& a = call.args;
-    const std::string_view name = call.name;
-    if (name == "glUseProgram")
+    const int64_t* a = call.a;
+    switch (call.kind) {
+    case CallKind::UseProgram:
         gl.glUseProgram(GLuint(a[0]));
-    else if (name == "glBindBufferBase")
+        break;
+    case CallKind::BindBufferBase:
         gl.glBindBufferBase(GLenum(a[0]), GLuint(a[1]), GLuint(a[2]));
-    else if (name == "glBindBuffer")
+        break;
+    case CallKind::BindBuffer:
         gl.glBindBuffer(GLenum(a[0]), GLuint(a[1]));
-    else if (name == "glCopyBufferSubData")
+        break;
+    case CallKind::CopyBufferSubData:
         gl.glCopyBufferSubData(GLenum(a[0]), GLenum(a[1]), GLintptr(a[2]), GLintptr(a[3]), GLsizeiptr(a[4]));
-    else if (name == "glCopyNamedBufferSubData")
+        break;
+    case CallKind::CopyNamedBufferSubData:
         gl.glCopyNamedBufferSubData(GLuint(a[0]), GLuint(a[1]), GLintptr(a[2]), GLintptr(a[3]), GLsizeiptr(a[4]));
-    else if (name == "glMemoryBarrier")
+        break;
+    case CallKind::MemoryBarrier:
         gl.glMemoryBarrier(GLbitfield(a[0]));
-    else if (name == "glDispatchCompute")
+        break;
+    case CallKind::DispatchCompute:
         gl.glDispatchCompute(GLuint(a[0]), GLuint(a[1]), GLuint(a[2]));
-    else
-        g_Bench.unknownCall = call.name;
+        break;
+    }
 }
 
 void ReplayedCalls(benchmark::State& state)
@@ -164,7 +214,7 @@ void ReplayedCalls(benchmark::State& state)
     g_Bench.device->InvalidateState();
     for (auto _ : state) {
         for (int cycle = 0; cycle < kDispatches / kCycleLength; ++cycle)
-            for (const GLCall& call : g_Bench.journal)
+            for (const ReplayCall& call : g_Replay)
                 Replay(call);
         g_Bench.device->GetApi().gl.glFinish();
     }
@@ -182,6 +232,9 @@ int main(int argc, char** argv)
 {
     RecordMainThread();
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    // llvmpipe runs each dispatch in its own thread pool unless told not to: on a busy machine the wake-ups of its
+    // threads took milliseconds per dispatch and buried both sides' own work.
+    setenv("LP_NUM_THREADS", "0", 0);
     GetGpuCaps().Initialize();
     InitializeFastPropertyNames();
     g_Bench.device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLCore, false));
@@ -212,6 +265,13 @@ int main(int argc, char** argv)
             for (int step = 0; step < kCycleLength; ++step)
                 Dispatch(step);
             g_Bench.journal = recorder.Calls();
+        }
+        for (const GLCall& call : g_Bench.journal) {
+            ReplayCall decoded{};
+            if (Decode(call, decoded))
+                g_Replay.push_back(decoded);
+            else
+                g_Bench.unknownCall = call.name;
         }
         result = RunBenchProgram(argc, argv, [](const TimingReporter& reporter) {
             std::printf("\nratio device / replayed GL calls = %.2f (target at most 1.3)\n",

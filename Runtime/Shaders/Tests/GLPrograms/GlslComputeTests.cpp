@@ -96,21 +96,6 @@ protected:
     std::vector<RenderSurface*> m_Surfaces;
 };
 
-// Each invocation appends to _A (its counter at offset 0) and counts _B (offset 4) up twice.
-constexpr const char* kTwoAppends = R"(#version 430
-layout(local_size_x = 1) in;
-layout(std430, binding = 0) buffer _A { uint a[]; };
-layout(binding = 0, offset = 0) uniform atomic_uint _A_counter;
-layout(std430, binding = 1) buffer _B { uint b[]; };
-layout(binding = 0, offset = 4) uniform atomic_uint _B_counter;
-void main() {
-    uint i = atomicCounterIncrement(_A_counter);
-    a[i] = i + 100u;
-    atomicCounterIncrement(_B_counter);
-    atomicCounterIncrement(_B_counter);
-}
-)";
-
 // One append buffer whose counter sits at the given offset.
 std::string OneAppend(int offset)
 {
@@ -122,12 +107,6 @@ std::string OneAppend(int offset)
            ") uniform atomic_uint _A_counter;\n"
            "void main() { a[atomicCounterIncrement(_A_counter) % 8u] = 7u; }\n";
 }
-
-constexpr const char* kPaint = R"(#version 430
-layout(local_size_x = 4, local_size_y = 4) in;
-layout(rgba8, binding = 0) writeonly uniform image2D _Result;
-void main() { imageStore(_Result, ivec2(gl_GlobalInvocationID.xy), vec4(0.2, 0.4, 0.8, 1.0)); }
-)";
 
 // A triangle over the whole target; each fragment appends a 1 to the random-write buffer at index 1.
 constexpr const char* kCountingDraw = R"(#version 430
@@ -228,7 +207,7 @@ TEST_F(GlslCompute, BuffersBeyondTheLimitGetNoStorageAndCountersStayInsideTheDes
 
 TEST_F(GlslCompute, CountersMoveBetweenTheSharedSlotsAndTheirOwnBuffers)
 {
-    ComputeShader* both = Make(kTwoAppends);
+    ComputeShader* both = Make(kTwoAppendsKernel);
     const std::string firstOnly = OneAppend(0);
     ComputeShader* first = Make(firstOnly.c_str());
     const std::string atEight = OneAppend(8);
@@ -333,7 +312,7 @@ TEST_F(GlslCompute, RandomWriteTargetIndicesAreCheckedAndClearingEmptiesThem)
 
 TEST_F(GlslCompute, AKernelPaintsARandomWriteTextureOnlyInAnImageFormat)
 {
-    ComputeShader* paint = Make(kPaint);
+    ComputeShader* paint = Make(kPaintKernel);
     ASSERT_NE(paint->GetKernelState(0)->program, nullptr);
     RenderSurface* target = NewRandomWriteTexture(kRTFormatARGB32);
     paint->SetTextureParam(0, Named("_Result"), target->textureID, kTexDim2D);
@@ -356,7 +335,7 @@ TEST_F(GlslCompute, AKernelPaintsARandomWriteTextureOnlyInAnImageFormat)
 
 TEST_F(GlslCompute, BarriersFollowTheWritesOfKernelsAndDraws)
 {
-    ComputeShader* paint = Make(kPaint);
+    ComputeShader* paint = Make(kPaintKernel);
     RenderSurface* target = NewRandomWriteTexture(kRTFormatARGB32);
     paint->SetTextureParam(0, Named("_Result"), target->textureID, kTexDim2D);
     MemoryBarriersGLES& barriers = m_Device->GetMemoryBarriers();

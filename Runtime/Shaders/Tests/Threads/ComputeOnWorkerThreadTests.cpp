@@ -35,27 +35,6 @@ void main() {
 }
 )";
 
-// Each invocation appends its index plus 100 to _A; _B's counter sits in the next slot and counts twice as fast.
-constexpr const char* kTwoAppends = R"(#version 430
-layout(local_size_x = 1) in;
-layout(std430, binding = 0) buffer _A { uint a[]; };
-layout(binding = 0, offset = 0) uniform atomic_uint _A_counter;
-layout(std430, binding = 1) buffer _B { uint b[]; };
-layout(binding = 0, offset = 4) uniform atomic_uint _B_counter;
-void main() {
-    uint i = atomicCounterIncrement(_A_counter);
-    a[i] = i + 100u;
-    atomicCounterIncrement(_B_counter);
-    atomicCounterIncrement(_B_counter);
-}
-)";
-
-constexpr const char* kPaint = R"(#version 430
-layout(local_size_x = 4, local_size_y = 4) in;
-layout(rgba8, binding = 0) writeonly uniform image2D _Result;
-void main() { imageStore(_Result, ivec2(gl_GlobalInvocationID.xy), vec4(0.2, 0.4, 0.8, 1.0)); }
-)";
-
 FastPropertyName Named(const char* text)
 {
     FastPropertyName name;
@@ -167,8 +146,8 @@ TEST_F(ComputeOnWorker, ADispatchDoublesTheBufferReadBackThroughTheClient)
 // painted render texture reads back its texels.
 TEST_F(ComputeOnWorker, CountersAndPaintedTexelsComeBackThroughTheClient)
 {
-    ComputeShader* appends = Make(kTwoAppends);
-    ComputeShader* paint = Make(kPaint);
+    ComputeShader* appends = Make(kTwoAppendsKernel);
+    ComputeShader* paint = Make(kPaintKernel);
     ASSERT_NE(appends->GetKernelState(0)->program, nullptr);
     ASSERT_NE(paint->GetKernelState(0)->program, nullptr);
     ComputeBuffer a(8, 4, kComputeBufferAppend), b(8, 4, kComputeBufferAppend), out(2, 4, 0);
