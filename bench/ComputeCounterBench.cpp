@@ -4,10 +4,11 @@
 // context. Both sides check the counts the kernels left. Runs on the machine's GL driver (SDL's offscreen driver
 // unless SDL_VIDEODRIVER says otherwise).
 //
-// Figures on the shared 15-core machine (llvmpipe single-threaded, see main), medians of 7 interleaved rounds:
-// device 3.37 ms, replay 2.73 ms per 1,000 dispatches, device / replay 1.23 at load average 39.3 39.1 29.5; an
-// earlier run (replay still matching call names in its loop) gave 0.94 at 39.7 40.2 28.6. The rounds' spread at that
-// load was about 33 %, more than the margin to the 1.3 target: figures from a quiet machine are still to be taken.
+// Figures on the shared 15-core machine (llvmpipe single-threaded, see main), medians of 7 interleaved rounds per
+// 1,000 dispatches: device 1.62 ms, replay 1.54 ms, device / replay 1.05 at load average 19.8 31.3 33.1 (rounds'
+// spread about 27 %); at load 39.3 39.1 29.5 the same program gave 3.37 ms against 2.73 ms, 1.23. Target: at most
+// 1.3. A profile (perf, device side) puts the device's own functions at a few per cent of the samples; the rest is
+// the driver's work that both sides share.
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchTimings.h"
