@@ -381,8 +381,9 @@ private:
     void FreeCounterSlot(ComputeBufferID id, ComputeBufferGLES& record);
     // A render texture as an image of the unit, for shader writes.
     void BindImageTexture(TextureID texture, int unit);
-    // The random-write targets of a draw, bound before it.
+    // The random-write targets of a draw, bound before it; one index holds a texture or a buffer.
     void BindRandomWriteTargets();
+    void SetRandomWriteTarget(int index, TextureID texture, ComputeBufferID buffer);
     // 256 counters of 4 bytes, with the buffer whose counter lives in each slot (0 free).
     DataBufferGLES* m_CounterSlots = nullptr;
     std::array<ComputeBufferID, kCounterSlotCount> m_CounterOwners{};

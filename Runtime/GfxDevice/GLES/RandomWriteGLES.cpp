@@ -17,22 +17,23 @@ bool IsRandomWriteIndex(int index, int count)
 }
 } // namespace
 
-void GfxDeviceGLES::SetRandomWriteTargetTexture(int index, TextureID texture)
+void GfxDeviceGLES::SetRandomWriteTarget(int index, TextureID texture, ComputeBufferID buffer)
 {
     if (!IsRandomWriteIndex(index, kRandomWriteTargetCount))
         return;
     m_RandomWriteHighest = std::max(m_RandomWriteHighest, index);
     m_RandomWriteTextures[size_t(index)] = texture;
-    m_RandomWriteBuffers[size_t(index)] = 0;
+    m_RandomWriteBuffers[size_t(index)] = buffer;
+}
+
+void GfxDeviceGLES::SetRandomWriteTargetTexture(int index, TextureID texture)
+{
+    SetRandomWriteTarget(index, texture, 0);
 }
 
 void GfxDeviceGLES::SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer)
 {
-    if (!IsRandomWriteIndex(index, kRandomWriteTargetCount))
-        return;
-    m_RandomWriteHighest = std::max(m_RandomWriteHighest, index);
-    m_RandomWriteBuffers[size_t(index)] = buffer;
-    m_RandomWriteTextures[size_t(index)] = 0;
+    SetRandomWriteTarget(index, 0, buffer);
 }
 
 void GfxDeviceGLES::ClearRandomWriteTargets()
