@@ -11,22 +11,55 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace {
 constexpr int kComputeBufferUsage = 9;
+constexpr int kCounterSlotsUsage = 10;
+constexpr size_t kCounterBytes = 4;
 constexpr uint32_t kOutputIsTexture = 0x80000000u;
 constexpr uint32_t kCounterFlags = 2 | 4;
 constexpr uint32_t kIndirectArgsFlag = 256;
 
+// A storage block's counter as the program's reflection placed it.
+struct ProgramCounterGLES
+{
+    int storageBinding;
+    int counterBinding;
+    int counterOffset;
+};
+
 struct ComputeProgramGLES
 {
     GLuint program = 0;
+    std::vector<ProgramCounterGLES> counters;
 };
 
 GLuint ProgramName(void* handle)
 {
     return handle ? static_cast<ComputeProgramGLES*>(handle)->program : 0;
 }
+
+bool IsImageType(GLenum type)
+{
+    static const GLenum kImageTypes[] = {
+        GL_IMAGE_2D,
+        GL_IMAGE_3D,
+        GL_IMAGE_CUBE,
+        GL_IMAGE_2D_ARRAY,
+        GL_INT_IMAGE_2D,
+        GL_INT_IMAGE_3D,
+        GL_INT_IMAGE_CUBE,
+        GL_INT_IMAGE_2D_ARRAY,
+        GL_UNSIGNED_INT_IMAGE_2D,
+        GL_UNSIGNED_INT_IMAGE_3D,
+        GL_UNSIGNED_INT_IMAGE_CUBE,
+        GL_UNSIGNED_INT_IMAGE_2D_ARRAY,
+    };
+    return std::find(std::begin(kImageTypes), std::end(kImageTypes), type) != std::end(kImageTypes);
+}
+
+constexpr std::string_view kComputeCounterSuffix = "_counter";
 
 // Handles of compute constant buffers are the IDs they are kept under.
 void* ConstantHandle(ComputeBufferID id)
@@ -174,6 +207,8 @@ void GfxDeviceGLES::ResolveComputeProgramResources(void* program, ComputeShaderK
     const GLuint name = ProgramName(program);
     if (name == 0)
         return;
+    ComputeProgramGLES& handle = *static_cast<ComputeProgramGLES*>(program);
+    handle.counters.clear();
     if (!resourcesResolved) {
         kernel.textures.clear();
         kernel.builtinSamplers.clear();
@@ -199,11 +234,38 @@ void GfxDeviceGLES::ResolveComputeProgramResources(void* program, ComputeShaderK
         }
     }
 
-    // Loose values become per-program parameters; block members the entries of their buffer.
+    // Loose values become per-program parameters; block members the entries of their buffer. Counters named
+    // "<block>_counter" wait for their storage block; images are random-write textures on their unit.
     const GLint uniforms = ActiveResources(m_Api, name, GL_UNIFORM);
+    const GLint counterBuffers = ActiveResources(m_Api, name, GL_ATOMIC_COUNTER_BUFFER);
+    std::vector<std::pair<std::string, ComputeBufferCounter>> counters;
+    std::vector<ComputeShaderResource> images;
     for (GLint index = 0; index < uniforms; ++index) {
         int base = 0, rows = 1, columns = 1;
         const GLenum type = GLenum(ResourceValue(m_Api, name, GL_UNIFORM, GLuint(index), GL_TYPE));
+        if (type == GL_UNSIGNED_INT_ATOMIC_COUNTER) {
+            std::string text = ResourceName(m_Api, name, GL_UNIFORM, GLuint(index));
+            const GLint buffer = ResourceValue(m_Api, name, GL_UNIFORM, GLuint(index), GL_ATOMIC_COUNTER_BUFFER_INDEX);
+            // The buffer index comes from the driver; one it did not list has no binding.
+            if (text.size() <= kComputeCounterSuffix.size() || !text.ends_with(kComputeCounterSuffix) || buffer < 0 ||
+                buffer >= counterBuffers)
+                continue;
+            ComputeBufferCounter counter;
+            counter.bindpoint = ResourceValue(m_Api, name, GL_ATOMIC_COUNTER_BUFFER, GLuint(buffer), GL_BUFFER_BINDING);
+            counter.offset = ResourceValue(m_Api, name, GL_UNIFORM, GLuint(index), GL_OFFSET);
+            text.resize(text.size() - kComputeCounterSuffix.size());
+            counters.emplace_back(std::move(text), counter);
+            continue;
+        }
+        if (IsImageType(type)) {
+            ComputeShaderResource image;
+            image.name = PropertyName(ResourceName(m_Api, name, GL_UNIFORM, GLuint(index)));
+            GLint unit = -1;
+            m_Api.gl.glGetUniformiv(name, ResourceValue(m_Api, name, GL_UNIFORM, GLuint(index), GL_LOCATION), &unit);
+            image.bindPoint = unit;
+            images.push_back(image);
+            continue;
+        }
         if (!DescribeUniformType(type, base, rows, columns))
             continue;
         const std::string text = ResourceName(m_Api, name, GL_UNIFORM, GLuint(index));
@@ -241,18 +303,32 @@ void GfxDeviceGLES::ResolveComputeProgramResources(void* program, ComputeShaderK
     std::vector<FastPropertyName> reported;
     for (GLint block = 0; block < storage; ++block) {
         ComputeShaderResource resource;
-        resource.name = PropertyName(ResourceName(m_Api, name, GL_SHADER_STORAGE_BLOCK, GLuint(block)));
+        const std::string text = ResourceName(m_Api, name, GL_SHADER_STORAGE_BLOCK, GLuint(block));
+        resource.name = PropertyName(text);
         resource.bindPoint = ResourceValue(m_Api, name, GL_SHADER_STORAGE_BLOCK, GLuint(block), GL_BUFFER_BINDING);
+        const auto counter =
+            std::find_if(counters.begin(), counters.end(), [&](const auto& entry) { return entry.first == text; });
+        if (counter != counters.end()) {
+            resource.counter = counter->second;
+            handle.counters.push_back({resource.bindPoint, counter->second.bindpoint, counter->second.offset});
+        }
         reported.push_back(resource.name);
         ComputeShaderResource* existing = resourcesResolved ? Named(kernel.outBuffers, resource.name) : nullptr;
         if (!existing)
             existing = resourcesResolved ? Named(kernel.inBuffers, resource.name) : nullptr;
         if (existing) {
             existing->bindPoint = resource.bindPoint;
-            existing->counter = ComputeBufferCounter();
+            existing->counter = resource.counter;
         } else {
             kernel.outBuffers.push_back(resource);
         }
+    }
+    for (const ComputeShaderResource& image : images) {
+        reported.push_back(image.name);
+        if (ComputeShaderResource* existing = resourcesResolved ? Named(kernel.outBuffers, image.name) : nullptr)
+            existing->bindPoint = image.bindPoint;
+        else
+            kernel.outBuffers.push_back(image);
     }
     if (resourcesResolved) {
         for (auto* list : {&kernel.inBuffers, &kernel.outBuffers})
@@ -347,6 +423,7 @@ void GfxDeviceGLES::DestroyComputeBuffer(ComputeBufferID buffer)
     const auto found = m_ComputeRecords.find(buffer);
     if (buffer == 0 || found == m_ComputeRecords.end())
         return;
+    FreeCounterSlot(buffer, found->second);
     found->second.data->Release();
     if (found->second.counter)
         found->second.counter->Release();
@@ -395,10 +472,18 @@ void GfxDeviceGLES::CopyComputeBufferCount(ComputeBufferID source, ComputeBuffer
     if (from == m_ComputeRecords.end() || to == m_ComputeRecords.end() || !from->second.counter)
         return;
     // The 4 counter bytes must lie inside the destination.
-    if (uint64_t(byteOffset) + 4 > to->second.size)
+    if (uint64_t(byteOffset) + kCounterBytes > to->second.size)
         return;
+    const ComputeBufferGLES& record = from->second;
+    m_Barriers.BarrierNow(m_Api, kGLBarrierBufferUpdate, record.lastShaderWrite);
+    m_Barriers.BarrierNow(m_Api, kGLBarrierAtomicCounter, record.lastCounterWrite);
     m_Barriers.BarrierNow(m_Api, kGLBarrierBufferUpdate, to->second.lastShaderWrite);
-    to->second.data->CopyFrom(*from->second.counter, 0, byteOffset, 4);
+    // While bound the counter lives in the shared buffer's slot, otherwise in its own buffer.
+    if (record.counterSlot >= 0 && m_CounterSlots && m_CounterOwners[size_t(record.counterSlot)] == source)
+        to->second.data->CopyFrom(*m_CounterSlots, size_t(record.counterSlot) * kCounterBytes, byteOffset,
+                                  kCounterBytes);
+    else
+        to->second.data->CopyFrom(*record.counter, 0, byteOffset, kCounterBytes);
 }
 
 void GfxDeviceGLES::SetComputeProgramUniform(void* program, const ComputeResolvedParam& param, size_t size,
@@ -514,20 +599,109 @@ void GfxDeviceGLES::SetComputeProgramUniform(void* program, const ComputeResolve
     }
 }
 
-void GfxDeviceGLES::BindComputeBuffer(ComputeBufferID buffer, int binding, bool write)
+void GfxDeviceGLES::BindComputeBuffer(ComputeBufferID buffer, const ComputeBufferBindGLES& bind)
 {
     const auto found = buffer != 0 ? m_ComputeRecords.find(buffer) : m_ComputeRecords.end();
     if (found == m_ComputeRecords.end())
         return;
     ComputeBufferGLES& record = found->second;
-    if (binding != INT_MAX && binding >= 0)
-        m_Api.BindShaderStorageBufferBase(binding, record.data->GetGLName());
-    record.data->RecordUse();
+    if (bind.storageBinding != INT_MAX && bind.storageBinding >= 0)
+        m_Api.BindShaderStorageBufferBase(bind.storageBinding, record.data->GetGLName());
+    if (bind.recordUse)
+        record.data->RecordUse();
     m_Barriers.SetPending(kGLBarrierShaderStorage, record.lastShaderWrite);
     if (record.flags & kIndirectArgsFlag)
         m_Barriers.SetPending(kGLBarrierCommand, record.lastShaderWrite);
-    if (write)
-        record.lastShaderWrite = m_Barriers.RecordWrite();
+    if (bind.recordWrite) {
+        record.lastShaderWrite = m_Barriers.NextWrite();
+        record.data->RecordUse();
+    }
+    if (bind.counterBinding < 0 || bind.counterOffset < 0 || !record.counter)
+        return;
+    if (BindComputeBufferCounter(buffer, record, bind))
+        m_Api.BindAtomicCounterBufferBase(bind.counterBinding, m_CounterSlots->GetGLName());
+}
+
+bool GfxDeviceGLES::BindComputeBufferCounter(ComputeBufferID id, ComputeBufferGLES& record,
+                                             const ComputeBufferBindGLES& bind)
+{
+    // The offset comes from the driver's reflection: one past the shared buffer has no slot.
+    const int slot = bind.counterOffset / int(kCounterBytes);
+    if (slot >= kCounterSlotCount) {
+        char message[160];
+        std::snprintf(message, sizeof(message),
+                      "ComputeBuffer counter at offset %d is past the %d counters of the shared counter buffer: it "
+                      "is not bound",
+                      bind.counterOffset, kCounterSlotCount);
+        ReportMessage(message, 0, "", __LINE__, kReportError);
+        return false;
+    }
+    record.counterBinding = bind.counterBinding;
+    record.counterOffset = bind.counterOffset;
+    if (!m_CounterSlots)
+        m_CounterSlots =
+            GetGLBufferPool().GetBuffer(size_t(kCounterSlotCount) * kCounterBytes, kCounterSlotsUsage, true);
+    const size_t slotOffset = size_t(slot) * kCounterBytes;
+    const ComputeBufferID owner = m_CounterOwners[size_t(slot)];
+    if (owner != 0 && owner != id) {
+        // The slot's owner keeps its count in its own buffer until it is bound again.
+        const auto previous = m_ComputeRecords.find(owner);
+        if (previous != m_ComputeRecords.end()) {
+            m_Barriers.BarrierNow(m_Api, kGLBarrierAtomicCounter, previous->second.lastCounterWrite);
+            previous->second.counter->CopyFrom(*m_CounterSlots, slotOffset, 0, kCounterBytes);
+            previous->second.counterSlot = -1;
+        }
+        m_CounterOwners[size_t(slot)] = 0;
+    }
+    if (m_CounterOwners[size_t(slot)] == id) {
+        m_Barriers.SetPending(kGLBarrierAtomicCounter, record.lastCounterWrite);
+    } else {
+        m_Barriers.BarrierNow(m_Api, kGLBarrierAtomicCounter, record.lastCounterWrite);
+        if (record.counterSlot >= 0)
+            m_CounterSlots->CopyFrom(*m_CounterSlots, size_t(record.counterSlot) * kCounterBytes, slotOffset,
+                                     kCounterBytes);
+        else
+            m_CounterSlots->CopyFrom(*record.counter, 0, slotOffset, kCounterBytes);
+    }
+    if (bind.resetCounter) {
+        const uint32_t zero = 0;
+        record.counter->Upload(0, kCounterBytes, &zero);
+        m_CounterSlots->Upload(slotOffset, kCounterBytes, &zero);
+    }
+    record.lastCounterWrite = m_Barriers.NextWrite();
+    if (record.counterSlot >= 0 && record.counterSlot != slot)
+        m_CounterOwners[size_t(record.counterSlot)] = 0;
+    m_CounterOwners[size_t(slot)] = id;
+    record.counterSlot = slot;
+    return true;
+}
+
+void GfxDeviceGLES::FreeCounterSlot(ComputeBufferID id, ComputeBufferGLES& record)
+{
+    if (record.counterSlot >= 0 && m_CounterOwners[size_t(record.counterSlot)] == id)
+        m_CounterOwners[size_t(record.counterSlot)] = 0;
+    record.counterSlot = -1;
+}
+
+int GfxDeviceGLES::GetCounterSlot(ComputeBufferID buffer) const
+{
+    const auto found = m_ComputeRecords.find(buffer);
+    return found != m_ComputeRecords.end() ? found->second.counterSlot : -1;
+}
+
+uint32_t GfxDeviceGLES::ReadCounterSlot(int slot)
+{
+    uint32_t value = 0;
+    if (!m_CounterSlots || slot < 0 || slot >= kCounterSlotCount)
+        return value;
+    const auto owner = m_ComputeRecords.find(m_CounterOwners[size_t(slot)]);
+    if (owner != m_ComputeRecords.end())
+        m_Barriers.BarrierNow(m_Api, kGLBarrierBufferUpdate, owner->second.lastCounterWrite);
+    if (const void* mapped = m_CounterSlots->Map(size_t(slot) * kCounterBytes, kCounterBytes, GL_MAP_READ_BIT)) {
+        std::memcpy(&value, mapped, kCounterBytes);
+        m_CounterSlots->Unmap();
+    }
+    return value;
 }
 
 void GfxDeviceGLES::UpdateComputeResources(int textureCount, const uint32_t* textureBindings, const TextureID* textures,
@@ -542,12 +716,24 @@ void GfxDeviceGLES::UpdateComputeResources(int textureCount, const uint32_t* tex
         m_Barriers.SetPending(kGLBarrierTextureFetch, record->lastShaderWriteTime);
         m_Api.BindTextureToUnit(int(textureBindings[index]), record->texture, record->dimension);
     }
+    // Counters are bound by the dispatch, which knows the program that places them.
+    m_DispatchCounterBinds.clear();
+    const auto bindBuffer = [&](ComputeBufferID buffer, int binding, bool write) {
+        ComputeBufferBindGLES bind;
+        bind.storageBinding = binding;
+        bind.recordUse = !write;
+        bind.recordWrite = write;
+        BindComputeBuffer(buffer, bind);
+        m_DispatchCounterBinds.emplace_back(buffer, bind);
+    };
     for (int index = 0; index < bufferCount; ++index)
-        BindComputeBuffer(buffers[index], bufferBindings[index], false);
-    // Random-write textures (bit 31) are bound by images, which this device does not offer to compute yet.
-    for (int index = 0; index < targetCount; ++index)
-        if ((targetBindings[index] & kOutputIsTexture) == 0)
-            BindComputeBuffer(targets[index], int(targetBindings[index]), true);
+        bindBuffer(buffers[index], bufferBindings[index], false);
+    for (int index = 0; index < targetCount; ++index) {
+        if (targetBindings[index] & kOutputIsTexture)
+            BindImageTexture(TextureID(targets[index]), int(targetBindings[index] & ~kOutputIsTexture));
+        else
+            bindBuffer(ComputeBufferID(targets[index]), int(targetBindings[index]), true);
+    }
 }
 
 void GfxDeviceGLES::DispatchComputeProgram(void* program, int threadGroupsX, int threadGroupsY, int threadGroupsZ)
@@ -556,6 +742,25 @@ void GfxDeviceGLES::DispatchComputeProgram(void* program, int threadGroupsX, int
     if (name == 0)
         return;
     m_Api.UseProgram(name, false);
+    // A kernel whose counter could not be bound would count into whatever buffer is bound there: it does not run.
+    bool counted = true;
+    for (const auto& [buffer, storageBind] : m_DispatchCounterBinds)
+        for (const ProgramCounterGLES& counter : static_cast<ComputeProgramGLES*>(program)->counters)
+            if (counter.storageBinding == storageBind.storageBinding) {
+                const auto found = m_ComputeRecords.find(buffer);
+                if (found == m_ComputeRecords.end() || !found->second.counter)
+                    continue;
+                ComputeBufferBindGLES bind;
+                bind.counterBinding = counter.counterBinding;
+                bind.counterOffset = counter.counterOffset;
+                if (BindComputeBufferCounter(buffer, found->second, bind))
+                    m_Api.BindAtomicCounterBufferBase(bind.counterBinding, m_CounterSlots->GetGLName());
+                else
+                    counted = false;
+            }
+    m_DispatchCounterBinds.clear();
+    if (!counted)
+        return;
     m_Barriers.SetMask(kGLBarrierMaskCompute);
     m_Barriers.FlushPending(m_Api);
     m_Api.gl.glDispatchCompute(GLuint(std::max(threadGroupsX, 0)), GLuint(std::max(threadGroupsY, 0)),
@@ -565,6 +770,7 @@ void GfxDeviceGLES::DispatchComputeProgram(void* program, int threadGroupsX, int
 void GfxDeviceGLES::ReleaseComputeObjects()
 {
     for (auto& [id, record] : m_ComputeRecords) {
+        FreeCounterSlot(id, record);
         record.data->Release();
         if (record.counter)
             record.counter->Release();
@@ -574,4 +780,10 @@ void GfxDeviceGLES::ReleaseComputeObjects()
     for (auto& [id, buffer] : m_ComputeConstantBuffers)
         buffer->Release();
     m_ComputeConstantBuffers.clear();
+    if (m_CounterSlots)
+        m_CounterSlots->Release();
+    m_CounterSlots = nullptr;
+    m_CounterOwners.fill(0);
+    m_DispatchCounterBinds.clear();
+    ClearRandomWriteTargets();
 }

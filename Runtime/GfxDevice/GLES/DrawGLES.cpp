@@ -149,9 +149,11 @@ void GfxDeviceGLES::ApplyStateBeforeDraw()
     GetWorldViewMatrix(); // brings the model-view up to date
     UploadBuiltinMatrices(dirtyBits);
     m_ConstantBuffers.UpdateAndBind();
-    // Random-write targets are bound by the compute operations; the barriers their writes need go out here.
-    if (GetGpuCaps().hasComputeShader)
+    // Random-write targets are bound here, after the program; the barriers earlier writes need go out here.
+    if (GetGpuCaps().hasComputeShader) {
+        BindRandomWriteTargets();
         m_Barriers.FlushPending(m_Api);
+    }
 }
 
 void GfxDeviceGLES::BindVertexAttributes(const ShaderChannelMap& channels, const VertexChannelsLayout& layout,

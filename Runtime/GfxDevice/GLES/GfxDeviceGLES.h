@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
 
 #include <array>
+#include <climits>
 #include <map>
 #include <memory>
 #include <string>
@@ -210,8 +211,24 @@ public:
                                 const ComputeBufferID* buffers, int targetCount, const uint32_t* targetBindings,
                                 const int* targets) override;
     void DispatchComputeProgram(void* program, int threadGroupsX, int threadGroupsY, int threadGroupsZ) override;
+    void SetRandomWriteTargetTexture(int index, TextureID texture) override;
+    void SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer) override;
+    void ClearRandomWriteTargets() override;
+    bool HasRandomWriteTargets() const override { return m_RandomWriteHighest != -1; }
+    int GetRandomWriteHighestIndex() const { return m_RandomWriteHighest; }
     // The largest compute buffer this device makes, in bytes.
     uint64_t GetMaxComputeBufferSize();
+    // The shared counter buffer's slots and the buffer whose counter each holds (0 when free).
+    static constexpr int kCounterSlotCount = 256;
+    static constexpr int kRandomWriteTargetCount = 8;
+    ComputeBufferID GetCounterSlotOwner(int slot) const
+    {
+        return slot >= 0 && slot < kCounterSlotCount ? m_CounterOwners[size_t(slot)] : 0;
+    }
+    // The slot the buffer's counter occupies, -1 when none.
+    int GetCounterSlot(ComputeBufferID buffer) const;
+    // The counter value held in the slot (a read-back, for tests and benchmarks); 0 without the shared buffer.
+    uint32_t ReadCounterSlot(int slot);
 
     VertexDeclaration* GetVertexDeclaration(const VertexChannelsLayout& layout) override;
     GfxBuffer* CreateIndexBuffer() override;
@@ -336,11 +353,45 @@ private:
         uint64_t size = 0;
         uint32_t flags = 0;
         uint64_t lastShaderWrite = 0;
+        // The counter while it is not in the shared counter buffer; its binding, offset and slot there.
+        int counterBinding = -1;
+        int counterOffset = -1;
+        int counterSlot = -1;
+        uint64_t lastCounterWrite = 0;
     };
     std::map<ComputeBufferID, ComputeBufferGLES> m_ComputeRecords;
     std::map<ComputeBufferID, DataBufferGLES*> m_ComputeConstantBuffers;
     uint64_t m_MaxComputeBufferSize = 0;
-    void BindComputeBuffer(ComputeBufferID buffer, int binding, bool write);
+    int m_MaxImageUnits = -1;
+    // How a compute buffer is bound: its storage binding (INT_MAX none) and its counter's binding and offset
+    // (negative: no counter).
+    struct ComputeBufferBindGLES
+    {
+        int storageBinding = INT_MAX;
+        int counterBinding = -1;
+        int counterOffset = -1;
+        bool resetCounter = false;
+        bool recordUse = false;
+        bool recordWrite = false;
+    };
+    void BindComputeBuffer(ComputeBufferID buffer, const ComputeBufferBindGLES& bind);
+    // Moves the buffer's counter into the shared counter buffer's slot of the offset; false when the offset is
+    // past the shared buffer.
+    bool BindComputeBufferCounter(ComputeBufferID id, ComputeBufferGLES& record, const ComputeBufferBindGLES& bind);
+    void FreeCounterSlot(ComputeBufferID id, ComputeBufferGLES& record);
+    // A render texture as an image of the unit, for shader writes.
+    void BindImageTexture(TextureID texture, int unit);
+    // The random-write targets of a draw, bound before it; one index holds a texture or a buffer.
+    void BindRandomWriteTargets();
+    void SetRandomWriteTarget(int index, TextureID texture, ComputeBufferID buffer);
+    // 256 counters of 4 bytes, with the buffer whose counter lives in each slot (0 free).
+    DataBufferGLES* m_CounterSlots = nullptr;
+    std::array<ComputeBufferID, kCounterSlotCount> m_CounterOwners{};
+    // Buffers the last compute resource update bound, whose counters the dispatch binds from its program.
+    std::vector<std::pair<ComputeBufferID, ComputeBufferBindGLES>> m_DispatchCounterBinds;
+    int m_RandomWriteHighest = -1;
+    std::array<TextureID, kRandomWriteTargetCount> m_RandomWriteTextures{};
+    std::array<ComputeBufferID, kRandomWriteTargetCount> m_RandomWriteBuffers{};
     void ReleaseComputeObjects();
     const DrawProgramInfoGLES* m_DrawProgram = nullptr;
     mutable Matrix4x4f m_ModelView;

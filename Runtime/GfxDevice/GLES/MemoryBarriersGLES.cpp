@@ -41,8 +41,6 @@ void MemoryBarriersGLES::BarrierNow(GLApi& api, int type, uint64_t writeTime)
 
 void MemoryBarriersGLES::FlushPending(GLApi& api)
 {
-    if (m_Pending == 0)
-        return;
     const uint32_t issued = m_Pending & m_Mask;
     if (issued != 0)
         SendBarrier(api, issued);

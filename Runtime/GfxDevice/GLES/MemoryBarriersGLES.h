@@ -38,12 +38,15 @@ class MemoryBarriersGLES
 public:
     // The stamp of a shader write recorded now.
     uint64_t RecordWrite() { return ++m_Counter; }
+    // The stamp of a write the next draw or dispatch makes: later than every barrier issued so far, its own flush
+    // included, so the flush before that draw or dispatch cannot count as covering it.
+    uint64_t NextWrite() const { return m_Counter + 1; }
     // The write becomes a pending barrier of the type when no barrier of the type followed it.
     void SetPending(int type, uint64_t writeTime);
     // Issues the barrier of the type at once when the write needs it.
     void BarrierNow(GLApi& api, int type, uint64_t writeTime);
     // Issues the pending bits the mask allows in one call; the others stay pending. The mask is the draw set
-    // afterwards.
+    // afterwards, even when nothing was pending.
     void FlushPending(GLApi& api);
     void SetMask(uint32_t mask) { m_Mask = mask; }
 

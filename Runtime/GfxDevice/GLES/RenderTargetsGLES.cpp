@@ -99,6 +99,10 @@ bool GfxDeviceGLES::CreateColorSurfacePlatform(RenderSurface* surface, int color
     if (row == kGLNoFormatRow)
         return false;
     CreateSurfaceStorage(*AsGLSurface(surface), row, false);
+    if (TextureGLES* record = surface->textureID != 0 ? FindGLTexture(surface->textureID) : nullptr) {
+        record->renderTextureFormat = colorFormat;
+        record->renderInternalFormat = m_Api.GetTables().GetFormatDesc(row).internalFormat;
+    }
     return true;
 }
 

@@ -19,6 +19,9 @@ struct TextureGLES
     int depth = 0;
     int mipCount = 0;
     int format = 0; // as uploaded
+    // A render texture's format and the internal format of its row (GL_NONE for other textures).
+    int renderTextureFormat = -1;
+    GLenum renderInternalFormat = GL_NONE;
 };
 
 // A sparse texture as GL reported it. Only levels below sparseLevelCount have pages of their own; the rest (the

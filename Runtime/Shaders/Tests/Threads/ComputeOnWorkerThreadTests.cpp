@@ -3,8 +3,11 @@
 // the worker's answer.
 #include "Platform/Win32/GLContextHooks.h"
 #include "Runtime/GfxDevice/ComputeBuffer.h"
+#include "Runtime/GfxDevice/GLES/FramebufferGLES.h"
 #include "Runtime/GfxDevice/GLES/Tests/Support/GLDeviceFixture.h"
 #include "Runtime/GfxDevice/GpuCaps.h"
+#include "Runtime/GfxDevice/Image.h"
+#include "Runtime/GfxDevice/TextureFormats.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
 #include "Runtime/Shaders/CompiledSubProgram.h"
@@ -16,6 +19,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <numeric>
 #include <optional>
 #include <vector>
@@ -136,4 +140,47 @@ TEST_F(ComputeOnWorker, ADispatchDoublesTheBufferReadBackThroughTheClient)
         std::memcpy(&last, back.data() + back.size() - sizeof(float), sizeof(float));
         EXPECT_EQ(last, 2.0f * float(count - 1));
     }
+}
+
+// Counters and images through the worker: the two counters keep their own counts across dispatches, and the
+// painted render texture reads back its texels.
+TEST_F(ComputeOnWorker, CountersAndPaintedTexelsComeBackThroughTheClient)
+{
+    ComputeShader* appends = Make(kTwoAppendsKernel);
+    ComputeShader* paint = Make(kPaintKernel);
+    ASSERT_NE(appends->GetKernelState(0)->program, nullptr);
+    ASSERT_NE(paint->GetKernelState(0)->program, nullptr);
+    ComputeBuffer a(8, 4, kComputeBufferAppend), b(8, 4, kComputeBufferAppend), out(2, 4, 0);
+    appends->SetBufferParam(0, Named("_A"), a.GetBufferHandle());
+    appends->SetBufferParam(0, Named("_B"), b.GetBufferHandle());
+    appends->Dispatch(0, 3, 1, 1);
+    appends->Dispatch(0, 2, 1, 1);
+    ComputeBuffer::CopyCount(&a, &out, 0);
+    ComputeBuffer::CopyCount(&b, &out, 4);
+    uint32_t counts[2] = {};
+    out.GetData(counts, sizeof(counts));
+    EXPECT_EQ(counts[0], 5u);
+    EXPECT_EQ(counts[1], 10u);
+    uint32_t appended[5] = {};
+    a.GetData(appended, sizeof(appended));
+    std::sort(std::begin(appended), std::end(appended));
+    EXPECT_EQ(appended[0], 100u);
+    EXPECT_EQ(appended[4], 104u);
+
+    RenderSurface* target = m_Client->CreateRenderColorSurface(m_Client->CreateTextureID(), 4, 4, 1, 1, kTexDim2D, 0,
+                                                               kSurfaceCreateRandomWrite);
+    ASSERT_NE(target, nullptr);
+    paint->SetTextureParam(0, Named("_Result"), target->textureID, kTexDim2D);
+    paint->Dispatch(0, 1, 1, 1);
+    m_Client->SetRenderTargets(MakeSurfaceSetup(target, nullptr));
+    std::vector<uint8_t> texels(4 * 4 * 4, 0);
+    ImageBuffer image(4, 4, 16, kTexFormatRGBA32, texels.data());
+    EXPECT_TRUE(m_Client->ReadbackImage(image, 0, 0, 4, 4, 0, 0));
+    size_t painted = 0;
+    for (size_t i = 0; i < texels.size(); i += 4)
+        painted += texels[i] == 51 && texels[i + 1] == 102 && texels[i + 2] == 204 && texels[i + 3] == 255;
+    EXPECT_EQ(painted, 16u);
+    m_Client->SetRenderTargets(
+        MakeSurfaceSetup(m_Client->GetBackBufferColorSurface(), m_Client->GetBackBufferDepthSurface()));
+    m_Client->DestroyRenderSurface(target);
 }
