@@ -211,16 +211,27 @@ void HostEngine::Update(uint32_t now)
     ProcessDisconnects();
     ProcessPings();
     ReleaseSystemPackets();
-    for (uint32_t id = 1; id < m_Topology.SlotCount; ++id) {
+    // Round-robin from the slot after the last one visited, so no connection always sends first.
+    const uint32_t slots = m_Topology.SlotCount;
+    for (uint32_t step = 1; step <= slots; ++step) {
+        const uint32_t id = (m_PumpCursor + step) % slots;
+        if (id == 0)
+            continue;
         TransportConnection& connection = m_Connections[id];
         const int32_t state = m_Slots[id].state.load(std::memory_order_seq_cst);
         if (state == kSlotDisconnectRequested) {
             SendDisconnect(connection, kDisconnectNormal);
             CloseConnection(connection, ErrOk);
         } else if (state == kSlotConnectRequested && !connection.timer.IsListed()) {
+            // Messages a script queued on the slot's previous connection go now.
+            ReleaseTraffic(connection);
             Attempt(connection);
+        } else if (state == kSlotReported && connection.traffic) {
+            Pump(connection);
         }
     }
+    if (slots > 1)
+        m_PumpCursor = (m_PumpCursor + 1) % slots;
 }
 
 void HostEngine::Attempt(TransportConnection& connection)
@@ -310,6 +321,7 @@ void HostEngine::ProcessConnectRequests()
             continue;
         }
         TransportConnection& connection = m_Connections[id];
+        ReleaseTraffic(connection);
         connection.lastReceive = m_Now;
         std::memcpy(&connection.peer, &request->address, sizeof(connection.peer));
         connection.peerLength = request->addressLength;
@@ -414,6 +426,7 @@ void HostEngine::CompleteByPing(TransportConnection& connection, const uint8_t* 
     SendPing(connection);
     m_Timers.AddPing(connection.timer, ConfigOf(connection).Config.ReducedPingTimeout, m_Now);
     connection.window.Start(ReadU16(ping + 3));
+    StartTraffic(connection);
     m_Slots[connection.localId].state.store(kSlotConnected, std::memory_order_seq_cst);
     QueueConnectionEvent(connection.localId);
 }
@@ -439,9 +452,11 @@ void HostEngine::SendPing(TransportConnection& connection)
     if (connection.receivedBytes)
         connection.ownOverflowDrop = static_cast<uint8_t>(
             std::min<uint64_t>(100, uint64_t{connection.overflowBytes} * 100 / connection.receivedBytes));
+    // Jumps count -1 lost each: a negative balance is no loss.
+    const int32_t lost = static_cast<int32_t>(connection.intervalLost);
     if (connection.intervalExpected > 100)
         connection.ownNetworkDrop = static_cast<uint8_t>(
-            std::min<uint64_t>(100, uint64_t{connection.intervalLost} * 100 / connection.intervalExpected));
+            std::min<uint64_t>(100, uint64_t(lost > 0 ? lost : 0) * 100 / connection.intervalExpected));
     connection.lastSentCount.store(connection.intervalSent, std::memory_order_relaxed);
     connection.lastReceivedCount.store(connection.intervalReceived, std::memory_order_relaxed);
     connection.intervalSent = 0;

@@ -93,6 +93,13 @@ private:
     // Takes one notification of the network thread and hands the waiting hosts over; false when no host exists.
     bool HandOver();
     int32_t ReadHost(HostEngine& host, ReceivedEvent& event, uint8_t* buffer, int bufferSize, uint8_t& error);
+    // One data event for Receive (TransportReading.cpp); EventNothing when it gave nothing to read yet.
+    int32_t ReadPlain(HostEngine& host, TransportEvent* event, ReceivedEvent& out, uint8_t* buffer, int bufferSize,
+                      uint8_t& error);
+    int32_t ReadCombinedPart(HostEngine& host, const FrozenConnectionConfig& config, TransportEvent* event,
+                             ReceivedEvent& out, uint8_t* buffer, int bufferSize, uint8_t& error);
+    int32_t ReadFragment(HostEngine& host, TransportEvent* event, ReceivedEvent& out, uint8_t* buffer, int bufferSize,
+                         uint8_t& error);
     void DestroyHost(HostEngine* host);
     int CountHosts() const;
     template <typename Figure> uint32_t Statistic(int hostId, int connectionId, uint8_t& error, Figure figure);
