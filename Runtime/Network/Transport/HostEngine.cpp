@@ -204,12 +204,14 @@ void HostEngine::ReadSystemPacket(PacketBuffer& packet)
     }
     if (type == kPacketRelayConnect) {
         ++m_System.relayReplies;
+        ReadRelayReply(packet);
         return;
     }
     if (type == kPacketRelayDisconnect) {
         // The relay's disconnect names a network id in bytes 3-10: a 10-byte packet lacks its last byte.
         if (packet.length >= kRelayDisconnectReceivedSize)
             ++m_System.relayDisconnects;
+        ReadRelayDisconnect(packet);
         return;
     }
     const SystemHeader header = ReadSystemHeader(data);

@@ -135,6 +135,30 @@ struct TransportConnection
     uint8_t sourceId[8] = {};
 };
 
+// A host's own registration with a relay.
+enum HostRelayState : int32_t
+{
+    kHostRelayIdle = 1,
+    kHostRelayDisconnectRequested = 2,
+    kHostRelayClosed = 3,
+    kHostRelayRequesting = 4,
+    kHostRelayConnected = 8,
+    kHostRelayReported = 12,
+};
+
+struct HostRelayRecord
+{
+    std::atomic<int32_t> state{kHostRelayIdle};
+    uint8_t networkId[8] = {};
+    uint8_t sourceId[8] = {};
+    uint16_t nodeId = 0;
+    uint8_t attempts = 0;
+    uint32_t lastRequest = 0;
+    uint32_t lastKeepAlive = 0;
+    sockaddr_storage address{};
+    socklen_t addressLength = 0;
+};
+
 // Caps of the lists of received system packets: connect requests and disconnects, pings.
 constexpr size_t kMaxListedRequests = 50;
 constexpr size_t kMaxListedPings = 200;
@@ -157,6 +181,15 @@ public:
     uint16_t Connect(const char* address, uint16_t port, uint16_t exceptionId, uint8_t& error);
     uint16_t ConnectEndPoint(const sockaddr* address, int length, uint16_t exceptionId, uint8_t& error);
     bool Disconnect(uint16_t connectionId, uint8_t& error);
+    // Relays (HostRelay.cpp): a peer reached through a relay, and the host's own registration with one.
+    uint16_t ConnectToNetworkPeer(const char* relayAddress, uint16_t port, uint16_t exceptionId, uint16_t relaySlot,
+                                  uint64_t networkId, uint64_t sourceId, uint16_t nodeId, uint32_t bytesPerSecond,
+                                  float bucketSizeFactor, uint8_t& error);
+    bool ConnectAsNetworkHost(const char* relayAddress, uint16_t port, uint64_t networkId, uint64_t sourceId,
+                              uint16_t nodeId, uint8_t& error);
+    void DisconnectNetworkHost(uint8_t& error);
+    int32_t ReceiveRelayEventFromHost();
+    HostRelayRecord& GetRelay() { return m_Relay; }
     // Now minus the remote time and the clock offset, or 0 (ErrBadOperation before a round trip).
     uint32_t GetRemoteDelayTimeMS(uint16_t connectionId, uint32_t remoteTime, uint8_t& error);
     // Null (ErrBadConnection) unless the slot is connected and reported.
@@ -240,8 +273,10 @@ private:
     void CountArrival(TransportConnection& connection);
     void CloseConnection(TransportConnection& connection, TransportError error);
     uint16_t ClaimSlot(uint16_t exceptionId, uint8_t& error);
-    // Claims a slot for the resolved peer and asks the network side to connect it.
-    uint16_t RequestConnection(const sockaddr* address, socklen_t length, uint16_t exceptionId, uint8_t& error);
+    // Claims a slot for the resolved peer and asks the network side to connect it (unless `publish` is false: the
+    // caller finishes the record and sets the state itself).
+    uint16_t RequestConnection(const sockaddr* address, socklen_t length, uint16_t exceptionId, uint8_t& error,
+                               bool publish = true);
     void ResetConnection(TransportConnection& connection);
     void ProcessConnectRequests();
     void ProcessDisconnects();
@@ -276,6 +311,12 @@ private:
     void Pump(TransportConnection& connection);
     void ProcessAcks(TransportConnection& connection, uint16_t ackId, uint64_t mask);
     void ReleaseTraffic(TransportConnection& connection);
+    // Relays (HostRelay.cpp).
+    void ReadRelayReply(PacketBuffer& packet);
+    void ReadRelayDisconnect(PacketBuffer& packet);
+    void UpdateHostRelay();
+    void SendToRelay(const uint8_t* data, size_t length);
+    void AttemptRelay(TransportConnection& connection);
     void StartTraffic(TransportConnection& connection);
 
     // Receiving (HostReceiving.cpp): the reliable check and the channel handling of one message.
@@ -330,6 +371,7 @@ private:
     BufferPool* m_SentMessages = nullptr;
     BufferPool* m_SentPackets = nullptr;
     uint32_t m_PumpCursor = 0;
+    HostRelayRecord m_Relay;
     bool m_Removed = false;
     TransportEvent* m_Reading = nullptr;
 };
