@@ -131,9 +131,11 @@ TEST_F(TransportPackets, SystemPacketsAreCheckedBeforeTheyAreRouted)
     for (const Case& c : cases)
         EXPECT_NE(Feed(c.bytes).find(c.logged), std::string::npos) << c.name;
 
-    // Relay replies may be 10 bytes; the relay's disconnect needs its network id (11 bytes).
-    EXPECT_EQ(Feed(System(kPacketRelayConnect, 0, 10)), "");
-    EXPECT_EQ(Feed(System(kPacketRelayDisconnect, 0, 10)), "");
+    // Relay replies may be 10 bytes and reach the relay handling (this one names a connection past the slots); the
+    // relay's disconnect needs its network id (11 bytes), and one from a host that has no relay changes nothing.
+    EXPECT_EQ(Feed(System(kPacketRelayConnect, 0, 10)),
+              "Log: malformed connection packet from relay come in, connection id is not in the allowed range\n");
+    EXPECT_EQ(Feed(System(kPacketRelayDisconnect, 0, 10)), "Log: malformed disconnection packet from relay come in\n");
     EXPECT_EQ(Feed(System(kPacketRelayDisconnect, 0, 11)), "");
     EXPECT_EQ(Feed(System(kPacketBroadcast, 0, 49)), "");
     const ReceivedSystemPackets& system = m_Host.GetSystemPackets();
