@@ -89,7 +89,7 @@ struct ChannelTraffic
     // Receiving (network thread).
     uint8_t lastSequence = 0;
     bool groupOpen = false;
-    bool groupKnown = false;
+    // Both sides start each connection at group 0, so that the first group is 1.
     uint8_t lastGroup = 0;
     uint8_t openGroup = 0;
     uint8_t remainingFragments = 0;
@@ -106,6 +106,8 @@ struct ConnectionTraffic
     std::vector<ChannelTraffic> channels;
     EventQueue<TransportEvent> outgoing;
     TransportEvent* pending = nullptr;
+    // Taken from the queue to see whether it combines, not yet placed: it goes before the rest of the queue.
+    TransportEvent* lookahead = nullptr;
     PacketBuffer* packet = nullptr;
     uint16_t packetCapacity = 0;
     uint8_t headerSize = 6;

@@ -70,9 +70,8 @@ bool HostEngine::AdmitMessage(PacketBuffer& packet, TransportConnection& connect
         if (count == 0 || count > kMaxFragments || index >= count)
             return true;
         if (reliable) {
-            // Groups arrive one after the other; the first seen on a connection sets where they start.
-            if (lane.groupOpen ? group != lane.openGroup
-                               : (lane.groupKnown && group != NextFragmentGroup(lane.lastGroup)))
+            // Groups arrive one after the other.
+            if (group != (lane.groupOpen ? lane.openGroup : NextFragmentGroup(lane.lastGroup)))
                 return true;
             TransportEvent* event = MakeReceivedEvent(packet, connection, qos, message, length, chain);
             if (!event)
@@ -86,7 +85,6 @@ bool HostEngine::AdmitMessage(PacketBuffer& packet, TransportConnection& connect
             }
             if (lane.remainingFragments == 0) {
                 lane.groupOpen = false;
-                lane.groupKnown = true;
                 lane.lastGroup = group;
             }
             traffic.received.Record(reliableId);

@@ -246,17 +246,18 @@ void HostEngine::Combine(TransportConnection& connection, TransportEvent* first)
     const uint32_t room = std::min<uint32_t>(buffer->capacity, PacketRoom(traffic));
     uint32_t added = 0;
     while (added < values.MaxCombinedReliableMessageCount) {
-        TransportEvent* next = traffic.outgoing.Pop();
+        if (!traffic.lookahead)
+            traffic.lookahead = traffic.outgoing.Pop();
+        TransportEvent* next = traffic.lookahead;
         if (!next)
             break;
         const uint32_t nextPayload = next->buffer ? next->buffer->length - headerBytes : 0;
         const uint32_t firstExtra = added == 0 ? prefix : 0;
         if (!next->buffer || next->channelId != first->channelId ||
             nextPayload > values.MaxCombinedReliableMessageSize ||
-            buffer->length + firstExtra + prefix + nextPayload > room) {
-            traffic.pending = next;
+            buffer->length + firstExtra + prefix + nextPayload > room)
             break;
-        }
+        traffic.lookahead = nullptr;
         if (added == 0) {
             // The first message's payload takes its own prefix.
             const uint32_t firstPayload = buffer->length - headerBytes;
@@ -308,7 +309,11 @@ void HostEngine::Pump(TransportConnection& connection)
     }
     const FrozenConnectionConfig& config = ConfigOf(connection);
     for (;;) {
-        TransportEvent* message = traffic.pending ? traffic.pending : traffic.outgoing.Pop();
+        TransportEvent* message = traffic.pending;
+        if (!message) {
+            message = traffic.lookahead ? traffic.lookahead : traffic.outgoing.Pop();
+            traffic.lookahead = nullptr;
+        }
         traffic.pending = nullptr;
         if (!message)
             break;
@@ -460,6 +465,8 @@ void HostEngine::ReleaseTraffic(TransportConnection& connection)
     traffic.packetHasMessages = false;
     ReleaseSentEvent(traffic.pending);
     traffic.pending = nullptr;
+    ReleaseSentEvent(traffic.lookahead);
+    traffic.lookahead = nullptr;
     SendWindow& window = traffic.window;
     for (SendWindowEntry& entry : window.entries) {
         m_Timers.Remove(entry.timer);
@@ -485,8 +492,10 @@ void HostEngine::ReleaseTraffic(TransportConnection& connection)
         }
         lane.sendSequence = 0;
         lane.lastSequence = 0;
+        // The script side sends again only once the connection is reported, after this.
+        lane.sendGroup = 0;
         lane.groupOpen = false;
-        lane.groupKnown = false;
+        lane.lastGroup = 0;
         lane.remainingFragments = 0;
     }
     traffic.received.Reset(ConfigOf(connection).Config.AckWidth);

@@ -197,7 +197,9 @@ TEST_F(TransportTraffic, FragmentGroupsWrapFrom255To1AndReassemble)
     const int a = m_Net.AddHost(ChannelsConfig({4}));
     const int b = m_Net.AddHost(ChannelsConfig({4}));
     const auto [id, accepted] = Establish(b, a);
+    // Both sides moved on to group 254 as if 254 long messages had gone before.
     m_Net.Host(b).GetConnection(id).traffic->channels[0].sendGroup = 254;
+    m_Net.Host(a).GetConnection(accepted).traffic->channels[0].lastGroup = 254;
     Bytes first(1300), second(700);
     for (size_t i = 0; i < first.size(); ++i)
         first[i] = static_cast<uint8_t>(i);
@@ -444,6 +446,33 @@ TEST_F(TransportTraffic, HostileFragmentsAreDroppedAndOverrunningPartsClose)
     uint8_t error = 0;
     ASSERT_EQ(m_Net.Next(peer.host, m_Event, error), EventDisconnect);
     EXPECT_EQ(error, ErrMalformed);
+}
+
+TEST_F(TransportTraffic, ReliableFragmentGroupsAreTakenOneAfterTheOther)
+{
+    TrafficPeer peer(m_Net, ChannelsConfig({4}));
+    auto fragment = [](uint16_t reliableId, uint8_t group, uint8_t index, uint8_t count) {
+        WireMessage message;
+        message.reliableId = reliableId;
+        message.group = group;
+        message.index = index;
+        message.count = count;
+        message.payload = Bytes(3, static_cast<uint8_t>(group * 16 + index));
+        return MessageBytes(kQosReliable | kQosFragmented, message);
+    };
+    // Group 2 overtook group 1, whose first fragment was lost: refused and left unacknowledged, so that it comes
+    // again once group 1 is whole.
+    peer.SendMessages({fragment(3, 2, 0, 1), fragment(2, 1, 1, 2)});
+    m_Net.Step();
+    EXPECT_TRUE(ReadAll(peer.host, 2).empty());
+    EXPECT_EQ(peer.Traffic().received.last, 2);
+    peer.SendMessages({fragment(1, 1, 0, 2), fragment(3, 2, 0, 1)});
+    m_Net.Step();
+    const std::vector<Bytes> payloads = ReadAll(peer.host, 2);
+    ASSERT_EQ(payloads.size(), 2u);
+    EXPECT_EQ(payloads[0], (Bytes{16, 16, 16, 17, 17, 17}));
+    EXPECT_EQ(payloads[1], Bytes(3, 32));
+    EXPECT_EQ(peer.Traffic().received.last, 3);
 }
 
 TEST_F(TransportTraffic, SkippedPacketIdsCountAsLost)
