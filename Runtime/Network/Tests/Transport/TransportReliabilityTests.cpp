@@ -311,6 +311,26 @@ TEST_F(TransportTraffic, CombinedPartsAreReadOneACall)
     EXPECT_EQ(m_Net.library->ReceiveFromHost(a, m_Event, buffer.data(), 64, error), EventNothing);
 }
 
+TEST_F(TransportTraffic, AMessageThatCouldNotCombineStillGoes)
+{
+    TrafficPeer peer(m_Net, ChannelsConfig({3}));
+    uint8_t error = 0;
+    // The long message leaves one byte of the packet: the short ones go in the next packet, combined.
+    ASSERT_TRUE(Send(peer.host, peer.connection, 0, Bytes(1470, 1), error));
+    ASSERT_TRUE(Send(peer.host, peer.connection, 0, Bytes(10, 2), error));
+    ASSERT_TRUE(Send(peer.host, peer.connection, 0, Bytes(10, 3), error));
+    m_Net.Step();
+    const std::vector<WireMessage> sent = peer.TakeMessages();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].payload, Bytes(1470, 1));
+    EXPECT_TRUE(sent[1].combined);
+    Bytes parts = {10};
+    parts.insert(parts.end(), 10, 2);
+    parts.push_back(10);
+    parts.insert(parts.end(), 10, 3);
+    EXPECT_EQ(sent[1].payload, parts);
+}
+
 TEST_F(TransportTraffic, ResendsFollowTheTimerUntilAcknowledged)
 {
     TrafficPeer peer(m_Net, ChannelsConfig({3, 8}));
