@@ -112,7 +112,8 @@ struct Transfer
         int sent = 0;
         uint8_t error = 0;
         for (int steps = 0; delivered < kMessages && steps < 200000; ++steps) {
-            while (sent < kMessages) {
+            // Within the library's 1,024 outgoing message buffers, so that no send is refused.
+            while (sent < kMessages && sent - delivered < 900) {
                 for (int i = 0; i < kMessageSize; ++i)
                     message[i] = static_cast<uint8_t>(sent * 7 + i);
                 error = 0;
