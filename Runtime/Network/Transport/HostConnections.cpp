@@ -110,14 +110,13 @@ uint16_t HostEngine::ClaimSlot(uint16_t exceptionId, uint8_t& error)
     return 0;
 }
 
-uint16_t HostEngine::Connect(const char* address, uint16_t port, uint16_t exceptionId, uint8_t& error)
+int HostEngine::ResolvePeer(const char* address, uint16_t port, sockaddr_storage& peer, uint8_t& error)
 {
     if (!address || !*address) {
         TransportReport(kReportError, "Wrong ip address {} or port {%d}", port);
         error = ErrBadOperation;
         return 0;
     }
-    sockaddr_storage peer{};
     const int family = m_Socket ? m_Socket->GetFamily() : kFamilyIPv4;
     const int length = ResolveAddress(address, port, reinterpret_cast<sockaddr*>(&peer), sizeof(peer), family);
     if (length <= 0) {
@@ -125,6 +124,15 @@ uint16_t HostEngine::Connect(const char* address, uint16_t port, uint16_t except
         error = ErrBadOperation;
         return 0;
     }
+    return length;
+}
+
+uint16_t HostEngine::Connect(const char* address, uint16_t port, uint16_t exceptionId, uint8_t& error)
+{
+    sockaddr_storage peer{};
+    const int length = ResolvePeer(address, port, peer, error);
+    if (length <= 0)
+        return 0;
     return RequestConnection(reinterpret_cast<const sockaddr*>(&peer), static_cast<socklen_t>(length), exceptionId,
                              error);
 }

@@ -273,6 +273,8 @@ private:
     void CountArrival(TransportConnection& connection);
     void CloseConnection(TransportConnection& connection, TransportError error);
     uint16_t ClaimSlot(uint16_t exceptionId, uint8_t& error);
+    // The peer's address for the socket's family, or 0 with the error reported (ErrBadOperation).
+    int ResolvePeer(const char* address, uint16_t port, sockaddr_storage& peer, uint8_t& error);
     // Claims a slot for the resolved peer and asks the network side to connect it (unless `publish` is false: the
     // caller finishes the record and sets the state itself).
     uint16_t RequestConnection(const sockaddr* address, socklen_t length, uint16_t exceptionId, uint8_t& error,

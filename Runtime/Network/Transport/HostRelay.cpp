@@ -36,19 +36,10 @@ uint16_t HostEngine::ConnectToNetworkPeer(const char* relayAddress, uint16_t por
                                           uint16_t relaySlot, uint64_t networkId, uint64_t sourceId, uint16_t nodeId,
                                           uint32_t bytesPerSecond, float bucketSizeFactor, uint8_t& error)
 {
-    if (!relayAddress || !*relayAddress) {
-        TransportReport(kReportError, "Wrong ip address {} or port {%d}", port);
-        error = ErrBadOperation;
-        return 0;
-    }
     sockaddr_storage relay{};
-    const int family = m_Socket ? m_Socket->GetFamily() : kFamilyIPv4;
-    const int length = ResolveAddress(relayAddress, port, reinterpret_cast<sockaddr*>(&relay), sizeof(relay), family);
-    if (length <= 0) {
-        TransportReport(kReportError, "Wrong ip address {%s} or port {%d}", relayAddress, port);
-        error = ErrBadOperation;
+    const int length = ResolvePeer(relayAddress, port, relay, error);
+    if (length <= 0)
         return 0;
-    }
     const uint16_t id = RequestConnection(reinterpret_cast<const sockaddr*>(&relay), static_cast<socklen_t>(length),
                                           exceptionId, error, false);
     if (!id)
