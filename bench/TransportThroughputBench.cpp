@@ -43,6 +43,15 @@ uint64_t Mix(uint64_t sum, const uint8_t* bytes, size_t size)
     return sum;
 }
 
+// Message `index`'s payload. Through a plain pointer: stores into a vector's bytes would make the compiler reload
+// its data pointer after each one (a byte may alias it), a cost of the generator, not of the transport.
+void FillMessage(uint8_t* bytes, int index)
+{
+    const uint8_t base = static_cast<uint8_t>(index * 7);
+    for (int i = 0; i < kMessageSize; ++i)
+        bytes[i] = static_cast<uint8_t>(base + i);
+}
+
 struct Socket
 {
     Socket()
@@ -114,8 +123,7 @@ struct Transfer
         for (int steps = 0; delivered < kMessages && steps < 200000; ++steps) {
             // Within the library's 1,024 outgoing message buffers, so that no send is refused.
             while (sent < kMessages && sent - delivered < 900) {
-                for (int i = 0; i < kMessageSize; ++i)
-                    message[i] = static_cast<uint8_t>(sent * 7 + i);
+                FillMessage(message.data(), sent);
                 error = 0;
                 if (!library->Send(sender, connection, 0, message.data(), kMessageSize, error))
                     break;
@@ -191,8 +199,7 @@ uint64_t ExpectedChecksum()
     uint64_t checksum = 0;
     Bytes message(kMessageSize);
     for (int sent = 0; sent < kMessages; ++sent) {
-        for (int i = 0; i < kMessageSize; ++i)
-            message[i] = static_cast<uint8_t>(sent * 7 + i);
+        FillMessage(message.data(), sent);
         checksum = Mix(checksum, message.data(), message.size());
     }
     return checksum;
