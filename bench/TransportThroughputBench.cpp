@@ -11,7 +11,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <netinet/in.h>
 #include <poll.h>
@@ -43,13 +45,17 @@ uint64_t Mix(uint64_t sum, const uint8_t* bytes, size_t size)
     return sum;
 }
 
-// Message `index`'s payload. Through a plain pointer: stores into a vector's bytes would make the compiler reload
-// its data pointer after each one (a byte may alias it), a cost of the generator, not of the transport.
+// Message `index`'s payload: byte i is index x 7 + i (mod 256), copied out of one ramp so that generating it costs
+// a copy, as a script handing over its array would, rather than a byte loop timed as the transport's work.
 void FillMessage(uint8_t* bytes, int index)
 {
-    const uint8_t base = static_cast<uint8_t>(index * 7);
-    for (int i = 0; i < kMessageSize; ++i)
-        bytes[i] = static_cast<uint8_t>(base + i);
+    static const auto ramp = [] {
+        std::array<uint8_t, 256 + kMessageSize> values{};
+        for (size_t i = 0; i < values.size(); ++i)
+            values[i] = static_cast<uint8_t>(i);
+        return values;
+    }();
+    std::memcpy(bytes, ramp.data() + static_cast<uint8_t>(index * 7), kMessageSize);
 }
 
 struct Socket
