@@ -257,7 +257,13 @@ void HostEngine::Combine(TransportConnection& connection, TransportEvent* first)
             nextPayload > values.MaxCombinedReliableMessageSize ||
             buffer->length + firstExtra + prefix + nextPayload > room)
             break;
-        traffic.lookahead = nullptr;
+        // The following message is taken now and its buffer loaded while this one is copied: a queued buffer was
+        // last touched when the script sent it, hundreds of buffers ago.
+        traffic.lookahead = traffic.outgoing.Pop();
+        if (traffic.lookahead && traffic.lookahead->buffer) {
+            __builtin_prefetch(traffic.lookahead->buffer);
+            __builtin_prefetch(traffic.lookahead->buffer->Data() + headerBytes);
+        }
         if (added == 0) {
             // The first message's payload takes its own prefix.
             const uint32_t firstPayload = buffer->length - headerBytes;

@@ -331,6 +331,30 @@ TEST_F(TransportTraffic, AMessageThatCouldNotCombineStillGoes)
     EXPECT_EQ(sent[1].payload, parts);
 }
 
+TEST_F(TransportTraffic, CombiningStopsAtItsCountAndTheRestLeadTheNextMessage)
+{
+    ConnectionConfig config = ChannelsConfig({3});
+    config.MaxCombinedReliableMessageCount = 2;
+    TrafficPeer peer(m_Net, config);
+    uint8_t error = 0;
+    // Six messages: the first takes two more, the fourth the last two; none is lost or sent twice.
+    for (uint8_t i = 1; i <= 6; ++i)
+        ASSERT_TRUE(Send(peer.host, peer.connection, 0, Bytes(3, i), error));
+    m_Net.Step();
+    const std::vector<WireMessage> sent = peer.TakeMessages();
+    ASSERT_EQ(sent.size(), 2u);
+    for (size_t m = 0; m < sent.size(); ++m) {
+        EXPECT_TRUE(sent[m].combined);
+        EXPECT_EQ(sent[m].reliableId, m + 1);
+        Bytes parts;
+        for (uint8_t i = static_cast<uint8_t>(3 * m + 1); i <= 3 * m + 3; ++i) {
+            parts.push_back(3);
+            parts.insert(parts.end(), 3, i);
+        }
+        EXPECT_EQ(sent[m].payload, parts) << m;
+    }
+}
+
 TEST_F(TransportTraffic, ResendsFollowTheTimerUntilAcknowledged)
 {
     TrafficPeer peer(m_Net, ChannelsConfig({3, 8}));
