@@ -25,6 +25,8 @@ namespace OrbelEngine.Networking
         [MethodImpl(MethodImplOptions.InternalCall)] public extern byte AddChannel(int value);
         [MethodImpl(MethodImplOptions.InternalCall)] public extern bool InitPacketSize(ushort value);
         [MethodImpl(MethodImplOptions.InternalCall)] public extern void InitMaxConnectionAttempt(byte value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void InitFragmentSize(ushort value);
     }
 
     // Owns one native host topology through m_Ptr.
@@ -51,6 +53,9 @@ namespace OrbelEngine.Networking
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool RemoveHost(int hostId);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int Connect(int hostId, string address, int port, int exceptionConnectionId, out byte error);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool Disconnect(int hostId, int connectionId, out byte error);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern bool SendWrapper(int hostId, int connectionId, int channelId, byte[] buffer, int size,
+                                              out byte error);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern NetworkEventType Receive(out int hostId, out int connectionId, out int channelId, byte[] buffer, int bufferSize, out int receivedSize, out byte error);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern NetworkEventType ReceiveFromHost(int hostId, out int connectionId, out int channelId, byte[] buffer, int bufferSize, out int receivedSize, out byte error);
     }

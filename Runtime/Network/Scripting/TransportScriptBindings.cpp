@@ -81,6 +81,11 @@ void ConnectionConfig_InitMaxConnectionAttempt(MonoObject* self, uint8_t attempt
     HandleOf<ConnectionConfig>(self).MaxConnectionAttempt = attempts;
 }
 
+void ConnectionConfig_InitFragmentSize(MonoObject* self, uint16_t size)
+{
+    HandleOf<ConnectionConfig>(self).FragmentSize = size;
+}
+
 // --- HostTopologyInternal ---
 
 void HostTopology_InitWrapper(MonoObject* self, MonoObject* defaultConfig, int32_t maxDefaultConnections)
@@ -155,6 +160,17 @@ int32_t BufferRoom(MonoArray* buffer, int32_t size)
     return static_cast<int32_t>(std::min<size_t>(length, static_cast<size_t>(size)));
 }
 
+// The script's length is taken only as far as its array goes.
+int32_t Transport_SendWrapper(int32_t hostId, int32_t connectionId, int32_t channelId, MonoArray* buffer, int32_t size,
+                              uint8_t* error)
+{
+    TransportLibrary& library = Library();
+    const size_t length = buffer ? ScriptingArrayLength(buffer) : 0;
+    const int32_t clamped = size > 0 ? static_cast<int32_t>(std::min<size_t>(length, static_cast<size_t>(size))) : size;
+    const uint8_t* data = buffer ? static_cast<const uint8_t*>(ScriptingArrayElements(buffer)) : nullptr;
+    return ScriptingBool(library.Send(hostId, connectionId, channelId, data, buffer ? clamped : size, *error));
+}
+
 int32_t WriteReceived(const onet::ReceivedEvent& event, int32_t type, int32_t* connectionId, int32_t* channelId,
                       int32_t* receivedSize)
 {
@@ -194,6 +210,7 @@ const char* const kTransportScriptNames[] = {
     ONET_CALL("ConnectionConfigInternal::AddChannel"),
     ONET_CALL("ConnectionConfigInternal::InitPacketSize"),
     ONET_CALL("ConnectionConfigInternal::InitMaxConnectionAttempt"),
+    ONET_CALL("ConnectionConfigInternal::InitFragmentSize"),
     ONET_CALL("HostTopologyInternal::InitWrapper"),
     ONET_CALL("HostTopologyInternal::Dispose"),
     ONET_CALL("NetworkTransport::InitWithNoParameters"),
@@ -203,6 +220,7 @@ const char* const kTransportScriptNames[] = {
     ONET_CALL("NetworkTransport::RemoveHost"),
     ONET_CALL("NetworkTransport::Connect"),
     ONET_CALL("NetworkTransport::Disconnect"),
+    ONET_CALL("NetworkTransport::SendWrapper"),
     ONET_CALL("NetworkTransport::Receive"),
     ONET_CALL("NetworkTransport::ReceiveFromHost"),
     nullptr,
@@ -216,6 +234,7 @@ const void* const kTransportScriptFunctions[] = {
     InternalCallEntry(&ConnectionConfig_AddChannel),
     InternalCallEntry(&ConnectionConfig_InitPacketSize),
     InternalCallEntry(&ConnectionConfig_InitMaxConnectionAttempt),
+    InternalCallEntry(&ConnectionConfig_InitFragmentSize),
     InternalCallEntry(&HostTopology_InitWrapper),
     InternalCallEntry(&HostTopology_Dispose),
     InternalCallEntry(&Transport_InitWithNoParameters),
@@ -225,6 +244,7 @@ const void* const kTransportScriptFunctions[] = {
     InternalCallEntry(&Transport_RemoveHost),
     InternalCallEntry(&Transport_Connect),
     InternalCallEntry(&Transport_Disconnect),
+    InternalCallEntry(&Transport_SendWrapper),
     InternalCallEntry(&Transport_Receive),
     InternalCallEntry(&Transport_ReceiveFromHost),
 };

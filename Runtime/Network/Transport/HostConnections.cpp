@@ -69,6 +69,15 @@ void HostEngine::ResetConnection(TransportConnection& connection)
     connection.lastSentCount.store(0, std::memory_order_relaxed);
     connection.lastReceivedCount.store(0, std::memory_order_relaxed);
     connection.lostSinceConnect.store(0, std::memory_order_relaxed);
+    connection.relayMode = kRelayDirect;
+    connection.relayAttempts = config.MaxConnectionAttempt;
+    connection.relayAddress = 0;
+    connection.relaySlot = 0;
+    connection.nodeId = 0;
+    std::memset(connection.networkId, 0, sizeof(connection.networkId));
+    std::memset(connection.sourceId, 0, sizeof(connection.sourceId));
+    if (connection.traffic)
+        connection.traffic->bucketRate = connection.traffic->bucketSize = connection.traffic->bucketTokens = 0;
 }
 
 // --- The script side ---
@@ -101,14 +110,13 @@ uint16_t HostEngine::ClaimSlot(uint16_t exceptionId, uint8_t& error)
     return 0;
 }
 
-uint16_t HostEngine::Connect(const char* address, uint16_t port, uint16_t exceptionId, uint8_t& error)
+int HostEngine::ResolvePeer(const char* address, uint16_t port, sockaddr_storage& peer, uint8_t& error)
 {
     if (!address || !*address) {
         TransportReport(kReportError, "Wrong ip address {} or port {%d}", port);
         error = ErrBadOperation;
         return 0;
     }
-    sockaddr_storage peer{};
     const int family = m_Socket ? m_Socket->GetFamily() : kFamilyIPv4;
     const int length = ResolveAddress(address, port, reinterpret_cast<sockaddr*>(&peer), sizeof(peer), family);
     if (length <= 0) {
@@ -116,6 +124,15 @@ uint16_t HostEngine::Connect(const char* address, uint16_t port, uint16_t except
         error = ErrBadOperation;
         return 0;
     }
+    return length;
+}
+
+uint16_t HostEngine::Connect(const char* address, uint16_t port, uint16_t exceptionId, uint8_t& error)
+{
+    sockaddr_storage peer{};
+    const int length = ResolvePeer(address, port, peer, error);
+    if (length <= 0)
+        return 0;
     return RequestConnection(reinterpret_cast<const sockaddr*>(&peer), static_cast<socklen_t>(length), exceptionId,
                              error);
 }
@@ -131,7 +148,8 @@ uint16_t HostEngine::ConnectEndPoint(const sockaddr* address, int length, uint16
     return RequestConnection(address, static_cast<socklen_t>(length), exceptionId, error);
 }
 
-uint16_t HostEngine::RequestConnection(const sockaddr* address, socklen_t length, uint16_t exceptionId, uint8_t& error)
+uint16_t HostEngine::RequestConnection(const sockaddr* address, socklen_t length, uint16_t exceptionId, uint8_t& error,
+                                       bool publish)
 {
     const uint16_t id = ClaimSlot(exceptionId, error);
     if (!id)
@@ -141,7 +159,8 @@ uint16_t HostEngine::RequestConnection(const sockaddr* address, socklen_t length
     std::memcpy(&connection.peer, address, length);
     connection.peerLength = length;
     connection.ipOverhead = address->sa_family == AF_INET6 ? 40 : 20;
-    m_Slots[id].state.store(kSlotConnectRequested, std::memory_order_seq_cst);
+    if (publish)
+        m_Slots[id].state.store(kSlotConnectRequested, std::memory_order_seq_cst);
     return id;
 }
 
@@ -198,8 +217,17 @@ bool HostEngine::SendToPeer(TransportConnection& connection, const uint8_t* data
     if (!m_Socket || connection.peerLength == 0)
         return false;
     ++connection.intervalSent;
-    return SendTo(*m_Socket, data, static_cast<int>(length), reinterpret_cast<const sockaddr*>(&connection.peer),
-                  connection.peerLength);
+    const sockaddr* peer = reinterpret_cast<const sockaddr*>(&connection.peer);
+    if (connection.relayMode != kRelayRelayed)
+        return SendTo(*m_Socket, data, static_cast<int>(length), peer, connection.peerLength);
+    // Through the relay: its prefix names where the packet goes.
+    uint8_t prefixed[kRelayPrefixSize + 2048];
+    if (length > sizeof(prefixed) - kRelayPrefixSize)
+        return false;
+    WriteU16(prefixed, connection.relayAddress);
+    WriteU16(prefixed + 2, connection.relaySlot);
+    std::memcpy(prefixed + kRelayPrefixSize, data, length);
+    return SendTo(*m_Socket, prefixed, static_cast<int>(length + kRelayPrefixSize), peer, connection.peerLength);
 }
 
 void HostEngine::Update(uint32_t now)
@@ -211,20 +239,36 @@ void HostEngine::Update(uint32_t now)
     ProcessDisconnects();
     ProcessPings();
     ReleaseSystemPackets();
-    for (uint32_t id = 1; id < m_Topology.SlotCount; ++id) {
+    UpdateHostRelay();
+    // Round-robin from the slot after the last one visited, so no connection always sends first.
+    const uint32_t slots = m_Topology.SlotCount;
+    for (uint32_t step = 1; step <= slots; ++step) {
+        const uint32_t id = (m_PumpCursor + step) % slots;
+        if (id == 0)
+            continue;
         TransportConnection& connection = m_Connections[id];
         const int32_t state = m_Slots[id].state.load(std::memory_order_seq_cst);
         if (state == kSlotDisconnectRequested) {
             SendDisconnect(connection, kDisconnectNormal);
             CloseConnection(connection, ErrOk);
         } else if (state == kSlotConnectRequested && !connection.timer.IsListed()) {
+            // Messages a script queued on the slot's previous connection go now.
+            ReleaseTraffic(connection);
             Attempt(connection);
+        } else if (state == kSlotReported && connection.traffic) {
+            Pump(connection);
         }
     }
+    if (slots > 1)
+        m_PumpCursor = (m_PumpCursor + 1) % slots;
 }
 
 void HostEngine::Attempt(TransportConnection& connection)
 {
+    if (connection.relayMode == kRelayWaiting) {
+        AttemptRelay(connection);
+        return;
+    }
     const FrozenConnectionConfig& config = ConfigOf(connection);
     if (connection.attemptsLeft > 0)
         --connection.attemptsLeft;
@@ -234,8 +278,12 @@ void HostEngine::Attempt(TransportConnection& connection)
         CloseConnection(connection, ErrTimeout);
         return;
     }
-    uint8_t packet[kConnectRequestSize];
-    const size_t length = WriteConnectRequest(packet, HeaderFor(connection, kPacketConnectRequest), config.Checksum);
+    uint8_t packet[kConnectRequestRelaySize];
+    const size_t length =
+        connection.relayMode == kRelayRelayed
+            ? WriteConnectRequestRelay(packet, HeaderFor(connection, kPacketConnectRequestRelay), config.Checksum,
+                                       connection.relayAddress, connection.relaySlot, connection.networkId)
+            : WriteConnectRequest(packet, HeaderFor(connection, kPacketConnectRequest), config.Checksum);
     SendToPeer(connection, packet, length);
     m_Timers.AddConnection(connection.timer, config.Config.ConnectTimeout, m_Now);
 }
@@ -261,8 +309,15 @@ void HostEngine::SendRefusal(const PacketBuffer& request, DisconnectReason reaso
     const uint8_t* data = request.Data();
     SystemHeader header{};
     header.addresseeId = ReadU16(data + 7);
-    uint8_t packet[kDisconnectSize];
-    const size_t length = WriteDisconnect(packet, header, reason);
+    uint8_t packet[kRelayPrefixSize + kDisconnectSize];
+    size_t at = 0;
+    // A request that came through a relay is answered through it, to the requester's side.
+    if (data[2] == kPacketConnectRequestRelay && request.length >= kConnectRequestRelaySize) {
+        WriteU16(packet, ReadU16(data + 21));
+        WriteU16(packet + 2, ReadU16(data + 19));
+        at = kRelayPrefixSize;
+    }
+    const size_t length = at + WriteDisconnect(packet + at, header, reason);
     SendTo(*m_Socket, packet, static_cast<int>(length), reinterpret_cast<const sockaddr*>(&request.address),
            request.addressLength);
 }
@@ -272,7 +327,8 @@ void HostEngine::ProcessConnectRequests()
     const uint32_t special = static_cast<uint32_t>(m_Topology.SpecialConfigs.size());
     for (PacketBuffer* request : m_System.connectRequests) {
         const uint8_t* data = request->Data();
-        if (request->length < kConnectRequestSize) {
+        const bool relayed = data[2] == kPacketConnectRequestRelay;
+        if (request->length < (relayed ? kConnectRequestRelaySize : kConnectRequestSize)) {
             PrintToLog("Warning: received connection request is too short, possible hack attack\n");
             continue;
         }
@@ -310,10 +366,17 @@ void HostEngine::ProcessConnectRequests()
             continue;
         }
         TransportConnection& connection = m_Connections[id];
+        ReleaseTraffic(connection);
         connection.lastReceive = m_Now;
         std::memcpy(&connection.peer, &request->address, sizeof(connection.peer));
         connection.peerLength = request->addressLength;
         connection.ipOverhead = request->address.ss_family == AF_INET6 ? 40 : 20;
+        if (relayed) {
+            connection.relayMode = kRelayRelayed;
+            connection.relayAddress = ReadU16(data + 21);
+            connection.relaySlot = ReadU16(data + 19);
+            std::memcpy(connection.networkId, data + 23, 8);
+        }
         connection.remoteId = remoteId;
         std::memcpy(connection.remoteToken, data + 5, 2);
         connection.remoteTokenKnown = true;
@@ -414,6 +477,7 @@ void HostEngine::CompleteByPing(TransportConnection& connection, const uint8_t* 
     SendPing(connection);
     m_Timers.AddPing(connection.timer, ConfigOf(connection).Config.ReducedPingTimeout, m_Now);
     connection.window.Start(ReadU16(ping + 3));
+    StartTraffic(connection);
     m_Slots[connection.localId].state.store(kSlotConnected, std::memory_order_seq_cst);
     QueueConnectionEvent(connection.localId);
 }
@@ -439,9 +503,11 @@ void HostEngine::SendPing(TransportConnection& connection)
     if (connection.receivedBytes)
         connection.ownOverflowDrop = static_cast<uint8_t>(
             std::min<uint64_t>(100, uint64_t{connection.overflowBytes} * 100 / connection.receivedBytes));
+    // Jumps count -1 lost each: a negative balance is no loss.
+    const int32_t lost = static_cast<int32_t>(connection.intervalLost);
     if (connection.intervalExpected > 100)
         connection.ownNetworkDrop = static_cast<uint8_t>(
-            std::min<uint64_t>(100, uint64_t{connection.intervalLost} * 100 / connection.intervalExpected));
+            std::min<uint64_t>(100, uint64_t(lost > 0 ? lost : 0) * 100 / connection.intervalExpected));
     connection.lastSentCount.store(connection.intervalSent, std::memory_order_relaxed);
     connection.lastReceivedCount.store(connection.intervalReceived, std::memory_order_relaxed);
     connection.intervalSent = 0;

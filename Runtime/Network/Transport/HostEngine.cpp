@@ -21,6 +21,7 @@ void PacketIdWindow::Start(uint16_t id)
 
 bool PacketIdWindow::Accept(uint16_t id)
 {
+    lost = 0;
     if (!valid) {
         valid = true;
         last = id;
@@ -29,9 +30,12 @@ bool PacketIdWindow::Accept(uint16_t id)
     }
     if (IsSerialNewer16(id, last)) {
         const uint16_t jump = static_cast<uint16_t>(id - last);
-        // A longer jump is taken without moving the window.
-        if (jump > 32)
+        // A longer jump is taken without moving the window, and counted as -1 lost.
+        if (jump > 32) {
+            lost = -1;
             return true;
+        }
+        lost = jump - 1;
         mask = jump == 32 ? 1u : (mask << jump) | 1u;
         last = id;
         return true;
@@ -52,14 +56,17 @@ HostEngine::HostEngine(const HostTopology& topology, uint16_t hostId, uint32_t s
       m_MaxPacketSize(maxPacketSize), m_Slots(m_Topology.SlotCount), m_Connections(m_Topology.SlotCount),
       m_Timers(m_Topology.MinUpdateTimeout, m_Topology.MaxTimerInterval, now),
       m_ReceivedEvents("ReceivedEventBus", sizeof(TransportEvent), m_Topology.ReceivedPoolSize), m_Received(16),
-      m_Now(now)
+      m_Now(now), m_SentEvents("SentEventBus", sizeof(TransportEvent), m_Topology.SentMessagePoolSize)
 {
     for (uint32_t id = 0; id < m_Topology.SlotCount; ++id) {
         m_Slots[id].connectionId = static_cast<uint16_t>(id);
         m_Slots[id].config = m_Topology.SlotConfig(id);
         m_Connections[id].localId = static_cast<uint16_t>(id);
         m_Connections[id].timer.id = id;
+        if (m_Slots[id].config)
+            m_Connections[id].traffic = std::make_unique<ConnectionTraffic>(*m_Slots[id].config);
         ResetConnection(m_Connections[id]);
+        ReleaseTraffic(m_Connections[id]);
     }
 }
 
@@ -68,6 +75,8 @@ HostEngine::~HostEngine()
     if (m_Reading)
         ReleaseEvent(m_Reading);
     m_Reading = nullptr;
+    for (TransportConnection& connection : m_Connections)
+        ReleaseTraffic(connection);
     ReleaseSystemPackets();
     while (TransportEvent* event = m_Received.Pop())
         ReleaseEvent(event);
@@ -195,12 +204,14 @@ void HostEngine::ReadSystemPacket(PacketBuffer& packet)
     }
     if (type == kPacketRelayConnect) {
         ++m_System.relayReplies;
+        ReadRelayReply(packet);
         return;
     }
     if (type == kPacketRelayDisconnect) {
         // The relay's disconnect names a network id in bytes 3-10: a 10-byte packet lacks its last byte.
         if (packet.length >= kRelayDisconnectReceivedSize)
             ++m_System.relayDisconnects;
+        ReadRelayDisconnect(packet);
         return;
     }
     const SystemHeader header = ReadSystemHeader(data);
@@ -236,7 +247,7 @@ void HostEngine::ReadSystemPacket(PacketBuffer& packet)
                 PrintToLog("Warning: Packet has been already received, connection {%d}\n", header.addresseeId);
                 break;
             }
-            ++connection.intervalReceived;
+            CountArrival(connection);
             connection.lastReceive = m_Now;
             if (packet.length != kPingSize) {
                 PrintToLog("Warning: malformed ping received\n");
@@ -272,7 +283,9 @@ void HostEngine::ReadUserPacket(PacketBuffer& packet, uint16_t connectionId)
         PrintToLog("Warning: Packet has been already received, connection {%d}\n", connectionId);
         return;
     }
-    ++connection.intervalReceived;
+    if (accepting)
+        connection.window.lost = 0;
+    CountArrival(connection);
     connection.lastReceive = m_Now;
     if (packet.length > kUserHeaderSize + m_MaxPacketSize) {
         PrintToLog("Warning: received not well-formed packet, connection {%d} will be closed\n", connectionId);
@@ -297,6 +310,8 @@ void HostEngine::ReadUserPacket(PacketBuffer& packet, uint16_t connectionId)
                 mask = (mask << 8) | data[8 + i];
             connection.peerAckMask = mask;
         }
+        if (connection.traffic)
+            ProcessAcks(connection, connection.peerAckId, connection.peerAckMask);
     }
     ReadMessages(packet, connection, config, kUserHeaderSize + ackBytes);
 }
@@ -315,9 +330,7 @@ void HostEngine::ReadMessages(PacketBuffer& packet, TransportConnection& connect
     uint32_t receivedBytes = 0;
     uint32_t overflowBytes = 0;
     // The packet's events are linked and published as one chain after the walk: one queue entry per packet.
-    TransportEvent* first = nullptr;
-    TransportEvent* last = nullptr;
-    uint32_t chained = 0;
+    ReceivedChain chain;
     bool malformed = false;
     while (offset < packetLength) {
         const size_t remaining = packetLength - offset;
@@ -343,57 +356,68 @@ void HostEngine::ReadMessages(PacketBuffer& packet, TransportConnection& connect
         }
         const uint8_t* message = data + offset;
         receivedBytes += static_cast<uint32_t>(length);
+        offset += length;
+        if (qos.bits != 0 || (message[1] & 0x80u)) {
+            // Reliable, ordered, newest-state, fragmented or combined: the channel decides.
+            if (!AdmitMessage(packet, connection, config, qos, message, length, chain)) {
+                malformed = true;
+                break;
+            }
+            continue;
+        }
         TransportEvent* event = static_cast<TransportEvent*>(m_ReceivedEvents.Take());
         if (!event) {
             overflowBytes += static_cast<uint32_t>(length);
-        } else {
-            TransportEvent made{};
-            made.buffer = &packet;
-            made.data = message + qos.headerBytes;
-            made.length = static_cast<uint16_t>(length - qos.headerBytes);
-            made.salt = salt;
-            made.hostId = hostId;
-            made.connectionId = connectionId;
-            made.channelId = channel;
-            made.combined = (message[1] & 0x80u) != 0;
-            if (qos.bits & kQosFragmented) {
-                const size_t field = (qos.bits & kQosReliable) ? 5 : 3;
-                made.fragmentGroup = message[field];
-                made.fragmentIndex = message[field + 1];
-                made.fragmentCount = message[field + 2];
-            }
-            *event = made;
-            if (last)
-                last->link = event;
-            else
-                first = event;
-            last = event;
-            ++chained;
+            continue;
         }
-        offset += length;
+        TransportEvent made{};
+        made.buffer = &packet;
+        made.data = message + qos.headerBytes;
+        made.length = static_cast<uint16_t>(length - qos.headerBytes);
+        made.salt = salt;
+        made.hostId = hostId;
+        made.connectionId = connectionId;
+        made.channelId = channel;
+        *event = made;
+        chain.Append(event);
+        ++chain.references;
     }
     connection.receivedBytes += receivedBytes;
     connection.overflowBytes += overflowBytes;
-    if (chained) {
-        // One reference per event. No other thread can see a datagram before its chain is published (the push's
-        // release store), so this is a plain store: no locked change of the buffer's counter at all.
-        const int32_t references = packet.references.load(std::memory_order_relaxed);
-        packet.references.store(references + static_cast<int32_t>(chained), std::memory_order_relaxed);
-        if (!m_Received.PushChain(first, last, chained)) {
-            packet.references.store(references, std::memory_order_relaxed);
-            for (TransportEvent* event = first; event;) {
-                TransportEvent* next = event->link;
-                m_ReceivedEvents.Give(event);
-                event = next;
-            }
-            chained = 0;
+    if (chain.references) {
+        // One reference per event. Unless an event reached a slot the script side reads, no other thread can see
+        // the datagram before its chain is published (the push's release store): a plain store then.
+        if (chain.shared) {
+            packet.references.fetch_add(static_cast<int32_t>(chain.references), std::memory_order_acq_rel);
+        } else {
+            const int32_t references = packet.references.load(std::memory_order_relaxed);
+            packet.references.store(references + static_cast<int32_t>(chain.references), std::memory_order_relaxed);
         }
     }
-    if (m_Incoming && chained)
-        m_Incoming->fetch_add(chained, std::memory_order_relaxed);
+    if (chain.count && !m_Received.PushChain(chain.first, chain.last, chain.count)) {
+        for (TransportEvent* event = chain.first; event;) {
+            TransportEvent* next = event == chain.last ? nullptr : event->link;
+            ReleaseReceivedEvent(event);
+            event = next;
+        }
+        chain.count = 0;
+    }
+    if (m_Incoming && chain.count)
+        m_Incoming->fetch_add(chain.count, std::memory_order_relaxed);
     // After the messages before it, as their events are.
     if (malformed)
         CloseConnection(connection, ErrMalformed);
+}
+
+void HostEngine::CountArrival(TransportConnection& connection)
+{
+    const int32_t lost = connection.window.lost;
+    ++connection.intervalReceived;
+    connection.intervalLost += static_cast<uint32_t>(lost);
+    connection.intervalExpected += static_cast<uint32_t>(lost + 1);
+    connection.lostSinceConnect.store(connection.lostSinceConnect.load(std::memory_order_relaxed) +
+                                          static_cast<uint32_t>(lost),
+                                      std::memory_order_relaxed);
 }
 
 void HostEngine::AcceptConnection(TransportConnection& connection, uint16_t packetId)
@@ -402,6 +426,7 @@ void HostEngine::AcceptConnection(TransportConnection& connection, uint16_t pack
     if (!connection.timer.IsListed())
         m_Timers.AddPing(connection.timer, ConfigOf(connection).Config.ReducedPingTimeout, m_Now);
     connection.window.Start(packetId);
+    StartTraffic(connection);
     m_Slots[connection.localId].state.store(kSlotConnected, std::memory_order_seq_cst);
     QueueConnectionEvent(connection.localId);
 }
@@ -409,6 +434,7 @@ void HostEngine::AcceptConnection(TransportConnection& connection, uint16_t pack
 void HostEngine::CloseConnection(TransportConnection& connection, TransportError error)
 {
     m_Timers.Remove(connection.timer);
+    ReleaseTraffic(connection);
     ResetConnection(connection);
     ConnectionSlot& slot = m_Slots[connection.localId];
     slot.lastError.store(error, std::memory_order_seq_cst);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/Network/Transport/BufferPool.h"
+#include "Runtime/Network/Transport/ConnectionTraffic.h"
 #include "Runtime/Network/Transport/EventQueue.h"
 #include "Runtime/Network/Transport/PacketFormats.h"
 #include "Runtime/Network/Transport/TimerWheel.h"
@@ -52,6 +53,8 @@ struct PacketIdWindow
     bool valid = false;
     uint16_t last = 0;
     uint32_t mask = 0;
+    // What the last accepted id says was lost: the ids it skipped, or -1 for a jump the window does not follow.
+    int32_t lost = 0;
 
     void Start(uint16_t id);
     // False for a duplicate or an id too old to tell.
@@ -67,6 +70,16 @@ struct ConnectionSlot
 };
 
 constexpr uint32_t kNoRoundTrip = 0xFFFFFFFFu;
+
+// How a connection reaches its peer: directly, waiting for the relay's answer, or through the relay.
+enum RelayMode : uint8_t
+{
+    kRelayDirect = 1,
+    kRelayWaiting = 4,
+    kRelayRelayed = 12,
+};
+
+constexpr uint32_t kRelayPrefixSize = 4;
 
 struct TransportConnection
 {
@@ -110,6 +123,40 @@ struct TransportConnection
     uint64_t peerAckMask = 0;
     uint32_t receivedBytes = 0;
     uint32_t overflowBytes = 0;
+    // The data path: windows, channels and the outgoing queue.
+    std::unique_ptr<ConnectionTraffic> traffic;
+    // The relay record.
+    uint8_t relayMode = kRelayDirect;
+    uint8_t relayAttempts = 0;
+    uint16_t relayAddress = 0;
+    uint16_t relaySlot = 0;
+    uint16_t nodeId = 0;
+    uint8_t networkId[8] = {};
+    uint8_t sourceId[8] = {};
+};
+
+// A host's own registration with a relay.
+enum HostRelayState : int32_t
+{
+    kHostRelayIdle = 1,
+    kHostRelayDisconnectRequested = 2,
+    kHostRelayClosed = 3,
+    kHostRelayRequesting = 4,
+    kHostRelayConnected = 8,
+    kHostRelayReported = 12,
+};
+
+struct HostRelayRecord
+{
+    std::atomic<int32_t> state{kHostRelayIdle};
+    uint8_t networkId[8] = {};
+    uint8_t sourceId[8] = {};
+    uint16_t nodeId = 0;
+    uint8_t attempts = 0;
+    uint32_t lastRequest = 0;
+    uint32_t lastKeepAlive = 0;
+    sockaddr_storage address{};
+    socklen_t addressLength = 0;
 };
 
 // Caps of the lists of received system packets: connect requests and disconnects, pings.
@@ -134,11 +181,29 @@ public:
     uint16_t Connect(const char* address, uint16_t port, uint16_t exceptionId, uint8_t& error);
     uint16_t ConnectEndPoint(const sockaddr* address, int length, uint16_t exceptionId, uint8_t& error);
     bool Disconnect(uint16_t connectionId, uint8_t& error);
+    // Relays (HostRelay.cpp): a peer reached through a relay, and the host's own registration with one.
+    uint16_t ConnectToNetworkPeer(const char* relayAddress, uint16_t port, uint16_t exceptionId, uint16_t relaySlot,
+                                  uint64_t networkId, uint64_t sourceId, uint16_t nodeId, uint32_t bytesPerSecond,
+                                  float bucketSizeFactor, uint8_t& error);
+    bool ConnectAsNetworkHost(const char* relayAddress, uint16_t port, uint64_t networkId, uint64_t sourceId,
+                              uint16_t nodeId, uint8_t& error);
+    void DisconnectNetworkHost(uint8_t& error);
+    int32_t ReceiveRelayEventFromHost();
+    HostRelayRecord& GetRelay() { return m_Relay; }
     // Now minus the remote time and the clock offset, or 0 (ErrBadOperation before a round trip).
     uint32_t GetRemoteDelayTimeMS(uint16_t connectionId, uint32_t remoteTime, uint8_t& error);
     // Null (ErrBadConnection) unless the slot is connected and reported.
     TransportConnection* ReportedConnection(uint16_t connectionId, uint8_t& error);
     uint32_t GetSlotCount() const { return m_Topology.SlotCount; }
+    // Queues a script's message (slot in state 12); fragments it on a fragmented channel.
+    bool QueueMessage(uint16_t connectionId, uint8_t channel, const uint8_t* data, uint32_t length, uint8_t& error);
+    // The library's pools of outgoing messages and packets; without them nothing is sent.
+    void SetSendPools(BufferPool* messages, BufferPool* packets);
+    BufferPool& GetSentEventPool() { return m_SentEvents; }
+    // Script side: the newest received state of a channel (null when a later marker took it already).
+    TransportEvent* TakeNewestState(uint16_t connectionId, uint8_t channel);
+    // Script side: the reassembly stores of a connection start empty.
+    void ResetReassembly(uint16_t connectionId);
 
     // One network cycle after the reads: the timers, the system packets, then the slots' requests.
     void Update(uint32_t now);
@@ -188,8 +253,9 @@ public:
 
     void OnConnectAttempt(TimerLink& link) override;
     void OnPing(TimerLink& link) override;
-    // Resends come with the reliable messages.
-    void OnResend(TimerLink&) override {}
+    void OnResend(TimerLink& link) override;
+    // Gives back a received event the network side still holds (ordering rings, newest-state slots).
+    void ReleaseReceivedEvent(TransportEvent* event);
 
     // Script side only: set once the host is asked to go.
     bool IsRemoved() const { return m_Removed; }
@@ -203,10 +269,16 @@ private:
     void ReadMessages(PacketBuffer& packet, TransportConnection& connection, const FrozenConnectionConfig& config,
                       size_t offset);
     void AcceptConnection(TransportConnection& connection, uint16_t packetId);
+    // An accepted packet: the interval's counts and the losses its id shows.
+    void CountArrival(TransportConnection& connection);
     void CloseConnection(TransportConnection& connection, TransportError error);
     uint16_t ClaimSlot(uint16_t exceptionId, uint8_t& error);
-    // Claims a slot for the resolved peer and asks the network side to connect it.
-    uint16_t RequestConnection(const sockaddr* address, socklen_t length, uint16_t exceptionId, uint8_t& error);
+    // The peer's address for the socket's family, or 0 with the error reported (ErrBadOperation).
+    int ResolvePeer(const char* address, uint16_t port, sockaddr_storage& peer, uint8_t& error);
+    // Claims a slot for the resolved peer and asks the network side to connect it (unless `publish` is false: the
+    // caller finishes the record and sets the state itself).
+    uint16_t RequestConnection(const sockaddr* address, socklen_t length, uint16_t exceptionId, uint8_t& error,
+                               bool publish = true);
     void ResetConnection(TransportConnection& connection);
     void ProcessConnectRequests();
     void ProcessDisconnects();
@@ -224,6 +296,56 @@ private:
     bool QueueConnectionEvent(uint16_t connectionId);
     void List(std::vector<PacketBuffer*>& list, PacketBuffer& packet);
     void FlushReleases();
+
+    // Sending (HostSending.cpp).
+    TransportEvent* MakeSentMessage(uint16_t connectionId, uint8_t channel, uint32_t headerBytes, const uint8_t* data,
+                                    uint32_t length);
+    void ReleaseSentEvent(TransportEvent* event);
+    bool IsAckDue(const TransportConnection& connection) const;
+    bool EnsurePacket(TransportConnection& connection);
+    void SendUserPacket(TransportConnection& connection);
+    void SendPacketIfWorth(TransportConnection& connection);
+    bool TakeTokens(TransportConnection& connection, uint32_t size);
+    void Combine(TransportConnection& connection, TransportEvent* first);
+    static void WritePartPrefix(uint8_t* at, uint32_t prefix, uint32_t length);
+    void ArmResend(TransportConnection& connection, SendWindowEntry& entry, uint32_t ms);
+    uint32_t ResendTimeFor(const TransportConnection& connection, const TransportEvent& message) const;
+    void Pump(TransportConnection& connection);
+    void ProcessAcks(TransportConnection& connection, uint16_t ackId, uint64_t mask);
+    void ReleaseTraffic(TransportConnection& connection);
+    // Relays (HostRelay.cpp).
+    void ReadRelayReply(PacketBuffer& packet);
+    void ReadRelayDisconnect(PacketBuffer& packet);
+    void UpdateHostRelay();
+    void SendToRelay(const uint8_t* data, size_t length);
+    void AttemptRelay(TransportConnection& connection);
+    void StartTraffic(TransportConnection& connection);
+
+    // Receiving (HostReceiving.cpp): the reliable check and the channel handling of one message.
+    struct ReceivedChain
+    {
+        TransportEvent* first = nullptr;
+        TransportEvent* last = nullptr;
+        uint32_t count = 0;
+        // Events made from the packet being read, delivered or held.
+        uint32_t references = 0;
+        // An event of the packet reached a slot the script side reads: its references change atomically.
+        bool shared = false;
+        void Append(TransportEvent* event)
+        {
+            if (last)
+                last->link = event;
+            else
+                first = event;
+            last = event;
+            ++count;
+        }
+    };
+    // False when the message is malformed and the connection must close.
+    bool AdmitMessage(PacketBuffer& packet, TransportConnection& connection, const FrozenConnectionConfig& config,
+                      const ChannelQos& qos, const uint8_t* message, size_t length, ReceivedChain& chain);
+    TransportEvent* MakeReceivedEvent(PacketBuffer& packet, TransportConnection& connection, const ChannelQos& qos,
+                                      const uint8_t* message, size_t length, ReceivedChain& chain);
 
     FrozenTopology m_Topology;
     uint16_t m_HostId;
@@ -246,6 +368,12 @@ private:
     TransportEvent* m_LastPendingEvent = nullptr;
     uint32_t m_PendingEventCount = 0;
     uint32_t m_Now;
+    // Outgoing: the events of this host, the library's message and packet pools, the pump's round-robin cursor.
+    BufferPool m_SentEvents;
+    BufferPool* m_SentMessages = nullptr;
+    BufferPool* m_SentPackets = nullptr;
+    uint32_t m_PumpCursor = 0;
+    HostRelayRecord m_Relay;
     bool m_Removed = false;
     TransportEvent* m_Reading = nullptr;
 };

@@ -107,6 +107,7 @@ int TransportLibrary::AddHost(const HostTopology& topology, const char* address,
         ++id;
     auto host = std::make_unique<HostEngine>(topology, static_cast<uint16_t>(id), TransportRandom(), &m_Incoming,
                                              m_Config.MaxPacketSize, TransportTime());
+    host->SetSendPools(&m_SentMessages, &m_SentPackets);
     if (!host->OpenSocket(address, port)) {
         TransportReport(kReportError,
                         "Cannot open socket on ip {%s} and port {%d}; check please your network, most probably port "
@@ -274,12 +275,19 @@ bool TransportLibrary::Send(int hostId, int connectionId, int channelId, const u
     if (connectionId <= 0 || connectionId > 0xFFFF || !host->ReportedConnection(connectionId, error))
         return error = ErrBadConnection, false;
     const FrozenConnectionConfig* config = host->GetSlot(connectionId).config;
-    if (!config || channelId < 0 || channelId >= config->ChannelCount)
+    if (!config || channelId < 0 || channelId >= config->ChannelCount) {
+        TransportReport(kReportError, "Wrong channelId {%d} for connectionId {%d}", channelId, connectionId);
         return error = ErrBadChannel, false;
-    // Messages travel with the reliability and ordering layer, which is not built yet.
-    (void)data;
-    error = ErrBadOperation;
-    return false;
+    }
+    if (!data) {
+        TransportReport(kReportError, "Data buffer is not initialized");
+        return error = ErrBadOperation, false;
+    }
+    if (!host->QueueMessage(static_cast<uint16_t>(connectionId), static_cast<uint8_t>(channelId), data,
+                            static_cast<uint32_t>(length), error))
+        return false;
+    ++m_Outgoing;
+    return true;
 }
 
 int32_t TransportLibrary::ReadHost(HostEngine& host, ReceivedEvent& out, uint8_t* buffer, int bufferSize,
@@ -309,6 +317,7 @@ int32_t TransportLibrary::ReadHost(HostEngine& host, ReceivedEvent& out, uint8_t
         }
         if (event->channelId == kConnectionEventChannel) {
             ConnectionSlot& slot = host.GetSlot(event->connectionId);
+            host.ResetReassembly(event->connectionId);
             host.ReleaseEvent(event);
             int32_t state = kSlotConnected;
             if (slot.state.compare_exchange_strong(state, kSlotReported, std::memory_order_seq_cst))
@@ -320,17 +329,30 @@ int32_t TransportLibrary::ReadHost(HostEngine& host, ReceivedEvent& out, uint8_t
             }
             continue;
         }
-        out.receivedSize = event->length;
-        if (!buffer || bufferSize < 0 || event->length > static_cast<uint32_t>(bufferSize)) {
-            // Kept for a call with room enough.
-            reading = event;
-            error = ErrTooLong;
-            return EventData;
+        const FrozenConnectionConfig* config = host.GetSlot(event->connectionId).config;
+        if (!config || event->channelId >= config->ChannelCount) {
+            host.ReleaseEvent(event);
+            continue;
         }
-        if (event->length)
-            std::memcpy(buffer, event->data, event->length);
-        host.ReleaseEvent(event);
-        return EventData;
+        const uint8_t bits = config->ChannelRows[event->channelId].bits;
+        if ((bits & kQosNewestState) && !event->buffer) {
+            // A marker: what is read is the channel's newest state.
+            const uint16_t connectionId = event->connectionId;
+            const uint8_t channelId = event->channelId;
+            host.ReleaseEvent(event);
+            event = host.TakeNewestState(connectionId, channelId);
+            if (!event)
+                continue;
+        }
+        int32_t type = EventData;
+        if (event->combined)
+            type = ReadCombinedPart(host, *config, event, out, buffer, bufferSize, error);
+        else if (bits & kQosFragmented)
+            type = ReadFragment(host, event, out, buffer, bufferSize, error);
+        else
+            type = ReadPlain(host, event, out, buffer, bufferSize, error);
+        if (type != EventNothing)
+            return type;
     }
 }
 

@@ -73,6 +73,13 @@ public:
     uint16_t ConnectEndPoint(int hostId, const sockaddr* address, int length, uint16_t exceptionId, uint8_t& error);
     uint16_t ConnectWithSimulator(int hostId, uint8_t& error);
     bool Disconnect(int hostId, int connectionId, uint8_t& error);
+    uint16_t ConnectToNetworkPeer(int hostId, const char* relayAddress, uint16_t port, uint16_t exceptionId,
+                                  uint16_t relaySlot, uint64_t networkId, uint64_t sourceId, uint16_t nodeId,
+                                  uint32_t bytesPerSecond, float bucketSizeFactor, uint8_t& error);
+    bool ConnectAsNetworkHost(int hostId, const char* relayAddress, uint16_t port, uint64_t networkId,
+                              uint64_t sourceId, uint16_t nodeId, uint8_t& error);
+    void DisconnectNetworkHost(int hostId, uint8_t& error);
+    int32_t ReceiveRelayEventFromHost(int hostId, uint8_t& error);
     bool Send(int hostId, int connectionId, int channelId, const uint8_t* data, int length, uint8_t& error);
     int32_t Receive(ReceivedEvent& event, uint8_t* buffer, int bufferSize, uint8_t& error);
     int32_t ReceiveFromHost(int hostId, ReceivedEvent& event, uint8_t* buffer, int bufferSize, uint8_t& error);
@@ -93,6 +100,13 @@ private:
     // Takes one notification of the network thread and hands the waiting hosts over; false when no host exists.
     bool HandOver();
     int32_t ReadHost(HostEngine& host, ReceivedEvent& event, uint8_t* buffer, int bufferSize, uint8_t& error);
+    // One data event for Receive (TransportReading.cpp); EventNothing when it gave nothing to read yet.
+    int32_t ReadPlain(HostEngine& host, TransportEvent* event, ReceivedEvent& out, uint8_t* buffer, int bufferSize,
+                      uint8_t& error);
+    int32_t ReadCombinedPart(HostEngine& host, const FrozenConnectionConfig& config, TransportEvent* event,
+                             ReceivedEvent& out, uint8_t* buffer, int bufferSize, uint8_t& error);
+    int32_t ReadFragment(HostEngine& host, TransportEvent* event, ReceivedEvent& out, uint8_t* buffer, int bufferSize,
+                         uint8_t& error);
     void DestroyHost(HostEngine* host);
     int CountHosts() const;
     template <typename Figure> uint32_t Statistic(int hostId, int connectionId, uint8_t& error, Figure figure);

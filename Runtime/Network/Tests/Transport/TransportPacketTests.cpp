@@ -131,9 +131,11 @@ TEST_F(TransportPackets, SystemPacketsAreCheckedBeforeTheyAreRouted)
     for (const Case& c : cases)
         EXPECT_NE(Feed(c.bytes).find(c.logged), std::string::npos) << c.name;
 
-    // Relay replies may be 10 bytes; the relay's disconnect needs its network id (11 bytes).
-    EXPECT_EQ(Feed(System(kPacketRelayConnect, 0, 10)), "");
-    EXPECT_EQ(Feed(System(kPacketRelayDisconnect, 0, 10)), "");
+    // Relay replies may be 10 bytes and reach the relay handling (this one names a connection past the slots); the
+    // relay's disconnect needs its network id (11 bytes), and one from a host that has no relay changes nothing.
+    EXPECT_EQ(Feed(System(kPacketRelayConnect, 0, 10)),
+              "Log: malformed connection packet from relay come in, connection id is not in the allowed range\n");
+    EXPECT_EQ(Feed(System(kPacketRelayDisconnect, 0, 10)), "Log: malformed disconnection packet from relay come in\n");
     EXPECT_EQ(Feed(System(kPacketRelayDisconnect, 0, 11)), "");
     EXPECT_EQ(Feed(System(kPacketBroadcast, 0, 49)), "");
     const ReceivedSystemPackets& system = m_Host.GetSystemPackets();
@@ -184,6 +186,10 @@ TEST_F(TransportPackets, UserMessagesMustFitThePacketExactly)
     // A combined reliable message of 10 bytes that ends exactly at the packet's end, after an unreliable one.
     Bytes messages = Message(0, 7, 4);
     Bytes combined = Message(1, 0x8000 | 10, 7);
+    // Reliable id 1, then one part of 4 bytes.
+    combined[3] = 0;
+    combined[4] = 1;
+    combined[5] = 4;
     messages.insert(messages.end(), combined.begin(), combined.end());
     EXPECT_EQ(Feed(User(1, 1, messages)), "");
     std::vector<TransportEvent*> events = TakeEvents();
@@ -250,7 +256,10 @@ TEST_F(TransportPackets, MessagesBeforeAMalformedOneArriveBeforeTheClosedConnect
 {
     Connect(1, kSlotReported);
     Bytes messages = Message(0, 5, 2);
-    const Bytes second = Message(1, 0x8000 | 8, 5);
+    Bytes second = Message(1, 0x8000 | 8, 5);
+    second[3] = 0;
+    second[4] = 1;
+    second[5] = 2;
     const Bytes broken = Message(0, 0, 2);
     messages.insert(messages.end(), second.begin(), second.end());
     messages.insert(messages.end(), broken.begin(), broken.end());
@@ -309,7 +318,10 @@ TEST_F(TransportPackets, FullEventPoolDropsMessagesAndCountsTheirBytes)
     HostEngine host(topology, 0, 1, nullptr, 2000, 0);
     host.GetSlot(1).state.store(kSlotReported);
     Bytes messages = Message(0, 5, 2);
+    // Reliable id 1, the one fragment of group 1.
     Bytes second = Message(2, 12, 9);
+    const uint8_t fields[] = {0, 1, 1, 0, 1};
+    std::memcpy(second.data() + 3, fields, sizeof(fields));
     messages.insert(messages.end(), second.begin(), second.end());
     const Bytes bytes = User(1, 1, messages);
     PacketBuffer* packet = TakePacketBuffer(m_Pool);
