@@ -850,7 +850,7 @@ void InstallPlayerEngineServices()
     hooks.renderCameras = &RenderCameras;
     hooks.runBackgroundMainThreadCallbacks = &RunBackgroundMainThreadCallbacks;
     hooks.stopBackgroundWorkers = &StopBackgroundJobQueue;
-    hooks.waitForScreenshotStore = &WaitForScreenshotStore;
+    hooks.waitForScreenshotStore = &EndScreenshots;
     SetPlayerEngineHooks(hooks);
     SceneManager::SetAssetBundleScenePathSource(&AssetBundleScenePath);
     SetBuiltinTimeSource({&TimeSinceLevelLoad, &DeltaTime, &SmoothDeltaTime});

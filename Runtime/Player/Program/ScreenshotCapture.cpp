@@ -37,6 +37,11 @@ struct StoreJob
 };
 
 Thread g_ScreenshotStoreThread;
+// The job of the store that runs or ran last; the main thread takes it back once the thread has ended.
+StoreJob* g_StoreJob = nullptr;
+// The last screen-sized capture's image, kept once its store ended: a fresh one costs the main thread more than
+// the read-back itself (every page is touched and cleared).
+std::unique_ptr<Image> g_SpareCapture;
 std::atomic<unsigned> g_TemporaryCounter{0};
 
 // Written beside the target under a name of its own and renamed over it, so a failed write leaves no half file; a
@@ -66,15 +71,25 @@ bool WriteFileReplacing(const EngineString& path, const dynamic_array<uint8_t>& 
     return true;
 }
 
+// Converts a copy, so the captured image stays as it was for the next capture to reuse.
 void* StoreScreenshot(void* data)
 {
-    std::unique_ptr<StoreJob> job(static_cast<StoreJob*>(data));
-    Image& image = *job->image;
-    image.Reformat(image.GetWidth(), image.GetHeight(), kTexFormatRGB24);
+    const StoreJob& job = *static_cast<const StoreJob*>(data);
+    Image converted(job.image->GetWidth(), job.image->GetHeight(), kTexFormatRGB24);
+    ImageBuffer::BlitImage(converted, *job.image);
     dynamic_array<uint8_t> encoded;
-    if (!EncodeImageToPNG(image, encoded) || !WriteFileReplacing(job->path, encoded))
+    if (!converted.IsValid() || !EncodeImageToPNG(converted, encoded) || !WriteFileReplacing(job.path, encoded))
         ORBEL_ERROR("Failed to store screen shot");
     return nullptr;
+}
+
+// A screen-sized image: the spare one when it has the size, else a new one.
+std::unique_ptr<Image> TakeCaptureImage(int width, int height)
+{
+    std::unique_ptr<Image> image = std::move(g_SpareCapture);
+    if (image && image->GetWidth() == width && image->GetHeight() == height)
+        return image;
+    return std::make_unique<Image>(width, height, kTexFormatRGBA32);
 }
 
 // A camera's place and projection as the super-size renders found them.
@@ -225,9 +240,11 @@ std::unique_ptr<Image> CaptureScreenshot(int superSize)
         return CaptureSuperSize(*device, width, height, n);
     if (size_t(width) * size_t(height) * 4 > kMaxScreenshotBytes)
         return nullptr;
-    auto image = std::make_unique<Image>(width, height, kTexFormatRGBA32);
-    if (!image->IsValid() || !device->CaptureScreenshot(0, 0, width, height, image->GetImageData()))
+    std::unique_ptr<Image> image = TakeCaptureImage(width, height);
+    if (!image->IsValid() || !device->CaptureScreenshot(0, 0, width, height, image->GetImageData())) {
+        g_SpareCapture = std::move(image);
         return nullptr;
+    }
     return image;
 }
 
@@ -236,6 +253,8 @@ void CaptureScreenshotIfRequested()
     const ScreenshotRequest& request = GetScreenshotRequest();
     if (request.path.empty())
         return;
+    // Saves never overlap: the previous one ends first, and its image may serve this capture.
+    WaitForScreenshotStore();
     std::unique_ptr<Image> image = CaptureScreenshot(request.superSize);
     if (image)
         StartScreenshotStore(request.path.c_str(), std::move(image));
@@ -247,12 +266,27 @@ void CaptureScreenshotIfRequested()
 void StartScreenshotStore(const char* path, std::unique_ptr<Image> image)
 {
     WaitForScreenshotStore();
-    auto* job = new StoreJob{EngineString(path), std::move(image)};
+    g_StoreJob = new StoreJob{EngineString(path), std::move(image)};
     g_ScreenshotStoreThread.SetName("Screenshot");
-    g_ScreenshotStoreThread.Run(&StoreScreenshot, job);
+    g_ScreenshotStoreThread.Run(&StoreScreenshot, g_StoreJob);
 }
 
 void WaitForScreenshotStore()
 {
     g_ScreenshotStoreThread.WaitForExit(true);
+    if (g_StoreJob == nullptr)
+        return;
+    // Only a screen-sized image is kept; a super-size result goes at once.
+    const ScreenManagerWin* screen = GetScreenManager();
+    if (screen && g_StoreJob->image->GetWidth() == screen->GetWidth() &&
+        g_StoreJob->image->GetHeight() == screen->GetHeight())
+        g_SpareCapture = std::move(g_StoreJob->image);
+    delete g_StoreJob;
+    g_StoreJob = nullptr;
+}
+
+void EndScreenshots()
+{
+    WaitForScreenshotStore();
+    g_SpareCapture.reset();
 }

@@ -41,3 +41,5 @@ void RestoreSuperSizeTextureSettings(int savedMinimum, int savedMaximum,
 void StartScreenshotStore(const char* path, std::unique_ptr<Image> image);
 // Waits for a running store to end; at once when none runs.
 void WaitForScreenshotStore();
+// The engine clean-up, once the objects are gone: the last store ends and the kept capture image goes.
+void EndScreenshots();
