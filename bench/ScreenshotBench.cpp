@@ -14,22 +14,13 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchTimings.h"
+#include "bench/ShellScreenBench.h"
 
-#include "Platform/Registry/Registry.h"
-#include "Platform/Win32/Display.h"
-#include "Platform/Win32/Window.h"
-#include "Platform/Win32/WindowClass.h"
 #include "Runtime/Files/ScreenshotRequest.h"
-#include "Runtime/Foundation/Logging/CommandLine.h"
-#include "Runtime/Foundation/Threads/CurrentThread.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/Image.h"
 #include "Runtime/GfxDevice/TextureFormats.h"
-#include "Runtime/Player/EngineServices.h"
-#include "Runtime/Player/MessageLoop.h"
-#include "Runtime/Player/Program/EngineGlue.h"
 #include "Runtime/Player/Program/ScreenshotCapture.h"
-#include "Runtime/Player/ScreenManager.h"
 
 #include <png.h>
 #include <unistd.h>
@@ -131,27 +122,12 @@ void ReadPixelsIntoAHeldBuffer(benchmark::State& state)
 BENCHMARK(CaptureOnTheMainThread)->Name("Screenshot/CaptureOnTheMainThread")->Unit(benchmark::kMicrosecond);
 BENCHMARK(ReadPixelsIntoAHeldBuffer)->Name("Screenshot/ReadPixelsIntoAHeldBuffer")->Unit(benchmark::kMicrosecond);
 
-// The shell's device on a 1280 x 720 window. False with the reason printed.
+// The shell's device on a 1280 x 720 window over a 1920 x 1080 monitor. False with the reason printed.
 bool StartScreen()
 {
-    static const ScriptedDisplayMode modes[] = {{1920, 1080, 32, 60}};
-    ScriptedDisplay display;
-    display.current = {1920, 1080, 32, 60};
-    display.modes = modes;
-    display.modeCount = 1;
-    SetScriptedDisplays(&display, 1);
-    UseMemoryRegistry();
-    if (!RegisterWindowClass(u"ScreenshotBench", &DefWindowProcW, 0)) {
-        std::fprintf(stderr, "the window class was not registered\n");
+    static const ScriptedDisplayMode monitor = {1920, 1080, 32, 60};
+    if (!StartShellScreen(u"ScreenshotBench", kWidth, kHeight, &monitor, 1, monitor))
         return false;
-    }
-    WindowHandle window = CreateWindowExW(0, u"ScreenshotBench", u"", 0, 0, 0, kWidth, kHeight, nullptr, nullptr);
-    InstallPlayerEngineServices();
-    SetScreenManagerWindow(window);
-    if (!GetPlayerGraphicsDevice()->Create(false)) {
-        std::fprintf(stderr, "no OpenGL core device\n");
-        return false;
-    }
     ScreenManagerWin& screen = *GetScreenManager();
     if (!screen.SetResolutionImmediate(kWidth, kHeight, false, 0) || screen.GetWidth() != kWidth ||
         screen.GetHeight() != kHeight) {
@@ -164,11 +140,7 @@ bool StartScreen()
 
 int main(int argc, char** argv)
 {
-    RecordMainThread();
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    // The device on this thread: the yardstick reads through its context here, as the capture does.
-    const char* const options[] = {"ScreenshotBench", "-force-glcore", "-force-gfx-direct"};
-    SetupCommandLine(3, options);
+    SetUpShellScreenProgram("ScreenshotBench");
     // Requests must name a file below the current folder.
     g_ShotPath =
         (std::filesystem::current_path() / ("orbel-screenshot-bench-" + std::to_string(getpid()) + ".png")).string();
@@ -184,9 +156,6 @@ int main(int argc, char** argv)
     }
     WaitForScreenshotStore();
     std::filesystem::remove(g_ShotPath);
-    if (PlayerGraphicsDevice* shell = GetPlayerGraphicsDevice())
-        shell->Destroy();
-    SetScreenManagerWindow(nullptr);
-    DestroyScreenManager();
+    StopShellScreen();
     return result;
 }
