@@ -3,7 +3,9 @@
 #include "Runtime/Camera/CameraRenderList.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Player/DisplayManager.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
+#include "Runtime/Textures/RenderTexture.h"
 
 void RenderDisplayContent(int display)
 {
@@ -18,4 +20,24 @@ void RenderDisplayContent(int display)
         hooks.IMGUIRenderDisplay(display);
         device->SetSRGBWrite(sRGBWrite);
     }
+}
+
+void RenderActiveDisplays(void (*afterDisplayZero)())
+{
+    GfxDevice* device = GetGfxDevice();
+    // Display 0 is the back buffer the frame began with; a device without display targets still renders it.
+    if (device)
+        device->SetDisplayTarget(0);
+    RenderDisplayContent(0);
+    if (afterDisplayZero)
+        afterDisplayZero();
+    bool rendered = false;
+    for (int display = 1; display < DisplayManager::GetDisplayCount(); ++display)
+        if (DisplayManager::IsDisplayActive(display) && device && device->SetDisplayTarget(display)) {
+            RenderDisplayContent(display);
+            rendered = true;
+        }
+    // The software cursor and the screen's present that follow draw on display 0.
+    if (rendered)
+        RenderTexture::SetActive(nullptr);
 }

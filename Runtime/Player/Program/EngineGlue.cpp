@@ -248,9 +248,8 @@ void RenderCameras(bool batchMode)
     const bool logStats = device && !g_FrameStatsLogged && HasCommandLineArgument("frameStats");
     if (logStats)
         device->BeginFrameStats();
-    RenderDisplayContent(0);
     // A script's picture shows display 0 as rendered so far.
-    CaptureScreenshotIfRequested();
+    RenderActiveDisplays(&CaptureScreenshotIfRequested);
     if (logStats) {
         device->EndFrameStats();
         // A device client counts on the real device: its figures come over first. A threaded one answers with its
