@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchTimings.h"
+#include "bench/ShellScreenBench.h"
 
 #include "Platform/Registry/Registry.h"
 #include "Platform/Win32/Display.h"
@@ -109,24 +110,8 @@ BENCHMARK(DirectBlit)->Name("ScreenDownscale/DirectBlitFramebuffer")->Unit(bench
 bool StartScreen()
 {
     static const ScriptedDisplayMode modes[] = {{kFrameWidth, kFrameHeight, 32, 60}, {kMonitorWidth, kMonitorHeight, 32, 60}};
-    ScriptedDisplay display;
-    display.current = {kMonitorWidth, kMonitorHeight, 32, 60};
-    display.modes = modes;
-    display.modeCount = 2;
-    SetScriptedDisplays(&display, 1);
-    UseMemoryRegistry();
-    if (!RegisterWindowClass(u"ScreenDownscaleBench", &DefWindowProcW, 0)) {
-        std::fprintf(stderr, "the window class was not registered\n");
+    if (!StartShellScreen(u"ScreenDownscaleBench", kFrameWidth, kFrameHeight, modes, 2, modes[1]))
         return false;
-    }
-    WindowHandle window =
-        CreateWindowExW(0, u"ScreenDownscaleBench", u"", 0, 0, 0, kFrameWidth, kFrameHeight, nullptr, nullptr);
-    InstallPlayerEngineServices();
-    SetScreenManagerWindow(window);
-    if (!GetPlayerGraphicsDevice()->Create(false)) {
-        std::fprintf(stderr, "no OpenGL core device\n");
-        return false;
-    }
     ScreenManagerWin& screen = *GetScreenManager();
     if (!screen.SetResolutionImmediate(kFrameWidth, kFrameHeight, true, 0) || !screen.GetState().downscaleActive) {
         std::fprintf(stderr, "the downscale target was not made\n");
@@ -143,11 +128,7 @@ bool StartScreen()
 
 int main(int argc, char** argv)
 {
-    RecordMainThread();
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    // The device on this thread: the direct blit needs its context here, as the screen manager's present has it.
-    const char* const options[] = {"ScreenDownscaleBench", "-force-glcore", "-force-gfx-direct"};
-    SetupCommandLine(3, options);
+    SetUpShellScreenProgram("ScreenDownscaleBench");
     int result = 0;
     if (!StartScreen()) {
         result = 1;
@@ -157,9 +138,6 @@ int main(int argc, char** argv)
                         reporter.Ratio("ScreenDownscale/PresentScaledImage", "ScreenDownscale/DirectBlitFramebuffer"));
         });
     }
-    if (PlayerGraphicsDevice* shell = GetPlayerGraphicsDevice())
-        shell->Destroy();
-    SetScreenManagerWindow(nullptr);
-    DestroyScreenManager();
+    StopShellScreen();
     return result;
 }

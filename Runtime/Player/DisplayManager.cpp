@@ -57,10 +57,16 @@ void EnumerateMonitors()
         record.present = true;
         KeepActivation(record, previous, previousCount);
     }
-    // The monitor at the desktop's origin is the primary one: index 0.
+    // Left to right, then top to bottom; the monitor at the desktop's origin is the primary one and becomes
+    // display 0, the others keep that order after it.
+    const auto byPlace = [](const MonitorRecord& a, const MonitorRecord& b) {
+        return a.left != b.left ? a.left < b.left : a.top < b.top;
+    };
+    std::stable_sort(g_Monitors, g_Monitors + g_MonitorCount, byPlace);
     for (int i = 1; i < g_MonitorCount; ++i)
         if (g_Monitors[i].left == 0 && g_Monitors[i].top == 0) {
-            std::rotate(g_Monitors, g_Monitors + i, g_Monitors + i + 1);
+            std::swap(g_Monitors[0], g_Monitors[i]);
+            std::stable_sort(g_Monitors + 1, g_Monitors + g_MonitorCount, byPlace);
             break;
         }
     for (int i = 0; i < g_MonitorCount; ++i)

@@ -347,6 +347,8 @@ void CleanupEngine()
     if (g_GraphicsInitialized)
         GetBuiltinResourceManager().UnloadAllResources();
     CleanupAllObjects();
+    if (const auto wait = GetPlayerEngineHooks().waitForScreenshotStore)
+        wait();
     RemoveManagerSeams();
     CleanupAllClasses();
     // Classes register their renamed fields while they start; the engine's memory goes before static objects do.

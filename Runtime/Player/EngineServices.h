@@ -148,6 +148,8 @@ struct PlayerEngineHooks
     void (*runBackgroundMainThreadCallbacks)() = nullptr;
     // The quit sequence, after the load queue stops: the background workers finish and go.
     void (*stopBackgroundWorkers)() = nullptr;
+    // The engine clean-up, once every loaded object is gone: a screenshot still being written is waited for.
+    void (*waitForScreenshotStore)() = nullptr;
 };
 void SetPlayerEngineHooks(const PlayerEngineHooks& hooks);
 const PlayerEngineHooks& GetPlayerEngineHooks();

@@ -30,6 +30,7 @@
 #include "Runtime/Player/PlayerOptions.h"
 #include "Runtime/Player/PlayerSetup.h"
 #include "Runtime/Player/ScreenManager.h"
+#include "Runtime/Player/ScriptBindings/PlayerScriptBindings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 
@@ -241,6 +242,7 @@ void RunWithMainWindow(int showCommand)
     StartMainWindowInput(state.mainWindow);
     if (!PlayerInitEngineGraphics(false))
         ExitWithFatalError("Failed to initialize player");
+    RecreateDisplayList();
     if (!SwitchToStartResolution())
         ExitWithFatalError("Failed to switch resolution");
     RegisterMainWindowInput(state.mainWindow);

@@ -51,6 +51,7 @@ namespace Sample
             Camera view = Camera.main;
             Debug.Log("Keeper's view comes from " +
                       (view ? "the main camera at " + view.transform.position : "no main camera"), this);
+            Debug.Log("Keeper displays " + Display.displays.Length, this);
 
             ReportJoysticks();
             ChooseQualityAndCursor();

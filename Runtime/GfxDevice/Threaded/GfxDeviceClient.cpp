@@ -823,10 +823,25 @@ int GfxDeviceClient::GetActiveGPUCount() const
     return m_RealDevice->GetActiveGPUCount();
 }
 
+bool GfxDeviceClient::ActivateDisplay(int display)
+{
+    // The display table usually holds the device already; holding it again nests.
+    AcquireThreadOwnership();
+    const bool opened = m_RealDevice->ActivateDisplay(display);
+    ReleaseThreadOwnership();
+    if (opened && display >= 0 && display < 32)
+        m_OpenedDisplays |= 1u << display;
+    return opened;
+}
+
 bool GfxDeviceClient::SetDisplayTarget(int display)
 {
     if (!Queues<kGfxCmdSetDisplayTarget>())
         return m_RealDevice->SetDisplayTarget(display);
+    // Queued, the answer cannot wait for the worker: a display whose output never opened has no target, and its
+    // cameras must not draw over the one bound.
+    if (display < 0 || display >= 32 || (m_OpenedDisplays & (1u << display)) == 0)
+        return false;
     Begin<kGfxCmdSetDisplayTarget>().Int(display);
     Finish<kGfxCmdSetDisplayTarget>();
     return true;

@@ -377,7 +377,8 @@ public:
     void RunVRPluginCall(int value) override;
     int GetActiveGPUCount() const override;
     int GetActiveGPUIndex() const override { return m_ActiveGPUIndex; }
-    bool ActivateDisplay(int) override { return false; }
+    // Opens the output on the real device with its thread held; the client then answers for the display's target.
+    bool ActivateDisplay(int display) override;
     bool SetDisplayTarget(int display) override;
     void ProcessAsyncUploads(int timeSliceMs, int bufferSizeMB) override;
     bool WaitForAsyncUpload(uint32_t unused, uint32_t command0, uint32_t command1, int bufferSizeMB) override;
@@ -549,6 +550,7 @@ private:
     int m_ActiveCubeFace = -1;
     bool m_RandomWriteTargets = false;
     int m_OwnershipCount = 0;
+    uint32_t m_OpenedDisplays = 0; // bit d: display d's output was opened
     uint32_t m_FenceCounter = 0;
     uint32_t m_PresentCounter = 0;
     bool m_PresentPending = false;

@@ -82,6 +82,8 @@
 #include "Runtime/Player/MessageLoop.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Player/PlayerMain.h"
+#include "Runtime/Player/Program/DisplayRendering.h"
+#include "Runtime/Player/Program/ScreenshotCapture.h"
 #include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Player/ScriptBindings/PlayerScriptBindings.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
@@ -247,17 +249,8 @@ void RenderCameras(bool batchMode)
     const bool logStats = device && !g_FrameStatsLogged && HasCommandLineArgument("frameStats");
     if (logStats)
         device->BeginFrameStats();
-    cameras.RenderDisplay(0);
-    // After the display's cameras: its overlay canvases, then its GUI, which writes no sRGB.
-    PlayerLoopCallbacks& hooks = GetPlayerLoopCallbacks();
-    if (hooks.CanvasRenderDisplay)
-        hooks.CanvasRenderDisplay(0);
-    if (hooks.IMGUIRenderDisplay && device) {
-        const bool sRGBWrite = device->GetSRGBWrite();
-        device->SetSRGBWrite(false);
-        hooks.IMGUIRenderDisplay(0);
-        device->SetSRGBWrite(sRGBWrite);
-    }
+    // A script's picture shows display 0 as rendered so far.
+    RenderActiveDisplays(&CaptureScreenshotIfRequested);
     if (logStats) {
         device->EndFrameStats();
         // A device client counts on the real device: its figures come over first. A threaded one answers with its
@@ -858,6 +851,7 @@ void InstallPlayerEngineServices()
     hooks.renderCameras = &RenderCameras;
     hooks.runBackgroundMainThreadCallbacks = &RunBackgroundMainThreadCallbacks;
     hooks.stopBackgroundWorkers = &StopBackgroundJobQueue;
+    hooks.waitForScreenshotStore = &EndScreenshots;
     SetPlayerEngineHooks(hooks);
     SceneManager::SetAssetBundleScenePathSource(&AssetBundleScenePath);
     SetBuiltinTimeSource({&TimeSinceLevelLoad, &DeltaTime, &SmoothDeltaTime});

@@ -1,6 +1,10 @@
 // Internal calls of OrbelEngine.Display: the display table, display 0 being the main window. The managed side knows
 // a display by its index; an index at or beyond the count changes nothing.
+#include "Runtime/Mono/CommonScriptingClasses.h"
+#include "Runtime/Mono/ManagedCall.h"
+#include "Runtime/Mono/ScriptArrayTransfer.h"
 #include "Runtime/Mono/ScriptingBindings.h"
+#include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Player/DisplayManager.h"
 #include "Runtime/Player/ScriptBindings/PlayerScriptBindings.h"
 
@@ -75,4 +79,26 @@ static_assert(sizeof(kDisplayNames) / sizeof(kDisplayNames[0]) ==
 void RegisterDisplayBindings()
 {
     RegisterInternalCallFamily(kDisplayNames, kDisplayFunctions);
+}
+
+void RecreateDisplayList()
+{
+    ScriptingManager* scripting = GetScriptingManager();
+    if (!scripting)
+        return;
+    const CommonScriptingClasses& classes = GetCommonScriptingClasses();
+    MonoClass* intPtr = scripting->GetCorlibClassCache().intPtr;
+    if (!classes.recreateDisplayList || !intPtr)
+        return;
+    const int count = DisplayManager::GetDisplayCount();
+    MonoArray* indices = NewScriptingArray(intPtr, size_t(count));
+    if (!indices)
+        return;
+    // The managed side knows a display by its index, held as a native handle.
+    auto* elements = reinterpret_cast<intptr_t*>(ScriptingArrayElements(indices));
+    for (int i = 0; i < count; ++i)
+        elements[i] = i;
+    ManagedCall call(classes.recreateDisplayList);
+    call.AddArray(indices);
+    call.InvokeDiscardException();
 }

@@ -11,5 +11,7 @@ void RegisterScreenBindings();
 void RegisterCursorQualitySystemBindings();
 // Display: the display table, display 0 being the main window.
 void RegisterDisplayBindings();
+// Hands the managed Display class the indices of the display table (0 to count - 1); nothing without scripting.
+void RecreateDisplayList();
 // Debug: the developer console, the build's debug flag and the log file.
 void RegisterDebugBindings();

@@ -417,3 +417,22 @@ TEST_F(QueueingClientTest, CallsWhoseInlinePartPassesHalfTheRingAreRefusedAndThe
     ASSERT_EQ(Ids(sent), std::vector<uint32_t>{kGfxCmdSetTextures});
     EXPECT_EQ(sent[0].payloadBytes, 8 + fittingBindings * sizeof(GfxTextureBinding));
 }
+
+// A display opens on the real device while this thread holds it; only an opened display's target is sent, the
+// others are answered false at once.
+TEST_F(QueueingClientTest, ADisplayOpensOnTheRealDeviceAndOnlyItsTargetIsSent)
+{
+    Real().openableDisplays = {1};
+    EXPECT_TRUE(m_Client->ActivateDisplay(1));
+    EXPECT_FALSE(m_Client->ActivateDisplay(2));
+    EXPECT_EQ(Real().CountCalls("ActivateDisplay"), 2);
+    EXPECT_TRUE(m_Client->IsQueueing());
+    EXPECT_EQ(Ids(Drain()), (std::vector<uint32_t>{kGfxCmdAcquireThreadOwnership, kGfxCmdReleaseThreadOwnership,
+                                                   kGfxCmdAcquireThreadOwnership, kGfxCmdReleaseThreadOwnership}));
+    for (int display : {0, 2, -1, 40})
+        EXPECT_FALSE(m_Client->SetDisplayTarget(display)) << display;
+    EXPECT_TRUE(m_Client->SetDisplayTarget(1));
+    const std::vector<TestCommandReader::Command> sent = Drain();
+    ASSERT_EQ(Ids(sent), std::vector<uint32_t>{kGfxCmdSetDisplayTarget});
+    EXPECT_EQ(sent[0].Word(0), 1u);
+}

@@ -502,6 +502,22 @@ void RecordingGfxDevice::FinishRendering()
     Log("FinishRendering");
 }
 
+bool RecordingGfxDevice::ActivateDisplay(int display)
+{
+    Log(Text("ActivateDisplay", {display}));
+    const bool openable =
+        std::find(openableDisplays.begin(), openableDisplays.end(), display) != openableDisplays.end();
+    if (openable)
+        m_OpenedDisplays.push_back(display);
+    return openable;
+}
+
+bool RecordingGfxDevice::SetDisplayTarget(int display)
+{
+    Log(Text("SetDisplayTarget", {display}));
+    return std::find(m_OpenedDisplays.begin(), m_OpenedDisplays.end(), display) != m_OpenedDisplays.end();
+}
+
 bool RecordingGfxDevice::CaptureScreenshot(int x, int y, int width, int height, uint8_t*)
 {
     Log(Text("CaptureScreenshot", {x, y, width, height}));

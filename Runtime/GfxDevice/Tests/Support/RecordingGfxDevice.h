@@ -188,6 +188,10 @@ public:
     bool validState = true;
     void FinishRendering() override;
     bool CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba32) override;
+    // A display opens when it is listed here; only an opened one can be bound.
+    std::vector<int> openableDisplays;
+    bool ActivateDisplay(int display) override;
+    bool SetDisplayTarget(int display) override;
     bool ReadbackImage(ImageBuffer& image, int x, int y, int width, int height, int destX, int destY) override;
     void GrabIntoRenderTexture(RenderSurface* color, RenderSurface* depth, int x, int y, int width,
                                int height) override;
@@ -253,6 +257,7 @@ private:
     bool MakeSurfacePlatform(RenderSurface* surface, int format, const char* call);
 
     std::vector<std::string> m_Calls;
+    std::vector<int> m_OpenedDisplays;
     std::vector<std::unique_ptr<DeviceBlendState>> m_BlendStates;
     std::vector<std::unique_ptr<DeviceDepthState>> m_DepthStates;
     std::vector<std::unique_ptr<DeviceStencilState>> m_StencilStates;

@@ -388,6 +388,8 @@ TEST_F(PlayerProgramTest, TheSampleKeeperFindsMovesInvokesAndWatchesTheClock)
              "Keeper hung Lantern at (2.0, 2.0, 1.0) facing (0.3, -0.7, -0.7), found again: True\n",
              "Keeper put out the lantern: False\n",
              "Keeper's view comes from the main camera at (0.0, 4.0, -10.0)\n",
+             // A batch run has the main window's display only.
+             "Keeper displays 1\n",
              // A batch run starts no SDL2: no joysticks.
              "Keeper joysticks 0\n",
              // Nor an input layer: no mouse, no touches.

@@ -1,6 +1,9 @@
 #include "Runtime/Player/DisplayManager.h"
 #include "Runtime/Player/Tests/Screen/ScreenFixture.h"
 
+#include <utility>
+#include <vector>
+
 namespace display_manager_tests {
 // The primary monitor and a second one to its left, smaller.
 class DisplayManagerTest : public ScreenTest
@@ -123,5 +126,51 @@ TEST_F(DisplayManagerTest, ParametersMoveTheDisplaysWindowThenTakeTheNewSize)
     EXPECT_EQ(width, 1280);
     EXPECT_EQ(height, 1024);
     DestroyWindow(device.displayWindow);
+}
+// The table's order: left to right, then top to bottom, with the monitor at the desktop's origin swapped to the
+// front and the rest sorted again; a ninth monitor is not counted.
+TEST_F(DisplayManagerTest, TheMonitorAtTheOriginComesFirstAndTheOthersFollowByPlace)
+{
+    using Corners = std::vector<std::pair<int, int>>;
+    struct Case
+    {
+        const char* name;
+        Corners monitors; // in the order the system lists them
+        Corners expected; // in table order
+    };
+    Corners nine;
+    Corners eight;
+    for (int i = 0; i < 9; ++i)
+        nine.push_back({(8 - i) * 1000, 0});
+    for (int i = 1; i <= 8; ++i)
+        eight.push_back({i * 1000, 0});
+    const Case cases[] = {
+        {"primary then left", {{0, 0}, {-1920, 0}}, {{0, 0}, {-1920, 0}}},
+        {"left, above, right",
+         {{1920, 0}, {0, 0}, {-1920, 0}, {0, -1080}},
+         {{0, 0}, {-1920, 0}, {0, -1080}, {1920, 0}}},
+        {"none at the origin", {{100, 0}, {-50, 0}}, {{-50, 0}, {100, 0}}},
+        {"the ninth at the origin", nine, eight},
+    };
+    for (const Case& c : cases) {
+        std::vector<ScriptedDisplay> displays;
+        for (const auto& [left, top] : c.monitors) {
+            ScriptedDisplay display;
+            display.left = left;
+            display.top = top;
+            display.current = {800 + static_cast<int>(displays.size()), 600, 32, 60};
+            displays.push_back(display);
+        }
+        ScriptMonitors(displays, {{800, 600, 32, 60}});
+        ForgetDisplayActivations();
+        ASSERT_EQ(DisplayManager::GetDisplayCount(), static_cast<int>(c.expected.size())) << c.name;
+        for (int i = 0; i < DisplayManager::GetDisplayCount(); ++i) {
+            const MonitorRecord* record = GetMonitorRecord(i);
+            ASSERT_NE(record, nullptr) << c.name;
+            EXPECT_EQ(std::make_pair(record->left, record->top), c.expected[size_t(i)]) << c.name << " at " << i;
+            EXPECT_EQ(record->index, i) << c.name;
+        }
+        EXPECT_EQ(GetPrimaryMonitorIndex(), 0);
+    }
 }
 } // namespace display_manager_tests
