@@ -67,6 +67,7 @@ ORBEL_SDL_IMPORT(int, SDL_GetDisplayMode, (int displayIndex, int modeIndex, SDL_
                  (displayIndex, modeIndex, mode))
 ORBEL_SDL_IMPORT(const char*, SDL_GetError, (), ())
 ORBEL_SDL_IMPORT(SDL_Window*, SDL_GetMouseFocus, (), ())
+ORBEL_SDL_IMPORT(SDL_Keymod, SDL_GetModState, (), ())
 ORBEL_SDL_IMPORT(int, SDL_GetNumAudioDevices, (int iscapture), (iscapture))
 ORBEL_SDL_IMPORT(int, SDL_GetNumDisplayModes, (int displayIndex), (displayIndex))
 ORBEL_SDL_IMPORT(int, SDL_GetNumTouchDevices, (), ())
