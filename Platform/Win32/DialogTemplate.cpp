@@ -1,6 +1,7 @@
 #include "Platform/Win32/DialogTemplate.h"
 
 #include "Platform/Win32/DialogHost.h"
+#include "Platform/Win32/DialogWindow.h"
 #include "Runtime/Foundation/Utilities/UnicodeConversion.h"
 
 #include <algorithm>
@@ -127,8 +128,8 @@ ItemRect TabItemRect(const ControlRecord& record, size_t index)
 {
     int32_t left = 2;
     for (size_t i = 0; i < index; ++i)
-        left += static_cast<int32_t>(record.rows[i].size()) * kDialogBaseUnitX + 12;
-    const int32_t width = static_cast<int32_t>(record.rows[index].size()) * kDialogBaseUnitX + 12;
+        left += static_cast<int32_t>(record.rows[i].size()) * kDialogBaseUnitX + 16;
+    const int32_t width = static_cast<int32_t>(record.rows[index].size()) * kDialogBaseUnitX + 16;
     return ItemRect{left, 2, left + width, 2 + kTabItemHeight};
 }
 
@@ -451,8 +452,12 @@ intptr_t DialogBoxParamA(void* module, int resource, WindowHandle parent, Dialog
         shown.caption = WindowText(dialog);
         shown.window = dialog;
         int answer = IDOK;
-        if (RunDialogScript(shown, answer) && IsWindow(dialog) && !IsDialogEnded(dialog))
-            ClickDialogControl(dialog, answer);
+        if (RunDialogScript(shown, answer)) {
+            if (IsWindow(dialog) && !IsDialogEnded(dialog))
+                ClickDialogControl(dialog, answer);
+        } else if (CanShowSystemDialogs()) {
+            RunDialogInWindow(dialog);
+        }
         if (IsWindow(dialog) && !IsDialogEnded(dialog))
             EndDialog(dialog, answer);
     }

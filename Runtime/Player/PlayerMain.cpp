@@ -30,6 +30,7 @@
 #include "Runtime/Player/PlayerOptions.h"
 #include "Runtime/Player/PlayerSetup.h"
 #include "Runtime/Player/ScreenManager.h"
+#include "Runtime/Player/ScreenSelector.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 
@@ -218,8 +219,7 @@ void RunBatchMode()
     SetBatchModeQuitHandler(nullptr);
 }
 
-// Steps 16 to 20 with the main window. The screen selector and the resolution switch answer Play and success
-// until they exist; no splash screen is drawn, so the first scene loads at once.
+// Steps 16 to 20 with the main window; no splash screen is drawn, so the first scene loads at once.
 // Screen options given on the command line become the player's preferences, which the screen set-up reads.
 void StoreScreenOptionPreferences(const ScreenOptions& options)
 {
@@ -241,6 +241,11 @@ void RunWithMainWindow(int showCommand)
     StartMainWindowInput(state.mainWindow);
     if (!PlayerInitEngineGraphics(false))
         ExitWithFatalError("Failed to initialize player");
+    // Quit in the configuration dialog ends the run before the first scene, as a normal end.
+    if (!ShowScreenSelector()) {
+        DestroyMainWindow();
+        return;
+    }
     if (!SwitchToStartResolution())
         ExitWithFatalError("Failed to switch resolution");
     RegisterMainWindowInput(state.mainWindow);

@@ -275,6 +275,8 @@ ScreenSelectorSetup SetupFromManagers()
             setup.qualityNames.push_back(name);
         setup.currentQuality = quality->GetCurrentIndex();
     }
+    if (GetMonitorCount() == 0)
+        EnumerateMonitors();
     setup.displayCount = GetMonitorCount();
     setup.primaryDisplay = GetPrimaryMonitorIndex();
     setup.monitorOption = GetPlayerShellState().screenOptions.monitorIndex;
