@@ -374,6 +374,7 @@ void AppendControls(WindowHandle dialog, std::vector<DialogControlState>& states
         state.columns = controlRecord->columns;
         state.selection = controlRecord->selection;
         state.checked = controlRecord->checked;
+        state.image = controlRecord->image;
         state.enabled = IsWindowEnabled(control);
         state.visible = IsShownOnScreen(control);
         WindowRect rect;

@@ -183,6 +183,8 @@ struct DialogControlState
     std::vector<EngineString> columns;
     int32_t selection = -1;
     bool checked = false;
+    // What STM_SETIMAGE gave a static control (a BitmapImage for the dialogs here).
+    intptr_t image = 0;
     bool enabled = true;
     bool visible = true;
     // Pixels, in the client area of the dialog the control sits on.

@@ -1,5 +1,6 @@
 #include "Platform/Win32/DialogWindow.h"
 
+#include "Platform/Win32/BitmapFile.h"
 #include "Platform/Win32/DialogTemplate.h"
 #include "Platform/Win32/SystemQueries.h"
 #include "Runtime/Foundation/Utilities/UnicodeConversion.h"
@@ -152,6 +153,25 @@ bool IsKind(const DialogControlState& state, const char* className)
     return state.className == className;
 }
 
+// The image from the box's corner, cut at its edges.
+void DrawImage(SDL_Surface* surface, const SDL_Rect& box, const BitmapImage& image)
+{
+    if (surface->format->BytesPerPixel != 4)
+        return;
+    const int width = std::min({box.w, image.width, surface->w - box.x});
+    const int height = std::min({box.h, image.height, surface->h - box.y});
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            if (box.x + x < 0 || box.y + y < 0)
+                continue;
+            const uint32_t colour = image.pixels[size_t(y) * size_t(image.width) + size_t(x)];
+            Uint32* pixel =
+                reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) + (box.y + y) * surface->pitch) + box.x +
+                x;
+            *pixel = Map(surface, colour);
+        }
+}
+
 void DrawControl(SDL_Surface* surface, const LabelFont& font, const PlacedControl& control, bool focused)
 {
     const DialogControlState& state = control.state;
@@ -207,6 +227,8 @@ void DrawControl(SDL_Surface* surface, const LabelFont& font, const PlacedContro
                 font.Draw(surface, {box.x + 4 + static_cast<int>(c) * columnWidth, y, columnWidth - 4, line},
                           state.cells[r][c], kText);
         }
+    } else if (IsKind(state, "Static") && (state.style & 0xF) == SS_BITMAP && state.image) {
+        DrawImage(surface, box, *reinterpret_cast<const BitmapImage*>(state.image));
     } else if (IsKind(state, "Static") && (state.style & 0xF) != SS_BITMAP) {
         font.Draw(surface, box, state.text, text);
     }

@@ -1,6 +1,7 @@
 #include "Runtime/Player/ScreenSelector.h"
 
 #include "Platform/Registry/PlayerPrefs.h"
+#include "Platform/Win32/BitmapFile.h"
 #include "Platform/Win32/DialogHost.h"
 #include "Platform/Win32/DialogTabs.h"
 #include "Platform/Win32/StartupHelpers.h"
@@ -24,6 +25,9 @@ struct SelectorState
     DialogTabs tabs;
     // Row of the resolution list to index of the screen manager's list.
     std::vector<int32_t> resolutionRows;
+    // The banner as loaded, and the copy the banner control shows.
+    BitmapImage banner;
+    BitmapImage shownBanner;
 };
 SelectorState g_Selector;
 
@@ -119,6 +123,30 @@ void CentreOnDesktop(WindowHandle dialog)
     SetWindowPos(dialog, nullptr, x > 0 ? x : 0, y > 0 ? y : 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
 }
 
+// The banner at the control's height, the control shrunk round it so that it sits centred.
+void ShowBanner(WindowHandle dialog)
+{
+    WindowHandle control = GetDlgItem(dialog, kBannerControl);
+    const BitmapImage& banner = g_Selector.banner;
+    if (!control || banner.width == 0)
+        return;
+    ClientRect client;
+    GetClientRect(control, client);
+    const int controlWidth = client.right - client.left;
+    const int controlHeight = client.bottom - client.top;
+    g_Selector.shownBanner = banner.height != controlHeight ? ScaleBitmapToHeight(banner, controlHeight) : banner;
+    const BitmapImage& shown = g_Selector.shownBanner;
+    SendMessageW(control, STM_SETIMAGE, 0, reinterpret_cast<intptr_t>(&shown));
+    const int shrinkX = controlWidth > shown.width ? controlWidth - shown.width : 0;
+    const int shrinkY = controlHeight > shown.height ? controlHeight - shown.height : 0;
+    if (shrinkX == 0 && shrinkY == 0)
+        return;
+    int x = 0, y = 0;
+    GetChildPosition(control, x, y);
+    SetWindowPos(control, nullptr, x + shrinkX / 2, y + shrinkY / 2, controlWidth - shrinkX, controlHeight - shrinkY,
+                 SWP_NOZORDER);
+}
+
 void InitializeSelector(WindowHandle dialog)
 {
     const ScreenSelectorSetup& setup = *g_Selector.setup;
@@ -126,6 +154,7 @@ void InitializeSelector(WindowHandle dialog)
     g_Selector.tabs.Init(GetDlgItem(dialog, kSelectorTabs), kPageTitles, kPageTemplates, 0, &SelectorProc);
     CentreOnDesktop(dialog);
     SetForegroundWindow(dialog);
+    ShowBanner(dialog);
     WideString caption;
     ConvertUTF8ToWide(setup.productName + " Configuration", caption);
     SetWindowTextW(dialog, caption.c_str());
@@ -284,6 +313,7 @@ ScreenSelectorSetup SetupFromManagers()
         setup.stereoCapable = device->SupportsStereo();
     setup.getResolutions = &ScreenManagerResolutions;
     setup.input = GetInputManager();
+    setup.bannerPath = AppendPathName(GetDataFolder(), "ScreenSelector.bmp");
     return setup;
 }
 } // namespace
@@ -348,10 +378,15 @@ bool RunScreenSelector(const ScreenSelectorSetup& setup)
     if (setup.input)
         LoadInputOverrides(*setup.input);
     g_Selector.setup = &setup;
+    // A missing or unusable banner file leaves the banner empty.
+    if (!setup.bannerPath.empty())
+        LoadBitmapFile(setup.bannerPath.c_str(), g_Selector.banner);
     const intptr_t result = DialogBoxParamA(nullptr, kScreenSelectorDialog, nullptr, &SelectorProc, 0);
     // A dialog closed without a command still had its pages made.
     g_Selector.tabs.Destroy();
     g_Selector.setup = nullptr;
+    g_Selector.banner = BitmapImage();
+    g_Selector.shownBanner = BitmapImage();
     return result != IDCANCEL;
 }
 

@@ -8,8 +8,11 @@
 #include "Runtime/Player/Settings/InputManager.h"
 #include "Runtime/Player/Tests/Support/PlayerObjectFixture.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace screen_selector_tests {
@@ -330,5 +333,47 @@ TEST_F(ScreenSelectorTest, NobodyToAnswerMeansPlayWithoutWrites)
     EXPECT_TRUE(RunScreenSelector(setup));
     // Play's writes would have snapped the size to the nearest row.
     EXPECT_EQ(PlayerPrefs::GetInt(kScreenWidthPreference), 1000);
+}
+TEST_F(ScreenSelectorTest, BannerIsScaledToTheControlHeightAndCentredADamagedOneLeavesItEmpty)
+{
+    // A 20 x 10 bottom-up 24-bit bitmap, then the same file cut short.
+    std::vector<uint8_t> bytes(54 + 60 * 10, 0);
+    std::fill(bytes.begin() + 54, bytes.end(), 0x80);
+    const uint32_t header[] = {0, 0, 54, 40, 20, 10};
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    for (int i = 2; i < 6; ++i)
+        for (int b = 0; b < 4; ++b)
+            bytes[size_t(2 + 4 * i + b)] = static_cast<uint8_t>(header[i] >> (8 * b));
+    bytes[26] = 1;
+    bytes[28] = 24;
+    char folder[] = "/tmp/selector-banner-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    setup.bannerPath = std::string(folder) + "/ScreenSelector.bmp";
+    const auto write = [&](size_t size) {
+        FILE* file = std::fopen(setup.bannerPath.c_str(), "wb");
+        ASSERT_TRUE(file);
+        std::fwrite(bytes.data(), 1, size, file);
+        std::fclose(file);
+    };
+    const int left = 9 * kDialogBaseUnitX / 4;
+    const int width = 300 * kDialogBaseUnitX / 4 - left;
+    const int height = 109 * kDialogBaseUnitY / 8 - 9 * kDialogBaseUnitY / 8;
+    const int scaledWidth = static_cast<int>(float(height) / 10.0f * 20.0f + 0.5f);
+
+    write(bytes.size());
+    Run([](WindowHandle) { return IDCANCEL; });
+    EXPECT_NE(Shown(kBannerControl).image, 0);
+    EXPECT_EQ(Shown(kBannerControl).height, height);
+    EXPECT_EQ(Shown(kBannerControl).width, scaledWidth);
+    EXPECT_EQ(Shown(kBannerControl).x, left + (width - scaledWidth) / 2);
+
+    write(bytes.size() - 7);
+    Run([](WindowHandle) { return IDCANCEL; });
+    EXPECT_EQ(Shown(kBannerControl).image, 0);
+    EXPECT_EQ(Shown(kBannerControl).width, width);
+    EXPECT_EQ(Shown(kBannerControl).x, left);
+    unlink(setup.bannerPath.c_str());
+    rmdir(folder);
 }
 } // namespace screen_selector_tests
