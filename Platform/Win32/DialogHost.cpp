@@ -29,6 +29,11 @@ void SetDialogScript(DialogScript script, void* user)
     g_DialogScriptUser = user;
 }
 
+bool HasDialogScript()
+{
+    return g_DialogScript != nullptr;
+}
+
 bool RunDialogScript(const DialogShown& dialog, int& answer)
 {
     if (!g_DialogScript)

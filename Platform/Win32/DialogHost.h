@@ -35,6 +35,7 @@ struct DialogShown
 // Answers every dialog with the button it returns; null puts the real host back.
 using DialogScript = int (*)(const DialogShown& dialog, void* user);
 void SetDialogScript(DialogScript script, void* user);
+bool HasDialogScript();
 // Runs the installed script on the dialog; false when none is installed.
 bool RunDialogScript(const DialogShown& dialog, int& answer);
 

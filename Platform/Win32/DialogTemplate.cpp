@@ -468,6 +468,11 @@ intptr_t DialogBoxParamA(void* module, int resource, WindowHandle parent, Dialog
     return result;
 }
 
+bool CanAnswerDialogs()
+{
+    return HasDialogScript() || CanShowSystemDialogs();
+}
+
 bool ServeModelessDialog(WindowHandle dialog)
 {
     const DialogRecord* record = FindDialog(dialog);

@@ -154,6 +154,8 @@ intptr_t DialogBoxParamA(void* module, int resource, WindowHandle parent, Dialog
 // One turn of a modeless dialog waiting for the user: the dialog script sees it and may act (an answer other than
 // 0 means it gives up). False when the script gives up or nobody can answer (no script, no host that draws).
 bool ServeModelessDialog(WindowHandle dialog);
+// Whether a modal dialog would meet anybody: a script, or a display that shows windows.
+bool CanAnswerDialogs();
 // Marks the dialog ended with the result; a modal dialog is destroyed once its procedure returns.
 bool EndDialog(WindowHandle dialog, intptr_t result);
 bool IsDialogEnded(WindowHandle dialog);

@@ -374,7 +374,10 @@ EngineString FormatMonitorRow(int index, int count)
 bool RunScreenSelector(const ScreenSelectorSetup& setup)
 {
     RegisterScreenSelectorTemplates();
-    WriteMissingDefaults(setup);
+    // A dialog nobody can see answers Play at once: it leaves the preferences as they were, so that a first start
+    // still finds no stored size and takes the native one.
+    if (CanAnswerDialogs())
+        WriteMissingDefaults(setup);
     if (setup.input)
         LoadInputOverrides(*setup.input);
     g_Selector.setup = &setup;

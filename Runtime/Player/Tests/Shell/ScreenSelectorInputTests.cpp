@@ -1,10 +1,8 @@
 #include "Platform/Registry/PlayerPrefs.h"
-#include "Platform/Registry/Registry.h"
 #include "Platform/Win32/DialogHost.h"
-#include "Runtime/Files/ApplicationFolders.h"
 #include "Runtime/Player/ScreenSelector.h"
 #include "Runtime/Player/Settings/InputManager.h"
-#include "Runtime/Player/Tests/Support/PlayerObjectFixture.h"
+#include "Runtime/Player/Tests/Shell/ScreenSelectorFixture.h"
 
 #include <functional>
 #include <vector>
@@ -43,18 +41,14 @@ std::vector<EngineString> InputColumns(WindowHandle dialog)
 }
 } // namespace
 
-class ScreenSelectorInputTest : public PlayerObjectTest
+class ScreenSelectorInputTest : public ScreenSelectorFixture
 {
 protected:
+    ScreenSelectorInputTest() : ScreenSelectorFixture(&Script) {}
+
     void SetUp() override
     {
-        PlayerObjectTest::SetUp();
-        UseMemoryRegistry();
-        SetCompanyProductNamesQuery([](EngineString& company, EngineString& product) {
-            company = "Selector Test Co";
-            product = "Input";
-        });
-        SetDialogScript(&Script, nullptr);
+        ScreenSelectorFixture::SetUp();
         g_OnSelector = nullptr;
         g_OnPrompt = nullptr;
         g_Prompts.clear();
@@ -81,13 +75,7 @@ protected:
         setup.input = input;
     }
 
-    void TearDown() override
-    {
-        SetDialogScript(nullptr, nullptr);
-        SetCompanyProductNamesQuery(nullptr);
-        UseFileRegistry();
-        PlayerObjectTest::TearDown();
-    }
+    void TearDown() override { ScreenSelectorFixture::TearDown(); }
 
     // Opens the input page, runs the actions there and quits.
     void OnInputPage(std::function<void(WindowHandle)> actions)

@@ -1,12 +1,10 @@
 #include "Platform/Registry/PlayerPrefs.h"
-#include "Platform/Registry/Registry.h"
 #include "Platform/Win32/DialogHost.h"
-#include "Runtime/Files/ApplicationFolders.h"
 #include "Runtime/Foundation/Logging/CommandLine.h"
 #include "Runtime/Player/PlayerMain.h"
 #include "Runtime/Player/ScreenSelector.h"
 #include "Runtime/Player/Settings/InputManager.h"
-#include "Runtime/Player/Tests/Support/PlayerObjectFixture.h"
+#include "Runtime/Player/Tests/Shell/ScreenSelectorFixture.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -66,18 +64,14 @@ const char* const kPreferences[] = {kScreenWidthPreference,     kScreenHeightPre
                                     kGraphicsQualityPreference, kSelectMonitorPreference, kStereo3DPreference};
 } // namespace
 
-class ScreenSelectorTest : public PlayerObjectTest
+class ScreenSelectorTest : public ScreenSelectorFixture
 {
 protected:
+    ScreenSelectorTest() : ScreenSelectorFixture(&Script) {}
+
     void SetUp() override
     {
-        PlayerObjectTest::SetUp();
-        UseMemoryRegistry();
-        SetCompanyProductNamesQuery([](EngineString& company, EngineString& product) {
-            company = "Selector Test Co";
-            product = "Courtyard";
-        });
-        SetDialogScript(&Script, nullptr);
+        ScreenSelectorFixture::SetUp();
         g_OnSelector = nullptr;
         g_OnPrompt = nullptr;
         g_SelectorShows = 0;
@@ -95,10 +89,7 @@ protected:
     void TearDown() override
     {
         EXPECT_EQ(GetLiveWindowCount(), liveWindows);
-        SetDialogScript(nullptr, nullptr);
-        SetCompanyProductNamesQuery(nullptr);
-        UseFileRegistry();
-        PlayerObjectTest::TearDown();
+        ScreenSelectorFixture::TearDown();
     }
 
     // Runs the selector; the controls as the user first saw them are kept.
@@ -331,8 +322,10 @@ TEST_F(ScreenSelectorTest, NobodyToAnswerMeansPlayWithoutWrites)
     PlayerPrefs::SetInt(kScreenWidthPreference, 1000);
     PlayerPrefs::SetInt(kScreenHeightPreference, 700);
     EXPECT_TRUE(RunScreenSelector(setup));
-    // Play's writes would have snapped the size to the nearest row.
+    // Play's writes would have snapped the size to the nearest row; nor were the missing defaults written.
     EXPECT_EQ(PlayerPrefs::GetInt(kScreenWidthPreference), 1000);
+    EXPECT_FALSE(PlayerPrefs::HasKey(kFullscreenPreference));
+    EXPECT_FALSE(PlayerPrefs::HasKey(kSelectMonitorPreference));
 }
 TEST_F(ScreenSelectorTest, BannerIsScaledToTheControlHeightAndCentredADamagedOneLeavesItEmpty)
 {
