@@ -64,6 +64,20 @@ struct DeviceBlendStateGL : DeviceBlendState
     unsigned source, destination, sourceAlpha, destinationAlpha, op, opAlpha;
 };
 
+// The depth object keeps its GL compare function (0 when the test is off), converted once.
+struct DeviceDepthStateGL : DeviceDepthState
+{
+    unsigned function;
+};
+
+// The raster object keeps its cull mode folded to off, front or back and its offsets as floats, so that binding it
+// without overrides only compares.
+struct DeviceRasterStateGL : DeviceRasterState
+{
+    int cull;
+    float factor, units;
+};
+
 // The stencil object keeps its GL values converted once.
 struct DeviceStencilStateGL : DeviceStencilState
 {
@@ -83,6 +97,8 @@ public:
     ~GfxDeviceGL() override;
 
     void InvalidateState() override;
+    // The state is sent again and the back-buffer records take the screen's size.
+    bool HandleInvalidState() override;
     void Clear(uint32_t clearFlags, const float color[4], float depth, int stencil) override;
     const DeviceBlendState* CreateBlendState(const BlendStateDesc& state) override;
     const DeviceDepthState* CreateDepthState(const DepthStateDesc& state) override;
@@ -132,6 +148,8 @@ public:
     void PresentFrame() override;
     bool IsValidState() override { return true; }
     void FinishRendering() override;
+    // The pixels of the buffer being drawn, rows from the bottom as the image keeps them.
+    bool ReadbackImage(ImageBuffer& image, int x, int y, int width, int height, int destX, int destY) override;
     // The context is the GraphicsContextData of a context handle.
     void MakeContextCurrent(void* context) override;
     void SetStereoTarget(int eye) override;
@@ -155,9 +173,9 @@ private:
     const GLLegacyEntryPoints& m_GL;
     GLStateCache m_State;
     std::map<BlendStateDesc, DeviceBlendStateGL, GLStateDescLess> m_BlendStates;
-    std::map<DepthStateDesc, DeviceDepthState, GLStateDescLess> m_DepthStates;
+    std::map<DepthStateDesc, DeviceDepthStateGL, GLStateDescLess> m_DepthStates;
     std::map<StencilStateDesc, DeviceStencilStateGL, GLStateDescLess> m_StencilStates;
-    std::map<RasterStateDesc, DeviceRasterState, GLStateDescLess> m_RasterStates;
+    std::map<RasterStateDesc, DeviceRasterStateGL, GLStateDescLess> m_RasterStates;
     const DeviceBlendState* m_CurrentBlend = nullptr;
     const DeviceDepthState* m_CurrentDepth = nullptr;
     const DeviceStencilState* m_CurrentStencil = nullptr;
@@ -167,6 +185,7 @@ private:
     bool m_SRGBWrite = false;
     bool m_SRGBSent = false;
 
+    RenderSurface m_BackBufferColorRecord, m_BackBufferDepthRecord;
     Matrix4x4f m_World, m_View, m_Projection, m_ViewProjection;
     RectInt m_Viewport, m_ScissorRect;
 
