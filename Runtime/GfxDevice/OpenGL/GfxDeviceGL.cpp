@@ -85,7 +85,7 @@ void GLStateCache::Invalidate()
     std::memset(arrays, 0, sizeof(arrays));
 }
 
-GfxDeviceGL::GfxDeviceGL() : m_GL(GetGLLegacyEntryPoints())
+GfxDeviceGL::GfxDeviceGL() : m_GL(GetGLLegacyEntryPoints()), m_Caps(GetGpuCaps())
 {
     m_World.SetIdentity();
     m_View.SetIdentity();

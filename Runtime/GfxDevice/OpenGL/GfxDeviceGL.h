@@ -86,11 +86,12 @@ struct DeviceStencilStateGL : DeviceStencilState
 };
 
 class GLSLProgramGL;
+struct GpuCaps;
 
 // The device of renderer kind 0: a legacy OpenGL context of level 5 over the context module. Every GL call goes
 // through the legacy entry-point table and is sent only when it changes what the state cache holds. Operations
 // it does not take over yet answer as the null device does.
-class GfxDeviceGL : public NullGfxDevice
+class GfxDeviceGL final : public NullGfxDevice
 {
 public:
     GfxDeviceGL();
@@ -171,6 +172,8 @@ private:
     void SendColorMask(int mask);
 
     const GLLegacyEntryPoints& m_GL;
+    // The process's capabilities, which tests may script while the device lives: read at each use, found once.
+    const GpuCaps& m_Caps;
     GLStateCache m_State;
     std::map<BlendStateDesc, DeviceBlendStateGL, GLStateDescLess> m_BlendStates;
     std::map<DepthStateDesc, DeviceDepthStateGL, GLStateDescLess> m_DepthStates;

@@ -144,7 +144,7 @@ void GfxDeviceGL::SetBlendState(const DeviceBlendState* state)
 
     if (int(source) != m_State.blendSource || int(destination) != m_State.blendDestination ||
         int(sourceAlpha) != m_State.blendSourceAlpha || int(destinationAlpha) != m_State.blendDestinationAlpha) {
-        if (GetGpuCaps().hasSeparateAlphaBlend)
+        if (m_Caps.hasSeparateAlphaBlend)
             m_GL.BlendFuncSeparateEXT(source, destination, sourceAlpha, destinationAlpha);
         else
             m_GL.BlendFunc(source, destination);
@@ -156,7 +156,7 @@ void GfxDeviceGL::SetBlendState(const DeviceBlendState* state)
 
     const GLenum op = object.op, opAlpha = object.opAlpha;
     if (int(op) != m_State.blendEquation || int(opAlpha) != m_State.blendEquationAlpha) {
-        const GpuCaps& caps = GetGpuCaps();
+        const GpuCaps& caps = m_Caps;
         bool allowed = !((IsSubtract(op) || IsSubtract(opAlpha)) && !caps.hasBlendSub) &&
                        !((IsMinMax(op) || IsMinMax(opAlpha)) && !caps.hasBlendMinMax);
         if (allowed) {
