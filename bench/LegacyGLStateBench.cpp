@@ -269,3 +269,12 @@ int main(int argc, char** argv)
 // Profile of the device side (perf, self time): SetRasterState 6.6 %, SetBlendState 6.0 %, ApplyValues 6.0 %,
 //   SetDepthState 3.9 %, SetShadersWithParams 3.0 %, the loop 2.4 %; the rest is Mesa's own entry points and state
 //   tracking (libGLdispatch, libGL, swrast_dri, its memcmp of uniform values), which both sides pay.
+// Then, with the depth function, the folded cull mode and the offsets converted once per state object, the caps
+//   found once and the device class final (the bench's calls go direct): 1.34 (load 2.9), 1.40 (load 4.6), 1.40
+//   (load 6.8), 1.37 (seven rounds, load 8.7); the same code gave 1.23 at load 20.5. Rounds spread 5-30 % (a side's
+//   first rounds up to twice its median), and the lower the load, the faster Mesa's side and the larger the
+//   device's share: the 1.3 target is missed.
+// Profile after it: SetRasterState 6.3 %, SetBlendState 5.6 %, ApplyValues 5.5 %, SetShadersWithParams 3.4 %,
+//   SetDepthState 3.2 %, the loop 2.1 %, GetGpuCaps 0.6 % (before the caps were found once), Mesa's memcmp 4.4 %. The
+//   device's samples sit on its entries and on the compare right after a GL call returns: about 30 ns of its own
+//   per side against Mesa's 80 ns, in four calls whose compares are already one load each.

@@ -38,6 +38,7 @@
     X(GetAttribLocationARB)                                                                                            \
     X(GetFloatv)                                                                                                       \
     X(GetInfoLogARB)                                                                                                   \
+    X(GetIntegerv)                                                                                                     \
     X(GetObjectParameterivARB)                                                                                         \
     X(GetUniformLocationARB)                                                                                           \
     X(LinkProgramARB)                                                                                                  \
@@ -45,8 +46,11 @@
     X(LoadMatrixf)                                                                                                     \
     X(MatrixMode)                                                                                                      \
     X(MultMatrixf)                                                                                                     \
+    X(PixelStorei)                                                                                                     \
     X(PolygonMode)                                                                                                     \
     X(PolygonOffset)                                                                                                   \
+    X(ReadBuffer)                                                                                                      \
+    X(ReadPixels)                                                                                                      \
     X(Scissor)                                                                                                         \
     X(ShaderSourceARB)                                                                                                 \
     X(StencilFuncSeparate)                                                                                             \

@@ -5,6 +5,7 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuCaps.h"
+#include "Runtime/GfxDevice/Image.h"
 #include "Runtime/GfxDevice/OpenGL/GLCaps.h"
 #include "Runtime/GfxDevice/OpenGL/GLDebugNames.h"
 #include "Runtime/GfxDevice/OpenGL/GLSLProgramGL.h"
@@ -84,7 +85,7 @@ void GLStateCache::Invalidate()
     std::memset(arrays, 0, sizeof(arrays));
 }
 
-GfxDeviceGL::GfxDeviceGL() : m_GL(GetGLLegacyEntryPoints())
+GfxDeviceGL::GfxDeviceGL() : m_GL(GetGLLegacyEntryPoints()), m_Caps(GetGpuCaps())
 {
     m_World.SetIdentity();
     m_View.SetIdentity();
@@ -137,10 +138,58 @@ void GfxDeviceGL::InvalidateState()
     m_GL.FrontFace(m_InvertedWinding != m_UserBackfaceMode ? GL_CCW : GL_CW);
 }
 
+namespace {
+GfxDeviceGLScreenSizeQuery g_ScreenSizeQuery = nullptr;
+} // namespace
+
+void SetGfxDeviceGLScreenSizeQuery(GfxDeviceGLScreenSizeQuery query)
+{
+    g_ScreenSizeQuery = query;
+}
+
+bool GfxDeviceGL::HandleInvalidState()
+{
+    InvalidateState();
+    int width = 0, height = 0;
+    if (g_ScreenSizeQuery == nullptr || !g_ScreenSizeQuery(width, height) || width <= 0 || height <= 0)
+        return true;
+    // A camera on the back buffer takes its pixel size from these records.
+    m_BackBufferColorRecord = *GetBackBufferColorSurface();
+    m_BackBufferDepthRecord = *GetBackBufferDepthSurface();
+    for (RenderSurface* record : {&m_BackBufferColorRecord, &m_BackBufferDepthRecord}) {
+        record->width = width;
+        record->height = height;
+    }
+    SetBackBufferSurfaces(&m_BackBufferColorRecord, &m_BackBufferDepthRecord);
+    return true;
+}
+
 void GfxDeviceGL::PresentFrame()
 {
     MakeGraphicsContextCurrent(GetCurrentGraphicsContext(), false, 0);
     PresentGraphicsContext(GetCurrentGraphicsContext());
+}
+
+bool GfxDeviceGL::ReadbackImage(ImageBuffer& image, int x, int y, int width, int height, int destX, int destY)
+{
+    // 8-bit RGB and RGBA are what every legacy context reads; the rectangle must fit the image.
+    const int format = image.GetFormat();
+    const int bytes = format == kTexFormatRGB24 ? 3 : format == kTexFormatRGBA32 ? 4 : 0;
+    if (bytes == 0 || width <= 0 || height <= 0 || x < 0 || y < 0 || destX < 0 || destY < 0 ||
+        destX > image.GetWidth() - width || destY > image.GetHeight() - height ||
+        image.GetRowBytes() % bytes != 0)
+        return false;
+    // What was drawn, not the front buffer a double-buffered window reads by default.
+    GLint drawBuffer = GL_BACK;
+    m_GL.GetIntegerv(GL_DRAW_BUFFER, &drawBuffer);
+    m_GL.ReadBuffer(GLenum(drawBuffer));
+    m_GL.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    m_GL.PixelStorei(GL_PACK_ROW_LENGTH, image.GetRowBytes() / bytes);
+    m_GL.ReadPixels(x, y, width, height, bytes == 3 ? GL_RGB : GL_RGBA, GL_UNSIGNED_BYTE,
+                    image.GetRowPtr(destY) + size_t(destX) * size_t(bytes));
+    m_GL.PixelStorei(GL_PACK_ROW_LENGTH, 0);
+    m_GL.PixelStorei(GL_PACK_ALIGNMENT, 4);
+    return true;
 }
 
 void GfxDeviceGL::FinishRendering()

@@ -64,6 +64,20 @@ struct DeviceBlendStateGL : DeviceBlendState
     unsigned source, destination, sourceAlpha, destinationAlpha, op, opAlpha;
 };
 
+// The depth object keeps its GL compare function (0 when the test is off), converted once.
+struct DeviceDepthStateGL : DeviceDepthState
+{
+    unsigned function;
+};
+
+// The raster object keeps its cull mode folded to off, front or back and its offsets as floats, so that binding it
+// without overrides only compares.
+struct DeviceRasterStateGL : DeviceRasterState
+{
+    int cull;
+    float factor, units;
+};
+
 // The stencil object keeps its GL values converted once.
 struct DeviceStencilStateGL : DeviceStencilState
 {
@@ -72,17 +86,20 @@ struct DeviceStencilStateGL : DeviceStencilState
 };
 
 class GLSLProgramGL;
+struct GpuCaps;
 
 // The device of renderer kind 0: a legacy OpenGL context of level 5 over the context module. Every GL call goes
 // through the legacy entry-point table and is sent only when it changes what the state cache holds. Operations
 // it does not take over yet answer as the null device does.
-class GfxDeviceGL : public NullGfxDevice
+class GfxDeviceGL final : public NullGfxDevice
 {
 public:
     GfxDeviceGL();
     ~GfxDeviceGL() override;
 
     void InvalidateState() override;
+    // The state is sent again and the back-buffer records take the screen's size.
+    bool HandleInvalidState() override;
     void Clear(uint32_t clearFlags, const float color[4], float depth, int stencil) override;
     const DeviceBlendState* CreateBlendState(const BlendStateDesc& state) override;
     const DeviceDepthState* CreateDepthState(const DepthStateDesc& state) override;
@@ -132,6 +149,8 @@ public:
     void PresentFrame() override;
     bool IsValidState() override { return true; }
     void FinishRendering() override;
+    // The pixels of the buffer being drawn, rows from the bottom as the image keeps them.
+    bool ReadbackImage(ImageBuffer& image, int x, int y, int width, int height, int destX, int destY) override;
     // The context is the GraphicsContextData of a context handle.
     void MakeContextCurrent(void* context) override;
     void SetStereoTarget(int eye) override;
@@ -153,11 +172,13 @@ private:
     void SendColorMask(int mask);
 
     const GLLegacyEntryPoints& m_GL;
+    // The process's capabilities, which tests may script while the device lives: read at each use, found once.
+    const GpuCaps& m_Caps;
     GLStateCache m_State;
     std::map<BlendStateDesc, DeviceBlendStateGL, GLStateDescLess> m_BlendStates;
-    std::map<DepthStateDesc, DeviceDepthState, GLStateDescLess> m_DepthStates;
+    std::map<DepthStateDesc, DeviceDepthStateGL, GLStateDescLess> m_DepthStates;
     std::map<StencilStateDesc, DeviceStencilStateGL, GLStateDescLess> m_StencilStates;
-    std::map<RasterStateDesc, DeviceRasterState, GLStateDescLess> m_RasterStates;
+    std::map<RasterStateDesc, DeviceRasterStateGL, GLStateDescLess> m_RasterStates;
     const DeviceBlendState* m_CurrentBlend = nullptr;
     const DeviceDepthState* m_CurrentDepth = nullptr;
     const DeviceStencilState* m_CurrentStencil = nullptr;
@@ -167,6 +188,7 @@ private:
     bool m_SRGBWrite = false;
     bool m_SRGBSent = false;
 
+    RenderSurface m_BackBufferColorRecord, m_BackBufferDepthRecord;
     Matrix4x4f m_World, m_View, m_Projection, m_ViewProjection;
     RectInt m_Viewport, m_ScissorRect;
 

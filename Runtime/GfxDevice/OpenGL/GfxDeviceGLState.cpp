@@ -46,6 +46,12 @@ bool IsMinMax(GLenum op)
     return op == GL_MIN || op == GL_MAX;
 }
 
+// Cull modes other than front and back cull nothing.
+int FoldCullMode(int cull)
+{
+    return cull == kCullFront || cull == kCullBack ? cull : kCullOff;
+}
+
 // The object of a description, made on its first request; the map keeps it at one address.
 template <typename Map> typename Map::mapped_type& Intern(Map& states, const typename Map::key_type& desc)
 {
@@ -84,7 +90,9 @@ const DeviceBlendState* GfxDeviceGL::CreateBlendState(const BlendStateDesc& stat
 
 const DeviceDepthState* GfxDeviceGL::CreateDepthState(const DepthStateDesc& state)
 {
-    return &Intern(m_DepthStates, state);
+    DeviceDepthStateGL& object = Intern(m_DepthStates, state);
+    object.function = state.depthFunc == kFuncDisabled ? 0 : Lookup(kCompareFunctions, state.depthFunc, GL_ALWAYS);
+    return &object;
 }
 
 const DeviceStencilState* GfxDeviceGL::CreateStencilState(const StencilStateDesc& state)
@@ -107,7 +115,11 @@ const DeviceStencilState* GfxDeviceGL::CreateStencilState(const StencilStateDesc
 
 const DeviceRasterState* GfxDeviceGL::CreateRasterState(const RasterStateDesc& state)
 {
-    return &Intern(m_RasterStates, state);
+    DeviceRasterStateGL& object = Intern(m_RasterStates, state);
+    object.cull = FoldCullMode(state.cullMode);
+    object.factor = state.slopeScaledDepthBias;
+    object.units = float(state.depthBias);
+    return &object;
 }
 
 void GfxDeviceGL::SetBlendState(const DeviceBlendState* state)
@@ -130,10 +142,9 @@ void GfxDeviceGL::SetBlendState(const DeviceBlendState* state)
         return;
     }
 
-    const GpuCaps& caps = GetGpuCaps();
     if (int(source) != m_State.blendSource || int(destination) != m_State.blendDestination ||
         int(sourceAlpha) != m_State.blendSourceAlpha || int(destinationAlpha) != m_State.blendDestinationAlpha) {
-        if (caps.hasSeparateAlphaBlend)
+        if (m_Caps.hasSeparateAlphaBlend)
             m_GL.BlendFuncSeparateEXT(source, destination, sourceAlpha, destinationAlpha);
         else
             m_GL.BlendFunc(source, destination);
@@ -145,6 +156,7 @@ void GfxDeviceGL::SetBlendState(const DeviceBlendState* state)
 
     const GLenum op = object.op, opAlpha = object.opAlpha;
     if (int(op) != m_State.blendEquation || int(opAlpha) != m_State.blendEquationAlpha) {
+        const GpuCaps& caps = m_Caps;
         bool allowed = !((IsSubtract(op) || IsSubtract(opAlpha)) && !caps.hasBlendSub) &&
                        !((IsMinMax(op) || IsMinMax(opAlpha)) && !caps.hasBlendMinMax);
         if (allowed) {
@@ -170,17 +182,18 @@ void GfxDeviceGL::SetDepthState(const DeviceDepthState* state)
     m_CurrentDepth = state;
     if (!state)
         return;
-    const DepthStateDesc& desc = state->sourceState;
+    const auto& object = static_cast<const DeviceDepthStateGL&>(*state);
+    const DepthStateDesc& desc = object.sourceState;
     if (desc.depthFunc != m_State.depthFunction) {
-        if (desc.depthFunc == kFuncDisabled) {
+        if (object.function == 0) {
             m_GL.Disable(GL_DEPTH_TEST);
         } else {
-            m_GL.DepthFunc(Lookup(kCompareFunctions, desc.depthFunc, GL_ALWAYS));
+            m_GL.DepthFunc(object.function);
             m_GL.Enable(GL_DEPTH_TEST);
         }
         m_State.depthFunction = desc.depthFunc;
     }
-    int write = desc.depthWrite ? 1 : 0;
+    const int write = desc.depthWrite ? 1 : 0;
     if (write != m_State.depthWrite) {
         m_GL.DepthMask(write ? GL_TRUE : GL_FALSE);
         m_State.depthWrite = write;
@@ -213,10 +226,8 @@ void GfxDeviceGL::SetRasterState(const DeviceRasterState* state)
     m_CurrentRaster = state;
     if (!state)
         return;
-    const RasterStateDesc& desc = state->sourceState;
-    int cull = m_CullModeOverride != kCullUnknown ? m_CullModeOverride : desc.cullMode;
-    if (cull != kCullFront && cull != kCullBack)
-        cull = kCullOff;
+    const auto& object = static_cast<const DeviceRasterStateGL&>(*state);
+    const int cull = m_CullModeOverride != kCullUnknown ? FoldCullMode(m_CullModeOverride) : object.cull;
     if (cull != m_State.cullMode) {
         if (cull == kCullOff) {
             m_GL.Disable(GL_CULL_FACE);
@@ -227,8 +238,11 @@ void GfxDeviceGL::SetRasterState(const DeviceRasterState* state)
         m_State.cullMode = cull;
     }
 
-    float factor = float(double(desc.slopeScaledDepthBias) + double(m_SlopeDepthBiasOverride));
-    float units = float(double(desc.depthBias) + double(m_DepthBiasOverride));
+    float factor = object.factor, units = object.units;
+    if (m_SlopeDepthBiasOverride != 0.0f || m_DepthBiasOverride != 0.0f) {
+        factor = float(double(factor) + double(m_SlopeDepthBiasOverride));
+        units = float(double(units) + double(m_DepthBiasOverride));
+    }
     if (factor != m_State.polygonOffsetFactor || units != m_State.polygonOffsetUnits) {
         m_GL.PolygonOffset(factor, units);
         if (factor != 0.0f || units != 0.0f)

@@ -369,6 +369,7 @@ public:
         RegisterGfxDeviceGLESCreators(&SetDevicePlatformNames);
         RegisterGfxDeviceClient();
         SetGLScreenSizeQuery(&QueryScreenSize);
+        SetGfxDeviceGLScreenSizeQuery(&QueryScreenSize);
         SetGLBeforePresentHook(&PresentScaledScreenImage);
         ReadGfxDeviceCommandLine();
         if (InitializeGfxDevice(0) == nullptr)
@@ -383,6 +384,7 @@ public:
         DestroyGfxDevice();
         SetGLBeforePresentHook(nullptr);
         SetGLScreenSizeQuery(nullptr);
+        SetGfxDeviceGLScreenSizeQuery(nullptr);
         SetD3D11DisplayQuery(nullptr);
         GfxDeviceD3D11::SetPresentMaterialApplier(nullptr);
         RemoveDeviceSeams();
@@ -606,8 +608,14 @@ private:
     bool CreateScreenWindowContext()
     {
         const WindowHandle window = GetScreenManagerWindow();
-        if (window == nullptr || !IsGLCoreOrESDeviceType(GetGfxDevice()->GetRenderer()))
+        const int renderer = GetGfxDevice()->GetRenderer();
+        const bool legacyGL = renderer == kGfxRendererOpenGL;
+        if (window == nullptr || !(IsGLCoreOrESDeviceType(renderer) || legacyGL))
             return true;
+        // The legacy device's back buffer has no size until the screen gives it one; without the window's own
+        // context it would draw into its hidden master window.
+        if (legacyGL)
+            GetGfxDevice()->HandleInvalidState();
         const RenderSurface* backBuffer = GetGfxDevice()->GetBackBufferColorSurface();
         if (backBuffer == nullptr)
             return false;

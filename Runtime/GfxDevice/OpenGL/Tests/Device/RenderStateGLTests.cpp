@@ -1,4 +1,7 @@
+#include "Runtime/GfxDevice/Image.h"
 #include "Runtime/GfxDevice/OpenGL/Tests/Support/LegacyDeviceFixture.h"
+
+#include <cstring>
 
 #include <string>
 #include <vector>
@@ -183,6 +186,57 @@ TEST_F(LegacyDeviceTest, ClearRestoresTheMasksItNeedsAndRebindsThemAfterwards)
     Journal().Clear();
     m_Device->Clear(4, color, 1.0f, 7);
     EXPECT_EQ(Journal().Names(), (Names{"glClearStencil", "glClear"}));
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// The read lands at its place in the image, rows from the bottom; a format it cannot read or a rectangle past the
+// image's edge leaves the image as it was.
+TEST_F(LegacyDeviceTest, ReadbackCopiesTheFramebufferIntoItsPlaceInTheImage)
+{
+    const float left[4] = {0.2f, 0.4f, 0.6f, 1.0f}, right[4] = {1.0f, 0.0f, 0.5f, 1.0f};
+    m_Device->Clear(1, left, 1.0f, 0);
+    glScissor(1, 0, 31, 32);
+    glEnable(GL_SCISSOR_TEST);
+    m_Device->Clear(1, right, 1.0f, 0);
+    glDisable(GL_SCISSOR_TEST);
+
+    Image image(4, 3, kTexFormatRGB24);
+    std::memset(image.GetImageData(), 0x11, size_t(image.GetRowBytes()) * 3);
+    Journal().Clear();
+    ASSERT_TRUE(m_Device->ReadbackImage(image, 0, 0, 2, 1, 1, 1));
+    EXPECT_EQ(Journal().Count("glReadPixels"), 1u);
+    const uint8_t expectedLeft[3] = {51, 102, 153}, expectedRight[3] = {255, 0, 128};
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_NEAR(image.GetRowPtr(1)[3 + c], expectedLeft[c], 1) << c;
+        EXPECT_NEAR(image.GetRowPtr(1)[6 + c], expectedRight[c], 1) << c;
+    }
+    // Everything outside the rectangle is untouched.
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 4; ++column) {
+            if (row != 1 || (column != 1 && column != 2)) {
+                EXPECT_EQ(image.GetRowPtr(row)[column * 3], 0x11) << column << ", " << row;
+            }
+        }
+
+    const std::vector<uint8_t> before(image.GetImageData(), image.GetImageData() + image.GetRowBytes() * 3);
+    Image floats(2, 2, kTexFormatRGBAFloat);
+    const struct
+    {
+        ImageBuffer* image;
+        int x, y, width, height, destX, destY;
+    } refused[] = {
+        {&floats, 0, 0, 1, 1, 0, 0}, // not an 8-bit format
+        {&image, 0, 0, 2, 1, 3, 0},  // past the right edge
+        {&image, 0, 0, 1, 4, 0, 0},  // past the top
+        {&image, 0, 0, 0, 1, 0, 0},  // empty
+        {&image, 0, 0, 1, 1, -1, 0}, // before the left edge
+    };
+    for (const auto& read : refused)
+        EXPECT_FALSE(
+            m_Device->ReadbackImage(*read.image, read.x, read.y, read.width, read.height, read.destX, read.destY))
+            << read.width << " x " << read.height << " at " << read.destX << ", " << read.destY;
+    EXPECT_EQ(std::vector<uint8_t>(image.GetImageData(), image.GetImageData() + image.GetRowBytes() * 3), before);
+    EXPECT_EQ(GLInteger(GL_PACK_ROW_LENGTH), 0);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
