@@ -10,7 +10,7 @@ namespace Sample {
 // data folder) and logs what arrived; a quit asked before the fetch ended waits for it. With "masterServer" set
 // ("address:port") the server registers on that master server and serves until a player came and went (10 s at
 // most); a "join" of "list" asks that master server for the hosts instead, reports them and joins the first one
-// on 127.0.0.1.
+// on 127.0.0.1. Serving, it greets every peer through its view ("Greet", buffered for players that join later).
 public class Courier : MonoBehaviour
 {
     public string url;
@@ -132,6 +132,10 @@ public class Courier : MonoBehaviour
     void OnServerInitialized()
     {
         Debug.Log("Courier serving: peer type " + (int)Network.peerType + ", player " + Network.player, this);
+        // Every peer greets, the server's own scripts first; players that join later get the call from the buffer.
+        NetworkView view = GetComponent<NetworkView>();
+        if (view != null)
+            view.RPC("Greet", RPCMode.AllBuffered, "courtyard", 3);
         bool advertised = !string.IsNullOrEmpty(masterServer);
         m_Serving = port == 0 && !advertised;
         if (advertised && UseMasterServer())
@@ -194,6 +198,12 @@ public class Courier : MonoBehaviour
     {
         m_QuitHold.Release();
         m_NetworkHold.Release();
+    }
+
+    [RPC]
+    void Greet(string place, int count, NetworkMessageInfo info)
+    {
+        Debug.Log("Courier greeted by player " + info.sender + ": " + place + " " + count, this);
     }
 
     void OnDisconnectedFromServer(NetworkDisconnection info) { Debug.Log("Courier closed (" + (int)info + ")", this); }
