@@ -38,9 +38,10 @@ void WriteMode(BitStream& stream, int mode)
 }
 
 // The method on one behaviour; false when the whole operation stops (reported).
-bool LookUp(RPCScriptHost& host, Component& behaviour, const char* name, RPCMethod& method)
+bool LookUp(RPCScriptHost& host, Component& behaviour, const char* name, const RPCMethod*& found)
 {
-    method = host.FindMethod(behaviour, name);
+    const RPCMethod& method = host.FindMethod(behaviour, name);
+    found = &method;
     switch (method.lookup) {
     case RPCLookup::kNoAttribute:
         ReportCallError("RPC call failed because the function '%s' in '%s' does not have the RPC attribute. You need to "
@@ -113,13 +114,13 @@ bool PackRPCParameters(GameObject& gameObject, const char* name, BitStream& stre
     for (size_t index = 0; host != nullptr && index < gameObject.GetComponentCount(); ++index) {
         if (gameObject.GetComponentClassIDAtIndex(index) != kScriptBehaviourClassID)
             continue;
-        RPCMethod method;
+        const RPCMethod* method = nullptr;
         if (!LookUp(*host, gameObject.GetComponentAtIndex(index), name, method))
             return false;
-        if (method.lookup != RPCLookup::kFound)
+        if (method->lookup != RPCLookup::kFound)
             continue;
         // Every script with the method is checked; only the first packs.
-        if (!CheckAndPackRPCArguments(name, method, arguments, packed ? nullptr : &stream))
+        if (!CheckAndPackRPCArguments(name, *method, arguments, packed ? nullptr : &stream))
             return false;
         packed = true;
     }
@@ -142,14 +143,14 @@ bool InvokeRPCOnScripts(GameObject& gameObject, const char* name, BitStream& str
         if (gameObject.GetComponentClassIDAtIndex(index) != kScriptBehaviourClassID)
             continue;
         Component& behaviour = gameObject.GetComponentAtIndex(index);
-        RPCMethod method;
+        const RPCMethod* method = nullptr;
         if (!LookUp(*host, behaviour, name, method))
             return false;
-        if (method.lookup != RPCLookup::kFound)
+        if (method->lookup != RPCLookup::kFound)
             continue;
         found = true;
         stream.SetReadOffset(start);
-        if (!InvokeOne(*host, behaviour, method, name, stream, info))
+        if (!InvokeOne(*host, behaviour, *method, name, stream, info))
             return false;
     }
     if (!found)

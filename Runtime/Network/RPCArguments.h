@@ -84,7 +84,8 @@ class RPCScriptHost
 {
 public:
     virtual ~RPCScriptHost() = default;
-    virtual RPCMethod FindMethod(Component& behaviour, const char* name) = 0;
+    // The answer stays valid until the next call; arriving calls look methods up once per message.
+    virtual const RPCMethod& FindMethod(Component& behaviour, const char* name) = 0;
     virtual void* NewString(const char* utf8) = 0;
     // A new array of `count` elements of the declared array's element type; its element storage, or null.
     virtual void* NewArray(const RPCType& arrayType, uint32_t count, uint8_t*& storage) = 0;

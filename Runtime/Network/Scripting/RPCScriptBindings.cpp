@@ -15,7 +15,9 @@
 #include "Runtime/Objects/ClassRegistry.h"
 
 #include <cstring>
+#include <map>
 #include <string>
+#include <utility>
 
 namespace {
 // The runtime's type codes.
@@ -100,16 +102,27 @@ bool HasRPCAttribute(MonoMethod* method)
 class MonoRPCScriptHost : public RPCScriptHost
 {
 public:
-    RPCMethod FindMethod(Component& component, const char* name) override
+    const RPCMethod& FindMethod(Component& component, const char* name) override
     {
-        MonoBehaviour& behaviour = static_cast<MonoBehaviour&>(component);
-        MonoClass* klass = behaviour.GetClass();
-        if (klass == nullptr || behaviour.GetInstance() == nullptr) {
+        static const RPCMethod notLoaded = [] {
             RPCMethod method;
             method.lookup = RPCLookup::kNotLoaded;
             return method;
+        }();
+        MonoBehaviour& behaviour = static_cast<MonoBehaviour&>(component);
+        MonoClass* klass = behaviour.GetClass();
+        if (klass == nullptr || behaviour.GetInstance() == nullptr)
+            return notLoaded;
+        // Described once per class and name while the domain lives: a new domain has new classes.
+        MonoDomain* domain = Mono().mono_domain_get();
+        if (domain != m_Domain) {
+            m_Methods.clear();
+            m_Domain = domain;
         }
-        return Describe(behaviour, klass, name);
+        auto found = m_Methods.find(Key{klass, name});
+        if (found == m_Methods.end())
+            found = m_Methods.emplace(Key{klass, name}, Describe(behaviour, klass, name)).first;
+        return found->second;
     }
     void* NewString(const char* utf8) override { return ScriptingStringFromUTF8(utf8); }
     void* NewArray(const RPCType& arrayType, uint32_t count, uint8_t*& storage) override
@@ -175,6 +188,10 @@ private:
             method.parameters.push_back(TypeOfClass(Mono().mono_class_from_mono_type(parameter)));
         return method;
     }
+
+    using Key = std::pair<MonoClass*, std::string>;
+    std::map<Key, RPCMethod> m_Methods;
+    MonoDomain* m_Domain = nullptr;
 };
 
 MonoRPCScriptHost& Host()

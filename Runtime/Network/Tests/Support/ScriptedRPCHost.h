@@ -47,13 +47,14 @@ public:
         method.parameters = std::move(parameters);
     }
 
-    RPCMethod FindMethod(Component& behaviour, const char* name) override
+    const RPCMethod& FindMethod(Component& behaviour, const char* name) override
     {
+        static const RPCMethod missing;
         auto scripts = methods.find(&behaviour);
         if (scripts == methods.end())
-            return RPCMethod{};
+            return missing;
         auto found = scripts->second.find(name);
-        return found == scripts->second.end() ? RPCMethod{} : found->second;
+        return found == scripts->second.end() ? missing : found->second;
     }
     void* NewString(const char* utf8) override { return &strings.emplace_back(utf8); }
     void* NewArray(const RPCType& arrayType, uint32_t count, uint8_t*& storage) override
