@@ -66,7 +66,8 @@ bool InvokeOne(RPCScriptHost& host, Component& behaviour, const RPCMethod& metho
                BitStream& stream, const RPCMessageInfo& info)
 {
     RPCArgumentArena arena;
-    std::vector<void*> arguments;
+    const size_t count = method.parameters.size();
+    auto** arguments = static_cast<void**>(arena.Allocate(count * sizeof(void*), alignof(void*)));
     if (!UnpackRPCArguments(method, stream, host, arena, info, arguments)) {
         ReportCallError("Failed to invoke arriving RPC method because the parameters didn't match the function "
                     "declaration. '%s' of '%s'.",
@@ -77,7 +78,7 @@ bool InvokeOne(RPCScriptHost& host, Component& behaviour, const RPCMethod& metho
         ReportCallError("Thread is not attached to scripting runtime");
         return true;
     }
-    return host.Invoke(behaviour, method, arguments.data(), arguments.size());
+    return host.Invoke(behaviour, method, arguments, count);
 }
 } // namespace
 

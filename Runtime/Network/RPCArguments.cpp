@@ -196,7 +196,8 @@ void* RPCArgumentArena::Allocate(size_t bytes, size_t alignment)
     size_t at = (m_Used + alignment - 1) & ~(alignment - 1);
     if (at > m_Size || m_Size - at < bytes) {
         const size_t size = bytes > kBlockBytes ? bytes : kBlockBytes;
-        m_Blocks.push_back(std::make_unique<uint8_t[]>(size));
+        // Left uninitialised: every value is written before it is read.
+        m_Blocks.push_back(std::unique_ptr<uint8_t[]>(new uint8_t[size]));
         m_Current = m_Blocks.back().get();
         m_Size = size;
         at = 0;
@@ -206,10 +207,10 @@ void* RPCArgumentArena::Allocate(size_t bytes, size_t alignment)
 }
 
 bool UnpackRPCArguments(const RPCMethod& method, BitStream& stream, RPCScriptHost& host, RPCArgumentArena& arena,
-                        const RPCMessageInfo& info, std::vector<void*>& arguments)
+                        const RPCMessageInfo& info, void** arguments)
 {
-    arguments.clear();
     StatePacker packer(stream, true);
+    size_t next = 0;
     for (const RPCType& parameter : method.parameters) {
         switch (parameter.kind) {
         case RPCKind::kBoolean: {
@@ -217,7 +218,7 @@ bool UnpackRPCArguments(const RPCMethod& method, BitStream& stream, RPCScriptHos
             packer.Serialize(value);
             auto* slot = static_cast<uint8_t*>(arena.Allocate(1, 4));
             *slot = value ? 1 : 0;
-            arguments.push_back(slot);
+            arguments[next++] = slot;
             break;
         }
         case RPCKind::kInt32:
@@ -225,40 +226,40 @@ bool UnpackRPCArguments(const RPCMethod& method, BitStream& stream, RPCScriptHos
             auto* slot = static_cast<int32_t*>(arena.Allocate(sizeof(int32_t), 4));
             *slot = 0;
             packer.Serialize(*slot);
-            arguments.push_back(slot);
+            arguments[next++] = slot;
             break;
         }
         case RPCKind::kSingle: {
             auto* slot = static_cast<float*>(arena.Allocate(sizeof(float), 4));
             *slot = 0.0f;
             packer.Serialize(*slot, 0.0f);
-            arguments.push_back(slot);
+            arguments[next++] = slot;
             break;
         }
         case RPCKind::kNetworkViewID: {
             auto* slot = new (arena.Allocate(sizeof(NetworkViewID), 4)) NetworkViewID();
             packer.Serialize(*slot);
-            arguments.push_back(slot);
+            arguments[next++] = slot;
             break;
         }
         case RPCKind::kVector3: {
             auto* slot = new (arena.Allocate(sizeof(Vector3f), 4)) Vector3f();
             packer.Serialize(*slot, 0.0f);
-            arguments.push_back(slot);
+            arguments[next++] = slot;
             break;
         }
         case RPCKind::kQuaternion: {
             auto* slot = new (arena.Allocate(sizeof(Quaternionf), 4)) Quaternionf();
             packer.Serialize(*slot, 0.0f);
-            arguments.push_back(slot);
+            arguments[next++] = slot;
             break;
         }
         case RPCKind::kString: {
             // A string that does not decode arrives as null; the reads after it fail on their own.
-            auto* text = static_cast<char*>(arena.Allocate(StatePacker::kMaxStringLength, 4));
+            char text[StatePacker::kMaxStringLength];
             const bool decoded =
                 StringCompressor::Instance().DecodeString(text, StatePacker::kMaxStringLength, &stream, 0);
-            arguments.push_back(decoded ? host.NewString(text) : nullptr);
+            arguments[next++] = decoded ? host.NewString(text) : nullptr;
             break;
         }
         case RPCKind::kArray: {
@@ -275,13 +276,13 @@ bool UnpackRPCArguments(const RPCMethod& method, BitStream& stream, RPCScriptHos
                 return false;
             if (count != 0)
                 packer.Serialize(storage, static_cast<size_t>(count) * size);
-            arguments.push_back(array);
+            arguments[next++] = array;
             break;
         }
         case RPCKind::kMessageInfo: {
             auto* slot = static_cast<RPCMessageInfo*>(arena.Allocate(sizeof(RPCMessageInfo), alignof(RPCMessageInfo)));
             *slot = info;
-            arguments.push_back(slot);
+            arguments[next++] = slot;
             break;
         }
         default:

@@ -126,6 +126,7 @@ private:
 };
 
 // Unpacks the declared parameters from the stream into the arena (strings and arrays made by the host) and
-// fills the message info; false when a type is outside the table or a read fails.
+// fills the message info; `arguments` (one place per declared parameter, from the arena too) receives the
+// runtime's argument pointers. False when a type is outside the table or a read fails.
 bool UnpackRPCArguments(const RPCMethod& method, BitStream& stream, RPCScriptHost& host, RPCArgumentArena& arena,
-                        const RPCMessageInfo& info, std::vector<void*>& arguments);
+                        const RPCMessageInfo& info, void** arguments);

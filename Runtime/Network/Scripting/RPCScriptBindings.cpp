@@ -15,7 +15,8 @@
 #include "Runtime/Objects/ClassRegistry.h"
 
 #include <cstring>
-#include <map>
+#include <deque>
+#include <unordered_map>
 #include <string>
 #include <utility>
 
@@ -119,10 +120,12 @@ public:
             m_Methods.clear();
             m_Domain = domain;
         }
-        auto found = m_Methods.find(Key{klass, name});
-        if (found == m_Methods.end())
-            found = m_Methods.emplace(Key{klass, name}, Describe(behaviour, klass, name)).first;
-        return found->second;
+        std::deque<std::pair<std::string, RPCMethod>>& described = m_Methods[klass];
+        for (const auto& entry : described)
+            if (entry.first == name)
+                return entry.second;
+        described.emplace_back(name, Describe(behaviour, klass, name));
+        return described.back().second;
     }
     void* NewString(const char* utf8) override { return ScriptingStringFromUTF8(utf8); }
     void* NewArray(const RPCType& arrayType, uint32_t count, uint8_t*& storage) override
@@ -189,8 +192,9 @@ private:
         return method;
     }
 
-    using Key = std::pair<MonoClass*, std::string>;
-    std::map<Key, RPCMethod> m_Methods;
+    // Per class the names asked for, searched in turn (a class takes few calls); a deque, so that the answers
+    // handed out by reference stay where they are while a called method makes calls of its own.
+    std::unordered_map<MonoClass*, std::deque<std::pair<std::string, RPCMethod>>> m_Methods;
     MonoDomain* m_Domain = nullptr;
 };
 

@@ -121,14 +121,13 @@ TEST(RPCArguments, ArrivingArgumentsFollowTheReceiversDeclaration)
         &stream));
     ScriptedRPCHost host;
     RPCArgumentArena arena;
-    std::vector<void*> arguments;
+    std::vector<void*> arguments(8);
     const RPCMessageInfo info{1.5, 3, kViewID};
     const RPCMethod receiver =
         Declared({T(K::kString), T(K::kArray, K::kSingle), T(K::kNetworkViewID), T(K::kMessageInfo)});
-    ASSERT_TRUE(UnpackRPCArguments(receiver, stream, host, arena, info, arguments));
-    ASSERT_EQ(arguments.size(), 4u);
+    ASSERT_TRUE(UnpackRPCArguments(receiver, stream, host, arena, info, arguments.data()));
     std::string text;
-    for (size_t i = 0; i < arguments.size(); ++i)
+    for (size_t i = 0; i < receiver.parameters.size(); ++i)
         text += ScriptedRPCHost::Text(receiver.parameters[i], arguments[i]) + " ";
     EXPECT_EQ(text, "\"courtyard\" [0.000000,1.000000] AllocatedID: 1 info(3,AllocatedID: 1) ");
     EXPECT_EQ(static_cast<const RPCMessageInfo*>(arguments[3])->timestamp, 1.5);
@@ -144,8 +143,8 @@ TEST(RPCArguments, OverlongStringsAreReportedAndStillSent)
     EXPECT_TRUE(capture.Contains("Strings sent via RPC calls may not be larger than 4096 UTF8 characters"));
     ScriptedRPCHost host;
     RPCArgumentArena arena;
-    std::vector<void*> arguments;
-    ASSERT_TRUE(UnpackRPCArguments(Declared({T(K::kString)}), stream, host, arena, {}, arguments));
+    std::vector<void*> arguments(8);
+    ASSERT_TRUE(UnpackRPCArguments(Declared({T(K::kString)}), stream, host, arena, {}, arguments.data()));
     EXPECT_EQ(*static_cast<const std::string*>(arguments[0]), text.substr(0, 4095));
 
     ReportCapture quiet;
@@ -176,8 +175,8 @@ TEST(RPCArguments, ArrivingBodiesThatClaimMoreThanTheyHoldAreRefused)
         BitStream stream(c.bytes.data(), c.bytes.size());
         ScriptedRPCHost host;
         RPCArgumentArena arena;
-        std::vector<void*> arguments;
-        EXPECT_FALSE(UnpackRPCArguments(Declared({c.declared}), stream, host, arena, {}, arguments)) << c.what;
+        std::vector<void*> arguments(8);
+        EXPECT_FALSE(UnpackRPCArguments(Declared({c.declared}), stream, host, arena, {}, arguments.data())) << c.what;
         EXPECT_TRUE(host.arrays.empty()) << c.what;
     }
 }
