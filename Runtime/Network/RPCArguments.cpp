@@ -191,19 +191,15 @@ bool CheckAndPackRPCArguments(const char* name, const RPCMethod& method, const s
     return true;
 }
 
-void* RPCArgumentArena::Allocate(size_t bytes, size_t alignment)
+void* RPCArgumentArena::AllocateInNewBlock(size_t bytes)
 {
-    size_t at = (m_Used + alignment - 1) & ~(alignment - 1);
-    if (at > m_Size || m_Size - at < bytes) {
-        const size_t size = bytes > kBlockBytes ? bytes : kBlockBytes;
-        // Left uninitialised: every value is written before it is read.
-        m_Blocks.push_back(std::unique_ptr<uint8_t[]>(new uint8_t[size]));
-        m_Current = m_Blocks.back().get();
-        m_Size = size;
-        at = 0;
-    }
-    m_Used = at + bytes;
-    return m_Current + at;
+    const size_t size = bytes > kBlockBytes ? bytes : kBlockBytes;
+    // Left uninitialised: every value is written before it is read.
+    m_Blocks.push_back(std::unique_ptr<uint8_t[]>(new uint8_t[size]));
+    m_Current = m_Blocks.back().get();
+    m_Size = size;
+    m_Used = bytes;
+    return m_Current;
 }
 
 bool UnpackRPCArguments(const RPCMethod& method, BitStream& stream, RPCScriptHost& host, RPCArgumentArena& arena,

@@ -113,10 +113,21 @@ bool CheckAndPackRPCArguments(const char* name, const RPCMethod& method, const s
 class RPCArgumentArena
 {
 public:
-    void* Allocate(size_t bytes, size_t alignment);
+    // Inline: an arriving call takes a few places per message.
+    void* Allocate(size_t bytes, size_t alignment)
+    {
+        const size_t at = (m_Used + alignment - 1) & ~(alignment - 1);
+        if (at <= m_Size && m_Size - at >= bytes) {
+            m_Used = at + bytes;
+            return m_Current + at;
+        }
+        return AllocateInNewBlock(bytes);
+    }
     size_t GetBlockCount() const { return m_Blocks.size() + 1; }
 
 private:
+    void* AllocateInNewBlock(size_t bytes);
+
     static constexpr size_t kBlockBytes = 1024;
     alignas(16) uint8_t m_First[kBlockBytes];
     std::vector<std::unique_ptr<uint8_t[]>> m_Blocks;

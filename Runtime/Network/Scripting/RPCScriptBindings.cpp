@@ -118,14 +118,21 @@ public:
         MonoDomain* domain = Mono().mono_domain_get();
         if (domain != m_Domain) {
             m_Methods.clear();
+            m_Last = nullptr;
             m_Domain = domain;
         }
+        // Calls arrive in runs of one name for one class: the last answer first.
+        if (m_Last != nullptr && m_LastClass == klass && std::strcmp(m_Last->first.c_str(), name) == 0)
+            return m_Last->second;
         std::deque<std::pair<std::string, RPCMethod>>& described = m_Methods[klass];
-        for (const auto& entry : described)
-            if (entry.first == name)
+        m_LastClass = klass;
+        for (auto& entry : described)
+            if (entry.first == name) {
+                m_Last = &entry;
                 return entry.second;
-        described.emplace_back(name, Describe(behaviour, klass, name));
-        return described.back().second;
+            }
+        m_Last = &described.emplace_back(name, Describe(behaviour, klass, name));
+        return m_Last->second;
     }
     void* NewString(const char* utf8) override { return ScriptingStringFromUTF8(utf8); }
     void* NewArray(const RPCType& arrayType, uint32_t count, uint8_t*& storage) override
@@ -196,6 +203,8 @@ private:
     // handed out by reference stay where they are while a called method makes calls of its own.
     std::unordered_map<MonoClass*, std::deque<std::pair<std::string, RPCMethod>>> m_Methods;
     MonoDomain* m_Domain = nullptr;
+    MonoClass* m_LastClass = nullptr;
+    std::pair<std::string, RPCMethod>* m_Last = nullptr;
 };
 
 MonoRPCScriptHost& Host()
