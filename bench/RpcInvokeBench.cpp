@@ -6,11 +6,11 @@
 //
 // Figures (medians of 5 interleaved rounds): see the report of the change that added this program.
 #include "Platform/PeerLayer/StringCompressor.h"
+#include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkView.h"
 #include "Runtime/Network/Scripting/RPCScriptBindings.h"
 #include "Runtime/Network/StatePacker.h"
-#include "Runtime/Mono/ScriptingObjects.h"
 #include "bench/ScriptBenchSupport.h"
 
 #include <vector>

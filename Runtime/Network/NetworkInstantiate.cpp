@@ -67,7 +67,7 @@ void SendOnNetworkInstantiate(GameObject& gameObject, const RPCMessageInfo& info
         Component& behaviour = gameObject.GetComponentAtIndex(index);
         if (!host->HasInstance(behaviour)) {
             ReportInstantiateError(std::string("Network instantiated object, ") + gameObject.GetName() +
-                               ", has a missing script component attached");
+                                   ", has a missing script component attached");
             continue;
         }
         host->SendNetworkInstantiate(behaviour, info);
@@ -128,8 +128,9 @@ NetworkViewID NetworkManager::AllocateViewID()
     }
     const NetworkViewID id = m_ViewIDAllocator.NextFreeViewID();
     if (id == NetworkViewID::GetUnassignedViewID())
-        ReportInstantiateError("Failed to allocate view id because no NetworkView's were available to allocate from. You "
-                           "should increase the minimum client NetworkViewID count.");
+        ReportInstantiateError(
+            "Failed to allocate view id because no NetworkView's were available to allocate from. You "
+            "should increase the minimum client NetworkViewID count.");
     NetworkInfo("Allocating view ID %s.\n", id.ToString().c_str());
     return id;
 }
@@ -379,6 +380,6 @@ void NetworkManager::DestroyPlayerObjects(int playerID)
     for (const NetworkViewID& id : owned)
         DestroyViewID(id);
     if (owned.empty())
-        ReportMessage(("No objects for the given player ID were deleted " + std::to_string(playerID)).c_str(), 0, "",
-                      0, kReportLog);
+        ReportMessage(("No objects for the given player ID were deleted " + std::to_string(playerID)).c_str(), 0, "", 0,
+                      kReportLog);
 }

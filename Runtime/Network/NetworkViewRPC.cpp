@@ -44,9 +44,10 @@ bool LookUp(RPCScriptHost& host, Component& behaviour, const char* name, const R
     found = &method;
     switch (method.lookup) {
     case RPCLookup::kNoAttribute:
-        ReportCallError("RPC call failed because the function '%s' in '%s' does not have the RPC attribute. You need to "
-                    "add the RPC attribute in front of the function declaration",
-                    name, method.className.c_str());
+        ReportCallError(
+            "RPC call failed because the function '%s' in '%s' does not have the RPC attribute. You need to "
+            "add the RPC attribute in front of the function declaration",
+            name, method.className.c_str());
         return false;
     case RPCLookup::kNotLoaded:
         ReportCallError("RPC call failed because the script couldn't be loaded. The function was '%s'.", name);
@@ -62,16 +63,16 @@ const char* GameObjectName(const GameObject& gameObject)
 }
 
 // Runs one found method; false when the arguments did not unpack or the method raised.
-bool InvokeOne(RPCScriptHost& host, Component& behaviour, const RPCMethod& method, const char* name,
-               BitStream& stream, const RPCMessageInfo& info)
+bool InvokeOne(RPCScriptHost& host, Component& behaviour, const RPCMethod& method, const char* name, BitStream& stream,
+               const RPCMessageInfo& info)
 {
     RPCArgumentArena arena;
     const size_t count = method.parameters.size();
     auto** arguments = static_cast<void**>(arena.Allocate(count * sizeof(void*), alignof(void*)));
     if (!UnpackRPCArguments(method, stream, host, arena, info, arguments)) {
         ReportCallError("Failed to invoke arriving RPC method because the parameters didn't match the function "
-                    "declaration. '%s' of '%s'.",
-                    name, method.className.c_str());
+                        "declaration. '%s' of '%s'.",
+                        name, method.className.c_str());
         return false;
     }
     if (!host.IsThreadAttached()) {
@@ -126,8 +127,8 @@ bool PackRPCParameters(GameObject& gameObject, const char* name, BitStream& stre
         packed = true;
     }
     if (!packed)
-        ReportCallError("RPC call failed because the function '%s' does not exist in the any script attached to'%s'", name,
-                    GameObjectName(gameObject));
+        ReportCallError("RPC call failed because the function '%s' does not exist in the any script attached to'%s'",
+                        name, GameObjectName(gameObject));
     return packed;
 }
 
@@ -156,7 +157,7 @@ bool InvokeRPCOnScripts(GameObject& gameObject, const char* name, BitStream& str
     }
     if (!found)
         ReportCallError("RPC call failed because the function '%s' does not exist in any script attached to'%s'", name,
-                    GameObjectName(gameObject));
+                        GameObjectName(gameObject));
     return found;
 }
 

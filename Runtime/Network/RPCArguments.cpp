@@ -154,8 +154,8 @@ bool CheckAndPackRPCArguments(const char* name, const RPCMethod& method, const s
     const size_t supplied = arguments.size();
     if (declared != supplied && declared != supplied + 1) {
         ReportArgumentError("Sending RPC '%s' failed because the number of supplied parameters doesn't match the rpc "
-                       "declaration. Expected %d but got %zd parameters.",
-                       name, static_cast<int>(declared), static_cast<ssize_t>(supplied));
+                            "declaration. Expected %d but got %zd parameters.",
+                            name, static_cast<int>(declared), static_cast<ssize_t>(supplied));
         return false;
     }
     for (size_t i = 0; i < declared; ++i) {
@@ -163,9 +163,10 @@ bool CheckAndPackRPCArguments(const char* name, const RPCMethod& method, const s
         if (i == supplied) {
             if (parameter.kind == RPCKind::kMessageInfo)
                 return true;
-            ReportArgumentError("Sending RPC '%s' failed because the number of supplied parameters doesn't match the RPC "
-                           "declaration. Expected %d but got %zd parameters.",
-                           name, static_cast<int>(declared), static_cast<ssize_t>(supplied));
+            ReportArgumentError(
+                "Sending RPC '%s' failed because the number of supplied parameters doesn't match the RPC "
+                "declaration. Expected %d but got %zd parameters.",
+                name, static_cast<int>(declared), static_cast<ssize_t>(supplied));
             return false;
         }
         const RPCArgument& argument = arguments[i];
@@ -175,14 +176,15 @@ bool CheckAndPackRPCArguments(const char* name, const RPCMethod& method, const s
         }
         if (argument.type.typeCode != parameter.typeCode ||
             (argument.type.valueType && argument.type.name != parameter.name)) {
-            ReportArgumentError("Sending RPC failed because '%s' parameter %d didn't match the RPC declaration. Expected "
-                           "'%s' but got '%s'",
-                           name, static_cast<int>(i), parameter.name.c_str(), argument.type.name.c_str());
+            ReportArgumentError(
+                "Sending RPC failed because '%s' parameter %d didn't match the RPC declaration. Expected "
+                "'%s' but got '%s'",
+                name, static_cast<int>(i), parameter.name.c_str(), argument.type.name.c_str());
             return false;
         }
         if (!IsSupported(argument.type)) {
             ReportArgumentError("Sending RPC failed because '%s' parameter %d (%s) is not supported.", name,
-                           static_cast<int>(i), argument.type.name.c_str());
+                                static_cast<int>(i), argument.type.name.c_str());
             return false;
         }
         if (stream != nullptr)

@@ -16,8 +16,8 @@
 
 #include <cstring>
 #include <deque>
-#include <unordered_map>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -269,8 +269,8 @@ MonoObject* NetworkView_INTERNAL_CALL_Find(const NetworkViewID* viewID)
     return manager ? ScriptingWrapperFor(manager->FindNetworkView(*viewID)) : nullptr;
 }
 
-MonoObject* Network_INTERNAL_CALL_Instantiate(MonoObject* prefab, const Vector3f* position,
-                                              const Quaternionf* rotation, int32_t group)
+MonoObject* Network_INTERNAL_CALL_Instantiate(MonoObject* prefab, const Vector3f* position, const Quaternionf* rotation,
+                                              int32_t group)
 {
     Object& native = ScriptingThisObject(prefab);
     return ScriptingWrapperFor(ManagerOrNull().Instantiate(native, *position, *rotation, group));

@@ -158,7 +158,8 @@ TEST_F(RPCScriptTest, AllocatedIDsKnowTheirOwner)
     REQUIRE_FRESH_RUNTIME();
     StartPair();
     ManagerContext::Get().SetManager(ManagerContext::kNetworkManager, server);
-    EXPECT_EQ(CallStaticString("RPCTests", "Greeter", "Allocate"), NetworkViewID::AllocatedID(1).ToString() + " True 0");
+    EXPECT_EQ(CallStaticString("RPCTests", "Greeter", "Allocate"),
+              NetworkViewID::AllocatedID(1).ToString() + " True 0");
     ManagerContext::Get().SetManager(ManagerContext::kNetworkManager, client);
     const std::string text = CallStaticString("RPCTests", "Greeter", "Allocate");
     EXPECT_NE(text.find(" True 1"), std::string::npos) << text;

@@ -170,7 +170,8 @@ TEST_F(NetworkObjects, DestructionReachesEveryPeerAndOnlyForOwnObjects)
     {
         ReportCapture capture;
         server->DestroyViewID(NetworkViewID::AllocatedID(77));
-        EXPECT_TRUE(capture.Contains("View ID " + Allocated(77) + " not found during lookup. Strange behaviour may "
+        EXPECT_TRUE(capture.Contains("View ID " + Allocated(77) +
+                                     " not found during lookup. Strange behaviour may "
                                      "occur"));
         EXPECT_TRUE(capture.Contains("Couldn't destroy object because the associate network view was not found"));
     }

@@ -81,25 +81,41 @@ TEST(RPCArguments, ArgumentsThatDoNotMatchTheDeclarationAreRefused)
         const char* message;
     };
     const Case cases[] = {
-        {"two fewer", {T(K::kString), T(K::kInt32), info}, {StringArgument("a")},
+        {"two fewer",
+         {T(K::kString), T(K::kInt32), info},
+         {StringArgument("a")},
          "Sending RPC 'Greet' failed because the number of supplied parameters doesn't match the rpc declaration. "
          "Expected 3 but got 1 parameters."},
-        {"one fewer, no info", {T(K::kString), T(K::kInt32)}, {StringArgument("a")},
+        {"one fewer, no info",
+         {T(K::kString), T(K::kInt32)},
+         {StringArgument("a")},
          "Sending RPC 'Greet' failed because the number of supplied parameters doesn't match the RPC declaration. "
          "Expected 2 but got 1 parameters."},
         {"null", {T(K::kString)}, {null}, "Sending RPC failed because 'Greet' parameter 0 was null"},
-        {"other type", {T(K::kSingle)}, {Argument(T(K::kInt32), &kOne)},
+        {"other type",
+         {T(K::kSingle)},
+         {Argument(T(K::kInt32), &kOne)},
          "Sending RPC failed because 'Greet' parameter 0 didn't match the RPC declaration. Expected 'System.Single' "
          "but got 'System.Int32'"},
-        {"other struct", {T(K::kNetworkViewID)}, {Argument(T(K::kNetworkPlayer), &kOne)},
+        {"other struct",
+         {T(K::kNetworkViewID)},
+         {Argument(T(K::kNetworkPlayer), &kOne)},
          "didn't match the RPC declaration. Expected 'OrbelEngine.NetworkViewID' but got 'OrbelEngine.NetworkPlayer'"},
-        {"info supplied", {T(K::kInt32), info}, {Argument(T(K::kInt32), &kOne), Argument(info, &kOne)},
+        {"info supplied",
+         {T(K::kInt32), info},
+         {Argument(T(K::kInt32), &kOne), Argument(info, &kOne)},
          "Sending RPC failed because 'Greet' parameter 1 (OrbelEngine.NetworkMessageInfo) is not supported."},
-        {"string array", {T(K::kArray, K::kString)}, {Argument(T(K::kArray, K::kString), nullptr, 1)},
+        {"string array",
+         {T(K::kArray, K::kString)},
+         {Argument(T(K::kArray, K::kString), nullptr, 1)},
          "Sending RPC failed because 'Greet' parameter 0 (System.String[]) is not supported."},
-        {"double", {T(K::kOther)}, {Argument(T(K::kOther), &kOne)},
+        {"double",
+         {T(K::kOther)},
+         {Argument(T(K::kOther), &kOne)},
          "Sending RPC failed because 'Greet' parameter 0 (System.Double) is not supported."},
-        {"byte alone", {T(K::kByte)}, {Argument(T(K::kByte), &kTrue)},
+        {"byte alone",
+         {T(K::kByte)},
+         {Argument(T(K::kByte), &kTrue)},
          "Sending RPC failed because 'Greet' parameter 0 (System.Byte) is not supported."},
     };
     for (const Case& c : cases) {
@@ -117,7 +133,8 @@ TEST(RPCArguments, ArrivingArgumentsFollowTheReceiversDeclaration)
     BitStream stream;
     ASSERT_TRUE(CheckAndPackRPCArguments(
         "Greet", Declared({T(K::kString), T(K::kArray, K::kInt32), T(K::kNetworkViewID), T(K::kMessageInfo)}),
-        {StringArgument("courtyard"), Argument(T(K::kArray, K::kInt32), kTwoInts, 2), Argument(T(K::kNetworkViewID), &kViewID)},
+        {StringArgument("courtyard"), Argument(T(K::kArray, K::kInt32), kTwoInts, 2),
+         Argument(T(K::kNetworkViewID), &kViewID)},
         &stream));
     ScriptedRPCHost host;
     RPCArgumentArena arena;
@@ -149,8 +166,8 @@ TEST(RPCArguments, OverlongStringsAreReportedAndStillSent)
 
     ReportCapture quiet;
     BitStream shorter;
-    ASSERT_TRUE(CheckAndPackRPCArguments("Greet", Declared({T(K::kString)}), {StringArgument(text.substr(0, 4095))},
-                                         &shorter));
+    ASSERT_TRUE(
+        CheckAndPackRPCArguments("Greet", Declared({T(K::kString)}), {StringArgument(text.substr(0, 4095))}, &shorter));
     EXPECT_FALSE(quiet.Contains("Strings sent via RPC calls"));
 }
 

@@ -21,8 +21,7 @@ protected:
         for (NetworkManager* side : {server, client}) {
             side->RegisterScriptRPC("Greet");
             GameObject* holder = nullptr;
-            NetworkView* view =
-                View(side, NetworkView::kSyncOff, NetworkViewID::SceneID(1, 0), nullptr, &holder);
+            NetworkView* view = View(side, NetworkView::kSyncOff, NetworkViewID::SceneID(1, 0), nullptr, &holder);
             (side == server ? serverView : clientView) = view;
             for (int i = 0; i < 2; ++i) {
                 Component* script = AddComponent<TestScriptBehaviour>(holder);

@@ -19,10 +19,18 @@ public:
     // The type of a kind as the runtime would name it; arrays take their element kind.
     static RPCType Type(RPCKind kind, RPCKind element = RPCKind::kOther)
     {
-        static const char* const names[] = {"System.Double", "System.Boolean", "System.Byte", "System.Int32",
-                                            "System.Single", "System.String", "OrbelEngine.NetworkPlayer",
-                                            "OrbelEngine.NetworkViewID", "OrbelEngine.Vector3",
-                                            "OrbelEngine.Quaternion", "", "OrbelEngine.NetworkMessageInfo"};
+        static const char* const names[] = {"System.Double",
+                                            "System.Boolean",
+                                            "System.Byte",
+                                            "System.Int32",
+                                            "System.Single",
+                                            "System.String",
+                                            "OrbelEngine.NetworkPlayer",
+                                            "OrbelEngine.NetworkViewID",
+                                            "OrbelEngine.Vector3",
+                                            "OrbelEngine.Quaternion",
+                                            "",
+                                            "OrbelEngine.NetworkMessageInfo"};
         RPCType type;
         type.kind = kind;
         type.element = element;
