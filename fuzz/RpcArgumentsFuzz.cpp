@@ -4,7 +4,7 @@
 // made larger than the bytes present, every clone's views get IDs only from the payload, and clones are removed.
 #include "fuzz/FuzzSupport.h"
 
-#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/RPCArguments.h"
 #include "Runtime/Network/Tests/Support/RoutedCalls.h"
@@ -107,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         GameObject* gameObject = IsDerivedFrom(*clone, GameObject::kClassID)
                                      ? static_cast<GameObject*>(clone)
                                      : static_cast<Component*>(clone)->GetGameObjectPtr();
-        DestroyObjectFromScript(gameObject, -1.0f);
+        DestroyObjectWithChecks(gameObject);
     }
     Check(ViewCount() <= before + 2);
     return 0;

@@ -122,6 +122,8 @@ public:
 
 private:
     NetworkManager* Manager() const;
+    // The manager when a call may go (connected, the view's group open), else null (reported).
+    NetworkManager* MayCall(const char* name) const;
     // False when there was nothing to pack (no observed object, an unsupported class, no provider or method).
     bool PackState(BitStream& stream, uint8_t messageID, const std::vector<uint8_t>* reference,
                    std::vector<uint8_t>* output, bool& changed);

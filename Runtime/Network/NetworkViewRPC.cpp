@@ -6,24 +6,12 @@
 #include "Runtime/Network/NetworkView.h"
 #include "Runtime/Objects/GameObject.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <set>
 #include <string>
 
 namespace {
 constexpr int kScriptBehaviourClassID = 114;
 
-void ReportCallError(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void ReportCallError(const char* format, ...)
-{
-    char text[1024];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(text, sizeof(text), format, arguments);
-    va_end(arguments);
-    ReportMessage(text, 0, "", 0, kReportError);
-}
 
 std::set<std::string>& ScriptRPCNames()
 {
@@ -44,13 +32,13 @@ bool LookUp(RPCScriptHost& host, Component& behaviour, const char* name, const R
     found = &method;
     switch (method.lookup) {
     case RPCLookup::kNoAttribute:
-        ReportCallError(
+        ReportRPCCallError(
             "RPC call failed because the function '%s' in '%s' does not have the RPC attribute. You need to "
             "add the RPC attribute in front of the function declaration",
             name, method.className.c_str());
         return false;
     case RPCLookup::kNotLoaded:
-        ReportCallError("RPC call failed because the script couldn't be loaded. The function was '%s'.", name);
+        ReportRPCCallError("RPC call failed because the script couldn't be loaded. The function was '%s'.", name);
         return false;
     default:
         return true;
@@ -70,13 +58,13 @@ bool InvokeOne(RPCScriptHost& host, Component& behaviour, const RPCMethod& metho
     const size_t count = method.parameters.size();
     auto** arguments = static_cast<void**>(arena.Allocate(count * sizeof(void*), alignof(void*)));
     if (!UnpackRPCArguments(method, stream, host, arena, info, arguments)) {
-        ReportCallError("Failed to invoke arriving RPC method because the parameters didn't match the function "
+        ReportRPCCallError("Failed to invoke arriving RPC method because the parameters didn't match the function "
                         "declaration. '%s' of '%s'.",
                         name, method.className.c_str());
         return false;
     }
     if (!host.IsThreadAttached()) {
-        ReportCallError("Thread is not attached to scripting runtime");
+        ReportRPCCallError("Thread is not attached to scripting runtime");
         return true;
     }
     return host.Invoke(behaviour, method, arguments, count);
@@ -127,7 +115,7 @@ bool PackRPCParameters(GameObject& gameObject, const char* name, BitStream& stre
         packed = true;
     }
     if (!packed)
-        ReportCallError("RPC call failed because the function '%s' does not exist in the any script attached to'%s'",
+        ReportRPCCallError("RPC call failed because the function '%s' does not exist in the any script attached to'%s'",
                         name, GameObjectName(gameObject));
     return packed;
 }
@@ -156,24 +144,30 @@ bool InvokeRPCOnScripts(GameObject& gameObject, const char* name, BitStream& str
             return false;
     }
     if (!found)
-        ReportCallError("RPC call failed because the function '%s' does not exist in any script attached to'%s'", name,
+        ReportRPCCallError("RPC call failed because the function '%s' does not exist in any script attached to'%s'", name,
                         GameObjectName(gameObject));
     return found;
 }
 
-void NetworkView::RPC(const char* name, int mode, const std::vector<RPCArgument>& arguments)
+NetworkManager* NetworkView::MayCall(const char* name) const
 {
     NetworkManager* manager = Manager();
-    GameObject* gameObject = GetGameObjectPtr();
     if (manager == nullptr || manager->GetPeerType() == NetworkManager::kDisconnected) {
-        ReportCallError("Can't send RPC function since no connection was started.");
-        return;
+        ReportRPCCallError("Can't send RPC function since no connection was started.");
+        return nullptr;
     }
     if (!manager->IsGroupSendingEnabled(m_Group)) {
         manager->NetworkInfo("RPC %s is ignored since the group of its network view is disabled.", name);
-        return;
+        return nullptr;
     }
-    if (gameObject == nullptr)
+    return manager;
+}
+
+void NetworkView::RPC(const char* name, int mode, const std::vector<RPCArgument>& arguments)
+{
+    NetworkManager* manager = MayCall(name);
+    GameObject* gameObject = GetGameObjectPtr();
+    if (manager == nullptr || gameObject == nullptr)
         return;
     BitStream stream;
     m_ViewID.Write(stream);
@@ -193,17 +187,9 @@ void NetworkView::RPC(const char* name, int mode, const std::vector<RPCArgument>
 
 void NetworkView::RPCToPlayer(const char* name, int target, const std::vector<RPCArgument>& arguments)
 {
-    NetworkManager* manager = Manager();
+    NetworkManager* manager = MayCall(name);
     GameObject* gameObject = GetGameObjectPtr();
-    if (manager == nullptr || manager->GetPeerType() == NetworkManager::kDisconnected) {
-        ReportCallError("Can't send RPC function since no connection was started.");
-        return;
-    }
-    if (!manager->IsGroupSendingEnabled(m_Group)) {
-        manager->NetworkInfo("RPC %s is ignored since the group of its network view is disabled.", name);
-        return;
-    }
-    if (gameObject == nullptr)
+    if (manager == nullptr || gameObject == nullptr)
         return;
     BitStream stream;
     m_ViewID.Write(stream);

@@ -15,16 +15,6 @@
 namespace {
 RPCScriptHost* g_Host = nullptr;
 
-void ReportArgumentError(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void ReportArgumentError(const char* format, ...)
-{
-    char text[1024];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(text, sizeof(text), format, arguments);
-    va_end(arguments);
-    ReportMessage(text, 0, "", 0, kReportError);
-}
 
 bool IsSupportedScalar(RPCKind kind)
 {
@@ -82,7 +72,7 @@ void PackArgument(const char* name, const RPCArgument& argument, BitStream& stre
     }
     case RPCKind::kString: {
         if (argument.text.size() > static_cast<size_t>(StatePacker::kMaxStringLength - 1))
-            ReportArgumentError("Strings sent via RPC calls may not be larger than 4096 UTF8 characters");
+            ReportRPCCallError("Strings sent via RPC calls may not be larger than 4096 UTF8 characters");
         std::string value = argument.text;
         packer.Serialize(value);
         break;
@@ -116,6 +106,16 @@ void PackArgument(const char* name, const RPCArgument& argument, BitStream& stre
     }
 }
 } // namespace
+
+void ReportRPCCallError(const char* format, ...)
+{
+    char text[1024];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof(text), format, arguments);
+    va_end(arguments);
+    ReportMessage(text, 0, "", 0, kReportError);
+}
 
 void SetRPCScriptHost(RPCScriptHost* host)
 {
@@ -153,7 +153,7 @@ bool CheckAndPackRPCArguments(const char* name, const RPCMethod& method, const s
     const size_t declared = method.parameters.size();
     const size_t supplied = arguments.size();
     if (declared != supplied && declared != supplied + 1) {
-        ReportArgumentError("Sending RPC '%s' failed because the number of supplied parameters doesn't match the rpc "
+        ReportRPCCallError("Sending RPC '%s' failed because the number of supplied parameters doesn't match the rpc "
                             "declaration. Expected %d but got %zd parameters.",
                             name, static_cast<int>(declared), static_cast<ssize_t>(supplied));
         return false;
@@ -163,7 +163,7 @@ bool CheckAndPackRPCArguments(const char* name, const RPCMethod& method, const s
         if (i == supplied) {
             if (parameter.kind == RPCKind::kMessageInfo)
                 return true;
-            ReportArgumentError(
+            ReportRPCCallError(
                 "Sending RPC '%s' failed because the number of supplied parameters doesn't match the RPC "
                 "declaration. Expected %d but got %zd parameters.",
                 name, static_cast<int>(declared), static_cast<ssize_t>(supplied));
@@ -171,19 +171,19 @@ bool CheckAndPackRPCArguments(const char* name, const RPCMethod& method, const s
         }
         const RPCArgument& argument = arguments[i];
         if (argument.isNull) {
-            ReportArgumentError("Sending RPC failed because '%s' parameter %d was null", name, static_cast<int>(i));
+            ReportRPCCallError("Sending RPC failed because '%s' parameter %d was null", name, static_cast<int>(i));
             return false;
         }
         if (argument.type.typeCode != parameter.typeCode ||
             (argument.type.valueType && argument.type.name != parameter.name)) {
-            ReportArgumentError(
+            ReportRPCCallError(
                 "Sending RPC failed because '%s' parameter %d didn't match the RPC declaration. Expected "
                 "'%s' but got '%s'",
                 name, static_cast<int>(i), parameter.name.c_str(), argument.type.name.c_str());
             return false;
         }
         if (!IsSupported(argument.type)) {
-            ReportArgumentError("Sending RPC failed because '%s' parameter %d (%s) is not supported.", name,
+            ReportRPCCallError("Sending RPC failed because '%s' parameter %d (%s) is not supported.", name,
                                 static_cast<int>(i), argument.type.name.c_str());
             return false;
         }

@@ -99,6 +99,8 @@ public:
 };
 
 void SetRPCScriptHost(RPCScriptHost* host);
+// Remote calls' errors: reported whatever the manager's log level.
+void ReportRPCCallError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 RPCScriptHost* GetRPCScriptHost();
 
 // Bytes one element takes in an array, 0 for a kind no array carries.
