@@ -4,11 +4,11 @@
 // made larger than the bytes present, every clone's views get IDs only from the payload, and clones are removed.
 #include "fuzz/FuzzSupport.h"
 
-#include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/RPCArguments.h"
 #include "Runtime/Network/Tests/Support/RoutedCalls.h"
 #include "Runtime/Network/Tests/Support/ScriptedRPCHost.h"
+#include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/ManagerContext.h"
 
 namespace {

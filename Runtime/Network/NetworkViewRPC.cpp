@@ -12,7 +12,6 @@
 namespace {
 constexpr int kScriptBehaviourClassID = 114;
 
-
 std::set<std::string>& ScriptRPCNames()
 {
     static std::set<std::string> names;
@@ -59,8 +58,8 @@ bool InvokeOne(RPCScriptHost& host, Component& behaviour, const RPCMethod& metho
     auto** arguments = static_cast<void**>(arena.Allocate(count * sizeof(void*), alignof(void*)));
     if (!UnpackRPCArguments(method, stream, host, arena, info, arguments)) {
         ReportRPCCallError("Failed to invoke arriving RPC method because the parameters didn't match the function "
-                        "declaration. '%s' of '%s'.",
-                        name, method.className.c_str());
+                           "declaration. '%s' of '%s'.",
+                           name, method.className.c_str());
         return false;
     }
     if (!host.IsThreadAttached()) {
@@ -116,7 +115,7 @@ bool PackRPCParameters(GameObject& gameObject, const char* name, BitStream& stre
     }
     if (!packed)
         ReportRPCCallError("RPC call failed because the function '%s' does not exist in the any script attached to'%s'",
-                        name, GameObjectName(gameObject));
+                           name, GameObjectName(gameObject));
     return packed;
 }
 
@@ -144,8 +143,8 @@ bool InvokeRPCOnScripts(GameObject& gameObject, const char* name, BitStream& str
             return false;
     }
     if (!found)
-        ReportRPCCallError("RPC call failed because the function '%s' does not exist in any script attached to'%s'", name,
-                        GameObjectName(gameObject));
+        ReportRPCCallError("RPC call failed because the function '%s' does not exist in any script attached to'%s'",
+                           name, GameObjectName(gameObject));
     return found;
 }
 

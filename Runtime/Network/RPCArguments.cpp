@@ -15,7 +15,6 @@
 namespace {
 RPCScriptHost* g_Host = nullptr;
 
-
 bool IsSupportedScalar(RPCKind kind)
 {
     switch (kind) {
@@ -154,8 +153,8 @@ bool CheckAndPackRPCArguments(const char* name, const RPCMethod& method, const s
     const size_t supplied = arguments.size();
     if (declared != supplied && declared != supplied + 1) {
         ReportRPCCallError("Sending RPC '%s' failed because the number of supplied parameters doesn't match the rpc "
-                            "declaration. Expected %d but got %zd parameters.",
-                            name, static_cast<int>(declared), static_cast<ssize_t>(supplied));
+                           "declaration. Expected %d but got %zd parameters.",
+                           name, static_cast<int>(declared), static_cast<ssize_t>(supplied));
         return false;
     }
     for (size_t i = 0; i < declared; ++i) {
@@ -184,7 +183,7 @@ bool CheckAndPackRPCArguments(const char* name, const RPCMethod& method, const s
         }
         if (!IsSupported(argument.type)) {
             ReportRPCCallError("Sending RPC failed because '%s' parameter %d (%s) is not supported.", name,
-                                static_cast<int>(i), argument.type.name.c_str());
+                               static_cast<int>(i), argument.type.name.c_str());
             return false;
         }
         if (stream != nullptr)
