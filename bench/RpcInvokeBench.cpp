@@ -4,7 +4,11 @@
 // count the calls and sum the ints (checked). Prints the ratio (engine / plain, target at most 1.3) with the load
 // average.
 //
-// Figures (medians of 5 interleaved rounds): see the report of the change that added this program.
+// Figures on the shared 15-core machine (ratio of medians): 1.50 over 7 interleaved rounds at load average 34
+// (engine 4.26 ms, plain 2.83 ms); earlier forms 1.37 (9 rounds, load 41) and 1.34 (5 rounds, load 47). The
+// target is not met. Profile of the engine side: beyond what both sides pay (the managed string, the managed
+// call), the per-message look-up of the method on the behaviour (class-keyed table, name compare), the thread's
+// domain read twice, the walk over the object's components and the argument unpacking through the packer.
 #include "Platform/PeerLayer/StringCompressor.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Network/NetworkManager.h"
