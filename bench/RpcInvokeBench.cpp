@@ -4,9 +4,9 @@
 // count the calls and sum the ints (checked). Prints the ratio (engine / plain, target at most 1.3) with the load
 // average.
 //
-// Figures on the shared 15-core machine (ratio of medians): 1.50 over 7 interleaved rounds at load average 34
-// (engine 4.26 ms, plain 2.83 ms); earlier forms 1.37 (9 rounds, load 41) and 1.34 (5 rounds, load 47). The
-// target is not met. Profile of the engine side: beyond what both sides pay (the managed string, the managed
+// Figures on the shared 15-core machine (ratio of medians): 1.30 over 7 interleaved rounds at load average 18
+// (engine 2.88 ms, plain 2.21 ms), 1.50 over 7 rounds at load 34 (4.26 ms, 2.83 ms); earlier forms 1.37 (9
+// rounds, load 41) and 1.34 (5 rounds, load 47). The target is not met with a margin. Profile of the engine side: beyond what both sides pay (the managed string, the managed
 // call), the per-message look-up of the method on the behaviour (class-keyed table, name compare), the thread's
 // domain read twice, the walk over the object's components and the argument unpacking through the packer.
 #include "Platform/PeerLayer/StringCompressor.h"
