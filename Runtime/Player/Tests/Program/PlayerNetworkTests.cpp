@@ -134,6 +134,10 @@ TEST_F(PlayerNetworkTest, OnePlayerJoinsAnotherOverUdp)
     EXPECT_NE(server.find("Courier greeted by player -1: courtyard 3\n"), std::string::npos) << server;
     EXPECT_NE(client.find("Courier greeted by player 0: courtyard 3\n"), std::string::npos) << client;
     EXPECT_EQ(client.find("Courier greeted by player -1"), std::string::npos) << client;
+    // The instantiation is buffered as well: the joining player gets the server's clone with the server's view ID.
+    EXPECT_NE(server.find("Courier sent Parcel(Clone), view AllocatedID: 1\n"), std::string::npos) << server;
+    EXPECT_NE(client.find("Courier received Parcel(Clone), view AllocatedID: 1\n"), std::string::npos) << client;
+    EXPECT_EQ(client.find("Courier sent Parcel"), std::string::npos) << client;
     EXPECT_EQ(server.find("Turnstile turned"), std::string::npos) << server;
     EXPECT_EQ(client.find("Courier serving"), std::string::npos) << client;
     const size_t saw = server.find("Courier saw player 1 join\n");
