@@ -1,7 +1,8 @@
 // Injects arbitrary bytes as a packet into a server or a client of one in-process game with two clients and a
 // filled RPC buffer (first input byte pair chooses), runs a frame of all three, and reads view IDs and packed
 // states from the same bytes, in plain mode and against a reference taken from the input. The next byte pair may
-// wrap the rest as a remote call (a registered or unknown name, a time stamp or none, the bits) or a purge of
+// wrap the rest as a remote call (a registered or unknown name, one of the four internal calls of view-ID batches,
+// instantiation and destruction, a time stamp or none, the bits) or a purge of
 // buffered calls, or a state message (time stamp, update or initial state, then the rest) for the views that the
 // server and the first client each hold: a scene view and one of the client's own. Whatever arrives, the peer types
 // stay 0, 1 or 2, player IDs stay unique, the buffer stays within its bound, and reads never run past the stream.
@@ -95,10 +96,17 @@ void JoinedGame()
 std::vector<uint8_t> Wrap(size_t kind, FuzzInput& input)
 {
     BitStream packet;
-    if (kind == 1 || kind == 2) {
+    static const char* const kCallNames[] = {"Move",
+                                             "Other",
+                                             "__RPCNetworkInstantiate",
+                                             "__RPCNetworkDestroy",
+                                             "__RPCRequestViewIDBatch",
+                                             "__RPCReceiveViewIDBatch"};
+    if (kind == 1 || kind == 2 || kind >= 5) {
         const BitStream body(input.Rest(), input.RestSize());
         const uint64_t stamp = 12345;
-        WriteRPCPacket(packet, kind == 1 ? "Move" : "Other", &body, input.RestSize() % 2 ? &stamp : nullptr);
+        const char* name = kCallNames[kind <= 2 ? kind - 1 : kind - 3];
+        WriteRPCPacket(packet, name, &body, input.RestSize() % 2 ? &stamp : nullptr);
     } else if (kind == 3) {
         packet.Write(static_cast<uint8_t>(NET_PURGE_RPCS));
         packet.WriteBytes(input.Rest(), input.RestSize());
@@ -193,7 +201,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     StartObjectModelOnce(RegisterNetworkClassCallbacks);
     FuzzInput input(data, size);
     const bool toClient = input.TakeFlag();
-    const size_t kind = input.TakeSize(4);
+    const size_t kind = input.TakeSize(8);
     JoinedGame();
     NetworkManager& target = toClient ? *g_Client : *g_Server;
     const SystemAddress sender = toClient ? g_Server->GetPeer().GetInternalID() : g_Client->GetPeer().GetInternalID();

@@ -58,6 +58,26 @@ namespace OrbelEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern string INTERNAL_CALL_Internal_GetString(ref NetworkViewID value);
         public override string ToString() { return INTERNAL_CALL_Internal_GetString(ref this); }
+
+        // Whether the ID was allocated to this peer, and the player it was allocated to.
+        public bool isMine { get { return INTERNAL_CALL_Internal_IsMine(ref this); } }
+        public NetworkPlayer owner
+        {
+            get { NetworkPlayer player; INTERNAL_CALL_Internal_GetOwner(ref this, out player); return player; }
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern bool INTERNAL_CALL_Internal_IsMine(ref NetworkViewID value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_Internal_GetOwner(ref NetworkViewID value, out NetworkPlayer player);
+    }
+
+    // Who runs a remote call: the low two bits choose the targets, Buffered keeps it for later players.
+    public enum RPCMode
+    {
+        Server = 0,
+        Others = 1,
+        All = 2,
+        OthersBuffered = 5,
+        AllBuffered = 6,
     }
 
     public enum NetworkStateSynchronization
@@ -92,12 +112,31 @@ namespace OrbelEngine
             [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         [MethodImpl(MethodImplOptions.InternalCall)] public extern bool SetScope(NetworkPlayer player, bool relevancy);
+
+        // Runs the [RPC] method of that name on the scripts of this object on the peers the mode names, or on one
+        // player.
+        public void RPC(string name, RPCMode mode, params object[] args) { Internal_RPC(this, name, mode, args); }
+        public void RPC(string name, NetworkPlayer target, params object[] args)
+        {
+            Internal_RPC_Target(this, name, target, args);
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void Internal_RPC(NetworkView view, string name, RPCMode mode, object[] args);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void Internal_RPC_Target(NetworkView view, string name, NetworkPlayer target, object[] args);
+
+        public static NetworkView Find(NetworkViewID viewID) { return INTERNAL_CALL_Find(ref viewID); }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern NetworkView INTERNAL_CALL_Find(ref NetworkViewID viewID);
     }
     public struct NetworkMessageInfo
     {
         internal double m_TimeStamp;
         internal NetworkPlayer m_Sender;
         internal NetworkViewID m_ViewID;
+
+        public double timestamp { get { return m_TimeStamp; } }
+        public NetworkPlayer sender { get { return m_Sender; } }
+        public NetworkView networkView { get { return NetworkView.Find(m_ViewID); } }
     }
     public struct CacheIndex { public string name; public int bytesUsed; public int expires; }
     public struct ProceduralPropertyDescription { public string name; public string label; }
@@ -173,6 +212,34 @@ namespace OrbelEngine
             }
         }
         [MethodImpl(MethodImplOptions.InternalCall)] static extern int Internal_GetPlayer();
+
+        // Creates the prefab on every peer (buffered for later players); its views get allocated IDs.
+        public static Object Instantiate(Object prefab, Vector3 position, Quaternion rotation, int group)
+        {
+            return INTERNAL_CALL_Instantiate(prefab, ref position, ref rotation, group);
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern Object INTERNAL_CALL_Instantiate(Object prefab, ref Vector3 position, ref Quaternion rotation,
+                                                       int group);
+        public static void Destroy(NetworkViewID viewID) { INTERNAL_CALL_Destroy(ref viewID); }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Destroy(ref NetworkViewID viewID);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void DestroyPlayerObjects(NetworkPlayer player);
+        public static void RemoveRPCs(NetworkPlayer player)
+        {
+            NetworkViewID any = new NetworkViewID();
+            INTERNAL_CALL_Internal_RemoveRPCs(player, ref any, 0xFFFFFFFF);
+        }
+        public static void RemoveRPCs(NetworkViewID viewID)
+        {
+            NetworkPlayer anyone;
+            anyone.index = -1;
+            INTERNAL_CALL_Internal_RemoveRPCs(anyone, ref viewID, 0xFFFFFFFF);
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_Internal_RemoveRPCs(NetworkPlayer player, ref NetworkViewID viewID,
+                                                             uint channelMask);
+        public static NetworkViewID AllocateViewID() { NetworkViewID id; Internal_AllocateViewID(out id); return id; }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_AllocateViewID(out NetworkViewID viewID);
 
         // State sends per second; 0 sends none.
         public static extern float sendRate

@@ -85,6 +85,8 @@ NetworkManager::NetworkManager(int label, ObjectCreationMode mode) : GlobalGameM
     m_Peer = RakNetworkFactory::GetRakPeerInterface();
     m_Peer->SetOccasionalPing(true);
     Disconnect(0, true);
+    RegisterInternalRPCs();
+    RegisterKnownScriptRPCs();
 }
 
 void NetworkManager::Reset()

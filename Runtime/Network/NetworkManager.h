@@ -2,6 +2,8 @@
 
 #include "Platform/PeerLayer/BitStream.h"
 #include "Platform/PeerLayer/RakPeerInterface.h"
+#include "Runtime/Foundation/Math/Quaternionf.h"
+#include "Runtime/Foundation/Math/Vector3f.h"
 #include "Runtime/Foundation/Threads/Thread.h"
 #include "Runtime/Network/NetworkView.h"
 #include "Runtime/Network/NetworkViewID.h"
@@ -220,6 +222,9 @@ public:
 
     // Remote procedure calls: routing, the buffer for later joiners and the group masks.
     void RegisterRPC(const char* name, RPCFunction handler);
+    // Script call names run ReceiveRPC on arrival.
+    void RegisterScriptRPC(const char* name);
+    void RegisterKnownScriptRPCs();
     void BroadcastRPC(const char* name, int mode, const BitStream* stream, const NetworkViewID& viewID, int group);
     void SendRPCToAll(const char* name, const BitStream* stream, PacketPriority priority, const SystemAddress& excluded,
                       const uint64_t* timestamp, int group);
@@ -264,12 +269,28 @@ public:
     static constexpr size_t kDefaultRPCBufferCalls = 1024;
     static constexpr size_t kDefaultRPCBufferBytes = 1u << 20;
 
+    // View IDs, network instantiation and destruction. A client that has used up its IDs gets the zero ID until
+    // the batches it asked for arrive.
+    NetworkViewID AllocateViewID();
+    // Null (reported) when not connected or the object is no registered prefab.
+    Object* Instantiate(Object& prefab, const Vector3f& position, const Quaternionf& rotation, int group);
+    // Clones the prefab an instantiation payload names; `wellFormed` (optional) tells whether the payload read.
+    Object* InstantiateFromStream(BitStream& stream, const SystemAddress& sender, uint64_t timestamp,
+                                  bool* wellFormed = nullptr);
+    void DestroyViewID(const NetworkViewID& viewID);
+    void DestroyPlayerObjects(int playerID);
+
     // Level-gated reports of the legacy networking.
     void NetworkError(const char* format, ...) const __attribute__((format(printf, 2, 3)));
     void NetworkInfo(const char* format, ...) const __attribute__((format(printf, 2, 3)));
     void NetworkLog(const char* format, ...) const __attribute__((format(printf, 2, 3)));
 
 private:
+    void RegisterInternalRPCs();
+    void ReceiveViewIDBatchRequest(const RPCParameters& call);
+    void ReceiveViewIDBatch(const RPCParameters& call);
+    void ReceiveNetworkInstantiate(const RPCParameters& call);
+    void ReceiveNetworkDestroy(const RPCParameters& call);
     int ConnectDirect(const std::string& host, int port, const std::string& password);
     void ProcessPacket(uint8_t id);
     void ConnectionAccepted();

@@ -4,6 +4,7 @@
 #include "Runtime/Network/Scripting/MasterServerScriptBindings.h"
 #include "Runtime/Network/Scripting/NetworkScriptBindings.h"
 #include "Runtime/Network/Scripting/NetworkViewScriptBindings.h"
+#include "Runtime/Network/Scripting/RPCScriptBindings.h"
 #include "Runtime/Network/Scripting/TransportScriptBindings.h"
 #include "Runtime/Network/Scripting/WWWScriptBindings.h"
 #include "Runtime/Network/Scripting/WebRequestScriptBindings.h"
@@ -35,6 +36,7 @@ void RegisterNetworkInternalCalls()
     RegisterNetworkScriptBindings();
     RegisterMasterServerScriptBindings();
     RegisterNetworkViewScriptBindings();
+    RegisterRPCScriptBindings();
     RegisterTransportScriptBindings();
     RegisterWWWScriptBindings();
     RegisterWebRequestScriptBindings();

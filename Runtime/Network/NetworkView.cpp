@@ -173,6 +173,7 @@ IMPLEMENT_OBJECT_TRANSFER_SLOTS(NetworkView)
 void NetworkView::RegisterClass()
 {
     RegisterDerivedClass<NetworkView, Behaviour>("NetworkView", false);
+    InstallScriptRPCNameHook();
 }
 
 void RegisterNetworkViewClassCallbacks()

@@ -4,6 +4,7 @@
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Network/NetworkViewID.h"
+#include "Runtime/Network/RPCArguments.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/PPtr.h"
 
@@ -12,7 +13,9 @@
 #include <vector>
 
 class BitStream;
+class GameObject;
 class NetworkManager;
+struct RPCParameters;
 class StatePacker;
 
 // What a receiver learns about one arriving state or call: when it was sent (seconds, -1 when unknown), who sent it
@@ -104,7 +107,14 @@ public:
     // Applies an arriving state; the stream stands after the view ID.
     void ReceiveState(BitStream& stream, const NetworkMessageInfo& info, uint8_t messageID);
     void ClearOwnerState();
+
+    // Scripts' remote calls: by mode (the low two bits choose the targets), or to one player, which a client's
+    // server relays. A failed check sends nothing.
+    void RPC(const char* name, int mode, const std::vector<RPCArgument>& arguments);
+    void RPCToPlayer(const char* name, int target, const std::vector<RPCArgument>& arguments);
     const SystemAddress& GetOwnerAddress() const { return m_OwnerAddress; }
+    // The manager the view joined, else the one in the manager-context slot.
+    NetworkManager* GetManager() const { return Manager(); }
 
     // The manager's links: one of its synchronised and unsynchronised lists, and its list of all views.
     BehaviourListNode& GetListNode() { return m_Node; }
@@ -112,6 +122,8 @@ public:
 
 private:
     NetworkManager* Manager() const;
+    // The manager when a call may go (connected, the view's group open), else null (reported).
+    NetworkManager* MayCall(const char* name) const;
     // False when there was nothing to pack (no observed object, an unsupported class, no provider or method).
     bool PackState(BitStream& stream, uint8_t messageID, const std::vector<uint8_t>* reference,
                    std::vector<uint8_t>* output, bool& changed);
@@ -156,3 +168,18 @@ private:
 };
 
 void RegisterNetworkViewClassCallbacks();
+
+// Finds the method on the game object's scripts, checks the arguments against every declaration and packs them
+// once; false (reported) when the call must not go.
+bool PackRPCParameters(GameObject& gameObject, const char* name, BitStream& stream,
+                       const std::vector<RPCArgument>& arguments, NetworkView& view);
+// Runs the method on every script of the game object that has it, in component order, each reading the arguments
+// from the stream's present position; false when none had it or a run failed.
+bool InvokeRPCOnScripts(GameObject& gameObject, const char* name, BitStream& stream, const SystemAddress& sender,
+                        uint64_t timestampMs, const NetworkViewID& viewID, NetworkView& view);
+// The handler of every script call name.
+void ReceiveRPC(NetworkManager& manager, RPCParameters& call);
+// Names of methods marked for remote calls, registered with the manager in its slot and with every manager made
+// later; the hook installs this as the scripting runtime's callback.
+void RegisterScriptRPCName(const char* name);
+void InstallScriptRPCNameHook();

@@ -10,13 +10,16 @@ namespace Sample {
 // data folder) and logs what arrived; a quit asked before the fetch ended waits for it. With "masterServer" set
 // ("address:port") the server registers on that master server and serves until a player came and went (10 s at
 // most); a "join" of "list" asks that master server for the hosts instead, reports them and joins the first one
-// on 127.0.0.1.
+// on 127.0.0.1. Serving, it greets every peer through its view ("Greet", buffered for players that join later)
+// and sends each a "parcel" (instantiated on every peer, buffered as well); a client reports the parcel that
+// reached it.
 public class Courier : MonoBehaviour
 {
     public string url;
     public int port;
     public string join;
     public string masterServer;
+    public GameObject parcel;
     bool m_Serving;
     bool m_Fetched;
     readonly QuitHold m_QuitHold = new QuitHold();
@@ -27,6 +30,7 @@ public class Courier : MonoBehaviour
     // Scripts that need the joined connection a while longer; the client leaves once none does.
     internal static int stayers;
     bool m_Leaving;
+    bool m_ParcelSeen;
 
     IEnumerator Start()
     {
@@ -132,12 +136,40 @@ public class Courier : MonoBehaviour
     void OnServerInitialized()
     {
         Debug.Log("Courier serving: peer type " + (int)Network.peerType + ", player " + Network.player, this);
+        // Every peer greets, the server's own scripts first; players that join later get the call from the buffer.
+        NetworkView view = GetComponent<NetworkView>();
+        if (view != null)
+            view.RPC("Greet", RPCMode.AllBuffered, "courtyard", 3);
+        if (parcel != null)
+            SendParcel();
         bool advertised = !string.IsNullOrEmpty(masterServer);
         m_Serving = port == 0 && !advertised;
         if (advertised && UseMasterServer())
             MasterServer.RegisterHost("Courtyard", "Courier's yard", "");
         else if (advertised)
             NetworkDone();
+    }
+
+    // Below the courtyard's floor, out of the camera's view.
+    void SendParcel()
+    {
+        GameObject sent = Network.Instantiate(parcel, new Vector3(0, -50, 0), Quaternion.identity, 0) as GameObject;
+        NetworkView view = sent != null ? sent.GetComponent<NetworkView>() : null;
+        if (view == null)
+            Debug.Log("Courier could not send its parcel", this);
+        else
+            Debug.Log("Courier sent " + sent.name + ", view " + view.viewID, this);
+    }
+
+    // The prefab carries no script of its own, so the client's Courier looks for the clone the server sent.
+    void LookForParcel()
+    {
+        GameObject received = m_ParcelSeen ? null : GameObject.Find("Parcel(Clone)");
+        NetworkView view = received != null ? received.GetComponent<NetworkView>() : null;
+        if (view == null)
+            return;
+        m_ParcelSeen = true;
+        Debug.Log("Courier received " + received.name + ", view " + view.viewID, this);
     }
 
     void OnConnectedToServer()
@@ -172,6 +204,8 @@ public class Courier : MonoBehaviour
     {
         m_QuitHold.Tick();
         m_NetworkHold.Tick();
+        if (m_Leaving)
+            LookForParcel();
         if (m_Leaving && stayers <= 0) {
             m_Leaving = false;
             Network.Disconnect();
@@ -194,6 +228,12 @@ public class Courier : MonoBehaviour
     {
         m_QuitHold.Release();
         m_NetworkHold.Release();
+    }
+
+    [RPC]
+    void Greet(string place, int count, NetworkMessageInfo info)
+    {
+        Debug.Log("Courier greeted by player " + info.sender + ": " + place + " " + count, this);
     }
 
     void OnDisconnectedFromServer(NetworkDisconnection info) { Debug.Log("Courier closed (" + (int)info + ")", this); }

@@ -60,6 +60,7 @@ constexpr int kLightmapSettings = 7960;
 constexpr int kBlockRenderer = 5153;
 constexpr int kBlockMeshCollider = 8130;
 constexpr int kTurnstileView = 23492;
+constexpr int kCourierView = 23530;
 // The shared assets' terrain data, the surveyor's hill, and the scene's terrain that shows it.
 constexpr int kCourtyardHill = 50;
 constexpr int kHillTerrain = 8002;
@@ -794,6 +795,18 @@ const BadDataCase kBadDataCases[] = {
      "level0",
      "-batchmode -nolog",
      {"Turnstile view SceneID: 1 Level Prefix: 0, mode 1, group 0"},
+     true,
+     true},
+    // The courier's view claims the turnstile's scene ID: it is given a free one, and its greeting still runs.
+    {"CourierViewTakesTheTurnstilesViewID",
+     [](const fs::path&, rapidjson::Document& scene) {
+         rapidjson::Document id(&scene.GetAllocator());
+         id.Parse(R"({ "m_ID": 1, "m_Type": 1 })");
+         SetField(scene, kCourierView, "m_ViewID", rapidjson::Value(id, scene.GetAllocator()));
+     },
+     "level0",
+     "-batchmode -nolog",
+     {"Courier greeted by player -1: courtyard 3"},
      true,
      true},
     // Solver settings outside their ranges are clamped on load (iterations to 1 and the largest kept, the velocity

@@ -40,6 +40,9 @@ TEST_F(PlayerNetworkTest, TheSampleCourierServesClosesAndFetchesItsText)
     const size_t serving = result.output.find("Courier serving: peer type 1, player 0\n");
     ASSERT_NE(serving, std::string::npos) << result.output;
     EXPECT_NE(result.output.find("Courier closed (19)\n", serving), std::string::npos) << result.output;
+    // Its greeting runs on its own scripts first, with no player record of its own.
+    EXPECT_NE(result.output.find("Courier greeted by player -1: courtyard 3\n", serving), std::string::npos)
+        << result.output;
     EXPECT_NE(result.output.find("Courier fetched 64 bytes: " + std::string(kCourtyardText)), std::string::npos)
         << result.output;
     EXPECT_NE(result.output.find("Turnstile view SceneID: 1 Level Prefix: 0, mode 1, group 0\n"), std::string::npos)
@@ -99,7 +102,8 @@ uint16_t FreeUdpPort()
 
 // Two players over UDP on 127.0.0.1: the sample as a server on a port and a copy of the program that joins it
 // ("courier-client" with its own data folder). The server holds its quit until its player has come and gone; the
-// server turns the turnstile once the player is there, and the player stays until its view brought the turn.
+// server turns the turnstile once the player is there, and the player stays until its view brought the turn. The
+// server's buffered greeting reaches the player when it joins.
 TEST_F(PlayerNetworkTest, OnePlayerJoinsAnotherOverUdp)
 {
     const uint16_t port = FreeUdpPort();
@@ -126,6 +130,14 @@ TEST_F(PlayerNetworkTest, OnePlayerJoinsAnotherOverUdp)
     EXPECT_EQ(ReadFile(m_Folder / "client.code"), "0\n") << client;
     EXPECT_NE(client.find("Courier joined as player 1\n"), std::string::npos) << client;
     EXPECT_NE(client.find("Turnstile turned to 90 degrees\n"), std::string::npos) << client;
+    // The server greeted before the player joined: the call reaches it from the server's buffer.
+    EXPECT_NE(server.find("Courier greeted by player -1: courtyard 3\n"), std::string::npos) << server;
+    EXPECT_NE(client.find("Courier greeted by player 0: courtyard 3\n"), std::string::npos) << client;
+    EXPECT_EQ(client.find("Courier greeted by player -1"), std::string::npos) << client;
+    // The instantiation is buffered as well: the joining player gets the server's clone with the server's view ID.
+    EXPECT_NE(server.find("Courier sent Parcel(Clone), view AllocatedID: 1\n"), std::string::npos) << server;
+    EXPECT_NE(client.find("Courier received Parcel(Clone), view AllocatedID: 1\n"), std::string::npos) << client;
+    EXPECT_EQ(client.find("Courier sent Parcel"), std::string::npos) << client;
     EXPECT_EQ(server.find("Turnstile turned"), std::string::npos) << server;
     EXPECT_EQ(client.find("Courier serving"), std::string::npos) << client;
     const size_t saw = server.find("Courier saw player 1 join\n");
