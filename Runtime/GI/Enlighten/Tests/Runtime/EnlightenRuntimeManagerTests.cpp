@@ -1,8 +1,10 @@
+#include "Platform/GIKit/GIKitRecords.h"
 #include "Platform/GIKit/GIKitStandIn.h"
 #include "Runtime/Files/Tests/Support/LocalFileSystemScope.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/GI/Enlighten/DynamicGIBindings.h"
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
+#include "Runtime/GI/Enlighten/GIInputs.h"
 #include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/GI/Tests/Support/LightmapFixture.h"
 #include "Runtime/Lights/LightProbes.h"
@@ -335,6 +337,91 @@ TEST_F(EnlightenRuntimeTest, IndirectScaleIsClampedWithAWarning)
         } else {
             EXPECT_EQ(text.find("Clamping"), std::string::npos) << text;
         }
+    }
+}
+// The same Jacobi steps as the kit's, written plainly over the loaded file data of one system: no lights, a sky
+// of one colour. I = sum F x B(last step) + sky x env; B = bounce x albedo x I; texels the weighted I.
+struct PlainSystem
+{
+    std::vector<std::array<float, 3>> bounce, indirect;
+};
+
+void PlainStep(const RadiosityData& data, const float sky[3], float bounceScale, PlainSystem& state)
+{
+    using namespace Enlighten;
+    const RadSystemCoreHeader header = ReadHeader<RadSystemCoreHeader>(*data.m_RadiosityCore);
+    const size_t clusters = size_t(header.clusterCount);
+    const auto* factors = static_cast<const FormFactorRecord*>(data.m_RadiosityCore->m_Blocks[kCoreFormFactors].m_Data);
+    const auto* skyShare = static_cast<const float*>(data.m_RadiosityCore->m_Blocks[kCoreSkyVisibility].m_Data);
+    const auto* albedo =
+        static_cast<const ClusterAlbedoRecord*>(data.m_AlbedoMaterialData->m_Blocks[kMaterialAlbedo].m_Data);
+    state.bounce.resize(clusters, {0, 0, 0});
+    state.indirect.assign(clusters, {0, 0, 0});
+    for (int32_t f = 0; f < header.formFactorCount; ++f)
+        for (int c = 0; c < 3; ++c)
+            state.indirect[size_t(factors[f].receiver)][c] +=
+                factors[f].factor * state.bounce[size_t(factors[f].sender)][c];
+    for (size_t i = 0; i < clusters; ++i)
+        for (int c = 0; c < 3; ++c) {
+            state.indirect[i][c] += skyShare[i] * sky[c];
+            state.bounce[i][c] = bounceScale * albedo[i].albedo[c] * state.indirect[i][c];
+        }
+}
+
+TEST_F(EnlightenRuntimeTest, SynchronousFramesMatchThePlainJacobiSteps)
+{
+    using namespace Enlighten;
+    LoadScene();
+    settings->GetGISettings().m_BounceScale = 0.8f;
+    manager->SetSynchronousMode(true);
+    const ColorRGBAf linearSky = GetLinearAmbientSkyColor(*render);
+    const float sky[3] = {linearSky.r, linearSky.g, linearSky.b};
+    PlainSystem plain[2];
+    constexpr int kSteps = 3;
+    for (int step = 0; step < kSteps; ++step) {
+        manager->Update();
+        for (int s = 0; s < 2; ++s)
+            PlainStep(*manager->GetDataStore().FindSystemData(HashOf(systems[s].hash)), sky, 0.8f, plain[s]);
+    }
+    EXPECT_EQ(manager->GetUpdateCount(), uint64_t(kSteps));
+    for (int s = 0; s < 2; ++s) {
+        const RadiosityData& data = *manager->GetDataStore().FindSystemData(HashOf(systems[s].hash));
+        const auto* texels =
+            static_cast<const OutputTexelRecord*>(data.m_RadiosityCore->m_Blocks[kCoreOutputTexels].m_Data);
+        const std::vector<uint8_t>& output = *manager->FindSystemOutput(Guid(s));
+        ASSERT_EQ(output.size(), 2u * 2u * 4u);
+        for (size_t t = 0; t < 4; ++t) {
+            const float alpha = 5.0f * output[t * 4 + 3] / 255.0f; // the RGBM decode, scale 5 and exponent 1
+            ASSERT_GT(alpha, 0) << s << " " << t;
+            for (int c = 0; c < 3; ++c) {
+                float expected = 0;
+                for (int k = 0; k < 4; ++k)
+                    if (texels[t].cluster[k] >= 0)
+                        expected += texels[t].weight[k] * plain[s].indirect[size_t(texels[t].cluster[k])][c];
+                EXPECT_NEAR(alpha * output[t * 4 + c] / 255.0f, expected, alpha / 255.0f + 1e-5f)
+                    << "system " << s << " texel " << t << " channel " << c;
+            }
+        }
+    }
+    // The probes see system 0's clusters (B / pi) or the sky, as L2 harmonics; the constant term is checked.
+    const ProbeSetData& probeData = *manager->GetDataStore().FindProbeSetData(HashOf(probeSet.hash));
+    const RadProbeSetCoreHeader header = ReadHeader<RadProbeSetCoreHeader>(*probeData.m_ProbeSetCore);
+    const auto* samples =
+        static_cast<const ProbeSampleRecord*>(probeData.m_ProbeSetCore->m_Blocks[kProbeSamples].m_Data);
+    ASSERT_EQ(header.probeCount, 2);
+    for (int probe = 0; probe < header.probeCount; ++probe) {
+        float expected[3] = {0, 0, 0};
+        for (int k = 0; k < header.samplesPerProbe; ++k) {
+            const ProbeSampleRecord& sample = samples[probe * header.samplesPerProbe + k];
+            for (int c = 0; c < 3; ++c) {
+                const float radiance =
+                    sample.cluster < 0 ? sky[c] : plain[0].bounce[size_t(sample.cluster)][c] / 3.14159265f;
+                expected[c] += sample.weight * radiance * 0.282095f;
+            }
+        }
+        const SphericalHarmonicsL2& written = manager->GetProbeOutput()[size_t(kFirstProbe + probe)];
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(written.sh[c * 9], expected[c], 1e-4f) << "probe " << probe << " channel " << c;
     }
 }
 } // namespace enlighten_runtime_tests
