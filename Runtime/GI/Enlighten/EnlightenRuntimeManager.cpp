@@ -298,6 +298,19 @@ void EnlightenRuntimeManager::SceneLoaded(int sceneHandle)
     UpdateScene(folder.c_str());
 }
 
+void EnlightenRuntimeManager::ResizeProbeOutput(size_t probeCount, LightProbes* probes)
+{
+    // Every probe set leaves before the output moves and is added again by the next sync, so none writes freed
+    // memory.
+    HashSet noProbeSets(kMemTempAlloc);
+    SyncProbeSets(noProbeSets, false, ProbeSetIndex());
+    Flush();
+    if (probes)
+        probes->SetRealtimeCoefficients(nullptr, 0);
+    m_ProbeOutput.clear();
+    m_ProbeOutput.resize_initialized(probeCount, SphericalHarmonicsL2());
+}
+
 void EnlightenRuntimeManager::UpdateScene(const char* folderPath)
 {
     const char* folder = folderPath ? folderPath : "";
@@ -324,17 +337,8 @@ void EnlightenRuntimeManager::UpdateScene(const char* folderPath)
 
     const size_t probeCount = probes ? size_t(probes->GetPositionCount()) : 0;
     if (probeCount != m_ProbeOutput.size() ||
-        m_DataStore.GetLoadedProbeSets().GetContentHash() != probeSets.GetContentHash()) {
-        // Every probe set leaves before the output moves and is added again below, so none writes freed memory.
-        ProbeSetIndex none;
-        HashSet noProbeSets(kMemTempAlloc);
-        SyncProbeSets(noProbeSets, false, none);
-        Flush();
-        if (probes)
-            probes->SetRealtimeCoefficients(nullptr, 0);
-        m_ProbeOutput.clear();
-        m_ProbeOutput.resize_initialized(probeCount, SphericalHarmonicsL2());
-    }
+        m_DataStore.GetLoadedProbeSets().GetContentHash() != probeSets.GetContentHash())
+        ResizeProbeOutput(probeCount, probes);
     m_ProbeSetIndex.clear();
     if (probes)
         for (const Hash128& hash : probeSets.GetSorted())

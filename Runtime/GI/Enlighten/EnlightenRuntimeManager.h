@@ -94,6 +94,8 @@ public:
     void SyncSystems(HashSet& hashes, bool unload);
     void SyncProbeSets(HashSet& hashes, bool unload, const ProbeSetIndex& index);
     void RemoveAll(bool unload);
+    // Zero-filled, one record per probe; every probe set leaves the kit first.
+    void ResizeProbeOutput(size_t probeCount, LightProbes* probes);
     static int DiffActiveSet(EntrySet& active, HashSet& wanted, GIChangeList& changes);
 
     bool GetSynchronousMode() const { return m_SynchronousMode; }
