@@ -207,6 +207,7 @@ void* MultithreadCpuUpdateManager::CommandThreadMain(void* userData)
         manager.m_Queue.pop_front();
         manager.m_Running = true;
         lock.unlock();
+        gikit::WaitWhileUpdatesHeld();
         command();
         lock.lock();
         manager.m_Running = false;

@@ -300,6 +300,29 @@ TEST_F(EnlightenRuntimeTest, FramesSolveOnlyWithRealtimeLightmaps)
     EXPECT_EQ(manager->GetUpdateCount(), 3u);
 }
 
+TEST_F(EnlightenRuntimeTest, ABusyFrameSkipsEveryStepUnlessSynchronous)
+{
+    LoadScene();
+    ClearGIKitCallLog();
+    HoldGIKitUpdates(true);
+    manager->Update(); // posts a step that stays held
+    ASSERT_TRUE(manager->GetUpdateManager()->IsBusy());
+    EXPECT_EQ(manager->GetUpdateCount(), 1u);
+    settings->GetGISettings().m_BounceScale = 0.5f;
+    render->SetAmbientSkyColor(ColorRGBAf(0.1f, 0.2f, 0.3f, 1));
+    ClearGIKitCallLog();
+    for (int frame = 0; frame < 3; ++frame)
+        manager->Update();
+    EXPECT_EQ(manager->GetUpdateCount(), 1u);
+    EXPECT_TRUE(GetGIKitCallLog().empty()) << GetGIKitCallLog().front();
+    HoldGIKitUpdates(false);
+    manager->GetUpdateManager()->Flush();
+    manager->Update();
+    EXPECT_EQ(manager->GetUpdateCount(), 2u);
+    EXPECT_EQ(CountGIKitCalls(kSetSettings), 1u);
+    EXPECT_EQ(CountGIKitCalls(kSendSky), 1u);
+}
+
 TEST_F(EnlightenRuntimeTest, AnUpdateManagerThatCannotBeMadeStopsGIWithOneError)
 {
     FailGIKitCall("Geo::AnsiAllocator::Allocate", -1);
