@@ -37,23 +37,6 @@ bool RealtimeLightmapsEnabled()
     return gi && gi->m_EnableRealtimeLightmaps;
 }
 
-// A plain relative path of named parts, so that joining it to the data folder stays inside that folder.
-bool IsContainedRelativePath(std::string_view path)
-{
-    if (path.empty() || path.front() == '/' || path.find('\\') != std::string_view::npos ||
-        path.find(':') != std::string_view::npos)
-        return false;
-    size_t start = 0;
-    while (start <= path.size()) {
-        const size_t end = std::min(path.find('/', start), path.size());
-        const std::string_view part = path.substr(start, end - start);
-        if (part.empty() || part == "." || part == "..")
-            return false;
-        start = end + 1;
-    }
-    return true;
-}
-
 void GlobalIlluminationUpdate()
 {
     if (g_RuntimeManager)
@@ -79,7 +62,7 @@ bool ResolveSceneGIFolder(const std::string& scenePath, std::string& folder)
     folder = GetSceneGIFolder(scenePath);
     const std::string_view archive = "archive:/";
     const bool inArchive = std::string_view(folder).substr(0, archive.size()) == archive;
-    if (!IsContainedRelativePath(inArchive ? std::string_view(folder).substr(archive.size()) : folder)) {
+    if (!IsPlainRelativePath(inArchive ? std::string_view(folder).substr(archive.size()) : folder)) {
         ORBEL_ERROR(FormatString("The GI folder of scene '%s' is outside the game's data; its real-time GI is not "
                                  "loaded.",
                                  scenePath.c_str())
