@@ -1,11 +1,15 @@
 // Real-time GI through the real program: the sample's scene lists one GI system and one probe set in its GI folder;
 // the run sets up the workers, solves every frame (the surveyor turns synchronous mode on) and the surveyor logs
-// the probe at the mural on frame 5. A radiosity core cut short is reported twice and the run goes on.
+// the probe at the mural on frame 5, which equals a run with the test's own plain Jacobi steps baked into the
+// probes instead. A radiosity core cut short is reported twice and the run goes on.
 #include "Runtime/GI/Enlighten/EnlightenThreadGroup.h"
 #include "Runtime/Player/Tests/Program/PlayerSceneFixture.h"
+#include "Runtime/Player/Tests/Program/SampleGIReference.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -13,6 +17,8 @@
 
 namespace realtime_gi_program {
 namespace fs = std::filesystem;
+// Frames 1 to 4 each solve one step before the surveyor's update of frame 5 reads the probes.
+constexpr int kStepsBeforeFrameFive = 4;
 
 class PlayerRealtimeGITest : public PlayerSceneTest
 {
@@ -27,7 +33,56 @@ protected:
         ADD_FAILURE() << "no " << tag << " file in " << folder;
         return {};
     }
+
+    // The three numbers of the mural line, or none.
+    static std::vector<float> MuralProbe(const std::string& output)
+    {
+        const std::string line = "GI at the mural: probe (";
+        const size_t at = output.find(line);
+        float rgb[3];
+        if (at == std::string::npos ||
+            std::sscanf(output.c_str() + at + line.size(), "%f, %f, %f)", &rgb[0], &rgb[1], &rgb[2]) != 3)
+            return {};
+        return {rgb[0], rgb[1], rgb[2]};
+    }
 };
+
+// The probe line is the engine's blend of baked plus real-time coefficients at the mural. A second run drops the
+// probe set from the light probes (nothing real-time reaches them) and adds the plain terms to the baked ones: the
+// same blend must print the same line, within one printed hundredth.
+TEST_F(PlayerRealtimeGITest, TheMuralProbeEqualsThePlainJacobiStepsOverTheSampleFiles)
+{
+    CopySampleData();
+    const RunResult solved = RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
+    ExpectCleanRun(solved);
+    const std::vector<float> engine = MuralProbe(solved.output);
+    ASSERT_EQ(engine.size(), 3u) << solved.output;
+
+    const std::vector<std::array<float, 3>> terms = SamplePlainProbeTerms(m_Folder, kStepsBeforeFrameFive);
+    for (const auto& term : terms)
+        for (const float value : term)
+            ASSERT_GT(value, 0.05f) << "a real-time part the printed hundredths can see";
+    rapidjson::Document shared = ReadSampleDescription("sharedassets0.assets");
+    ASSERT_FALSE(shared.HasParseError());
+    rapidjson::Value& probes = FieldsOf(shared, kCourtyardProbes);
+    ASSERT_EQ(probes["m_BakedCoefficients"].Size(), terms.size());
+    const char* const l0[3] = {"sh[ 0]", "sh[ 9]", "sh[18]"};
+    for (size_t probe = 0; probe < terms.size(); ++probe)
+        for (int c = 0; c < 3; ++c) {
+            rapidjson::Value& term = probes["m_BakedCoefficients"][rapidjson::SizeType(probe)][l0[c]];
+            term.SetDouble(term.GetDouble() + double(terms[probe][c]));
+        }
+    probes["m_Data"]["m_ProbeSets"].Clear();
+    WriteDataFile("sharedassets0.assets", shared);
+    if (HasFatalFailure())
+        return;
+    const RunResult baked = RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
+    ExpectCleanRun(baked);
+    const std::vector<float> reference = MuralProbe(baked.output);
+    ASSERT_EQ(reference.size(), 3u) << baked.output;
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(engine[size_t(c)], reference[size_t(c)], 0.0101f) << "channel " << c;
+}
 
 TEST_F(PlayerRealtimeGITest, TheSampleSetsUpItsWorkersAndLogsTheMuralProbe)
 {

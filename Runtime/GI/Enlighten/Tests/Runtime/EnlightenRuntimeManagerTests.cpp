@@ -6,6 +6,7 @@
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/GI/Enlighten/GIInputs.h"
 #include "Runtime/GI/Enlighten/HLRTManager.h"
+#include "Runtime/GI/Enlighten/Tests/Support/PlainJacobi.h"
 #include "Runtime/GI/Tests/Support/LightmapFixture.h"
 #include "Runtime/Lights/LightProbes.h"
 #include "Runtime/Lights/RenderSettings.h"
@@ -362,35 +363,6 @@ TEST_F(EnlightenRuntimeTest, IndirectScaleIsClampedWithAWarning)
         }
     }
 }
-// The same Jacobi steps as the kit's, written plainly over the loaded file data of one system: no lights, a sky
-// of one colour. I = sum F x B(last step) + sky x env; B = bounce x albedo x I; texels the weighted I.
-struct PlainSystem
-{
-    std::vector<std::array<float, 3>> bounce, indirect;
-};
-
-void PlainStep(const RadiosityData& data, const float sky[3], float bounceScale, PlainSystem& state)
-{
-    using namespace Enlighten;
-    const RadSystemCoreHeader header = ReadHeader<RadSystemCoreHeader>(*data.m_RadiosityCore);
-    const size_t clusters = size_t(header.clusterCount);
-    const auto* factors = static_cast<const FormFactorRecord*>(data.m_RadiosityCore->m_Blocks[kCoreFormFactors].m_Data);
-    const auto* skyShare = static_cast<const float*>(data.m_RadiosityCore->m_Blocks[kCoreSkyVisibility].m_Data);
-    const auto* albedo =
-        static_cast<const ClusterAlbedoRecord*>(data.m_AlbedoMaterialData->m_Blocks[kMaterialAlbedo].m_Data);
-    state.bounce.resize(clusters, {0, 0, 0});
-    state.indirect.assign(clusters, {0, 0, 0});
-    for (int32_t f = 0; f < header.formFactorCount; ++f)
-        for (int c = 0; c < 3; ++c)
-            state.indirect[size_t(factors[f].receiver)][c] +=
-                factors[f].factor * state.bounce[size_t(factors[f].sender)][c];
-    for (size_t i = 0; i < clusters; ++i)
-        for (int c = 0; c < 3; ++c) {
-            state.indirect[i][c] += skyShare[i] * sky[c];
-            state.bounce[i][c] = bounceScale * albedo[i].albedo[c] * state.indirect[i][c];
-        }
-}
-
 TEST_F(EnlightenRuntimeTest, SynchronousFramesMatchThePlainJacobiSteps)
 {
     using namespace Enlighten;
@@ -428,23 +400,12 @@ TEST_F(EnlightenRuntimeTest, SynchronousFramesMatchThePlainJacobiSteps)
     }
     // The probes see system 0's clusters (B / pi) or the sky, as L2 harmonics; the constant term is checked.
     const ProbeSetData& probeData = *manager->GetDataStore().FindProbeSetData(HashOf(probeSet.hash));
-    const RadProbeSetCoreHeader header = ReadHeader<RadProbeSetCoreHeader>(*probeData.m_ProbeSetCore);
-    const auto* samples =
-        static_cast<const ProbeSampleRecord*>(probeData.m_ProbeSetCore->m_Blocks[kProbeSamples].m_Data);
-    ASSERT_EQ(header.probeCount, 2);
-    for (int probe = 0; probe < header.probeCount; ++probe) {
-        float expected[3] = {0, 0, 0};
-        for (int k = 0; k < header.samplesPerProbe; ++k) {
-            const ProbeSampleRecord& sample = samples[probe * header.samplesPerProbe + k];
-            for (int c = 0; c < 3; ++c) {
-                const float radiance =
-                    sample.cluster < 0 ? sky[c] : plain[0].bounce[size_t(sample.cluster)][c] / 3.14159265f;
-                expected[c] += sample.weight * radiance * 0.282095f;
-            }
-        }
-        const SphericalHarmonicsL2& written = manager->GetProbeOutput()[size_t(kFirstProbe + probe)];
+    const std::vector<std::array<float, 3>> expected = PlainProbeConstantTerms(probeData, sky, plain[0]);
+    ASSERT_EQ(expected.size(), 2u);
+    for (size_t probe = 0; probe < expected.size(); ++probe) {
+        const SphericalHarmonicsL2& written = manager->GetProbeOutput()[size_t(kFirstProbe) + probe];
         for (int c = 0; c < 3; ++c)
-            EXPECT_NEAR(written.sh[c * 9], expected[c], 1e-4f) << "probe " << probe << " channel " << c;
+            EXPECT_NEAR(written.sh[c * 9], expected[probe][c], 1e-4f) << "probe " << probe << " channel " << c;
     }
 }
 } // namespace enlighten_runtime_tests
