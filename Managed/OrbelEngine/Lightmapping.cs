@@ -117,4 +117,26 @@ namespace OrbelEngine
             set;
         }
     }
+
+    // The real-time GI run time.
+    public sealed class DynamicGI
+    {
+        // On: every frame solves until no system has work left.
+        public static extern bool synchronousMode
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        // Scales the real-time indirect light; kept within 0-5.
+        public static extern float indirectScale
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+    }
 }

@@ -13,6 +13,8 @@ namespace gikit {
 bool Enter(const char* method, const std::string& arguments = std::string());
 // True when an injected failure answers the call; journals only then.
 bool ShouldFailQuietly(const char* method);
+// Blocks while the tests hold the update threads.
+void WaitWhileUpdatesHeld();
 // The kit's own error and warning reports.
 void ReportKitError(const char* message);
 void ReportKitWarning(const char* message);

@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Utilities/CallLog.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 
@@ -116,8 +117,28 @@ void GeoAlignedFree(void* block)
 }
 } // namespace Geo
 
+namespace {
+std::mutex g_HoldLock;
+std::condition_variable g_HoldChanged;
+bool g_Held = false;
+} // namespace
+
+void HoldGIKitUpdates(bool hold)
+{
+    std::lock_guard<std::mutex> guard(g_HoldLock);
+    g_Held = hold;
+    g_HoldChanged.notify_all();
+}
+
+void gikit::WaitWhileUpdatesHeld()
+{
+    std::unique_lock<std::mutex> lock(g_HoldLock);
+    g_HoldChanged.wait(lock, [] { return !g_Held; });
+}
+
 void ResetGIKitStandIn()
 {
+    HoldGIKitUpdates(false);
     KitState& state = State();
     std::lock_guard guard(state.lock);
     state.log.clear();

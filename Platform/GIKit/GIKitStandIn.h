@@ -23,3 +23,7 @@ void FailGIKitCall(const std::string& method, int times = 1);
 
 // Blocks the stand-in's allocator handed out and has not had back.
 size_t CountLiveGIKitAllocations();
+
+// While held, the update managers' own threads start no further command or step (they stay busy), so that tests
+// can see what a frame does while the kit is busy. Releasing lets them go on.
+void HoldGIKitUpdates(bool hold);

@@ -4,12 +4,14 @@
 #include "Platform/GIKit/GIKitUpdateManager.h"
 #include "Platform/GIKit/GIKitInternal.h"
 #include "Platform/GIKit/GIKitRecords.h"
+#include "Runtime/Foundation/Threads/Thread.h"
 #include "Runtime/Foundation/Utilities/StringUtility.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace Enlighten {
 namespace {
@@ -138,6 +140,8 @@ struct MultithreadCpuUpdateManager::System
     std::vector<Rgb> nextBounce; // written by the step's task
     std::vector<Rgb> indirect;
     std::vector<uint8_t> stagedLightmap;
+    int32_t pendingSolves = 0;
+    Geo::GeoGuid environment{};
 };
 
 struct MultithreadCpuUpdateManager::ProbeSet
@@ -149,6 +153,15 @@ struct MultithreadCpuUpdateManager::ProbeSet
     const ProbeSampleRecord* samples;
     System* system;
     std::vector<float> staged;
+    Geo::GeoGuid environment{};
+};
+
+// What one step reads, copied when it is posted so that later calls never change a running step.
+struct MultithreadCpuUpdateManager::Step
+{
+    std::vector<InputLight> lights;
+    InputEnvironment environment;
+    SolverSettings settings;
 };
 
 namespace {
@@ -165,14 +178,156 @@ struct TaskContext
 MultithreadCpuUpdateManager::MultithreadCpuUpdateManager(IThreadGroup* threads) : m_Threads(threads)
 {
     gikit::Enter("Enlighten::MultithreadCpuUpdateManager::Create");
+    if (!m_Threads)
+        return;
+    m_Threads->Start();
+    m_CommandThread = new Thread();
+    m_CommandThread->SetName("GIKitUpdate");
+    m_CommandThread->Run(CommandThreadMain, this);
 }
 
 MultithreadCpuUpdateManager::~MultithreadCpuUpdateManager()
 {
+    Stop();
     for (ProbeSet* probeSet : m_ProbeSets)
         delete probeSet;
     for (System* system : m_Systems)
         delete system;
+}
+
+void* MultithreadCpuUpdateManager::CommandThreadMain(void* userData)
+{
+    auto& manager = *static_cast<MultithreadCpuUpdateManager*>(userData);
+    std::unique_lock<std::mutex> lock(manager.m_QueueMutex);
+    for (;;) {
+        manager.m_QueueChanged.wait(lock, [&] { return manager.m_Quit || !manager.m_Queue.empty(); });
+        if (manager.m_Queue.empty())
+            return nullptr; // quit once everything posted has run
+        std::function<void()> command = std::move(manager.m_Queue.front());
+        manager.m_Queue.pop_front();
+        manager.m_Running = true;
+        lock.unlock();
+        gikit::WaitWhileUpdatesHeld();
+        command();
+        lock.lock();
+        manager.m_Running = false;
+        manager.m_QueueChanged.notify_all();
+    }
+}
+
+void MultithreadCpuUpdateManager::Post(std::function<void()> command)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_QueueMutex);
+        if (m_CommandThread) {
+            m_Queue.push_back(std::move(command));
+            m_QueueChanged.notify_all();
+            return;
+        }
+    }
+    command();
+}
+
+bool MultithreadCpuUpdateManager::IsBusy() const
+{
+    std::lock_guard<std::mutex> lock(m_QueueMutex);
+    return m_Running || !m_Queue.empty();
+}
+
+void MultithreadCpuUpdateManager::Flush()
+{
+    std::unique_lock<std::mutex> lock(m_QueueMutex);
+    m_QueueChanged.wait(lock, [&] { return !m_Running && m_Queue.empty(); });
+}
+
+void MultithreadCpuUpdateManager::Stop()
+{
+    Thread* thread = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_QueueMutex);
+        thread = m_CommandThread;
+        m_Quit = true;
+        m_QueueChanged.notify_all();
+    }
+    if (!thread)
+        return;
+    thread->WaitForExit(false);
+    {
+        std::lock_guard<std::mutex> lock(m_QueueMutex);
+        m_CommandThread = nullptr;
+    }
+    delete thread;
+    m_Threads->Stop();
+}
+
+void MultithreadCpuUpdateManager::UpdateEnvironment(const InputEnvironment& environment)
+{
+    gikit::Enter("Enlighten::MultithreadCpuUpdateManager::UpdateEnvironment");
+    m_Environment = environment;
+}
+
+void MultithreadCpuUpdateManager::ClearEnvironment()
+{
+    gikit::Enter("Enlighten::MultithreadCpuUpdateManager::ClearEnvironment");
+    m_Environment = InputEnvironment{};
+}
+
+void MultithreadCpuUpdateManager::SetSolverSettings(const SolverSettings& settings)
+{
+    gikit::Enter("Enlighten::MultithreadCpuUpdateManager::SetSolverSettings");
+    m_Settings = settings;
+}
+
+void MultithreadCpuUpdateManager::Invalidate(int32_t systemIndex)
+{
+    gikit::Enter("Enlighten::MultithreadCpuUpdateManager::Invalidate", FormatString("%d", systemIndex).c_str());
+}
+
+bool MultithreadCpuUpdateManager::SetSystemPendingSolves(const Geo::GeoGuid& guid, int32_t count)
+{
+    Flush();
+    System* system = FindSystem(guid);
+    if (!system)
+        return false;
+    system->pendingSolves = count;
+    return true;
+}
+
+bool MultithreadCpuUpdateManager::HasPendingSolves()
+{
+    Flush();
+    for (const System* system : m_Systems)
+        if (system->pendingSolves > 0)
+            return true;
+    return false;
+}
+
+void MultithreadCpuUpdateManager::QueueSetEnvironment(const Geo::GeoGuid& guid, const Geo::GeoGuid& environment)
+{
+    Post([this, guid, environment] {
+        if (System* system = FindSystem(guid))
+            system->environment = environment;
+        else if (ProbeSet* probeSet = FindProbeSet(guid))
+            probeSet->environment = environment;
+    });
+}
+
+Geo::GeoGuid MultithreadCpuUpdateManager::GetEnvironmentOf(const Geo::GeoGuid& guid)
+{
+    Flush();
+    if (const System* system = FindSystem(guid))
+        return system->environment;
+    if (const ProbeSet* probeSet = FindProbeSet(guid))
+        return probeSet->environment;
+    return Geo::GeoGuid{};
+}
+
+MultithreadCpuUpdateManager::ProbeSet* MultithreadCpuUpdateManager::FindProbeSet(const Geo::GeoGuid& guid) const
+{
+    for (ProbeSet* probeSet : m_ProbeSets)
+        if (probeSet->guid == guid)
+            return probeSet;
+    return nullptr;
 }
 
 MultithreadCpuUpdateManager::System* MultithreadCpuUpdateManager::FindSystem(const Geo::GeoGuid& guid) const
@@ -185,6 +340,7 @@ MultithreadCpuUpdateManager::System* MultithreadCpuUpdateManager::FindSystem(con
 
 bool MultithreadCpuUpdateManager::AddSystem(const SystemDesc& desc)
 {
+    Flush();
     if (gikit::Enter("Enlighten::MultithreadCpuUpdateManager::AddSystem") || !desc.core || !desc.workspace ||
         !desc.material || !desc.lightmapOutput || !ValidateRadSystemCore(*desc.core) ||
         !ValidateInputWorkspace(*desc.workspace) || !ValidateAlbedoMaterialData(*desc.material) ||
@@ -224,6 +380,7 @@ bool MultithreadCpuUpdateManager::AddSystem(const SystemDesc& desc)
 bool MultithreadCpuUpdateManager::RemoveSystem(const Geo::GeoGuid& guid)
 {
     gikit::Enter("Enlighten::MultithreadCpuUpdateManager::RemoveSystem");
+    Flush();
     System* system = FindSystem(guid);
     if (!system)
         return false;
@@ -241,6 +398,7 @@ bool MultithreadCpuUpdateManager::RemoveSystem(const Geo::GeoGuid& guid)
 
 bool MultithreadCpuUpdateManager::SetSystemEmissive(const Geo::GeoGuid& guid, const float* rgb, int32_t clusterCount)
 {
+    Flush();
     System* system = FindSystem(guid);
     if (!system || !rgb || clusterCount != system->clusterCount)
         return false;
@@ -251,11 +409,16 @@ bool MultithreadCpuUpdateManager::SetSystemEmissive(const Geo::GeoGuid& guid, co
 
 bool MultithreadCpuUpdateManager::AddProbeSet(const ProbeSetDesc& desc)
 {
+    Flush();
     if (gikit::Enter("Enlighten::MultithreadCpuUpdateManager::AddProbeSet") || !desc.core || !desc.output ||
         !ValidateRadProbeSetCore(*desc.core))
         return false;
     const RadProbeSetCoreHeader header = ReadHeader<RadProbeSetCoreHeader>(*desc.core);
     System* system = FindSystem(desc.systemGuid);
+    if (desc.systemGuid == Geo::GeoGuid{})
+        for (System* candidate : m_Systems)
+            if (!system && candidate->clusterCount == header.clusterCount)
+                system = candidate;
     if (!system || system->clusterCount != header.clusterCount)
         return false;
     for (const ProbeSet* probeSet : m_ProbeSets)
@@ -276,6 +439,7 @@ bool MultithreadCpuUpdateManager::AddProbeSet(const ProbeSetDesc& desc)
 bool MultithreadCpuUpdateManager::RemoveProbeSet(const Geo::GeoGuid& guid)
 {
     gikit::Enter("Enlighten::MultithreadCpuUpdateManager::RemoveProbeSet");
+    Flush();
     for (auto it = m_ProbeSets.begin(); it != m_ProbeSets.end(); ++it) {
         if ((*it)->guid == guid) {
             delete *it;
@@ -351,11 +515,11 @@ void MultithreadCpuUpdateManager::SolveProbeSetTask(void* context, int32_t index
     }
 }
 
-void MultithreadCpuUpdateManager::Run(void (*task)(void*, int32_t), int32_t count)
+void MultithreadCpuUpdateManager::Run(const Step& step, void (*task)(void*, int32_t), int32_t count)
 {
     if (count == 0)
         return;
-    const TaskContext context{m_Systems.data(), m_ProbeSets.data(), &m_Lights, &m_Environment, &m_Settings};
+    const TaskContext context{m_Systems.data(), m_ProbeSets.data(), &step.lights, &step.environment, &step.settings};
     if (m_Threads) {
         m_Threads->Execute(task, const_cast<TaskContext*>(&context), count);
         return;
@@ -364,12 +528,25 @@ void MultithreadCpuUpdateManager::Run(void (*task)(void*, int32_t), int32_t coun
         task(const_cast<TaskContext*>(&context), i);
 }
 
-void MultithreadCpuUpdateManager::Update()
+void MultithreadCpuUpdateManager::Solve(const Step& step)
 {
-    gikit::Enter("Enlighten::MultithreadCpuUpdateManager::Update",
-                 FormatString("%zu %zu", m_Systems.size(), m_ProbeSets.size()).c_str());
-    Run(SolveSystemTask, int32_t(m_Systems.size()));
-    Run(SolveProbeSetTask, int32_t(m_ProbeSets.size()));
+    Run(step, SolveSystemTask, int32_t(m_Systems.size()));
+    Run(step, SolveProbeSetTask, int32_t(m_ProbeSets.size()));
+    for (System* system : m_Systems)
+        if (system->pendingSolves > 0)
+            --system->pendingSolves;
+    std::lock_guard<std::mutex> lock(m_QueueMutex);
+    m_StepSolved = true;
+}
+
+void MultithreadCpuUpdateManager::Publish()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_QueueMutex);
+        if (!m_StepSolved)
+            return;
+        m_StepSolved = false;
+    }
     for (System* system : m_Systems) {
         system->bounce.swap(system->nextBounce);
         std::memcpy(system->desc.lightmapOutput, system->stagedLightmap.data(), system->stagedLightmap.size());
@@ -377,6 +554,20 @@ void MultithreadCpuUpdateManager::Update()
     for (ProbeSet* probeSet : m_ProbeSets)
         if (!probeSet->staged.empty()) // a set of no probes has nothing to write
             std::memcpy(probeSet->desc.output, probeSet->staged.data(), probeSet->staged.size() * sizeof(float));
+}
+
+void MultithreadCpuUpdateManager::Update(bool wait)
+{
+    gikit::Enter("Enlighten::MultithreadCpuUpdateManager::Update",
+                 FormatString("%zu %zu", m_Systems.size(), m_ProbeSets.size()).c_str());
+    Flush();
+    Publish();
+    auto step = std::make_shared<Step>(Step{m_Lights, m_Environment, m_Settings});
+    Post([this, step] { Solve(*step); });
+    if (!wait)
+        return;
+    Flush();
+    Publish();
 }
 
 bool MultithreadCpuUpdateManager::GetClusterBounce(const Geo::GeoGuid& guid, int32_t cluster, float rgb[3]) const

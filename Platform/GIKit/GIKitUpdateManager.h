@@ -2,18 +2,28 @@
 
 #include "Platform/GIKit/GIKit.h"
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <vector>
+
+class Thread;
 
 // The kit's CPU solver: systems and probe sets added with their precomputed objects, lights and an environment,
 // and one Jacobi step of the radiosity per system at each update, run on the caller's thread group.
 
 namespace Enlighten {
-// Runs count tasks and returns when every one has finished. The engine's worker threads implement it.
+// Runs count tasks and returns when every one has finished. The engine's worker threads implement it; the
+// update manager starts the group when it is made and stops it before it goes.
 class IThreadGroup
 {
 public:
     virtual ~IThreadGroup() = default;
+    virtual void Start() {}
+    virtual void Stop() {}
+    virtual int32_t GetThreadCount() const { return 1; }
     virtual void Execute(void (*task)(void* context, int32_t index), void* context, int32_t count) = 0;
 };
 
@@ -67,8 +77,8 @@ struct SystemDesc
     uint8_t* lightmapOutput = nullptr;
 };
 
-// A probe set sampling one system; 27 floats per probe at the output (nine L2 coefficients of red, then green,
-// then blue).
+// A probe set sampling one system (a zero GUID: the first added system of the probe set's cluster count); 27 floats per
+// probe at the output (nine L2 coefficients of red, then green, then blue).
 struct ProbeSetDesc
 {
     const RadProbeSetCore* core = nullptr;
@@ -78,15 +88,17 @@ struct ProbeSetDesc
 
 constexpr int kProbeCoefficientFloats = 27;
 
+// With a thread group, commands and solves run in order on a thread of the manager's own ("GIKitUpdate"),
+// whose solves hand their tasks to the group; without one everything runs at once on the calling thread.
 class MultithreadCpuUpdateManager
 {
 public:
-    // Null thread group: the tasks run on the calling thread.
     explicit MultithreadCpuUpdateManager(IThreadGroup* threads);
-    ~MultithreadCpuUpdateManager();
+    virtual ~MultithreadCpuUpdateManager();
     MultithreadCpuUpdateManager(const MultithreadCpuUpdateManager&) = delete;
     MultithreadCpuUpdateManager& operator=(const MultithreadCpuUpdateManager&) = delete;
 
+    // Adds, removes and emissive changes flush first: nothing a running solve reads changes under it.
     // Refused (false) when an object fails its checks, the objects disagree on the cluster count, the output is
     // missing or the GUID is already added.
     bool AddSystem(const SystemDesc& desc);
@@ -98,12 +110,33 @@ public:
     bool RemoveProbeSet(const Geo::GeoGuid& guid);
 
     void SetLights(const std::vector<InputLight>& lights) { m_Lights = lights; }
-    void UpdateEnvironment(const InputEnvironment& environment) { m_Environment = environment; }
-    void SetSolverSettings(const SolverSettings& settings) { m_Settings = settings; }
+    void UpdateEnvironment(const InputEnvironment& environment);
+    // The sky goes dark.
+    void ClearEnvironment();
+    void SetSolverSettings(const SolverSettings& settings);
+    // Every system solves again at the next update (-1 for all); the stand-in solves every system at every step.
+    void Invalidate(int32_t systemIndex);
 
-    // One step: the systems on the thread group, then the probe sets; the results are written to the outputs
-    // here, on the calling thread.
-    void Update();
+    // Publishes a finished step's results to the outputs (here, on the calling thread), then posts one step
+    // (the systems on the thread group, then the probe sets) over the lights, environment and settings of now.
+    // wait: returns after the step, its results published.
+    void Update(bool wait = true);
+    // True while a posted step or command still runs.
+    bool IsBusy() const;
+    // Returns when every posted step and command has run.
+    void Flush();
+    // Flushes and ends the manager's thread and the group's workers; later posts run on the calling thread.
+    void Stop();
+
+    // The steps a system still owes; each step takes one off. False for an unknown system.
+    bool SetSystemPendingSolves(const Geo::GeoGuid& guid, int32_t count);
+    // Whether any system still owes a step (after a flush).
+    bool HasPendingSolves();
+    // Queued like every command: the system or probe set of that GUID is lit by that environment; an unknown GUID
+    // drops the command.
+    void QueueSetEnvironment(const Geo::GeoGuid& guid, const Geo::GeoGuid& environment);
+    // The environment a system or probe set was told of (zero GUID when none or unknown).
+    Geo::GeoGuid GetEnvironmentOf(const Geo::GeoGuid& guid);
 
     size_t GetSystemCount() const { return m_Systems.size(); }
     // The last step's bounced light of a cluster (RGB); false for an unknown system or cluster.
@@ -113,12 +146,25 @@ public:
     struct ProbeSet;
 
 private:
+    struct Step;
     static void SolveSystemTask(void* context, int32_t index);
     static void SolveProbeSetTask(void* context, int32_t index);
-    void Run(void (*task)(void*, int32_t), int32_t count);
+    static void* CommandThreadMain(void* manager);
+    void Run(const Step& step, void (*task)(void*, int32_t), int32_t count);
+    void Solve(const Step& step);
+    void Publish();
+    void Post(std::function<void()> command);
     System* FindSystem(const Geo::GeoGuid& guid) const;
+    ProbeSet* FindProbeSet(const Geo::GeoGuid& guid) const;
 
     IThreadGroup* m_Threads;
+    Thread* m_CommandThread = nullptr;
+    mutable std::mutex m_QueueMutex;
+    std::condition_variable m_QueueChanged;
+    std::deque<std::function<void()>> m_Queue;
+    bool m_Running = false; // a command is being run by the manager's thread
+    bool m_Quit = false;
+    bool m_StepSolved = false; // a finished step waits to be published
     std::vector<System*> m_Systems;
     std::vector<ProbeSet*> m_ProbeSets;
     std::vector<InputLight> m_Lights;

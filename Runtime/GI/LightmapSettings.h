@@ -118,6 +118,7 @@ public:
     // False for anything but 0, 1 and 2, which changes nothing.
     bool SetLightmapsMode(int mode);
     int GetRuntimeCPUUsage() const { return m_RuntimeCPUUsage; }
+    void SetRuntimeCPUUsage(int usage) { m_RuntimeCPUUsage = usage; }
     const dynamic_array<LightmapSceneRange>& GetLightmapSceneRanges() const { return m_LightmapSceneRanges; }
 
     int GetLightProbesInstanceID() const { return m_LightProbes.instanceID; }

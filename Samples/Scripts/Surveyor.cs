@@ -7,11 +7,33 @@ namespace Sample
     // hill's terrain data and its splat layers, the hill's height under the surveyor, the game's navigation areas, a
     // path over the courtyard floor from the bench to the gate, the floor's edge nearest the bench and whether the gate
     // can be seen from the bench along the floor. A lightmaps mode that does not exist is refused and changes nothing,
-    // and so is a read of heights past the border of a terrain data made here.
+    // and so is a read of heights past the border of a terrain data made here. On frame 5 it logs the real-time GI's
+    // light probe at the mural.
     public class Surveyor : MonoBehaviour
     {
         public TerrainData terrain;
         public Terrain hill;
+        int m_Frames;
+
+        // Each frame solves the real-time GI fully, so that frame 5's probes are the same on every machine.
+        void Awake()
+        {
+            DynamicGI.synchronousMode = true;
+        }
+
+        void Update()
+        {
+            if (++m_Frames != 5)
+                return;
+            GameObject mural = GameObject.Find("Mural");
+            if (!mural)
+                return;
+            OrbelEngine.Rendering.SphericalHarmonicsL2 probe;
+            LightProbes.GetInterpolatedProbe(mural.transform.position, null, out probe);
+            Debug.Log("GI at the mural: probe (" + Hundredths(probe[0, 0]) + ", " + Hundredths(probe[1, 0]) + ", " +
+                          Hundredths(probe[2, 0]) + ")",
+                      this);
+        }
 
         void Start()
         {

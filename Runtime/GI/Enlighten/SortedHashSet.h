@@ -21,7 +21,7 @@ public:
     static Hash128 KeyOf(const T& record)
     {
         Hash128 key;
-        std::memcpy(&key, &record, sizeof(key));
+        std::memcpy(key.hashData.bytes, &record, sizeof(key));
         return key;
     }
 

@@ -26,6 +26,7 @@
 #include "Runtime/Foundation/Math/ActiveColorSpace.h"
 #include "Runtime/Foundation/Strings/FastPropertyName.h"
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
+#include "Runtime/GI/Enlighten/DynamicGIBindings.h"
 #include "Runtime/GI/LightmapSettings.h"
 #include "Runtime/GI/Scripting/LightmapScriptBindings.h"
 #include "Runtime/GfxDevice/AntiAliasing.h"
@@ -879,6 +880,7 @@ void InstallPlayerEngineServices()
     AddInternalCallRegistration(&RegisterLensFlareScriptBindings);
     AddInternalCallRegistration(&RegisterProjectorScriptBindings);
     AddInternalCallRegistration(&RegisterLightmapScriptBindings);
+    AddInternalCallRegistration(&RegisterDynamicGIBindings);
     AddInternalCallRegistration(&RegisterSkinnedMeshRendererScriptBindings);
     AddInternalCallRegistration(&RegisterLineTrailRendererScriptBindings);
     AddInternalCallRegistration(&RegisterSpriteScriptBindings);

@@ -8,6 +8,10 @@
 
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <pthread.h>
+#include <string>
 #include <thread>
 
 // The solver's step against values worked out by hand: two clusters facing up, cluster 1 lighting cluster 0.
@@ -215,3 +219,94 @@ TEST_F(GIKitSolveTest, AddsAreRefusedForBadObjectsAndWhenTheKitRefuses)
     EXPECT_EQ(manager.GetSystemCount(), 0u);
 }
 } // namespace gikit_solve_tests
+
+namespace gikit_queue_tests {
+using namespace Enlighten;
+using gikit_solve_tests::GIKitSolveTest;
+
+// Holds every Execute until opened, and records the name of the thread that called it.
+class GatedThreads : public IThreadGroup
+{
+public:
+    void Start() override { ++starts; }
+    void Stop() override { ++stops; }
+    void Execute(void (*task)(void*, int32_t), void* context, int32_t count) override
+    {
+        char name[16] = {};
+        pthread_getname_np(pthread_self(), name, sizeof(name));
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            callerName = name;
+            opened.wait(lock, [&] { return open; });
+        }
+        for (int32_t i = 0; i < count; ++i)
+            task(context, i);
+    }
+    void Open()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        open = true;
+        opened.notify_all();
+    }
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+    std::string callerName;
+    int starts = 0, stops = 0;
+};
+
+using GIKitQueueTest = GIKitSolveTest;
+
+TEST_F(GIKitQueueTest, AStepRunsOnTheManagersThreadAndIsPublishedByTheNextUpdate)
+{
+    GatedThreads threads;
+    {
+        MultithreadCpuUpdateManager manager(&threads);
+        EXPECT_EQ(threads.starts, 1);
+        ASSERT_TRUE(manager.AddSystem(System()));
+        manager.UpdateEnvironment(environment);
+        manager.Update(false);
+        EXPECT_TRUE(manager.IsBusy()) << "the step waits at the gate";
+        manager.UpdateEnvironment(InputEnvironment{}); // taken by the next step only
+        threads.Open();
+        manager.Flush();
+        EXPECT_FALSE(manager.IsBusy());
+        EXPECT_EQ(lightmap[3], 0xEE) << "solved, not yet published";
+        EXPECT_EQ(threads.callerName, "GIKitUpdate");
+        // Step 1 under the sky of its post: B1 = 0.5 * 0.2, nothing yet gathered at the texel's cluster.
+        manager.Update(false);
+        EXPECT_NEAR(Bounce(manager, 1), 0.1f, 1e-5f);
+        EXPECT_NE(lightmap[3], 0xEE);
+        manager.Flush();
+        EXPECT_NEAR(Bounce(manager, 1), 0.1f, 1e-5f) << "step 2 waits for the next update";
+        manager.Update(true);
+        EXPECT_NEAR(Bounce(manager, 1), 0, 1e-6f) << "step 3, without sky, published at once";
+    }
+    EXPECT_EQ(threads.stops, 1);
+}
+
+TEST_F(GIKitQueueTest, PendingSolvesCountDownAndQueuedCallsFindTheirObject)
+{
+    for (const bool threaded : {false, true}) {
+        GatedThreads threads;
+        threads.Open();
+        MultithreadCpuUpdateManager manager(threaded ? &threads : nullptr);
+        ASSERT_TRUE(manager.AddSystem(System()));
+        ASSERT_TRUE(manager.AddProbeSet(ProbeSetDesc{probes, Geo::GeoGuid{}, probeOutput})) << "matched by clusters";
+        EXPECT_FALSE(manager.SetSystemPendingSolves(Geo::GeoGuid{1, 2, 3, 4}, 1));
+        ASSERT_TRUE(manager.SetSystemPendingSolves(coreHeader.guid, 2));
+        manager.Update();
+        EXPECT_TRUE(manager.HasPendingSolves());
+        manager.Update();
+        EXPECT_FALSE(manager.HasPendingSolves());
+
+        const Geo::GeoGuid sky{0, 0, 8, 0}, probeGuid{5, 5, 5, 5}, unknown{7, 7, 7, 7};
+        manager.QueueSetEnvironment(coreHeader.guid, sky);
+        manager.QueueSetEnvironment(probeGuid, sky);
+        manager.QueueSetEnvironment(unknown, sky);
+        EXPECT_TRUE(manager.GetEnvironmentOf(coreHeader.guid) == sky) << threaded;
+        EXPECT_TRUE(manager.GetEnvironmentOf(probeGuid) == sky);
+        EXPECT_TRUE(manager.GetEnvironmentOf(unknown) == Geo::GeoGuid{});
+    }
+}
+} // namespace gikit_queue_tests

@@ -1,7 +1,8 @@
 // Light probes through the real program: the sample's crate logs the probes' constant term where it lands, which
-// the test works out on its own from the probes the sample describes (positions, L0 colours) and the landing
-// height the crate logs. A cell naming probe 90 of 4 and neighbour 77 blends nothing and the run goes on.
+// the test works out on its own from the probes the sample describes (positions, L0 colours), their real-time part
+// (the plain GI steps over the sample's files) and the landing height the crate logs. A cell naming probe 90 of 4 and neighbour 77 blends nothing and the run goes on.
 #include "Runtime/Player/Tests/Program/PlayerSceneFixture.h"
+#include "Runtime/Player/Tests/Program/SampleGIReference.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +11,6 @@
 #include <string>
 
 namespace {
-constexpr int64_t kCourtyardProbes = 187;
-
 struct Vec
 {
     double x, y, z;
@@ -31,8 +30,9 @@ rapidjson::Value& ProbesFields(rapidjson::Document& shared)
 }
 
 // The probe line the crate should write when it rests at (0, height, 0): barycentric weights of the one cell by
-// Cramer's rule, then the L0 colours blended.
-std::string ExpectedProbeLine(rapidjson::Document& shared, double height)
+// Cramer's rule, then the L0 colours plus their real-time terms blended.
+std::string ExpectedProbeLine(rapidjson::Document& shared, double height,
+                              const std::vector<std::array<float, 3>>& realtime)
 {
     rapidjson::Value& fields = ProbesFields(shared);
     Vec corners[4];
@@ -51,7 +51,8 @@ std::string ExpectedProbeLine(rapidjson::Document& shared, double height)
     for (int channel = 0; channel < 3; ++channel) {
         double sum = 0.0;
         for (int i = 0; i < 4; ++i)
-            sum += weights[i] * fields["m_BakedCoefficients"][i][l0[channel]].GetDouble();
+            sum += weights[i] * (fields["m_BakedCoefficients"][i][l0[channel]].GetDouble() +
+                                 double(realtime[size_t(i)][size_t(channel)]));
         line += ScriptHundredths(sum) + (channel < 2 ? ", " : ")");
     }
     return line;
@@ -78,7 +79,11 @@ TEST_F(PlayerLightProbeTest, CrateLogsTheBlendOfTheSampleProbesWhereItLands)
     ASSERT_FALSE(std::isnan(height)) << result.output;
     rapidjson::Document shared = ReadSampleDescription("sharedassets0.assets");
     ASSERT_FALSE(shared.HasParseError());
-    const std::string expected = ExpectedProbeLine(shared, height);
+    // The sample's probes see only the sky (its GI clusters lie far below them): every solved step gives them the
+    // same real-time terms.
+    const std::vector<std::array<float, 3>> realtime = SamplePlainProbeTerms(m_Folder, 1);
+    ASSERT_EQ(realtime.size(), 4u);
+    const std::string expected = ExpectedProbeLine(shared, height, realtime);
     EXPECT_NE(result.output.find(expected), std::string::npos) << expected << "\n" << result.output;
 }
 

@@ -25,9 +25,12 @@ std::vector<std::string> MaskedLines(const std::string& output)
         if (line.find("Cannot open socket on ip {") != std::string::npos ||
             line.rfind("Socket: bind failed, error: ", 0) == 0)
             continue;
+        // A GI worker's line names its thread in hexadecimal.
+        const bool hex = line.rfind("  Thread -> id: ", 0) == 0;
         std::string masked;
         for (char c : line) {
-            if (!std::isdigit(static_cast<unsigned char>(c)))
+            if (!std::isdigit(static_cast<unsigned char>(c)) &&
+                !(hex && std::isxdigit(static_cast<unsigned char>(c)) && std::islower(static_cast<unsigned char>(c))))
                 masked += c;
             else if (masked.empty() || masked.back() != '#')
                 masked += '#';

@@ -1,0 +1,163 @@
+#pragma once
+
+#include "Platform/GIKit/GIKit.h"
+#include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Foundation/Hash/Hash128.h"
+#include "Runtime/Foundation/Math/SphericalHarmonicsL2.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/GI/Enlighten/GIDataStore.h"
+#include "Runtime/GI/Enlighten/SortedHashSet.h"
+
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+class HLRTManager;
+class LightmapSettings;
+class LightProbes;
+
+// The kit's GUIDs are the first 16 bytes of a core, kept here as hashes.
+inline Hash128 HashOfKitGuid(const Geo::GeoGuid& guid)
+{
+    Hash128 hash;
+    std::memcpy(hash.hashData.bytes, &guid, sizeof(guid));
+    return hash;
+}
+inline Geo::GeoGuid KitGuidOf(const Hash128& hash)
+{
+    Geo::GeoGuid guid;
+    std::memcpy(&guid, hash.hashData.bytes, sizeof(guid));
+    return guid;
+}
+
+// A system or probe set the kit holds: its radiosity hash (the key) and the GUID the kit knows it by.
+struct GIDataEntry
+{
+    Hash128 radiosityHash;
+    Hash128 guid;
+};
+
+// What the manager hands the kit's settings operation; the unnamed fields are the kit's.
+struct SolverSettingsRecord
+{
+    int32_t solveMode = 1;
+    float indirectOutputScale = 1.0f;
+    float bounceScale = 0.9f;
+    float temporalCoherenceThreshold = 1.0f;
+    float step = 0.0625f;
+    float reserved0 = 1.0f;
+    float reserved1 = 0.0f;
+    uint8_t flags[4] = {0, 1, 1, 1};
+    uint8_t lastFlag = 0;
+};
+
+// The change list of a sync: hashes to add, records to remove.
+struct GIChangeList
+{
+    dynamic_array<Hash128> added{kMemTempAlloc};
+    dynamic_array<GIDataEntry> removed{kMemTempAlloc};
+};
+
+// Keeps the GI kit's systems and probe sets equal to what the loaded scenes list, loads their data from each
+// scene's GI folder, feeds the kit settings and sky, and lets it solve once a frame on the worker threads.
+class EnlightenRuntimeManager : public GIModuleInterface
+{
+public:
+    using HashSet = GIDataStore::HashSet;
+    using EntrySet = SortedHashSet<GIDataEntry>;
+    using ProbeSetIndex = std::map<Hash128, int>;
+
+    explicit EnlightenRuntimeManager(int processorCount);
+    ~EnlightenRuntimeManager() override;
+    EnlightenRuntimeManager(const EnlightenRuntimeManager&) = delete;
+    EnlightenRuntimeManager& operator=(const EnlightenRuntimeManager&) = delete;
+
+    // The one manager between start-up and the final clean-up (null outside).
+    static EnlightenRuntimeManager* Get();
+    static void Initialize();
+    static void Cleanup();
+
+    void SceneLoaded(int sceneHandle) override;
+    void UpdateScene(const char* folderPath) override;
+    // The player loop's GI step.
+    void Update();
+
+    void ApplySolverSettings(bool force);
+    void UpdateEnvironmentInput();
+    void InvalidateEnvironment();
+    void RecreateUpdateManager();
+
+    bool LoadMissingSystemData(const char* folder, HashSet& hashes);
+    bool LoadMissingProbeSetData(const char* folder, HashSet& hashes);
+    void SyncSystems(HashSet& hashes, bool unload);
+    void SyncProbeSets(HashSet& hashes, bool unload, const ProbeSetIndex& index);
+    void RemoveAll(bool unload);
+    // Zero-filled, one record per probe; every probe set leaves the kit first.
+    void ResizeProbeOutput(size_t probeCount, LightProbes* probes);
+    static int DiffActiveSet(EntrySet& active, HashSet& wanted, GIChangeList& changes);
+
+    bool GetSynchronousMode() const { return m_SynchronousMode; }
+    void SetSynchronousMode(bool on) { m_SynchronousMode = on; }
+
+    // For tests and the bindings.
+    HLRTManager* GetUpdateManager() const { return m_UpdateManager; }
+    bool IsStopped() const { return m_Stopped; }
+    int GetWorkerThreadCount() const { return m_WorkerThreadCount; }
+    uint64_t GetUpdateCount() const { return m_UpdateCount; }
+    const SolverSettingsRecord& GetSolverSettings() const { return m_SolverSettings; }
+    const Hash128& GetEnvironmentHash() const { return m_EnvironmentHash; }
+    const dynamic_array<SphericalHarmonicsL2>& GetProbeOutput() const { return m_ProbeOutput; }
+    EntrySet& GetActiveSystems() { return m_ActiveSystems; }
+    EntrySet& GetActiveProbeSets() { return m_ActiveProbeSets; }
+    GIDataStore& GetDataStore() { return m_DataStore; }
+    // The RGBM output texels of the system with that GUID (null when it is not in the kit).
+    const std::vector<uint8_t>* FindSystemOutput(const Hash128& guid) const;
+    // Where the probe set with that GUID writes (its first probe), or -1.
+    int FindProbeSetFirstProbe(const Hash128& guid) const;
+
+private:
+    void ApplySystemChanges(GIChangeList& changes);
+    void ApplyProbeSetChanges(GIChangeList& changes, const ProbeSetIndex& index);
+    bool AddProbeSet(const Hash128& hash, ProbeSetData& data, const ProbeSetIndex& index);
+    void ForgetSystems(const dynamic_array<GIDataEntry>& removed);
+    void ForgetProbeSets(const dynamic_array<GIDataEntry>& removed);
+    void Flush();
+    void Solve();
+    void ReleaseUpdateManager();
+
+    bool m_SynchronousMode = false;
+    std::vector<Hash128> m_SystemsAwaitingAlbedo;
+    GIDataStore m_DataStore;
+    int m_WorkerThreadCount = 1;
+    HLRTManager* m_UpdateManager = nullptr;
+    bool m_Stopped = false; // the update manager could not be made: GI stays off
+    SolverSettingsRecord m_SolverSettings;
+    std::map<Hash128, Hash128> m_GuidToHash;
+    std::map<Hash128, std::vector<uint8_t>> m_SystemOutputs; // stands for the kit systems until the atlases
+    std::map<Hash128, int> m_ProbeSets;                      // GUID to first probe
+    dynamic_array<SphericalHarmonicsL2> m_ProbeOutput{kMemDynamicArray};
+    ProbeSetIndex m_ProbeSetIndex;
+    EntrySet m_ActiveSystems{kMemGI};
+    EntrySet m_ActiveProbeSets{kMemGI};
+    Hash128 m_EnvironmentHash;
+    int m_EnvironmentResolution = 8;
+    dynamic_array<float> m_EnvironmentBuffer{kMemGI};
+    Hash128 m_EnvironmentGuid;
+    uint64_t m_UpdateCount = 0;
+    int m_ProcessorCount;
+};
+
+// The GI folder of a scene: "Assets/Levels/Cave.x" gives "Assets/Levels/GI/Cave".
+std::string GetSceneGIFolder(const std::string& scenePath);
+// The scene's GI folder inside the data folder (or its archive); false, with one error naming the scene path, when
+// the folder would lie outside.
+bool ResolveSceneGIFolder(const std::string& scenePath, std::string& folder);
+
+// The sky cube the kit is lit by: 6 faces (+X, -X, +Y, -Y, +Z, -Z) of r x r linear RGBA float texels.
+class ImageBuffer;
+bool RenderEnvironmentInput(int resolution, float* texels);
+bool FlatEnvironment(int resolution, float* texels);
+bool TrilightEnvironment(int resolution, float* texels);
+void ConvertEnvironmentFace(const ImageBuffer& image, int face, float* texels, float intensity);
