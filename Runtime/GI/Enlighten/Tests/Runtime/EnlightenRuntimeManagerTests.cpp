@@ -304,6 +304,8 @@ TEST_F(EnlightenRuntimeTest, FramesSolveOnlyWithRealtimeLightmaps)
 TEST_F(EnlightenRuntimeTest, ABusyFrameSkipsEveryStepUnlessSynchronous)
 {
     LoadScene();
+    // The scene's systems are added on the kit's command thread: until it has, every frame is a busy one.
+    manager->GetUpdateManager()->Flush();
     ClearGIKitCallLog();
     HoldGIKitUpdates(true);
     manager->Update(); // posts a step that stays held
