@@ -7,10 +7,12 @@
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkView.h"
 #include "Runtime/Network/Scripting/NetworkViewScriptBindings.h"
+#include "Runtime/Network/Tests/Support/NetworkFrames.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace network_view_script_tests {
@@ -27,6 +29,8 @@ protected:
         Start(ORBEL_STATE_SCRIPTS, "StateScripts.dll");
         RakNetworkFactory::SetPeerBackEnd(PeerBackEnd::kInProcess);
         server = MakeManager();
+        // Only the test's own sends: on a loaded machine a frame can pass the send interval and pack twice.
+        server->SetSendRate(1e-6f);
         ASSERT_EQ(server->InitializeServer(4, 0, false), 0);
         client = MakeManager();
         ASSERT_EQ(client->ConnectToAddress("127.0.0.1", server->GetPeer().GetInternalID().port, 0, ""), 0);
@@ -96,12 +100,9 @@ protected:
             call.AddObject(argument);
         return ScriptingStringToStdString(reinterpret_cast<MonoString*>(call.Invoke(nullptr))).c_str();
     }
-    void Deliver()
+    void Deliver(const std::function<bool()>& arrived)
     {
-        for (int i = 0; i < 4; ++i) {
-            server->Update();
-            client->Update();
-        }
+        RunNetworkFrames({server, client}, arrived, std::chrono::seconds(10));
     }
 
     NetworkManager* server = nullptr;
@@ -121,7 +122,7 @@ TEST_F(NetworkViewScriptTest, OnSerializeNetworkViewPacksEachKindBothWaysAndAKep
     Set<Vector3f>(sender, "place", Vector3f(1, -2, 3));
     Set<Quaternionf>(sender, "turn", Quaternionf(0, 0.7071f, 0, 0.7071f));
     server->SendStateUpdates();
-    Deliver();
+    Deliver([&] { return Get<int32_t>(receiver, "count") == 41; });
     EXPECT_EQ(Get<int32_t>(receiver, "count"), 41);
     EXPECT_EQ(Get<float>(receiver, "speed"), 2.5f);
     EXPECT_EQ(Get<Vector3f>(receiver, "place"), Vector3f(1, -2, 3));
@@ -133,7 +134,7 @@ TEST_F(NetworkViewScriptTest, OnSerializeNetworkViewPacksEachKindBothWaysAndAKep
     // A delta: only the changed int travels, the rest keeps the reference.
     Set<int32_t>(sender, "count", 42);
     server->SendStateUpdates();
-    Deliver();
+    Deliver([&] { return Get<int32_t>(receiver, "count") == 42; });
     EXPECT_EQ(Get<int32_t>(receiver, "count"), 42);
     EXPECT_EQ(Get<float>(receiver, "speed"), 2.5f);
     EXPECT_EQ(CallWithObject("UseKept", nullptr), "NullReferenceException: CHECK_PTR");

@@ -2,6 +2,7 @@
 
 #include "Platform/PeerLayer/RakPeerInterface.h"
 #include "Runtime/Network/NetworkManager.h"
+#include "Runtime/Network/Tests/Support/NetworkFrames.h"
 #include "Runtime/Network/Tests/Support/RoutedCalls.h"
 #include "Runtime/Objects/ComponentMessage.h"
 #include "Runtime/Objects/Tests/Support/GameObjectFixture.h"
@@ -55,12 +56,7 @@ protected:
     static void RunFrames(const std::vector<NetworkManager*>& managers, const std::function<bool()>& done,
                           std::chrono::seconds limit = std::chrono::seconds(2))
     {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (!done() && std::chrono::steady_clock::now() < end) {
-            for (NetworkManager* manager : managers)
-                manager->Update();
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
+        RunNetworkFrames(managers, done, limit);
     }
 
     bool Received(const std::string& message) const
