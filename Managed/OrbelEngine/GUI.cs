@@ -484,6 +484,11 @@ namespace OrbelEngine
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_GetWindowsBounds(out Rect result);
     }
 
+    // The drag state of a slider control; the engine looks the class up with the GUI's.
+    internal sealed class SliderState
+    {
+    }
+
     // A set of styles the controls draw with; the game skin is a stored one of the built-in resources.
     public sealed class GUISkin : ScriptableObject
     {

@@ -1,6 +1,21 @@
 using System.Runtime.CompilerServices;
 
 namespace OrbelEngine {
+public enum SpritePackingMode
+{
+    Tight = 0,
+    Rectangle = 1
+}
+
+public enum SpritePackingRotation
+{
+    None = 0,
+    FlipHorizontal = 1,
+    FlipVertical = 2,
+    Rotate180 = 3,
+    Any = 15
+}
+
 public enum SpriteMeshType
 {
     FullRect = 0,
@@ -26,6 +41,69 @@ public sealed class Sprite : Object
             INTERNAL_get_rect(out value);
             return value;
         }
+    }
+
+    // The rectangle the sprite covers in its (possibly packed) texture; raises for a tight-packed sprite.
+    public Rect textureRect
+    {
+        get {
+            Rect value;
+            INTERNAL_get_textureRect(out value);
+            return value;
+        }
+    }
+
+    public Vector2 textureRectOffset
+    {
+        get {
+            Vector2 value;
+            Internal_GetTextureRectOffset(out value);
+            return value;
+        }
+    }
+
+    public Vector2 pivot
+    {
+        get {
+            Vector2 value;
+            Internal_GetPivot(out value);
+            return value;
+        }
+    }
+
+    // Left, bottom, right, top in pixels.
+    public Vector4 border
+    {
+        get {
+            Vector4 value;
+            INTERNAL_get_border(out value);
+            return value;
+        }
+    }
+
+    public extern bool packed
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        get;
+    }
+
+    // Both raise for a sprite that is not packed.
+    public extern SpritePackingMode packingMode
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        get;
+    }
+
+    public extern SpritePackingRotation packingRotation
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        get;
+    }
+
+    public extern Texture2D associatedAlphaSplitTexture
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        get;
     }
 
     public extern float pixelsPerUnit
@@ -79,6 +157,14 @@ public sealed class Sprite : Object
     extern void INTERNAL_get_bounds(out Bounds value);
     [MethodImpl(MethodImplOptions.InternalCall)]
     extern void INTERNAL_get_rect(out Rect value);
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    extern void INTERNAL_get_textureRect(out Rect value);
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    extern void Internal_GetTextureRectOffset(out Vector2 value);
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    extern void Internal_GetPivot(out Vector2 value);
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    extern void INTERNAL_get_border(out Vector4 value);
 }
 
 // Draws a sprite tinted and mirrored.
@@ -130,5 +216,48 @@ public sealed class SpriteRenderer : Renderer
     extern void INTERNAL_get_color(out Color value);
     [MethodImpl(MethodImplOptions.InternalCall)]
     extern void INTERNAL_set_color(ref Color value);
+}
+}
+
+namespace OrbelEngine.Sprites {
+// What UI drawing reads of a sprite: texture-coordinate rectangles, padding and the least size its border allows.
+public sealed class DataUtility
+{
+    public static Vector4 GetInnerUV(Sprite sprite)
+    {
+        Vector4 value;
+        INTERNAL_CALL_GetInnerUV(sprite, out value);
+        return value;
+    }
+
+    public static Vector4 GetOuterUV(Sprite sprite)
+    {
+        Vector4 value;
+        INTERNAL_CALL_GetOuterUV(sprite, out value);
+        return value;
+    }
+
+    public static Vector4 GetPadding(Sprite sprite)
+    {
+        Vector4 value;
+        INTERNAL_CALL_GetPadding(sprite, out value);
+        return value;
+    }
+
+    public static Vector2 GetMinSize(Sprite sprite)
+    {
+        Vector2 value;
+        Internal_GetMinSize(sprite, out value);
+        return value;
+    }
+
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    static extern void INTERNAL_CALL_GetInnerUV(Sprite sprite, out Vector4 value);
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    static extern void INTERNAL_CALL_GetOuterUV(Sprite sprite, out Vector4 value);
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    static extern void INTERNAL_CALL_GetPadding(Sprite sprite, out Vector4 value);
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    static extern void Internal_GetMinSize(Sprite sprite, out Vector2 value);
 }
 }

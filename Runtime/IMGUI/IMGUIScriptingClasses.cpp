@@ -74,18 +74,16 @@ void FillIMGUIScriptingClasses()
     IMGUIScriptingClasses* classes = NewWithLabel<IMGUIScriptingClasses>(kMemScriptManager);
     classes->makeMasterEventCurrent = EngineMethod("Event", "Internal_MakeMasterEventCurrent");
     classes->callWindowDelegate = EngineMethod("GUI", "CallWindowDelegate");
-    // Without the attribute's method every behaviour draws on display 0.
-    classes->getGUITargetAttrValue =
-        GetScriptingMethod(kEngineAssemblyName, "OrbelEngine", "GUITargetAttribute", "GetGUITargetAttrValue");
+    // Reported when missing; without it every behaviour draws on display 0.
+    classes->getGUITargetAttrValue = EngineMethod("GUITargetAttribute", "GetGUITargetAttrValue");
     classes->beginGUI = EngineMethod("GUIUtility", "BeginGUI");
     classes->endGUI = EngineMethod("GUIUtility", "EndGUI");
     classes->endGUIFromException = EngineMethod("GUIUtility", "EndGUIFromException");
-    // Skins, styles and sliders come with the style issue.
-    classes->guiSkin = GetScriptingClass(kEngineAssemblyName, "OrbelEngine", "GUISkin");
-    classes->guiStyle = GetScriptingClass(kEngineAssemblyName, "OrbelEngine", "GUIStyle");
+    classes->guiSkin = GetScriptingClassOrError(kEngineAssemblyName, "OrbelEngine", "GUISkin");
+    classes->guiStyle = GetScriptingClassOrError(kEngineAssemblyName, "OrbelEngine", "GUIStyle");
     classes->texture2D = GetScriptingClass(kEngineAssemblyName, "OrbelEngine", "Texture2D");
     classes->font = GetScriptingClass(kEngineAssemblyName, "OrbelEngine", "Font");
-    classes->sliderState = GetScriptingClass(kEngineAssemblyName, "OrbelEngine", "SliderState");
+    classes->sliderState = GetScriptingClassOrError(kEngineAssemblyName, "OrbelEngine", "SliderState");
     classes->event = GetScriptingClassOrError(kEngineAssemblyName, "OrbelEngine", "Event");
     if (classes->event)
         classes->eventPointer = Mono().mono_class_get_field_from_name(classes->event, "m_Ptr");

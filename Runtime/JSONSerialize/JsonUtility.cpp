@@ -130,14 +130,14 @@ void RegisterJsonUtilityBindings()
 
 void AddJsonCommandBuilders()
 {
-    RegisterTransferCommandListBuilder(&JsonReadCommandBuilder);
-    RegisterTransferCommandListBuilder(&JsonWriteCommandBuilder);
+    RegisterSerializationCommandBuilder(&JsonReadCommandBuilder);
+    RegisterSerializationCommandBuilder(&JsonWriteCommandBuilder);
 }
 
 void RemoveJsonCommandBuilders()
 {
-    UnregisterTransferCommandListBuilder(&JsonReadCommandBuilder);
-    UnregisterTransferCommandListBuilder(&JsonWriteCommandBuilder);
+    UnregisterSerializationCommandBuilder(&JsonReadCommandBuilder);
+    UnregisterSerializationCommandBuilder(&JsonWriteCommandBuilder);
 }
 
 } // namespace

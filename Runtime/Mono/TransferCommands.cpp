@@ -2,6 +2,7 @@
 
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Startup/StartupRegistration.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Mono/ManagedCall.h"
 #include "Runtime/Mono/MonoEntryPoints.h"
@@ -10,18 +11,33 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <new>
+#include <set>
 #include <string>
 
 namespace {
 std::atomic<size_t> g_ManagedObjectHeaderSize{0};
 std::atomic<int> g_CacheBuildCount{0};
 
-// The extra builders, in registration order; locked while a cache runs them.
-Mutex g_ExtraBuildersMutex;
-constexpr int kMaxExtraBuilders = 8;
-TransferCommandListBuilder g_ExtraBuilders[kMaxExtraBuilders] = {};
-int g_ExtraBuilderCount = 0;
+// Function pointers have no built-in order; std::less gives the total order of their addresses.
+using BuilderSet = std::set<SerializationCommandBuilder, std::less<SerializationCommandBuilder>>;
+
+Mutex g_BuildersMutex;
+SerializationCommandBuilderRecord g_SerializationCommandBuilders{nullptr, kMemSerialization, 16, "", ""};
+StartupRegistrar g_SerializationCommandBuildersEntry(&InitializeSerializationCommandBuilders,
+                                                     &CleanupSerializationCommandBuilders, 0,
+                                                     &g_SerializationCommandBuilders);
+
+// Called with the lock held.
+BuilderSet& MakeBuilderSet(SerializationCommandBuilderRecord& record)
+{
+    if (!record.instance) {
+        void* memory = AllocateWithLabel(sizeof(BuilderSet), record.label, record.alignment, __FILE__, __LINE__);
+        record.instance = new (memory) BuilderSet();
+    }
+    return *static_cast<BuilderSet*>(record.instance);
+}
 
 // The built-in cached lists, in the order they are built.
 constexpr TransferListKey kCachedListKeys[] = {kBinaryReadListKey, kBinaryWriteListKey, kTypeTreeBuildListKey,
@@ -78,9 +94,10 @@ TransferCommandCache* BuildTransferCommandCache(MonoClass* klass, bool& depthLim
         AddTransferCommandCacheEntry(*cache, key, list.commands);
         depthLimitReported = depthLimitReported || list.depthLimitReported;
     }
-    MutexLock lock(g_ExtraBuildersMutex);
-    for (int index = 0; index < g_ExtraBuilderCount; ++index)
-        g_ExtraBuilders[index](klass, *cache, depthLimitReported);
+    MutexLock lock(g_BuildersMutex);
+    if (const auto* builders = static_cast<const BuilderSet*>(g_SerializationCommandBuilders.instance))
+        for (SerializationCommandBuilder builder : *builders)
+            builder(klass, *cache, depthLimitReported);
     return cache;
 }
 
@@ -119,24 +136,53 @@ const dynamic_array<TransferCommand>* GetTransferCommandList(TransferCommandCach
     return nullptr;
 }
 
-void RegisterTransferCommandListBuilder(TransferCommandListBuilder builder)
+void RegisterSerializationCommandBuilder(SerializationCommandBuilder builder)
 {
-    MutexLock lock(g_ExtraBuildersMutex);
-    for (int index = 0; index < g_ExtraBuilderCount; ++index)
-        if (g_ExtraBuilders[index] == builder)
-            return;
-    if (g_ExtraBuilderCount >= kMaxExtraBuilders) {
-        ORBEL_ERROR("Too many transfer command list builders");
+    MutexLock lock(g_BuildersMutex);
+    BuilderSet& builders = MakeBuilderSet(g_SerializationCommandBuilders);
+    if (builders.count(builder))
+        return;
+    if (static_cast<int>(builders.size()) >= kMaxSerializationCommandBuilders) {
+        ORBEL_ERROR("Too many serialization command builders: the command cache has room for four");
         return;
     }
-    g_ExtraBuilders[g_ExtraBuilderCount++] = builder;
+    builders.insert(builder);
 }
 
-void UnregisterTransferCommandListBuilder(TransferCommandListBuilder builder)
+void UnregisterSerializationCommandBuilder(SerializationCommandBuilder builder)
 {
-    MutexLock lock(g_ExtraBuildersMutex);
-    TransferCommandListBuilder* end = std::remove(g_ExtraBuilders, g_ExtraBuilders + g_ExtraBuilderCount, builder);
-    g_ExtraBuilderCount = static_cast<int>(end - g_ExtraBuilders);
+    MutexLock lock(g_BuildersMutex);
+    MakeBuilderSet(g_SerializationCommandBuilders).erase(builder);
+}
+
+SerializationCommandBuilderRecord& GetSerializationCommandBuilderRecord()
+{
+    return g_SerializationCommandBuilders;
+}
+
+void InitializeSerializationCommandBuilders(void* record)
+{
+    MutexLock lock(g_BuildersMutex);
+    MakeBuilderSet(*static_cast<SerializationCommandBuilderRecord*>(record));
+}
+
+void CleanupSerializationCommandBuilders(void* record)
+{
+    MutexLock lock(g_BuildersMutex);
+    auto& owner = *static_cast<SerializationCommandBuilderRecord*>(record);
+    if (auto* builders = static_cast<BuilderSet*>(owner.instance)) {
+        builders->~BuilderSet();
+        FreeWithLabel(builders, owner.label);
+    }
+    owner.instance = nullptr;
+}
+
+std::vector<SerializationCommandBuilder> GetSerializationCommandBuilders()
+{
+    MutexLock lock(g_BuildersMutex);
+    const auto* builders = static_cast<const BuilderSet*>(g_SerializationCommandBuilders.instance);
+    return builders ? std::vector<SerializationCommandBuilder>(builders->begin(), builders->end())
+                    : std::vector<SerializationCommandBuilder>();
 }
 
 void RunTransferCommands(TransferCommandCursor& cursor, void* transfer, const ScriptInstanceView& view)

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // The serialized fields of a script class are transferred by a small interpreter: for each class and transfer
 // mode a list of commands (one per serialized field, plus the serialization callbacks) is compiled once and run
@@ -139,11 +140,34 @@ void DestroyTransferCommandCache(TransferCommandCache* cache);
 // How many caches were built (installed or not); tests watch it.
 int GetTransferCommandCacheBuildCount();
 
-// Extra list builders (the JSON transfer's keys 8 and 9). The set is locked while a cache is built, so it never
-// changes under a build on another thread.
-using TransferCommandListBuilder = void (*)(MonoClass* klass, TransferCommandCache& cache, bool& depthLimitReported);
-void RegisterTransferCommandListBuilder(TransferCommandListBuilder builder);
-void UnregisterTransferCommandListBuilder(TransferCommandListBuilder builder);
+// Builders of extra lists (the JSON transfer's keys 8 and 9), run after the built-in lists in the order of their
+// function pointers. A builder adds at most one list under a key of its own and may set the flag, never clear it.
+// The set changes on the main thread at engine start and clean-up; a lock still keeps a build on another thread
+// from seeing it half changed.
+using SerializationCommandBuilder = void (*)(MonoClass* klass, TransferCommandCache& cache, bool& depthLimitReported);
+// Nine lists less the five built-in ones: a fifth builder is refused (reported).
+constexpr int kMaxSerializationCommandBuilders = TransferCommandCache::kMaxLists - 5;
+// A builder already present stays once; removing an absent one changes nothing. Both make the set when it is
+// missing.
+void RegisterSerializationCommandBuilder(SerializationCommandBuilder builder);
+void UnregisterSerializationCommandBuilder(SerializationCommandBuilder builder);
+
+// The start-up record that owns the set: instance null until the set is made and again after it is destroyed.
+struct SerializationCommandBuilderRecord
+{
+    void* instance = nullptr;
+    int label = 0;
+    size_t alignment = 0;
+    const char* areaName = "";
+    const char* objectName = "";
+};
+// The process's record, entered into the start-up table (order 0) before the player main runs.
+SerializationCommandBuilderRecord& GetSerializationCommandBuilderRecord();
+// Its create callback makes the set when there is none; its destroy callback frees the set and nulls the instance.
+void InitializeSerializationCommandBuilders(void* record);
+void CleanupSerializationCommandBuilders(void* record);
+// The builders in the order a cache build runs them (empty without a set; never makes one).
+std::vector<SerializationCommandBuilder> GetSerializationCommandBuilders();
 
 void RunTransferCommands(TransferCommandCursor& cursor, void* transfer, const ScriptInstanceView& view);
 

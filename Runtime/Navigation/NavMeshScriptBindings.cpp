@@ -1,6 +1,7 @@
 #include "Runtime/Navigation/NavMeshScriptBindings.h"
 
 #include "Runtime/Mono/CommonScriptingClasses.h"
+#include "Runtime/Mono/ModuleScriptingCache.h"
 #include "Runtime/Mono/MonoEntryPoints.h"
 #include "Runtime/Mono/ScriptArrayTransfer.h"
 #include "Runtime/Mono/ScriptingBindings.h"
@@ -11,6 +12,21 @@
 
 #include <cstdint>
 #include <cstring>
+
+void NavigationScriptingClasses::FillEntries(NavigationScriptingClasses& classes)
+{
+    classes.navMeshTriangulation = GetScriptingClass(kEngineAssemblyName, "OrbelEngine", "NavMeshTriangulation");
+}
+
+const NavigationScriptingClasses& GetNavigationScriptingClasses()
+{
+    return ModuleScriptingCache<NavigationScriptingClasses>::Get();
+}
+
+void ClearNavigationScriptingClasses()
+{
+    ModuleScriptingCache<NavigationScriptingClasses>::Clear();
+}
 
 namespace {
 // Without the areas manager, names find nothing and costs read 0.
@@ -106,7 +122,7 @@ void SetReferenceField(MonoObject* object, MonoClass* klass, const char* name, M
 // A new triangulation object, made without running a constructor.
 MonoObject* NavMesh_TriangulateInternal()
 {
-    MonoClass* klass = GetScriptingClass(kEngineAssemblyName, "OrbelEngine", "NavMeshTriangulation");
+    MonoClass* klass = GetNavigationScriptingClasses().navMeshTriangulation;
     MonoObject* object = klass ? Mono().mono_object_new(Mono().mono_domain_get(), klass) : nullptr;
     if (!object)
         return nullptr;

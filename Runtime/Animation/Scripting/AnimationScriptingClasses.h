@@ -42,6 +42,8 @@ struct AnimationScriptingClasses
     MonoClass* humanBone = nullptr;
     MonoClass* skeletonBone = nullptr;
     AnimationEventFieldOffsets animationEventFields;
+    // Missing required classes are reported ("Unable to find type ...") and stay null.
+    static void FillEntries(AnimationScriptingClasses& classes);
 };
 
 // The record, filled on first use; the first use also makes the record follow the script domain (cleared before it

@@ -39,6 +39,90 @@ MonoObject* Sprite_get_texture(MonoObject* self)
     return ScriptingWrapperForInstanceID(This<Sprite>(self).GetRenderData().texture.GetInstanceID());
 }
 
+MonoObject* Sprite_get_associatedAlphaSplitTexture(MonoObject* self)
+{
+    return ScriptingWrapperForInstanceID(This<Sprite>(self).GetRenderData().alphaTexture.GetInstanceID());
+}
+
+bool IsPacked(const Sprite& sprite)
+{
+    return (sprite.GetRenderData().settingsRaw & kSpritePacked) != 0;
+}
+
+// Packing state a tight-packed or unpacked sprite has no answer for; the raise owns nothing.
+const Sprite& RectanglePacked(MonoObject* self, const char* member)
+{
+    const Sprite& sprite = This<Sprite>(self);
+    if (IsPacked(sprite) && !(sprite.GetRenderData().settingsRaw & kSpritePackingModeRectangle))
+        RaiseEngineException("Sprite is not rectangle-packed. %s is invalid.", member);
+    return sprite;
+}
+
+const Sprite& Packed(MonoObject* self)
+{
+    const Sprite& sprite = This<Sprite>(self);
+    if (!IsPacked(sprite))
+        RaiseEngineException("Sprite is not packed.");
+    return sprite;
+}
+
+void Sprite_INTERNAL_get_textureRect(MonoObject* self, Rectf* rect)
+{
+    *rect = RectanglePacked(self, "TextureRect").GetRenderData().textureRect;
+}
+
+void Sprite_Internal_GetTextureRectOffset(MonoObject* self, Vector2f* offset)
+{
+    *offset = RectanglePacked(self, "TextureRectOffset").GetRenderData().textureRectOffset;
+}
+
+int32_t Sprite_get_packed(MonoObject* self)
+{
+    return ScriptingBool(IsPacked(This<Sprite>(self)));
+}
+
+int32_t Sprite_get_packingMode(MonoObject* self)
+{
+    return (Packed(self).GetRenderData().settingsRaw & kSpritePackingModeRectangle) ? 1 : 0;
+}
+
+int32_t Sprite_get_packingRotation(MonoObject* self)
+{
+    return Packed(self).GetRenderData().GetPackingRotation();
+}
+
+void Sprite_Internal_GetPivot(MonoObject* self, Vector2f* pivot)
+{
+    *pivot = This<Sprite>(self).GetPivot();
+}
+
+void Sprite_INTERNAL_get_border(MonoObject* self, Vector4f* border)
+{
+    *border = This<Sprite>(self).GetBorder();
+}
+
+// Sprites.DataUtility: the sprite is an argument, with the rule of `this`.
+void DataUtility_INTERNAL_CALL_GetInnerUV(MonoObject* sprite, Vector4f* uv)
+{
+    *uv = This<Sprite>(sprite).GetInnerUV();
+}
+
+void DataUtility_INTERNAL_CALL_GetOuterUV(MonoObject* sprite, Vector4f* uv)
+{
+    *uv = This<Sprite>(sprite).GetOuterUV();
+}
+
+void DataUtility_INTERNAL_CALL_GetPadding(MonoObject* sprite, Vector4f* padding)
+{
+    *padding = This<Sprite>(sprite).GetPadding();
+}
+
+void DataUtility_Internal_GetMinSize(MonoObject* sprite, Vector2f* size)
+{
+    const Vector4f& border = This<Sprite>(sprite).GetBorder();
+    *size = Vector2f(border.x + border.z, border.y + border.w);
+}
+
 MonoArray* Sprite_get_vertices(MonoObject* self)
 {
     const SpriteGeometry& geometry = This<Sprite>(self).GetRenderData().GetGeometry();
@@ -111,6 +195,18 @@ const char* const kSpriteScriptNames[] = {
     "OrbelEngine.Sprite::get_texture",
     "OrbelEngine.Sprite::get_vertices",
     "OrbelEngine.Sprite::get_triangles",
+    "OrbelEngine.Sprite::get_associatedAlphaSplitTexture",
+    "OrbelEngine.Sprite::INTERNAL_get_textureRect",
+    "OrbelEngine.Sprite::get_packed",
+    "OrbelEngine.Sprite::get_packingMode",
+    "OrbelEngine.Sprite::get_packingRotation",
+    "OrbelEngine.Sprite::Internal_GetTextureRectOffset",
+    "OrbelEngine.Sprite::Internal_GetPivot",
+    "OrbelEngine.Sprite::INTERNAL_get_border",
+    "OrbelEngine.Sprites.DataUtility::INTERNAL_CALL_GetInnerUV",
+    "OrbelEngine.Sprites.DataUtility::INTERNAL_CALL_GetOuterUV",
+    "OrbelEngine.Sprites.DataUtility::INTERNAL_CALL_GetPadding",
+    "OrbelEngine.Sprites.DataUtility::Internal_GetMinSize",
     "OrbelEngine.SpriteRenderer::GetSprite_INTERNAL",
     "OrbelEngine.SpriteRenderer::SetSprite_INTERNAL",
     "OrbelEngine.SpriteRenderer::INTERNAL_get_color",
@@ -129,6 +225,18 @@ const void* const kSpriteScriptFunctions[] = {
     InternalCallEntry(&Sprite_get_texture),
     InternalCallEntry(&Sprite_get_vertices),
     InternalCallEntry(&Sprite_get_triangles),
+    InternalCallEntry(&Sprite_get_associatedAlphaSplitTexture),
+    InternalCallEntry(&Sprite_INTERNAL_get_textureRect),
+    InternalCallEntry(&Sprite_get_packed),
+    InternalCallEntry(&Sprite_get_packingMode),
+    InternalCallEntry(&Sprite_get_packingRotation),
+    InternalCallEntry(&Sprite_Internal_GetTextureRectOffset),
+    InternalCallEntry(&Sprite_Internal_GetPivot),
+    InternalCallEntry(&Sprite_INTERNAL_get_border),
+    InternalCallEntry(&DataUtility_INTERNAL_CALL_GetInnerUV),
+    InternalCallEntry(&DataUtility_INTERNAL_CALL_GetOuterUV),
+    InternalCallEntry(&DataUtility_INTERNAL_CALL_GetPadding),
+    InternalCallEntry(&DataUtility_Internal_GetMinSize),
     InternalCallEntry(&SpriteRenderer_GetSprite_INTERNAL),
     InternalCallEntry(&SpriteRenderer_SetSprite_INTERNAL),
     InternalCallEntry(&SpriteRenderer_INTERNAL_get_color),

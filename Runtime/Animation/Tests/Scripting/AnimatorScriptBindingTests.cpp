@@ -580,6 +580,32 @@ TEST_F(AnimatorScriptBindingTest, AnimationClassCacheIsBuiltOnceWithEveryRequire
     EXPECT_EQ(GetAnimationScriptingClasses().animatorStateInfo, stateInfo);
 }
 
+TEST_F(AnimatorScriptBindingTest, AnimationClassCacheReportsARequiredClassTheEngineAssemblyLacks)
+{
+    REQUIRE_FRESH_RUNTIME();
+    ModuleCallbacks::RunInitialize();
+    // An engine assembly without the animation classes, and no game assembly.
+    m_Data = std::make_unique<TestDataFolder>(ORBEL_MINIMAL_ENGINE_ASSEMBLY);
+    ASSERT_EQ(chdir(m_Data->Root().c_str()), 0);
+    ASSERT_TRUE(m_Data->Load());
+    m_Manager = NewWithLabel<MonoManager>(kMemBaseObject, kMemBaseObject, ObjectCreationMode::Default);
+    m_Manager->GetAssemblyNames().emplace_back("OrbelEngine.dll");
+    {
+        ReportCapture start;
+        ASSERT_EQ(m_Manager->ReloadAssemblies(), 0) << start.Finish();
+    }
+    ReportCapture capture;
+    const AnimationScriptingClasses& classes = GetAnimationScriptingClasses();
+    const std::string output = capture.Finish();
+    EXPECT_NE(output.find("Unable to find type [OrbelEngine.dll]OrbelEngine.SkeletonBone"), std::string::npos)
+        << output;
+    EXPECT_EQ(classes.skeletonBone, nullptr);
+    // Optional classes are missing in silence.
+    EXPECT_EQ(classes.animator, nullptr);
+    for (const char* optional : {"AnimationState", "AnimatorClipInfo", "AnimatorControllerPlayable"})
+        EXPECT_EQ(output.find(optional), std::string::npos) << optional;
+}
+
 TEST_F(AnimatorScriptBindingTest, ScriptsRecordPlayBackAndCannotMoveTheRecordedRange)
 {
     START_ANIMATOR_SCRIPTS();

@@ -136,6 +136,16 @@ TEST_F(GUIDispatchTest, TargetMasksChooseTheDisplaysAndMissingLookupsGiveDisplay
     EXPECT_EQ(GetIMGUIModuleInterface()->GetGUITargetDisplayMask(second->GetClass()), 1u);
     ClearIMGUIScriptingClasses();
     EXPECT_EQ(GetIMGUIModuleInterface()->GetGUITargetDisplayMask(second->GetClass()), 2u);
+
+    // The engine assembly carries every class and method the GUI requires: a fresh fill reports nothing.
+    ClearIMGUIScriptingClasses();
+    ReportCapture capture;
+    const IMGUIScriptingClasses* filled = GetIMGUIScriptingClasses();
+    EXPECT_EQ(capture.Finish(), "");
+    ASSERT_NE(filled, nullptr);
+    for (MonoClass* required : {filled->guiSkin, filled->guiStyle, filled->sliderState})
+        EXPECT_NE(required, nullptr);
+    EXPECT_TRUE(filled->callWindowDelegate && filled->getGUITargetAttrValue);
 }
 
 TEST_F(GUIDispatchTest, TheGUIsOwnExitIsSilentAndOtherExceptionsAreLogged)

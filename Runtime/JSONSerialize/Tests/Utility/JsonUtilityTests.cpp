@@ -291,8 +291,8 @@ TEST_F(JsonUtilityTest, CacheBuildersAddTheJsonLists)
     START_RUNTIME();
     MonoClass* klass = Class("Primitives");
     ASSERT_NE(klass, nullptr);
-    RegisterTransferCommandListBuilder(&JsonReadCommandBuilder);
-    RegisterTransferCommandListBuilder(&JsonWriteCommandBuilder);
+    RegisterSerializationCommandBuilder(&JsonReadCommandBuilder);
+    RegisterSerializationCommandBuilder(&JsonWriteCommandBuilder);
     TransferCommandCacheSlot slot{nullptr};
     bool reported = false;
     const dynamic_array<TransferCommand>* read = GetTransferCommandList(&slot, klass, kJsonReadListKey, reported);
@@ -303,7 +303,7 @@ TEST_F(JsonUtilityTest, CacheBuildersAddTheJsonLists)
     BuildJsonWriteCommands(klass, built);
     EXPECT_EQ(write->size(), built.commands.size());
     EXPECT_EQ(read->size(), 16u); // every serialized field of the class
-    UnregisterTransferCommandListBuilder(&JsonReadCommandBuilder);
-    UnregisterTransferCommandListBuilder(&JsonWriteCommandBuilder);
+    UnregisterSerializationCommandBuilder(&JsonReadCommandBuilder);
+    UnregisterSerializationCommandBuilder(&JsonWriteCommandBuilder);
     DestroyTransferCommandCache(slot.load());
 }

@@ -236,3 +236,29 @@ TEST_F(MathSystemBindingTest, SystemInfoChecksFormatCodesAndReadsTheCaps)
     caps = saved;
 }
 } // namespace
+
+TEST_F(MathSystemBindingTest, ColourTextsParseOrLeaveWhiteAndCrashReportsAnswerEmpty)
+{
+    REQUIRE_FRESH_RUNTIME();
+    Start();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::pair<const char*, const char*> cases[] = {
+        {"#fff", "True 255 255 255 255"},
+        {"#FFFFFF", "True 255 255 255 255"},
+        {"#ff", "False 255 255 255 255"},
+        {"#ffffffa", "False 255 255 255 255"},
+        {"#12345678", "True 18 52 86 120"},
+        {"#1234", "True 17 34 51 68"},
+        {"Red", "True 255 0 0 255"},
+        {"orange", "True 255 165 0 255"},
+        {"gray", "False 255 255 255 255"},
+        {"#12g", "False 255 255 255 255"},
+        {"#123456789", "False 255 255 255 255"},
+        {"", "False 255 255 255 255"},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(Text(Call("ParseColor", [&](ManagedCall& call) { call.AddString(text); })), expected) << text;
+    // A null text is no colour.
+    EXPECT_EQ(Text(Call("ParseColor", [](ManagedCall& call) { call.AddObject(nullptr); })), "False 255 255 255 255");
+    EXPECT_EQ(Text(Call("CrashReports")), "0 0 [] False");
+}

@@ -3,7 +3,9 @@
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Serialize/ByteSwap.h"
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -380,12 +382,12 @@ TEST_F(ScriptFieldsTest, ExtraBuildersAddListsAndATenthIsRefused)
 {
     START_RUNTIME();
     ReportLog log;
-    RegisterTransferCommandListBuilder(&AddJsonLists);
-    RegisterTransferCommandListBuilder(&AddTooManyLists);
+    RegisterSerializationCommandBuilder(&AddJsonLists);
+    RegisterSerializationCommandBuilder(&AddTooManyLists);
     bool reported = false;
     TransferCommandCache* cache = BuildTransferCommandCache(Class("AllKinds"), reported);
-    UnregisterTransferCommandListBuilder(&AddJsonLists);
-    UnregisterTransferCommandListBuilder(&AddTooManyLists);
+    UnregisterSerializationCommandBuilder(&AddJsonLists);
+    UnregisterSerializationCommandBuilder(&AddTooManyLists);
     EXPECT_EQ(cache->count, TransferCommandCache::kMaxLists);
     EXPECT_EQ(cache->entries[5].key, kJsonWriteListKey);
     EXPECT_EQ(cache->entries[8].key, 21);
@@ -395,6 +397,105 @@ TEST_F(ScriptFieldsTest, ExtraBuildersAddListsAndATenthIsRefused)
     TransferCommandCache* plain = BuildTransferCommandCache(Class("AllKinds"), reported);
     EXPECT_EQ(plain->count, 5);
     DestroyTransferCommandCache(plain);
+}
+
+namespace {
+void AddFirstKeyList(MonoClass*, TransferCommandCache& cache, bool&)
+{
+    AddTransferCommandCacheEntry(cache, 30, dynamic_array<TransferCommand>());
+}
+
+void AddSecondKeyList(MonoClass*, TransferCommandCache& cache, bool& reported)
+{
+    AddTransferCommandCacheEntry(cache, 31, dynamic_array<TransferCommand>());
+    reported = true;
+}
+
+bool HasBuilder(SerializationCommandBuilder builder)
+{
+    const std::vector<SerializationCommandBuilder> builders = GetSerializationCommandBuilders();
+    return std::find(builders.begin(), builders.end(), builder) != builders.end();
+}
+} // namespace
+
+TEST_F(ScriptFieldsTest, BuilderRegistryKeepsEachBuilderOnceAndRunsThemInAddressOrder)
+{
+    START_RUNTIME();
+    // Twice in, once out: none left. Removing an absent builder changes nothing.
+    RegisterSerializationCommandBuilder(&AddFirstKeyList);
+    RegisterSerializationCommandBuilder(&AddFirstKeyList);
+    EXPECT_TRUE(HasBuilder(&AddFirstKeyList));
+    UnregisterSerializationCommandBuilder(&AddFirstKeyList);
+    EXPECT_FALSE(HasBuilder(&AddFirstKeyList));
+    // Nothing in this program registers builders of its own.
+    ASSERT_TRUE(GetSerializationCommandBuilders().empty());
+    UnregisterSerializationCommandBuilder(&AddSecondKeyList);
+    EXPECT_TRUE(GetSerializationCommandBuilders().empty());
+
+    // Registered against their address order, they still run in it; lookups by key do not care.
+    const bool firstIsLower = std::less<SerializationCommandBuilder>()(&AddFirstKeyList, &AddSecondKeyList);
+    SerializationCommandBuilder lower = firstIsLower ? &AddFirstKeyList : &AddSecondKeyList;
+    SerializationCommandBuilder higher = firstIsLower ? &AddSecondKeyList : &AddFirstKeyList;
+    RegisterSerializationCommandBuilder(higher);
+    RegisterSerializationCommandBuilder(lower);
+    bool reported = false;
+    TransferCommandCache* cache = BuildTransferCommandCache(Class("AllKinds"), reported);
+    ASSERT_EQ(cache->count, 7);
+    EXPECT_EQ(cache->entries[5].key, firstIsLower ? 30 : 31);
+    EXPECT_EQ(cache->entries[6].key, firstIsLower ? 31 : 30);
+    EXPECT_TRUE(reported);
+    DestroyTransferCommandCache(cache);
+
+    // Nine lists less the five built in: a fifth builder is refused.
+    ReportLog log;
+    RegisterSerializationCommandBuilder(&AddJsonLists);
+    RegisterSerializationCommandBuilder(&AddTooManyLists);
+    EXPECT_EQ(log.Count("Too many serialization command builders"), 0);
+    RegisterSerializationCommandBuilder([](MonoClass*, TransferCommandCache&, bool&) {});
+    EXPECT_EQ(GetSerializationCommandBuilders().size(), size_t(kMaxSerializationCommandBuilders));
+    EXPECT_EQ(log.Count("Too many serialization command builders"), 1);
+    for (SerializationCommandBuilder builder : {lower, higher, &AddJsonLists, &AddTooManyLists})
+        UnregisterSerializationCommandBuilder(builder);
+    EXPECT_TRUE(GetSerializationCommandBuilders().empty());
+}
+
+TEST_F(ScriptFieldsTest, BuilderRecordIsMadeByItsCreateCallbackOrTheFirstRegisterAndFreedByItsDestroy)
+{
+    START_RUNTIME();
+    SerializationCommandBuilderRecord& record = GetSerializationCommandBuilderRecord();
+    EXPECT_EQ(record.label, kMemSerialization);
+    EXPECT_EQ(record.alignment, 16u);
+    const std::vector<SerializationCommandBuilder> kept = GetSerializationCommandBuilders();
+
+    CleanupSerializationCommandBuilders(&record);
+    EXPECT_EQ(record.instance, nullptr);
+    // Without a set no builder runs and asking makes none.
+    EXPECT_TRUE(GetSerializationCommandBuilders().empty());
+    bool reported = false;
+    TransferCommandCache* plain = BuildTransferCommandCache(Class("AllKinds"), reported);
+    EXPECT_EQ(plain->count, 5);
+    DestroyTransferCommandCache(plain);
+    EXPECT_EQ(record.instance, nullptr);
+
+    // A register after the destroy makes a new set, which the create callback keeps.
+    RegisterSerializationCommandBuilder(&AddFirstKeyList);
+    void* made = record.instance;
+    ASSERT_NE(made, nullptr);
+    InitializeSerializationCommandBuilders(&record);
+    EXPECT_EQ(record.instance, made);
+    EXPECT_TRUE(HasBuilder(&AddFirstKeyList));
+
+    // A record of its own: the create callback makes an empty set, the destroy callback frees it.
+    SerializationCommandBuilderRecord other{nullptr, kMemSerialization, 16, "", ""};
+    InitializeSerializationCommandBuilders(&other);
+    EXPECT_NE(other.instance, nullptr);
+    EXPECT_NE(other.instance, made);
+    CleanupSerializationCommandBuilders(&other);
+    EXPECT_EQ(other.instance, nullptr);
+
+    UnregisterSerializationCommandBuilder(&AddFirstKeyList);
+    for (SerializationCommandBuilder builder : kept)
+        RegisterSerializationCommandBuilder(builder);
 }
 
 TEST_F(ScriptFieldsTest, ThreadsAskingAtOnceShareOneInstalledCache)

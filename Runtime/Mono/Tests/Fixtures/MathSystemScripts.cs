@@ -179,5 +179,24 @@ namespace MathSystemTests
         {
             return ScriptableObject.CreateInstance(name) == null ? "null" : "made";
         }
+
+        // Each text's answer and colour, the crash reports' answers.
+        public static string ParseColor(string text)
+        {
+            Color32 color = new Color32();
+            color.r = 1;
+            bool valid = ColorUtility.TryParseHtmlString(text, out color);
+            return valid + " " + color.r + " " + color.g + " " + color.b + " " + color.a;
+        }
+
+        public static string CrashReports()
+        {
+            string[] reports = CrashReport.reports;
+            double time = 5.0;
+            string text = null;
+            CrashReport.GetReportData("x", out time, out text);
+            return (reports == null ? "null" : reports.Length.ToString()) + " " + time + " [" +
+                   (text == null ? "null" : text) + "] " + CrashReport.RemoveReport(null);
+        }
     }
 }

@@ -302,5 +302,37 @@ namespace RendererTests
         {
             return element.HitTest(new Vector3(x, y, 0f));
         }
+
+        static string F(float value) { return value.ToString("0.00"); }
+        static void Read(object value) {}
+
+        // What a script reads of a sprite, or the exception each member raised.
+        public static string DescribeSprite(Sprite sprite)
+        {
+            string text = "packed " + sprite.packed;
+            text += " | mode " + Refusal(() => Read(sprite.packingMode));
+            text += " | rotation " + Refusal(() => Read(sprite.packingRotation));
+            text += " | rect " + Refusal(() => Read(sprite.textureRect));
+            text += " | offset " + Refusal(() => Read(sprite.textureRectOffset));
+            Vector4 border = sprite.border;
+            Vector2 min = OrbelEngine.Sprites.DataUtility.GetMinSize(sprite);
+            text += " | border " + F(border.x) + " " + F(border.y) + " " + F(border.z) + " " + F(border.w);
+            return text + " | min " + F(min.x) + " " + F(min.y);
+        }
+
+        public static string CreateSprite(Texture2D texture, float width)
+        {
+            Sprite made = null;
+            Rect rect = new Rect(0, 0, width, 32);
+            Vector2 pivot = new Vector2();
+            string answer = Refusal(() => made = Sprite.Create(texture, rect, pivot));
+            return answer + (made == null ? " null" : " " + F(made.rect.width));
+        }
+
+        public static string DeadSprite(Sprite sprite)
+        {
+            return Refusal(() => Read(sprite.packed)) + " | " +
+                   Refusal(() => OrbelEngine.Sprites.DataUtility.GetPadding(sprite));
+        }
     }
 }

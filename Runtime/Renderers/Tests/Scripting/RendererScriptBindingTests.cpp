@@ -22,6 +22,7 @@
 #include "Runtime/Renderers/Projector.h"
 #include "Runtime/Renderers/Scripting/GraphicsScriptBindings.h"
 #include "Runtime/Renderers/Scripting/RendererScriptBindings.h"
+#include "Runtime/Renderers/Sprites/SpriteRenderer.h"
 #include "Runtime/Renderers/Tests/Support/SheetFloat.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Scripting/ScriptingPropertyBlock.h"
@@ -56,6 +57,7 @@ protected:
         RegisterProjectorClassCallbacks();
         RegisterFlareClassCallbacks();
         RegisterGUIElementClassCallbacks();
+        RegisterSpriteRendererClassCallbacks();
     }
     void SetUp() override
     {
@@ -435,5 +437,48 @@ TEST_F(RendererScriptBindingTest, ProjectorFlareAndGUITextureValuesRoundTripAndS
     // Members of destroyed components raise the receiver's exception.
     EXPECT_EQ(Text("OnDestroyedComponents", {Destroyed(projector), Destroyed(lensFlare), Destroyed(element)}),
               "NullReferenceException ; NullReferenceException ; NullReferenceException ");
+}
+TEST_F(RendererScriptBindingTest, SpritePackingMembersRaiseWhereThePackingHasNoAnswer)
+{
+    REQUIRE_FRESH_RUNTIME();
+    AddInternalCallRegistration(&RegisterSpriteScriptBindings);
+    ASSERT_TRUE(StartBindings());
+    auto* texture = Produce<Texture2D>();
+    texture->Reset();
+    ASSERT_TRUE(texture->InitTexture(64, 32, kTexFormatRGBA32, 0));
+    // The rectangle may end at the texture's edge, not one pixel past it.
+    EXPECT_EQ(Text("CreateSprite", {W(texture), 64.0f}), "accepted 64.00");
+    EXPECT_EQ(Text("CreateSprite", {W(texture), 65.0f}),
+              "ArgumentException Could not create sprite (0.000000, 0.000000, 65.000000, 32.000000) from a 64x32 "
+              "texture. null");
+
+    auto* sprite = Produce<Sprite>();
+    sprite->Reset();
+    sprite->SetName("Sign");
+    sprite->Initialize(texture, Rectf(0, 0, 16, 16), Vector2f(0.5f, 0.5f), 100.0f, 0, 0, Vector4f(2, 3, 4, 5), false);
+    const std::string notPacked = "OrbelException Sprite is not packed.";
+    const std::string tight = "OrbelException Sprite is not rectangle-packed. ";
+    const struct
+    {
+        uint32_t settings;
+        std::string expected;
+    } cases[] = {
+        {0, "packed False | mode " + notPacked + " | rotation " + notPacked + " | rect accepted | offset accepted"},
+        {kSpritePacked | (3u << kSpritePackingRotationShift),
+         "packed True | mode accepted | rotation accepted | rect " + tight + "TextureRect is invalid. | offset " +
+             tight + "TextureRectOffset is invalid."},
+        {kSpritePacked | kSpritePackingModeRectangle,
+         "packed True | mode accepted | rotation accepted | rect accepted | offset accepted"},
+    };
+    for (const auto& entry : cases) {
+        sprite->GetRenderData().settingsRaw = entry.settings;
+        EXPECT_EQ(Text("DescribeSprite", {W(sprite)}),
+                  entry.expected + " | border 2.00 3.00 4.00 5.00 | min 6.00 8.00");
+    }
+
+    // A dead sprite, as `this` or as the utility's argument, raises NullReferenceException.
+    const std::string dead = Text("DeadSprite", {Destroyed(sprite)});
+    EXPECT_EQ(dead.rfind("NullReferenceException", 0), 0u) << dead;
+    EXPECT_NE(dead.find("| NullReferenceException"), std::string::npos) << dead;
 }
 } // namespace renderer_script_binding_tests
