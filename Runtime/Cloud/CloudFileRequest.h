@@ -2,11 +2,10 @@
 
 #include "Runtime/Cloud/CloudRestClient.h"
 #include "Runtime/Files/File.h"
+#include "Runtime/Mono/ScriptingTypes.h"
 
 #include <cstdint>
 #include <string_view>
-
-#include "Runtime/Mono/ScriptingTypes.h"
 
 // Writes a request's data into one file: prepared by SetFilePath, opened (truncated) at the first data, closed
 // when the request ends.

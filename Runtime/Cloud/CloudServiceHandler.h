@@ -6,6 +6,7 @@
 #include "Runtime/Cloud/CloudRestClient.h"
 #include "Runtime/Cloud/CloudServiceTypes.h"
 #include "Runtime/Foundation/Memory/StlAllocator.h"
+#include "Runtime/Mono/ScriptingTypes.h"
 
 #include <atomic>
 #include <cstdint>
@@ -14,7 +15,6 @@
 
 class CloudEvent;
 class CloudFileRequest;
-#include "Runtime/Mono/ScriptingTypes.h"
 
 // How the dispatcher sends a service's stored blocks.
 struct CloudServiceConfig

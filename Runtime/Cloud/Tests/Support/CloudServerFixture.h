@@ -16,9 +16,9 @@ protected:
               if (onRequest)
                   onRequest();
               if (request.target == "/config.json") {
-                  if (request.Header("If-None-Match") == "\"v1\"")
-                      return HttpTestServer::Text("", 304, "Not Modified");
-                  HttpTestServer::Reply reply = HttpTestServer::Text("{\"level\":2}");
+                  HttpTestServer::Reply reply = request.Header("If-None-Match") == "\"v1\""
+                                                    ? HttpTestServer::Text("", 304, "Not Modified")
+                                                    : HttpTestServer::Text("{\"level\":2}");
                   reply.headers.push_back({"ETag", "\"v1\""});
                   return reply;
               }
