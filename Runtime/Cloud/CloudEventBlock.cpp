@@ -13,7 +13,6 @@
 namespace {
 constexpr uint64_t kBlockNameSeed = 0x12345678;
 constexpr uint64_t kBlockIdTimeFactor = 100000;
-constexpr uint32_t kExcludedFromIndexing = 10;
 
 // Shared by every handler's worker: two blocks named in one second must never get the same sequence.
 std::atomic<uint16_t> g_BlockSequence{0};
@@ -24,7 +23,7 @@ bool WriteStoredFile(const EngineString& path, const EngineString& bytes, bool c
     if (!WriteBytesToFile(bytes.data(), bytes.size(), path))
         return false;
     if (created)
-        SetFileFlags(path, kExcludedFromIndexing, kExcludedFromIndexing);
+        SetFileFlags(path, kCloudExcludedFromIndexing, kCloudExcludedFromIndexing);
     return true;
 }
 

@@ -11,6 +11,9 @@
 class CloudEvent;
 class CloudEventHandler;
 
+// The file-flag bits of a stored file: excluded from content indexing.
+constexpr uint32_t kCloudExcludedFromIndexing = 10;
+
 using CloudEventList = std::vector<CloudEvent*, stl_allocator<CloudEvent*, kMemCloudService>>;
 
 // One group of events and its folder "<block ID>.<8 hex digits>" under the archive folder, holding "e" (one line

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "Runtime/Cloud/CloudEventDispatcher.h"
 #include "Runtime/Cloud/CloudEventHandler.h"
 #include "Runtime/Cloud/CloudJobScheduler.h"
+#include "Runtime/Cloud/CloudRestClient.h"
 #include "Runtime/Cloud/CloudServiceTypes.h"
 #include "Runtime/Foundation/Memory/StlAllocator.h"
+#include "Runtime/Mono/ScriptingTypes.h"
 
 #include <atomic>
 #include <cstdint>
@@ -11,6 +14,7 @@
 #include <vector>
 
 class CloudEvent;
+class CloudFileRequest;
 
 // How the dispatcher sends a service's stored blocks.
 struct CloudServiceConfig
@@ -36,9 +40,10 @@ public:
 };
 
 // The native side of one cloud service kind: its folders under the persistent data folder
-// (<root>/Orbel/<project ID>/<type name>, with "ArchivedEvents" for the stored blocks), its job worker and its
-// event handler. Counted: the manager holds one reference, each managed object one more; the last release
-// uninitialises, leaves the manager and frees it. Main thread only.
+// (<root>/Orbel/<project ID>/<type name>, with "ArchivedEvents" for the stored blocks), its job worker, its event
+// handler, the dispatcher that sends the blocks, and its queue of file downloads. Counted: the manager holds one
+// reference, each managed object one more; the last release uninitialises, leaves the manager and frees it. Main thread
+// only.
 class CloudServiceHandler
 {
 public:
@@ -63,6 +68,30 @@ public:
     bool PauseEventHandler(bool flush) { return m_EventHandler.Pause(flush); }
     bool StopEventHandler() { return m_EventHandler.Stop(); }
     bool QueueEvent(CloudEvent& event) { return m_EventHandler.QueueEvent(event); }
+    // Copies the configuration and the request headers (unless the dispatcher is running or paused: its worker
+    // reads them), then starts the dispatcher.
+    bool StartEventDispatcher(const CloudServiceConfig& config, const CloudHeaderMap& headers);
+    bool PauseEventDispatcher() { return m_Dispatcher.Pause(); }
+    bool StopEventDispatcher() { return m_Dispatcher.Stop(); }
+    void ResetNetworkRetryIndex() { m_Dispatcher.ResetNetworkRetryIndex(); }
+
+    // File operations in the service folder; false when not initialised, or when the file name is not a plain
+    // name (empty, "/", "\", ".." or a control character).
+    bool DownloadFile(std::string_view fileName, std::string_view url, const CloudHeaderMap& headers);
+    // headerTexts: name, value, name, value...; an odd last text is ignored. The callback's target is pinned
+    // until the request ends.
+    bool SaveFileFromServer(std::string_view fileName, std::string_view url,
+                            const std::vector<EngineString>& headerTexts, MonoObject* callbackTarget,
+                            std::string_view callbackMethod);
+    bool SaveFile(std::string_view fileName, const void* bytes, size_t length);
+    bool SaveFile(std::string_view fileName, std::string_view text)
+    {
+        return SaveFile(fileName, text.data(), text.size());
+    }
+    // True only for a file that is not empty and was read whole; files above 16 MiB are refused.
+    bool RestoreFile(std::string_view fileName, EngineString& text);
+    bool RestoreFileAsync(std::string_view fileName);
+    size_t GetQueuedFileRequestCount() const { return m_FileRequests.size(); }
     // True when the manager should drop the handler from its active list.
     bool UpdateFrame();
 
@@ -75,9 +104,12 @@ public:
     CloudServiceConfig& GetConfig() { return m_Config; }
     CloudJobScheduler& GetJobScheduler() { return m_JobScheduler; }
     CloudEventHandler& GetEventHandler() { return m_EventHandler; }
+    CloudEventDispatcher& GetDispatcher() { return m_Dispatcher; }
+    CloudRestClient& GetRestClient() { return m_RestClient; }
     char* GetTransferBuffer() { return m_TransferBuffer; }
 
-    static bool IsUsableProjectId(std::string_view projectId);
+    // A single folder or file name: not empty, without "/", "\\", ".." or a control character.
+    static bool IsPlainName(std::string_view name);
 
 private:
     CloudServiceHandler() = default;
@@ -86,6 +118,11 @@ private:
     template <typename T, typename... Args> friend T* NewWithLabel(int label, Args&&... args);
 
     void BuildFolders();
+    bool QueueFileRequest(CloudFileRequest* request);
+    void ProcessFileRequests();
+    void ClearFileRequests();
+    EngineString ServiceFilePath(std::string_view fileName) const;
+    static void RestoreFileJob(void* data);
 
     CloudServiceType m_ServiceType = kCloudServiceUnknownType;
     EngineString m_ProjectId;
@@ -95,8 +132,12 @@ private:
     CloudServiceConfig m_Config;
     CloudJobScheduler m_JobScheduler;
     CloudEventHandler m_EventHandler;
+    // Before the dispatcher, which sends through it.
+    CloudRestClient m_RestClient;
+    CloudEventDispatcher m_Dispatcher{m_RestClient};
     char* m_TransferBuffer = nullptr;
     bool m_Initialized = false;
     std::atomic<int32_t> m_RefCount{1};
+    std::vector<CloudFileRequest*, stl_allocator<CloudFileRequest*, kMemCloudService>> m_FileRequests;
     CloudServiceListener* m_Listener = nullptr;
 };

@@ -95,4 +95,36 @@ TEST_F(CloudServiceBindingTest, TwoObjectsOfOneTypeShareAHandler)
     Method("DisposeKept").Invoke(nullptr);
     EXPECT_EQ(handler->GetRefCount(), 1);
 }
+TEST_F(CloudServiceBindingTest, DispatcherAndFileCallsCheckTheirArgumentsFirst)
+{
+    REQUIRE_FRESH_RUNTIME();
+    StartScripts();
+    Method("Dispatch").Invoke(nullptr);
+    EXPECT_EQ(Lines(), "initialize: True\n"
+                       "start null: NullReferenceException serviceConfig is null\n"
+                       "start: True\n"
+                       "pause: True\n"
+                       "stop: True\n"
+                       "stop again: False\n"
+                       "save null name: NullReferenceException fileName is null\n"
+                       "save null data: NullReferenceException data is null\n"
+                       "save: True\n"
+                       "restore: h\u00e9\n"
+                       "restore missing: True\n"
+                       "restore outside: True\n"
+                       "download null name: NullReferenceException fileName is null\n"
+                       "download null url: NullReferenceException url is null");
+    CloudServiceHandler* handler = manager->GetOrCreateHandler(kCloudServiceAnalytics);
+    ASSERT_NE(handler, nullptr);
+    EXPECT_EQ(handler->GetConfig().maxEventsPerBatch, 7u);
+    EXPECT_EQ(handler->GetConfig().eventsUrl, "http://127.0.0.1:9/events");
+    EXPECT_EQ(handler->GetConfig().headerKey, "header");
+    EXPECT_EQ(handler->GetConfig().retryIntervalsSeconds.size(), 2u);
+    const CloudHeaderMap& headers = handler->GetRestClient().RequestHeaders();
+    ASSERT_NE(handler->GetRestClient().GetRequestHeader("X-Game"), nullptr);
+    EXPECT_EQ(*handler->GetRestClient().GetRequestHeader("X-Game"), "yard");
+    EXPECT_EQ(handler->GetRestClient().GetRequestHeader("X-Odd"), nullptr);
+    EXPECT_EQ(headers.size(), 3u); // with Accept and Content-Type
+    Method("DisposeKept").Invoke(nullptr);
+}
 } // namespace cloud_service_binding_tests

@@ -61,6 +61,31 @@ namespace CloudTests
             s_Kept = second;
         }
 
+        // The dispatcher and file calls: raises first, then a header array of three that sets one header.
+        public static void Dispatch()
+        {
+            CloudService service = new CloudService(CloudServiceType.Analytics);
+            Attempt("initialize", () => service.Initialize("p1"));
+            Attempt("start null", () => service.StartEventDispatcher(null, new string[] { "A", "b" }));
+            CloudServiceConfig config = new CloudServiceConfig();
+            config.maxEventsPerBatch = 7;
+            config.eventsUrl = "http://127.0.0.1:9/events";
+            config.retryIntervalsSeconds = new int[] { 5, 10 };
+            Attempt("start", () => service.StartEventDispatcher(config, new string[] { "X-Game", "yard", "X-Odd" }));
+            Attempt("pause", () => service.PauseEventDispatcher());
+            Attempt("stop", () => service.StopEventDispatcher());
+            Attempt("stop again", () => service.StopEventDispatcher());
+            Attempt("save null name", () => service.SaveFile(null, "x"));
+            Attempt("save null data", () => service.SaveFile("a.txt", null));
+            Attempt("save", () => service.SaveFile("a.txt", "hé"));
+            Attempt("restore", () => service.RestoreFile("a.txt"));
+            Attempt("restore missing", () => service.RestoreFile("none.txt") == null);
+            Attempt("restore outside", () => service.RestoreFile("../a.txt") == null);
+            Attempt("download null name", () => service.SaveFileFromServer(null, "http://127.0.0.1:9/", null, null, null));
+            Attempt("download null url", () => service.SaveFileFromServer("c.json", null, null, null, null));
+            s_Kept = service;
+        }
+
         public static string KeptFolder() { return s_Kept.serviceFolderName; }
 
         public static void DisposeKept()

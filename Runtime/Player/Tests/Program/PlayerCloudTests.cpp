@@ -1,6 +1,8 @@
 // The cloud services through the real program: the sample's tally initialises the Analytics service and, with a
-// collector set, stores one block of three events under the run's own persistent data folder; without the
-// manager in the game's managers the script's service is refused.
+// collector set, stores one block of three events under the run's own persistent data folder (kept while the
+// collector refuses), sends it to a running collector and downloads its configuration; without the manager in
+// the game's managers the script's service is refused.
+#include "Runtime/Network/Tests/Support/HttpTestServer.h"
 #include "Runtime/Player/Tests/Program/PlayerSceneFixture.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +80,43 @@ TEST_F(PlayerCloudTest, WithACollectorOneBlockHoldsTheThreeEvents)
     EXPECT_EQ(name.size() - dot - 1, 8u) << name;
     EXPECT_EQ(ReadFile(blocks[0] / "e"), "{\"tally\":1}\n{\"tally\":2}\n{\"tally\":3}\n");
     EXPECT_EQ(ReadFile(blocks[0] / "s"), "{\"yard\":1}");
+}
+
+TEST_F(PlayerCloudTest, WithARunningCollectorTheEventsAreSentAndTheConfigurationDownloaded)
+{
+    HttpTestServer server([](const HttpTestServer::Request& request) {
+        if (request.target != "/config.json")
+            return HttpTestServer::Text("ok");
+        HttpTestServer::Reply reply = HttpTestServer::Text("{\"level\":2}");
+        reply.headers.push_back({"ETag", "\"c1\""});
+        return reply;
+    });
+    CopySampleData();
+    rapidjson::Document scene = ReadSampleDescription("level0");
+    ASSERT_FALSE(scene.HasParseError());
+    SetField(scene, kTallyBehaviour, "collector", rapidjson::Value(server.Url("").c_str(), scene.GetAllocator()));
+    WriteDataFile("level0", scene);
+    const RunResult result = RunSample();
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    ExpectLinesOnceInOrder(result.output, {"Tally initialised Analytics: True\n", "Tally queued 3 events\n"});
+    EXPECT_NE(result.output.find("Tally downloaded config.json (ETag \"c1\", modified True, 200)\n"), std::string::npos)
+        << result.output;
+    EXPECT_NE(result.output.find("Tally sent its events\n"), std::string::npos) << result.output;
+    std::vector<std::string> bodies;
+    for (const HttpTestServer::Request& request : server.GetRequests())
+        if (request.target == "/events") {
+            EXPECT_EQ(request.method, "POST");
+            EXPECT_EQ(request.Header("event_count"), "1");
+            EXPECT_EQ(request.Header("X-Sample"), "courtyard");
+            bodies.push_back(request.body);
+        }
+    EXPECT_EQ(bodies, (std::vector<std::string>{"{\"header\":{\"yard\":1},\"events\":[{\"tally\":1}]}",
+                                                "{\"header\":{\"yard\":1},\"events\":[{\"tally\":2}]}",
+                                                "{\"header\":{\"yard\":1},\"events\":[{\"tally\":3}]}"}));
+    const std::vector<fs::path> archives = ArchiveFolders();
+    ASSERT_EQ(archives.size(), 1u) << result.output;
+    EXPECT_TRUE(Blocks(archives[0]).empty());
+    EXPECT_EQ(ReadFile(archives[0].parent_path() / "config.json"), "{\"level\":2}");
 }
 
 TEST_F(PlayerCloudTest, WithoutTheManagerTheServiceIsRefused)
