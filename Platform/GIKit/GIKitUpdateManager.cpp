@@ -562,7 +562,7 @@ void MultithreadCpuUpdateManager::Update(bool wait)
                  FormatString("%zu %zu", m_Systems.size(), m_ProbeSets.size()).c_str());
     Flush();
     Publish();
-    auto step = std::make_shared<Step>(Step{m_Lights, m_Environment, m_Settings});
+    auto step = std::make_shared<Step>(Step{StepLights(), m_Environment, m_Settings});
     Post([this, step] { Solve(*step); });
     if (!wait)
         return;

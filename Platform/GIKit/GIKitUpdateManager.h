@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 class Thread;
@@ -48,6 +51,52 @@ struct InputLight
     float cosOuterAngle = 0; // spot cone: full light inside the inner angle, none outside the outer
     float cosInnerAngle = 1;
     float falloff[kLightFalloffTableSize] = {};
+};
+
+// Light records as the kit's light queue takes them; fields a kind does not use stay zero.
+enum LightCode
+{
+    kSpotLightCode = 0,
+    kPointLightCode = 1,
+    kDirectionalLightCode = 2,
+};
+
+// Attenuation at 16 normalised distances (GetLightFalloffSample); entry 15 is the light's own position.
+constexpr int kFalloffTableEntries = 16;
+struct LightFalloffTable
+{
+    float entries[kFalloffTableEntries];
+};
+// The kit's default table (entries 0 and 1 zero, 15 one).
+LightFalloffTable MakeDefaultLightFalloffTable();
+// The normalised distance t of an entry (1 for entries 0 and 1, 0 for 15); the entry holds the attenuation at t^2.
+float GetLightFalloffSample(int entry);
+
+struct LightRecord
+{
+    int32_t code = kPointLightCode;
+    float position[4] = {};
+    float direction[4] = {};
+    float colour[4] = {};
+    float reserved = 0;
+    float range = 0;
+    float outerAngle = 0; // radians of the full cone
+    float innerAngle = 0;
+    int32_t directionalTag = 0;
+    const LightFalloffTable* falloff = nullptr; // read while the command runs
+};
+
+// A queued light: applied under its GUID, replacing a light of the same GUID. The record pointer is set to the
+// command's own copy when the command runs.
+struct LightCommand
+{
+    Geo::GeoGuid guid{};
+    const LightRecord* record = nullptr;
+    int32_t reserved0 = 0;
+    int32_t reserved1 = 1;
+    uint8_t directional = 0;
+    uint8_t enabled = 1;
+    LightRecord copy;
 };
 
 // The sky's light from six directions (+X, -X, +Y, -Y, +Z, -Z), weighted at a normal by its cosines.
@@ -110,6 +159,11 @@ public:
     bool RemoveProbeSet(const Geo::GeoGuid& guid);
 
     void SetLights(const std::vector<InputLight>& lights) { m_Lights = lights; }
+    // Queued like every command; a light of the same GUID is replaced. Lit from the next posted step on.
+    void QueueLightCommand(const LightCommand& command);
+    void RemoveLight(const Geo::GeoGuid& guid);
+    // The queued lights the kit holds, in the order they came (after a flush).
+    std::vector<std::pair<Geo::GeoGuid, LightRecord>> GetQueuedLights();
     void UpdateEnvironment(const InputEnvironment& environment);
     // The sky goes dark.
     void ClearEnvironment();
@@ -155,6 +209,8 @@ private:
     void Publish();
     void Post(std::function<void()> command);
     System* FindSystem(const Geo::GeoGuid& guid) const;
+    // The set lights, then the queued ones.
+    std::vector<InputLight> StepLights() const;
     ProbeSet* FindProbeSet(const Geo::GeoGuid& guid) const;
 
     IThreadGroup* m_Threads;
@@ -168,6 +224,15 @@ private:
     std::vector<System*> m_Systems;
     std::vector<ProbeSet*> m_ProbeSets;
     std::vector<InputLight> m_Lights;
+    std::vector<std::pair<Geo::GeoGuid, LightRecord>> m_QueuedLights; // changed by commands only
+    struct GuidLess
+    {
+        bool operator()(const Geo::GeoGuid& a, const Geo::GeoGuid& b) const
+        {
+            return std::tie(a.A, a.B, a.C, a.D) < std::tie(b.A, b.B, b.C, b.D);
+        }
+    };
+    std::map<Geo::GeoGuid, InputLight, GuidLess> m_QueuedInputLights;
     InputEnvironment m_Environment;
     SolverSettings m_Settings;
 };

@@ -124,7 +124,10 @@ EnlightenRuntimeManager::~EnlightenRuntimeManager()
         m_UpdateManager->Update();
     m_SystemsAwaitingAlbedo.clear();
     m_EnvironmentHash = Hash128();
+    m_GILights.ClearAndFree();
     ReleaseUpdateManager();
+    delete m_FalloffTable; // the kit read it while its commands ran
+    m_FalloffTable = nullptr;
 }
 
 void EnlightenRuntimeManager::Flush()
@@ -158,6 +161,7 @@ void EnlightenRuntimeManager::Update()
         return;
     m_SystemsAwaitingAlbedo.clear(); // albedo renders come with the albedo step
     UpdateEnvironmentInput();
+    UpdateGILights();
     ApplySolverSettings(false);
     Solve();
 }
@@ -247,6 +251,7 @@ void EnlightenRuntimeManager::RecreateUpdateManager()
     RemoveAll(false);
     ReleaseUpdateManager();
     m_EnvironmentHash = Hash128();
+    m_GILights.Clear(); // the new update manager gets every light again
     if (m_Stopped)
         return;
     m_WorkerThreadCount = ComputeEnlightenWorkerCount(m_ProcessorCount, LightmapSettings::Instance());

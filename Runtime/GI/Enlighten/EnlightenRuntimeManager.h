@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Math/SphericalHarmonicsL2.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/GI/Enlighten/GIDataStore.h"
+#include "Runtime/GI/Enlighten/GILightCommands.h"
 #include "Runtime/GI/Enlighten/SortedHashSet.h"
 
 #include <cstdint>
@@ -68,6 +69,9 @@ public:
     using HashSet = GIDataStore::HashSet;
     using EntrySet = SortedHashSet<GIDataEntry>;
     using ProbeSetIndex = std::map<Hash128, int>;
+    using LightSet = SortedHashSet<GILightEntry>;
+    // Lights whose lightmapping value b satisfies (mask & b) == b reach the kit.
+    static constexpr int kGILightmappingMask = 4;
 
     explicit EnlightenRuntimeManager(int processorCount);
     ~EnlightenRuntimeManager() override;
@@ -87,6 +91,11 @@ public:
     void ApplySolverSettings(bool force);
     void UpdateEnvironmentInput();
     void InvalidateEnvironment();
+    // The frame's light step: lights that left or changed are removed from the kit, new or changed ones sent.
+    void UpdateGILights();
+    // Made on first use, freed with the manager.
+    const Enlighten::LightFalloffTable* GetGILightFalloffTable();
+    LightSet& GetGILights() { return m_GILights; }
     void RecreateUpdateManager();
 
     bool LoadMissingSystemData(const char* folder, HashSet& hashes);
@@ -147,6 +156,8 @@ private:
     Hash128 m_EnvironmentGuid;
     uint64_t m_UpdateCount = 0;
     int m_ProcessorCount;
+    LightSet m_GILights{kMemGI};
+    Enlighten::LightFalloffTable* m_FalloffTable = nullptr;
 };
 
 // The GI folder of a scene: "Assets/Levels/Cave.x" gives "Assets/Levels/GI/Cave".

@@ -184,6 +184,51 @@ TEST_F(GIKitSolveTest, PointAndSpotLightsFallOffWithTheTableAndTheCone)
     }
 }
 
+TEST_F(GIKitSolveTest, QueuedLightRecordsLightLikeTheSetLightsAndLeaveByGuid)
+{
+    // The default table is 1 - (d / r)^2, the set point light's falloff above.
+    const LightFalloffTable table = MakeDefaultLightFalloffTable();
+    LightCommand command;
+    command.guid = Geo::GeoGuid{7, 0, 0, 0};
+    command.copy.code = kPointLightCode;
+    command.copy.colour[0] = 4;
+    command.copy.position[1] = 2;
+    command.copy.position[3] = 1;
+    command.copy.range = 4;
+    command.copy.falloff = &table;
+    LightCommand spot = command;
+    spot.guid = Geo::GeoGuid{8, 0, 0, 0};
+    spot.copy.code = kSpotLightCode;
+    spot.copy.direction[1] = -1;
+    spot.copy.outerAngle = 2 * std::acos(0.95f);
+    spot.copy.innerAngle = 2 * std::acos(0.99f);
+    const float atCluster0 = 4 * (1 - 0.25f);
+    const float atCluster1 = 4 * (2 / std::sqrt(5.0f)) * (1 - 5.0f / 16);
+    WorkerThreads threads(lightmap.data());
+    MultithreadCpuUpdateManager manager(&threads);
+    ASSERT_TRUE(manager.AddSystem(System()));
+    manager.QueueLightCommand(command);
+    manager.QueueLightCommand(spot);
+    manager.Update();
+    // The spot's cone leaves cluster 1 dark; it adds its light at cluster 0.
+    EXPECT_NEAR(Bounce(manager, 0), 0.5f * 2 * atCluster0, 1e-3f);
+    EXPECT_NEAR(Bounce(manager, 1), 0.5f * 0.5f * atCluster1, 1e-3f);
+    EXPECT_EQ(manager.GetQueuedLights().size(), 2u);
+
+    command.copy.colour[0] = 8; // the same GUID replaces the light
+    manager.QueueLightCommand(command);
+    manager.RemoveLight(spot.guid);
+    manager.Update();
+    // Cluster 0 also gets a quarter of cluster 1's last bounce.
+    EXPECT_NEAR(Bounce(manager, 0), 0.5f * (8 * 0.75f + 0.25f * 0.25f * atCluster1), 1e-3f);
+    const auto lights = manager.GetQueuedLights();
+    ASSERT_EQ(lights.size(), 1u);
+    EXPECT_EQ(lights[0].second.colour[0], 8);
+    manager.RemoveLight(command.guid);
+    manager.Update();
+    EXPECT_EQ(Bounce(manager, 1), 0.0f) << "no light, no sky, and nothing reaches cluster 1";
+}
+
 // Found by the fuzz target: a probe set of no probes copied its empty result from a null pointer (the address
 // flavour's undefined-behaviour checker fails it).
 TEST_F(GIKitSolveTest, AProbeSetOfNoProbesUpdatesWithoutWriting)
