@@ -38,7 +38,6 @@ ORBEL_SDL_IMPORT(int, SDL_FillRect, (SDL_Surface * dst, const SDL_Rect* rect, Ui
 ORBEL_SDL_IMPORT(SDL_Surface*, SDL_GetWindowSurface, (SDL_Window * window), (window))
 ORBEL_SDL_IMPORT(Uint32, SDL_MapRGB, (const SDL_PixelFormat* format, Uint8 r, Uint8 g, Uint8 b), (format, r, g, b))
 ORBEL_SDL_IMPORT(int, SDL_UpdateWindowSurface, (SDL_Window * window), (window))
-ORBEL_SDL_IMPORT(int, SDL_WaitEventTimeout, (SDL_Event * event, int timeout), (event, timeout))
 ORBEL_SDL_IMPORT(void, SDL_FilterEvents, (SDL_EventFilter filter, void* userdata), (filter, userdata))
 ORBEL_SDL_IMPORT(void, SDL_FlushEvents, (Uint32 minType, Uint32 maxType), (minType, maxType))
 ORBEL_SDL_IMPORT(void, SDL_FreeCursor, (SDL_Cursor * cursor), (cursor))

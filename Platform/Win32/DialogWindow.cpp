@@ -10,7 +10,9 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace {
 constexpr Uint32 kBackground = 0xF0F0F0;
@@ -21,6 +23,7 @@ constexpr Uint32 kFocus = 0x3070D0;
 constexpr Uint32 kText = 0x000000;
 constexpr Uint32 kDisabledText = 0xA0A0A0;
 constexpr int kTextPixels = 10;
+constexpr int kPollMilliseconds = 15;
 
 // Labels rasterised with FreeType from the system font folder's DejaVu Sans; none when it cannot be read.
 class LabelFont
@@ -271,36 +274,53 @@ public:
 
     void Run()
     {
-        const Uint32 id = SDL_GetWindowID(m_Window);
+        // Polled, never waited for: SDL's wait arms the window to be woken by an event sent to it on a second
+        // connection, one for each event queued meanwhile (the key that closes the dialog among them). Such an
+        // event the server takes after the window is gone is a BadWindow error, and Xlib's default answer to it
+        // ends the process when SDL closes that connection.
+        bool changed = true;
         while (IsWindow(m_Dialog) && !IsDialogEnded(m_Dialog)) {
-            Draw();
+            if (changed)
+                Draw();
+            changed = false;
+            SDL_PumpEvents();
             SDL_Event event;
-            if (SDL_WaitEventTimeout(&event, 50) == 0)
-                continue;
-            switch (event.type) {
-            case SDL_QUIT:
-                ClickDialogControl(m_Dialog, IDCANCEL);
-                break;
-            case SDL_WINDOWEVENT:
-                if (event.window.windowID == id && event.window.event == SDL_WINDOWEVENT_CLOSE)
-                    ClickDialogControl(m_Dialog, IDCANCEL);
-                break;
-            case SDL_KEYDOWN:
-                // Without a window manager no window may hold the keyboard focus: such keys come with no window.
-                if (event.key.windowID == id || event.key.windowID == 0)
-                    OnKey(event.key.keysym.sym);
-                break;
-            case SDL_MOUSEBUTTONDOWN:
-                if (event.button.windowID == id && event.button.button == SDL_BUTTON_LEFT)
-                    OnClick(event.button.x, event.button.y, event.button.clicks >= 2);
-                break;
-            default:
-                break;
+            while (IsWindow(m_Dialog) && !IsDialogEnded(m_Dialog) &&
+                   SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+                Handle(event);
+                changed = true;
             }
+            if (!changed)
+                std::this_thread::sleep_for(std::chrono::milliseconds(kPollMilliseconds));
         }
     }
 
 private:
+    void Handle(const SDL_Event& event)
+    {
+        const Uint32 id = SDL_GetWindowID(m_Window);
+        switch (event.type) {
+        case SDL_QUIT:
+            ClickDialogControl(m_Dialog, IDCANCEL);
+            break;
+        case SDL_WINDOWEVENT:
+            if (event.window.windowID == id && event.window.event == SDL_WINDOWEVENT_CLOSE)
+                ClickDialogControl(m_Dialog, IDCANCEL);
+            break;
+        case SDL_KEYDOWN:
+            // Without a window manager no window may hold the keyboard focus: such keys come with no window.
+            if (event.key.windowID == id || event.key.windowID == 0)
+                OnKey(event.key.keysym.sym);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (event.button.windowID == id && event.button.button == SDL_BUTTON_LEFT)
+                OnClick(event.button.x, event.button.y, event.button.clicks >= 2);
+            break;
+        default:
+            break;
+        }
+    }
+
     void Draw()
     {
         SDL_Surface* surface = SDL_GetWindowSurface(m_Window);
