@@ -1,6 +1,7 @@
 #include "Platform/Win32/DialogWindow.h"
 
 #include "Platform/Win32/BitmapFile.h"
+#include "Platform/Win32/DialogHost.h"
 #include "Platform/Win32/DialogTemplate.h"
 #include "Platform/Win32/SystemQueries.h"
 #include "Runtime/Foundation/Utilities/UnicodeConversion.h"
