@@ -29,6 +29,19 @@ void SetDialogScript(DialogScript script, void* user)
     g_DialogScriptUser = user;
 }
 
+bool HasDialogScript()
+{
+    return g_DialogScript != nullptr;
+}
+
+bool RunDialogScript(const DialogShown& dialog, int& answer)
+{
+    if (!g_DialogScript)
+        return false;
+    answer = g_DialogScript(dialog, g_DialogScriptUser);
+    return true;
+}
+
 int MessageBoxA(void*, const char* text, const char* caption, uint32_t type)
 {
     DialogShown dialog;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Win32/WindowMessage.h"
 #include "Runtime/Foundation/Memory/StlAllocator.h"
 
 #include <cstdint>
@@ -27,11 +28,16 @@ struct DialogShown
     // The dialog's label (the control without ID) and its read-only details box (control 1014).
     EngineString label;
     EngineString details;
+    // A dialog made from a template: its window, whose controls ReadDialogControls shows and the script may act on.
+    WindowHandle window = nullptr;
 };
 
 // Answers every dialog with the button it returns; null puts the real host back.
 using DialogScript = int (*)(const DialogShown& dialog, void* user);
 void SetDialogScript(DialogScript script, void* user);
+bool HasDialogScript();
+// Runs the installed script on the dialog; false when none is installed.
+bool RunDialogScript(const DialogShown& dialog, int& answer);
 
 int MessageBoxA(void* owner, const char* text, const char* caption, uint32_t type);
 // The fatal-error dialog (resource 105) with the message and the details.

@@ -51,6 +51,7 @@ struct Win32Window
     uint32_t extendedStyle = 0;
     std::u16string title;
     intptr_t extraWord = 0;
+    intptr_t userData = 0;
     WindowHandle parent = nullptr;
     int32_t x = 0;
     int32_t y = 0;
@@ -351,6 +352,20 @@ bool SetWindowPos(WindowHandle window, WindowHandle insertAfter, int x, int y, i
 WindowHandle GetWindowZOrder(WindowHandle window)
 {
     return IsWindow(window) ? window->zOrder : nullptr;
+}
+
+intptr_t SetWindowUserData(WindowHandle window, intptr_t value)
+{
+    if (!IsWindow(window))
+        return 0;
+    const intptr_t previous = window->userData;
+    window->userData = value;
+    return previous;
+}
+
+intptr_t GetWindowUserData(WindowHandle window)
+{
+    return IsWindow(window) ? window->userData : 0;
 }
 
 int32_t SetWindowLongA(WindowHandle window, int index, int32_t value)

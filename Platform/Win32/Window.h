@@ -98,6 +98,9 @@ intptr_t SendMessageW(WindowHandle window, uint32_t message, uintptr_t wParam, i
 // on success, EBADF for a window that does not exist.
 intptr_t SetWindowLongPtrW(WindowHandle window, int index, intptr_t value);
 intptr_t GetWindowLongPtrW(WindowHandle window, int index);
+// The user data word (GWLP_USERDATA) beside the extra word; the previous value, 0 for a window that does not exist.
+intptr_t SetWindowUserData(WindowHandle window, intptr_t value);
+intptr_t GetWindowUserData(WindowHandle window);
 int GetLastError();
 void SetLastError(int error);
 

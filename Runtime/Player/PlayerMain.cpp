@@ -31,6 +31,7 @@
 #include "Runtime/Player/PlayerSetup.h"
 #include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Player/ScriptBindings/PlayerScriptBindings.h"
+#include "Runtime/Player/ScreenSelector.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 
@@ -219,8 +220,7 @@ void RunBatchMode()
     SetBatchModeQuitHandler(nullptr);
 }
 
-// Steps 16 to 20 with the main window. The screen selector and the resolution switch answer Play and success
-// until they exist; no splash screen is drawn, so the first scene loads at once.
+// Steps 16 to 20 with the main window; no splash screen is drawn, so the first scene loads at once.
 // Screen options given on the command line become the player's preferences, which the screen set-up reads.
 void StoreScreenOptionPreferences(const ScreenOptions& options)
 {
@@ -242,6 +242,11 @@ void RunWithMainWindow(int showCommand)
     StartMainWindowInput(state.mainWindow);
     if (!PlayerInitEngineGraphics(false))
         ExitWithFatalError("Failed to initialize player");
+    // Quit in the configuration dialog ends the run before the first scene, as a normal end.
+    if (!ShowScreenSelector()) {
+        DestroyMainWindow();
+        return;
+    }
     RecreateDisplayList();
     if (!SwitchToStartResolution())
         ExitWithFatalError("Failed to switch resolution");

@@ -28,6 +28,10 @@ constexpr PlayerOption kPlayerOptions[] = {
     {"-window-mode", "<exclusive|borderless>", "The fullscreen mode the player settings store.",
      "the player settings'"},
     {"-popupwindow", "", "A window without a frame.", "a framed window"},
+    {"-show-screen-selector", "",
+     "Shows the configuration dialog (resolution, windowed, quality, monitor, input) before the game; Enter plays, "
+     "Escape quits. The sample shows it only with this option or with Shift, Ctrl or Alt held at start.",
+     "as the player settings' `displayResolutionDialog`"},
     {"-monitor", "<n>", "The monitor the window opens on, counted from 1.", "the last run's, else the primary"},
     {"-nscreenid -hideWindow", "", "Keeps the window hidden while the game runs.", "shown"},
     {"-parentHWND", "<handle>", "Refused with an error: other programs' windows cannot be reached.", "none"},

@@ -1137,6 +1137,21 @@ const BadDataCase kBadDataCases[] = {
      "-nolog -force-glcore",
      {"Spray has", "particles"},
      true},
+    // The configuration dialog's banner claims 8192 rows of 8192 pixels in a hundred bytes: the dialog opens without
+    // a banner and the game plays on.
+    {"ScreenSelectorBannerClaimsMoreThanItHolds",
+     [](const fs::path& folder, rapidjson::Document&) {
+         std::string bytes(100, '\x7f');
+         const unsigned char header[] = {'B', 'M', 100, 0, 0, 0, 0, 0, 0, 0, 54, 0,    0,    0, 40, 0, 0, 0,
+                                         0,   32,  0,   0, 0, 32, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0};
+         bytes.replace(0, sizeof(header), reinterpret_cast<const char*>(header), sizeof(header));
+         std::ofstream(folder / "orbel-player_Data" / "ScreenSelector.bmp", std::ios::binary) << bytes;
+     },
+     nullptr,
+     "-nolog -force-glcore -show-screen-selector",
+     {"Spray has", "particles"},
+     true,
+     true},
     // The banner's middle row weighted to bone 5 of its 2, seen by the camera on a real device: the renderer is not
     // skinned and the run goes on.
     {"BannerWeightNamingBoneFive",

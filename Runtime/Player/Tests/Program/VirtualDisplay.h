@@ -4,6 +4,7 @@
 // the windows on it: finding a window by its title and asking it to close, as a click on its close button does.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 #include <chrono>
 #include <csignal>
@@ -13,6 +14,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 class VirtualDisplay
 {
@@ -128,6 +130,44 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return sent;
+    }
+
+    // The window takes the keyboard focus, then a key goes down and up on it, as a press on the keyboard does.
+    bool PressKey(Window window, KeySym symbol)
+    {
+        XSetInputFocus(m_Connection, window, RevertToParent, CurrentTime);
+        XSync(m_Connection, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        bool sent = true;
+        for (int type : {KeyPress, KeyRelease}) {
+            XEvent event{};
+            event.xkey.type = type;
+            event.xkey.window = window;
+            event.xkey.root = DefaultRootWindow(m_Connection);
+            event.xkey.keycode = XKeysymToKeycode(m_Connection, symbol);
+            event.xkey.same_screen = True;
+            event.xkey.time = CurrentTime;
+            const long mask = type == KeyPress ? KeyPressMask : KeyReleaseMask;
+            sent = XSendEvent(m_Connection, window, True, mask, &event) != 0 && sent;
+            XSync(m_Connection, False);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return sent;
+    }
+
+    // The pixels (0xRRGGBB) of a rectangle of the window's client area, row by row; empty when it cannot be read.
+    std::vector<unsigned long> Grab(Window window, int x, int y, int width, int height)
+    {
+        std::vector<unsigned long> pixels;
+        XImage* image = XGetImage(m_Connection, window, x, y, static_cast<unsigned>(width),
+                                  static_cast<unsigned>(height), AllPlanes, ZPixmap);
+        if (!image)
+            return pixels;
+        for (int row = 0; row < height; ++row)
+            for (int column = 0; column < width; ++column)
+                pixels.push_back(XGetPixel(image, column, row) & 0xFFFFFF);
+        XDestroyImage(image);
+        return pixels;
     }
 
 private:

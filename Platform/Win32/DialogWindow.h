@@ -1,0 +1,8 @@
+#pragma once
+
+#include "Platform/Win32/WindowMessage.h"
+
+// A dialog made from a template shown in an SDL window of its own: its controls drawn as frames, boxes and
+// labels, the mouse, the arrow keys, Tab, Enter (the default button) and Escape (Quit, as the close button) reach
+// them. Returns once the dialog ended; false at once when no window could be opened.
+bool RunDialogInWindow(WindowHandle dialog);

@@ -1,0 +1,163 @@
+// The configuration dialog as a person meets it: on an X server of the test's own, "-show-screen-selector" opens
+// it before the game, drawn; Escape ends the run there, Enter plays.
+#include "Platform/Registry/RegistryFile.h"
+#include "Platform/Win32/DialogTemplate.h"
+#include "Runtime/Player/Tests/Program/ChildProcess.h"
+#include "Runtime/Player/Tests/Program/PlayerProgramFixture.h"
+#include "Runtime/Player/Tests/Program/VirtualDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace player_screen_selector_tests {
+namespace {
+constexpr char kSelectorTitle[] = "Courtyard Configuration";
+constexpr unsigned long kDialogBackground = 0xF0F0F0;
+
+struct PixelBox
+{
+    int x, y, width, height;
+};
+// A rectangle of the selector in dialog units, in pixels.
+PixelBox InPixels(int x, int y, int width, int height)
+{
+    return {x * kDialogBaseUnitX / 4, y * kDialogBaseUnitY / 8, width * kDialogBaseUnitX / 4,
+            height * kDialogBaseUnitY / 8};
+}
+
+// Pixels darker than the controls' fills and frames: glyphs.
+int CountGlyphPixels(const std::vector<unsigned long>& pixels)
+{
+    int count = 0;
+    for (unsigned long pixel : pixels)
+        count += ((pixel >> 16) & 0xFF) < 0x60 && ((pixel >> 8) & 0xFF) < 0x60 && (pixel & 0xFF) < 0x60;
+    return count;
+}
+int CountOtherThan(const std::vector<unsigned long>& pixels, unsigned long colour)
+{
+    int count = 0;
+    for (unsigned long pixel : pixels)
+        count += pixel != colour;
+    return count;
+}
+} // namespace
+
+class PlayerScreenSelectorTest : public PlayerProgramTest
+{
+protected:
+    void SetUp() override
+    {
+        PlayerProgramTest::SetUp();
+        ASSERT_TRUE(m_Display.Start()) << "Xvfb did not start";
+        CopySampleData();
+    }
+
+    std::string OnDisplay(const std::string& options) const
+    {
+        return "cd " + Quoted(m_Folder.string()) +
+               " && exec env -u SDL_VIDEODRIVER -u ORBEL_RUN_SECONDS -u ORBEL_LOG_FILE DISPLAY=" + m_Display.Name() +
+               " " + ConfigHomeSetting() + " " + Quoted(ORBEL_RUN_GAME_SCRIPT) + " ./orbel-player -nolog " + options +
+               " > run.txt 2>&1";
+    }
+    std::string Printed() const { return ReadFile(m_Folder / "run.txt"); }
+
+    // The selector once it is drawn: its buttons carry their fill.
+    Window WaitForDrawnSelector()
+    {
+        const Window window = m_Display.WaitForShownWindow(kSelectorTitle, 60);
+        if (!window)
+            return 0;
+        const PixelBox play = InPixels(193, 228, 50, 14);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            if (CountOtherThan(m_Display.Grab(window, play.x, play.y, play.width, play.height), kDialogBackground) >
+                play.width * play.height / 2)
+                return window;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return window;
+    }
+
+    // The stored value of a preference of the sample; -1 when there is none.
+    int StoredPreference(const std::string& key) const
+    {
+        RegistryRecords records;
+        const fs::path file = ConfigHome() / "Orbel" / "Registry" / "orbel samples" / "courtyard.reg";
+        if (ReadRegistryFile(file.string().c_str(), records) != RegistryFileState::kRead)
+            return -1;
+        for (const RegistryRecord& record : records)
+            if (record.name.rfind(key + "_h", 0) == 0 && record.data.size() == 4)
+                return record.data[0] | record.data[1] << 8 | record.data[2] << 16 | record.data[3] << 24;
+        return -1;
+    }
+
+    VirtualDisplay m_Display;
+};
+
+TEST_F(PlayerScreenSelectorTest, TheOptionOpensTheDrawnSelectorAndEscapeEndsTheRunBeforeTheGame)
+{
+    ChildProcess run;
+    ASSERT_TRUE(run.Start(OnDisplay("-show-screen-selector")));
+    const Window window = WaitForDrawnSelector();
+    ASSERT_NE(window, 0u) << Printed();
+    int width = 0, height = 0;
+    ASSERT_TRUE(m_Display.Size(window, width, height));
+    EXPECT_EQ(width, 309 * kDialogBaseUnitX / 4);
+    EXPECT_EQ(height, 250 * kDialogBaseUnitY / 8);
+
+    for (const PixelBox& button : {InPixels(193, 228, 50, 14), InPixels(252, 228, 50, 14)}) {
+        const std::vector<unsigned long> pixels =
+            m_Display.Grab(window, button.x, button.y, button.width, button.height);
+        EXPECT_GT(CountOtherThan(pixels, kDialogBackground), button.width * button.height / 2);
+        EXPECT_GT(CountGlyphPixels(pixels), 10);
+    }
+    // The graphics page's first row: its label and the selected resolution.
+    const PixelBox row = InPixels(20, 150, 240, 14);
+    EXPECT_GT(CountGlyphPixels(m_Display.Grab(window, row.x, row.y, row.width, row.height)), 50);
+    const PixelBox empty = InPixels(100, 244, 150, 5);
+    EXPECT_EQ(CountOtherThan(m_Display.Grab(window, empty.x, empty.y, empty.width, empty.height), kDialogBackground),
+              0);
+
+    ASSERT_TRUE(m_Display.PressKey(window, XK_Escape));
+    EXPECT_EQ(run.Wait(60), 0) << Printed();
+    const std::string printed = Printed();
+    EXPECT_NE(printed.find("The player ended with exit code 0.\n"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("Mover"), std::string::npos) << printed;
+    // Quit wrote none of the choices: the stereo flag only Play writes.
+    EXPECT_EQ(StoredPreference("Screenmanager Stereo 3D"), -1);
+}
+
+TEST_F(PlayerScreenSelectorTest, EnterPlaysWithTheSelectedSizeAndClosingTheGameEndsWithZero)
+{
+    ChildProcess run;
+    ASSERT_TRUE(run.Start(OnDisplay("-show-screen-selector -screen-fullscreen 0")));
+    const Window selector = WaitForDrawnSelector();
+    ASSERT_NE(selector, 0u) << Printed();
+    ASSERT_TRUE(m_Display.PressKey(selector, XK_Return));
+    const Window game = m_Display.WaitForShownWindow("Courtyard", 60);
+    ASSERT_NE(game, 0u) << Printed();
+    // Windowed on a 1024 x 768 desktop the list holds the first mode only: Play stored it.
+    EXPECT_EQ(StoredPreference("Screenmanager Is Fullscreen mode"), 0);
+    const int width = StoredPreference("Screenmanager Resolution Width");
+    const int height = StoredPreference("Screenmanager Resolution Height");
+    EXPECT_GT(width, 0);
+    EXPECT_GT(height, 0);
+    const int deadline = 60;
+    for (int waited = 0; waited < deadline * 10 && Printed().find(kRestsInWindow) == std::string::npos; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_NE(Printed().find(kRestsInWindow), std::string::npos) << Printed();
+    // The sample's script reports the screen of its first frame, before it asks for 800 x 600: the stored size.
+    EXPECT_NE(Printed().find("Keeper found the screen at " + std::to_string(width) + " x " + std::to_string(height) +
+                             ", fullscreen False"),
+              std::string::npos)
+        << Printed();
+    const Window shown = m_Display.WaitForShownWindow("Courtyard", 60);
+    ASSERT_NE(shown, 0u) << Printed();
+    ASSERT_TRUE(m_Display.RequestClose(shown));
+    EXPECT_EQ(run.Wait(60), 0) << Printed();
+    EXPECT_NE(Printed().find("The player ended with exit code 0.\n"), std::string::npos) << Printed();
+}
+} // namespace player_screen_selector_tests
