@@ -101,6 +101,7 @@ GfxDeviceGL::GfxDeviceGL() : m_GL(GetGLLegacyEntryPoints()), m_Caps(GetGpuCaps()
     m_SlopeDepthBiasOverride = 0.0f;
     m_BackBufferDepthFormat = 2; // 24-bit depth with stencil
     m_MaxBufferedFrames = -1;
+    SetBackBufferSurfaces(GfxDevice::GetBackBufferColorSurface(), GfxDevice::GetBackBufferDepthSurface());
     // The null device's back-buffer records are ours too: one sample, two-dimensional, back-buffer flag set.
     SetGpuProgramFactory(kGpuProgramFamilyLegacyGL, &CreateGLSLProgramGL);
     SendGraphicsDeviceEvent(kGfxRendererOpenGL, kGfxDeviceEventInitialize);

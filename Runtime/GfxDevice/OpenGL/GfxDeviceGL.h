@@ -219,6 +219,11 @@ public:
     // The existing record, else a new one named by glGenTextures.
     GLTextureRecord& GetOrCreateGLTexture(TextureID texture, int dimension);
 
+    // The back-buffer records are the device's own, of its surface size (the base made smaller ones before this
+    // device's size was known).
+    RenderSurface* GetBackBufferColorSurface() override { return &m_BackBufferSurfaces[0]; }
+    RenderSurface* GetBackBufferDepthSurface() override { return &m_BackBufferSurfaces[1]; }
+    void SetBackBufferSurfaces(const RenderSurface* color, const RenderSurface* depth) override;
     void SetRenderTargets(const RenderTargetSetup& setup) override;
     RenderSurface* GetActiveRenderColorSurface(int index) const override;
     RenderSurface* GetActiveRenderDepthSurface() const override { return m_Active.depth; }
@@ -319,6 +324,7 @@ private:
     dynamic_array<uint8_t> m_UploadPixels{kMemGfxDevice};
     dynamic_array<uint8_t> m_UploadScratch{kMemGfxDevice};
     ActiveTargets m_Active;
+    RenderSurfaceGL m_BackBufferSurfaces[2] = {};
 };
 
 // The device on a new master context, or null when there is none.

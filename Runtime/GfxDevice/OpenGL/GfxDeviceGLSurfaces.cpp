@@ -54,6 +54,19 @@ size_t GfxDeviceGL::GetRenderSurfaceSize(bool) const
     return sizeof(RenderSurfaceGL);
 }
 
+void GfxDeviceGL::SetBackBufferSurfaces(const RenderSurface* color, const RenderSurface* depth)
+{
+    const RenderSurface* sources[2] = {color, depth};
+    for (int i = 0; i < 2; ++i) {
+        if (!sources[i] || sources[i] == &m_BackBufferSurfaces[i])
+            continue;
+        // Only the shared part: a source may be a plain record.
+        static_cast<RenderSurface&>(m_BackBufferSurfaces[i]) = *sources[i];
+        m_BackBufferSurfaces[i].renderbuffer = 0;
+        m_BackBufferSurfaces[i].backBuffer = 1;
+    }
+}
+
 uint32_t GfxDeviceGL::EnsureFramebuffer(uint32_t& framebuffer)
 {
     if (framebuffer == 0 && m_Caps.hasRenderToTexture)

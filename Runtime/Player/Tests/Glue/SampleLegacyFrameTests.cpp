@@ -9,7 +9,11 @@ constexpr int kChannelSlack = 4;
 
 bool PixelsMatch(const Picture& a, int ax, int ay, const Picture& b, int bx, int by)
 {
-    return LargestDifference(a.At(ax, ay), b.At(bx, by)) <= kChannelSlack;
+    const uint8_t *pa = a.At(ax, ay), *pb = b.At(bx, by);
+    for (int c = 0; c < 3; ++c)
+        if (std::abs(int(pa[c]) - int(pb[c])) > kChannelSlack)
+            return false;
+    return true;
 }
 
 // Every pixel differing by more than the slack has a neighbour within one pixel in the reference that matches:
