@@ -250,7 +250,11 @@ VertexDeclaration* GfxDeviceGL::GetVertexDeclaration(const VertexChannelsLayout&
 
 void GfxDeviceGL::ResetBufferBindings()
 {
-    SetShadersWithParams(nullptr, nullptr, nullptr, nullptr);
+    GpuProgram* const programs[kShaderStageCount] = {};
+    const GpuProgramParamLayout* const layouts[kShaderStageCount] = {};
+    const uint8_t* const buffers[kShaderStageCount] = {};
+    const size_t sizes[kShaderStageCount] = {};
+    SetShadersWithParams(programs, layouts, buffers, sizes);
     ForgetBufferBindings();
     m_GL.BindBufferARB(GL_ARRAY_BUFFER, 0);
     m_GL.BindBufferARB(GL_ELEMENT_ARRAY_BUFFER, 0);
