@@ -14,12 +14,12 @@ const char* const kSlotNames[kGLLegacySlotCount] = {
 
 static_assert(sizeof(GLLegacyEntryPoints) == kGLLegacySlotCount * sizeof(void*), "every slot is one pointer");
 
-template <typename Pointer> bool FillSlot(Pointer& slot, Pointer fromGlew, const char* name)
+template <typename Pointer> bool FillSlot(Pointer& slot, Pointer fromGlew, const char* name, bool required)
 {
     slot = fromGlew;
     if (!slot)
         slot = reinterpret_cast<Pointer>(GetGLProcAddress(name));
-    if (!slot)
+    if (!slot && required)
         PrintToLog("GL: entry point %s is missing\n", name);
     return slot != nullptr;
 }
@@ -34,9 +34,12 @@ GLLegacyEntryPoints& GetGLLegacyEntryPoints()
 bool FillGLLegacyEntryPoints(GLLegacyEntryPoints& table)
 {
     bool complete = true;
-#define ORBEL_GL_LEGACY_FILL_SLOT(name) complete &= FillSlot(table.name, gl##name, "gl" #name);
-    ORBEL_GL_LEGACY_ENTRY_POINTS(ORBEL_GL_LEGACY_FILL_SLOT)
+#define ORBEL_GL_LEGACY_FILL_SLOT(name) complete &= FillSlot(table.name, gl##name, "gl" #name, true);
+    ORBEL_GL_LEGACY_REQUIRED_ENTRY_POINTS(ORBEL_GL_LEGACY_FILL_SLOT)
 #undef ORBEL_GL_LEGACY_FILL_SLOT
+#define ORBEL_GL_LEGACY_FILL_OPTIONAL_SLOT(name) FillSlot(table.name, gl##name, "gl" #name, false);
+    ORBEL_GL_LEGACY_OPTIONAL_ENTRY_POINTS(ORBEL_GL_LEGACY_FILL_OPTIONAL_SLOT)
+#undef ORBEL_GL_LEGACY_FILL_OPTIONAL_SLOT
     return complete;
 }
 

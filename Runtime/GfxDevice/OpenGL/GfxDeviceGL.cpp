@@ -101,6 +101,7 @@ GfxDeviceGL::GfxDeviceGL() : m_GL(GetGLLegacyEntryPoints()), m_Caps(GetGpuCaps()
     m_SlopeDepthBiasOverride = 0.0f;
     m_BackBufferDepthFormat = 2; // 24-bit depth with stencil
     m_MaxBufferedFrames = -1;
+    SetBackBufferSurfaces(GfxDevice::GetBackBufferColorSurface(), GfxDevice::GetBackBufferDepthSurface());
     // The null device's back-buffer records are ours too: one sample, two-dimensional, back-buffer flag set.
     SetGpuProgramFactory(kGpuProgramFamilyLegacyGL, &CreateGLSLProgramGL);
     SendGraphicsDeviceEvent(kGfxRendererOpenGL, kGfxDeviceEventInitialize);
@@ -116,6 +117,13 @@ GfxDeviceGL::~GfxDeviceGL()
         *framebuffer = 0;
     }
     ReleaseCommonResources();
+    DestroyBufferStorage();
+    for (const auto& [id, record] : m_Textures) {
+        GLuint name = record.name;
+        if (name != 0 && !record.native)
+            m_GL.DeleteTextures(1, &name);
+    }
+    m_Textures.clear();
     DestroyMasterGraphicsContext();
 }
 
@@ -168,28 +176,6 @@ void GfxDeviceGL::PresentFrame()
 {
     MakeGraphicsContextCurrent(GetCurrentGraphicsContext(), false, 0);
     PresentGraphicsContext(GetCurrentGraphicsContext());
-}
-
-bool GfxDeviceGL::ReadbackImage(ImageBuffer& image, int x, int y, int width, int height, int destX, int destY)
-{
-    // 8-bit RGB and RGBA are what every legacy context reads; the rectangle must fit the image.
-    const int format = image.GetFormat();
-    const int bytes = format == kTexFormatRGB24 ? 3 : format == kTexFormatRGBA32 ? 4 : 0;
-    if (bytes == 0 || width <= 0 || height <= 0 || x < 0 || y < 0 || destX < 0 || destY < 0 ||
-        destX > image.GetWidth() - width || destY > image.GetHeight() - height ||
-        image.GetRowBytes() % bytes != 0)
-        return false;
-    // What was drawn, not the front buffer a double-buffered window reads by default.
-    GLint drawBuffer = GL_BACK;
-    m_GL.GetIntegerv(GL_DRAW_BUFFER, &drawBuffer);
-    m_GL.ReadBuffer(GLenum(drawBuffer));
-    m_GL.PixelStorei(GL_PACK_ALIGNMENT, 1);
-    m_GL.PixelStorei(GL_PACK_ROW_LENGTH, image.GetRowBytes() / bytes);
-    m_GL.ReadPixels(x, y, width, height, bytes == 3 ? GL_RGB : GL_RGBA, GL_UNSIGNED_BYTE,
-                    image.GetRowPtr(destY) + size_t(destX) * size_t(bytes));
-    m_GL.PixelStorei(GL_PACK_ROW_LENGTH, 0);
-    m_GL.PixelStorei(GL_PACK_ALIGNMENT, 4);
-    return true;
 }
 
 void GfxDeviceGL::FinishRendering()

@@ -86,7 +86,35 @@ struct DeviceStencilStateGL : DeviceStencilState
 };
 
 class GLSLProgramGL;
+class BufferGL;
 struct GpuCaps;
+struct TextureUploadPath;
+struct VertexChannelsLayout;
+
+// A texture the device knows: its GL name and dimension (2 two-dimensional, 3 volume, 4 cube).
+struct GLTextureRecord
+{
+    GLuint name;
+    int dimension;
+    bool native = false; // registered by a plug-in, which keeps the GL texture
+};
+
+struct SparseTextureGL
+{
+    int width, height, tileWidth, tileHeight, sparseLevels, levels, engineFormat;
+    GLenum format, type;
+};
+
+// The device's render surface: the shared record, then a renderbuffer (0 for texture surfaces) and the format
+// (a render-texture format for colour, 0 none / 1 depth / 2 depth with stencil for depth).
+struct RenderSurfaceGL : RenderSurface
+{
+    GLuint renderbuffer;
+    int format;
+};
+
+// The table's pixel format and type of an engine texture format; false for codes without a row.
+bool GetTextureFormatGL(int format, unsigned& internal, unsigned& pixelFormat, unsigned& type);
 
 // The device of renderer kind 0: a legacy OpenGL context of level 5 over the context module. Every GL call goes
 // through the legacy entry-point table and is sent only when it changes what the state cache holds. Operations
@@ -149,8 +177,65 @@ public:
     void PresentFrame() override;
     bool IsValidState() override { return true; }
     void FinishRendering() override;
-    // The pixels of the buffer being drawn, rows from the bottom as the image keeps them.
+    // The pixels of the target being drawn, rows from the bottom as the image keeps them.
     bool ReadbackImage(ImageBuffer& image, int x, int y, int width, int height, int destX, int destY) override;
+    bool CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba32) override;
+
+    GfxBuffer* CreateIndexBuffer() override;
+    GfxBuffer* CreateVertexBuffer() override;
+    void UpdateBuffer(GfxBuffer* buffer, int usage, int mode, size_t size, const void* data, uint32_t flags) override;
+    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
+    void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelsLayout& layout) override;
+    void DrawBufferRanges(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                          const DrawBufferRange* ranges, int rangeCount, VertexDeclaration* declaration,
+                          const ShaderChannelMap& channels) override;
+    void ResetBufferBindings() override;
+    DynamicGeometryBuffer* CreateDynamicGeometryBuffer() override;
+    // Both cached buffer bindings become unset.
+    void ForgetBufferBindings();
+
+    void SetTextures(int shaderStage, int count, const GfxTextureBinding* textures) override;
+    void SetTextureParams(TextureID texture, int dimension, int filter, int wrap, int anisoLevel, float mipBias,
+                          bool hasMipMaps, int colorSpace, int compareMode) override;
+    void UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, size_t dataSize, int width,
+                         int height, int format, int mipCount, uint32_t uploadFlags, int colorSpace,
+                         int usageMode) override;
+    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel, int x, int y,
+                                int width, int height, int format, int colorSpace) override;
+    void UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceDataSize, int size,
+                           int format, int mipCount, uint32_t uploadFlags, int colorSpace) override;
+    void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height, int depth,
+                         int format, int mipCount, uint32_t uploadFlags) override;
+    void DeleteTexture(TextureID texture) override;
+    void CreateSparseTexture(TextureID texture, int width, int height, int format, int mipCount, int colorSpace,
+                             int& tileWidth, int& tileHeight) override;
+    void UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const uint8_t* data,
+                                 size_t dataSize, int rowPitch) override;
+    void RegisterNativeTexture(TextureID texture, void* nativeTexture, intptr_t dimension) override;
+    void UnregisterNativeTexture(TextureID texture) override;
+    void* GetNativeTexturePointer(TextureID texture) override;
+    // The existing record, else a new one named by glGenTextures.
+    GLTextureRecord& GetOrCreateGLTexture(TextureID texture, int dimension);
+
+    // The back-buffer records are the device's own, of its surface size (the base made smaller ones before this
+    // device's size was known).
+    RenderSurface* GetBackBufferColorSurface() override { return &m_BackBufferSurfaces[0]; }
+    RenderSurface* GetBackBufferDepthSurface() override { return &m_BackBufferSurfaces[1]; }
+    void SetBackBufferSurfaces(const RenderSurface* color, const RenderSurface* depth) override;
+    void SetRenderTargets(const RenderTargetSetup& setup) override;
+    RenderSurface* GetActiveRenderColorSurface(int index) const override;
+    RenderSurface* GetActiveRenderDepthSurface() const override { return m_Active.depth; }
+    int GetActiveRenderTargetCount() const override { return m_Active.count; }
+    size_t GetRenderSurfaceSize(bool color) const override;
+    bool CreateColorSurfacePlatform(RenderSurface* surface, int colorFormat) override;
+    bool CreateDepthSurfacePlatform(RenderSurface* surface, int depthFormat) override;
+    void DestroyRenderSurfacePlatform(RenderSurface* surface) override;
+    void ResolveColorSurface(RenderSurface* source, RenderSurface* destination) override;
+    void ResolveDepthIntoTexture(RenderSurface* color, RenderSurface* depth) override;
+    void GrabIntoRenderTexture(RenderSurface* color, RenderSurface* depth, int x, int y, int width,
+                               int height) override;
     // The context is the GraphicsContextData of a context handle.
     void MakeContextCurrent(void* context) override;
     void SetStereoTarget(int eye) override;
@@ -166,6 +251,41 @@ public:
     void UploadMatrixUniform(GLSLProgramGL* program, int location, const Matrix4x4f& matrix);
 
 private:
+    struct VertexDeclarations;
+    struct ActiveTargets
+    {
+        RenderSurface* color[kMaxColorRenderTargets] = {};
+        int count = 0;
+        RenderSurface* depth = nullptr;
+        int mipLevel = 0;
+        int face = 0;
+        int attached = 0; // colour attachments on the render framebuffer
+    };
+
+    void BindBufferGL(const BufferGL& buffer);
+    void DeleteBufferName(BufferGL& buffer);
+    void DestroyBufferStorage();
+    void SetVertexArray(int name, int components, int type, int stride, const void* pointer, int target);
+    void SetupVertexArrays(const ShaderChannelMap& channels, const VertexChannelsLayout& layout,
+                           const VertexStreamSource* streams, int baseVertex, int streamCount);
+    void DisableUnusedVertexArrays(uint32_t used);
+
+    GLTextureRecord* FindTexture(TextureID texture);
+    void BindTextureForUpload(TextureID texture);
+    void BeginTextureUpload(TextureID texture, int dimension, int levels);
+    void SetUnpackSettings();
+    bool CanDecodeRGBM() const;
+    const uint8_t* PrepareUploadLevel(const uint8_t* data, size_t size, int format, int uploadFormat,
+                                      const TextureUploadPath& path, int usageMode, int colorSpace, int width,
+                                      int height);
+
+    uint32_t EnsureFramebuffer(uint32_t& framebuffer);
+    GLuint GetSurfaceTextureName(const RenderSurface* surface);
+    GLuint CreateRenderbuffer(const RenderSurface& surface, GLenum internal);
+    void BindRenderTargetsGL(int count, RenderSurface* const* colors, RenderSurface* depth, int mipLevel, int face,
+                             uint32_t flags);
+    bool ReadPixelsGL(int x, int y, int width, int height, GLenum format, GLenum type, void* destination);
+
     void ApplyFrontFace();
     void ApplySRGBWrite();
     bool AreColorWritesAllowed() const;
@@ -196,6 +316,15 @@ private:
     const GpuProgramParamLayout* m_CurrentLayout = nullptr;
     const BuiltinMatrixParams* m_CurrentMatrices = &GetNoBuiltinMatrixParams();
     dynamic_array<uint8_t> m_PerDrawBuffer{kMemGfxDevice};
+
+    VertexDeclarations* m_VertexDeclarations = nullptr;
+    bool m_ReportedBadRange = false;
+    std::map<TextureID, GLTextureRecord> m_Textures;
+    std::map<TextureID, SparseTextureGL> m_SparseTextures;
+    dynamic_array<uint8_t> m_UploadPixels{kMemGfxDevice};
+    dynamic_array<uint8_t> m_UploadScratch{kMemGfxDevice};
+    ActiveTargets m_Active;
+    RenderSurfaceGL m_BackBufferSurfaces[2] = {};
 };
 
 // The device on a new master context, or null when there is none.

@@ -219,13 +219,14 @@ TEST_F(LegacyDeviceTest, ReadbackCopiesTheFramebufferIntoItsPlaceInTheImage)
         }
 
     const std::vector<uint8_t> before(image.GetImageData(), image.GetImageData() + image.GetRowBytes() * 3);
-    Image floats(2, 2, kTexFormatRGBAFloat);
+    uint8_t blockBytes[16] = {};
+    ImageBuffer blocks(4, 4, 8, kTexFormatDXT5, blockBytes);
     const struct
     {
         ImageBuffer* image;
         int x, y, width, height, destX, destY;
     } refused[] = {
-        {&floats, 0, 0, 1, 1, 0, 0}, // not an 8-bit format
+        {&blocks, 0, 0, 1, 1, 0, 0}, // a block format has no bytes per pixel for the row length
         {&image, 0, 0, 2, 1, 3, 0},  // past the right edge
         {&image, 0, 0, 1, 4, 0, 0},  // past the top
         {&image, 0, 0, 0, 1, 0, 0},  // empty
