@@ -51,6 +51,8 @@ int SelectedMonitorIndex()
     return preference < 0 ? GetPrimaryMonitorIndex() : preference;
 }
 
+ScreenAntiAliasingFitter g_AntiAliasingFitter = nullptr;
+
 PlayerGraphicsDevice* ModeListDevice()
 {
     return GetExistingPlayerGraphicsDevice();
@@ -80,6 +82,11 @@ template <typename T> void ReleaseInterface(T*& object)
     object = nullptr;
 }
 } // namespace
+
+void SetScreenAntiAliasingFitter(ScreenAntiAliasingFitter fitter)
+{
+    g_AntiAliasingFitter = fitter;
+}
 
 bool DescribeDisplayOutput(int index, D3D11OutputConfig& output)
 {
@@ -537,6 +544,8 @@ bool WindowsScreenState::SwitchResolution(ResolutionRequest& request)
         isStereo = request.stereo;
         ResolutionRequest attempt = request;
         attempt.refreshRate = request.exclusive ? refreshRate : request.refreshRate;
+        attempt.surfaceValues[3] =
+            g_AntiAliasingFitter ? g_AntiAliasingFitter(backBufferWidth, backBufferHeight, 4, 4, 1) : 0;
         if (TryMode(attempt, index, width, height)) {
             std::copy(attempt.surfaceValues, attempt.surfaceValues + 4, request.surfaceValues);
             return true;

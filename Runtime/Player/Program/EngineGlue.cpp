@@ -842,6 +842,7 @@ void InstallCursorAndQualitySeams()
     SetQualityTextureHooks({&Texture::SetAnisotropicFilteringMode, &Texture::SetMasterTextureLimit});
     SetQualityLODSettingsHook(&WriteQualityLODSettings);
     SetD3D11AntiAliasingFitter(&FitAntiAliasingToMemory);
+    SetScreenAntiAliasingFitter(&FitAntiAliasingToMemory);
 }
 } // namespace
 
