@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Player/EngineServices.h"
 #include "Runtime/Player/PlayerMain.h"
+#include "Runtime/Player/ScreenAntiAliasing.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 

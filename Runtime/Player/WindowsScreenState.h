@@ -85,12 +85,6 @@ struct ScreenViewRect
     int32_t height = 0;
 };
 
-// The back buffer's samples within the video memory for the quality level's request: width, height, then bytes
-// per pixel stored per sample, once, and per sample again. Installed by the program (it lives with the graphics
-// device); without it a switch asks for no multisampling.
-using ScreenAntiAliasingFitter = int (*)(int width, int height, int sampleBytes, int pixelBytes, int extraSampleBytes);
-void SetScreenAntiAliasingFitter(ScreenAntiAliasingFitter fitter);
-
 // The letterbox of a width x height image centred in a monitorWidth x monitorHeight back buffer, and the scales
 // from the letterbox to the image. Sizes below 1 count as 1.
 struct Letterbox
