@@ -3,6 +3,7 @@
 #include "Platform/Input/InputDevices.h"
 #include "Platform/Input/SDLJoysticks.h"
 #include "Platform/Input/TouchInput.h"
+#include "Platform/Win32/Imm.h"
 #include "Platform/Win32/WGL.h"
 #include "Platform/Win32/Window.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
@@ -150,6 +151,31 @@ void PostFinger(WindowHandle window, const SDL_TouchFingerEvent& finger, uint32_
     SendTouchInput(window, {point});
 }
 
+// The candidate window of the system's input method goes where the window says the composed text is.
+void PlaceCompositionWindow(WindowHandle window)
+{
+    IMECHARPOSITION position;
+    WindowRect frame;
+    if (SendMessageW(window, WM_IME_REQUEST, IMR_QUERYCHARPOSITION, reinterpret_cast<intptr_t>(&position)) != 1 ||
+        !GetWindowRect(window, frame))
+        return;
+    SDL_Rect rect{position.ptX - frame.left, position.ptY - frame.top, 1, 1};
+    SDL_SetTextInputRect(&rect);
+}
+
+// Text being composed reaches the window through the input method's messages; emptied, the composition ends
+// without a result.
+void PostTextEditing(WindowHandle window, const SDL_TextEditingEvent& edit)
+{
+    if (edit.text[0] == 0) {
+        if (IsImeComposing(window))
+            SendImeResult(window, "");
+        return;
+    }
+    SendImeComposition(window, edit.text);
+    PlaceCompositionWindow(window);
+}
+
 void PostEvent(WindowHandle window, const SDL_Event& event)
 {
     switch (event.type) {
@@ -157,8 +183,15 @@ void PostEvent(WindowHandle window, const SDL_Event& event)
     case SDL_KEYUP:
         PostKey(window, event.key);
         break;
+    case SDL_TEXTEDITING:
+        PostTextEditing(window, event.edit);
+        break;
     case SDL_TEXTINPUT:
-        SendCharacterInput(window, event.text.text);
+        // The end of a composition brings its text as the result: it must not come a second time as characters.
+        if (IsImeComposing(window))
+            SendImeResult(window, event.text.text);
+        else
+            SendCharacterInput(window, event.text.text);
         break;
     case SDL_MOUSEMOTION:
         SendMouseMoveInput(window, event.motion.x, event.motion.y, event.motion.xrel, event.motion.yrel,

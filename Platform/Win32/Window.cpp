@@ -1,5 +1,6 @@
 #include "Platform/Win32/Window.h"
 
+#include "Platform/Win32/Imm.h"
 #include "Platform/Win32/WGL.h"
 
 #include <SDL.h>
@@ -157,6 +158,7 @@ bool DestroyWindow(WindowHandle window)
         LiveWindows().erase(window);
     }
     ForgetWindowPixelFormat(window);
+    ForgetWindowInputContext(window);
     delete window;
     return true;
 }

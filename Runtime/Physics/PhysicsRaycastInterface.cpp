@@ -1,6 +1,7 @@
 #include "Runtime/Physics/PhysicsRaycastInterface.h"
 
 #include "Runtime/Foundation/Memory/MemoryLabels.h"
+#include "Runtime/Foundation/Utilities/BatchRayBounds.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsSceneQueries.h"
@@ -19,19 +20,6 @@ struct Candidate
     PxRigidActor* actor = nullptr;
     PxShape* shape = nullptr;
     PxU32 faceIndex = 0xFFFFFFFFu;
-};
-
-struct Bounds
-{
-    Vector3f centre;
-    Vector3f extent;
-    bool Overlaps(const Bounds& other) const
-    {
-        for (int i = 0; i < 3; ++i)
-            if (std::fabs(centre[i] - other.centre[i]) > extent[i] + other.extent[i])
-                return false;
-        return true;
-    }
 };
 
 // Collects the shapes the query filter accepts instead of hits: height fields in a list of their own, everything
@@ -75,15 +63,13 @@ private:
     dynamic_array<Candidate> m_HeightFields;
 };
 
-Bounds WorldBoundsOf(const PxShape& shape)
+AABB WorldBoundsOf(const PxShape& shape)
 {
     PxVec3 low, high;
     shape.getWorldBounds(low, high, 1.0f);
-    Bounds bounds;
-    bounds.centre = Vector3f((low.x + high.x) * 0.5f, (low.y + high.y) * 0.5f, (low.z + high.z) * 0.5f);
-    bounds.extent = Vector3f((high.x - low.x) * 0.5f + kBoundsSlack, (high.y - low.y) * 0.5f + kBoundsSlack,
-                             (high.z - low.z) * 0.5f + kBoundsSlack);
-    return bounds;
+    return AABB(Vector3f((low.x + high.x) * 0.5f, (low.y + high.y) * 0.5f, (low.z + high.z) * 0.5f),
+                Vector3f((high.x - low.x) * 0.5f + kBoundsSlack, (high.y - low.y) * 0.5f + kBoundsSlack,
+                         (high.z - low.z) * 0.5f + kBoundsSlack));
 }
 
 int InstanceIDOfBody(const Collider& collider)
@@ -100,17 +86,12 @@ int PhysicsRaycastInterface::BatchRaycast(const dynamic_array<BatchRaycastRay>& 
     PxScene* scene = GetDynamicsScene();
     if (candidateLimit <= 0 || rays.empty() || !scene)
         return 0;
-    Vector3f low = rays[0].start, high = rays[0].start;
-    for (const BatchRaycastRay& ray : rays) {
-        for (const Vector3f& p : {ray.start, ray.end}) {
-            for (int i = 0; i < 3; ++i) {
-                low[i] = std::min(low[i], p[i]);
-                high[i] = std::max(high[i], p[i]);
-            }
-        }
-    }
-    const Vector3f half = (high - low) * 0.5f + Vector3f(kBoundsSlack, kBoundsSlack, kBoundsSlack);
-    const Vector3f centre = (high + low) * 0.5f;
+    const MinMaxBounds all = CalculateBatchRayBounds(rays);
+    // Rays of NaN alone leave the box empty: nothing to select.
+    if (!all.IsValid())
+        return 0;
+    const Vector3f half = all.GetExtent() + Vector3f(kBoundsSlack, kBoundsSlack, kBoundsSlack);
+    const Vector3f centre = all.GetCenter();
 
     dynamic_array<Candidate> candidates(kMemTempAlloc);
     candidates.reserve(size_t(candidateLimit));
@@ -123,7 +104,7 @@ int PhysicsRaycastInterface::BatchRaycast(const dynamic_array<BatchRaycastRay>& 
     const size_t count = filter.Finish();
     if (count == 0)
         return 0;
-    dynamic_array<Bounds> bounds(kMemTempAlloc);
+    dynamic_array<AABB> bounds(kMemTempAlloc);
     bounds.resize_initialized(count);
     for (size_t i = 0; i < count; ++i)
         bounds[i] = WorldBoundsOf(*candidates[i].shape);
@@ -134,13 +115,9 @@ int PhysicsRaycastInterface::BatchRaycast(const dynamic_array<BatchRaycastRay>& 
     int written = 0;
     for (size_t r = 0; r < rays.size(); ++r) {
         const BatchRaycastRay& ray = rays[r];
-        const Vector3f d = ray.end - ray.start;
-        Bounds segment;
-        segment.centre = ray.start + d * 0.5f;
-        segment.extent = Vector3f(std::fabs(d.x * 0.5f) + kBoundsSlack, std::fabs(d.y * 0.5f) + kBoundsSlack,
-                                  std::fabs(d.z * 0.5f) + kBoundsSlack);
-        if (std::none_of(bounds.begin(), bounds.end(), [&](const Bounds& b) { return b.Overlaps(segment); }))
+        if (!BatchRayOverlapsAnyAABB(ray, bounds.data(), static_cast<uint32_t>(count)))
             continue;
+        const Vector3f d = ray.end - ray.start;
         const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
         if (!(length > kShortestSegment))
             continue;
@@ -149,7 +126,7 @@ int PhysicsRaycastInterface::BatchRaycast(const dynamic_array<BatchRaycastRay>& 
         BatchRaycastHit found;
         bool any = false;
         for (size_t c = 0; c < count; ++c) {
-            if (!bounds[c].Overlaps(segment))
+            if (!BatchRayOverlapsAnyAABB(ray, &bounds[c], 1))
                 continue;
             const PxShape& shape = *candidates[c].shape;
             PxRaycastHit hit;

@@ -4,6 +4,7 @@
 #include "Runtime/Player/Cursors.h"
 #include "Runtime/Player/EngineInitialization.h"
 #include "Runtime/Player/EngineServices.h"
+#include "Runtime/Player/Input/ImeMessages.h"
 #include "Runtime/Player/Input/PlatformInput.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerMain.h"
@@ -181,6 +182,9 @@ uintptr_t RunMessageLoop()
 
 intptr_t PlayerWindowProc(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam)
 {
+    intptr_t imeResult = 0;
+    if (HandleImeMessage(window, message, wParam, lParam, imeResult))
+        return imeResult;
     PlayerShellState& state = GetPlayerShellState();
     bool inputHandled = false;
     ProcessInputMessage(window, message, wParam, lParam, inputHandled);

@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Player/EngineServices.h"
 #include "Runtime/Player/PlayerMain.h"
+#include "Runtime/Player/ScreenAntiAliasing.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 
@@ -51,6 +52,8 @@ int SelectedMonitorIndex()
     return preference < 0 ? GetPrimaryMonitorIndex() : preference;
 }
 
+ScreenAntiAliasingFitter g_AntiAliasingFitter = nullptr;
+
 PlayerGraphicsDevice* ModeListDevice()
 {
     return GetExistingPlayerGraphicsDevice();
@@ -80,6 +83,11 @@ template <typename T> void ReleaseInterface(T*& object)
     object = nullptr;
 }
 } // namespace
+
+void SetScreenAntiAliasingFitter(ScreenAntiAliasingFitter fitter)
+{
+    g_AntiAliasingFitter = fitter;
+}
 
 bool DescribeDisplayOutput(int index, D3D11OutputConfig& output)
 {
@@ -537,6 +545,8 @@ bool WindowsScreenState::SwitchResolution(ResolutionRequest& request)
         isStereo = request.stereo;
         ResolutionRequest attempt = request;
         attempt.refreshRate = request.exclusive ? refreshRate : request.refreshRate;
+        attempt.surfaceValues[3] =
+            g_AntiAliasingFitter ? g_AntiAliasingFitter(backBufferWidth, backBufferHeight, 4, 4, 1) : 0;
         if (TryMode(attempt, index, width, height)) {
             std::copy(attempt.surfaceValues, attempt.surfaceValues + 4, request.surfaceValues);
             return true;

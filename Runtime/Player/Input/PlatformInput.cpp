@@ -9,6 +9,7 @@
 #include "Runtime/Foundation/Utilities/SystemErrorText.h"
 #include "Runtime/Foundation/Utilities/UnicodeConversion.h"
 #include "Runtime/Player/Input/GUIEventManager.h"
+#include "Runtime/Player/Input/ImeMessages.h"
 #include "Runtime/Player/Input/RawInputManager.h"
 #include "Runtime/Player/Input/TouchMouse.h"
 #include "Runtime/Player/Input/TouchTracker.h"
@@ -163,14 +164,11 @@ int MouseButtonKey(uint32_t message, uintptr_t wParam, bool& down)
     }
 }
 
-void AppendCharacter(InputManager& input, uint16_t character)
+void AppendCharacter(uint16_t character)
 {
     if (character < 32 && character != 8 && character != 10 && character != 13)
         return;
-    const char16_t unit = static_cast<char16_t>(character);
-    EngineString utf8;
-    ConvertUTF16toUTF8(std::u16string_view(&unit, 1), utf8);
-    input.AppendInputString(utf8.c_str());
+    AppendInputCharacter(character);
 }
 
 int ReadModifiers()
@@ -533,7 +531,7 @@ intptr_t ProcessInputMessage(WindowHandle window, uint32_t message, uintptr_t wP
         handled = false;
     } else if (message == WM_CHAR) {
         if (input)
-            AppendCharacter(*input, static_cast<uint16_t>(wParam));
+            AppendCharacter(static_cast<uint16_t>(wParam));
     } else if (message == WM_MOUSEMOVE) {
         float x = 0.0f;
         float y = 0.0f;

@@ -85,6 +85,7 @@
 #include "Runtime/Player/PlayerMain.h"
 #include "Runtime/Player/Program/DisplayRendering.h"
 #include "Runtime/Player/Program/ScreenshotCapture.h"
+#include "Runtime/Player/ScreenAntiAliasing.h"
 #include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Player/ScriptBindings/PlayerScriptBindings.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
@@ -842,6 +843,7 @@ void InstallCursorAndQualitySeams()
     SetQualityTextureHooks({&Texture::SetAnisotropicFilteringMode, &Texture::SetMasterTextureLimit});
     SetQualityLODSettingsHook(&WriteQualityLODSettings);
     SetD3D11AntiAliasingFitter(&FitAntiAliasingToMemory);
+    SetScreenAntiAliasingFitter(&FitAntiAliasingToMemory);
 }
 } // namespace
 

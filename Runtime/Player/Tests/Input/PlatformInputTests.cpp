@@ -1,8 +1,10 @@
 #include "Platform/Input/InputDevices.h"
 #include "Platform/Input/SDLInput.h"
 #include "Platform/Input/TouchInput.h"
+#include "Platform/Win32/Imm.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Player/Input/GUIEventManager.h"
+#include "Runtime/Player/Input/ImeMessages.h"
 #include "Runtime/Player/Input/PlatformInput.h"
 #include "Runtime/Player/Input/RawInputManager.h"
 #include "Runtime/Player/Input/TouchTracker.h"
@@ -778,4 +780,156 @@ TEST_F(PlatformInputTest, AFingerGoingDownAloneIsPrimaryEvenAfterALostUp)
     // is alone again.
     fingerDown(8);
     EXPECT_EQ(postedFlags(), (std::vector<uint32_t>{primary}));
+}
+
+namespace {
+void PushTextEditing(const char* utf8)
+{
+    SDL_Event event{};
+    event.type = SDL_TEXTEDITING;
+    std::strncpy(event.edit.text, utf8, sizeof(event.edit.text) - 1);
+    event.edit.length = static_cast<Sint32>(std::strlen(utf8));
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
+// The characters of the frame's character events, in order.
+std::u16string TypedCharacters(const FrameInput& frame)
+{
+    std::u16string typed;
+    for (const std::vector<float>& event : frame.events)
+        if (event[0] == float(InputEvent::kKeyDown) && event[8] != 0)
+            typed += static_cast<char16_t>(event[8]);
+    return typed;
+}
+
+bool IsEmptyKeyEvent(const std::vector<float>& event)
+{
+    return event[0] == float(InputEvent::kKeyDown) && event[8] == 0 && event[9] == 0;
+}
+} // namespace
+
+TEST_F(PlatformInputTest, ComposedTextIsShownWhileComposingThenArrivesOnceAsTypedCharacters)
+{
+    // One frame each: what SDL2 brings, then the frame's text, characters and events, and the composition after it.
+    struct Step
+    {
+        std::function<void(SDLDriver&)> input;
+        const char* text;
+        std::u16string typed;
+        size_t events;
+        const char* composition;
+        bool composing;
+    };
+    const Step steps[] = {
+        // "ni" being composed: the composition string and one empty key event, no typed text.
+        {[](SDLDriver&) { PushTextEditing("ni"); }, "", u"", 1, "ni", true},
+        // A result of three characters: three character events and three characters, once; the composition ends.
+        {[](SDLDriver& d) { d.Text("\xe4\xbd\xa0\xe5\xa5\xbd\xe5\x90\x97"); }, "\xe4\xbd\xa0\xe5\xa5\xbd\xe5\x90\x97",
+         u"\u4f60\u597d\u5417", 3, "", false},
+        // Text typed outside a composition stays plain character input, once.
+        {[](SDLDriver& d) { d.Text("k"); }, "k", u"k", 1, "", false},
+        // A composition the user empties ends without text (the redraw event of "x" remains).
+        {[](SDLDriver&) {
+             PushTextEditing("x");
+             PushTextEditing("");
+         },
+         "", u"", 1, "", false},
+    };
+    SDLDriver sdl;
+    for (const Step& step : steps) {
+        step.input(sdl);
+        StartFrame(sdl);
+        const FrameInput frame = Capture();
+        SCOPED_TRACE(frame.text);
+        EXPECT_EQ(frame.text, step.text);
+        EXPECT_EQ(TypedCharacters(frame), step.typed);
+        ASSERT_EQ(frame.events.size(), step.events);
+        if (step.typed.empty()) {
+            EXPECT_TRUE(IsEmptyKeyEvent(frame.events[0]));
+        }
+        EXPECT_STREQ(m_Input->GetCompositionString().c_str(), step.composition);
+        EXPECT_EQ(IsImeComposing(m_Window), step.composing);
+        EndFrame();
+    }
+}
+
+TEST_F(PlatformInputTest, AClickWhileComposingCommitsTheTextAsCharactersAndClosesTheComposition)
+{
+    SDLDriver sdl;
+    PushTextEditing("abc");
+    StartFrame(sdl);
+    EndFrame();
+    // The window lost its context meanwhile: it gets its default one back.
+    ImmAssociateContextEx(m_Window, nullptr, 0);
+    ASSERT_EQ(ImmGetContext(m_Window), nullptr);
+    sdl.Button(SDL_BUTTON_LEFT, true);
+    StartFrame(sdl);
+    const FrameInput frame = Capture();
+    EXPECT_EQ(frame.text, "abc");
+    EXPECT_EQ(TypedCharacters(frame), u"abc");
+    // The click itself still arrives, after the characters.
+    ASSERT_EQ(frame.events.size(), 4u);
+    EXPECT_EQ(frame.events[3][0], InputEvent::kMouseDown);
+    HIMC context = ImmGetContext(m_Window);
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(ImmGetCompositionStringW(context, GCS_COMPSTR, nullptr, 0), 0);
+    EXPECT_FALSE(ImmGetOpenStatus(context));
+    EXPECT_FALSE(IsImeComposing(m_Window));
+    ImmReleaseContext(m_Window, context);
+}
+
+TEST_F(PlatformInputTest, CandidateNotificationsAreSwallowedOnlyInFullscreen)
+{
+    CreateScreenManager();
+    ScreenManagerWin& screen = *GetScreenManager();
+    for (const bool fullscreen : {false, true}) {
+        screen.GetState().isFullscreen = fullscreen;
+        for (uintptr_t notification = 2; notification <= 7; ++notification) {
+            intptr_t result = -1;
+            const bool swallowed = notification >= 3 && notification <= 5 && fullscreen;
+            EXPECT_EQ(HandleImeMessage(m_Window, WM_IME_NOTIFY, notification, 0, result), swallowed)
+                << notification << (fullscreen ? " fullscreen" : " windowed");
+            if (swallowed) {
+                EXPECT_EQ(result, 0);
+            }
+        }
+    }
+    // The conversion mode's native bit is the input manager's selection flag.
+    HIMC context = ImmGetContext(m_Window);
+    for (const uint32_t conversion : {IME_CMODE_NATIVE | 8u, 8u}) {
+        ImmSetConversionStatus(context, conversion, 0);
+        intptr_t result = 0;
+        HandleImeMessage(m_Window, WM_IME_NOTIFY, IMN_SETCONVERSIONMODE, 0, result);
+        EXPECT_EQ(m_Input->GetIMEIsSelected(), (conversion & IME_CMODE_NATIVE) != 0);
+    }
+    ImmReleaseContext(m_Window, context);
+    DestroyScreenManager();
+}
+
+TEST_F(PlatformInputTest, TheCandidateWindowGoesBelowTheCompositionCursorOnTheScreen)
+{
+    ASSERT_TRUE(SetWindowPos(m_Window, nullptr, 100, 50, 0, 0, SWP_NOSIZE | SWP_NOZORDER));
+    WindowRect frame;
+    ASSERT_TRUE(GetWindowRect(m_Window, frame));
+    m_Input->SetCompositionCursorPos(Vector2f(12.7f, 40.9f));
+    IMECHARPOSITION position;
+    EXPECT_EQ(SendMessageW(m_Window, WM_IME_REQUEST, IMR_QUERYCHARPOSITION, reinterpret_cast<intptr_t>(&position)), 1);
+    EXPECT_EQ(position.ptX, 12 + frame.left);
+    EXPECT_EQ(position.ptY, 40 + frame.top + 30);
+    EXPECT_EQ(frame.left, 100);
+    intptr_t result = 0;
+    EXPECT_FALSE(HandleImeMessage(m_Window, WM_IME_REQUEST, 5, reinterpret_cast<intptr_t>(&position), result));
+    EXPECT_FALSE(HandleImeMessage(m_Window, WM_IME_REQUEST, IMR_QUERYCHARPOSITION, 0, result));
+}
+
+TEST_F(PlatformInputTest, HalfOfASurrogatePairAppendsNothing)
+{
+    AppendInputCharacter(0xD83D);
+    AppendInputCharacter(0xDE00);
+    EXPECT_STREQ(m_Input->GetInputString().c_str(), "");
+    AppendInputCharacter(0x00E9);
+    EXPECT_STREQ(m_Input->GetInputString().c_str(), "\xc3\xa9");
+    // Typed units alone too: a character outside the basic plane comes as two units, neither of which converts.
+    SendMessageW(m_Window, WM_CHAR, 0xD83D, 0);
+    EXPECT_STREQ(m_Input->GetInputString().c_str(), "\xc3\xa9");
 }

@@ -83,9 +83,10 @@ public:
         window = displayWindow;
         return !refuseDisplays;
     }
-    void OnScreenResolutionChanged(int width, int height, const int*) override
+    void OnScreenResolutionChanged(int width, int height, const int* surfaceValues) override
     {
         Log("resolution changed " + Size(width, height));
+        surfaceSamples = surfaceValues ? surfaceValues[3] : -1;
     }
     // The screen blit's objects are plain named objects here; the channel map is a token.
     bool PresentsThroughScreenBlit() const override { return screenBlit; }
@@ -138,6 +139,8 @@ public:
     bool screenBlit = false;
     bool blitShaderMissing = false;
     std::vector<std::string> calls;
+    // The sample count of the last resolution change's surface values.
+    int surfaceSamples = -1;
     // A stand-in named object class of the object model's fixture.
     static constexpr int kBlitObjectClass = 150;
 
