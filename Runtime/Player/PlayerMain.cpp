@@ -239,6 +239,9 @@ void RunWithMainWindow(int showCommand)
     PlayerShellState& state = g_ShellState;
     StoreScreenOptionPreferences(state.screenOptions);
     CreateMainWindow();
+    // From now on a second copy of a single-instance game finds this one.
+    if (state.singleInstance && state.mainWindow)
+        state.singleInstance->StartListening();
     StartMainWindowInput(state.mainWindow);
     if (!PlayerInitEngineGraphics(false))
         ExitWithFatalError("Failed to initialize player");
