@@ -348,8 +348,11 @@ bool ParseScreenCommandLine()
     if (HasCommandLineArgument("silent-crashes") || HasCommandLineArgument("no-dialogs"))
         SetDialogsOff(true);
     bool proceed = true;
-    if (HasCommandLineArgument("single-instance") && GetSingleInstance().IsAnotherInstanceRunning())
+    // The option stops a second copy as the setting does, raising the running copy's window.
+    if (HasCommandLineArgument("single-instance") && GetSingleInstance().IsAnotherInstanceRunning()) {
+        GetSingleInstance().ActivateOtherInstance();
         proceed = false;
+    }
     SetupCleanedLogFile();
     state.popupWindow = HasCommandLineArgument("popupwindow");
     return proceed;

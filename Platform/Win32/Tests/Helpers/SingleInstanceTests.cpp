@@ -104,7 +104,7 @@ TEST(SingleInstance, TheFirstGuardHoldsTheNameUntilItGoes)
             EXPECT_FALSE(second.ActivateOtherInstance()) << "one request per copy";
             SingleInstance other("game-two");
             EXPECT_FALSE(other.IsAnotherInstanceRunning());
-            EXPECT_FALSE(other.StartListening()) << "only the holder listens";
+            EXPECT_FALSE(second.StartListening()) << "only the holder listens";
         }
         EXPECT_TRUE(first.HandleIdentityMessages());
         EXPECT_FALSE(first.HandleIdentityMessages());
