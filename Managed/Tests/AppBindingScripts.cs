@@ -198,6 +198,23 @@ namespace AppBindingTests
 
         public static void Screenshot(string file, int superSize) { Application.CaptureScreenshot(file, superSize); }
 
+        static string advertisingLog = "";
+        // Each answer is logged as "label:identifier,tracking,error;"; a throwing listener throws after logging.
+        public static bool RequestAdvertisingId(string label, bool throws)
+        {
+            return Application.RequestAdvertisingIdentifierAsync((id, tracking, error) => {
+                advertisingLog += label + ":" + id + "," + tracking + "," + error + ";";
+                if (throws)
+                    throw new System.InvalidOperationException("listener " + label + " failed");
+            });
+        }
+        public static string TakeAdvertisingLog()
+        {
+            string log = advertisingLog;
+            advertisingLog = "";
+            return log;
+        }
+
         public static void OpenURL(string url) { Application.OpenURL(url); }
 
         public static void DefineLogCallback(bool defined)

@@ -88,6 +88,7 @@ HRESULT IDXGIOutput::GetDesc(DXGI_OUTPUT_DESC* desc)
     desc->DesktopCoordinates = {display.left, display.top, display.left + display.width, display.top + display.height};
     desc->AttachedToDesktop = 1;
     desc->Rotation = DXGI_MODE_ROTATION_IDENTITY;
+    desc->Monitor = display.monitor;
     return S_OK;
 }
 

@@ -31,6 +31,8 @@ struct D3D11OutputConfig
     int32_t width = 1024;
     int32_t height = 768;
     std::vector<DXGI_MODE_DESC> modes = {{1024, 768, {60, 1}, DXGI_FORMAT_R8G8B8A8_UNORM, 0, 0}};
+    // The window layer's monitor handle the output reports; null when it names none.
+    void* monitor = nullptr;
 };
 // Fills output `index` of the first adapter; false past the last one.
 using D3D11OutputSource = bool (*)(int index, D3D11OutputConfig& output);

@@ -38,6 +38,18 @@ bool SameName(const EngineString& a, const EngineString& b)
     return a.size() == b.size() && CompareIgnoreCase(a.c_str(), b.c_str()) == 0;
 }
 
+// "Software\<company>" keeps values of its own (shared by the company's products) in a store of its own.
+bool IsCompanyKey(const std::vector<EngineString>& path)
+{
+    return path.size() == kStoreDepth - 1 && SameName(path[0], "Software");
+}
+
+// Keys above a store hold no values.
+bool HoldsValues(const std::vector<EngineString>& path)
+{
+    return path.size() >= kStoreDepth || IsCompanyKey(path);
+}
+
 // The record belongs to the subkey or to a key below it.
 bool IsAtOrBelow(const EngineString& recordKey, const EngineString& subkey)
 {
@@ -106,6 +118,8 @@ private:
     }
     static EngineString FilePath(const std::vector<EngineString>& path)
     {
+        if (IsCompanyKey(path))
+            return GetRegistryCompanyFilePath(GetRegistryFolder(), path[1]);
         return GetRegistryFilePath(GetRegistryFolder(), path[1], path[2]);
     }
 };
@@ -142,7 +156,7 @@ private:
     static EngineString Name(int hive, const std::vector<EngineString>& path)
     {
         EngineString name = IntToString(hive);
-        for (size_t i = 0; i < kStoreDepth; ++i)
+        for (size_t i = 0; i < kStoreDepth && i < path.size(); ++i)
             name += "\\" + ToLowerAsciiCopy(path[i]);
         return name;
     }
@@ -286,7 +300,7 @@ LONG RegQueryValueEx(HKEY key, const char* name, DWORD* type, uint8_t* data, DWO
         return ERROR_INVALID_PARAMETER;
     if (!(key->access & KEY_QUERY_VALUE))
         return ERROR_ACCESS_DENIED;
-    if (key->path.size() < kStoreDepth)
+    if (!HoldsValues(key->path))
         return ERROR_FILE_NOT_FOUND;
     const EngineString valueName(name ? name : "");
     const EngineString subkey = SubkeyOf(key->path);
@@ -320,7 +334,7 @@ LONG RegSetValueEx(HKEY key, const char* name, DWORD type, const uint8_t* data, 
         return ERROR_INVALID_HANDLE;
     if (!data && size != 0)
         return ERROR_INVALID_PARAMETER;
-    if (!(key->access & KEY_SET_VALUE) || key->path.size() < kStoreDepth)
+    if (!(key->access & KEY_SET_VALUE) || !HoldsValues(key->path))
         return ERROR_ACCESS_DENIED;
     RegistryRecord value;
     value.subkey = SubkeyOf(key->path);
@@ -348,7 +362,7 @@ LONG RegDeleteValue(HKEY key, const char* name)
         return ERROR_INVALID_HANDLE;
     if (!(key->access & KEY_SET_VALUE))
         return ERROR_ACCESS_DENIED;
-    if (key->path.size() < kStoreDepth)
+    if (!HoldsValues(key->path))
         return ERROR_FILE_NOT_FOUND;
     const EngineString subkey = SubkeyOf(key->path);
     const EngineString valueName(name ? name : "");

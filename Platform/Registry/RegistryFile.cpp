@@ -312,6 +312,13 @@ EngineString GetRegistryFilePath(const EngineString& folder, const EngineString&
     return AppendPathName(AppendPathName(AppendPathName(folder, "Registry"), companyName), productName + ".reg");
 }
 
+EngineString GetRegistryCompanyFilePath(const EngineString& folder, const EngineString& company)
+{
+    if (folder.empty() || company.empty())
+        return EngineString();
+    return AppendPathName(AppendPathName(folder, "Registry"), ToLowerAsciiCopy(MakeStrictFileName(company)) + ".reg");
+}
+
 RegistryFileState ReadRegistryFile(const EngineString& path, RegistryRecords& records)
 {
     EngineString reason;

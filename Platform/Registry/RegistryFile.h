@@ -33,6 +33,8 @@ bool ParseRegistryRecords(const uint8_t* bytes, size_t size, RegistryRecords& re
 // a name is empty.
 EngineString GetRegistryFilePath(const EngineString& folder, const EngineString& company,
                                  const EngineString& product);
+// "<folder>/Registry/<company>.reg": the values of the company key itself; empty when the name is empty.
+EngineString GetRegistryCompanyFilePath(const EngineString& folder, const EngineString& company);
 
 enum class RegistryFileState
 {

@@ -124,6 +124,7 @@ ORBEL_SDL_IMPORT(int, SDL_PeepEvents,
 ORBEL_SDL_IMPORT(void, SDL_PumpEvents, (), ())
 ORBEL_SDL_IMPORT(int, SDL_PushEvent, (SDL_Event * event), (event))
 ORBEL_SDL_IMPORT(void, SDL_QuitSubSystem, (Uint32 flags), (flags))
+ORBEL_SDL_IMPORT(void, SDL_RaiseWindow, (SDL_Window * window), (window))
 ORBEL_SDL_IMPORT(void, SDL_RestoreWindow, (SDL_Window * window), (window))
 ORBEL_SDL_IMPORT(void, SDL_SetCursor, (SDL_Cursor * cursor), (cursor))
 ORBEL_SDL_IMPORT(SDL_bool, SDL_SetHint, (const char* name, const char* value), (name, value))

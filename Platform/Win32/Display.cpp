@@ -3,8 +3,11 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 #include <vector>
 
 struct DisplayMonitorRecord
@@ -13,8 +16,9 @@ struct DisplayMonitorRecord
 };
 
 namespace {
-constexpr float kDefaultVideoMemoryMB = 512.0f;
-constexpr const char* kDefaultVideoMemorySource = "fallback";
+constexpr int kFallbackVideoMemoryMB = 64;
+constexpr int kCardCount = 8;
+constexpr size_t kSysfsTextLimit = 64;
 
 DisplayMonitorRecord g_PrimaryMonitor = {0};
 
@@ -144,8 +148,77 @@ VirtualScreen GetVirtualScreen(const std::vector<DisplayState>& displays)
     }
     return VirtualScreen{left, top, right - left, bottom - top};
 }
-float g_VideoMemoryMB = kDefaultVideoMemoryMB;
-const char* g_VideoMemorySource = kDefaultVideoMemorySource;
+bool g_VideoMemoryOverride = false;
+float g_VideoMemoryMB = 0.0f;
+const char* g_VideoMemorySource = "fallback";
+DxgiAdapterMemoryQuery g_DxgiAdapterMemoryQuery = nullptr;
+EngineString g_SysfsRoot;
+
+EngineString SysfsRoot()
+{
+    return g_SysfsRoot.empty() ? EngineString("/sys") : g_SysfsRoot;
+}
+
+// A short kernel record; anything longer than kSysfsTextLimit is refused.
+bool ReadSysfsText(const EngineString& path, EngineString& text)
+{
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    char bytes[kSysfsTextLimit + 1];
+    const size_t size = std::fread(bytes, 1, sizeof(bytes), file);
+    std::fclose(file);
+    if (size == 0 || size > kSysfsTextLimit)
+        return false;
+    text.assign(bytes, size);
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    return true;
+}
+
+bool ParseDecimal(const EngineString& text, uint64_t& value)
+{
+    if (text.empty() || text.size() > 19)
+        return false;
+    value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + static_cast<uint64_t>(c - '0');
+    }
+    return true;
+}
+
+// "a.b.c.d", each part a number below 65536.
+bool ParseFourPartVersion(const EngineString& text, uint16_t (&words)[4])
+{
+    size_t start = 0;
+    for (int part = 0; part < 4; ++part) {
+        const size_t end = part == 3 ? text.size() : text.find('.', start);
+        uint64_t value = 0;
+        if (end == EngineString::npos || !ParseDecimal(text.substr(start, end - start), value) || value > 0xFFFF)
+            return false;
+        words[part] = static_cast<uint16_t>(value);
+        start = end + 1;
+    }
+    return true;
+}
+
+int DxgiVideoMemoryMB(MonitorHandle monitor)
+{
+    size_t dedicatedVideo = 0, dedicatedSystem = 0, shared = 0;
+    if (!monitor || !g_DxgiAdapterMemoryQuery ||
+        !g_DxgiAdapterMemoryQuery(monitor, dedicatedVideo, dedicatedSystem, shared))
+        return 0;
+    uint64_t megabytes = dedicatedVideo >> 20;
+    if (megabytes != 0 && megabytes < 512)
+        megabytes += shared >> 21;
+    if (megabytes == 0)
+        megabytes = dedicatedSystem >> 20;
+    if (megabytes == 0)
+        megabytes = shared >> 20;
+    return static_cast<int>(std::min<uint64_t>(megabytes, INT32_MAX));
+}
 } // namespace
 
 bool EnumDisplayDevicesA(uint32_t adapterIndex, DisplayDeviceRecord& device)
@@ -166,25 +239,78 @@ MonitorHandle GetPrimaryMonitor()
 
 float GetVideoMemoryMB(MonitorHandle monitor, const char** outSource)
 {
+    const char* source = "fallback";
+    int megabytes = kFallbackVideoMemoryMB;
+    if (g_VideoMemoryOverride) {
+        megabytes = static_cast<int>(g_VideoMemoryMB);
+        source = g_VideoMemorySource;
+    } else if (const int dxgi = DxgiVideoMemoryMB(monitor)) {
+        megabytes = dxgi;
+        source = "DXGI";
+    } else if (const int registry = GetRegistryVideoMemory()) {
+        megabytes = registry;
+        source = "registry";
+    }
     if (outSource)
-        *outSource = monitor ? g_VideoMemorySource : kDefaultVideoMemorySource;
-    return monitor ? g_VideoMemoryMB : 0.0f;
+        *outSource = source;
+    return g_VideoMemoryOverride ? g_VideoMemoryMB : static_cast<float>(megabytes);
+}
+
+void SetDxgiAdapterMemoryQuery(DxgiAdapterMemoryQuery query)
+{
+    g_DxgiAdapterMemoryQuery = query;
+}
+
+int GetRegistryVideoMemory()
+{
+    for (int card = 0; card < kCardCount; ++card) {
+        char path[64];
+        std::snprintf(path, sizeof(path), "/class/drm/card%d/device/mem_info_vram_total", card);
+        EngineString text;
+        uint64_t bytes = 0;
+        if (ReadSysfsText(SysfsRoot() + path, text) && ParseDecimal(text, bytes) && (bytes >> 20) != 0)
+            return static_cast<int>(std::min<uint64_t>(bytes >> 20, INT32_MAX));
+    }
+    return 0;
 }
 
 void SetDisplayVideoMemory(float megabytes, const char* source)
 {
+    g_VideoMemoryOverride = true;
     g_VideoMemoryMB = megabytes;
-    g_VideoMemorySource = source ? source : kDefaultVideoMemorySource;
+    g_VideoMemorySource = source ? source : "fallback";
 }
 
 void ResetDisplayVideoMemory()
 {
-    SetDisplayVideoMemory(kDefaultVideoMemoryMB, kDefaultVideoMemorySource);
+    g_VideoMemoryOverride = false;
 }
 
-bool GetDisplayDriverInfo(EngineString&, uint64_t&)
+bool GetDisplayDriverInfo(EngineString& outName, uint64_t& outVersion)
 {
-    return false;
+    char target[PATH_MAX];
+    const EngineString link = SysfsRoot() + "/class/drm/card0/device/driver";
+    const ssize_t length = readlink(link.c_str(), target, sizeof(target) - 1);
+    if (length <= 0)
+        return false;
+    target[length] = 0;
+    const char* slash = std::strrchr(target, '/');
+    const EngineString name(slash ? slash + 1 : target);
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    EngineString version;
+    uint16_t words[4];
+    if (!ReadSysfsText(SysfsRoot() + "/module/" + name + "/version", version) ||
+        !ParseFourPartVersion(version, words) || words[0] == 0 || words[1] == 0)
+        return false;
+    outName = name;
+    outVersion = (uint64_t(words[0]) << 48) | (uint64_t(words[1]) << 32) | (uint64_t(words[2]) << 16) | words[3];
+    return true;
+}
+
+void SetDisplaySysfsRoot(const EngineString& root)
+{
+    g_SysfsRoot = root;
 }
 
 bool EnumDisplaySettingsA(const char* deviceName, uint32_t modeNumber, DEVMODEA& mode)

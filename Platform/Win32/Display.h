@@ -2,10 +2,11 @@
 
 #include "Runtime/Foundation/Memory/StlAllocator.h"
 
+#include <cstddef>
 #include <cstdint>
 
-// The display part of the window stand-in: one primary adapter with one monitor. Nothing here asks the machine;
-// the video-memory figure is configurable so that tests and the device's capabilities see a known value.
+// The display part of the window stand-in: one primary adapter with one monitor. The video memory and the
+// display driver come from the graphics interface and the kernel's records of the cards.
 
 constexpr uint32_t DISPLAY_DEVICE_PRIMARY_DEVICE = 0x4;
 
@@ -26,16 +27,27 @@ typedef DisplayMonitorRecord* MonitorHandle;
 // The monitor that shows the desktop window.
 MonitorHandle GetPrimaryMonitor();
 
-// The adapter memory of the monitor in megabytes and where the figure came from ("DXGI", "registry" or
-// "fallback"); 0 and "fallback" for a null monitor.
+// The adapter memory of the monitor in megabytes and where the figure came from: "DXGI" (the adapter whose
+// output shows the monitor; below 512 MB dedicated, half the shared memory is added), "registry" (the kernel's
+// record of the first of cards 0 to 7 that reports one) or "fallback" (64 MB).
 float GetVideoMemoryMB(MonitorHandle monitor, const char** outSource);
-// Replaces the figure that GetVideoMemoryMB reports, with its source name (kept, not copied).
+// The memory figures in bytes of the adapter whose output shows the monitor; false when none does. The program
+// installs one over the graphics interface; without one the step is skipped.
+using DxgiAdapterMemoryQuery = bool (*)(MonitorHandle monitor, size_t& dedicatedVideo, size_t& dedicatedSystem,
+                                        size_t& sharedSystem);
+void SetDxgiAdapterMemoryQuery(DxgiAdapterMemoryQuery query);
+// Megabytes of the first of cards 0 to 7 whose "device/mem_info_vram_total" is a non-zero number; 0 when none.
+int GetRegistryVideoMemory();
+// Tests: replaces the figure GetVideoMemoryMB reports, with its source name (kept, not copied); Reset returns
+// to the machine's sources.
 void SetDisplayVideoMemory(float megabytes, const char* source);
 void ResetDisplayVideoMemory();
 
-// The display driver file of the primary adapter and its 64-bit file version; false when unknown, which it
-// always is here.
+// Card 0's kernel driver name and, when its module reports a version of four numbers whose first two are not
+// zero, the version as four 16-bit words (most significant first); false otherwise.
 bool GetDisplayDriverInfo(EngineString& outName, uint64_t& outVersion);
+// Tests: the folder standing for "/sys" (empty restores it).
+void SetDisplaySysfsRoot(const EngineString& root);
 
 // Monitors and display settings. The displays are SDL2's while its video runs, the ones a test scripted, or else
 // (batch mode, no display) one 1024 x 768 monitor at 60 Hz and 32 bits.

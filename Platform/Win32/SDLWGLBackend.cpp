@@ -189,6 +189,12 @@ public:
             SDL_SetWindowTitle(sdlWindow, TitleOf(window).c_str());
     }
 
+    void RaiseWindow(WindowHandle window) override
+    {
+        if (SDL_Window* sdlWindow = Find(window))
+            SDL_RaiseWindow(sdlWindow);
+    }
+
     void ForgetWindow(WindowHandle window) override
     {
         SDL_Window* sdlWindow = nullptr;

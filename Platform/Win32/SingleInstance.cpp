@@ -6,14 +6,20 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <string>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
 constexpr const char* kLockSuffix = "-SingleInstanceMutex";
+constexpr const char* kIdentitySuffix = "IdentityMessage";
+constexpr int kIdentityTimeoutMs = 200;
 
 bool IsAsciiLetterOrDigit(char character)
 {
@@ -75,6 +81,36 @@ int OpenLockFile(const EngineString& folder, const EngineString& name)
     }
     return descriptor;
 }
+bool FillSocketAddress(const EngineString& path, sockaddr_un& address)
+{
+    address = {};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof(address.sun_path))
+        return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+// A socket of this user's in the private folder; anything else there is not the other instance.
+bool IsOwnSocket(const EngineString& path)
+{
+    struct stat status;
+    return lstat(path.c_str(), &status) == 0 && S_ISSOCK(status.st_mode) && status.st_uid == geteuid();
+}
+
+bool IsPeerThisUser(int descriptor)
+{
+    ucred credentials = {};
+    socklen_t length = sizeof(credentials);
+    return getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 && credentials.uid == geteuid();
+}
+
+// Waits at most the identity time-out for the descriptor to be ready.
+bool WaitReady(int descriptor, short events)
+{
+    pollfd entry = {descriptor, events, 0};
+    return poll(&entry, 1, kIdentityTimeoutMs) == 1 && (entry.revents & events) != 0;
+}
 } // namespace
 
 EngineString MakeSingleInstanceName(const EngineString& executablePath)
@@ -90,12 +126,69 @@ SingleInstance::SingleInstance(const char* name)
     m_LockFolder = LockFolder();
     m_LockName = SafeFileName(name ? name : "") + kLockSuffix;
     m_LockPath = m_LockFolder + "/" + m_LockName;
+    m_IdentityName = SafeFileName(name ? name : "") + kIdentitySuffix;
+    m_IdentityPath = m_LockFolder + "/" + m_IdentityName;
 }
 
 SingleInstance::~SingleInstance()
 {
+    if (m_Listener >= 0) {
+        close(m_Listener);
+        unlink(m_IdentityPath.c_str());
+    }
+    if (m_OtherInstance >= 0)
+        close(m_OtherInstance);
     if (m_Descriptor >= 0)
         close(m_Descriptor);
+}
+
+bool SingleInstance::StartListening()
+{
+    sockaddr_un address;
+    if (m_Listener >= 0 || m_Descriptor < 0 || !IsPrivateFolder(m_LockFolder.c_str()) ||
+        !FillSocketAddress(m_IdentityPath, address))
+        return m_Listener >= 0;
+    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (listener < 0)
+        return false;
+    // Holding the lock, any socket left there is a crashed holder's.
+    if (IsOwnSocket(m_IdentityPath))
+        unlink(m_IdentityPath.c_str());
+    if (bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
+        chmod(m_IdentityPath.c_str(), 0600) != 0 || listen(listener, 8) != 0) {
+        close(listener);
+        return false;
+    }
+    m_Listener = listener;
+    return true;
+}
+
+bool SingleInstance::HandleIdentityMessages()
+{
+    if (m_Listener < 0)
+        return false;
+    bool asked = false;
+    for (;;) {
+        const int connection = accept4(m_Listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (connection < 0)
+            break;
+        char byte = 0;
+        if (IsPeerThisUser(connection) && WaitReady(connection, POLLIN) && recv(connection, &byte, 1, 0) == 1)
+            asked = true;
+        close(connection);
+    }
+    return asked;
+}
+
+bool SingleInstance::ActivateOtherInstance()
+{
+    if (m_OtherInstance < 0)
+        return false;
+    const char byte = 1;
+    const bool sent = WaitReady(m_OtherInstance, POLLOUT) && send(m_OtherInstance, &byte, 1, MSG_NOSIGNAL) == 1;
+    close(m_OtherInstance);
+    m_OtherInstance = -1;
+    return sent;
 }
 
 bool SingleInstance::IsAnotherInstanceRunning()
@@ -110,10 +203,22 @@ bool SingleInstance::IsAnotherInstanceRunning()
         ORBEL_WARNING(message.c_str());
         return false;
     }
-    if (flock(m_Descriptor, LOCK_EX | LOCK_NB) != 0) {
-        m_OtherRunning = true;
-        close(m_Descriptor);
-        m_Descriptor = -1;
+    if (flock(m_Descriptor, LOCK_EX | LOCK_NB) == 0)
+        return false;
+    close(m_Descriptor);
+    m_Descriptor = -1;
+    sockaddr_un address;
+    if (!IsOwnSocket(m_IdentityPath) || !FillSocketAddress(m_IdentityPath, address))
+        return false;
+    const int connection = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (connection < 0)
+        return false;
+    if (connect(connection, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
+        !IsPeerThisUser(connection)) {
+        close(connection);
+        return false;
     }
-    return m_OtherRunning;
+    m_OtherInstance = connection;
+    m_OtherRunning = true;
+    return true;
 }

@@ -15,18 +15,31 @@ public:
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
-    // Takes this instance's lock on first use; true when another instance holds it.
+    // Takes this instance's lock on first use. True when another instance holds it and answers on its identity
+    // socket; one that holds the lock without listening (it has no window yet, or hangs) does not count.
     bool IsAnotherInstanceRunning();
-    // Bringing the other instance's window forward needs a window system; nothing happens without one.
-    void ActivateOtherInstance() {}
+    // Asks the instance found by IsAnotherInstanceRunning to bring its window forward: one byte, sent within
+    // 200 ms. False when none was found or the byte could not be sent.
+    bool ActivateOtherInstance();
+
+    // The holder of the lock, once its window exists: listens on "<name>IdentityMessage" beside the lock file.
+    bool StartListening();
+    // Takes the pending requests of other instances without waiting; true when at least one asked for the
+    // window. Connections from another user are dropped.
+    bool HandleIdentityMessages();
 
     const EngineString& GetLockPath() const { return m_LockPath; }
+    const EngineString& GetIdentityPath() const { return m_IdentityPath; }
 
 private:
     EngineString m_LockFolder;
     EngineString m_LockName;
     EngineString m_LockPath;
+    EngineString m_IdentityName;
+    EngineString m_IdentityPath;
     int m_Descriptor = -1;
+    int m_Listener = -1;
+    int m_OtherInstance = -1;
     bool m_Checked = false;
     bool m_OtherRunning = false;
 };

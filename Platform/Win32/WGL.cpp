@@ -314,6 +314,12 @@ void RetitleWindowDrawable(WindowHandle window)
         GetWGLBackend().RetitleWindow(window);
 }
 
+void RaiseWindowDrawable(WindowHandle window)
+{
+    if (WindowFormat(window) != 0)
+        GetWGLBackend().RaiseWindow(window);
+}
+
 DeviceContextHandle GetDC(WindowHandle window)
 {
     if (!IsWindow(window)) {

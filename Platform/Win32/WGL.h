@@ -148,6 +148,8 @@ public:
     virtual void ClipCursor(const int32_t* rect) { (void)rect; }
     // The window has a new title: a drawable that shows on screen shows it.
     virtual void RetitleWindow(WindowHandle window) { (void)window; }
+    // Brings the window on screen in front of the others.
+    virtual void RaiseWindow(WindowHandle window) { (void)window; }
     // Null on failure. share, when given, is another context's native value, made on shareWindow.
     virtual void* CreateContext(WindowHandle window, void* share, WindowHandle shareWindow,
                                 const WGLContextRequest& request) = 0;
@@ -188,3 +190,5 @@ void PlaceWindowDrawable(WindowHandle window);
 void ClipWindowDrawableCursor(const int32_t* rect);
 // The window's drawable takes its new title (nothing for a window without a pixel format).
 void RetitleWindowDrawable(WindowHandle window);
+// The window's drawable goes in front of the other windows (nothing for a window without a pixel format).
+void RaiseWindowDrawable(WindowHandle window);

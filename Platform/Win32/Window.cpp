@@ -394,7 +394,10 @@ WindowHandle GetParent(WindowHandle window)
 
 bool SetForegroundWindow(WindowHandle window)
 {
-    return IsWindow(window);
+    if (!IsWindow(window))
+        return false;
+    RaiseWindowDrawable(window);
+    return true;
 }
 
 int GetWindowShowState(WindowHandle window)

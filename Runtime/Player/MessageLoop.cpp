@@ -1,5 +1,7 @@
 #include "Runtime/Player/MessageLoop.h"
 
+#include "Platform/Win32/SingleInstance.h"
+#include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Player/CloseSignals.h"
 #include "Runtime/Player/Cursors.h"
 #include "Runtime/Player/EngineInitialization.h"
@@ -153,11 +155,23 @@ WindowHandle GetScreenManagerWindow()
     return screen ? screen->GetState().GetWindow() : nullptr;
 }
 
+// Another copy of a single-instance game asked for this one's window.
+void AnswerOtherInstances(PlayerShellState& state)
+{
+    if (!state.singleInstance || !state.mainWindow || !state.singleInstance->HandleIdentityMessages())
+        return;
+    if (GetWindowShowState(state.mainWindow) == SW_MINIMIZE)
+        ShowWindow(state.mainWindow, SW_SHOWNORMAL);
+    SetForegroundWindow(state.mainWindow);
+    PrintToLog("Another instance of the game asked for this window: it is brought to the front\n");
+}
+
 bool RunMessageLoopTurn(WindowMessage& message)
 {
     PlayerShellState& state = GetPlayerShellState();
     PostPendingCloseRequest();
     PumpPlatformInput();
+    AnswerOtherInstances(state);
     const bool taken = ShouldPollWithoutWaiting(state) ? PeekMessageA(message, nullptr, 0, 0, PM_REMOVE)
                                                        : (GetMessageA(message, nullptr, 0, 0), true);
     if (taken) {

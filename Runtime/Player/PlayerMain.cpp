@@ -239,6 +239,9 @@ void RunWithMainWindow(int showCommand)
     PlayerShellState& state = g_ShellState;
     StoreScreenOptionPreferences(state.screenOptions);
     CreateMainWindow();
+    // From now on a second copy of a single-instance game finds this one.
+    if (state.singleInstance && state.mainWindow)
+        state.singleInstance->StartListening();
     StartMainWindowInput(state.mainWindow);
     if (!PlayerInitEngineGraphics(false))
         ExitWithFatalError("Failed to initialize player");
@@ -350,8 +353,11 @@ bool ParseScreenCommandLine()
     if (HasCommandLineArgument("silent-crashes") || HasCommandLineArgument("no-dialogs"))
         SetDialogsOff(true);
     bool proceed = true;
-    if (HasCommandLineArgument("single-instance") && GetSingleInstance().IsAnotherInstanceRunning())
+    // The option stops a second copy as the setting does, raising the running copy's window.
+    if (HasCommandLineArgument("single-instance") && GetSingleInstance().IsAnotherInstanceRunning()) {
+        GetSingleInstance().ActivateOtherInstance();
         proceed = false;
+    }
     SetupCleanedLogFile();
     state.popupWindow = HasCommandLineArgument("popupwindow");
     return proceed;

@@ -408,6 +408,7 @@ void CreateScreenManager()
         return;
     // The graphics outputs list the displays the screen sees.
     GetD3D11StandInConfig().outputSource = &DescribeDisplayOutput;
+    SetDxgiAdapterMemoryQuery(&GetDxgiAdapterMemory);
     g_ScreenManager = new (g_ScreenManagerStorage) ScreenManagerWin();
 }
 
@@ -419,4 +420,5 @@ void DestroyScreenManager()
     g_ScreenManager = nullptr;
     if (GetD3D11StandInConfig().outputSource == &DescribeDisplayOutput)
         GetD3D11StandInConfig().outputSource = nullptr;
+    SetDxgiAdapterMemoryQuery(nullptr);
 }

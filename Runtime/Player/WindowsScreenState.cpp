@@ -99,6 +99,8 @@ bool DescribeDisplayOutput(int index, D3D11OutputConfig& output)
     output.deviceName.clear();
     for (const char* c = monitor.deviceName; *c && c < monitor.deviceName + sizeof(monitor.deviceName); ++c)
         output.deviceName.push_back(static_cast<char16_t>(static_cast<unsigned char>(*c)));
+    // The window layer has a handle for its primary monitor only.
+    output.monitor = index == 0 ? GetPrimaryMonitor() : nullptr;
     output.left = monitor.left;
     output.top = monitor.top;
     output.width = monitor.width;
@@ -282,6 +284,40 @@ bool WindowsScreenState::ListModesOfOutput(IDXGIOutput& output)
                       {rate.Denominator ? static_cast<int32_t>(rate.Numerator / rate.Denominator) : 0, 32});
     }
     return true;
+}
+
+bool GetDxgiAdapterMemory(MonitorHandle monitor, size_t& dedicatedVideo, size_t& dedicatedSystem, size_t& sharedSystem)
+{
+    dedicatedVideo = dedicatedSystem = sharedSystem = 0;
+    HMODULE dxgi = LoadSystemLibrary("dxgi.dll");
+    auto create = dxgi ? reinterpret_cast<CreateFactoryFunction>(GetLibraryEntry(dxgi, "CreateDXGIFactory")) : nullptr;
+    void* created = nullptr;
+    if (!monitor || !create || FAILED(create(IID_IDXGIFactory, &created)))
+        return false;
+    IDXGIFactory* factory = static_cast<IDXGIFactory*>(created);
+    bool found = false;
+    for (UINT a = 0; !found; ++a) {
+        IDXGIAdapter* adapter = nullptr;
+        if (FAILED(factory->EnumAdapters(a, &adapter)))
+            break;
+        for (UINT o = 0; !found; ++o) {
+            IDXGIOutput* output = nullptr;
+            if (FAILED(adapter->EnumOutputs(o, &output)))
+                break;
+            DXGI_OUTPUT_DESC desc{};
+            found = SUCCEEDED(output->GetDesc(&desc)) && desc.Monitor == monitor;
+            ReleaseInterface(output);
+        }
+        DXGI_ADAPTER_DESC adapterDesc{};
+        if (found && SUCCEEDED(adapter->GetDesc(&adapterDesc))) {
+            dedicatedVideo = adapterDesc.DedicatedVideoMemory;
+            dedicatedSystem = adapterDesc.DedicatedSystemMemory;
+            sharedSystem = adapterDesc.SharedSystemMemory;
+        }
+        ReleaseInterface(adapter);
+    }
+    ReleaseInterface(factory);
+    return found;
 }
 
 void WindowsScreenState::ListModesOfOutputs(int left, int top)

@@ -177,6 +177,8 @@ private:
 // The outputs of the Direct3D 11 stand-in are the window layer's displays: output index is display index, with the
 // display's 32-bit modes.
 bool DescribeDisplayOutput(int index, D3D11OutputConfig& output);
+// The memory figures of the first adapter with an output that shows the monitor; false when none does.
+bool GetDxgiAdapterMemory(MonitorHandle monitor, size_t& dedicatedVideo, size_t& dedicatedSystem, size_t& sharedSystem);
 
 // The refresh rate of a settings record: 0 when absent or when the hardware default (1) is stored.
 int GetDevModeRefreshRate(const DEVMODEA& settings);

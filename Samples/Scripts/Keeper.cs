@@ -54,6 +54,7 @@ namespace Sample
             Debug.Log("Keeper displays " + Display.displays.Length, this);
 
             ReportJoysticks();
+            ReportIdentity();
             ChooseQualityAndCursor();
             CastRays();
             Invoke("Ring", 0f);
@@ -285,6 +286,16 @@ namespace Sample
             m_Back = true;
             Debug.Log("Keeper back on its rounds " + (Time.frameCount - m_RestFrame) + " frames after it rested: enabled " +
                       enabled + ", active and enabled " + isActiveAndEnabled, this);
+        }
+
+        // How long the device's identifier is (never the identifier itself) and whether the advertising
+        // identifier came: nothing on this machine supplies one, so the request waits.
+        void ReportIdentity()
+        {
+            string id = SystemInfo.deviceUniqueIdentifier;
+            bool answered = Application.RequestAdvertisingIdentifierAsync((advertisingId, tracking, error) => {});
+            Debug.Log("Keeper device id has " + id.Length + " digits, advertising id " +
+                      (answered ? "answered" : "pending"), this);
         }
 
         // The joysticks and game pads the player found, by joystick number.

@@ -9,6 +9,7 @@
 #include "Runtime/Foundation/Threads/Thread.h"
 #include "Runtime/Foundation/Utilities/StringUtility.h"
 #include "Runtime/Loading/LoadOperationQueue.h"
+#include "Runtime/Mono/AdvertisingIdentifierRequest.h"
 #include "Runtime/Mono/ApplicationScriptBindings.h"
 #include "Runtime/Mono/CoreScriptBindings.h"
 #include "Runtime/Mono/MonoEntryPoints.h"
@@ -92,10 +93,9 @@ MonoString* Application_get_orbelVersion()
     return ScriptingStringFromUTF8(kExpectedEngineVersion);
 }
 
-// This player keeps no advertising identifier: the request is refused and the delegate not kept.
-int32_t Application_RequestAdvertisingIdentifierAsync(MonoObject* /*callback*/)
+int32_t Application_RequestAdvertisingIdentifierAsync(MonoObject* callback)
 {
-    return false;
+    return GetAdvertisingIdentifierRequest().RequestManaged(callback);
 }
 
 void Application_ForceCrash(int32_t mode)

@@ -123,6 +123,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderPropertyResolve.h"
+#include "Runtime/SystemInfo/DeviceIdentifier.h"
 #include "Runtime/Terrain/Scripting/TerrainDataScriptBindings.h"
 #include "Runtime/Terrain/Scripting/TerrainScriptBindings.h"
 #include "Runtime/Terrain/TerrainData.h"
@@ -850,6 +851,7 @@ void InstallCursorAndQualitySeams()
 void InstallPlayerEngineServices()
 {
     SetManagedRuntimeLoader({&LoadMonoForPlayer, &UnloadMono});
+    InstallMachineDeviceIdentifier();
     SetPlayerGraphicsDevice(&g_ShellGraphicsDevice);
     PlayerEngineHooks hooks;
     hooks.registerClassCallbacks = &RegisterEngineAreaClassCallbacks;

@@ -191,6 +191,18 @@ TEST_F(FileRegistry, AnotherProcessReadsWhatOneWrote)
     EXPECT_FALSE(RegistryWriteString(HKEY_LOCAL_MACHINE, kGameKey, "Name", "machine", false));
 }
 
+TEST_F(FileRegistry, ACompanyKeyKeepsItsOwnValuesApartFromItsProducts)
+{
+    ASSERT_TRUE(SetRegistryString("Software\\Maker", "Shared", "company value", false));
+    ASSERT_TRUE(SetRegistryString(kGameKey, "Shared", "product value", false));
+    EXPECT_EQ(GetRegistryString("Software\\MAKER", "shared", "", false), "company value");
+    EXPECT_EQ(GetRegistryString(kGameKey, "Shared", "", false), "product value");
+    struct stat info;
+    EXPECT_EQ(stat((m_Folder / "Registry/maker.reg").c_str(), &info), 0);
+    // Keys above a company hold nothing.
+    EXPECT_FALSE(SetRegistryString("Software", "Top", "x", false));
+}
+
 TEST_F(FileRegistry, AWriterKilledAtAnyPointLeavesAWholeFile)
 {
     ASSERT_TRUE(SetRegistryString(kGameKey, "Name", "old", false));

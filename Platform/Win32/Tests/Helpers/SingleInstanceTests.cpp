@@ -89,16 +89,53 @@ TEST(SingleInstance, TheFirstGuardHoldsTheNameUntilItGoes)
         EXPECT_EQ(std::string(first.GetLockPath().c_str()), (runtime.Path() / "game-one-SingleInstanceMutex").string());
         EXPECT_FALSE(first.IsAnotherInstanceRunning());
         {
+            // Before its window listens the holder does not count: a copy started that early goes on.
+            SingleInstance early("game-one");
+            EXPECT_FALSE(early.IsAnotherInstanceRunning());
+            EXPECT_FALSE(early.ActivateOtherInstance());
+        }
+        ASSERT_TRUE(first.StartListening());
+        EXPECT_EQ(std::string(first.GetIdentityPath().c_str()), (runtime.Path() / "game-oneIdentityMessage").string());
+        EXPECT_FALSE(first.HandleIdentityMessages());
+        {
             SingleInstance second("game-one");
             EXPECT_TRUE(second.IsAnotherInstanceRunning());
+            EXPECT_TRUE(second.ActivateOtherInstance());
+            EXPECT_FALSE(second.ActivateOtherInstance()) << "one request per copy";
             SingleInstance other("game-two");
             EXPECT_FALSE(other.IsAnotherInstanceRunning());
+            EXPECT_FALSE(second.StartListening()) << "only the holder listens";
+        }
+        EXPECT_TRUE(first.HandleIdentityMessages());
+        EXPECT_FALSE(first.HandleIdentityMessages());
+        {
+            // A peer that connects and sends nothing is dropped after the time-out.
+            SingleInstance silent("game-one");
+            EXPECT_TRUE(silent.IsAnotherInstanceRunning());
+            EXPECT_FALSE(first.HandleIdentityMessages());
         }
         // A guard that asked once keeps its answer.
         EXPECT_FALSE(first.IsAnotherInstanceRunning());
     }
+    EXPECT_FALSE(fs::exists(runtime.Path() / "game-oneIdentityMessage"));
     SingleInstance afterwards("game-one");
     EXPECT_FALSE(afterwards.IsAnotherInstanceRunning());
+}
+
+// Only a socket of this user's at the identity path is taken for the other instance.
+TEST(SingleInstance, AnIdentityPathThatIsNoSocketIsIgnored)
+{
+    TemporaryFolder runtime;
+    ScopedVariable variable("XDG_RUNTIME_DIR", runtime.Path().c_str());
+    SingleInstance first("game");
+    ASSERT_FALSE(first.IsAnotherInstanceRunning());
+    std::ofstream(runtime.Path() / "gameIdentityMessage") << "x";
+    SingleInstance second("game");
+    EXPECT_FALSE(second.IsAnotherInstanceRunning());
+    // The holder replaces only a socket left behind, never another kind of file.
+    EXPECT_FALSE(first.StartListening());
+    fs::remove(runtime.Path() / "gameIdentityMessage");
+    EXPECT_TRUE(first.StartListening());
 }
 
 // Without a private runtime folder the lock goes to the user's own folder in the temporary folder, made 0700.
@@ -115,6 +152,7 @@ TEST(SingleInstance, ASharedOrMissingRuntimeFolderIsReplacedByAPrivateOne)
         EXPECT_EQ(std::string(first.GetLockPath().c_str()),
                   UserFolderIn(temporary.Path()) + "/game-SingleInstanceMutex");
         EXPECT_FALSE(first.IsAnotherInstanceRunning());
+        ASSERT_TRUE(first.StartListening());
         SingleInstance second("game");
         EXPECT_TRUE(second.IsAnotherInstanceRunning());
         struct stat status;

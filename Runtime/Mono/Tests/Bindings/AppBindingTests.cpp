@@ -2,6 +2,8 @@
 #include "Runtime/Foundation/Logging/CommandLine.h"
 #include "Runtime/Foundation/Tests/Support/RecordingOpener.h"
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
+#include "Runtime/Foundation/Utilities/TimeSinceStartup.h"
+#include "Runtime/Mono/AdvertisingIdentifierRequest.h"
 #include "Runtime/Mono/ApplicationScriptBindings.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/InternalCalls.h"
@@ -17,6 +19,7 @@
 #include "Runtime/Player/Settings/KeyNames.h"
 #include "Runtime/Player/Tests/Support/PlayerObjectFixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
@@ -539,3 +542,53 @@ TEST_F(AppBindingTest, ForceCrashModeZeroEndsThePlayerWithASignal)
         [](int status) { return WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0); }, "");
 }
 } // namespace
+
+TEST_F(AppBindingTest, AdvertisingIdentifierRequestsWaitForAnAnswerAndAreCapped)
+{
+    REQUIRE_FRESH_RUNTIME();
+    Start();
+    AdvertisingIdentifierRequest& request = GetAdvertisingIdentifierRequest();
+    auto ask = [&](const char* label, bool throws) {
+        return Bool(Call("RequestAdvertisingId", [&](ManagedCall& call) {
+            call.AddString(label);
+            call.AddBoolean(throws);
+        }));
+    };
+    // Nothing answers on this machine: every request waits.
+    EXPECT_FALSE(ask("first", true));
+    EXPECT_FALSE(ask("second", false));
+    EXPECT_EQ(request.GetQueuedManagedCount(), 2u);
+    EXPECT_EQ(Text(Call("TakeAdvertisingLog")), "");
+
+    // An answer from before the lifetime answers nobody and is dropped.
+    const float now = static_cast<float>(GetTimeSinceStartup());
+    request.SetAnswer("stale-id", true, "", now - 121.0f);
+    EXPECT_EQ(Text(Call("TakeAdvertisingLog")), "");
+    EXPECT_FALSE(ask("third", false));
+    EXPECT_EQ(request.GetQueuedManagedCount(), 3u);
+
+    // A fresh one runs the queue in order; a throwing listener is logged and the next still runs.
+    {
+        ReportCapture capture;
+        request.SetAnswer("ad-id", true, "no error", now);
+        EXPECT_TRUE(capture.Contains("listener first failed")) << capture.Finish();
+    }
+    EXPECT_EQ(Text(Call("TakeAdvertisingLog")),
+              "first:ad-id,True,no error;second:ad-id,True,no error;third:ad-id,True,no error;");
+    EXPECT_EQ(request.GetQueuedManagedCount(), 0u);
+    // With the answer cached a request is answered at once; having waited before, it still answers false.
+    EXPECT_FALSE(ask("fourth", false));
+    EXPECT_EQ(Text(Call("TakeAdvertisingLog")), "fourth:ad-id,True,no error;");
+
+    // Without an answer at most 64 delegates are pinned; the 65th is refused unqueued.
+    request.SetAnswer("old", false, "", now - 500.0f);
+    for (int i = 0; i < 64; ++i)
+        ask("many", false);
+    EXPECT_EQ(request.GetQueuedManagedCount(), AdvertisingIdentifierRequest::kMaxQueued);
+    EXPECT_FALSE(ask("sixty-fifth", false));
+    EXPECT_EQ(request.GetQueuedManagedCount(), AdvertisingIdentifierRequest::kMaxQueued);
+    request.SetAnswer("late", false, "", static_cast<float>(GetTimeSinceStartup()));
+    const std::string log = Text(Call("TakeAdvertisingLog"));
+    EXPECT_EQ(log.find("sixty-fifth"), std::string::npos);
+    EXPECT_EQ(std::count(log.begin(), log.end(), ';'), 64);
+}

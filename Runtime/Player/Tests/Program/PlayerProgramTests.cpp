@@ -135,10 +135,15 @@ TEST_F(PlayerProgramTest, ASecondInstanceWithSingleInstanceEndsQuietly)
     {
         SingleInstance running(MakeSingleInstanceName((m_Folder / "orbel-player").c_str()).c_str());
         ASSERT_FALSE(running.IsAnotherInstanceRunning());
+        // A holder without a window yet does not stop the start.
+        ExpectEngineStartRefused(Run({"-single-instance"}, runtimeFolder));
+        WriteFile(m_Folder / "orbel-player_Data" / "output_log.txt", "old log");
+        ASSERT_TRUE(running.StartListening());
         const RunResult second = Run({"-single-instance"}, runtimeFolder);
         EXPECT_EQ(second.exitCode, 0) << second.output;
-        // It stopped before the data folder and the log.
+        // It stopped before the data folder and the log, and asked the running one for its window.
         EXPECT_TRUE(OldLogRemains("orbel-player_Data"));
+        EXPECT_TRUE(running.HandleIdentityMessages());
     }
     ExpectEngineStartRefused(Run({"-single-instance"}, runtimeFolder));
     EXPECT_FALSE(OldLogRemains("orbel-player_Data"));
@@ -392,6 +397,8 @@ TEST_F(PlayerProgramTest, TheSampleKeeperFindsMovesInvokesAndWatchesTheClock)
              "Keeper displays 1\n",
              // A batch run starts no SDL2: no joysticks.
              "Keeper joysticks 0\n",
+             // The identifier's length only; nothing answers the advertising identifier here.
+             "Keeper device id has 40 digits, advertising id pending\n",
              // Nor an input layer: no mouse, no touches.
              "Keeper mouse present False, touches 0\n",
              // The StreamingAssets bundle, LZMA-streamed: converted into memory, read, and unloaded again.

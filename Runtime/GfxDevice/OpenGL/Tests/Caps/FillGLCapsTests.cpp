@@ -408,3 +408,16 @@ TEST(GLCapsDisplay, PrimaryDisplayIDsAreZeroOnTheStandIn)
     EXPECT_EQ(vendor, 0);
     EXPECT_EQ(device, 0);
 }
+
+TEST_F(FillGLCapsTest, WithoutAnySourceTheVideoMemoryIs64MB)
+{
+    ResetDisplayVideoMemory();
+    SetDxgiAdapterMemoryQuery(nullptr);
+    // A root without records of any card.
+    SetDisplaySysfsRoot("/nonexistent-orbel-sysfs");
+    const std::string log = Fill();
+    SetDisplaySysfsRoot("");
+    EXPECT_TRUE(Has(log, "    VRAM:     64 MB (via fallback)\n")) << log;
+    EXPECT_FALSE(Has(log, "    Driver:")) << log;
+    EXPECT_EQ(GetGpuCaps().videoMemoryMB, 64.0f);
+}
