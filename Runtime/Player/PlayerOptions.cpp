@@ -55,7 +55,7 @@ constexpr PlayerOption kPlayerOptions[] = {
      "The OpenGL ES device at that level (-force-gles: 3.1 with the extension pack).",
      "the player settings' device list"},
     {"-force-opengl", "",
-     "The legacy OpenGL device (a compatibility context; it clears frames and does not draw meshes yet).",
+     "The legacy OpenGL device (a compatibility context, client arrays and framebuffer objects).",
      "the player settings' device list"},
     {"-force-d3d11", "", "The Direct3D 11 device (an in-memory stand-in here: nothing is shown).",
      "the player settings' device list"},

@@ -141,18 +141,13 @@ TEST_F(PlayerScreenSelectorTest, EnterPlaysWithTheSelectedSizeAndClosingTheGameE
     ASSERT_NE(game, 0u) << Printed();
     // Windowed on a 1024 x 768 desktop the list holds the first mode only: Play stored it.
     EXPECT_EQ(StoredPreference("Screenmanager Is Fullscreen mode"), 0);
-    const int width = StoredPreference("Screenmanager Resolution Width");
-    const int height = StoredPreference("Screenmanager Resolution Height");
-    EXPECT_GT(width, 0);
-    EXPECT_GT(height, 0);
     const int deadline = 60;
     for (int waited = 0; waited < deadline * 10 && Printed().find(kRestsInWindow) == std::string::npos; ++waited)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ASSERT_NE(Printed().find(kRestsInWindow), std::string::npos) << Printed();
-    // The sample's script reports the screen of its first frame, before it asks for 800 x 600: the stored size.
-    EXPECT_NE(Printed().find("Keeper found the screen at " + std::to_string(width) + " x " + std::to_string(height) +
-                             ", fullscreen False"),
-              std::string::npos)
+    // The sample's script reports the screen of its first frame, before it asks for 800 x 600 (and stores that): the
+    // stored preference has changed by now, so the check names the one mode the dialog listed, the desktop's.
+    EXPECT_NE(Printed().find("Keeper found the screen at 1024 x 768, fullscreen False"), std::string::npos)
         << Printed();
     const Window shown = m_Display.WaitForShownWindow("Courtyard", 60);
     ASSERT_NE(shown, 0u) << Printed();
