@@ -176,7 +176,7 @@ TEST_F(MeshScriptTest, ScriptsReadVerticesNormalsTrianglesAndBlendShapeNames)
               "4 vertices, 0 normals, 6 triangle indices; first normal 0 0 100; shapes Open Shut");
     ASSERT_TRUE(mesh->GetVertexData().HasChannel(kShaderChannelNormal));
 
-    const auto name = [this](MonoObject* wrapper, int index) {
+    const auto name = [](MonoObject* wrapper, int index) {
         ManagedCall call(GetScriptingMethod("MeshScripts.dll", "MeshTests", "MeshCalls", "BlendShapeName"));
         call.AddObject(wrapper);
         call.AddInt(index);

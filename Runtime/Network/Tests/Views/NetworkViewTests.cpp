@@ -249,13 +249,13 @@ TEST_F(StateSync, RigidbodiesCarryTheirThirteenFloatsThroughThePhysicsModule)
         state[static_cast<size_t>(i)] = 0.5f + static_cast<float>(i);
     physics.states[body] = state;
     server->SendStateUpdates();
-    Deliver([&] { return physics.states[remoteBody] == state; });
+    Deliver([&, remote = remoteBody] { return physics.states[remote] == state; });
     EXPECT_EQ(physics.states[remoteBody], state);
     // A delta carries only the changed float; the others come from the reference.
     state[11] = -3.0f;
     physics.states[body] = state;
     server->SendStateUpdates();
-    Deliver([&] { return physics.states[remoteBody] == state; });
+    Deliver([&, remote = remoteBody] { return physics.states[remote] == state; });
     EXPECT_EQ(physics.states[remoteBody], state);
 }
 
@@ -272,7 +272,7 @@ TEST_F(StateSync, AnimationStatesComeFromTheProviderByTheReceiversOwnCount)
     animations.states[animation] = states;
     animations.states[remoteAnimation].resize(166);
     server->SendStateUpdates();
-    Deliver([&] { return animations.states[remoteAnimation].back().time == states.back().time; });
+    Deliver([&, remote = remoteAnimation] { return animations.states[remote].back().time == states.back().time; });
     const std::vector<AnimationStateSyncRecord>& got = animations.states[remoteAnimation];
     ASSERT_EQ(got.size(), 166u);
     for (size_t i = 0; i < got.size(); ++i) {

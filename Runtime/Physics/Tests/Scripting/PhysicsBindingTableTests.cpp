@@ -629,7 +629,7 @@ TEST_F(PhysicsBindingFamilyTest, QuerySafeForms)
     std::memset(ScriptingArrayElements(wrong), 0x5A, 8 * 12);
     using NonAlloc = int32_t (*)(const Vector3f*, const Vector3f*, MonoArray*, float, int32_t, int32_t);
     const Vector3f origin(0, 5, 0), down(0, -1, 0);
-    EXPECT_EQ(reinterpret_cast<NonAlloc>(row->function)(&origin, &down, wrong, 100.0f, -1, 0), 0);
+    EXPECT_EQ(reinterpret_cast<NonAlloc>(const_cast<void*>(row->function))(&origin, &down, wrong, 100.0f, -1, 0), 0);
     for (size_t i = 0; i < 8 * 12; ++i)
         ASSERT_EQ(ScriptingArrayElements(wrong)[i], 0x5A) << i;
 }

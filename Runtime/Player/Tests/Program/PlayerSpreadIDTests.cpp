@@ -23,7 +23,9 @@ void SpreadPathIDs(rapidjson::Value& value, int64_t factor)
         return;
     const bool ownReference = value.HasMember("m_FileID") && value["m_FileID"].IsInt() &&
                               value["m_FileID"].GetInt() == 0 && value.HasMember("m_PathID");
-    for (auto& member : value.GetObject()) {
+    // By index: clang takes the C++20 reversed comparison of the member iterators as ambiguous.
+    for (rapidjson::SizeType index = 0; index < value.MemberCount(); ++index) {
+        auto& member = value.MemberBegin()[index];
         const std::string name = member.name.GetString();
         if ((name == "pathID" || (ownReference && name == "m_PathID")) && member.value.IsInt64())
             member.value.SetInt64(member.value.GetInt64() * factor);

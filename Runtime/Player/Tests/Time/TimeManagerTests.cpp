@@ -277,7 +277,7 @@ TEST_F(TimeManagerTest, AQuitRequestEndsTheFrameWait)
         SCOPED_TRACE(name);
         m_Time->WaitForFrame(60.0f);
         g_Sleeps.clear();
-        g_AfterSleep = [&request](size_t sleeps) {
+        g_AfterSleep = [request = request](size_t sleeps) {
             if (sleeps == 2)
                 request();
         };
