@@ -257,7 +257,8 @@ TEST_F(MathSystemBindingTest, ColourTextsParseOrLeaveWhiteAndCrashReportsAnswerE
         {"", "False 255 255 255 255"},
     };
     for (const auto& [text, expected] : cases)
-        EXPECT_EQ(Text(Call("ParseColor", [text = text](ManagedCall& call) { call.AddString(text); })), expected) << text;
+        EXPECT_EQ(Text(Call("ParseColor", [text = text](ManagedCall& call) { call.AddString(text); })), expected)
+            << text;
     // A null text is no colour.
     EXPECT_EQ(Text(Call("ParseColor", [](ManagedCall& call) { call.AddObject(nullptr); })), "False 255 255 255 255");
     EXPECT_EQ(Text(Call("CrashReports")), "0 0 [] False");
