@@ -305,7 +305,18 @@ bool WWWCurl::Append(const char* bytes, size_t count)
     if (count)
         std::memcpy(m_Data + m_Size, bytes, count);
     m_Size += static_cast<uint32_t>(count);
+    StoreBodyProgressLocked();
     return true;
+}
+
+void WWWCurl::StoreBodyProgressLocked()
+{
+    // Taken from the bytes held, under their lock, so that a reader of both (a clip streaming the body estimates
+    // its size as received / progress) sees a pair that agrees. Only the transfer's end makes it 1.
+    if (m_ExpectedLength == 0)
+        return;
+    const double progress = std::min(double(m_Size) / double(m_ExpectedLength), 0.9999);
+    m_Progress.store(static_cast<float>(progress), std::memory_order_release);
 }
 
 size_t WWWCurl::WriteCallback(char* data, size_t size, size_t count, void* self)
@@ -438,10 +449,10 @@ int WWWCurl::ProgressCallback(void* self, long long downloadTotal, long long dow
     if (download->m_Abort.load(std::memory_order_relaxed))
         return 1;
     if (downloadTotal > 0) {
-        download->m_Progress.store(static_cast<float>(double(downloaded) / double(downloadTotal)));
         {
             MutexLock lock(download->m_DataLock);
             download->m_ExpectedLength = static_cast<uint32_t>(std::min<long long>(downloadTotal, UINT32_MAX));
+            download->StoreBodyProgressLocked();
         }
         const double remaining = std::max<double>(double(downloadTotal - downloaded), 0.0);
         const double elapsed = std::max(GetTimeSinceStartup() - download->m_StartTime, 0.1);

@@ -88,6 +88,7 @@ private:
     int PerformHop(CURL* curl, const std::string& url, bool withBody, bool withCredentials);
     bool FindNextHop(CURL* curl, const std::string& url, std::string& next, std::string& failure);
     bool Append(const char* bytes, size_t count);
+    void StoreBodyProgressLocked();
     bool Reserve(uint64_t capacity);
     void CheckStatusLine(const std::string& line);
     void TrackHop(const std::string& line);

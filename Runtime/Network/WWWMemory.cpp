@@ -9,13 +9,15 @@ void WWWMemory::SetProgress(float progress)
     m_Progress.store(progress, std::memory_order_release);
 }
 
-bool WWWMemory::AppendPartialData(const void* bytes, size_t size)
+bool WWWMemory::AppendPartialData(const void* bytes, size_t size, float progress)
 {
     MutexLock lock(m_Lock);
     if (size > UINT32_MAX - m_Data.size())
         return false;
     const auto* first = static_cast<const uint8_t*>(bytes);
     m_Data.insert(m_Data.end(), first, first + size);
+    if (progress >= 0.0f)
+        SetProgress(progress);
     return true;
 }
 

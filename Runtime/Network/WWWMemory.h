@@ -13,8 +13,9 @@ class WWWMemory : public WWW
 public:
     explicit WWWMemory(const char* url);
 
-    // False (and nothing appended) when the received bytes would no longer fit their 32-bit count.
-    bool AppendPartialData(const void* bytes, size_t size);
+    // False (and nothing appended) when the received bytes would no longer fit their 32-bit count. A progress given
+    // (0 to 1) is stored under the same lock, so a reader never sees the new bytes with the old progress.
+    bool AppendPartialData(const void* bytes, size_t size, float progress = -1.0f);
     void SetProgress(float progress);
     // Marks the download complete (progress 1).
     void Finish() { SetProgress(1.0f); }

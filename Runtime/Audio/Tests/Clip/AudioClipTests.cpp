@@ -407,8 +407,9 @@ TEST_F(SoundTest, OggClipStreamsToItsEndWhileItsDownloadArrivesFromAnotherThread
         const size_t chunk = 1024;
         for (size_t at = 0; at < tone.bytes.size(); at += chunk) {
             const size_t size = std::min(chunk, tone.bytes.size() - at);
-            download->AppendPartialData(tone.bytes.data() + at, size);
-            download->SetProgress(float(at + size) / float(tone.bytes.size()));
+            // Bytes and progress together, as a transfer reports them: a clip opened between the two would
+            // estimate the wrong size and wait for bytes that never come.
+            download->AppendPartialData(tone.bytes.data() + at, size, float(at + size) / float(tone.bytes.size()));
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });

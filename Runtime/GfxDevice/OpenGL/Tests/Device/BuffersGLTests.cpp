@@ -58,13 +58,12 @@ protected:
 
     void BindColorProgram()
     {
-        GpuProgramInfo info;
         m_Program = m_Device->CreateGpuProgram(kGpuProgramLegacyGL, kVertexColorProgram,
-                                               std::strlen(kVertexColorProgram), info);
+                                               std::strlen(kVertexColorProgram), m_ProgramInfo);
         ASSERT_TRUE(m_Program && m_Program->IsSupported());
         static const int32_t empty[2] = {-1, 0};
         GpuProgram* programs[kShaderStageCount] = {nullptr, m_Program};
-        const GpuProgramParamLayout* layouts[kShaderStageCount] = {nullptr, info.GetParamLayout()};
+        const GpuProgramParamLayout* layouts[kShaderStageCount] = {nullptr, m_ProgramInfo.GetParamLayout()};
         const uint8_t* buffers[kShaderStageCount] = {nullptr, reinterpret_cast<const uint8_t*>(empty)};
         size_t sizes[kShaderStageCount] = {0, sizeof(empty)};
         m_Device->SetShadersWithParams(programs, layouts, buffers, sizes);
@@ -80,6 +79,8 @@ protected:
 
     ScopedNameLookup m_Names;
     std::vector<GfxBuffer*> m_Buffers;
+    // The device reads the bound program's layout at each draw: it lives as long as the fixture.
+    GpuProgramInfo m_ProgramInfo;
     GpuProgram* m_Program = nullptr;
 };
 } // namespace
