@@ -40,4 +40,44 @@ namespace PlayerFrameTests
             Application.Quit();
         }
     }
+
+    // Logs how many displays there are, activates display 1 and draws it with a camera of its own clearing to
+    // blue; its GUI pass on display 1 reads that display's frame back once and logs what it holds.
+    public class SecondDisplay : MonoBehaviour
+    {
+        bool m_Read;
+
+        void Start()
+        {
+            Debug.Log("Second display: " + Display.displays.Length + " displays at start");
+            if (Display.displays.Length < 2)
+                return;
+            Display.displays[1].Activate();
+            Camera view = gameObject.AddComponent<Camera>();
+            view.targetDisplay = 1;
+            view.clearFlags = CameraClearFlags.SolidColor;
+            view.backgroundColor = new Color(0, 0, 1, 1);
+            view.cullingMask = 0;
+        }
+
+        [GUITarget(1)]
+        void OnGUI()
+        {
+            if (m_Read || Event.current.type != EventType.Repaint)
+                return;
+            m_Read = true;
+            int width = Display.displays[1].renderingWidth;
+            int height = Display.displays[1].renderingHeight;
+            Texture2D picture = new Texture2D(width, height, TextureFormat.RGB24, false);
+            Rect all = new Rect();
+            all.width = width;
+            all.height = height;
+            picture.ReadPixels(all, 0, 0);
+            int blue = 0;
+            foreach (Color32 p in picture.GetPixels32())
+                if (p.r == 0 && p.g == 0 && p.b == 255)
+                    ++blue;
+            Debug.Log("Second display read " + width + " x " + height + ": " + blue + " blue");
+        }
+    }
 }

@@ -1,11 +1,15 @@
 #include "Platform/Win32/Display.h"
 
+#include "Runtime/Foundation/Logging/ReportMessage.h"
+
 #include <SDL.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 #include <vector>
@@ -77,11 +81,40 @@ DisplayState ReadSDLDisplay(int index)
     return display;
 }
 
-// Scripted displays first, then SDL2's while its video runs, else the one default monitor.
+// The monitors ORBEL_MONITORS names, read once; empty when it is unset or unreadable (reported once).
+const std::vector<DisplayState>& EnvironmentDisplays()
+{
+    static const std::vector<DisplayState> displays = [] {
+        std::vector<DisplayState> found;
+        const char* text = std::getenv("ORBEL_MONITORS");
+        if (!text)
+            return found;
+        DisplayMonitorInfo monitors[kMaxDisplayMonitors];
+        const int count = ParseMonitorList(text, monitors, kMaxDisplayMonitors);
+        if (count <= 0) {
+            PrintToLog("ORBEL_MONITORS is not a list of left,top,width,height; the video driver's monitors count\n");
+            return found;
+        }
+        for (int i = 0; i < count; ++i) {
+            DisplayState display;
+            display.left = monitors[i].left;
+            display.top = monitors[i].top;
+            display.current = {monitors[i].width, monitors[i].height, 32, 60};
+            display.modes.push_back(display.current);
+            found.push_back(display);
+        }
+        return found;
+    }();
+    return displays;
+}
+
+// Scripted displays first, then the environment's, then SDL2's while its video runs, else the one default monitor.
 std::vector<DisplayState> CurrentDisplays()
 {
     if (g_Scripted)
         return g_ScriptedDisplays;
+    if (!EnvironmentDisplays().empty())
+        return EnvironmentDisplays();
     std::vector<DisplayState> displays;
     if (SDL_WasInit(SDL_INIT_VIDEO)) {
         const int count = std::min(SDL_GetNumVideoDisplays(), kMaxDisplayMonitors);
@@ -449,4 +482,53 @@ void ClearScriptedDisplays()
 void SetDisplayModeTestHook(DisplayModeTestHook hook)
 {
     g_ModeTestHook = hook;
+}
+
+namespace {
+constexpr long kMaxMonitorSize = 16384;
+constexpr long kMaxMonitorCorner = 65536;
+
+// One decimal number of the list, within [low, high]; text moves past it.
+bool ReadBoundedNumber(const char*& text, long low, long high, long& value)
+{
+    if (*text != '-' && (*text < '0' || *text > '9'))
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtol(text, &end, 10);
+    if (end == text || errno != 0 || value < low || value > high)
+        return false;
+    text = end;
+    return true;
+}
+} // namespace
+
+int ParseMonitorList(const char* text, DisplayMonitorInfo* monitors, int capacity)
+{
+    if (!text || !monitors || capacity <= 0)
+        return -1;
+    int count = 0;
+    while (true) {
+        if (count == std::min(capacity, kMaxDisplayMonitors))
+            return -1;
+        long values[4] = {};
+        for (int i = 0; i < 4; ++i) {
+            const bool size = i >= 2;
+            if ((i > 0 && *text++ != ',') || !ReadBoundedNumber(text, size ? 1 : -kMaxMonitorCorner,
+                                                                size ? kMaxMonitorSize : kMaxMonitorCorner, values[i]))
+                return -1;
+        }
+        DisplayMonitorInfo& monitor = monitors[count];
+        std::memset(&monitor, 0, sizeof(monitor));
+        monitor.left = static_cast<int32_t>(values[0]);
+        monitor.top = static_cast<int32_t>(values[1]);
+        monitor.width = static_cast<int32_t>(values[2]);
+        monitor.height = static_cast<int32_t>(values[3]);
+        WriteDeviceName(monitor.deviceName, count);
+        ++count;
+        if (*text == '\0')
+            return count;
+        if (*text++ != ';')
+            return -1;
+    }
 }

@@ -114,6 +114,11 @@ constexpr int kMaxDisplayMonitors = 8;
 // The monitors in the system's order, at most kMaxDisplayMonitors; the number found.
 int EnumDisplayMonitors(DisplayMonitorInfo* monitors, int capacity);
 
+// The monitors a run is given in ORBEL_MONITORS instead of the video driver's (a headless driver has one): up to
+// kMaxDisplayMonitors entries "left,top,width,height" apart by ';', sizes 1 to 16384, corners within +-65536. The
+// number read into monitors, -1 for a text that does not hold such a list (nothing is used of it then).
+int ParseMonitorList(const char* text, DisplayMonitorInfo* monitors, int capacity);
+
 // Scripted displays (tests): each with its rectangle, its current mode and the modes it lists.
 struct ScriptedDisplayMode
 {

@@ -15,6 +15,7 @@
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Objects/TransferSlots.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Player/DisplayManager.h"
 #include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Serialize/MathSerializeTraits.h"
@@ -323,6 +324,10 @@ Rectf Camera::GetTargetRect() const
     // would.
     if (const RenderSurface* color = m_TargetColorBuffers[0]; color && !color->backBuffer)
         return Rectf(0.0f, 0.0f, float(color->width), float(color->height));
+    // Another active display's window has that display's rendering size.
+    if (m_TargetDisplay != 0 && DisplayManager::IsDisplayActive(m_TargetDisplay))
+        if (const MonitorRecord* display = GetMonitorRecord(m_TargetDisplay))
+            return Rectf(0.0f, 0.0f, float(display->currentWidth), float(display->currentHeight));
     return ScreenRect();
 }
 

@@ -2,6 +2,7 @@
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/GfxDevice/BuiltinTransformState.h"
+#include "Runtime/GfxDevice/DisplayOutputs.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDeviceD3D11/BuffersD3D11.h"
@@ -336,21 +337,13 @@ private:
     void* m_PresentMaterial = nullptr;
 };
 
-// What the screen setup knows of one display: whether it is attached to a monitor, whether it refused
-// output, and its rectangle on the desktop.
-struct D3D11DisplayInfo
+// The display outputs' view of the screen setup, shared with the other devices (DisplayOutputs.h).
+using D3D11DisplayInfo = GfxDisplayOutputInfo;
+using D3D11DisplayQuery = GfxDisplayOutputQuery;
+inline void SetD3D11DisplayQuery(D3D11DisplayQuery query)
 {
-    bool attached = false;
-    bool refused = false;
-    int left = 0;
-    int top = 0;
-    int width = 0;
-    int height = 0;
-};
-// False when the screen setup has no display of that index. Installed by the screen setup; without it no
-// additional display can be activated.
-using D3D11DisplayQuery = bool (*)(int index, D3D11DisplayInfo& info);
-void SetD3D11DisplayQuery(D3D11DisplayQuery query);
+    SetGfxDisplayOutputQuery(query);
+}
 // How the frame-pacing wait sleeps between polls (milliseconds); null restores the real sleep.
 using D3D11FrameWaitSleep = void (*)(int milliseconds);
 void SetD3D11FrameWaitSleep(D3D11FrameWaitSleep sleep);

@@ -13,7 +13,6 @@
 
 namespace {
 GfxDeviceD3D11::PresentMaterialApplier g_PresentMaterialApplier = nullptr;
-D3D11DisplayQuery g_DisplayQuery = nullptr;
 
 void SleepMilliseconds(int milliseconds)
 {
@@ -28,11 +27,6 @@ constexpr int kMaxFrameQueryPolls = 1000;
 void GfxDeviceD3D11::SetPresentMaterialApplier(PresentMaterialApplier applier)
 {
     g_PresentMaterialApplier = applier;
-}
-
-void SetD3D11DisplayQuery(D3D11DisplayQuery query)
-{
-    g_DisplayQuery = query;
 }
 
 void SetD3D11FrameWaitSleep(D3D11FrameWaitSleep sleep)
@@ -143,8 +137,7 @@ bool GfxDeviceD3D11::ActivateDisplay(int index)
 {
     // Display indices come from scripts.
     D3D11DisplayInfo info;
-    if (index < 0 || index >= kMaxDisplays || !g_DisplayQuery || !g_DisplayQuery(index, info) || !info.attached ||
-        info.refused)
+    if (index < 0 || index >= kMaxDisplays || !QueryGfxDisplayOutput(index, info) || !info.attached || info.refused)
         return false;
     if (m_Displays.size() <= size_t(index))
         m_Displays.resize(size_t(index) + 1);

@@ -125,11 +125,18 @@ void ContextStateGLES::SetBackBufferSurfaces(const RenderSurfaceGLES& color, con
     m_DefaultFramebuffer = framebuffer;
 }
 
+void ContextStateGLES::SetFixedBackBufferSize(int width, int height)
+{
+    m_FixedWidth = width;
+    m_FixedHeight = height;
+    UpdateBackBufferSize();
+}
+
 void ContextStateGLES::UpdateBackBufferSize()
 {
-    int width = 0;
-    int height = 0;
-    if (g_ScreenSizeQuery == nullptr || !g_ScreenSizeQuery(width, height))
+    int width = m_FixedWidth;
+    int height = m_FixedHeight;
+    if (width <= 0 && (g_ScreenSizeQuery == nullptr || !g_ScreenSizeQuery(width, height)))
         return;
     for (RenderSurfaceGLES* surface : {&m_BackBufferColor, &m_BackBufferDepth}) {
         surface->width = static_cast<int>(static_cast<float>(width));

@@ -67,6 +67,8 @@ public:
     void InitBackBuffer(RenderSurfaceGLES** color, RenderSurfaceGLES** depth, GLuint defaultFramebuffer);
     void SetBackBufferSurfaces(const RenderSurfaceGLES& color, const RenderSurfaceGLES& depth);
     void UpdateBackBufferSize();
+    // A context on a window of its own (another display) keeps that window's size instead of the screen's.
+    void SetFixedBackBufferSize(int width, int height);
     void RegisterDefaults();
 
     GLuint SetRenderTarget(const RenderTargetSetup& setup);
@@ -163,6 +165,8 @@ private:
     bool m_DefaultsRegistered = false;
     GLuint m_DefaultVertexArray = 0;
     ContextStateDeviceHooks m_Hooks;
+    int m_FixedWidth = 0; // 0: the screen's size
+    int m_FixedHeight = 0;
 };
 
 // Whether glCopyTexSubImage2D can copy between the two rows at the level.

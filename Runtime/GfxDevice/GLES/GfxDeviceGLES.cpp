@@ -68,6 +68,18 @@ ContextRecordGLES& ContextRegistryGLES::Activate(GLApi& api, Key key)
     return *m_Current;
 }
 
+void ContextRegistryGLES::ForgetCurrent(GLApi& api)
+{
+    if (m_Current == nullptr || m_Current == m_Master)
+        return;
+    if (GetGpuCapsGLES().hasVertexArrayObject && m_Current->defaults.vertexArray != 0)
+        api.DeleteVertexArray(m_Current->defaults.vertexArray);
+    m_Current->state->ReleaseGLObjects();
+    m_Records.erase(m_CurrentKey);
+    m_Current = nullptr;
+    m_CurrentKey = nullptr;
+}
+
 void ContextRegistryGLES::SetDevice(GfxDevice* device, ContextStateDeviceHooks hooks)
 {
     m_Device = device;
@@ -135,6 +147,7 @@ GfxDeviceGLES::GfxDeviceGLES()
 GfxDeviceGLES::~GfxDeviceGLES()
 {
     GLContext::MakeCurrent();
+    ReleaseDisplays();
     if (m_Initialized)
         SendGraphicsDeviceEvent(m_Renderer, kGfxDeviceEventShutdown);
     ReleaseCommonResources();
@@ -289,6 +302,7 @@ void GfxDeviceGLES::EndFrame()
 void GfxDeviceGLES::PresentFrame()
 {
     PresentGraphicsContext(GetCurrentGraphicsContext());
+    PresentDisplays();
 }
 
 bool GfxDeviceGLES::IsValidState()

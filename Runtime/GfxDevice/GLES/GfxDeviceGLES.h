@@ -39,6 +39,9 @@ public:
     // Makes the context of the key the current entry (creating its record on first sight) and brings the
     // wrapper's cache back to that context's objects.
     ContextRecordGLES& Activate(GLApi& api, Key key);
+    // Deletes the objects of the current entry's context (which must be current) and forgets the entry; the next
+    // Activate picks the current one again.
+    void ForgetCurrent(GLApi& api);
     // The device new framebuffer states belong to, and what they ask of it.
     void SetDevice(GfxDevice* device, ContextStateDeviceHooks hooks);
     // Deletes every context's objects through the wrapper (each context's own objects need it current: the
@@ -107,6 +110,13 @@ public:
     void MakeContextCurrent(void* context) override;
     int GetDefaultHDRRTFormat() const override;
     void SetStereoTarget(int eye) override;
+    // Additional displays (DisplaysGLES.cpp): each opened one is a borderless window over its monitor at its
+    // rendering size, with a context that shares the master's objects; binding a display's target makes its
+    // context current, display 0 going back to the context the frame began in. The present swaps them all.
+    bool ActivateDisplay(int display) override;
+    bool SetDisplayTarget(int display) override;
+    // The window of an opened display, null otherwise.
+    WindowHandle GetDisplayWindow(int display) const;
     void RenderTargetBarrier() override;
     void SetShadersMainThread(const ShaderPassPrograms& programs, const GpuProgramParameters* parameters,
                               const ShaderPropertySheet* properties) override;
@@ -313,6 +323,24 @@ public:
 
 private:
     void ResetStateForCurrentContext();
+
+    // Additional displays.
+    struct DisplayGLES
+    {
+        WindowHandle window = nullptr;
+        GraphicsContextHandle context;
+        int width = 0;
+        int height = 0;
+    };
+    static constexpr int kMaxDisplays = 8;
+    // The opened display whose context is the handle's, null when none is.
+    const DisplayGLES* FindDisplayOfContext(GraphicsContextHandle context) const;
+    void SwitchToContext(GraphicsContextHandle context);
+    void PresentDisplays();
+    void ReleaseDisplays();
+    std::vector<DisplayGLES> m_Displays;
+    // Display 0's context, kept while another display's is current.
+    GraphicsContextHandle m_MainDisplayContext;
 
     // Textures.
     // Every level of every face from the data (faceDataSize apart); levels short of bytes end the upload.

@@ -839,8 +839,9 @@ bool GfxDeviceClient::SetDisplayTarget(int display)
     if (!Queues<kGfxCmdSetDisplayTarget>())
         return m_RealDevice->SetDisplayTarget(display);
     // Queued, the answer cannot wait for the worker: a display whose output never opened has no target, and its
-    // cameras must not draw over the one bound.
-    if (display < 0 || display >= 32 || (m_OpenedDisplays & (1u << display)) == 0)
+    // cameras must not draw over the one bound. Display 0 is always there: the real device goes back to the frame's
+    // own target after another display's.
+    if (display != 0 && (display < 0 || display >= 32 || (m_OpenedDisplays & (1u << display)) == 0))
         return false;
     Begin<kGfxCmdSetDisplayTarget>().Int(display);
     Finish<kGfxCmdSetDisplayTarget>();

@@ -38,6 +38,8 @@ void RenderActiveDisplays(void (*afterDisplayZero)())
             rendered = true;
         }
     // The software cursor and the screen's present that follow draw on display 0.
-    if (rendered)
+    if (rendered) {
+        device->SetDisplayTarget(0);
         RenderTexture::SetActive(nullptr);
+    }
 }

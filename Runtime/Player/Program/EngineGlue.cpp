@@ -301,9 +301,9 @@ void RemoveDeviceSeams()
     SetColorSpaceSources(ColorSpaceSources());
 }
 
-// The Direct3D 11 back-end's view of the display table: an additional display's output covers its rendering size
-// at its window's place.
-bool QueryScreenDisplay(int index, D3D11DisplayInfo& info)
+// The devices' view of the display table: an additional display's output covers its rendering size at its window's
+// place.
+bool QueryScreenDisplay(int index, GfxDisplayOutputInfo& info)
 {
     const MonitorRecord* display = GetMonitorRecord(index);
     if (display == nullptr)
@@ -361,7 +361,7 @@ public:
     {
         RegisterNullGfxDevice();
         RegisterGfxDeviceD3D11Creator();
-        SetD3D11DisplayQuery(&QueryScreenDisplay);
+        SetGfxDisplayOutputQuery(&QueryScreenDisplay);
         GfxDeviceD3D11::SetPresentMaterialApplier(&ApplyPresentMaterial);
         SetGraphicsApiListQuery(&BuildGraphicsApiList);
         InstallDeviceSeams();
@@ -388,7 +388,7 @@ public:
         SetGLBeforePresentHook(nullptr);
         SetGLScreenSizeQuery(nullptr);
         SetGfxDeviceGLScreenSizeQuery(nullptr);
-        SetD3D11DisplayQuery(nullptr);
+        SetGfxDisplayOutputQuery(nullptr);
         GfxDeviceD3D11::SetPresentMaterialApplier(nullptr);
         RemoveDeviceSeams();
         SetGraphicsApiListQuery(nullptr);
@@ -498,6 +498,8 @@ public:
             return false;
         if (GfxDeviceD3D11* device = GetGfxDeviceD3D11())
             window = static_cast<WindowHandle>(device->GetDisplayWindow(index));
+        else if (GfxDeviceGLES* gles = GetGfxDeviceGLES())
+            window = gles->GetDisplayWindow(index);
         return true;
     }
     // Through the device the engine talks to: a client hands the real device over to this thread and back.

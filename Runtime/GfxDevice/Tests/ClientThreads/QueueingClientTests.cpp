@@ -418,8 +418,8 @@ TEST_F(QueueingClientTest, CallsWhoseInlinePartPassesHalfTheRingAreRefusedAndThe
     EXPECT_EQ(sent[0].payloadBytes, 8 + fittingBindings * sizeof(GfxTextureBinding));
 }
 
-// A display opens on the real device while this thread holds it; only an opened display's target is sent, the
-// others are answered false at once.
+// A display opens on the real device while this thread holds it; only display 0's and an opened display's targets are
+// sent, the others are answered false at once.
 TEST_F(QueueingClientTest, ADisplayOpensOnTheRealDeviceAndOnlyItsTargetIsSent)
 {
     Real().openableDisplays = {1};
@@ -429,10 +429,12 @@ TEST_F(QueueingClientTest, ADisplayOpensOnTheRealDeviceAndOnlyItsTargetIsSent)
     EXPECT_TRUE(m_Client->IsQueueing());
     EXPECT_EQ(Ids(Drain()), (std::vector<uint32_t>{kGfxCmdAcquireThreadOwnership, kGfxCmdReleaseThreadOwnership,
                                                    kGfxCmdAcquireThreadOwnership, kGfxCmdReleaseThreadOwnership}));
-    for (int display : {0, 2, -1, 40})
+    for (int display : {2, -1, 40})
         EXPECT_FALSE(m_Client->SetDisplayTarget(display)) << display;
     EXPECT_TRUE(m_Client->SetDisplayTarget(1));
+    EXPECT_TRUE(m_Client->SetDisplayTarget(0));
     const std::vector<TestCommandReader::Command> sent = Drain();
-    ASSERT_EQ(Ids(sent), std::vector<uint32_t>{kGfxCmdSetDisplayTarget});
+    ASSERT_EQ(Ids(sent), (std::vector<uint32_t>{kGfxCmdSetDisplayTarget, kGfxCmdSetDisplayTarget}));
     EXPECT_EQ(sent[0].Word(0), 1u);
+    EXPECT_EQ(sent[1].Word(0), 0u);
 }

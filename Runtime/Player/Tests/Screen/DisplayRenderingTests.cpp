@@ -98,6 +98,8 @@ TEST_F(DisplayRenderingTest, EachActiveDisplayDrawsIntoItsOwnTarget)
         g_Steps.clear();
         RenderActiveDisplays(&RecordAfterDisplayZero);
         EXPECT_EQ(g_Steps, c.expected) << c.opened.size();
+        // What follows the displays (the cursor, the present) draws on display 0 again.
+        EXPECT_EQ(m_Gfx.bound, 0) << c.opened.size();
         EXPECT_EQ(m_Gfx.CountCalls("target 2"), 0);
         m_Gfx.ClearCalls();
     }
