@@ -9,10 +9,10 @@
 #include <string>
 
 namespace {
-constexpr int64_t kProbeObject = 23470;
-constexpr int64_t kProbeTransform = 23471;
-constexpr int64_t kProbeScript = 23472;
-constexpr int64_t kProbeBehaviour = 23473;
+constexpr int64_t kDisplayProbeObject = 23470;
+constexpr int64_t kDisplayProbeTransform = 23471;
+constexpr int64_t kDisplayProbeScript = 23472;
+constexpr int64_t kDisplayProbeBehaviour = 23473;
 
 class PlayerDisplayTest : public PlayerSceneTest
 {
@@ -36,25 +36,25 @@ protected:
         auto& allocator = scene.GetAllocator();
         rapidjson::Value scriptType(rapidjson::kObjectType);
         scriptType.AddMember("file", 0, allocator);
-        scriptType.AddMember("localID", kProbeScript, allocator);
+        scriptType.AddMember("localID", kDisplayProbeScript, allocator);
         const int scriptTypeIndex = static_cast<int>(scene["scriptTypes"].Size());
         scene["scriptTypes"].PushBack(scriptType, allocator);
-        AddGameObject(scene, kProbeObject, "Display Probe", {{4, kProbeTransform}, {114, kProbeBehaviour}});
+        AddGameObject(scene, kDisplayProbeObject, "Display Probe", {{4, kDisplayProbeTransform}, {114, kDisplayProbeBehaviour}});
         rapidjson::Value transform(rapidjson::kObjectType);
-        transform.AddMember("m_GameObject", Reference(scene, kProbeObject), allocator);
-        AddEntry(scene, kProbeTransform, "Transform", std::move(transform));
+        transform.AddMember("m_GameObject", Reference(scene, kDisplayProbeObject), allocator);
+        AddEntry(scene, kDisplayProbeTransform, "Transform", std::move(transform));
         rapidjson::Value script(rapidjson::kObjectType);
         script.AddMember("m_Name", "SecondDisplay", allocator);
         script.AddMember("m_ClassName", "SecondDisplay", allocator);
         script.AddMember("m_Namespace", "PlayerFrameTests", allocator);
         script.AddMember("m_AssemblyName", "PlayerFrameScripts.dll", allocator);
-        AddEntry(scene, kProbeScript, "MonoScript", std::move(script));
+        AddEntry(scene, kDisplayProbeScript, "MonoScript", std::move(script));
         rapidjson::Value behaviour(rapidjson::kObjectType);
-        behaviour.AddMember("m_GameObject", Reference(scene, kProbeObject), allocator);
+        behaviour.AddMember("m_GameObject", Reference(scene, kDisplayProbeObject), allocator);
         behaviour.AddMember("m_Enabled", 1, allocator);
-        behaviour.AddMember("m_Script", Reference(scene, kProbeScript), allocator);
+        behaviour.AddMember("m_Script", Reference(scene, kDisplayProbeScript), allocator);
         behaviour.AddMember("m_Name", "", allocator);
-        AddEntry(scene, kProbeBehaviour, "MonoBehaviour", std::move(behaviour));
+        AddEntry(scene, kDisplayProbeBehaviour, "MonoBehaviour", std::move(behaviour));
         scene["objects"][scene["objects"].Size() - 1].AddMember("scriptType", scriptTypeIndex, allocator);
         WriteDataFile("level0", scene);
     }

@@ -10,8 +10,8 @@
 #include <vector>
 
 namespace {
-const float kBlue[4] = {0.0f, 0.0f, 1.0f, 1.0f};
-const float kRed[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+const float kDisplayBlue[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+const float kDisplayRed[4] = {1.0f, 0.0f, 0.0f, 1.0f};
 
 // Display 1 is a 160 x 120 monitor right of a 640-wide one, 2 refuses output, 3 has no monitor.
 bool ThreeDisplays(int index, GfxDisplayOutputInfo& info)
@@ -62,7 +62,7 @@ TEST_F(DisplayTargets, AnOpenedDisplayRendersAndReadsInItsOwnWindow)
 
     // Display 0's frame (the master's window here) before the other display opens.
     ASSERT_TRUE(device->SetDisplayTarget(0));
-    device->Clear(1, kRed, 1.0f, 0);
+    device->Clear(1, kDisplayRed, 1.0f, 0);
     const GLRenderContextHandle mainContext = wglGetCurrentContext();
 
     ASSERT_TRUE(device->ActivateDisplay(1));
@@ -91,21 +91,21 @@ TEST_F(DisplayTargets, AnOpenedDisplayRendersAndReadsInItsOwnWindow)
     device->GetViewport(&viewport);
     EXPECT_EQ(viewport.width, 160);
     EXPECT_EQ(viewport.height, 120);
-    device->Clear(1, kBlue, 1.0f, 0);
-    EXPECT_EQ(Read(160, 120), Filled(kBlue, 160 * 120));
+    device->Clear(1, kDisplayBlue, 1.0f, 0);
+    EXPECT_EQ(Read(160, 120), Filled(kDisplayBlue, 160 * 120));
 
     // Display 0 gets its context and frame back; the present swaps both and leaves display 0 current.
     ASSERT_TRUE(device->SetDisplayTarget(0));
     EXPECT_EQ(wglGetCurrentContext(), mainContext);
-    EXPECT_EQ(Read(4, 4), Filled(kRed, 16));
+    EXPECT_EQ(Read(4, 4), Filled(kDisplayRed, 16));
     device->PresentFrame();
     EXPECT_EQ(wglGetCurrentContext(), mainContext);
-    EXPECT_EQ(Read(1, 1), Filled(kRed, 1));
+    EXPECT_EQ(Read(1, 1), Filled(kDisplayRed, 1));
     // Bound again (twice over), it draws and reads there once more.
     ASSERT_TRUE(device->SetDisplayTarget(1));
     ASSERT_TRUE(device->SetDisplayTarget(1));
-    device->Clear(1, kRed, 1.0f, 0);
-    EXPECT_EQ(Read(2, 2), Filled(kRed, 4));
+    device->Clear(1, kDisplayRed, 1.0f, 0);
+    EXPECT_EQ(Read(2, 2), Filled(kDisplayRed, 4));
     ASSERT_TRUE(device->SetDisplayTarget(0));
     // The device's destruction (the fixture's) closes the window and its context: nothing is left.
 }
