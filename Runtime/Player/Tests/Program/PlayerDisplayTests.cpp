@@ -39,7 +39,8 @@ protected:
         scriptType.AddMember("localID", kDisplayProbeScript, allocator);
         const int scriptTypeIndex = static_cast<int>(scene["scriptTypes"].Size());
         scene["scriptTypes"].PushBack(scriptType, allocator);
-        AddGameObject(scene, kDisplayProbeObject, "Display Probe", {{4, kDisplayProbeTransform}, {114, kDisplayProbeBehaviour}});
+        AddGameObject(scene, kDisplayProbeObject, "Display Probe",
+                      {{4, kDisplayProbeTransform}, {114, kDisplayProbeBehaviour}});
         rapidjson::Value transform(rapidjson::kObjectType);
         transform.AddMember("m_GameObject", Reference(scene, kDisplayProbeObject), allocator);
         AddEntry(scene, kDisplayProbeTransform, "Transform", std::move(transform));
