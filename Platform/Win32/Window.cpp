@@ -106,7 +106,7 @@ bool TakeMessage(MessageQueue& queue, WindowMessage& message, bool remove)
 } // namespace
 
 WindowHandle CreateWindowExW(uint32_t extendedStyle, const char16_t* className, const char16_t* title, uint32_t style,
-                             int32_t, int32_t, int32_t width, int32_t height, WindowHandle parent,
+                             int32_t x, int32_t y, int32_t width, int32_t height, WindowHandle parent,
                              void* createParameter)
 {
     const WindowClassRecord* windowClass = FindWindowClass(className);
@@ -121,6 +121,9 @@ WindowHandle CreateWindowExW(uint32_t extendedStyle, const char16_t* className, 
     window->extendedStyle = extendedStyle;
     window->title = title ? title : u"";
     window->parent = parent;
+    // A default place is the origin; a given one is kept (a secondary display's window covers its monitor).
+    window->x = x == CW_USEDEFAULT ? 0 : x;
+    window->y = x == CW_USEDEFAULT ? 0 : y;
     window->width = width == CW_USEDEFAULT ? kDefaultWidth : width;
     window->height = height == CW_USEDEFAULT ? kDefaultHeight : height;
     window->queue = &t_Queue;

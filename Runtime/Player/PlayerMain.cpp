@@ -22,6 +22,7 @@
 #include "Runtime/Foundation/Utilities/UnicodeConversion.h"
 #include "Runtime/Player/CloseSignals.h"
 #include "Runtime/Player/CrashReporterSetup.h"
+#include "Runtime/Player/DisplayManager.h"
 #include "Runtime/Player/EngineCleanup.h"
 #include "Runtime/Player/EngineInitialization.h"
 #include "Runtime/Player/Input/PlatformInput.h"
@@ -250,6 +251,8 @@ void RunWithMainWindow(int showCommand)
         DestroyMainWindow();
         return;
     }
+    // Scripts see every monitor from their first frame: the resolution switch would enumerate them only after.
+    EnumerateMonitors();
     RecreateDisplayList();
     if (!SwitchToStartResolution())
         ExitWithFatalError("Failed to switch resolution");
