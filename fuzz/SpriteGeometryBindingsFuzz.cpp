@@ -6,6 +6,7 @@
 #include "fuzz/FuzzScriptRuntime.h"
 #include "fuzz/FuzzSupport.h"
 
+#include "Runtime/GfxDevice/TextureFormats.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/ScriptArrayTransfer.h"
 #include "Runtime/Mono/ScriptingManager.h"

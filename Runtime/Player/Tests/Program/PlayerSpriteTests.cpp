@@ -50,9 +50,9 @@ TEST_P(PlayerSpriteTest, TheSignReadsItsSprite)
         // sprite may not have its mesh replaced: refused, reported, kept.
         const std::string after = result.output.substr(size_t(match.position(0)));
         size_t previous = 0;
-        for (const std::string line : {"Sign uv " + std::string(match[1]) + ", packed False, min size (0.00, 0.00)\n",
-                                       std::string("Not allowed to override geometry on sprite 'Sign'\n"),
-                                       std::string("Sign kept its stored mesh: 4 vertices\n")}) {
+        for (const std::string& line : {"Sign uv " + std::string(match[1]) + ", packed False, min size (0.00, 0.00)\n",
+                                        std::string("Not allowed to override geometry on sprite 'Sign'\n"),
+                                        std::string("Sign kept its stored mesh: 4 vertices\n")}) {
             const size_t at = after.find(line, previous);
             EXPECT_NE(at, std::string::npos) << line << result.output;
             previous = at == std::string::npos ? previous : at;

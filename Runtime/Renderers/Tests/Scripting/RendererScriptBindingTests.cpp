@@ -3,6 +3,7 @@
 // streams; the projector's planes, the lens flare's values and the GUI texture's. Indices and counts from scripts
 // are checked where the bindings read them.
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
+#include "Runtime/GfxDevice/TextureFormats.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Mono/ManagedCall.h"
