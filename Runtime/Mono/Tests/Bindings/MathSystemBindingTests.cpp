@@ -328,7 +328,7 @@ TEST_F(MathSystemBindingTest, AbsentFeatureMembersAnswerTheNeutralValueOfTheirMa
             declared.insert(Text(LoadScriptingReference(ScriptingArrayElements(names) + i * sizeof(void*))));
         EXPECT_EQ(declared, members) << klass;
     }
-    // The two the Part names: a string result is null, not empty; a length is 0.
+    // A string result is null, not empty; a length is 0.
     EXPECT_EQ(callStatic("AndroidJNI", "GetStringUTFChars", true), "String null");
     EXPECT_EQ(callStatic("AndroidJNI", "GetArrayLength", true), "Int32 0");
 }
