@@ -131,6 +131,17 @@ public sealed class Sprite : Object
         get;
     }
 
+    // Each vertex's texture coordinate in the sprite's current texture.
+    public extern Vector2[] uv
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        get;
+    }
+
+    // Replaces the mesh of a tight sprite: vertices in pixels of its rectangle, three indices per triangle.
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public extern void OverrideGeometry(Vector2[] vertices, ushort[] triangles);
+
     // A sprite over a rectangle of the texture; pivot is normalised to the rectangle. Null for a dead texture.
     public static Sprite Create(Texture2D texture, Rect rect, Vector2 pivot, float pixelsPerUnit, uint extrude,
                                 SpriteMeshType meshType, Vector4 border)

@@ -33,6 +33,17 @@ inline uint8_t* ScriptingArrayElements(MonoArray* array)
 }
 // Bytes per element of the array's class (a reference for class elements).
 size_t ScriptingArrayElementSize(MonoArray* array);
+size_t ScriptingArrayLength(MonoArray* array);
+// The elements of a managed array as T, with its own length in count; null (count 0) for a null array or one
+// whose elements are not T's size.
+template <typename T> const T* TypedScriptingArrayElements(MonoArray* array, size_t& count)
+{
+    count = 0;
+    if (!array || ScriptingArrayElementSize(array) != sizeof(T))
+        return nullptr;
+    count = ScriptingArrayLength(array);
+    return reinterpret_cast<const T*>(ScriptingArrayElements(array));
+}
 MonoArray* NewScriptingArray(MonoClass* elementClass, size_t length);
 // Stores a managed reference into a field, array slot or list through the collector's write barrier.
 void StoreScriptingReference(void* address, MonoObject* value);

@@ -97,6 +97,28 @@ void RegisterTextAssetBindings();
 // The camera family's two members served here; the camera bindings add the rest to it.
 void RegisterCameraBindings();
 
+// Members of features this player lacks (the Java native interface of another platform): each returns the
+// neutral value of its kind at once, without reading its arguments. Null is a pointer-wide zero, for handles,
+// objects, strings and arrays alike.
+enum class StubResultKind
+{
+    Null,
+    Zero32,
+    Zero64,
+    False,
+    ZeroFloat,
+    ZeroDouble,
+    Nothing,
+};
+struct StubBinding
+{
+    const char* name;
+    StubResultKind kind;
+};
+const StubBinding* GetAbsentFeatureStubs(size_t& count);
+// Joins the first core family.
+void RegisterAbsentFeatureStubBindings();
+
 // The core families in their fixed order; a family not built yet has no routine. RegisterAllInternalCalls
 // walks it, then runs the module registrations (InternalCalls.h).
 struct InternalCallFamilyEntry

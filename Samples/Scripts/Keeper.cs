@@ -62,6 +62,7 @@ namespace Sample
             StartCoroutine(Watch());
             StartCoroutine(WatchScreen());
             ReportPointer();
+            ReportColourAndCrashReports();
             ReportRenderers();
             StartCoroutine(WatchCache());
             OpenBundle();
@@ -110,6 +111,15 @@ namespace Sample
             Debug.Log("Keeper bundle courtyard.bundle: " + assets + (assets == 1 ? " asset" : " assets") + ", " +
                       (greeting ? greeting.name + " " + greeting.text : "no greeting"), this);
             bundle.Unload(true);
+        }
+
+        // The lamp's colour from its HTML text, and the crash reports this player keeps (none).
+        void ReportColourAndCrashReports()
+        {
+            Color32 colour;
+            bool parsed = ColorUtility.TryParseHtmlString("#FFA500", out colour);
+            Debug.Log("Keeper parsed #FFA500: " + parsed + " (" + colour.r + ", " + colour.g + ", " + colour.b + ", " +
+                      colour.a + "), crash reports " + CrashReport.reports.Length, this);
         }
 
         // Whether a mouse is there and how many touches there are.

@@ -39,6 +39,19 @@ public class Sign : MonoBehaviour
         Debug.Log("Sign traced a tight mesh: " + traced.vertices.Length + " vertices, " + traced.triangles.Length / 3 +
                       " triangles",
                   this);
+        // The traced mesh's texture coordinates, its packing and the least size its border allows.
+        Vector2 least = OrbelEngine.Sprites.DataUtility.GetMinSize(traced);
+        Debug.Log("Sign uv " + traced.uv.Length + ", packed " + traced.packed + ", min size (" +
+                      Figures.Hundredths(least.x) + ", " + Figures.Hundredths(least.y) + ")",
+                  this);
+        // The stored sprite keeps the mesh it was cut with: a script may not replace it (refused and reported).
+        Vector2 corner = new Vector2();
+        Vector2 right = new Vector2();
+        right.x = 64;
+        Vector2 top = new Vector2();
+        top.y = 32;
+        sprite.OverrideGeometry(new Vector2[] { corner, right, top }, new ushort[] { 0, 1, 2 });
+        Debug.Log("Sign kept its stored mesh: " + sprite.vertices.Length + " vertices", this);
     }
 }
 }

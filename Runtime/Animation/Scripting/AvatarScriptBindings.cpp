@@ -53,21 +53,11 @@ struct ScriptHumanDescription
     uint8_t hasTranslationDoF;
 };
 
-// The elements of a managed array of structs T, by its own length; none when the element size is not T's.
-template <typename T> const T* ArrayElements(MonoArray* array, size_t& count)
-{
-    count = 0;
-    if (!array || ScriptingArrayElementSize(array) != sizeof(T))
-        return nullptr;
-    count = ScriptingArrayLength(array);
-    return reinterpret_cast<const T*>(ScriptingArrayElements(array));
-}
-
 HumanDescription ConvertDescription(const ScriptHumanDescription& script)
 {
     HumanDescription description;
     size_t count = 0;
-    if (const ScriptHumanBone* bones = ArrayElements<ScriptHumanBone>(script.human, count)) {
+    if (const ScriptHumanBone* bones = TypedScriptingArrayElements<ScriptHumanBone>(script.human, count)) {
         description.humanBones.reserve(count);
         for (size_t index = 0; index < count; ++index) {
             const ScriptHumanBone& bone = bones[index];
@@ -82,7 +72,7 @@ HumanDescription ConvertDescription(const ScriptHumanDescription& script)
             description.humanBones.push_back(std::move(converted));
         }
     }
-    if (const ScriptSkeletonBone* bones = ArrayElements<ScriptSkeletonBone>(script.skeleton, count)) {
+    if (const ScriptSkeletonBone* bones = TypedScriptingArrayElements<ScriptSkeletonBone>(script.skeleton, count)) {
         description.skeletonBones.reserve(count);
         for (size_t index = 0; index < count; ++index) {
             const ScriptSkeletonBone& bone = bones[index];

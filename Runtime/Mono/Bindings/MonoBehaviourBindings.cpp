@@ -158,4 +158,6 @@ void RegisterCoroutineBindings()
 {
     AddInternalCall("OrbelEngine.Coroutine::ReleaseCoroutine", InternalCallEntry(&Coroutine_ReleaseCoroutine));
     RegisterSystemInfoProfilerScriptableObjectBindings();
+    // Beside the profiler's stubs, so that scripts of the full API bind before any game code runs.
+    RegisterAbsentFeatureStubBindings();
 }

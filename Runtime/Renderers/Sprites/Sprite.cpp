@@ -275,7 +275,9 @@ bool Sprite::OverrideGeometry(const Vector2f* points, size_t vertexCount, const 
     EngineString fault = FindMeshFault(vertexCount, indices, indexCount);
     if (fault.empty())
         for (size_t i = 0; i < vertexCount; ++i)
-            if (points[i].x < 0 || points[i].y < 0 || points[i].x > m_Rect.width || points[i].y > m_Rect.height) {
+            // Written so that a NaN coordinate is outside too.
+            if (!(points[i].x >= 0 && points[i].y >= 0 && points[i].x <= m_Rect.width &&
+                  points[i].y <= m_Rect.height)) {
                 fault = FormatString(kVertexOutsideRect, double(m_Rect.width), double(m_Rect.height));
                 break;
             }

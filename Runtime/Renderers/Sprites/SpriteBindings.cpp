@@ -1,3 +1,5 @@
+#include "Runtime/Foundation/Logging/ReportMessage.h"
+#include "Runtime/Foundation/Utilities/StringUtility.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/MonoEntryPoints.h"
 #include "Runtime/Mono/ScriptArrayTransfer.h"
@@ -148,6 +150,43 @@ MonoArray* Sprite_get_triangles(MonoObject* self)
     return array;
 }
 
+MonoArray* Sprite_get_uv(MonoObject* self)
+{
+    Sprite& sprite = This<Sprite>(self);
+    sprite.GenerateUVsIfNeeded(false);
+    const SpriteGeometry& geometry = sprite.GetRenderData().GetGeometry();
+    MonoArray* array = NewScriptingArray(GetCommonScriptingClasses().vector2, geometry.vertices.size());
+    if (!array)
+        return nullptr;
+    auto* uvs = reinterpret_cast<Vector2f*>(ScriptingArrayElements(array));
+    for (size_t i = 0; i < geometry.vertices.size(); ++i)
+        uvs[i] = Vector2f(geometry.vertices[i].uv[0], geometry.vertices[i].uv[1]);
+    return array;
+}
+
+// A null array is no data; an array of another element width is refused.
+template <typename T> const T* GeometryArgument(MonoArray* array, size_t& count)
+{
+    const T* elements = TypedScriptingArrayElements<T>(array, count);
+    if (array && !elements)
+        RaiseArgumentException("The array's elements are not %zu bytes wide", sizeof(T));
+    return elements;
+}
+
+void Sprite_OverrideGeometry(MonoObject* self, MonoArray* vertices, MonoArray* triangles)
+{
+    Sprite& sprite = This<Sprite>(self);
+    if (!sprite.CanOverrideGeometry()) {
+        ReportMessage(FormatString("Not allowed to override geometry on sprite '%s'", sprite.GetName()).c_str(), 0, "",
+                      __LINE__, kReportError, sprite.GetInstanceID());
+        return;
+    }
+    size_t vertexCount = 0, indexCount = 0;
+    const Vector2f* points = GeometryArgument<Vector2f>(vertices, vertexCount);
+    const uint16_t* indices = GeometryArgument<uint16_t>(triangles, indexCount);
+    sprite.OverrideGeometry(points, vertexCount, indices, indexCount);
+}
+
 MonoObject* SpriteRenderer_GetSprite_INTERNAL(MonoObject* self)
 {
     return ScriptingWrapperForInstanceID(This<SpriteRenderer>(self).GetSprite().GetInstanceID());
@@ -195,6 +234,8 @@ const char* const kSpriteScriptNames[] = {
     "OrbelEngine.Sprite::get_texture",
     "OrbelEngine.Sprite::get_vertices",
     "OrbelEngine.Sprite::get_triangles",
+    "OrbelEngine.Sprite::get_uv",
+    "OrbelEngine.Sprite::OverrideGeometry",
     "OrbelEngine.Sprite::get_associatedAlphaSplitTexture",
     "OrbelEngine.Sprite::INTERNAL_get_textureRect",
     "OrbelEngine.Sprite::get_packed",
@@ -225,6 +266,8 @@ const void* const kSpriteScriptFunctions[] = {
     InternalCallEntry(&Sprite_get_texture),
     InternalCallEntry(&Sprite_get_vertices),
     InternalCallEntry(&Sprite_get_triangles),
+    InternalCallEntry(&Sprite_get_uv),
+    InternalCallEntry(&Sprite_OverrideGeometry),
     InternalCallEntry(&Sprite_get_associatedAlphaSplitTexture),
     InternalCallEntry(&Sprite_INTERNAL_get_textureRect),
     InternalCallEntry(&Sprite_get_packed),

@@ -5,6 +5,7 @@
 #include "Runtime/Mono/ManagedCall.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptArrayTransfer.h"
+#include "Runtime/Mono/ScriptingBindings.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/Tests/Support/MonoTestSupport.h"
 #include "Runtime/Mono/Tests/Support/ScriptCallResults.h"
@@ -12,7 +13,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -262,4 +265,70 @@ TEST_F(MathSystemBindingTest, ColourTextsParseOrLeaveWhiteAndCrashReportsAnswerE
     // A null text is no colour.
     EXPECT_EQ(Text(Call("ParseColor", [](ManagedCall& call) { call.AddObject(nullptr); })), "False 255 255 255 255");
     EXPECT_EQ(Text(Call("CrashReports")), "0 0 [] False");
+}
+
+TEST_F(MathSystemBindingTest, AbsentFeatureMembersAnswerTheNeutralValueOfTheirManagedResultWhateverTheArguments)
+{
+    REQUIRE_FRESH_RUNTIME();
+    Start();
+    ASSERT_FALSE(HasFatalFailure());
+    // What each kind may serve: a managed result type ("[]" for any array) and the answer it reads.
+    using Answers = std::map<std::string, std::string>;
+    const std::map<StubResultKind, Answers> kinds = {
+        {StubResultKind::Null, {{"IntPtr", "0"}, {"String", "null"}, {"[]", "null"}}},
+        {StubResultKind::Zero32, {{"Int32", "0"}, {"Int16", "0"}, {"Char", "0"}}},
+        {StubResultKind::Zero64, {{"Int64", "0"}}},
+        {StubResultKind::False, {{"Boolean", "False"}, {"Byte", "0"}}},
+        {StubResultKind::ZeroFloat, {{"Single", "0"}}},
+        {StubResultKind::ZeroDouble, {{"Double", "0"}}},
+        {StubResultKind::Nothing, {{"Void", "void"}}},
+    };
+    auto callStatic = [this](const std::string& klass, const std::string& member, bool garbage) {
+        return Text(Call("CallStatic", [&](ManagedCall& call) {
+            call.AddString(klass.c_str());
+            call.AddString(member.c_str());
+            call.AddBoolean(garbage);
+        }));
+    };
+    size_t count = 0;
+    const StubBinding* stubs = GetAbsentFeatureStubs(count);
+    std::map<std::string, std::set<std::string>> tabled;
+    for (size_t i = 0; i < count; ++i) {
+        const std::string name = stubs[i].name;
+        const size_t separator = name.find("::");
+        ASSERT_EQ(name.rfind("OrbelEngine.", 0), 0u) << name;
+        ASSERT_NE(separator, std::string::npos) << name;
+        const std::string klass = name.substr(12, separator - 12), member = name.substr(separator + 2);
+        tabled[klass].insert(member);
+        for (const bool garbage : {false, true}) {
+            ReportCapture log;
+            const std::string answer = callStatic(klass, member, garbage);
+            EXPECT_EQ(log.Finish(), "") << name;
+            const size_t space = answer.find(' ');
+            ASSERT_NE(space, std::string::npos) << name << ": " << answer;
+            std::string type = answer.substr(0, space);
+            if (type.size() > 2 && type.compare(type.size() - 2, 2, "[]") == 0)
+                type = "[]";
+            const Answers& allowed = kinds.at(stubs[i].kind);
+            const auto expected = allowed.find(type);
+            ASSERT_NE(expected, allowed.end()) << name << " returns " << answer.substr(0, space);
+            EXPECT_EQ(answer.substr(space + 1), expected->second)
+                << name << (garbage ? " with garbage" : " with nulls");
+        }
+    }
+    // The table and the managed classes name the same members.
+    EXPECT_EQ(tabled["AndroidJNI"].size(), 143u);
+    EXPECT_EQ(tabled["AndroidJNIHelper"].size(), 3u);
+    EXPECT_EQ(tabled.size(), 2u);
+    for (const auto& [klass, members] : tabled) {
+        std::set<std::string> declared;
+        auto* names = reinterpret_cast<MonoArray*>(
+            Call("StaticMembers", [klass = klass](ManagedCall& call) { call.AddString(klass.c_str()); }));
+        for (size_t i = 0; names && i < ScriptingArrayLength(names); ++i)
+            declared.insert(Text(LoadScriptingReference(ScriptingArrayElements(names) + i * sizeof(void*))));
+        EXPECT_EQ(declared, members) << klass;
+    }
+    // A string result is null, not empty; a length is 0.
+    EXPECT_EQ(callStatic("AndroidJNI", "GetStringUTFChars", true), "String null");
+    EXPECT_EQ(callStatic("AndroidJNI", "GetArrayLength", true), "Int32 0");
 }

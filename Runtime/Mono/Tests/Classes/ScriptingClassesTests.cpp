@@ -202,7 +202,7 @@ TEST_F(ScriptingClassesTest, EngineAssemblyHoldsEveryRequiredEntryAndCachesFollo
     const CommonScriptingClasses& common = GetCommonScriptingClasses();
     EXPECT_EQ(common.waitForSeconds, EngineClass("WaitForSeconds"));
     EXPECT_EQ(common.playable, EngineClass("Playable", "OrbelEngine.Experimental.Director"));
-    EXPECT_EQ(common.androidJNIHelper, nullptr);
+    EXPECT_EQ(common.androidJNIHelper, EngineClass("AndroidJNIHelper"));
     EXPECT_FALSE(common.invokeMoveNext.isInstance);
     EXPECT_EQ(Mono().mono_method_get_class(common.sendReapplyDrivenProperties.method), EngineClass("RectTransform"));
 

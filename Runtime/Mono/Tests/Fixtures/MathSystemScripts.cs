@@ -189,6 +189,73 @@ namespace MathSystemTests
             return valid + " " + color.r + " " + color.g + " " + color.b + " " + color.a;
         }
 
+        // The public static members of an engine class, by name (property accessors included).
+        public static string[] StaticMembers(string className)
+        {
+            MethodInfo[] methods = typeof(CrashReport).Assembly.GetType("OrbelEngine." + className)
+                                       .GetMethods(BindingFlags.Public | BindingFlags.Static | BindingFlags.DeclaredOnly);
+            string[] names = new string[methods.Length];
+            for (int i = 0; i < methods.Length; i++)
+                names[i] = methods[i].Name;
+            return names;
+        }
+
+        // A value of the type that is nothing like a neutral one: set bits, NaN, a string with a zero, a full array.
+        static object Garbage(Type type)
+        {
+            if (type == typeof(bool)) return true;
+            if (type == typeof(byte)) return (byte)0xA5;
+            if (type == typeof(char)) return (char)0xFFFF;
+            if (type == typeof(short)) return (short)-1;
+            if (type == typeof(int)) return int.MinValue;
+            if (type == typeof(long)) return long.MaxValue;
+            if (type == typeof(float)) return float.NaN;
+            if (type == typeof(double)) return double.NegativeInfinity;
+            if (type == typeof(IntPtr)) return new IntPtr(-1);
+            if (type == typeof(string)) return "\0garbage\uFFFF";
+            if (type.IsArray) return Array.CreateInstance(type.GetElementType(), 3);
+            if (type.IsValueType) return Activator.CreateInstance(type);
+            return new object();
+        }
+
+        // Calls the member with every argument null (or zero) or garbage, and answers "<return type> <result>": numbers
+        // as integers ("0" for a zero float), handles as their value, "void" for none; a raise as "raised <type>".
+        public static string CallStatic(string className, string member, bool garbage)
+        {
+            MethodInfo method = typeof(CrashReport).Assembly.GetType("OrbelEngine." + className)
+                                    .GetMethod(member, BindingFlags.Public | BindingFlags.Static);
+            if (method == null)
+                return "missing";
+            ParameterInfo[] parameters = method.GetParameters();
+            object[] arguments = new object[parameters.Length];
+            for (int i = 0; i < parameters.Length; i++) {
+                Type type = parameters[i].ParameterType;
+                arguments[i] = garbage ? Garbage(type) : (type.IsValueType ? Activator.CreateInstance(type) : null);
+            }
+            object result;
+            try {
+                result = method.Invoke(null, arguments);
+            } catch (TargetInvocationException e) {
+                return "raised " + e.InnerException.GetType().Name;
+            }
+            string text;
+            if (method.ReturnType == typeof(void))
+                text = "void";
+            else if (result == null)
+                text = "null";
+            else if (result is float)
+                text = (float)result == 0f ? "0" : "nonzero";
+            else if (result is double)
+                text = (double)result == 0.0 ? "0" : "nonzero";
+            else if (result is IntPtr)
+                text = ((IntPtr)result).ToInt64().ToString();
+            else if (result is char)
+                text = ((int)(char)result).ToString();
+            else
+                text = result.ToString();
+            return method.ReturnType.Name + " " + text;
+        }
+
         public static string CrashReports()
         {
             string[] reports = CrashReport.reports;

@@ -7,6 +7,7 @@
 #include "Platform/Win32/WindowClass.h"
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/Binding/GenericBindingRegistry.h"
+#include "Runtime/Foundation/Startup/StartupRegistration.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Foundation/Utilities/ModuleCallbacks.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
@@ -18,6 +19,7 @@
 #include "Runtime/Mono/BehaviourEnabledBinding.h"
 #include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Mono/MonoEntryPoints.h"
+#include "Runtime/Mono/TransferCommands.h"
 #include "Runtime/Player/EngineInitialization.h"
 #include "Runtime/Player/EngineServices.h"
 #include "Runtime/Player/MessageLoop.h"
@@ -33,6 +35,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -301,6 +304,37 @@ TEST(PlayerEngineGlueDeathTest, StartUpHoldsOneModuleCallbackPerSlotInSlotOrder)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(StartUpThenCheckModuleSlots(), testing::ExitedWithCode(0), "");
+}
+
+namespace {
+// The JSON module's two command-list builders join the registry's set at engine start and leave it at clean-up;
+// the set itself is made by the start-up table and freed by its destroy run. Exit status 0, else the failed check.
+[[noreturn]] void StartUpThenCheckJsonBuilders()
+{
+    InstallPlayerEngineServices();
+    PlayerFirstSetup();
+    const SerializationCommandBuilderRecord& record = GetSerializationCommandBuilderRecord();
+    if (record.instance == nullptr || !GetSerializationCommandBuilders().empty())
+        std::_Exit(1);
+    if (!InitializeEngineNoGraphics())
+        std::_Exit(2);
+    const std::vector<SerializationCommandBuilder> started = GetSerializationCommandBuilders();
+    if (started.size() != 2 || started[0] == started[1] || std::less<>()(started[1], started[0]))
+        std::_Exit(3);
+    CleanupEngine();
+    if (record.instance == nullptr || !GetSerializationCommandBuilders().empty())
+        std::_Exit(4);
+    RunStartupDestroyCallbacks();
+    if (record.instance != nullptr)
+        std::_Exit(5);
+    std::_Exit(0);
+}
+} // namespace
+
+TEST(PlayerEngineGlueDeathTest, JsonCommandBuildersComeAtEngineStartAndGoAtCleanUp)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(StartUpThenCheckJsonBuilders(), testing::ExitedWithCode(0), "");
 }
 
 namespace {

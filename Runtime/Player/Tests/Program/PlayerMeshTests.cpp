@@ -149,5 +149,6 @@ TEST_F(PlayerMeshTest, TheTentReadsItsStripMeshAndItsRecalculatedApexNormal)
     // Its mesh and the mirrored copy: 5 vertices and the strip's 4 triangles each.
     EXPECT_NE(result.output.find("Tent combined 2 instances: 10 vertices, 24 indices\n"), std::string::npos)
         << result.output;
-    EXPECT_EQ(result.output.find("Not allowed to"), std::string::npos) << result.output;
+    // No mesh access was refused (the sign's refused sprite override says "on sprite").
+    EXPECT_EQ(result.output.find(" on mesh '"), std::string::npos) << result.output;
 }

@@ -401,6 +401,8 @@ TEST_F(PlayerProgramTest, TheSampleKeeperFindsMovesInvokesAndWatchesTheClock)
              "Keeper device id has 40 digits, advertising id pending\n",
              // Nor an input layer: no mouse, no touches.
              "Keeper mouse present False, touches 0\n",
+             // An HTML colour text parsed by the engine; this player keeps no crash reports.
+             "Keeper parsed #FFA500: True (255, 165, 0, 255), crash reports 0\n",
              // The StreamingAssets bundle, LZMA-streamed: converted into memory, read, and unloaded again.
              "Keeper bundle courtyard.bundle: 1 asset, greeting Hello from the bundle\n",
              // A plain file under StreamingAssets, read by the script through the base library.

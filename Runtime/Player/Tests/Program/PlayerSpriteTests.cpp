@@ -1,6 +1,7 @@
 // The sample's painted sign through the real program: its sprite, cut by the data writer from the sign's picture,
 // is read by the sign's script through its renderer; with the renderer's sprite reference gone the script says so.
-// The sign then traces its picture into a tight mesh of its own. Spoilt stored sprites are among the bad-data rows.
+// The sign then traces its picture into a tight mesh of its own and reads its texture coordinates; the stored
+// sprite's mesh may not be replaced. Spoilt stored sprites are among the bad-data rows.
 #include "Runtime/Player/Tests/Program/PlayerSceneFixture.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +46,17 @@ TEST_P(PlayerSpriteTest, TheSignReadsItsSprite)
     if (!test.dropTheSprite) {
         EXPECT_GT(std::stoi(match[1]), 4) << match[0];
         EXPECT_GE(std::stoi(match[2]), std::stoi(match[1]) - 2) << match[0];
+        // One texture coordinate per traced vertex; the traced sprite is not packed and has no border. The stored
+        // sprite may not have its mesh replaced: refused, reported, kept.
+        const std::string after = result.output.substr(size_t(match.position(0)));
+        size_t previous = 0;
+        for (const std::string& line : {"Sign uv " + std::string(match[1]) + ", packed False, min size (0.00, 0.00)\n",
+                                        std::string("Not allowed to override geometry on sprite 'Sign'\n"),
+                                        std::string("Sign kept its stored mesh: 4 vertices\n")}) {
+            const size_t at = after.find(line, previous);
+            EXPECT_NE(at, std::string::npos) << line << result.output;
+            previous = at == std::string::npos ? previous : at;
+        }
     }
 }
 

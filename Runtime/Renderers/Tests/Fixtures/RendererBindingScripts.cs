@@ -329,10 +329,48 @@ namespace RendererTests
             return answer + (made == null ? " null" : " " + F(made.rect.width));
         }
 
+        static Vector2 P(float x, float y)
+        {
+            Vector2 point;
+            point.x = x;
+            point.y = y;
+            return point;
+        }
+
+        // Overrides the sprite's mesh with one of a few shapes (0 a triangle, 1 an index past the vertices, 2 four
+        // indices, 3 null vertices, 4 null triangles, 5 one vertex too many, 6 a vertex outside the rectangle, 7 a NaN one),
+        // then reads the mesh back with its texture coordinates.
+        public static string OverrideSprite(Sprite sprite, int shape)
+        {
+            Vector2[] points = { P(0, 0), P(16, 0), P(0, 16) };
+            ushort[] indices = { 0, 1, 2 };
+            if (shape == 1)
+                indices = new ushort[] { 0, 1, 3 };
+            else if (shape == 2)
+                indices = new ushort[] { 0, 1, 2, 0 };
+            else if (shape == 3)
+                points = null;
+            else if (shape == 4)
+                indices = null;
+            else if (shape == 5)
+                points = new Vector2[65536];
+            else if (shape == 6)
+                points[2] = P(0, 17);
+            else if (shape == 7)
+                points[1] = P(float.NaN, 0);
+            string text = Refusal(() => sprite.OverrideGeometry(points, indices));
+            text += " | " + sprite.vertices.Length + " vertices, " + sprite.triangles.Length + " indices | uv";
+            foreach (Vector2 uv in sprite.uv)
+                text += " " + F(uv.x) + " " + F(uv.y);
+            return text;
+        }
+
         public static string DeadSprite(Sprite sprite)
         {
             return Refusal(() => Read(sprite.packed)) + " | " +
-                   Refusal(() => OrbelEngine.Sprites.DataUtility.GetPadding(sprite));
+                   Refusal(() => OrbelEngine.Sprites.DataUtility.GetPadding(sprite)) + " | " +
+                   Refusal(() => Read(sprite.uv)) + " | " +
+                   Refusal(() => sprite.OverrideGeometry(new Vector2[0], new ushort[0]));
         }
     }
 }

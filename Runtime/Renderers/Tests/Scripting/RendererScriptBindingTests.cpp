@@ -3,6 +3,7 @@
 // streams; the projector's planes, the lens flare's values and the GUI texture's. Indices and counts from scripts
 // are checked where the bindings read them.
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
+#include "Runtime/GfxDevice/TextureFormats.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Mono/ManagedCall.h"
@@ -479,6 +480,79 @@ TEST_F(RendererScriptBindingTest, SpritePackingMembersRaiseWhereThePackingHasNoA
     // A dead sprite, as `this` or as the utility's argument, raises NullReferenceException.
     const std::string dead = Text("DeadSprite", {Destroyed(sprite)});
     EXPECT_EQ(dead.rfind("NullReferenceException", 0), 0u) << dead;
-    EXPECT_NE(dead.find("| NullReferenceException"), std::string::npos) << dead;
+    size_t raised = 0;
+    for (size_t at = dead.find("| NullReferenceException"); at != std::string::npos;
+         at = dead.find("| NullReferenceException", at + 1))
+        ++raised;
+    EXPECT_EQ(raised, 3u) << dead;
+}
+
+TEST_F(RendererScriptBindingTest, SpriteGeometryOverridesNeedPermissionAndAValidMeshAndUVsFollowTheTexture)
+{
+    REQUIRE_FRESH_RUNTIME();
+    AddInternalCallRegistration(&RegisterSpriteScriptBindings);
+    ASSERT_TRUE(StartBindings());
+    auto makeTexture = [this](int width) {
+        auto* texture = Produce<Texture2D>();
+        texture->Reset();
+        EXPECT_TRUE(texture->InitTexture(width, 32, kTexFormatRGBA32, 0));
+        return texture;
+    };
+    Texture2D* wide = makeTexture(64);
+    auto makeSprite = [&](int meshType) {
+        auto* sprite = Produce<Sprite>();
+        sprite->Reset();
+        sprite->SetName("Sign");
+        sprite->Initialize(wide, Rectf(0, 0, 16, 16), Vector2f(0.5f, 0.5f), 100.0f, 0, meshType, Vector4f(), false);
+        return sprite;
+    };
+    const std::string quad = "4 vertices, 6 indices | uv 0.00 0.50 0.25 0.50 0.00 0.00 0.25 0.00";
+    const std::string triangle = "3 vertices, 3 indices | uv 0.00 0.00 0.25 0.00 0.00 0.50";
+    const struct
+    {
+        bool tight;
+        int shape;
+        std::string refusal, report, mesh;
+    } cases[] = {
+        {false, 0, "accepted", "Not allowed to override geometry on sprite 'Sign'", quad},
+        {true, 1, "accepted",
+         "Invalid triangle index array. Some indices are referencing out of bounds vertices. IndexCount: 3, "
+         "VertexCount: 3.",
+         quad},
+        {true, 2, "accepted",
+         "Invalid triangle index count. The number of supplied triangle indices must be a multiple of 3.", quad},
+        // A null array is no data.
+        {true, 3, "accepted",
+         "Invalid triangle index array. Some indices are referencing out of bounds vertices. IndexCount: 3, "
+         "VertexCount: 0.",
+         quad},
+        {true, 4, "accepted", "", "3 vertices, 0 indices | uv 0.00 0.00 0.25 0.00 0.00 0.50"},
+        {true, 5, "accepted", "Vertex array is too large. A sprite mesh may not have more than 65535 vertices.", quad},
+        {true, 6, "accepted",
+         "Invalid vertex array. Some vertices are outside of the Sprite rectangle: (16.000000, 16.000000).", quad},
+        {true, 7, "accepted",
+         "Invalid vertex array. Some vertices are outside of the Sprite rectangle: (16.000000, 16.000000).", quad},
+        {true, 0, "accepted", "", triangle},
+    };
+    for (const auto& entry : cases) {
+        Sprite* sprite = makeSprite(entry.tight ? 1 : 0);
+        ReportCapture log;
+        const std::string text = Text("OverrideSprite", {W(sprite), entry.shape});
+        const std::string& printed = log.Finish();
+        EXPECT_EQ(text.rfind(entry.refusal, 0), 0u) << entry.shape << ": " << text;
+        EXPECT_EQ(text.substr(text.find(" | ") + 3), entry.mesh) << entry.shape;
+        if (entry.report.empty())
+            EXPECT_EQ(printed.find("sprite"), std::string::npos) << entry.shape << ": " << printed;
+        else
+            EXPECT_NE(printed.find(entry.report), std::string::npos) << entry.shape << ": " << printed;
+    }
+
+    // The coordinates are made again for a texture of another size before they are read.
+    Sprite* sprite = makeSprite(1);
+    ASSERT_EQ(Text("OverrideSprite", {W(sprite), 0}), "accepted | " + triangle);
+    sprite->GetRenderData().texture = PPtr<Texture2D>(makeTexture(32));
+    sprite->GetRenderData().uvDirty = true;
+    EXPECT_EQ(Text("OverrideSprite", {W(sprite), 1}),
+              "accepted | 3 vertices, 3 indices | uv 0.00 0.00 0.50 0.00 0.00 0.50");
 }
 } // namespace renderer_script_binding_tests
