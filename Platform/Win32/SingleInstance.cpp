@@ -13,6 +13,7 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -105,6 +106,26 @@ bool IsPeerThisUser(int descriptor)
     return getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 && credentials.uid == geteuid();
 }
 
+// A connection to the user's own socket at the path, its connect and send bounded by the identity time-out (a
+// holder that hangs with a full backlog would otherwise block the caller); -1 when none answers.
+int ConnectToOwnSocket(const EngineString& path)
+{
+    sockaddr_un address;
+    if (!IsOwnSocket(path) || !FillSocketAddress(path, address))
+        return -1;
+    const int connection = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (connection < 0)
+        return -1;
+    const timeval timeout = {0, kIdentityTimeoutMs * 1000};
+    if (setsockopt(connection, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout)) != 0 ||
+        connect(connection, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
+        !IsPeerThisUser(connection)) {
+        close(connection);
+        return -1;
+    }
+    return connection;
+}
+
 // Waits at most the identity time-out for the descriptor to be ready.
 bool WaitReady(int descriptor, short events)
 {
@@ -136,8 +157,6 @@ SingleInstance::~SingleInstance()
         close(m_Listener);
         unlink(m_IdentityPath.c_str());
     }
-    if (m_OtherInstance >= 0)
-        close(m_OtherInstance);
     if (m_Descriptor >= 0)
         close(m_Descriptor);
 }
@@ -182,12 +201,17 @@ bool SingleInstance::HandleIdentityMessages()
 
 bool SingleInstance::ActivateOtherInstance()
 {
-    if (m_OtherInstance < 0)
+    if (!m_OtherRunning || m_Activated)
+        return false;
+    m_Activated = true;
+    // A connection of its own, made now: the check's connection is long gone, so a copy that showed its message
+    // first still reaches the holder, which waits only briefly for each byte.
+    const int connection = ConnectToOwnSocket(m_IdentityPath);
+    if (connection < 0)
         return false;
     const char byte = 1;
-    const bool sent = WaitReady(m_OtherInstance, POLLOUT) && send(m_OtherInstance, &byte, 1, MSG_NOSIGNAL) == 1;
-    close(m_OtherInstance);
-    m_OtherInstance = -1;
+    const bool sent = send(connection, &byte, 1, MSG_NOSIGNAL) == 1;
+    close(connection);
     return sent;
 }
 
@@ -207,18 +231,11 @@ bool SingleInstance::IsAnotherInstanceRunning()
         return false;
     close(m_Descriptor);
     m_Descriptor = -1;
-    sockaddr_un address;
-    if (!IsOwnSocket(m_IdentityPath) || !FillSocketAddress(m_IdentityPath, address))
-        return false;
-    const int connection = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // The holder counts once it answers on its identity socket; the connection only proves that and asks nothing.
+    const int connection = ConnectToOwnSocket(m_IdentityPath);
     if (connection < 0)
         return false;
-    if (connect(connection, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
-        !IsPeerThisUser(connection)) {
-        close(connection);
-        return false;
-    }
-    m_OtherInstance = connection;
+    close(connection);
     m_OtherRunning = true;
     return true;
 }

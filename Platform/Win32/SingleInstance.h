@@ -18,8 +18,8 @@ public:
     // Takes this instance's lock on first use. True when another instance holds it and answers on its identity
     // socket; one that holds the lock without listening (it has no window yet, or hangs) does not count.
     bool IsAnotherInstanceRunning();
-    // Asks the instance found by IsAnotherInstanceRunning to bring its window forward: one byte, sent within
-    // 200 ms. False when none was found or the byte could not be sent.
+    // Asks the instance found by IsAnotherInstanceRunning to bring its window forward: one byte on a new
+    // connection, sent within 200 ms, once. False when none was found or the byte could not be sent.
     bool ActivateOtherInstance();
 
     // The holder of the lock, once its window exists: listens on "<name>IdentityMessage" beside the lock file.
@@ -39,9 +39,9 @@ private:
     EngineString m_IdentityPath;
     int m_Descriptor = -1;
     int m_Listener = -1;
-    int m_OtherInstance = -1;
     bool m_Checked = false;
     bool m_OtherRunning = false;
+    bool m_Activated = false;
 };
 
 // The SHA-1 of the whole resolved path (the given text when it cannot be resolved) as 40 hexadecimal digits:

@@ -2,6 +2,8 @@
 
 #include "Platform/Win32/Window.h"
 
+struct PlayerShellState;
+
 // The player's message loop and window procedure, and the two guards that make the quit sequence and the
 // device's destruction happen at most once. Main thread only.
 
@@ -11,6 +13,9 @@ uintptr_t RunMessageLoop();
 // or, with none pending, one idle pass (input, the player loop, the touches' advance). True when the idle pass ran.
 // While the player neither polls nor runs in the background it waits for a message instead.
 bool RunMessageLoopTurn(WindowMessage& message);
+// A turn's answer to other copies of a single-instance game: when one asked for the main window, it is restored
+// if minimised and brought to the front.
+void AnswerOtherInstances(PlayerShellState& state);
 intptr_t PlayerWindowProc(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 // True when the player is quitting (now or already); false when a script cancelled.
 bool PlayerRequestQuit(bool postQuitMessage);

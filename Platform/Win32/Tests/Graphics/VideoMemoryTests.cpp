@@ -1,10 +1,9 @@
 #include "Platform/Win32/Display.h"
+#include "Platform/Win32/Tests/Support/CardRecords.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -32,33 +31,14 @@ class VideoMemoryTest : public testing::Test
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "orbel-sysfs-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_Root = pattern;
-        SetDisplaySysfsRoot(m_Root.c_str());
-        ResetDisplayVideoMemory();
         g_Adapter = AdapterFigures();
         SetDxgiAdapterMemoryQuery(&ScriptedAdapter);
     }
-    void TearDown() override
-    {
-        SetDxgiAdapterMemoryQuery(nullptr);
-        SetDisplaySysfsRoot("");
-        fs::remove_all(m_Root);
-    }
-    void Write(const std::string& relative, const std::string& text)
-    {
-        fs::create_directories((m_Root / relative).parent_path());
-        std::ofstream(m_Root / relative) << text;
-    }
-    std::string Source()
-    {
-        const char* source = nullptr;
-        m_MB = GetVideoMemoryMB(GetPrimaryMonitor(), &source);
-        return source ? source : "";
-    }
+    void TearDown() override { SetDxgiAdapterMemoryQuery(nullptr); }
+    void Write(const std::string& relative, const std::string& text) { m_Cards.Write(relative, text); }
+    std::string Source() { return CardRecords::Source(m_MB); }
 
-    fs::path m_Root;
+    CardRecords m_Cards;
     float m_MB = 0.0f;
 };
 
@@ -113,9 +93,9 @@ TEST_F(VideoMemoryTest, WithoutAnAdapterTheCardsRecordsThenTheFallback)
 
 TEST_F(VideoMemoryTest, TheDriverVersionNeedsFourNumbersWithTwoLeadingNonZero)
 {
-    fs::create_directories(m_Root / "bus/pci/drivers/amdgpu");
-    fs::create_directories(m_Root / "class/drm/card0/device");
-    fs::create_symlink(m_Root / "bus/pci/drivers/amdgpu", m_Root / "class/drm/card0/device/driver");
+    fs::create_directories(m_Cards.Root() / "bus/pci/drivers/amdgpu");
+    fs::create_directories(m_Cards.Root() / "class/drm/card0/device");
+    fs::create_symlink(m_Cards.Root() / "bus/pci/drivers/amdgpu", m_Cards.Root() / "class/drm/card0/device/driver");
     EngineString name;
     uint64_t version = 0;
     EXPECT_FALSE(GetDisplayDriverInfo(name, version)) << "no module version";

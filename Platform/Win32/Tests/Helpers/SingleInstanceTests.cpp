@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 namespace fs = std::filesystem;
@@ -57,6 +61,22 @@ private:
     fs::path m_Path;
 };
 
+// A plain connection to the socket at the path; -1 when it fails.
+int ConnectTo(const std::string& path)
+{
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof(address.sun_path))
+        return -1;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int connection = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (connection >= 0 && connect(connection, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+        close(connection);
+        return -1;
+    }
+    return connection;
+}
+
 std::string UserFolderIn(const fs::path& temporary)
 {
     return (temporary / ("orbel-" + std::to_string(geteuid()))).string();
@@ -100,6 +120,8 @@ TEST(SingleInstance, TheFirstGuardHoldsTheNameUntilItGoes)
         {
             SingleInstance second("game-one");
             EXPECT_TRUE(second.IsAnotherInstanceRunning());
+            // The check asks nothing; a copy that waits (on its message) before asking still gets through.
+            EXPECT_FALSE(first.HandleIdentityMessages());
             EXPECT_TRUE(second.ActivateOtherInstance());
             EXPECT_FALSE(second.ActivateOtherInstance()) << "one request per copy";
             SingleInstance other("game-two");
@@ -110,9 +132,10 @@ TEST(SingleInstance, TheFirstGuardHoldsTheNameUntilItGoes)
         EXPECT_FALSE(first.HandleIdentityMessages());
         {
             // A peer that connects and sends nothing is dropped after the time-out.
-            SingleInstance silent("game-one");
-            EXPECT_TRUE(silent.IsAnotherInstanceRunning());
+            const int silent = ConnectTo(first.GetIdentityPath().c_str());
+            ASSERT_GE(silent, 0);
             EXPECT_FALSE(first.HandleIdentityMessages());
+            close(silent);
         }
         // A guard that asked once keeps its answer.
         EXPECT_FALSE(first.IsAnotherInstanceRunning());
@@ -120,6 +143,41 @@ TEST(SingleInstance, TheFirstGuardHoldsTheNameUntilItGoes)
     EXPECT_FALSE(fs::exists(runtime.Path() / "game-oneIdentityMessage"));
     SingleInstance afterwards("game-one");
     EXPECT_FALSE(afterwards.IsAnotherInstanceRunning());
+}
+
+// A holder that hangs never accepts: once its backlog is full a further copy gives up after the time-out and
+// starts, rather than waiting for good.
+TEST(SingleInstance, AHungHolderWithAFullBacklogIsNotWaitedFor)
+{
+    TemporaryFolder runtime;
+    ScopedVariable variable("XDG_RUNTIME_DIR", runtime.Path().c_str());
+    SingleInstance holder("game");
+    ASSERT_FALSE(holder.IsAnotherInstanceRunning());
+    const std::string path = holder.GetIdentityPath().c_str();
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof(address.sun_path));
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(listen(listener, 0), 0);
+    std::vector<int> waiting;
+    // Connections the hung holder never takes fill its queue; how many fit is the kernel's business.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const int connection = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (connect(connection, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+            close(connection);
+            break;
+        }
+        waiting.push_back(connection);
+    }
+    ASSERT_LT(waiting.size(), 8u) << "the queue never filled";
+    SingleInstance late("game");
+    EXPECT_FALSE(late.IsAnotherInstanceRunning());
+    for (const int connection : waiting)
+        close(connection);
+    close(listener);
 }
 
 // Only a socket of this user's at the identity path is taken for the other instance.

@@ -25,6 +25,8 @@ TEST_F(PlayerLegacyGLTest, TheSampleRunsOnTheLegacyDeviceUntilItIsClosed)
     EXPECT_EQ(result.exitCode, 0) << result.output;
     EXPECT_NE(result.output.find("OpenGL:\n    Version:  OpenGL "), std::string::npos) << result.output;
     EXPECT_NE(result.output.find("(Compatibility Profile)"), std::string::npos) << result.output;
+    // The video memory of the graphics interface's adapter that shows the primary monitor (the stand-in's 1 GB).
+    EXPECT_NE(result.output.find("    VRAM:     1024 MB (via DXGI)\n"), std::string::npos) << result.output;
     EXPECT_NE(result.output.find(kRestsInWindow), std::string::npos) << result.output;
     EXPECT_EQ(result.output.find("GLSL shader load error"), std::string::npos) << result.output;
     EXPECT_EQ(result.output.find("GLSL program load error"), std::string::npos) << result.output;
