@@ -3,6 +3,7 @@
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Utilities/TimeSinceStartup.h"
 #include "Runtime/Network/CurlSupport.h"
+#include "Runtime/Network/TransferThreadPool.h"
 #include "Runtime/Network/WWWBundleStream.h"
 
 #include <algorithm>
@@ -85,10 +86,9 @@ WWWCurl::WWWCurl(const char* url, const void* postData, int postLength, const WW
         m_PostData.assign(first, first + postLength);
         m_PostLength = postLength;
     }
-    m_Thread.SetName("WWWCurl");
-    m_Thread.SetPriority(static_cast<ThreadPriority>(GetThreadPriority()));
-    m_ThreadStarted = true;
-    m_Thread.Run(&TransferThread, this, 0);
+    m_TransferQueued = TransferThreadPool::GetDownloads().Run(&TransferThread, this);
+    if (!m_TransferQueued)
+        FailAtCreation("WWW: no thread could be started for the download");
 }
 
 void WWWCurl::FailAtCreation(const char* error)
@@ -119,21 +119,32 @@ WWWCurl* WWWCurl::CreateIdle(const char* url, const void* postData, int postLeng
 WWWCurl::~WWWCurl()
 {
     m_Abort.store(true);
-    if (m_ThreadStarted)
-        m_Thread.WaitForExit(false);
+    if (m_TransferQueued) {
+        std::unique_lock<std::mutex> lock(m_EndLock);
+        m_EndSignal.wait(lock, [this] { return m_Ended.load(std::memory_order_acquire); });
+    }
     std::free(m_Data);
     if (m_HeaderList)
         curl_slist_free_all(m_HeaderList);
 }
 
-void* WWWCurl::TransferThread(void* self)
+void WWWCurl::TransferThread(void* self, Thread& runner)
 {
     WWWCurl* download = static_cast<WWWCurl*>(self);
+    {
+        MutexLock lock(download->m_RunnerLock);
+        download->m_Runner = &runner;
+        runner.SetPriority(static_cast<ThreadPriority>(download->GetThreadPriority()));
+    }
     download->Transfer();
     if (!download->m_Abort.load() && download->GetError().empty())
         download->FeedStream(true);
+    {
+        MutexLock lock(download->m_RunnerLock);
+        download->m_Runner = nullptr;
+    }
+    // The last touch of the download on this thread: its owner may delete it as soon as it has ended.
     download->MarkEnded();
-    return nullptr;
 }
 
 void WWWCurl::MarkEnded()
@@ -514,5 +525,7 @@ bool WWWCurl::HasDownloadedOK() const
 void WWWCurl::SetThreadPriority(int priority)
 {
     WWW::SetThreadPriority(priority);
-    m_Thread.SetPriority(static_cast<ThreadPriority>(priority));
+    MutexLock lock(m_RunnerLock);
+    if (m_Runner)
+        m_Runner->SetPriority(static_cast<ThreadPriority>(priority));
 }
