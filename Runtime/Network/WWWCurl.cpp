@@ -36,6 +36,33 @@ bool StartsWithFileSchemeIgnoringCase(const std::string& url)
     return true;
 }
 
+// The easy handle of this transfer thread, kept between its downloads as libcurl's own loop keeps one: a new handle
+// per download brought a new internal event loop, caches and buffers each time. Cleaned up when the thread leaves.
+struct KeptCurlHandle
+{
+    CURL* handle = nullptr;
+    ~KeptCurlHandle()
+    {
+        if (!handle)
+            return;
+        curl_easy_cleanup(handle);
+        ReleaseCurlKeptHandle();
+    }
+};
+thread_local KeptCurlHandle t_KeptCurlHandle;
+
+// Called while the thread holds a libcurl user; each download resets the handle's options when it ends.
+CURL* TakeKeptCurlHandle()
+{
+    KeptCurlHandle& kept = t_KeptCurlHandle;
+    if (kept.handle)
+        return kept.handle;
+    kept.handle = curl_easy_init();
+    if (kept.handle)
+        RetainCurlKeptHandle();
+    return kept.handle;
+}
+
 // The redirects a download follows: 301, 302 and 303 as a GET without a body, 307 and 308 as they were sent.
 bool IsFollowedRedirect(long status)
 {
@@ -238,7 +265,7 @@ bool WWWCurl::FindNextHop(CURL* curl, const std::string& url, std::string& next,
 void WWWCurl::Transfer()
 {
     const bool curlReady = RetainCurlUser();
-    CURL* curl = curlReady ? curl_easy_init() : nullptr;
+    CURL* curl = curlReady ? TakeKeptCurlHandle() : nullptr;
     if (!curl) {
         m_Result.store(CURLE_FAILED_INIT);
     } else {
@@ -268,7 +295,8 @@ void WWWCurl::Transfer()
         if (!failure.empty() && result == CURLE_OK)
             result = CURLE_UNSUPPORTED_PROTOCOL;
         m_Result.store(result);
-        curl_easy_cleanup(curl);
+        // Nothing of this download (its options point into it) stays on the kept handle; its connections do.
+        curl_easy_reset(curl);
         if (result != CURLE_OK) {
             MutexLock lock(m_DataLock);
             m_TransferError =

@@ -1,6 +1,9 @@
 // The threads that run blocking transfers: a busy pool starts another thread instead of queueing, a finished thread
 // runs the next transfer, idle threads leave after their idle time, and a thread whose priority was lowered leaves
-// after its transfer; consecutive downloads share one thread.
+// after its transfer; consecutive downloads share one thread, whose kept libcurl handle carries nothing from one
+// download to the next and holds libcurl initialised until it goes.
+#include "Runtime/Foundation/Tests/Support/OwnProcess.h"
+#include "Runtime/Network/CurlSupport.h"
 #include "Runtime/Network/Tests/Support/WebTestSupport.h"
 #include "Runtime/Network/TransferThreadPool.h"
 #include "Runtime/Network/WWW.h"
@@ -12,7 +15,9 @@
 #include <condition_variable>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace transfer_thread_tests {
 
@@ -127,5 +132,47 @@ TEST(TransferThreadPoolTest, ConsecutiveDownloadsShareOneThread)
     }
     EXPECT_LE(pool.GetThreadCount(), before == 0 ? 1u : before);
     EXPECT_EQ(server.GetRequests().size(), 5u);
+}
+TEST(TransferThreadPoolTest, ADownloadOnAKeptHandleTakesNothingOfTheOneBefore)
+{
+    HttpTestServer server([](const HttpTestServer::Request&) { return HttpTestServer::Text("ok"); });
+    const std::string body = "{\"secret\":1}";
+    WWW* post = WWW::Create(server.Url("/post").c_str(), body.data(), static_cast<int>(body.size()),
+                            WWWHeaders{{"X-Secret", "s3"}});
+    ASSERT_TRUE(PumpUntil([post] { return post->IsDone(); }));
+    post->Release();
+    TransferThreadPool& pool = TransferThreadPool::GetDownloads();
+    ASSERT_TRUE(Eventually([&] { return pool.GetIdleThreadCount() == pool.GetThreadCount(); }));
+    WWW* get = WWW::Create(server.Url("/get").c_str(), nullptr, -1, WWWHeaders());
+    ASSERT_TRUE(PumpUntil([get] { return get->IsDone(); }));
+    EXPECT_EQ(get->GetError(), "");
+    get->Release();
+    const std::vector<HttpTestServer::Request> requests = server.GetRequests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].method, "POST");
+    EXPECT_EQ(requests[0].Header("X-Secret"), "s3");
+    EXPECT_EQ(requests[1].method, "GET");
+    EXPECT_FALSE(requests[1].HasHeader("X-Secret"));
+    EXPECT_EQ(requests[1].body, "");
+}
+
+// A handle kept by a thread holds libcurl initialised past its last user; the last of both cleans up.
+TEST(TransferThreadPoolTest, AKeptHandleHoldsLibcurlUntilItGoes)
+{
+    REQUIRE_OWN_PROCESS();
+    ASSERT_TRUE(RetainCurlUser());
+    RetainCurlKeptHandle();
+    ReleaseCurlUser();
+    EXPECT_TRUE(IsCurlStarted());
+    EXPECT_EQ(GetCurlUserCount(), 0);
+    ReleaseCurlKeptHandle();
+    EXPECT_FALSE(IsCurlStarted());
+    // Once more the other way round: the user outlives the handle.
+    ASSERT_TRUE(RetainCurlUser());
+    RetainCurlKeptHandle();
+    ReleaseCurlKeptHandle();
+    EXPECT_TRUE(IsCurlStarted());
+    ReleaseCurlUser();
+    EXPECT_FALSE(IsCurlStarted());
 }
 } // namespace transfer_thread_tests
