@@ -95,8 +95,10 @@ void CloudBatchesDispatcher(benchmark::State& state)
         const size_t before = fixture.server.GetRequests().size();
         state.ResumeTiming();
         handler.StartEventDispatcher(config, CloudHeaderMap{{"X-Game", "bench"}});
-        // Frames until the block's folder is gone: its last batch was answered.
-        while (fs::exists(block) || !handler.GetDispatcher().IsIdle()) {
+        // Frames until the block's folder is gone: its last batch was answered. The folder is looked for only
+        // while the dispatcher is idle (before it took the block, and at the end): a look per frame is the
+        // yardstick's cost, not the dispatcher's.
+        while (!handler.GetDispatcher().IsIdle() || fs::exists(block)) {
             handler.UpdateFrame();
             std::this_thread::yield();
         }

@@ -16,16 +16,9 @@ class CloudJobScheduler;
 // after the configured wait, long runs pause, sent blocks are deleted, and a folder that will not go is marked
 // "d" and reported once. Update, the request's end, Start, Pause, Stop and the retry reset run on the main thread;
 // the block work runs on the handler's job worker. Requests are started from Update only, on the main thread.
-class CloudEventDispatcher : public CloudEventBlockListener
+class CloudEventDispatcher : public CloudEventBlockListener, public CloudServiceLifecycle
 {
 public:
-    enum State : int32_t
-    {
-        kNotInitialized = 0,
-        kRunning = 1,
-        kPaused = 2,
-        kStopped = 3,
-    };
     static constexpr int32_t kDefaultRetrySeconds = 60;
 
     explicit CloudEventDispatcher(CloudRestClient& client);

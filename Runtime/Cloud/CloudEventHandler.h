@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/Cloud/CloudEventBlock.h"
+#include "Runtime/Cloud/CloudServiceTypes.h"
 #include "Runtime/Foundation/Memory/StlAllocator.h"
 
 #include <atomic>
@@ -24,16 +25,9 @@ public:
 // for it, or once it has been idle for the flush interval; a closed block is written to its folder and offered
 // to the listener. Queue, pause, stop and the flush timer run on the main thread; adding and closing run as jobs
 // on the owner's single worker.
-class CloudEventHandler
+class CloudEventHandler : public CloudServiceLifecycle
 {
 public:
-    enum State : int32_t
-    {
-        kNotInitialized = 0,
-        kRunning = 1,
-        kPaused = 2,
-        kStopped = 3,
-    };
     static constexpr uint32_t kBlockCount = 4;
     static constexpr uint32_t kNoBlock = kBlockCount;
 

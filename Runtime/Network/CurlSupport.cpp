@@ -17,6 +17,7 @@ std::mutex g_CurlUsersLock;
 std::atomic<int> g_CurlUsers{0};
 // Whether libcurl's global initialisation has run (guarded by the users' lock).
 bool g_CurlStarted = false;
+int g_CurlKeptHandles = 0;
 std::atomic<bool> g_NoVerifyWarned{false};
 
 // One mutex per lock the TLS library asks for. OpenSSL 3 locks itself: it asks for one and never calls the
@@ -78,7 +79,24 @@ void ReleaseCurlUser()
     std::lock_guard<std::mutex> lock(g_CurlUsersLock);
     if (g_CurlUsers.load() <= 0)
         return;
-    if (g_CurlUsers.fetch_sub(1) == 1 && g_CurlStarted) {
+    if (g_CurlUsers.fetch_sub(1) == 1 && g_CurlStarted && g_CurlKeptHandles == 0) {
+        curl_global_cleanup();
+        g_CurlStarted = false;
+    }
+}
+
+void RetainCurlKeptHandle()
+{
+    std::lock_guard<std::mutex> lock(g_CurlUsersLock);
+    ++g_CurlKeptHandles;
+}
+
+void ReleaseCurlKeptHandle()
+{
+    std::lock_guard<std::mutex> lock(g_CurlUsersLock);
+    if (g_CurlKeptHandles <= 0)
+        return;
+    if (--g_CurlKeptHandles == 0 && g_CurlUsers.load() == 0 && g_CurlStarted) {
         curl_global_cleanup();
         g_CurlStarted = false;
     }

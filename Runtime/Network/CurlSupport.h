@@ -17,6 +17,11 @@ bool RetainCurlUser(CurlStart start = kCurlStartNow);
 void ReleaseCurlUser();
 int GetCurlUserCount();
 bool IsCurlStarted();
+// An easy handle that a transfer thread keeps between its transfers (its connections, caches and buffers with it)
+// keeps libcurl initialised without counting as a user: the global clean-up waits for the last user and the last
+// kept handle. Retained only while the thread holds a user.
+void RetainCurlKeptHandle();
+void ReleaseCurlKeptHandle();
 
 // Peers and host names are verified against Debian's CA bundle; "ORBEL_CA_BUNDLE" names another bundle file and
 // "ORBEL_TLS_NO_VERIFY=1" turns both checks off (with a warning, once per process).

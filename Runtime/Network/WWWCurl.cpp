@@ -3,6 +3,7 @@
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Utilities/TimeSinceStartup.h"
 #include "Runtime/Network/CurlSupport.h"
+#include "Runtime/Network/TransferThreadPool.h"
 #include "Runtime/Network/WWWBundleStream.h"
 
 #include <algorithm>
@@ -33,6 +34,33 @@ bool StartsWithFileSchemeIgnoringCase(const std::string& url)
             return false;
     }
     return true;
+}
+
+// The easy handle of this transfer thread, kept between its downloads as libcurl's own loop keeps one: a new handle
+// per download brought a new internal event loop, caches and buffers each time. Cleaned up when the thread leaves.
+struct KeptCurlHandle
+{
+    CURL* handle = nullptr;
+    ~KeptCurlHandle()
+    {
+        if (!handle)
+            return;
+        curl_easy_cleanup(handle);
+        ReleaseCurlKeptHandle();
+    }
+};
+thread_local KeptCurlHandle t_KeptCurlHandle;
+
+// Called while the thread holds a libcurl user; each download resets the handle's options when it ends.
+CURL* TakeKeptCurlHandle()
+{
+    KeptCurlHandle& kept = t_KeptCurlHandle;
+    if (kept.handle)
+        return kept.handle;
+    kept.handle = curl_easy_init();
+    if (kept.handle)
+        RetainCurlKeptHandle();
+    return kept.handle;
 }
 
 // The redirects a download follows: 301, 302 and 303 as a GET without a body, 307 and 308 as they were sent.
@@ -85,10 +113,9 @@ WWWCurl::WWWCurl(const char* url, const void* postData, int postLength, const WW
         m_PostData.assign(first, first + postLength);
         m_PostLength = postLength;
     }
-    m_Thread.SetName("WWWCurl");
-    m_Thread.SetPriority(static_cast<ThreadPriority>(GetThreadPriority()));
-    m_ThreadStarted = true;
-    m_Thread.Run(&TransferThread, this, 0);
+    m_TransferQueued = TransferThreadPool::GetDownloads().Run(&TransferThread, this);
+    if (!m_TransferQueued)
+        FailAtCreation("WWW: no thread could be started for the download");
 }
 
 void WWWCurl::FailAtCreation(const char* error)
@@ -119,21 +146,32 @@ WWWCurl* WWWCurl::CreateIdle(const char* url, const void* postData, int postLeng
 WWWCurl::~WWWCurl()
 {
     m_Abort.store(true);
-    if (m_ThreadStarted)
-        m_Thread.WaitForExit(false);
+    if (m_TransferQueued) {
+        std::unique_lock<std::mutex> lock(m_EndLock);
+        m_EndSignal.wait(lock, [this] { return m_Ended.load(std::memory_order_acquire); });
+    }
     std::free(m_Data);
     if (m_HeaderList)
         curl_slist_free_all(m_HeaderList);
 }
 
-void* WWWCurl::TransferThread(void* self)
+void WWWCurl::TransferThread(void* self, Thread& runner)
 {
     WWWCurl* download = static_cast<WWWCurl*>(self);
+    {
+        MutexLock lock(download->m_RunnerLock);
+        download->m_Runner = &runner;
+        runner.SetPriority(static_cast<ThreadPriority>(download->GetThreadPriority()));
+    }
     download->Transfer();
     if (!download->m_Abort.load() && download->GetError().empty())
         download->FeedStream(true);
+    {
+        MutexLock lock(download->m_RunnerLock);
+        download->m_Runner = nullptr;
+    }
+    // The last touch of the download on this thread: its owner may delete it as soon as it has ended.
     download->MarkEnded();
-    return nullptr;
 }
 
 void WWWCurl::MarkEnded()
@@ -227,7 +265,7 @@ bool WWWCurl::FindNextHop(CURL* curl, const std::string& url, std::string& next,
 void WWWCurl::Transfer()
 {
     const bool curlReady = RetainCurlUser();
-    CURL* curl = curlReady ? curl_easy_init() : nullptr;
+    CURL* curl = curlReady ? TakeKeptCurlHandle() : nullptr;
     if (!curl) {
         m_Result.store(CURLE_FAILED_INIT);
     } else {
@@ -257,7 +295,8 @@ void WWWCurl::Transfer()
         if (!failure.empty() && result == CURLE_OK)
             result = CURLE_UNSUPPORTED_PROTOCOL;
         m_Result.store(result);
-        curl_easy_cleanup(curl);
+        // Nothing of this download (its options point into it) stays on the kept handle; its connections do.
+        curl_easy_reset(curl);
         if (result != CURLE_OK) {
             MutexLock lock(m_DataLock);
             m_TransferError =
@@ -525,5 +564,7 @@ bool WWWCurl::HasDownloadedOK() const
 void WWWCurl::SetThreadPriority(int priority)
 {
     WWW::SetThreadPriority(priority);
-    m_Thread.SetPriority(static_cast<ThreadPriority>(priority));
+    MutexLock lock(m_RunnerLock);
+    if (m_Runner)
+        m_Runner->SetPriority(static_cast<ThreadPriority>(priority));
 }

@@ -12,10 +12,10 @@
 struct curl_slist;
 typedef void CURL;
 
-// One HTTP(S) download over libcurl on a thread of its own ("WWWCurl"): the body grows in one buffer, the response
-// header text is kept, and progress, ETA and an error from the status line are derived while it runs. Redirects
-// are followed here, one libcurl transfer each: 301, 302 and 303 as a GET without the body and its headers, 307 and
-// 308 with the body again; "Authorization" and "Cookie" go only to the first URL's origin.
+// One HTTP(S) download over libcurl on a transfer thread ("WWWCurl", kept between downloads): the body grows in
+// one buffer, the response header text is kept, and progress, ETA and an error from the status line are derived
+// while it runs. Redirects are followed here, one libcurl transfer each: 301, 302 and 303 as a GET without the body
+// and its headers, 307 and 308 with the body again; "Authorization" and "Cookie" go only to the first URL's origin.
 class WWWCurl : public WWW
 {
 public:
@@ -80,7 +80,7 @@ private:
     };
     WWWCurl(IdleTag, const char* url);
 
-    static void* TransferThread(void* self);
+    static void TransferThread(void* self, Thread& runner);
     void Transfer();
     void FailAtCreation(const char* error);
     void SetUpTransfer(CURL* curl);
@@ -109,8 +109,11 @@ private:
     int m_PostLength = -1;
     uint32_t m_PostPosition = 0;
     WWWHeaders m_Headers;
-    Thread m_Thread;
-    bool m_ThreadStarted = false;
+    // Whether the transfer was handed to a thread (it ends by itself then, and the destructor waits for that).
+    bool m_TransferQueued = false;
+    // The thread running the transfer, null before and after: a priority set meanwhile goes to it.
+    Mutex m_RunnerLock;
+    Thread* m_Runner = nullptr;
     std::string m_Url;
     std::atomic<int> m_Result{0};
     char m_ErrorBuffer[256] = {};
