@@ -40,8 +40,9 @@ int CountUnmatchedPixels(const Picture& frame, const Picture& reference, std::st
 }
 } // namespace
 
-// Not yet run to the end: the first runs crashed in the device (fixed since) and the comparison has not been seen
-// to pass; enable it once it does.
+// Not yet passing: everything but the mirror ball holds (lighting, shadows, textures, GUI, immediate mode); the
+// ball's reflection comes out turned over (the probe's background below its centre, the lawn at it), about 850
+// pixels. Enable it once the probe's capture or its filtering agrees with the core device's.
 TEST(PlayerSampleFrame, DISABLED_TheLegacyDeviceRendersTheCoreDevicesFrame)
 {
     REQUIRE_FRESH_RUNTIME();
@@ -55,6 +56,9 @@ TEST(PlayerSampleFrame, DISABLED_TheLegacyDeviceRendersTheCoreDevicesFrame)
     EXPECT_FALSE(GetGfxDevice()->IsThreadedClient());
     std::unique_ptr<Image> frame = RenderTheFrame();
     ASSERT_NE(frame, nullptr);
+    if (const char* keep = std::getenv("ORBEL_SAMPLE_FRAME_OUTPUT")) {
+        EXPECT_TRUE(SaveImageToPNGFile(*frame, keep));
+    }
     const Picture picture = FromImage(*frame);
     ASSERT_EQ(picture.width, kDefaultMainWindowWidth);
     ASSERT_EQ(picture.height, kDefaultMainWindowHeight);
