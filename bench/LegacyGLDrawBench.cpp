@@ -372,3 +372,14 @@ int main(int argc, char** argv)
     sample.Stop();
     return result;
 }
+
+// Figures on the shared 15-core machine (llvmpipe, Mesa 22.3.6), ratio device / recorded calls replayed per draw,
+// each a median of five interleaved rounds: 1.15 and 1.24 (load 15-21), 1.27 (load 17.5, device 6.61 ms and replay
+// 5.21 ms per frame of 1,000 draws), 1.38 and 1.33 (load 21.5-21.8, a full test run beside it), 1.10, 1.28 and 1.24
+// (load 8.2-9.1, device 5.30-6.09 ms). The median of these runs is 1.26: under the 1.3 target, but not with a
+// margin the noise (1.10 to 1.38 between runs) cannot erase.
+// Profile of the device side (perf, self time): Mesa's llvmpipe and its worker wake-ups dominate; of the engine, the
+// shader layer's per-pass parameter block (AppendBytes 1.5 %, malloc, free and realloc 1.9 %), then
+// DisableUnusedVertexArrays 0.75 %, ApplyValues 0.7 %, SetupVertexArrays 0.6 %. Tried: one parameter block per
+// thread reused by GraphicsHelper::SetShaders instead of one made per pass: 1.36, 1.37 and 1.20 (load 7.5-11.3),
+// no gain above the noise, so not kept.
