@@ -89,13 +89,43 @@ public:
     bool IsValidState() override { return true; }
     void FinishRendering() override {}
 
-    void ImmediateVertex(float, float, float) override {}
-    void ImmediateNormal(float, float, float) override {}
-    void ImmediateColor(float, float, float, float) override {}
-    void ImmediateTexCoordAll(float, float, float) override {}
-    void ImmediateTexCoord(int, float, float, float) override {}
-    void ImmediateBegin(int, const ShaderChannelMap*) override {}
-    void ImmediateEnd() override {}
+    // Dropped here; a drawing device built on this one keeps the device layer's batch (blits, quad clears, sky
+    // boxes, GUI), drawn through its own buffers.
+    void ImmediateVertex(float x, float y, float z) override
+    {
+        if (m_DrawsImmediateMode)
+            GfxDevice::ImmediateVertex(x, y, z);
+    }
+    void ImmediateNormal(float x, float y, float z) override
+    {
+        if (m_DrawsImmediateMode)
+            GfxDevice::ImmediateNormal(x, y, z);
+    }
+    void ImmediateColor(float r, float g, float b, float a) override
+    {
+        if (m_DrawsImmediateMode)
+            GfxDevice::ImmediateColor(r, g, b, a);
+    }
+    void ImmediateTexCoordAll(float x, float y, float z) override
+    {
+        if (m_DrawsImmediateMode)
+            GfxDevice::ImmediateTexCoordAll(x, y, z);
+    }
+    void ImmediateTexCoord(int unit, float x, float y, float z) override
+    {
+        if (m_DrawsImmediateMode)
+            GfxDevice::ImmediateTexCoord(unit, x, y, z);
+    }
+    void ImmediateBegin(int topology, const ShaderChannelMap* channels) override
+    {
+        if (m_DrawsImmediateMode)
+            GfxDevice::ImmediateBegin(topology, channels);
+    }
+    void ImmediateEnd() override
+    {
+        if (m_DrawsImmediateMode)
+            GfxDevice::ImmediateEnd();
+    }
     bool CaptureScreenshot(int, int, int, int, uint8_t*) override { return true; }
     bool ReadbackImage(ImageBuffer&, int, int, int, int, int, int) override { return true; }
     void GrabIntoRenderTexture(RenderSurface*, RenderSurface*, int, int, int, int) override {}
@@ -107,6 +137,9 @@ public:
     virtual void SetShadersThreadable(GpuProgram* const*, const GpuProgramParamLayout* const*, const uint8_t* const*)
     {
     }
+
+protected:
+    bool m_DrawsImmediateMode = false;
 
 private:
     Matrix4x4f m_World;

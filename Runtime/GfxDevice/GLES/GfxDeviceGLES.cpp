@@ -135,6 +135,8 @@ std::vector<std::string> GetDevicePlatformNamesGLES(int level)
 GfxDeviceGLES::GfxDeviceGLES()
 {
     m_Renderer = kGfxRendererOpenGLCore;
+    // Immediate geometry (blits, quad clears, sky boxes) goes through the shared batch into the dynamic buffer.
+    m_DrawsImmediateMode = true;
     m_Api.SetMatrixDirtyBits(&m_MatrixDirtyBits);
     // The back-buffer surfaces are the current context state's own (see MakeContextCurrent): drop the records
     // the null device made, or activating the first context would lose them.

@@ -89,21 +89,6 @@ public:
     bool IsValidState() override;
     bool HandleInvalidState() override;
     void FinishRendering() override;
-    // Immediate geometry (blits, quad clears, sky boxes) goes through the shared batch into the dynamic buffer;
-    // the null device's versions would drop it.
-    void ImmediateVertex(float x, float y, float z) override { GfxDevice::ImmediateVertex(x, y, z); }
-    void ImmediateNormal(float x, float y, float z) override { GfxDevice::ImmediateNormal(x, y, z); }
-    void ImmediateColor(float r, float g, float b, float a) override { GfxDevice::ImmediateColor(r, g, b, a); }
-    void ImmediateTexCoordAll(float x, float y, float z) override { GfxDevice::ImmediateTexCoordAll(x, y, z); }
-    void ImmediateTexCoord(int unit, float x, float y, float z) override
-    {
-        GfxDevice::ImmediateTexCoord(unit, x, y, z);
-    }
-    void ImmediateBegin(int topology, const ShaderChannelMap* channels) override
-    {
-        GfxDevice::ImmediateBegin(topology, channels);
-    }
-    void ImmediateEnd() override { GfxDevice::ImmediateEnd(); }
     void AcquireThreadOwnership() override;
     void ReleaseThreadOwnership() override;
     // The context is the GraphicsContextData of a context handle; null selects no handle.

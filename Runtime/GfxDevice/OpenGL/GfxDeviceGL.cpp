@@ -97,6 +97,7 @@ GfxDeviceGL::GfxDeviceGL() : m_GL(GetGLLegacyEntryPoints()), m_Caps(GetGpuCaps()
     m_UserBackfaceMode = false;
     InvalidateState();
     m_Renderer = kGfxRendererOpenGL;
+    m_DrawsImmediateMode = true; // the device layer's batch, drawn through this device's buffers
     m_DepthBiasOverride = 0.0f;
     m_SlopeDepthBiasOverride = 0.0f;
     m_BackBufferDepthFormat = 2; // 24-bit depth with stencil

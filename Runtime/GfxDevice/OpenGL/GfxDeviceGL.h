@@ -97,6 +97,16 @@ struct GLTextureRecord
     GLuint name;
     int dimension;
     bool native = false; // registered by a plug-in, which keeps the GL texture
+    // What the last 2D upload with new storage made: sub-images may only go into storage of this size, format
+    // and depth of levels (a bound name has none before its first upload).
+    int width = 0, height = 0, levels = 0;
+    GLenum internal = 0;
+
+    bool HoldsStorage(int w, int h, int l, GLenum format) const
+    {
+        return width == w && height == h && levels >= l && internal == format;
+    }
+    void SetStorage(int w, int h, int l, GLenum format) { width = w, height = h, levels = l, internal = format; }
 };
 
 struct SparseTextureGL

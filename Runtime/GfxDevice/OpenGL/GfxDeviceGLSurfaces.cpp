@@ -202,6 +202,15 @@ void GfxDeviceGL::SetRenderTargets(const RenderTargetSetup& setup)
     const int count = std::clamp(setup.colorCount, 1, kMaxColorRenderTargets);
     BindRenderTargetsGL(count, setup.color, setup.depth, setup.mipLevel, setup.cubeFace, setup.flags);
     m_CurrentBlend = nullptr;
+    // The render-texture layer leaves the viewport to the device, as the core device takes it: the whole target
+    // at its level, so that a draw after another target's pass (a shadow map's) does not keep that one's size.
+    const RenderSurface* color = setup.color[0];
+    if (!color)
+        return;
+    const int level = std::clamp(setup.mipLevel, 0, 30);
+    const RectInt whole{0, 0, std::max(1, color->width >> level), std::max(1, color->height >> level)};
+    if (whole.width != m_Viewport.width || whole.height != m_Viewport.height || m_Viewport.x != 0 || m_Viewport.y != 0)
+        SetViewport(whole);
 }
 
 void GfxDeviceGL::BindRenderTargetsGL(int count, RenderSurface* const* colors, RenderSurface* depth, int mipLevel,

@@ -217,11 +217,15 @@ void GfxDeviceGL::UploadTexture2D(TextureID id, int dimension, const uint8_t* da
     const int levels = CountStoredLevels(format, width, height, mipCount, dataSize);
     if (levels == 0)
         return;
-    const GLTextureRecord* existing = FindTexture(id);
-    bool newStorage = (uploadFlags & kUploadFlagNewStorage) != 0 || !existing || !m_GL.IsTexture(existing->name);
-    BeginTextureUpload(id, 2, levels);
     const TextureFormatGL& row = kTextureFormats[uploadFormat];
     const GLenum internal = InternalFormat(row, colorSpace);
+    const GLTextureRecord* existing = FindTexture(id);
+    bool newStorage = (uploadFlags & kUploadFlagNewStorage) != 0 || !existing || !m_GL.IsTexture(existing->name) ||
+                      !existing->HoldsStorage(width, height, levels, internal);
+    BeginTextureUpload(id, 2, levels);
+    GLTextureRecord& record = *FindTexture(id);
+    if (newStorage)
+        record.SetStorage(width, height, levels, internal);
     for (int level = 0; level < levels; ++level) {
         const int levelWidth = width, levelHeight = height;
         const size_t sourceSize = AdvanceMipLevel(format, width, height);

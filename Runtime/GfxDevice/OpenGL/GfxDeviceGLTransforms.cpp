@@ -17,6 +17,9 @@ void GfxDeviceGL::SetViewMatrix(const float matrix[16])
     m_View = Matrix4x4f(matrix);
     MultiplyMatrices4x4(&m_Projection, &m_View, &m_ViewProjection);
     m_World.SetIdentity();
+    // Programs read the view as a built-in too (a reflection's eye, shadow cascades), as on the core device.
+    m_BuiltinParamValues.SetMatrixParam(kShaderMatView, m_View);
+    m_BuiltinParamValues.SetMatrixParam(kShaderMatViewProj, m_ViewProjection);
 }
 
 void GfxDeviceGL::SetProjectionMatrix(const Matrix4x4f& matrix)

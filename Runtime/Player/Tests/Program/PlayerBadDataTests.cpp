@@ -496,6 +496,8 @@ constexpr int kPointerTexture = 90;
 constexpr int kSignSprite = 71;
 constexpr int kLampFlare = 81;
 constexpr int kLogoGUITexture = 19102;
+// A stored 2D texture's mip count, counted from its width: past height, image bytes and format.
+constexpr size_t kStoredMipCountFromWidth = 16;
 
 // The stored font ends where its character list would start.
 void CutTheFontBeforeItsCharacters(rapidjson::Document& sharedAssets)
@@ -1627,6 +1629,25 @@ TEST_P(PlayerBadDataTest, EndsByItselfWithAMessage)
 
 INSTANTIATE_TEST_SUITE_P(Rows, PlayerBadDataTest, testing::ValuesIn(kBadDataCases),
                          [](const testing::TestParamInfo<BadDataCase>& info) { return info.param.name; });
+
+// The logo's stored texture claims 12 mip levels on its 8 x 8 (which has 4), drawn on the legacy OpenGL device: the
+// texture is refused with its counts, the frames go on drawing, and the logo's script still measures its rectangle.
+TEST_F(PlayerSceneTest, ALogoTextureWithMoreLevelsThanItsSizeIsRefusedOnTheLegacyDevice)
+{
+    CopySampleData();
+    // The writer refuses such a count itself: the stored figure is changed in place.
+    PokeStoredTexture(m_Folder / "orbel-player_Data" / "sharedassets0.assets", "Logo", 8, kStoredMipCountFromWidth, 12);
+    if (HasFatalFailure())
+        return;
+    const RunResult result = RunUntilLine("-nolog -force-opengl", "hit at its centre");
+    EXPECT_TRUE(result.exitCode == 0 || result.exitCode == 1) << "exit " << result.exitCode << "\n" << result.output;
+    for (const char* report : {"ERROR: AddressSanitizer", "runtime error:", "LeakSanitizer"})
+        EXPECT_EQ(result.output.find(report), std::string::npos) << result.output;
+    EXPECT_TRUE(HasLineWithAll(result.output, {"Texture 'Logo' refused", "(8x8, format 4, 12 mip levels"}))
+        << result.output;
+    EXPECT_TRUE(HasLineWithAll(result.output, {"Logo ", "hit at its centre"})) << result.output;
+    EXPECT_EQ(result.output.find("GLSL shader load error"), std::string::npos) << result.output;
+}
 
 // The built-in font over 100 bytes of its file, reached when the label's font (made dynamic, without data or
 // glyphs, over a family no system has) falls back to it for "COURTYARD": its face fails to open, the label's glyphs

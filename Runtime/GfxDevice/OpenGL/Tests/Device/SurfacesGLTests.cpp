@@ -74,10 +74,16 @@ TEST_F(LegacySurfaceTest, ARenderTextureClearedRedReadsBackRedAndFloatsAsARGB)
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
-TEST_F(LegacySurfaceTest, TheSameSetupSendsNothingUnlessForcedAndCubeFacesClamp)
+TEST_F(LegacySurfaceTest, TheSameSetupSendsNothingUnlessForcedAndCubeFacesClampAndTargetsTakeTheViewport)
 {
+    // A bound target takes the whole viewport at its level (a 2048 shadow map's must not stay for a 32 target).
+    m_Device->SetViewport(RectInt{0, 0, 2048, 2048});
     RenderSurface* color = Color(32, 32, 0);
     Bind(color, nullptr);
+    EXPECT_EQ(Journal().Count("glViewport", {0, 0, 32, 32}), 1u);
+    RectInt viewport;
+    m_Device->GetViewport(&viewport);
+    EXPECT_EQ(viewport.width, 32);
     Journal().Clear();
     Bind(color, nullptr);
     EXPECT_TRUE(Journal().Calls().empty());

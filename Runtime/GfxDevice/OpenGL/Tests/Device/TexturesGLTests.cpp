@@ -79,6 +79,36 @@ TEST_F(LegacyTextureTest, ADXT1ReuploadUpdatesLevelsDownToTheFirstBelowFour)
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
+// A name bound for its parameters before any upload, and a texture re-uploaded at another size (a script's
+// LoadImage), have no storage a sub-image could go into: both get new storage, and only an upload of the same
+// size and format updates in place.
+TEST_F(LegacyTextureTest, UploadsMakeNewStorageUnlessTheStorageHoldsTheirSize)
+{
+    const TextureID id = m_Device->CreateTextureID();
+    m_Device->SetTextureParams(id, 2, 0, 0, 1, 0.0f, false, 0, 2);
+    const std::vector<uint8_t> texels(4 * 2 * 2, 0xFF);
+    struct Upload
+    {
+        int side, format, images, subImages;
+    };
+    const Upload uploads[] = {{1, kTexFormatRGBA32, 1, 0},
+                              {2, kTexFormatRGBA32, 1, 0},
+                              {2, kTexFormatRGBA32, 0, 1},
+                              {2, kTexFormatRGB24, 1, 0}};
+    for (const Upload& upload : uploads) {
+        Journal().Clear();
+        m_Device->UploadTexture2D(id, 2, texels.data(), texels.size(), upload.side, upload.side, upload.format, 1, 0, 0,
+                                  0);
+        EXPECT_EQ(Journal().Count("glTexImage2D"), size_t(upload.images)) << upload.side << " " << upload.format;
+        EXPECT_EQ(Journal().Count("glTexSubImage2D"), size_t(upload.subImages)) << upload.side << " " << upload.format;
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << upload.side << " " << upload.format;
+    }
+    GLint width = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    EXPECT_EQ(width, 2);
+    m_Device->DeleteTexture(id);
+}
+
 TEST_F(LegacyTextureTest, ParametersFiltersAnisotropyAndUnitBindings)
 {
     GetGpuCaps().hasAnisoFilter = true;

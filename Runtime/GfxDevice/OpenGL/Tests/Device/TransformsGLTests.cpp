@@ -26,6 +26,11 @@ TEST_F(LegacyDeviceTest, MatricesKeepTheModelViewStackInStep)
     identity.SetIdentity();
     ExpectMatrix(m_Device->GetWorldMatrix(), identity);
     ExpectMatrix(m_Device->GetWorldViewMatrix(), view);
+    // Programs that read the view as a built-in (a reflection's eye) get it, and the view-projection with it.
+    Matrix4x4f viewProjection;
+    MultiplyMatrices4x4(&projection, &view, &viewProjection);
+    ExpectMatrix(m_Device->GetBuiltinParamValues().GetMatrixParam(kShaderMatView), view);
+    ExpectMatrix(m_Device->GetBuiltinParamValues().GetMatrixParam(kShaderMatViewProj), viewProjection);
 
     m_Device->SetWorldMatrix(world.GetPtr());
     Matrix4x4f worldView;
