@@ -103,7 +103,7 @@ TEST(PackNodeTest, UnusableSizesGetNull)
     }
 }
 
-// Thousands of 1 x 1 requests make a tree thousands of levels deep; on a 64 KB stack recursion would overflow.
+// Thousands of 1 x 1 requests make a tree thousands of levels deep; on a 16 KB stack recursion would overflow.
 void* InsertAndReleaseManyRequests(void* result)
 {
     int& placed = *static_cast<int*>(result);
@@ -126,7 +126,7 @@ TEST(PackNodeTest, DeepTreesInsertAndReleaseOnASmallStack)
 {
     pthread_attr_t attributes;
     ASSERT_EQ(pthread_attr_init(&attributes), 0);
-    ASSERT_EQ(pthread_attr_setstacksize(&attributes, 64 * 1024), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, 16 * 1024), 0);
     int placed = 0;
     pthread_t thread;
     ASSERT_EQ(pthread_create(&thread, &attributes, &InsertAndReleaseManyRequests, &placed), 0);
