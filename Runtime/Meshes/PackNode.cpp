@@ -71,15 +71,23 @@ PackNode* PackNode::InsertIntoLeaf(float requestWidth, float requestHeight, floa
             leaf->used = true;
             return leaf;
         }
-        leaf->Split(requestWidth, requestHeight, padding, alignToFour);
+        // A cut that would leave the first child as large as the leaf (rounding of coordinates near a whole
+        // pixel) would repeat for ever: the request fits the leaf, so the leaf is taken.
+        if (!leaf->Split(requestWidth, requestHeight, padding, alignToFour)) {
+            leaf->used = true;
+            return leaf;
+        }
         leaf = leaf->child[0];
     }
 }
 
-void PackNode::Split(float requestWidth, float requestHeight, float padding, bool alignToFour)
+bool PackNode::Split(float requestWidth, float requestHeight, float padding, bool alignToFour)
 {
     const float dw = width - requestWidth;
     const float dh = height - requestHeight;
+    const bool horizontal = dw <= dh;
+    if (horizontal ? (y + (requestHeight + padding)) - y >= height : (x + (requestWidth + padding)) - x >= width)
+        return false;
     child[0] = new PackNode();
     child[1] = new PackNode();
     PackNode& first = *child[0];
@@ -87,7 +95,7 @@ void PackNode::Split(float requestWidth, float requestHeight, float padding, boo
     first.x = second.x = x;
     first.y = second.y = y;
     // Sizes are differences of coordinates, as the placements are, so the children tile the leaf exactly.
-    if (dw <= dh) {
+    if (horizontal) {
         const float s = CutOffset(requestHeight + padding, alignToFour);
         first.width = (x + width) - x;
         first.height = (y + (requestHeight + padding)) - y;
@@ -102,4 +110,5 @@ void PackNode::Split(float requestWidth, float requestHeight, float padding, boo
         second.width = (x + width) - second.x;
         second.height = (y + height) - y;
     }
+    return true;
 }

@@ -24,5 +24,6 @@ public:
 
 private:
     PackNode* InsertIntoLeaf(float requestWidth, float requestHeight, float padding, bool alignToFour);
-    void Split(float requestWidth, float requestHeight, float padding, bool alignToFour);
+    // False, leaving the leaf whole, when the cut would not make the first child smaller than the leaf.
+    bool Split(float requestWidth, float requestHeight, float padding, bool alignToFour);
 };

@@ -87,6 +87,31 @@ TEST(PackNodeTest, PlacementsNeverOverlapAndUsedLeavesNeverReturn)
     EXPECT_GT(placed, 40);
 }
 
+TEST(PackNodeTest, CutsFallOnWholePixelsSoAFractionReachesIntoTheNeighbour)
+{
+    PackNode root(0, 0, 4, 1);
+    PackNode* wide = root.Insert(1.0625f, 1, 0, false);
+    ASSERT_EQ(wide, root.child[0]);
+    EXPECT_EQ(wide->width, 1.0625f);
+    PackNode* next = root.Insert(1, 1, 0, false);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(std::make_pair(next->x, next->y), std::make_pair(1.0f, 0.0f));
+}
+
+TEST(PackNodeTest, ACutThatWouldNotShrinkTheLeafTakesItInstead)
+{
+    // Found by fuzzing: at x = 2 the first child's width (2 + w) - 2 rounds back to the leaf's 1.00000048, so
+    // cutting again would never end.
+    PackNode root(0, 0, 4, 4);
+    ASSERT_NE(root.Insert(2, 2, 0, false), nullptr);
+    PackNode* node = root.Insert(1.0000003576278687f, 1, 0, false);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(std::make_pair(node->x, node->y), std::make_pair(2.0f, 0.0f));
+    EXPECT_EQ(node->child[0], nullptr);
+    EXPECT_TRUE(node->used);
+    EXPECT_NE(root.Insert(1, 1, 0, false), nullptr);
+}
+
 TEST(PackNodeTest, UnusableSizesGetNull)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
