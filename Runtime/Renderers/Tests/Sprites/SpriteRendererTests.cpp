@@ -2,6 +2,7 @@
 // warning, batched draws written by fill jobs, and the alpha keyword on shared materials.
 #include "Runtime/Foundation/Math/MathConstants.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
+#include "Runtime/Foundation/Utilities/AnimationBinding.h"
 #include "Runtime/Renderers/Tests/Support/SpriteFixture.h"
 
 #include <gtest/gtest.h>
