@@ -1,6 +1,7 @@
 #include "Runtime/IMGUI/GUIStyleDraw.h"
 
 #include "Runtime/Foundation/Logging/ReportMessage.h"
+#include "Runtime/Foundation/Math/FloatRounding.h"
 #include "Runtime/Foundation/Math/Matrix4x4f.h"
 #include "Runtime/Foundation/Strings/FastPropertyName.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
@@ -32,11 +33,6 @@
 
 namespace {
 constexpr int kGUIResourceHideFlags = 61;
-
-float RoundHalfUp(float value)
-{
-    return std::floor(value + 0.5f);
-}
 
 bool IsFiniteRect(const Rectf& r)
 {
@@ -301,8 +297,8 @@ void CalcContentRects(const Rectf& p, Vector2f image, Vector2f text, Rectf& imag
         fy = float(alignment / 3) * 0.5f;
     }
     const float cw = contentSize.x, ch = contentSize.y;
-    const float x0 = RoundHalfUp((p.width - cw) * fx + p.x + offset.x);
-    const float y0 = RoundHalfUp((p.height - ch) * fy + p.y + offset.y);
+    const float x0 = RoundHalfUpToFloat((p.width - cw) * fx + p.x + offset.x);
+    const float y0 = RoundHalfUpToFloat((p.height - ch) * fy + p.y + offset.y);
     switch (imagePosition) {
     case 0:
         if (iw > 0.0f)
@@ -362,8 +358,9 @@ void GUIStyle::Draw(GUIDisplayState& state, const Rectf& rect, const GUIContent&
 {
     const float width = m_FixedWidth != 0.0f ? m_FixedWidth : rect.width;
     const float height = m_FixedHeight != 0.0f ? m_FixedHeight : rect.height;
-    const float left = RoundHalfUp(rect.x), top = RoundHalfUp(rect.y);
-    const Rectf drawRect(left, top, RoundHalfUp(rect.x + width) - left, RoundHalfUp(rect.y + height) - top);
+    const float left = RoundHalfUpToFloat(rect.x), top = RoundHalfUpToFloat(rect.y);
+    const Rectf drawRect(left, top, RoundHalfUpToFloat(rect.x + width) - left,
+                         RoundHalfUpToFloat(rect.y + height) - top);
     if (!IsFiniteRect(drawRect))
         return;
     const Rectf visible = state.clipStack.GetVisibleRect();

@@ -1,3 +1,4 @@
+#include "Runtime/Foundation/Math/FloatRounding.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIStyleDraw.h"
@@ -280,8 +281,8 @@ void GUIStyle::DrawWithTextSelection(GUIDisplayState& state, const Rectf& rect, 
 {
     const float w = m_FixedWidth != 0.0f ? m_FixedWidth : rect.width;
     const float h = m_FixedHeight != 0.0f ? m_FixedHeight : rect.height;
-    const Rectf drawRect(std::floor(rect.x + 0.5f), std::floor(rect.y + 0.5f), std::floor(w + 0.5f),
-                         std::floor(h + 0.5f));
+    const Rectf drawRect(RoundHalfUpToFloat(rect.x), RoundHalfUpToFloat(rect.y), RoundHalfUpToFloat(w),
+                         RoundHalfUpToFloat(h));
     if (!std::isfinite(drawRect.x) || !std::isfinite(drawRect.y) || !std::isfinite(drawRect.width) ||
         !std::isfinite(drawRect.height))
         return;

@@ -45,11 +45,12 @@ double BaseTimeForMode(const TimeManagerView& time, int mode)
     return time.GetCurTime();
 }
 
-void DestroyDelayedObject(Object* object, void*)
-{
-    DestroyObjectWithChecks(object);
-}
 } // namespace
+
+void DelayedDestroyCallback(Object* object, void*)
+{
+    DestroyObjectWithChecks(object, false);
+}
 
 void* AllocateFromMemPool(size_t size)
 {
@@ -238,6 +239,6 @@ void CallDelayed(DelayedCallback callback, Object* object, float delay, void* us
 
 void DestroyObjectDelayed(Object* object, float delay)
 {
-    CallDelayed(&DestroyDelayedObject, object, delay, nullptr, 0.0f, nullptr, kDelayedCallDestroy);
+    CallDelayed(&DelayedDestroyCallback, object, delay, nullptr, 0.0f, nullptr, kDelayedCallDestroy);
 }
 

@@ -125,6 +125,8 @@ void CallDelayed(DelayedCallback callback, Object* object, float delay, void* us
 
 // Destroys the object after the delay (mode 67, no user data). A null object schedules a call that is dropped.
 void DestroyObjectDelayed(Object* object, float delay);
+// The delayed call's work, also what DestroyImmediate runs: destruction with every check; the user data is unused.
+void DelayedDestroyCallback(Object* object, void* userData);
 
 // The process-wide pool of small container nodes ("mempoolalloc"), made on first use for the given block size;
 // null for another block size or when it cannot be made.

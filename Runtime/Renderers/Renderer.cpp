@@ -355,7 +355,7 @@ int Renderer::GetSubsetIndex(int materialIndex) const
     return static_cast<int>(m_SubsetIndices[static_cast<size_t>(materialIndex)]);
 }
 
-void Renderer::UpdateTransformInfo()
+void Renderer::RefreshMatrixAndLocalAABB()
 {
     Transform* transform = GetRenderTransform();
     if (m_TransformDirty) {
@@ -368,6 +368,11 @@ void Renderer::UpdateTransformInfo()
     }
     if (m_BoundsDirty)
         UpdateLocalAABB();
+}
+
+void Renderer::UpdateTransformInfo()
+{
+    RefreshMatrixAndLocalAABB();
     m_WorldAABB = TransformAABB(m_LocalAABB, m_WorldMatrix);
 }
 

@@ -158,6 +158,10 @@ public:
     static constexpr uint32_t kHiddenMetaFlags = 1;
     static constexpr uint32_t kLightmapMetaFlags = 0x800001;
 
+protected:
+    // The world matrix and kind when the transform changed, the local box when the bounds did.
+    void RefreshMatrixAndLocalAABB();
+
 private:
     bool IsWantedInScene() const;
     void QueueNodeDirty();

@@ -86,10 +86,20 @@ MaterialSharedState::MaterialSharedState(const MaterialSharedState& other)
 {
 }
 
+MaterialSharedState* MaterialSharedState::Create(const MaterialSharedState* source)
+{
+    void* block = AllocateWithLabel(sizeof(MaterialSharedState), kMemMaterial, 16, "", __LINE__);
+    if (!block)
+        return nullptr;
+    return source ? new (block) MaterialSharedState(*source) : new (block) MaterialSharedState();
+}
+
 void MaterialSharedState::Release()
 {
-    if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        delete this;
+    if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    this->~MaterialSharedState();
+    FreeWithLabel(this, kMemMaterial);
 }
 
 // --- Pass cache entries -------------------------------------------------------------------------------------
@@ -209,20 +219,22 @@ Material* Material::CreateMaterial(int shaderInstanceID, int hideFlags)
     material->ResolveShader(resolved);
     if (resolved.shader)
         material->SetName(resolved.shader->GetName());
-    material->GetWritableState().shader = resolved;
+    material->GetWritableSharedState().shader = resolved;
     material->BuildProperties();
     return material;
 }
 
 Material* Material::CreateMaterialCopy(Material& source, int hideFlags)
 {
+    // The copy starts from the source's built properties.
+    source.EnsurePropertiesBuilt();
     Material* material = CreateMaterialObject(4, kMemBaseObject);
     material->SetHideFlags(hideFlags);
     material->SetName(source.GetName());
     material->m_Shader = source.m_Shader;
     ResolvedMaterialShader resolved;
     material->ResolveShader(resolved);
-    material->GetWritableState().shader = resolved;
+    material->GetWritableSharedState().shader = resolved;
     material->m_SavedProperties.AddMissingFrom(source.m_SavedProperties);
     material->BuildProperties();
     material->CopySettingsFromOther(source);
@@ -268,14 +280,14 @@ Material* Material::GetInstantiatedMaterial(Material* source, Object* renderer)
     const int owner = renderer ? renderer->GetInstanceID() : 0;
     if (source->m_Owner == owner)
         return source;
-    source->EnsureBuilt();
+    source->EnsurePropertiesBuilt();
     Material* instance = CreateMaterialObject(4, kMemBaseObject);
     instance->SetName((std::string(source->GetName()) + " (Instance)").c_str());
     instance->m_Shader = source->m_Shader;
     instance->m_Owner = owner;
     instance->ReleaseState();
     if (source->m_State)
-        instance->m_State = new MaterialSharedState(*source->m_State);
+        instance->m_State = MaterialSharedState::Create(source->m_State);
     instance->CopySettingsFromOther(*source);
     instance->m_SavedProperties = source->m_SavedProperties;
     return instance;
@@ -318,7 +330,7 @@ void Material::ResetWithShader(int shaderInstanceID)
     m_SavedProperties.Clear();
     ResolvedMaterialShader resolved;
     ResolveShaderID(shaderInstanceID, resolved);
-    GetWritableState().shader = resolved;
+    GetWritableSharedState().shader = resolved;
     if (shaderInstanceID != 0 || GetErrorParsedShader()) {
         UpdateKeywordMaskFromString();
         BuildProperties();
@@ -351,7 +363,9 @@ void Material::MakeStateUnique()
 {
     if (!m_State || m_State->GetRefCount() == 1)
         return;
-    MaterialSharedState* copy = new MaterialSharedState(*m_State);
+    MaterialSharedState* copy = MaterialSharedState::Create(m_State);
+    if (!copy)
+        return;
     m_State->Release();
     m_State = copy;
 }
@@ -359,17 +373,17 @@ void Material::MakeStateUnique()
 MaterialSharedState& Material::EnsureState()
 {
     if (!m_State)
-        m_State = new MaterialSharedState();
+        m_State = MaterialSharedState::Create(nullptr);
     return *m_State;
 }
 
-MaterialSharedState& Material::GetWritableState()
+MaterialSharedState& Material::GetWritableSharedState()
 {
     MakeStateUnique();
     return EnsureState();
 }
 
-void Material::EnsureBuilt()
+void Material::EnsurePropertiesBuilt()
 {
     if ((EnsureState().flags & MaterialSharedState::kBuilt) == 0)
         BuildProperties();
@@ -377,21 +391,21 @@ void Material::EnsureBuilt()
 
 const ShaderPropertySheet& Material::GetProperties()
 {
-    EnsureBuilt();
+    EnsurePropertiesBuilt();
     return m_State->sheet;
 }
 
 ShaderPropertySheet& Material::UnshareProperties()
 {
-    EnsureBuilt();
-    MaterialSharedState& state = GetWritableState();
+    EnsurePropertiesBuilt();
+    MaterialSharedState& state = GetWritableSharedState();
     state.flags |= MaterialSharedState::kPassCacheStale;
     return state.sheet;
 }
 
 void Material::InvalidateProperties()
 {
-    MaterialSharedState& state = GetWritableState();
+    MaterialSharedState& state = GetWritableSharedState();
     state.sheet.Clear(false);
     state.flags = (state.flags & ~MaterialSharedState::kBuilt) | MaterialSharedState::kPassCacheStale;
 }
@@ -401,7 +415,7 @@ void Material::BuildProperties()
     ResolvedMaterialShader shader = GetShader();
     if (!shader.parsed)
         return;
-    MaterialSharedState& state = GetWritableState();
+    MaterialSharedState& state = GetWritableSharedState();
     const ShaderPropertySheet& defaults = shader.parsed->GetDefaultProperties();
     state.sheet.CopyFrom(defaults);
     m_SavedProperties.AddNewShaderProperties(defaults);
@@ -413,7 +427,7 @@ void Material::BuildProperties()
 
 void Material::UpdateHashes()
 {
-    MaterialSharedState& state = GetWritableState();
+    MaterialSharedState& state = GetWritableSharedState();
     state.flags &= ~MaterialSharedState::kKeysStale;
     state.shadowCasterHash = 0;
     state.stateKey = 0;
@@ -435,7 +449,7 @@ void Material::UpdateHashesOnPropertyChange(FastPropertyName name)
     ResolvedMaterialShader shader;
     if (!ResolveShader(shader) || !shader.parsed || !m_State || (m_State->flags & MaterialSharedState::kBuilt) == 0)
         return;
-    MaterialSharedState& state = GetWritableState();
+    MaterialSharedState& state = GetWritableSharedState();
     state.shader = shader;
     ShaderPass* caster = nullptr;
     bool relevant = HasShadowCaster(*shader.parsed, caster) &&
@@ -448,7 +462,7 @@ void Material::UpdateHashesOnPropertyChange(FastPropertyName name)
 
 void Material::BringStateUpToDate()
 {
-    EnsureBuilt();
+    EnsurePropertiesBuilt();
     if (m_State->flags & MaterialSharedState::kKeysStale)
         UpdateHashes();
     if (m_State->flags & MaterialSharedState::kPassCacheStale)
@@ -611,14 +625,14 @@ bool Material::HasProperty(FastPropertyName name)
 
 void Material::EnableKeyword(const char* name)
 {
-    KeywordMask mask = GetWritableState().keywords;
+    KeywordMask mask = GetWritableSharedState().keywords;
     mask.set(static_cast<size_t>(ShaderKeywordMap::GetOrCreate(name)));
     SetKeywordMask(mask);
 }
 
 void Material::DisableKeyword(const char* name)
 {
-    KeywordMask mask = GetWritableState().keywords;
+    KeywordMask mask = GetWritableSharedState().keywords;
     mask.reset(static_cast<size_t>(ShaderKeywordMap::GetOrCreate(name)));
     SetKeywordMask(mask);
 }
@@ -631,7 +645,7 @@ bool Material::IsKeywordEnabled(const char* name)
 
 void Material::SetKeywordMask(const KeywordMask& mask)
 {
-    MaterialSharedState& state = GetWritableState();
+    MaterialSharedState& state = GetWritableSharedState();
     if (state.keywords == mask)
         return;
     state.keywords = mask;
@@ -654,14 +668,14 @@ void Material::GetShaderKeywords(std::vector<EngineString>& names)
 
 void Material::UpdateKeywordString()
 {
-    MaterialSharedState& state = GetWritableState();
+    MaterialSharedState& state = GetWritableSharedState();
     KeywordMaskToString(state.keywords, m_ShaderKeywords);
     state.flags |= MaterialSharedState::kKeysStale;
 }
 
 void Material::UpdateKeywordMaskFromString()
 {
-    ParseKeywordString(m_ShaderKeywords.c_str(), GetWritableState().keywords);
+    ParseKeywordString(m_ShaderKeywords.c_str(), GetWritableSharedState().keywords);
 }
 
 // --- Tags -----------------------------------------------------------------------------------------------------
@@ -706,18 +720,18 @@ void Material::CopySettingsFromOther(Material& source)
         m_TagOverrides = source.m_TagOverrides;
     m_LightmapFlags = source.m_LightmapFlags;
     const KeywordMask keywords = source.EnsureState().keywords;
-    GetWritableState().keywords = keywords;
+    GetWritableSharedState().keywords = keywords;
 }
 
 void Material::CopyPropertiesFromMaterial(Material& source)
 {
     m_SavedProperties = source.m_SavedProperties;
     const ShaderPropertySheet& sheet = source.GetProperties();
-    MaterialSharedState& state = GetWritableState();
+    MaterialSharedState& state = GetWritableSharedState();
     state.sheet.CopyFrom(sheet);
     state.flags |= MaterialSharedState::kPassCacheStale | MaterialSharedState::kBuilt;
     CopySettingsFromOther(source);
-    GetWritableState().flags |= MaterialSharedState::kKeysStale;
+    GetWritableSharedState().flags |= MaterialSharedState::kKeysStale;
 }
 
 uint32_t Material::ComputeCRC()
@@ -832,7 +846,7 @@ void Material::ClearPassCache()
     for (MaterialPassCacheEntry* entry : m_PassEntries)
         entry->Clear();
     if (m_State)
-        GetWritableState().flags &= ~MaterialSharedState::kPassCacheStale;
+        GetWritableSharedState().flags &= ~MaterialSharedState::kPassCacheStale;
 }
 
 void Material::LinkCached()

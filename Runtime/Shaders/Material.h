@@ -46,6 +46,8 @@ public:
         kKeysStale = 4,
     };
 
+    // A block of label "Material", alignment 16, with a reference count of 1: empty, or a copy of source.
+    static MaterialSharedState* Create(const MaterialSharedState* source);
     MaterialSharedState();
     MaterialSharedState(const MaterialSharedState& other);
     MaterialSharedState& operator=(const MaterialSharedState&) = delete;
@@ -120,8 +122,9 @@ public:
 
     // State access.
     void MakeStateUnique();
-    MaterialSharedState& GetWritableState();
-    void EnsureBuilt();
+    MaterialSharedState& GetWritableSharedState();
+    // Builds the properties only when the state's built bit is clear; a shared state is not unshared here.
+    void EnsurePropertiesBuilt();
     const ShaderPropertySheet& GetProperties();
     ShaderPropertySheet& UnshareProperties();
     void InvalidateProperties();

@@ -1,6 +1,7 @@
 #include "Runtime/Text/CachedText.h"
 
 #include "Runtime/Foundation/Logging/ReportMessage.h"
+#include "Runtime/Foundation/Math/FloatRounding.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
 #include "Runtime/GfxDevice/GpuCaps.h"
@@ -81,7 +82,7 @@ float RoundIf(bool round, float value)
 {
     if (!round || !(std::fabs(value) < 8388608.0f))
         return value;
-    return std::floor(value + 0.5f);
+    return RoundHalfUpToFloat(value);
 }
 
 // Equal keys, a NaN matching a NaN: a script's NaN setting would otherwise make a new entry on every request.

@@ -1,5 +1,6 @@
 #include "Runtime/Text/TextGeneratorData.h"
 
+#include "Runtime/Foundation/Math/FloatRounding.h"
 #include "Runtime/Foundation/Utilities/UTF16String.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/TextMeshGenerator.h"
@@ -132,10 +133,10 @@ bool PopulateTextGenerator(TextGeneratorData& data, const char* utf8, Font* font
     data.width = width;
     data.height = height;
 
-    const auto round = [](float v) { return std::floor(v + 0.5f); };
     const float fractions[3] = {0.0f, 0.5f, 1.0f};
-    const float offsetX = round(width * fractions[column]) - width * settings.pivotX;
-    const float offsetY = round((height - textRect.height) * fractions[row]) - (1.0f - settings.pivotY) * height;
+    const float offsetX = RoundHalfUpToFloat(width * fractions[column]) - width * settings.pivotX;
+    const float offsetY =
+        RoundHalfUpToFloat((height - textRect.height) * fractions[row]) - (1.0f - settings.pivotY) * height;
 
     const int written = generator->GetVertexCount();
     for (int i = 0; i < written; ++i) {

@@ -1,6 +1,7 @@
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/GfxDevice/GpuCaps.h"
 #include "Runtime/GfxDevice/TextureFormats.h"
+#include "Runtime/Meshes/PackNode.h"
 #include "Runtime/Textures/Texture2D.h"
 
 #include <algorithm>
@@ -28,29 +29,17 @@ struct PackItem
     int y = 0;
 };
 
-// Shelf packing: tallest first, left to right, a new shelf below when a row is full. False when the items do not
-// fit the size.
-bool PlaceOnShelves(std::vector<PackItem*>& items, int size, int gap)
+// Places the items, largest area first, with a packing tree over a size x size square. False when they do not fit.
+bool PlaceInTree(std::vector<PackItem*>& items, int size, int gap)
 {
-    std::stable_sort(items.begin(), items.end(),
-                     [](const PackItem* a, const PackItem* b) { return a->height > b->height; });
-    int x = 0;
-    int y = 0;
-    int shelfHeight = 0;
+    PackNode root(0.0f, 0.0f, float(size), float(size));
     for (PackItem* item : items) {
-        if (item->width > size || item->height > size)
+        // The atlas is never block-compressed here, so cuts need no four-pixel alignment.
+        const PackNode* node = root.Insert(float(item->width), float(item->height), float(gap), false);
+        if (!node)
             return false;
-        if (x + item->width > size) {
-            y += shelfHeight + gap;
-            x = 0;
-            shelfHeight = 0;
-        }
-        if (y + item->height > size)
-            return false;
-        item->x = x;
-        item->y = y;
-        x += item->width + gap;
-        shelfHeight = std::max(shelfHeight, item->height);
+        item->x = int(node->x);
+        item->y = int(node->y);
     }
     return true;
 }
@@ -89,8 +78,11 @@ bool PackTextures(Texture2D& atlas, int maximumSize, int count, Texture2D* const
     std::vector<PackItem*> order;
     for (PackItem& item : items)
         order.push_back(&item);
+    std::stable_sort(order.begin(), order.end(), [](const PackItem* a, const PackItem* b) {
+        return int64_t(a->width) * a->height > int64_t(b->width) * b->height;
+    });
     int size = 1;
-    while (!PlaceOnShelves(order, size, gap)) {
+    while (!PlaceInTree(order, size, gap)) {
         if (size >= maximumSize)
             return false;
         size = std::min(size * 2, maximumSize);

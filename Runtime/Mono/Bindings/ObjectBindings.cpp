@@ -6,6 +6,7 @@
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingObjectServices.h"
 #include "Runtime/Objects/CloneObject.h"
+#include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/Object.h"
@@ -36,10 +37,10 @@ void Object_Destroy(MonoObject* object, float delay)
     DestroyObjectFromScript(ResolveNullable(ScriptingObjectGetInstanceID(object)), delay);
 }
 
-// The flag is accepted and not used.
+// The flag is accepted and does not reach the checks.
 void Object_DestroyImmediate(MonoObject* object, int32_t /*allowDestroyingAssets*/)
 {
-    DestroyObjectWithChecks(ScriptingObjectGetCachedPtr(object));
+    DelayedDestroyCallback(ScriptingObjectGetCachedPtr(object), nullptr);
 }
 
 MonoString* Object_ToString(MonoObject* object)

@@ -1,10 +1,13 @@
 #include "Runtime/Renderers/Sprites/SpriteRenderer.h"
 
 #include "Runtime/Foundation/Logging/ReportMessage.h"
+#include "Runtime/Foundation/Math/AABB.h"
 #include "Runtime/Foundation/Math/ActiveColorSpace.h"
 #include "Runtime/Foundation/Math/GammaConversion.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Strings/FastPropertyName.h"
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Foundation/Utilities/StringUtility.h"
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -17,6 +20,7 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/SpriteLayoutSource.h"
 #include "Runtime/Objects/TransferSlots.h"
+#include "Runtime/Renderers/Sprites/SpriteAnimationBinding.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
 #include <algorithm>
@@ -28,6 +32,7 @@ constexpr uint32_t kBaseChannels =
 constexpr char kAlphaKeyword[] = "ETC1_EXTERNAL_ALPHA";
 
 int g_DefaultMaterialID = 0;
+CustomBindingHandler* g_SpriteAnimationBinding = nullptr;
 
 void LoadDefaultSpriteMaterial()
 {
@@ -245,14 +250,27 @@ void SpriteRenderer::InitializeClass()
     EngineEventCallbacks::Get().graphicsInitialized.Unregister(&LoadDefaultSpriteMaterial);
     EngineEventCallbacks::Get().graphicsInitialized.Register(&LoadDefaultSpriteMaterial);
     SetSpriteLayoutSource(&g_SpriteLayouts);
+    if (!g_SpriteAnimationBinding)
+        g_SpriteAnimationBinding = CreateSpriteAnimationBinding();
+    // Sprite curves animate through the binding; without the animation module nothing animates them.
+    if (AnimationModuleInterface* animation = GetAnimationModuleInterface())
+        animation->RegisterCustomBinding(kClassID, kSpriteBindingIndex, g_SpriteAnimationBinding);
 }
 
 void SpriteRenderer::CleanupClass()
 {
     EngineEventCallbacks::Get().graphicsInitialized.Unregister(&LoadDefaultSpriteMaterial);
+    DeleteWithLabel(g_SpriteAnimationBinding, kMemAnimation);
+    g_SpriteAnimationBinding = nullptr;
+    // The material itself belongs to the built-in resources.
     g_DefaultMaterialID = 0;
     if (GetSpriteLayoutSource() == &g_SpriteLayouts)
         SetSpriteLayoutSource(nullptr);
+}
+
+CustomBindingHandler* SpriteRenderer::GetSpriteAnimationBinding()
+{
+    return g_SpriteAnimationBinding;
 }
 
 Material* SpriteRenderer::GetDefaultSpriteMaterial()
@@ -296,9 +314,10 @@ void SpriteRenderer::UpdateLocalAABB()
 
 void SpriteRenderer::UpdateTransformInfo()
 {
-    Renderer::UpdateTransformInfo();
+    RefreshMatrixAndLocalAABB();
     // Sprites are drawn from both sides: their winding never flips with a mirroring scale.
     m_TransformType = (m_TransformType | 2) & ~(1 | 4);
+    m_WorldAABB = TransformAABBByCorners(m_LocalAABB, m_WorldMatrix);
 }
 
 void SpriteRenderer::SetupProperties()

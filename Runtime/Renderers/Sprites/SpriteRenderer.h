@@ -6,6 +6,8 @@
 
 // Draws one sprite tinted and mirrored (class ID 212, renderer type 4). Its vertices go into the device's dynamic
 // geometry buffer every frame; runs of sprite renderers are written by fill jobs, many sprites per draw.
+class CustomBindingHandler;
+
 class SpriteRenderer : public Renderer
 {
 public:
@@ -44,6 +46,8 @@ public:
 
     // The built-in "Sprites-Default.mat", once graphics are up; null before or without the resources file.
     static Material* GetDefaultSpriteMaterial();
+    // The class's sprite animation binding while the class is initialised, else null.
+    static CustomBindingHandler* GetSpriteAnimationBinding();
 
     static void RegisterClass();
     static void InitializeClass();

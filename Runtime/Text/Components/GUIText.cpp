@@ -1,6 +1,7 @@
 #include "Runtime/Text/Components/GUIText.h"
 
 #include "Runtime/Foundation/Logging/ReportMessage.h"
+#include "Runtime/Foundation/Math/FloatRounding.h"
 #include "Runtime/Foundation/Math/Matrix4x4f.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -43,11 +44,6 @@ Placement PlacementOf(const GUIText& text, bool withScale)
             placement.scale = transform->GetLossyScale();
     }
     return placement;
-}
-
-float RoundHalfUp(float value)
-{
-    return std::floor(value + 0.5f);
 }
 } // namespace
 
@@ -143,7 +139,7 @@ void GUIText::RenderGUIElement(const Rectf& cameraRect)
     DeviceMatrixScope matrices(*device);
     const float w = cached->GetTextRect().width;
     if (m_Alignment == 1)
-        o.x += m_PixelCorrect ? RoundHalfUp(w / 2.0f) : w / 2.0f;
+        o.x += m_PixelCorrect ? RoundHalfUpToFloat(w / 2.0f) : w / 2.0f;
     else if (m_Alignment == 2)
         o.x += w;
     const Placement placement = PlacementOf(*this, !m_PixelCorrect);
@@ -162,8 +158,8 @@ void GUIText::RenderGUIElement(const Rectf& cameraRect)
         world.Scale(Vector3f(sx, sy, 1.0f));
     } else {
         LoadPixelMatrix(0.0f, cameraRect.width, 0.0f, cameraRect.height, *device);
-        const float tx = RoundHalfUp(cameraRect.width * p.x + m_PixelOffset.x);
-        const float ty = RoundHalfUp(cameraRect.height * p.y + m_PixelOffset.y);
+        const float tx = RoundHalfUpToFloat(cameraRect.width * p.x + m_PixelOffset.x);
+        const float ty = RoundHalfUpToFloat(cameraRect.height * p.y + m_PixelOffset.y);
         world.SetTranslate(Vector3f(tx, ty, 0.0f));
         world.Scale(Vector3f(1.0f, -1.0f, 1.0f));
         world.Translate(Vector3f(o.x, -o.y, 0.0f));
@@ -194,7 +190,8 @@ Rectf GUIText::GetScreenRect(const Rectf&)
         const float sx = k * 0.05f * placement.scale.x, sy = k * -0.05f * placement.scale.y;
         r = Rectf((sx * o.x + p.x) * W, (p.y - o.y * sy) * H, sx * w * W, sy * h * H);
     } else {
-        r = Rectf(RoundHalfUp(W * p.x + m_PixelOffset.x) + o.x, RoundHalfUp(H * p.y + m_PixelOffset.y) + o.y, w, -h);
+        r = Rectf(RoundHalfUpToFloat(W * p.x + m_PixelOffset.x) + o.x,
+                  RoundHalfUpToFloat(H * p.y + m_PixelOffset.y) + o.y, w, -h);
     }
     if (r.height < 0.0f) {
         r.height = -r.height;

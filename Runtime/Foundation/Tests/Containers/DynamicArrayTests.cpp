@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -123,4 +124,35 @@ TEST(DynamicArray, PushingAnElementOfItselfSurvivesGrowth)
     for (int i = 0; i < 6; ++i)
         array.push_back(array.back());
     EXPECT_EQ(Elements(array), (std::vector<int>(7, 5)));
+}
+
+TEST(DynamicArray, AppendsOfEightByteElementsDoubleAndLeaveABorrowedBufferAlone)
+{
+    struct Pair
+    {
+        int32_t first;
+        int32_t second;
+    };
+    static_assert(sizeof(Pair) == 8);
+    dynamic_array<Pair> array;
+    EXPECT_EQ(array.capacity(), 0u);
+    std::vector<size_t> capacities;
+    for (int i = 0; i < 5; ++i) {
+        array.push_back(Pair{i, -i});
+        capacities.push_back(array.capacity());
+    }
+    EXPECT_EQ(capacities, (std::vector<size_t>{1, 2, 4, 4, 8}));
+    EXPECT_EQ(array[4].second, -4);
+
+    Pair external[2] = {{1, 2}, {3, 4}};
+    dynamic_array<Pair> borrowed;
+    borrowed.assign_external(external, external + 2);
+    borrowed.push_back(Pair{5, 6});
+    EXPECT_TRUE(borrowed.owns_data());
+    EXPECT_EQ(borrowed.capacity(), 4u);
+    EXPECT_EQ(borrowed[1].second, 4);
+    EXPECT_EQ(borrowed[2].first, 5);
+    borrowed[0].first = 99;
+    EXPECT_EQ(external[0].first, 1);
+    EXPECT_EQ(external[1].second, 4);
 }

@@ -1,3 +1,4 @@
+#include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/Tests/Support/ComponentFixture.h"
 
 #include <gmock/gmock.h>
@@ -15,6 +16,12 @@ TEST_F(ComponentTest, RemovingARequiredComponentIsRefusedUntilASecondOneIsPresen
     {
         ReportCapture capture;
         DestroyObjectWithChecks(&meshRenderer);
+        EXPECT_TRUE(capture.Contains("Can't remove MeshRenderer because TextMesh depends on it"));
+    }
+    {
+        // The delayed destruction and DestroyImmediate keep every check.
+        ReportCapture capture;
+        DelayedDestroyCallback(&meshRenderer, nullptr);
         EXPECT_TRUE(capture.Contains("Can't remove MeshRenderer because TextMesh depends on it"));
     }
     EXPECT_THAT(ComponentNames(*gameObject), ElementsAre("Transform", "MeshRenderer", "TextMesh"));

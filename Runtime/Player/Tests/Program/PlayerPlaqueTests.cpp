@@ -1,6 +1,6 @@
 // Textures made by a script through the real program: the sample's plaque paints a 2 x 2 texture, encodes it as
 // PNG and reads it back into a new texture. Batch mode's null device renders into no textures, so the plaque
-// borrows no render target there.
+// borrows no render target there. The plaque then packs its picture with three 1 x 1 textures into an atlas.
 #include "Runtime/Player/Tests/Program/PlayerSceneFixture.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +23,8 @@ TEST_F(PlayerPlaqueTest, ThePlaquePaintsEncodesAndReloadsItsTexture)
                                  "supported\n"),
               std::string::npos)
         << result.output;
+    // The 2 x 2 picture goes first; the third 1 x 1 lands below the second cut beside it.
+    EXPECT_NE(result.output.find("Plaque atlas 4 x 4, last at (0.50, 0.25)\n"), std::string::npos) << result.output;
 }
 
 } // namespace player_plaque_tests

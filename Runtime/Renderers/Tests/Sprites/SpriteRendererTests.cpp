@@ -1,10 +1,14 @@
 // The sprite renderer on the recording device: mirrored bounds and vertices, its transform kind, the material
 // warning, batched draws written by fill jobs, and the alpha keyword on shared materials.
+#include "Runtime/Foundation/Math/MathConstants.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
+#include "Runtime/Foundation/Utilities/AnimationBinding.h"
 #include "Runtime/Renderers/Tests/Support/SpriteFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -167,3 +171,67 @@ TEST_F(SpriteRendererTest, VertexColoursAreClampedBytesAndANaNChannelReadsAsZero
     }
 }
 } // namespace sprite_renderer_tests
+
+namespace sprite_renderer_hook_tests {
+
+using SpriteHookTest = sprite_renderer_tests::SpriteRendererTest;
+
+TEST_F(SpriteHookTest, ARotatedSpriteGetsTheBoxOfItsEightRotatedCorners)
+{
+    // Pivot at the bottom left: the local box spans (0..1, 0..0.5, -0.1..0.1).
+    SpriteRenderer* renderer = NewSpriteRenderer(NewSprite(NewTexture(128, 128), Rectf(0, 0, 100, 50), Vector2f(0, 0)));
+    Transform* transform = renderer->GetGameObjectPtr()->QueryTransform();
+    transform->SetPosition(Vector3f(3, 0, 0));
+    transform->SetLocalRotation(Quaternionf(0, 0, std::sin(kPi / 8.0f), std::cos(kPi / 8.0f))); // 45 degrees about z
+    renderer->SetTransformDirty();
+    const AABB world = renderer->GetWorldAABB();
+    Vector3f low(INFINITY, INFINITY, INFINITY), high(-INFINITY, -INFINITY, -INFINITY);
+    const float c = std::cos(kPi / 4.0f), s = std::sin(kPi / 4.0f);
+    for (float x : {0.0f, 1.0f})
+        for (float y : {0.0f, 0.5f})
+            for (float z : {-0.1f, 0.1f}) {
+                const Vector3f corner(3 + c * x - s * y, s * x + c * y, z);
+                low = Vector3f(std::min(low.x, corner.x), std::min(low.y, corner.y), std::min(low.z, corner.z));
+                high = Vector3f(std::max(high.x, corner.x), std::max(high.y, corner.y), std::max(high.z, corner.z));
+            }
+    const Vector3f center = (low + high) * 0.5f, extent = (high - low) * 0.5f;
+    for (int axis = 0; axis < 3; ++axis) {
+        EXPECT_NEAR(world.m_Center[axis], center[axis], 1e-5f) << axis;
+        EXPECT_NEAR(world.m_Extent[axis], extent[axis], 1e-5f) << axis;
+    }
+    // Wider than the unrotated half width of 0.5.
+    EXPECT_NEAR(world.m_Extent.x, (c * 1.0f + s * 0.5f) * 0.5f, 1e-5f);
+}
+
+TEST_F(SpriteHookTest, TheClassCleanUpFreesTheAnimationBindingAndForgetsTheDefaultMaterial)
+{
+    SpriteRenderer::CleanupClass();
+    EXPECT_EQ(SpriteRenderer::GetSpriteAnimationBinding(), nullptr);
+    SpriteRenderer::InitializeClass();
+    CustomBindingHandler* binding = SpriteRenderer::GetSpriteAnimationBinding();
+    ASSERT_NE(binding, nullptr);
+
+    // The binding takes only the sprite's object-reference curve, and sets the sprite through it.
+    GenericBinding generic;
+    EXPECT_FALSE(binding->GenerateBinding("m_Sprite", false, generic));
+    EXPECT_FALSE(binding->GenerateBinding("m_Color", true, generic));
+    ASSERT_TRUE(binding->GenerateBinding("m_Sprite", true, generic));
+    generic.isPPtrCurve = 1;
+    Sprite* first = NewSprite(NewTexture(32, 32), Rectf(0, 0, 32, 32));
+    Sprite* second = NewSprite(NewTexture(16, 16), Rectf(0, 0, 16, 16));
+    SpriteRenderer* renderer = NewSpriteRenderer(first);
+    BoundProperty bound;
+    EXPECT_EQ(binding->BindValue(*renderer, generic, bound), Sprite::kClassID);
+    EXPECT_EQ(binding->BindValue(*first, generic, bound), kBindingFailed);
+    bound.targetObject = renderer;
+    binding->SetObjectValue(bound, second->GetInstanceID());
+    EXPECT_EQ(renderer->GetSprite().GetInstanceID(), second->GetInstanceID());
+    EXPECT_EQ(binding->GetObjectValue(bound), second->GetInstanceID());
+
+    SpriteRenderer::CleanupClass();
+    EXPECT_EQ(SpriteRenderer::GetSpriteAnimationBinding(), nullptr);
+    EXPECT_EQ(SpriteRenderer::GetDefaultSpriteMaterial(), nullptr);
+    SpriteRenderer::InitializeClass();
+}
+
+} // namespace sprite_renderer_hook_tests

@@ -237,6 +237,33 @@ TEST_F(MaterialTest, KeywordsCopyASharedStateAndRegisterNewNames)
     EXPECT_EQ(ShaderKeywordMap::GetOrCreate("MAT_NEVER_SEEN"), before + 1) << "the query interned the name";
 }
 
+TEST_F(MaterialTest, SharedStateAccessCreatesOneCountedStateAndBuildsOnlyWhenTheBitIsClear)
+{
+    // Produced but not yet reset or awoken: no state until one is needed.
+    auto* bare = static_cast<Material*>(ProduceInstance<Material>(kMemBaseObject, ObjectCreationMode::Default));
+    Object::IssueInstanceID(bare);
+    ASSERT_EQ(bare->GetState(), nullptr);
+    MaterialSharedState& created = bare->GetWritableSharedState();
+    EXPECT_EQ(created.GetRefCount(), 1);
+    EXPECT_EQ(created.sheet.GetPropertyCount(), 0);
+    EXPECT_EQ(created.sheet.GetValueSize(), 0u);
+    EXPECT_EQ(&bare->GetWritableSharedState(), &created);
+
+    // Built: a value written after the build survives; a shared state is not unshared.
+    Material* material = NewMaterial();
+    material->SetFloat(N("_Extra"), 7.0f);
+    MaterialSharedState* held = material->AcquireSharedProperties();
+    material->EnsurePropertiesBuilt();
+    EXPECT_EQ(material->GetState(), held);
+    EXPECT_FLOAT_EQ(material->GetFloat(N("_Extra")), 7.0f);
+    held->Release();
+    // With the bit clear the sheet is built again from the shader and the saved values.
+    material->GetWritableSharedState().flags &= ~MaterialSharedState::kBuilt;
+    material->EnsurePropertiesBuilt();
+    EXPECT_FALSE(material->HasProperty(N("_Extra")));
+    EXPECT_NE(material->GetState()->flags & MaterialSharedState::kBuilt, 0u);
+}
+
 TEST_F(MaterialTest, WithoutAShaderTheErrorShaderDefaultsBuildWithZeroKeys)
 {
     // An error shader whose keys would not be 0 for a material that names it.

@@ -3,6 +3,7 @@
 #include "Runtime/Textures/Texture2D.h"
 
 #include <cmath>
+#include <utility>
 
 namespace {
 // A 2D texture that logs its mip rebuilds.
@@ -465,5 +466,28 @@ TEST_F(Texture2DTest, PackTexturesPlacesEachDistinctTextureOnce)
     Rectf untouched[1] = {Rectf(9, 9, 9, 9)};
     EXPECT_FALSE(PackTextures(*atlas, 2, 1, inputs, untouched, 0, false, false));
     EXPECT_EQ(untouched[0].x, 9.0f);
+}
+
+TEST_F(Texture2DTest, PackTexturesPlacesLargestFirstInATree)
+{
+    // Given smallest first: the 2 x 2 still goes first, the 1 x 1s fill the cuts beside it.
+    Texture2D* big = Produce<Texture2D>();
+    ASSERT_TRUE(big->InitTexture(2, 2, kTexFormatRGBA32, 0));
+    Texture2D* small[3];
+    for (int i = 0; i < 3; ++i) {
+        small[i] = Produce<Texture2D>();
+        ASSERT_TRUE(small[i]->InitTexture(1, 1, kTexFormatRGBA32, 0));
+        small[i]->SetPixel(0, 0, 0, ColorRGBAf(i == 2 ? 1.0f : 0.0f, 0, 0, 1));
+    }
+    Texture2D* atlas = Produce<Texture2D>();
+    Texture2D* const inputs[] = {small[0], small[1], small[2], big};
+    Rectf rects[4];
+    ASSERT_TRUE(PackTextures(*atlas, 64, 4, inputs, rects, 0, false, false));
+    EXPECT_EQ(atlas->GetWidth(), 4);
+    const std::pair<float, float> expected[] = {{2, 0}, {3, 0}, {2, 1}, {0, 0}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(std::make_pair(rects[i].x * 4, rects[i].y * 4), expected[i]) << i;
+    }
+    EXPECT_EQ(atlas->GetPixel(0, 2, 1), ColorRGBAf(1, 0, 0, 1));
 }
 } // namespace

@@ -320,7 +320,7 @@ TEST_F(MaterialFileReading, LoadedMaterialsBuildTheirSheetsFromTheWrittenShader)
     EXPECT_EQ(scaleOffset, Vector4f(2, 3, 0.25f, 0.5f));
 
     // A material saved without values gains the shader's declared ones, a texture with scale (1, 1), offset (0, 0).
-    bare->EnsureBuilt();
+    bare->EnsurePropertiesBuilt();
     OrbelPropertySheet defaults;
     defaults.m_TexEnvs[Name("_MainTex")] = OrbelTexEnv();
     defaults.m_Floats[Name("_Cutoff")] = 0.5f;
