@@ -86,6 +86,10 @@ public:
     {
         ::RegisterCustomBinding(classID, customType, binding);
     }
+    void UnregisterCustomBinding(int32_t customType, const CustomBindingHandler* binding) override
+    {
+        ::UnregisterCustomBinding(customType, binding);
+    }
     JobTicket* GetSkinningJobTicket(Animator& animator) override
     {
         return g_AnimatorAccess.getSkinningJobTicket ? g_AnimatorAccess.getSkinningJobTicket(animator) : nullptr;

@@ -82,6 +82,12 @@ bool GenericBindingRegistry::RegisterCustomBinding(int32_t classID, int32_t inde
     return true;
 }
 
+void GenericBindingRegistry::UnregisterCustomBinding(int32_t index, const CustomBindingHandler* handler)
+{
+    if (index >= 0 && index < kCustomBindingHandlerCount && handler && m_Handlers[index] == handler)
+        m_Handlers[index] = nullptr;
+}
+
 CustomBindingHandler* GenericBindingRegistry::GetHandler(int32_t index) const
 {
     return index >= 0 && index < kCustomBindingHandlerCount ? m_Handlers[index] : nullptr;
@@ -268,6 +274,12 @@ void DestroyGenericBindingRegistry()
 bool RegisterCustomBinding(int32_t classID, int32_t index, CustomBindingHandler* handler)
 {
     return g_GenericBindingRegistry && g_GenericBindingRegistry->RegisterCustomBinding(classID, index, handler);
+}
+
+void UnregisterCustomBinding(int32_t index, const CustomBindingHandler* handler)
+{
+    if (g_GenericBindingRegistry)
+        g_GenericBindingRegistry->UnregisterCustomBinding(index, handler);
 }
 
 GenericBinding CreateGenericBinding(const char* path, int32_t classID, int32_t scriptInstanceID, const char* attribute,

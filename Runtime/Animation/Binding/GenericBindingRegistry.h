@@ -30,6 +30,9 @@ public:
     // Stores the handler at the index and lists the class for binding generation; false for an index outside
     // 0-25 or a null handler. Registering the same class and index again replaces the handler.
     bool RegisterCustomBinding(int32_t classID, int32_t index, CustomBindingHandler* handler);
+    // Empties the index while it still holds this handler (its owner is about to free it); a handler registered
+    // there since stays. The class stays listed: an empty index binds nothing.
+    void UnregisterCustomBinding(int32_t index, const CustomBindingHandler* handler);
     CustomBindingHandler* GetHandler(int32_t index) const;
 
     // The hashed binding of a text-named curve: CRC-32 path and attribute, then the Animator's muscle curves or
@@ -72,6 +75,7 @@ void DestroyGenericBindingRegistry();
 
 // The registry's operations on the process-wide instance; without one, registering fails and binding gives -1.
 bool RegisterCustomBinding(int32_t classID, int32_t index, CustomBindingHandler* handler);
+void UnregisterCustomBinding(int32_t index, const CustomBindingHandler* handler);
 GenericBinding CreateGenericBinding(const char* path, int32_t classID, int32_t scriptInstanceID, const char* attribute,
                                     bool isPPtrCurve);
 int32_t BindFloat(const GenericBinding& binding, Transform& transform, BoundProperty& bound);

@@ -216,6 +216,8 @@ public:
     // Where the skinned renderer stores the ticket of its job reading the animator's skeleton pose; the animator
     // waits for it before writing the pose again. Null when the animator cannot be reached.
     virtual JobTicket* GetSkinningJobTicket(Animator& animator) = 0;
+    // Takes a handler out of its index before its module frees it (a handler stored there since stays).
+    virtual void UnregisterCustomBinding(int32_t customType, const CustomBindingHandler* binding) = 0;
     virtual ~AnimationModuleInterface() = default;
 };
 

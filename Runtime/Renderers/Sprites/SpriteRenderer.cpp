@@ -260,6 +260,9 @@ void SpriteRenderer::InitializeClass()
 void SpriteRenderer::CleanupClass()
 {
     EngineEventCallbacks::Get().graphicsInitialized.Unregister(&LoadDefaultSpriteMaterial);
+    // The animation registry must not keep the handler it is about to lose.
+    if (AnimationModuleInterface* animation = GetAnimationModuleInterface())
+        animation->UnregisterCustomBinding(kSpriteBindingIndex, g_SpriteAnimationBinding);
     DeleteWithLabel(g_SpriteAnimationBinding, kMemAnimation);
     g_SpriteAnimationBinding = nullptr;
     // The material itself belongs to the built-in resources.

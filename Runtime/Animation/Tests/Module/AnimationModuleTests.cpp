@@ -164,7 +164,17 @@ TEST_F(AnimationModuleTest, CustomBindingsGoToTheBindingRegistry)
     CreateGenericBindingRegistry();
     module->RegisterCustomBinding(108, kLightBindingIndex, &GetLightBindingHandler());
     EXPECT_EQ(GetGenericBindingRegistry()->GetHandler(kLightBindingIndex), &GetLightBindingHandler());
+    // Taking a handler out empties its index only while that index still holds it (only the addresses are
+    // compared: the other handler is never called).
+    static const int otherHandler = 0;
+    module->UnregisterCustomBinding(kLightBindingIndex, reinterpret_cast<const CustomBindingHandler*>(&otherHandler));
+    module->UnregisterCustomBinding(kLightBindingIndex + 1, &GetLightBindingHandler());
+    EXPECT_EQ(GetGenericBindingRegistry()->GetHandler(kLightBindingIndex), &GetLightBindingHandler());
+    module->UnregisterCustomBinding(kLightBindingIndex, &GetLightBindingHandler());
+    EXPECT_EQ(GetGenericBindingRegistry()->GetHandler(kLightBindingIndex), nullptr);
     DestroyGenericBindingRegistry();
+    // Without a registry there is nothing to take out.
+    module->UnregisterCustomBinding(kLightBindingIndex, &GetLightBindingHandler());
 }
 
 TEST_F(AnimationModuleTest, SkinningTicketIsTheAnimators)
