@@ -240,23 +240,29 @@ TEST_F(PlayerNavigationTest, TheSurveyorFindsAStraightPathFromTheBenchToTheGate)
 constexpr int64_t kWalkerAgent = 17604;
 constexpr const char* kWalkerArrived = "Walker arrived at (";
 
+// The walker's arrival line: its transform stands half its world height (0.25) above the gate point on the floor.
+// Where exactly it stops within its stopping distance follows the run's frame times.
+void ExpectTheWalkerArrivedAtTheGate(const std::string& output)
+{
+    const size_t at = output.find(kWalkerArrived);
+    ASSERT_NE(at, std::string::npos) << output;
+    Vector3f arrived;
+    ASSERT_EQ(std::sscanf(output.c_str() + at + std::strlen(kWalkerArrived), "%f, %f, %f)", &arrived.x, &arrived.y,
+                          &arrived.z),
+              3)
+        << output;
+    const NativeSurface floor(ReadSampleDescription("sharedassets0.assets"), kCourtyardFloor);
+    const Vector3f gate = floor.Nearest(ScenePosition(ReadSampleDescription("level0"), "Gate"));
+    EXPECT_LE(std::hypot(arrived.x - gate.x, arrived.z - gate.z), 0.1f) << output;
+    EXPECT_NEAR(arrived.y, gate.y + 0.25f, 0.05f) << output;
+}
+
 TEST_F(PlayerNavigationTest, TheWalkerCrossesTheCourtyardToTheGate)
 {
     CopySampleData();
     const RunResult result = RunToItsEnd("-batchmode -nolog");
     EXPECT_EQ(result.exitCode, 0) << result.output;
-    const size_t at = result.output.find(kWalkerArrived);
-    ASSERT_NE(at, std::string::npos) << result.output;
-    Vector3f arrived;
-    ASSERT_EQ(std::sscanf(result.output.c_str() + at + std::strlen(kWalkerArrived), "%f, %f, %f)", &arrived.x,
-                          &arrived.y, &arrived.z),
-              3)
-        << result.output;
-    // The walker's transform stands half its world height (0.25) above the gate point on the floor.
-    const NativeSurface floor(ReadSampleDescription("sharedassets0.assets"), kCourtyardFloor);
-    const Vector3f gate = floor.Nearest(ScenePosition(ReadSampleDescription("level0"), "Gate"));
-    EXPECT_LE(std::hypot(arrived.x - gate.x, arrived.z - gate.z), 0.1f) << result.output;
-    EXPECT_NEAR(arrived.y, gate.y + 0.25f, 0.05f) << result.output;
+    ExpectTheWalkerArrivedAtTheGate(result.output);
     EXPECT_EQ(result.output.find("NavMesh"), std::string::npos) << result.output;
 }
 
@@ -301,7 +307,7 @@ TEST_F(PlayerNavigationTest, TheBarrowCarvesItsYardAndGivesItBack)
     EXPECT_EQ(corners[0], 2) << result.output;
     EXPECT_GT(corners[1], 2) << result.output;
     EXPECT_EQ(corners[2], 2) << result.output;
-    EXPECT_NE(result.output.find("Walker arrived at (-3.96, 0.25, 0.98)\n"), std::string::npos) << result.output;
+    ExpectTheWalkerArrivedAtTheGate(result.output);
 }
 
 // Bad-data row: a barrow stored with a scale that is no number has a carved shape of no number size, which touches
