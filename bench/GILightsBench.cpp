@@ -274,10 +274,10 @@ bool SameRecord(const Enlighten::LightRecord& a, const Enlighten::LightRecord& b
 }
 
 // The records the lights' current state gives, by GUID.
-std::map<Hash128, Enlighten::LightRecord> Expected(LightScene& s)
+std::map<Hash128, Enlighten::LightRecord> Expected(const std::vector<PlainLight>& lights)
 {
     std::map<Hash128, Enlighten::LightRecord> expected;
-    for (const PlainLight& light : s.plainLights) {
+    for (const PlainLight& light : lights) {
         Enlighten::LightRecord record;
         if (PlainRecord(light, nullptr, record))
             expected.emplace(PlainLightHash(light), record);
@@ -287,10 +287,13 @@ std::map<Hash128, Enlighten::LightRecord> Expected(LightScene& s)
 
 bool KitMatches(LightScene& s)
 {
-    // The plain copies follow the engine's lights for this check.
+    // Copies of the plain side's lights at the engine's places: the plain side's own copies stay as its frames left
+    // them (overwritten, a light whose place quantizes as before but differs in its last bits would keep its record
+    // from the earlier place, and the plain check would fail through no fault of its own).
+    std::vector<PlainLight> engineLights = s.plainLights;
     for (size_t i = 0; i < s.lights.size(); ++i)
-        std::memcpy(s.plainLights[i].matrix, s.lights[i]->GetState().localToWorld.GetPtr(), 16 * sizeof(float));
-    const auto expected = Expected(s);
+        std::memcpy(engineLights[i].matrix, s.lights[i]->GetState().localToWorld.GetPtr(), 16 * sizeof(float));
+    const auto expected = Expected(engineLights);
     const auto sent = s.manager->GetUpdateManager()->GetQueuedLights();
     if (sent.size() != expected.size())
         return false;
@@ -304,7 +307,7 @@ bool KitMatches(LightScene& s)
 
 bool PlainMatches(LightScene& s)
 {
-    const auto expected = Expected(s);
+    const auto expected = Expected(s.plainLights);
     if (s.plain.kit.size() != expected.size())
         return false;
     for (const auto& [guid, record] : s.plain.kit) {

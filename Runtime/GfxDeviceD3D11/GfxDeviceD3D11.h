@@ -337,13 +337,6 @@ private:
     void* m_PresentMaterial = nullptr;
 };
 
-// The display outputs' view of the screen setup, shared with the other devices (DisplayOutputs.h).
-using D3D11DisplayInfo = GfxDisplayOutputInfo;
-using D3D11DisplayQuery = GfxDisplayOutputQuery;
-inline void SetD3D11DisplayQuery(D3D11DisplayQuery query)
-{
-    SetGfxDisplayOutputQuery(query);
-}
 // How the frame-pacing wait sleeps between polls (milliseconds); null restores the real sleep.
 using D3D11FrameWaitSleep = void (*)(int milliseconds);
 void SetD3D11FrameWaitSleep(D3D11FrameWaitSleep sleep);

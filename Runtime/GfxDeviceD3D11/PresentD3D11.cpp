@@ -136,7 +136,7 @@ void GfxDeviceD3D11::SetStereoTarget(int eye)
 bool GfxDeviceD3D11::ActivateDisplay(int index)
 {
     // Display indices come from scripts.
-    D3D11DisplayInfo info;
+    GfxDisplayOutputInfo info;
     if (index < 0 || index >= kMaxDisplays || !QueryGfxDisplayOutput(index, info) || !info.attached || info.refused)
         return false;
     if (m_Displays.size() <= size_t(index))

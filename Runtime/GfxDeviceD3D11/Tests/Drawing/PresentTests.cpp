@@ -33,7 +33,7 @@ protected:
     {
         SetD3D11FrameWaitSleep(nullptr);
         GfxDeviceD3D11::SetPresentMaterialApplier(nullptr);
-        SetD3D11DisplayQuery(nullptr);
+        SetGfxDisplayOutputQuery(nullptr);
         DrawingTest::TearDown();
     }
 
@@ -179,7 +179,7 @@ TEST_F(Presenting, ForcedMultiGpuAlternatesTheGpuIndex)
     EXPECT_EQ(indices, std::vector<int>({0, 1, 0, 1}));
 }
 
-bool OneDisplay(int index, D3D11DisplayInfo& info)
+bool OneDisplay(int index, GfxDisplayOutputInfo& info)
 {
     if (index > 1)
         return false;
@@ -196,7 +196,7 @@ TEST_F(Presenting, AdditionalDisplaysOpenOnceAndPresentWithTheFrame)
     ASSERT_NE(RegisterWindowClass(kClass, nullptr, 0), 0);
     Device();
     EXPECT_FALSE(m_Device->ActivateDisplay(0)); // no screen setup yet
-    SetD3D11DisplayQuery(&OneDisplay);
+    SetGfxDisplayOutputQuery(&OneDisplay);
     const int windowsBefore = GetLiveWindowCount();
     EXPECT_TRUE(m_Device->ActivateDisplay(0));
     EXPECT_FALSE(m_Device->ActivateDisplay(0));
@@ -222,7 +222,7 @@ TEST_F(Presenting, AdditionalDisplaysOpenOnceAndPresentWithTheFrame)
 TEST_F(Presenting, DisplayWindowsNeedTheirClass)
 {
     Device();
-    SetD3D11DisplayQuery(&OneDisplay);
+    SetGfxDisplayOutputQuery(&OneDisplay);
     EXPECT_FALSE(m_Device->ActivateDisplay(0));
     EXPECT_EQ(CountD3D11Calls("IDXGIFactory::CreateSwapChain"), 0u);
 }

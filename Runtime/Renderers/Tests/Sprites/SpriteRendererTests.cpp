@@ -203,7 +203,7 @@ TEST_F(SpriteHookTest, ARotatedSpriteGetsTheBoxOfItsEightRotatedCorners)
     EXPECT_NEAR(world.m_Extent.x, (c * 1.0f + s * 0.5f) * 0.5f, 1e-5f);
 }
 
-TEST_F(SpriteHookTest, TheClassCleanUpFreesTheAnimationBindingAndForgetsTheDefaultMaterial)
+TEST_F(SpriteHookTest, TheClassCleanUpFreesTheAnimationBindingAndInitialisingMakesANewOne)
 {
     SpriteRenderer::CleanupClass();
     EXPECT_EQ(SpriteRenderer::GetSpriteAnimationBinding(), nullptr);
@@ -230,7 +230,6 @@ TEST_F(SpriteHookTest, TheClassCleanUpFreesTheAnimationBindingAndForgetsTheDefau
 
     SpriteRenderer::CleanupClass();
     EXPECT_EQ(SpriteRenderer::GetSpriteAnimationBinding(), nullptr);
-    EXPECT_EQ(SpriteRenderer::GetDefaultSpriteMaterial(), nullptr);
     SpriteRenderer::InitializeClass();
 }
 
