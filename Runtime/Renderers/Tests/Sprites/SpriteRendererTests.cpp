@@ -3,7 +3,10 @@
 #include "Runtime/Foundation/Math/MathConstants.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Foundation/Utilities/AnimationBinding.h"
+#include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
+#include "Runtime/Loading/ResourceManager.h"
 #include "Runtime/Renderers/Tests/Support/SpriteFixture.h"
+#include "Runtime/SerializedFile/AssetFileManager.h"
 
 #include <gtest/gtest.h>
 
@@ -231,6 +234,28 @@ TEST_F(SpriteHookTest, TheClassCleanUpFreesTheAnimationBindingAndInitialisingMak
     SpriteRenderer::CleanupClass();
     EXPECT_EQ(SpriteRenderer::GetSpriteAnimationBinding(), nullptr);
     SpriteRenderer::InitializeClass();
+}
+
+TEST_F(SpriteHookTest, TheClassCleanUpForgetsTheDefaultMaterialOfTheBuiltinResources)
+{
+    // Registered built-in resources give the sprite material a real instance ID, as in a run.
+    CreateAssetFileManager();
+    GetBuiltinResourceManager().InitializeBuiltinResources();
+    const int builtinID = GetBuiltinResourceManager().GetResourceInstanceID(Material::kClassID, "Sprites-Default.mat");
+    ASSERT_NE(builtinID, 0);
+    EngineEventCallbacks::Get().graphicsInitialized.Invoke();
+    SpriteRenderer* before = NewSpriteRenderer(NewSprite(NewTexture(8, 8), Rectf(0, 0, 8, 8)));
+    before->ResetWithScript();
+    EXPECT_EQ(before->GetMaterialInstanceID(0), builtinID);
+
+    SpriteRenderer::CleanupClass();
+    SpriteRenderer::InitializeClass();
+    SpriteRenderer* after = NewSpriteRenderer(NewSprite(NewTexture(8, 8), Rectf(0, 0, 8, 8)));
+    after->ResetWithScript();
+    EXPECT_EQ(after->GetMaterialInstanceID(0), 0);
+
+    DestroyBuiltinResourceManager();
+    DestroyAssetFileManager();
 }
 
 } // namespace sprite_renderer_hook_tests
