@@ -30,6 +30,7 @@
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/Player/CHeapSettings.h"
 #include "Runtime/Player/Tests/Support/SampleOnGLCore.h"
 #include "Runtime/Renderers/LODGroup.h"
 #include "Runtime/Renderers/MeshRenderer.h"
@@ -293,6 +294,8 @@ std::string RunName(const PathUnderTest& path, int lights)
 
 int main(int argc, char** argv)
 {
+    // The C heap as the program sets it, before any thread starts.
+    ConfigurePlayerCHeap();
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     SampleOnGLCore sample;
     if (!sample.Start(ORBEL_SAMPLE_DATA, "-force-glcore", kGfxRendererOpenGLCore, "-force-gfx-direct")) {

@@ -22,6 +22,7 @@
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/Player/CHeapSettings.h"
 #include "Runtime/Player/Tests/Support/SampleOnGLCore.h"
 
 #include <algorithm>
@@ -742,6 +743,8 @@ int CompareThreading(const char* program)
 
 int main(int argc, char** argv)
 {
+    // The C heap as the program sets it, before any thread starts.
+    ConfigurePlayerCHeap();
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     if (std::find_if(argv + 1, argv + argc, [](const char* a) { return std::strcmp(a, "--threading") == 0; }) !=
         argv + argc)

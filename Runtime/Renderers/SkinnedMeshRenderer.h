@@ -194,6 +194,7 @@ private:
     void FinishPendingFill();
     bool UsesAnimator() const;
     bool EnsureSkinCurrentForDrawing();
+    void UploadCachedMeshIfEdited();
     bool MakeSkinnableJob(SkinJob& job, Mesh& mesh) const;
     void PrepareOutputBuffer(GfxDevice& device, int usage, size_t size);
     static void OnAnimatorEvent(void* userData, Object* object, ObjectEventKind kind);

@@ -352,12 +352,19 @@ bool SkinnedMeshRenderer::EnsureSkinCurrentForDrawing()
     return true;
 }
 
+// The skin replaces the first stream only: the others and the indices are drawn from the mesh's own buffers, which
+// a mesh made or edited at run time has not filled yet (a loaded one has).
+void SkinnedMeshRenderer::UploadCachedMeshIfEdited()
+{
+    if (m_CachedMesh->GetChangeFlags() & (kMeshVerticesDirty | kMeshIndicesDirty))
+        m_CachedMesh->UploadDeviceBuffers();
+}
+
 int SkinnedMeshRenderer::AddAsRenderNode(RenderNodeQueue& queue, int32_t callerValueA, int32_t callerValueB, int tagID)
 {
     if (!m_CachedMesh)
         return -1;
-    if (m_CachedMesh->GetChangeFlags() & (kMeshVerticesDirty | kMeshIndicesDirty))
-        m_CachedMesh->UploadDeviceBuffers();
+    UploadCachedMeshIfEdited();
     if (!EnsureSkinCurrentForDrawing())
         return -1;
     FinishPendingFill();
@@ -372,6 +379,7 @@ void SkinnedMeshRenderer::Render(int subsetIndex, const ShaderChannelMap* channe
 {
     if (!m_CachedMesh)
         return;
+    UploadCachedMeshIfEdited();
     if (!EnsureSkinCurrentForDrawing())
         return;
     GfxDevice* device = GetGfxDevice();

@@ -191,6 +191,26 @@ TEST_F(SkinnedBones, ThePassSkinsVisibleRenderersOnTheCpuIntoTheirOutputBuffers)
     EXPECT_EQ(m_Device.CountCalls("BeginBufferWrite"), 0) << "an invisible renderer is not skinned";
 }
 
+// A mesh a script edits after its renderer was made has not reached the device: the skin replaces only its first
+// stream, so the draw must still find the mesh's own indices (without them a draw of the bare vertices lands as
+// slivers nobody sees).
+TEST_F(SkinnedBones, AMeshEditedAtRunTimeIsUploadedBeforeItsSkinIsDrawn)
+{
+    Mesh* mesh = NewSkinnedMesh(3, 2);
+    SkinnedMeshRenderer* renderer = NewRenderer(mesh, {Vector3f(0, 2, 0), Vector3f(0, 0, 5)});
+    const uint16_t indices[3] = {2, 1, 0};
+    ASSERT_TRUE(mesh->SetIndices16(indices, 3, 0, 0));
+    renderer->HandleBecameVisible();
+    SkinnedMeshRenderer::UpdateAllSkinnedMeshes();
+    ShaderPassContext context;
+    renderer->Render(0, nullptr, context);
+    ASSERT_EQ(m_Device.draws.size(), 1u);
+    ASSERT_NE(m_Device.draws[0].indexBuffer, nullptr);
+    EXPECT_EQ(m_Device.DrawnIndices(m_Device.draws[0]), (std::vector<uint16_t>{2, 1, 0}));
+    ASSERT_FALSE(m_Device.draws[0].streams.empty());
+    EXPECT_EQ(m_Device.draws[0].streams[0].buffer, renderer->GetOutputBuffer());
+}
+
 TEST_F(SkinnedBones, BoneInfluencesPastTheBonesAreRefused)
 {
     Mesh* mesh = NewSkinnedMesh(3, 2);
