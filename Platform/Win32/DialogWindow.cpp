@@ -108,7 +108,28 @@ struct PlacedControl
 {
     DialogControlState state;
     SDL_Rect box;
+    // A list view's first row shown: the list scrolls to keep its selection in view.
+    int firstRow = 0;
 };
+
+constexpr int kListLinePixels = kTextPixels + 6;
+
+// How many rows a list view shows below its header line.
+int VisibleListRows(const SDL_Rect& box)
+{
+    return std::max(1, (box.h - 1) / kListLinePixels - 1);
+}
+
+// The first row to show so that the selection is in view, moving as little as it can from the previous one.
+int ScrollListTo(int previous, int selection, int rowCount, int visible)
+{
+    int first = previous;
+    if (selection >= 0 && selection < first)
+        first = selection;
+    if (selection >= first + visible)
+        first = selection - visible + 1;
+    return std::clamp(first, 0, std::max(0, rowCount - visible));
+}
 
 // Controls of the dialog and its pages in the dialog's client coordinates, the shown ones only.
 std::vector<PlacedControl> PlaceControls(WindowHandle dialog)
@@ -225,12 +246,12 @@ void DrawControl(SDL_Surface* surface, const LabelFont& font, const PlacedContro
         Fill(surface, box, kField);
         Outline(surface, box, focused ? kFocus : kFrame);
         const int columnWidth = std::max(1, (box.w - 20) / 3);
-        const int line = kTextPixels + 6;
+        const int line = kListLinePixels;
         for (size_t c = 0; c < state.columns.size(); ++c)
             font.Draw(surface, {box.x + 4 + static_cast<int>(c) * columnWidth, box.y + 1, columnWidth - 4, line},
                       state.columns[c], kText);
-        for (size_t r = 0; r < state.cells.size(); ++r) {
-            const int y = box.y + line * static_cast<int>(r + 1) + 1;
+        for (size_t r = static_cast<size_t>(control.firstRow); r < state.cells.size(); ++r) {
+            const int y = box.y + line * static_cast<int>(r - static_cast<size_t>(control.firstRow) + 1) + 1;
             if (y + line > box.y + box.h)
                 break;
             if (static_cast<int>(r) == state.selection)
@@ -315,6 +336,13 @@ public:
             return;
         SDL_FillRect(surface, nullptr, Map(surface, kBackground));
         m_Placed = PlaceControls(m_Dialog);
+        for (PlacedControl& control : m_Placed)
+            if (IsKind(control.state, "SysListView32")) {
+                int& first = m_FirstRows[control.state.id];
+                first = ScrollListTo(first, control.state.selection, static_cast<int>(control.state.cells.size()),
+                                     VisibleListRows(control.box));
+                control.firstRow = first;
+            }
         for (const PlacedControl& control : m_Placed)
             DrawControl(surface, m_Font, control, control.state.id == m_FocusID);
         SDL_UpdateWindowSurface(m_Window);
@@ -454,8 +482,8 @@ private:
                         SelectDialogRow(m_Dialog, state.id, static_cast<int>(i));
                 }
             } else if (IsKind(state, "SysListView32")) {
-                const int line = kTextPixels + 6;
-                const int row = (y - box.y - 1) / line - 1;
+                const int slot = (y - box.y - 1) / kListLinePixels - 1;
+                const int row = slot >= 0 ? control->firstRow + slot : -1;
                 const int column = std::min(2, (x - box.x) / std::max(1, (box.w - 20) / 3));
                 if (row >= 0 && twice)
                     DoubleClickListCell(m_Dialog, state.id, row, column);
@@ -472,6 +500,7 @@ private:
     SDL_Window* m_Window = nullptr;
     LabelFont m_Font;
     std::vector<PlacedControl> m_Placed;
+    std::map<int, int> m_FirstRows;
     int m_FocusID = 0;
 };
 // The modeless dialogs shown, by dialog.

@@ -227,6 +227,23 @@ TEST_F(PlayerScreenSelectorTest, ADoubleClickedRowCapturesTheNextKeyEscapeInclud
     ASSERT_TRUE(m_Display.PressKey(prompt, XK_Escape));
     EXPECT_TRUE(m_Display.WaitUntilGone(kPromptTitle, 30));
 
+    // The joystick row of "Horizontal" is the ninth: the arrows take the selection there and the list scrolls to
+    // show it in its last of four rows. Escape ends its capture with nothing changed.
+    ASSERT_TRUE(m_Display.Click(selector, points.primaryX, points.rowY));
+    for (int row = 0; row < 8; ++row)
+        ASSERT_TRUE(m_Display.PressKey(selector, XK_Down));
+    ASSERT_TRUE(m_Display.Click(selector, points.primaryX, points.rowY + 3 * 16, 2));
+    prompt = m_Display.WaitForShownWindow(kPromptTitle, 30);
+    ASSERT_NE(prompt, 0u) << Printed();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(m_Display.PressKey(prompt, XK_Escape));
+    EXPECT_TRUE(m_Display.WaitUntilGone(kPromptTitle, 30));
+    EXPECT_EQ(StoredText("__Input Joystick Number Horizontal"), "(none)");
+    EXPECT_EQ(StoredText("__Input Joystick Axis Horizontal"), "(none)");
+    // Nor was it a key row's capture, which would have bound Escape.
+    for (const char* axis : {"Vertical", "Fire1", "Fire2", "Fire3", "Jump"})
+        EXPECT_EQ(StoredText(std::string("__Input Key Pos") + axis), "(none)") << axis;
+
     EXPECT_EQ(StoredText("__Input Key PosHorizontal"), "j");
     EXPECT_EQ(StoredText("__Input Key Alt PosHorizontal"), "escape");
     // The other keys of the axis are written with them, unchanged.
