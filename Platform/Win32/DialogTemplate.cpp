@@ -279,6 +279,7 @@ intptr_t DialogWindowProc(WindowHandle window, uint32_t message, uintptr_t wPara
             std::vector<WindowHandle>& siblings = parentRecord->childDialogs;
             siblings.erase(std::remove(siblings.begin(), siblings.end(), window), siblings.end());
         }
+        CloseDialogWindow(window);
         Dialogs().erase(window);
     }
     return result;
@@ -484,7 +485,9 @@ bool ServeModelessDialog(WindowHandle dialog)
     shown.caption = WindowText(dialog);
     shown.window = dialog;
     int answer = 0;
-    return RunDialogScript(shown, answer) && answer == 0;
+    if (RunDialogScript(shown, answer))
+        return answer == 0;
+    return CanShowSystemDialogs() && ServeDialogWindow(dialog);
 }
 
 bool EndDialog(WindowHandle dialog, intptr_t result)

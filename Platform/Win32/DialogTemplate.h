@@ -152,7 +152,8 @@ WindowHandle CreateDialogParamA(void* module, int resource, WindowHandle parent,
 intptr_t DialogBoxParamA(void* module, int resource, WindowHandle parent, DialogProcedure procedure,
                          intptr_t parameter);
 // One turn of a modeless dialog waiting for the user: the dialog script sees it and may act (an answer other than
-// 0 means it gives up). False when the script gives up or nobody can answer (no script, no host that draws).
+// 0 means it gives up); without a script a display shows it in a window of its own (DialogWindow.h). False when the
+// script gives up, the user closed its window, or nobody can answer.
 bool ServeModelessDialog(WindowHandle dialog);
 // Whether a modal dialog would meet anybody: a script, or a display that shows windows.
 bool CanAnswerDialogs();

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -24,6 +26,8 @@ constexpr Uint32 kFocus = 0x3070D0;
 constexpr Uint32 kText = 0x000000;
 constexpr Uint32 kDisabledText = 0xA0A0A0;
 constexpr int kTextPixels = 10;
+// A label's lines (the capture prompt has two).
+constexpr int kLinePixels = 13;
 constexpr int kPollMilliseconds = 15;
 
 // Labels rasterised with FreeType from the system font folder's DejaVu Sans; none when it cannot be read.
@@ -57,18 +61,22 @@ public:
             return;
         WideString wide;
         ConvertUTF8ToWide(text, wide);
+        const int lines = 1 + static_cast<int>(std::count(wide.begin(), wide.end(), u'\n'));
         int penX = box.x;
-        const int baseline = box.y + (box.h + kTextPixels) / 2 - 2;
+        int baseline = box.y + (box.h - (lines - 1) * kLinePixels + kTextPixels) / 2 - 2;
         for (char16_t unit : wide) {
-            if (unit == u'\r' || unit == u'\n')
+            if (unit == u'\r')
                 continue;
-            if (FT_Load_Char(m_Face, unit, FT_LOAD_RENDER) != 0)
+            if (unit == u'\n') {
+                penX = box.x;
+                baseline += kLinePixels;
+                continue;
+            }
+            if (penX >= box.x + box.w || FT_Load_Char(m_Face, unit, FT_LOAD_RENDER) != 0)
                 continue;
             const FT_GlyphSlot glyph = m_Face->glyph;
             Blend(surface, box, glyph->bitmap, penX + glyph->bitmap_left, baseline - glyph->bitmap_top, colour);
             penX += static_cast<int>(glyph->advance.x >> 6);
-            if (penX >= box.x + box.w)
-                break;
         }
     }
 
@@ -100,7 +108,28 @@ struct PlacedControl
 {
     DialogControlState state;
     SDL_Rect box;
+    // A list view's first row shown: the list scrolls to keep its selection in view.
+    int firstRow = 0;
 };
+
+constexpr int kListLinePixels = kTextPixels + 6;
+
+// How many rows a list view shows below its header line.
+int VisibleListRows(const SDL_Rect& box)
+{
+    return std::max(1, (box.h - 1) / kListLinePixels - 1);
+}
+
+// The first row to show so that the selection is in view, moving as little as it can from the previous one.
+int ScrollListTo(int previous, int selection, int rowCount, int visible)
+{
+    int first = previous;
+    if (selection >= 0 && selection < first)
+        first = selection;
+    if (selection >= first + visible)
+        first = selection - visible + 1;
+    return std::clamp(first, 0, std::max(0, rowCount - visible));
+}
 
 // Controls of the dialog and its pages in the dialog's client coordinates, the shown ones only.
 std::vector<PlacedControl> PlaceControls(WindowHandle dialog)
@@ -217,12 +246,12 @@ void DrawControl(SDL_Surface* surface, const LabelFont& font, const PlacedContro
         Fill(surface, box, kField);
         Outline(surface, box, focused ? kFocus : kFrame);
         const int columnWidth = std::max(1, (box.w - 20) / 3);
-        const int line = kTextPixels + 6;
+        const int line = kListLinePixels;
         for (size_t c = 0; c < state.columns.size(); ++c)
             font.Draw(surface, {box.x + 4 + static_cast<int>(c) * columnWidth, box.y + 1, columnWidth - 4, line},
                       state.columns[c], kText);
-        for (size_t r = 0; r < state.cells.size(); ++r) {
-            const int y = box.y + line * static_cast<int>(r + 1) + 1;
+        for (size_t r = static_cast<size_t>(control.firstRow); r < state.cells.size(); ++r) {
+            const int y = box.y + line * static_cast<int>(r - static_cast<size_t>(control.firstRow) + 1) + 1;
             if (y + line > box.y + box.h)
                 break;
             if (static_cast<int>(r) == state.selection)
@@ -249,6 +278,22 @@ bool TakesFocus(const DialogControlState& state)
                              (IsKind(state, "Button") && (state.style & 0xF) == BS_AUTOCHECKBOX));
 }
 
+struct CloseSeen
+{
+    Uint32 windowID;
+    bool closed;
+};
+
+int TakeCloseOf(void* user, SDL_Event* event)
+{
+    auto* seen = static_cast<CloseSeen*>(user);
+    if (event->type != SDL_WINDOWEVENT || event->window.windowID != seen->windowID ||
+        event->window.event != SDL_WINDOWEVENT_CLOSE)
+        return 1;
+    seen->closed = true;
+    return 0;
+}
+
 class DialogWindowRun
 {
 public:
@@ -272,6 +317,36 @@ public:
     }
     DialogWindowRun(const DialogWindowRun&) = delete;
     DialogWindowRun& operator=(const DialogWindowRun&) = delete;
+
+    // The window's close was asked for (its close button, taken), or a quit request (left for the modal loop).
+    bool TakeClose()
+    {
+        SDL_PumpEvents();
+        CloseSeen seen{SDL_GetWindowID(m_Window), false};
+        SDL_Event event;
+        seen.closed = SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) == 1;
+        SDL_FilterEvents(&TakeCloseOf, &seen);
+        return seen.closed;
+    }
+
+    void Draw()
+    {
+        SDL_Surface* surface = SDL_GetWindowSurface(m_Window);
+        if (!surface)
+            return;
+        SDL_FillRect(surface, nullptr, Map(surface, kBackground));
+        m_Placed = PlaceControls(m_Dialog);
+        for (PlacedControl& control : m_Placed)
+            if (IsKind(control.state, "SysListView32")) {
+                int& first = m_FirstRows[control.state.id];
+                first = ScrollListTo(first, control.state.selection, static_cast<int>(control.state.cells.size()),
+                                     VisibleListRows(control.box));
+                control.firstRow = first;
+            }
+        for (const PlacedControl& control : m_Placed)
+            DrawControl(surface, m_Font, control, control.state.id == m_FocusID);
+        SDL_UpdateWindowSurface(m_Window);
+    }
 
     void Run()
     {
@@ -320,18 +395,6 @@ private:
         default:
             break;
         }
-    }
-
-    void Draw()
-    {
-        SDL_Surface* surface = SDL_GetWindowSurface(m_Window);
-        if (!surface)
-            return;
-        SDL_FillRect(surface, nullptr, Map(surface, kBackground));
-        m_Placed = PlaceControls(m_Dialog);
-        for (const PlacedControl& control : m_Placed)
-            DrawControl(surface, m_Font, control, control.state.id == m_FocusID);
-        SDL_UpdateWindowSurface(m_Window);
     }
 
     const PlacedControl* Focused() const
@@ -419,8 +482,8 @@ private:
                         SelectDialogRow(m_Dialog, state.id, static_cast<int>(i));
                 }
             } else if (IsKind(state, "SysListView32")) {
-                const int line = kTextPixels + 6;
-                const int row = (y - box.y - 1) / line - 1;
+                const int slot = (y - box.y - 1) / kListLinePixels - 1;
+                const int row = slot >= 0 ? control->firstRow + slot : -1;
                 const int column = std::min(2, (x - box.x) / std::max(1, (box.w - 20) / 3));
                 if (row >= 0 && twice)
                     DoubleClickListCell(m_Dialog, state.id, row, column);
@@ -437,9 +500,44 @@ private:
     SDL_Window* m_Window = nullptr;
     LabelFont m_Font;
     std::vector<PlacedControl> m_Placed;
+    std::map<int, int> m_FirstRows;
     int m_FocusID = 0;
 };
+// The modeless dialogs shown, by dialog.
+std::map<WindowHandle, std::unique_ptr<DialogWindowRun>>& ModelessWindows()
+{
+    static std::map<WindowHandle, std::unique_ptr<DialogWindowRun>> windows;
+    return windows;
+}
 } // namespace
+
+bool ServeDialogWindow(WindowHandle dialog)
+{
+    if (!IsWindow(dialog))
+        return false;
+    auto& windows = ModelessWindows();
+    auto found = windows.find(dialog);
+    if (found == windows.end()) {
+        auto run = std::make_unique<DialogWindowRun>(dialog);
+        if (!run->Open())
+            return false;
+        found = windows.emplace(dialog, std::move(run)).first;
+    }
+    if (found->second->TakeClose())
+        return false;
+    found->second->Draw();
+    return true;
+}
+
+bool IsDialogInWindow(WindowHandle dialog)
+{
+    return ModelessWindows().count(dialog) != 0;
+}
+
+void CloseDialogWindow(WindowHandle dialog)
+{
+    ModelessWindows().erase(dialog);
+}
 
 bool RunDialogInWindow(WindowHandle dialog)
 {

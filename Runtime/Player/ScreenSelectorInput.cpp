@@ -2,6 +2,7 @@
 #include "Platform/Win32/DialogHost.h"
 #include "Runtime/Foundation/Utilities/UnicodeConversion.h"
 #include "Runtime/Player/Input/PlatformInput.h"
+#include "Runtime/Player/Input/RawInputManager.h"
 #include "Runtime/Player/ScreenSelector.h"
 #include "Runtime/Player/Settings/InputManager.h"
 
@@ -112,12 +113,68 @@ bool FindMovedJoystick(const InputManager& input, const std::vector<std::vector<
     return found;
 }
 
-void PollInputLayer()
+// What a pass of the capture took from the input layer.
+enum class CaptureTurn
+{
+    kRead,
+    kNothingToRead,
+    kClosed,
+};
+
+// The pending messages go through the input layer's filter and their windows' procedures: the input layer posts the
+// prompt's keys and buttons as messages, and its next update hands them to the input manager. A script sets the
+// input manager's state itself. Closing the prompt (or a quit) ends the capture.
+CaptureTurn PollInput(WindowHandle prompt)
 {
     if (!IsInputInitialized())
-        return;
+        return HasDialogScript() ? CaptureTurn::kRead : CaptureTurn::kNothingToRead;
     PumpPlatformInput();
+    CaptureTurn turn = CaptureTurn::kRead;
+    WindowMessage message;
+    while (PeekMessageA(message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            // The quit stays for the message loop after the dialog.
+            PostQuitMessage(static_cast<int>(message.wParam));
+            return CaptureTurn::kClosed;
+        }
+        if (message.window == prompt && message.message == WM_CLOSE) {
+            turn = CaptureTurn::kClosed;
+            continue;
+        }
+        // The main window's procedure offers its messages to the input layer itself.
+        if (message.window == prompt) {
+            bool handled = false;
+            ProcessInputMessage(message.window, message.message, message.wParam, message.lParam, handled);
+        }
+        TranslateMessage(message);
+        DispatchMessageA(message);
+    }
     ProcessInput();
+    return turn;
+}
+
+// The input layer as it was before the capture: the game's window keeps its keys once the dialog is gone.
+struct InputBinding
+{
+    WindowHandle window = nullptr;
+    bool active = false;
+};
+
+InputBinding CurrentInputBinding()
+{
+    const RawInputManager* raw = GetRawInputManager();
+    return raw ? InputBinding{raw->GetWindow(), raw->IsActive()} : InputBinding{};
+}
+
+void RestoreInputBinding(const InputBinding& binding)
+{
+    if (!IsInputInitialized() || !binding.window)
+        return;
+    SetInputWindowActive(binding.window, binding.active);
+    if (binding.active)
+        ActivateInput();
+    else
+        DeactivateInput();
 }
 
 void BindInput(WindowHandle window, bool active)
@@ -236,6 +293,7 @@ bool CaptureInput(WindowHandle owner, int row, int& keyCode, int& joystick, int&
     const EngineString prompt = joystickRow ? "Move the joystick axis for:\r\n" + control + " or press escape"
                                             : "Press a button or key for:\r\n" + control;
     WindowHandle selector = GetRootWindow(owner);
+    const InputBinding before = CurrentInputBinding();
     WindowHandle dialog = CreateDialogParamA(nullptr, kCapturePromptDialog, selector, nullptr, 0);
     if (!dialog)
         return false;
@@ -247,22 +305,25 @@ bool CaptureInput(WindowHandle owner, int row, int& keyCode, int& joystick, int&
     EnableWindow(selector, false);
     input.ClearFrameInput();
 
+    // The joysticks' axes at the first read are what a movement is measured from.
     std::vector<std::vector<float>> baseline;
     bool success = false;
-    for (bool first = true;; first = false) {
-        PollInputLayer();
-        if (first) {
+    for (;;) {
+        const CaptureTurn turn = PollInput(dialog);
+        if (turn == CaptureTurn::kClosed)
+            break;
+        if (turn == CaptureTurn::kRead && baseline.empty()) {
             baseline.assign(kJoystickRowCount, std::vector<float>(kJoystickAxisCount, 0.0f));
             for (int r = 0; r < kJoystickRowCount; ++r)
                 for (int a = 0; a < kJoystickAxisCount; ++a)
                     baseline[static_cast<size_t>(r)][static_cast<size_t>(a)] = input.GetJoystickPosition(r, a);
-        } else if (!joystickRow) {
+        } else if (turn == CaptureTurn::kRead && !joystickRow) {
             int code = 0;
             if (input.FindKeyDownThisFrame(code)) {
                 keyCode = code;
                 break;
             }
-        } else {
+        } else if (turn == CaptureTurn::kRead) {
             if (FindMovedJoystick(input, baseline, joystick, axisIndex)) {
                 success = true;
                 break;
@@ -270,15 +331,16 @@ bool CaptureInput(WindowHandle owner, int row, int& keyCode, int& joystick, int&
             if (input.GetKey(kKeyEscape) || input.GetKey(kKeyLeftMouse))
                 break;
         }
-        // Nobody can answer the prompt: the capture ends with nothing.
+        // Nobody can answer the prompt, or its window was closed: the capture ends with nothing.
         if (!ServeModelessDialog(dialog))
             break;
-        if (!first)
+        if (!baseline.empty())
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EnableWindow(selector, true);
     BindInput(selector, false);
     DestroyWindow(dialog);
+    RestoreInputBinding(before);
     return joystickRow && success;
 }
 

@@ -16,6 +16,7 @@
 namespace player_screen_selector_tests {
 namespace {
 constexpr char kSelectorTitle[] = "Courtyard Configuration";
+constexpr char kPromptTitle[] = "Input Configuration";
 constexpr unsigned long kDialogBackground = 0xF0F0F0;
 
 struct PixelBox
@@ -94,6 +95,19 @@ protected:
         return -1;
     }
 
+    // The stored text of a string preference of the sample; "(none)" when there is none.
+    std::string StoredText(const std::string& key) const
+    {
+        RegistryRecords records;
+        const fs::path file = ConfigHome() / "Orbel" / "Registry" / "orbel samples" / "courtyard.reg";
+        if (ReadRegistryFile(file.string().c_str(), records) != RegistryFileState::kRead)
+            return "(none)";
+        for (const RegistryRecord& record : records)
+            if (record.name.rfind(key + "_h", 0) == 0 && !record.data.empty() && record.data.back() == 0)
+                return std::string(record.data.begin(), record.data.end() - 1);
+        return "(none)";
+    }
+
     VirtualDisplay m_Display;
 };
 
@@ -154,5 +168,103 @@ TEST_F(PlayerScreenSelectorTest, EnterPlaysWithTheSelectedSizeAndClosingTheGameE
     ASSERT_TRUE(m_Display.RequestClose(shown));
     EXPECT_EQ(run.Wait(60), 0) << Printed();
     EXPECT_NE(Printed().find("The player ended with exit code 0.\n"), std::string::npos) << Printed();
+}
+// The input page's first row is the sample's "Horizontal" axis with its keys (right and left, d and a). Where the
+// window shows it, in pixels: the tab control at 7,115 in dialog units, its tabs 2 pixels in, each 6 pixels a
+// character plus 16 wide and 20 high; the 424 x 128 page centred in the page area (x + 4, y + 20 + 6, width - 12,
+// height - 36); the list at 7,7 in the page with a 16-pixel header line and 16-pixel rows, three columns
+// (width - 20) / 3 wide.
+struct InputPagePoints
+{
+    int tabX, tabY;
+    int rowY;
+    int primaryX, secondaryX;
+};
+InputPagePoints LocateInputPage()
+{
+    const PixelBox tabs = InPixels(7, 115, 295, 106);
+    const PixelBox page = InPixels(0, 0, 283, 79);
+    const PixelBox list = InPixels(7, 7, 269, 58);
+    const int pageX = tabs.x + 4 + (tabs.width - 12 - page.width) / 2;
+    const int pageY = tabs.y + 26 + (tabs.height - 36 - page.height) / 2;
+    const int column = (list.width - 20) / 3;
+    const int graphicsTabWidth = 8 * 6 + 16;
+    return {tabs.x + 2 + graphicsTabWidth + 20, tabs.y + 12, pageY + list.y + 16 + 8, pageX + list.x + column + 20,
+            pageX + list.x + 2 * column + 20};
+}
+
+TEST_F(PlayerScreenSelectorTest, ADoubleClickedRowCapturesTheNextKeyEscapeIncludedAndTheGameUsesIt)
+{
+    ChildProcess run;
+    ASSERT_TRUE(run.Start(OnDisplay("-show-screen-selector")));
+    const Window selector = WaitForDrawnSelector();
+    ASSERT_NE(selector, 0u) << Printed();
+    const InputPagePoints points = LocateInputPage();
+    ASSERT_TRUE(m_Display.Click(selector, points.tabX, points.tabY));
+
+    // Primary: the prompt opens drawn, a key binds and closes it.
+    ASSERT_TRUE(m_Display.Click(selector, points.primaryX, points.rowY, 2));
+    Window prompt = m_Display.WaitForShownWindow(kPromptTitle, 30);
+    ASSERT_NE(prompt, 0u) << Printed();
+    int width = 0, height = 0;
+    ASSERT_TRUE(m_Display.Size(prompt, width, height));
+    EXPECT_EQ(width, 139 * kDialogBaseUnitX / 4);
+    EXPECT_EQ(height, 33 * kDialogBaseUnitY / 8);
+    int glyphs = 0;
+    for (int attempt = 0; attempt < 50 && glyphs <= 100; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        glyphs = CountGlyphPixels(m_Display.Grab(prompt, 0, 0, width, height));
+    }
+    EXPECT_GT(glyphs, 100) << "the prompt's two lines are not drawn";
+    ASSERT_TRUE(m_Display.PressKey(prompt, XK_j));
+    EXPECT_TRUE(m_Display.WaitUntilGone(kPromptTitle, 30));
+
+    // Secondary: Escape is a key like any other for a key row.
+    ASSERT_TRUE(m_Display.Click(selector, points.secondaryX, points.rowY, 2));
+    prompt = m_Display.WaitForShownWindow(kPromptTitle, 30);
+    ASSERT_NE(prompt, 0u) << Printed();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(m_Display.PressKey(prompt, XK_Escape));
+    EXPECT_TRUE(m_Display.WaitUntilGone(kPromptTitle, 30));
+
+    // The joystick row of "Horizontal" is the ninth: the arrows take the selection there and the list scrolls to
+    // show it in its last of four rows. Escape ends its capture with nothing changed.
+    ASSERT_TRUE(m_Display.Click(selector, points.primaryX, points.rowY));
+    for (int row = 0; row < 8; ++row)
+        ASSERT_TRUE(m_Display.PressKey(selector, XK_Down));
+    ASSERT_TRUE(m_Display.Click(selector, points.primaryX, points.rowY + 3 * 16, 2));
+    prompt = m_Display.WaitForShownWindow(kPromptTitle, 30);
+    ASSERT_NE(prompt, 0u) << Printed();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(m_Display.PressKey(prompt, XK_Escape));
+    EXPECT_TRUE(m_Display.WaitUntilGone(kPromptTitle, 30));
+    EXPECT_EQ(StoredText("__Input Joystick Number Horizontal"), "(none)");
+    EXPECT_EQ(StoredText("__Input Joystick Axis Horizontal"), "(none)");
+    // Nor was it a key row's capture, which would have bound Escape.
+    for (const char* axis : {"Vertical", "Fire1", "Fire2", "Fire3", "Jump"})
+        EXPECT_EQ(StoredText(std::string("__Input Key Pos") + axis), "(none)") << axis;
+
+    EXPECT_EQ(StoredText("__Input Key PosHorizontal"), "j");
+    EXPECT_EQ(StoredText("__Input Key Alt PosHorizontal"), "escape");
+    // The other keys of the axis are written with them, unchanged.
+    EXPECT_EQ(StoredText("__Input Key NegHorizontal"), "left");
+    EXPECT_EQ(StoredText("__Input Key Alt NegHorizontal"), "a");
+
+    // The selector is back and takes its own keys: Enter plays, and the game's axis follows the new key.
+    ASSERT_TRUE(m_Display.PressKey(selector, XK_Return));
+    for (int waited = 0; waited < 600 && Printed().find(kRestsInWindow) == std::string::npos; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_NE(Printed().find(kRestsInWindow), std::string::npos) << Printed();
+    // The game's window once the script's first size change has passed (it may make the window anew).
+    const Window game = m_Display.WaitForShownWindow("Courtyard", 60);
+    ASSERT_NE(game, 0u) << Printed();
+    constexpr char kFelt[] = "Keeper felt the stick at";
+    ASSERT_EQ(Printed().find(kFelt), std::string::npos) << Printed();
+    ASSERT_TRUE(m_Display.PressKey(game, XK_j, false));
+    for (int waited = 0; waited < 300 && Printed().find(kFelt) == std::string::npos; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_NE(Printed().find(kFelt), std::string::npos) << Printed();
+    ASSERT_TRUE(m_Display.RequestClose(game));
+    EXPECT_EQ(run.Wait(60), 0) << Printed();
 }
 } // namespace player_screen_selector_tests

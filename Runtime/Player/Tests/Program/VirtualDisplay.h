@@ -80,6 +80,18 @@ public:
         }
     }
 
+    // Whether a window with the title is still shown after at most the seconds.
+    bool WaitUntilGone(const std::string& title, int seconds)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (FindShownWindow(title)) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return true;
+    }
+
     // The client size of the window.
     bool Size(Window window, int& width, int& height)
     {
@@ -106,15 +118,19 @@ public:
         return sent;
     }
 
-    // A left click at the point of the window's client area: the pointer moves there (the server tells the window,
-    // as for a mouse), then the press and the release reach the window as a click on it would.
-    bool Click(Window window, int x, int y)
+    // A left click (or several in a row: 2 is a double click) at the point of the window's client area: the pointer
+    // moves there (the server tells the window, as for a mouse), then each press and release reach the window as a
+    // click on it would.
+    bool Click(Window window, int x, int y, int clicks = 1)
     {
         XWarpPointer(m_Connection, None, window, 0, 0, 0, 0, x, y);
         XSync(m_Connection, False);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         bool sent = true;
-        for (int type : {ButtonPress, ButtonRelease}) {
+        std::vector<int> types;
+        for (int click = 0; click < clicks; ++click)
+            types.insert(types.end(), {ButtonPress, ButtonRelease});
+        for (int type : types) {
             XEvent event{};
             event.xbutton.type = type;
             event.xbutton.window = window;
@@ -132,14 +148,17 @@ public:
         return sent;
     }
 
-    // The window takes the keyboard focus, then a key goes down and up on it, as a press on the keyboard does.
-    bool PressKey(Window window, KeySym symbol)
+    // The window takes the keyboard focus, then a key goes down and up on it, as a press on the keyboard does
+    // (without release the key stays held).
+    bool PressKey(Window window, KeySym symbol, bool release = true)
     {
         XSetInputFocus(m_Connection, window, RevertToParent, CurrentTime);
         XSync(m_Connection, False);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         bool sent = true;
         for (int type : {KeyPress, KeyRelease}) {
+            if (type == KeyRelease && !release)
+                break;
             XEvent event{};
             event.xkey.type = type;
             event.xkey.window = window;
