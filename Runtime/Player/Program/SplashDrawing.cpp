@@ -1,5 +1,7 @@
 #include "Runtime/Player/Program/SplashDrawing.h"
 
+#include "Runtime/Player/Program/SplashShadows.h"
+
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Math/Matrix4x4f.h"
 #include "Runtime/Foundation/Math/PackedColor32.h"
@@ -19,9 +21,7 @@
 #include "Runtime/Player/SplashScreen.h"
 #include "Runtime/Renderers/GUI/GUITexture.h"
 #include "Runtime/Shaders/Material.h"
-#include "Runtime/Shaders/ParsedShader.h"
 #include "Runtime/Shaders/Shader.h"
-#include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TemporaryRenderTexturePool.h"
@@ -30,7 +30,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <numeric>
 
 namespace {
 constexpr int kSplashHideFlags = 61;
@@ -72,7 +71,7 @@ Material* SplashMaterial(SplashMaterialSlot slot)
     return material;
 }
 
-constexpr int kSplashShadowTextureCount = 9;
+constexpr int kSplashShadowTextureCount = kSplashShadowTextures;
 const std::array<FastPropertyName, kSplashShadowTextureCount>& ShadowTextureNames()
 {
     static const std::array<FastPropertyName, kSplashShadowTextureCount> names = {
@@ -98,87 +97,84 @@ bool LoadSplashLogo(SplashLogo& logo)
     return false;
 }
 
-Vector3f LogoVertex(const float* blended, int index)
+const FastPropertyName& LightMatrixName(int level)
 {
-    const float* v = blended + index * kSplashVertexFloats;
-    return Vector3f(v[0], v[1], v[2]);
+    static const FastPropertyName names[kSplashShadowLevels] = {FastPropertyName("orbel_SplashLight0"),
+                                                                FastPropertyName("orbel_SplashLight1"),
+                                                                FastPropertyName("orbel_SplashLight2")};
+    return names[level];
 }
 
-// Largest key first (ties: higher index first): 0.8 x the square root of the area plus 0.2 x the least z.
-void SortTrianglesByKey(const SplashLogo& logo, const float* blended, int order[kSplashTriangleCount])
+// The shadow maps and the light to the receiver; maps it does not get read black, no shadow.
+void SetReceiverShadows(Material& receiver, const SplashShadowMaps& maps)
 {
-    float keys[kSplashTriangleCount];
-    for (int i = 0; i < kSplashTriangleCount; ++i) {
-        const Vector3f a = LogoVertex(blended, logo.triangles[i][0]);
-        const Vector3f b = LogoVertex(blended, logo.triangles[i][1]);
-        const Vector3f c = LogoVertex(blended, logo.triangles[i][2]);
-        const float ab = Magnitude(b - a), bc = Magnitude(c - b), ca = Magnitude(a - c);
-        const float s = 0.5f * (ab + bc + ca);
-        const float area = std::sqrt(std::max(0.0f, s * (s - ab) * (s - bc) * (s - ca)));
-        keys[i] = 0.8f * std::sqrt(area) + 0.2f * std::min({a.z, b.z, c.z});
+    Texture2D* black = GetBlackTexture();
+    for (int i = 0; i < kSplashShadowTextureCount; ++i) {
+        const int id = i < maps.textureCount ? maps.textures[i]->GetInstanceID() : black ? black->GetInstanceID() : 0;
+        receiver.SetTexture(ShadowTextureNames()[size_t(i)], id);
     }
-    std::iota(order, order + kSplashTriangleCount, 0);
-    std::sort(order, order + kSplashTriangleCount,
-              [&](int l, int r) { return keys[l] != keys[r] ? keys[l] > keys[r] : l > r; });
+    for (int level = 0; level < kSplashShadowLevels; ++level)
+        receiver.SetMatrix(LightMatrixName(level), maps.light);
 }
 
-void DrawLogoTriangles(GfxDevice& device, Material& receiver, const SplashLogo& logo, float t)
+// One batch in key order: each triangle's colour blended toward white by u, its face normal, and in four texture
+// coordinate sets the flags of the groups whose shadow falls on it.
+void DrawLogoTriangles(GfxDevice& device, Material& receiver, const SplashPose& pose, const SplashShadowMaps& maps,
+                       float t)
 {
-    float blended[kSplashKeyframeFloats];
-    BlendSplashKeyframes(logo.keyframes.data(), t, blended);
     ColorRGBAf colors[kSplashTriangleCount];
     ComputeSplashTriangleColors(colors);
-    int order[kSplashTriangleCount];
-    SortTrianglesByKey(logo, blended, order);
-    ShaderPassContext* context = GetShaderPassContext();
-    if (!context)
-        return;
-    // Unset maps would read white, a full shadow.
-    if (Texture2D* black = GetBlackTexture())
-        for (const FastPropertyName& name : ShadowTextureNames())
-            receiver.SetTexture(name, black->GetInstanceID());
-    const int subShader = receiver.GetShader().parsed ? receiver.GetShader().parsed->GetActiveSubShaderIndex() : 0;
-    const ShaderChannelMap* channels = receiver.SetPass(0, *context, subShader, true);
+    SetReceiverShadows(receiver, maps);
+    const ShaderChannelMap* channels = SetSplashMaterialPass(receiver);
     if (!channels)
         return;
     const float u = std::clamp(t * 0.69f, 0.0f, 1.0f);
     device.ImmediateBegin(kPrimitiveTriangles, channels);
-    for (int triangle : order) {
+    for (int triangle : pose.order) {
         const ColorRGBAf& color = colors[triangle];
         device.ImmediateColor(color.r * (1.0f - u) + u, color.g * (1.0f - u) + u, color.b * (1.0f - u) + u, 1.0f);
-        const Vector3f a = LogoVertex(blended, logo.triangles[triangle][0]);
-        const Vector3f b = LogoVertex(blended, logo.triangles[triangle][1]);
-        const Vector3f c = LogoVertex(blended, logo.triangles[triangle][2]);
-        Vector3f normal = Cross(b - a, c - a);
+        const Vector3f(&corners)[3] = pose.corners[triangle];
+        Vector3f normal = Cross(corners[1] - corners[0], corners[2] - corners[0]);
         const float length = Magnitude(normal);
-        normal = length < 0.00001f ? Vector3f(0.0f, 0.0f, -1.0f) : normal / length;
+        normal = length < 0.00001f ? Vector3f(0.0f, 0.0f, -1.0f) : normal * (1.0f / length);
         device.ImmediateNormal(normal.x, normal.y, normal.z);
-        for (const Vector3f& p : {a, b, c})
+        const float* falls = maps.falls[triangle];
+        for (int unit = 0; unit < 4; ++unit)
+            device.ImmediateTexCoord(unit, falls[unit * 3], falls[unit * 3 + 1], falls[unit * 3 + 2]);
+        for (const Vector3f& p : corners)
             device.ImmediateVertex(p.x, p.y, p.z);
     }
     device.ImmediateEnd();
 }
 
-// The logo's pass into its own target, cleared to the background; the caller's matrices come back.
-bool DrawLogoTarget(GfxDevice& device, RenderTexture& target, Material& receiver, float t)
+// The shadow maps, then the logo's pass into its own target, cleared to the background; the caller's matrices
+// come back.
+bool DrawLogoTarget(GfxDevice& device, RenderTexture& target, Material& receiver, const SplashFrame& frame, float t)
 {
     SplashLogo logo;
     if (!LoadSplashLogo(logo))
         return false;
-    RenderTexture::SetActive(&target);
-    device.Clear(kSplashClearAll, &kSplashBackground.r, 1.0f, 0);
+    const SplashPose pose = PoseSplashLogo(logo, t);
     const Matrix4x4f projection = device.GetProjectionMatrix();
     const Matrix4x4f view = device.GetViewMatrix();
     const Matrix4x4f world = device.GetWorldMatrix();
+    SplashShadowMaps maps;
+    Material* caster = SplashMaterial(kCasterMaterial);
+    Material* blur = SplashMaterial(kBlurMaterial);
+    if (caster && blur)
+        RenderSplashShadows(device, *caster, *blur, pose, frame.logoSize, frame.simple, t, maps);
+    RenderTexture::SetActive(&target);
+    device.Clear(kSplashClearAll, &kSplashBackground.r, 1.0f, 0);
     Matrix4x4f identity;
     identity.SetIdentity();
     device.SetViewMatrix(identity.GetPtr());
     SetupSplashCamera(t);
-    DrawLogoTriangles(device, receiver, logo, t);
+    DrawLogoTriangles(device, receiver, pose, maps, t);
     device.SetProjectionMatrix(projection);
     device.SetViewMatrix(view.GetPtr());
     device.SetWorldMatrix(world.GetPtr());
     RenderTexture::SetActive(nullptr);
+    ReleaseSplashShadows(maps);
     return true;
 }
 
@@ -265,7 +261,7 @@ SplashFrame RenderSplashFrame()
     RenderTexture* logoTarget =
         pool && receiver ? pool->Get(layout.logoSize, layout.logoSize, kDepthFormat24Stencil, kRTFormatARGB32, 0, 0, 1)
                          : nullptr;
-    frame.logoDrawn = logoTarget && DrawLogoTarget(*device, *logoTarget, *receiver, t);
+    frame.logoDrawn = logoTarget && DrawLogoTarget(*device, *logoTarget, *receiver, frame, t);
     CompositeSplash(*device, frame.logoDrawn ? logoTarget : nullptr, *text, layout, float(width), float(height),
                     elapsed);
     if (logoTarget)

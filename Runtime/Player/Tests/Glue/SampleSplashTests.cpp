@@ -115,7 +115,8 @@ protected:
     int m_Height = 0;
 };
 
-// Background alone before 0.5 s, the logo and the text at their places at 2 s, the background again from 4.3 s.
+// Background alone before 0.5 s, the logo (shadowed in part) and the text at their places at 2 s, the background
+// again from 4.3 s.
 TEST_F(SplashFrameTest, TheLogoAndTextShowBetweenTheBackgroundAtTheStartAndTheEnd)
 {
     for (double elapsed : {0.0, 0.45, 2.0, 4.35}) {
@@ -143,6 +144,19 @@ TEST_F(SplashFrameTest, TheLogoAndTextShowBetweenTheBackgroundAtTheStartAndTheEn
                 white = p.r > 240 && p.g > 240 && p.b > 240;
             }
         EXPECT_TRUE(white);
+        // The raised middle throws its soft shadow on the hexagon: shaded pixels beside fully lit ones.
+        const PixelRect logo = LogoRect(256);
+        int lit = 0, shaded = 0;
+        for (int y = logo.bottom; y < logo.bottom + logo.height; ++y)
+            for (int x = logo.left; x < logo.left + logo.width; ++x) {
+                const Rgb p = At(x, y);
+                if (IsBackground(p))
+                    continue;
+                lit += p.r > 235 && p.g > 235 && p.b > 235;
+                shaded += p.r < 215 && p.g < 215 && p.b < 215;
+            }
+        EXPECT_GT(lit, 1000);
+        EXPECT_GT(shaded, 200);
     }
     EXPECT_FALSE(IsSplashTimeOver());
     g_Now = 104.5;
