@@ -340,6 +340,13 @@ TEST_F(PlayerWindowTest, ADamagedSplashLogoOrAMissingTextImageStillOpensTheScene
         ChildProcess run;
         const auto start = std::chrono::steady_clock::now();
         ASSERT_TRUE(run.Start(OnDisplay("./orbel-player " + std::string(kWindowOptions) + " > run.txt 2>&1")));
+        // Without the text image no splash frame is drawn; a damaged logo leaves the background and the text.
+        const Window window = m_Display.WaitForShownWindow("Courtyard", 60);
+        ASSERT_NE(window, 0u) << Printed() << Log();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        const std::vector<unsigned long> corner = m_Display.Grab(window, 4, 4, 1, 1);
+        ASSERT_EQ(corner.size(), 1u);
+        EXPECT_EQ(corner[0] == kSplashBackgroundPixel, cutLogo) << std::hex << corner[0];
         EXPECT_GE(SecondsUntilLogged(start, kKeeperFirstLine), kSplashDuration) << Log();
         const std::string refused = "The splash shows no logo: the splash logo holds 12 bytes instead of 102984";
         EXPECT_EQ(Log().find(refused) != std::string::npos, cutLogo) << Log();
