@@ -1,6 +1,7 @@
 #include "Tools/DataWriter/SplashAssets.h"
 
 #include "Runtime/Foundation/Math/PackedColor32.h"
+#include "Runtime/GfxDevice/TextureFormats.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Player/SplashLogo.h"
 #include "Runtime/Textures/Texture2D.h"
