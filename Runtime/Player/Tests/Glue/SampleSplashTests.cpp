@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -88,6 +89,13 @@ protected:
         return {m_Width / 2 - layout.textWidth / 2, m_Height / 2 - layout.textHeight / 2 - a / 3, layout.textWidth,
                 layout.textHeight};
     }
+    // The rectangle's pixels that lie on the screen (the logo's square is taller than the test's window).
+    template <typename Visit> void ForEachPixel(const PixelRect& rect, Visit visit) const
+    {
+        for (int y = std::max(0, rect.bottom); y < std::min(m_Height, rect.bottom + rect.height); ++y)
+            for (int x = std::max(0, rect.left); x < std::min(m_Width, rect.left + rect.width); ++x)
+                visit(At(x, y));
+    }
     // Pixels unlike the background: inside the rectangles given, and elsewhere.
     void CountChanged(const PixelRect& logo, const PixelRect& text, int& inLogo, int& inText, int& outside) const
     {
@@ -136,25 +144,17 @@ TEST_F(SplashFrameTest, TheLogoAndTextShowBetweenTheBackgroundAtTheStartAndTheEn
         // The assembled hexagon covers a fair part of its square, the letters a part of theirs.
         EXPECT_GT(inLogo, 256 * 256 / 8);
         EXPECT_GT(inText, 500);
-        const PixelRect text = TextRect(256);
         bool white = false;
-        for (int y = text.bottom; y < text.bottom + text.height && !white; ++y)
-            for (int x = text.left; x < text.left + text.width && !white; ++x) {
-                const Rgb p = At(x, y);
-                white = p.r > 240 && p.g > 240 && p.b > 240;
-            }
+        ForEachPixel(TextRect(256), [&](Rgb p) { white = white || (p.r > 240 && p.g > 240 && p.b > 240); });
         EXPECT_TRUE(white);
         // The raised middle throws its soft shadow on the hexagon: shaded pixels beside fully lit ones.
-        const PixelRect logo = LogoRect(256);
         int lit = 0, shaded = 0;
-        for (int y = logo.bottom; y < logo.bottom + logo.height; ++y)
-            for (int x = logo.left; x < logo.left + logo.width; ++x) {
-                const Rgb p = At(x, y);
-                if (IsBackground(p))
-                    continue;
-                lit += p.r > 235 && p.g > 235 && p.b > 235;
-                shaded += p.r < 215 && p.g < 215 && p.b < 215;
-            }
+        ForEachPixel(LogoRect(256), [&](Rgb p) {
+            if (IsBackground(p))
+                return;
+            lit += p.r > 235 && p.g > 235 && p.b > 235;
+            shaded += p.r < 215 && p.g < 215 && p.b < 215;
+        });
         EXPECT_GT(lit, 1000);
         EXPECT_GT(shaded, 200);
     }
