@@ -66,6 +66,7 @@ constexpr BuiltinRow kBuiltinRows[] = {
     {"OrbelSplash-text.png", 28, 10404},
     {"OrbelSplash-free.png", 28, 10405},
     {"OrbelSplashBack.png", 28, 10406},
+    {"OrbelSplash-logo.bytes", 49, 23370},
     {"Sprites-Default.shader", 48, 10753},
     {"Sprites-Default.mat", 21, 10754},
     {"UI/UI-Default.shader", 48, 10770},

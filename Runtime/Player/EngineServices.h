@@ -150,6 +150,8 @@ struct PlayerEngineHooks
     void (*stopBackgroundWorkers)() = nullptr;
     // The engine clean-up, once every loaded object is gone: a screenshot still being written is waited for.
     void (*waitForScreenshotStore)() = nullptr;
+    // One splash frame drawn and presented; without it no splash is shown.
+    void (*drawSplashScreen)() = nullptr;
 };
 void SetPlayerEngineHooks(const PlayerEngineHooks& hooks);
 const PlayerEngineHooks& GetPlayerEngineHooks();

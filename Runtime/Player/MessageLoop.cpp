@@ -13,6 +13,7 @@
 #include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Player/Settings/InputManager.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Player/SplashScreen.h"
 
 #include <chrono>
 #include <thread>
@@ -32,9 +33,10 @@ bool IsQuitRequestedByScript()
     return input && input->GetShouldQuit();
 }
 
+// The splash runs on real time: it ends on an idle pass whether or not the window has the focus.
 bool ShouldPollWithoutWaiting(const PlayerShellState& state)
 {
-    return state.windowActive || (!state.quitRequested && IsRunInBackground()) ||
+    return state.showingSplash || state.windowActive || (!state.quitRequested && IsRunInBackground()) ||
            GetPlayerPause() == kPlayerPauseRequested;
 }
 
@@ -53,6 +55,12 @@ void DispatchPlayerMessage(const WindowMessage& message)
     DispatchMessageA(message);
 }
 
+void DrawSplashFrame()
+{
+    if (void (*draw)() = GetPlayerEngineHooks().drawSplashScreen)
+        draw();
+}
+
 // One pass without a pending message.
 void RunIdlePass(PlayerShellState& state)
 {
@@ -66,7 +74,10 @@ void RunIdlePass(PlayerShellState& state)
     if (IsQuitRequestedByScript() && PlayerRequestQuit(true))
         return;
     if (state.showingSplash) {
-        // No splash screen is drawn yet: the splash phase ends at once.
+        if (!IsSplashTimeOver()) {
+            DrawSplashFrame();
+            return;
+        }
         state.showingSplash = false;
         PlayerLoadFirstScene();
         SendInitialPauseAndFocus();
@@ -227,7 +238,10 @@ intptr_t PlayerWindowProc(WindowHandle window, uint32_t message, uintptr_t wPara
         }
         break;
     case WM_PAINT:
-        RepaintPausedFrame(state);
+        if (state.showingSplash)
+            DrawSplashFrame();
+        else
+            RepaintPausedFrame(state);
         ValidateRect(window);
         return 0;
     case WM_CLOSE:

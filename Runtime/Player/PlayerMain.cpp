@@ -25,16 +25,18 @@
 #include "Runtime/Player/DisplayManager.h"
 #include "Runtime/Player/EngineCleanup.h"
 #include "Runtime/Player/EngineInitialization.h"
+#include "Runtime/Player/EngineServices.h"
 #include "Runtime/Player/Input/PlatformInput.h"
 #include "Runtime/Player/MessageLoop.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerOptions.h"
 #include "Runtime/Player/PlayerSetup.h"
 #include "Runtime/Player/ScreenManager.h"
-#include "Runtime/Player/ScriptBindings/PlayerScriptBindings.h"
 #include "Runtime/Player/ScreenSelector.h"
+#include "Runtime/Player/ScriptBindings/PlayerScriptBindings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/Player/SplashScreen.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -186,6 +188,18 @@ bool IsWindowHidden()
     return HasCommandLineArgument("nscreenid") || HasCommandLineArgument("hideWindow");
 }
 
+// The renderer kind of the null device.
+constexpr int kNullRendererKind = 4;
+
+// The player setting asks for it and a real device can draw it (no splash on the null device).
+bool ShouldShowSplash()
+{
+    const PlayerSettings* settings = GetPlayerSettings();
+    const PlayerGraphicsDevice* device = GetExistingPlayerGraphicsDevice();
+    return settings && settings->m_ShowOrbelSplashScreen && GetPlayerEngineHooks().drawSplashScreen && device &&
+           device->GetRendererKind() != kNullRendererKind;
+}
+
 // Steps 17 and 18: the engine's graphics half, then the first scene.
 void StartGraphicsAndFirstScene()
 {
@@ -221,7 +235,7 @@ void RunBatchMode()
     SetBatchModeQuitHandler(nullptr);
 }
 
-// Steps 16 to 20 with the main window; no splash screen is drawn, so the first scene loads at once.
+// Steps 16 to 20 with the main window; the first scene loads at once or after the splash.
 // Screen options given on the command line become the player's preferences, which the screen set-up reads.
 void StoreScreenOptionPreferences(const ScreenOptions& options)
 {
@@ -257,9 +271,14 @@ void RunWithMainWindow(int showCommand)
     if (!SwitchToStartResolution())
         ExitWithFatalError("Failed to switch resolution");
     RegisterMainWindowInput(state.mainWindow);
-    g_ShellState.showingSplash = false;
-    PlayerLoadFirstScene();
-    SendInitialPauseAndFocus();
+    // With the splash the message loop loads the first scene once it is over.
+    state.showingSplash = ShouldShowSplash();
+    if (state.showingSplash) {
+        StartSplashTimer();
+    } else {
+        PlayerLoadFirstScene();
+        SendInitialPauseAndFocus();
+    }
     if (ScreenManagerWin* screen = GetScreenManager())
         screen->SetAllowCursorLock(true);
     state.isRunning = true;

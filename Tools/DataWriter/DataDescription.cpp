@@ -14,6 +14,7 @@
 #include "Tools/DataWriter/NavMeshDescription.h"
 #include "Tools/DataWriter/OcclusionDescription.h"
 #include "Tools/DataWriter/ParticleSystemDescription.h"
+#include "Tools/DataWriter/SplashAssets.h"
 #include "Tools/DataWriter/SpriteDescription.h"
 #include "Tools/DataWriter/TerrainDescription.h"
 #include "Tools/DataWriter/WindDescription.h"
@@ -876,6 +877,15 @@ bool DescribeMixerMember(const DescribedObject& described, const std::string& pa
                          error);
 }
 
+// The splash's built-in assets are made by the writer ("splash"), before their "fields" are laid over them.
+bool DescribeSplashMember(const DescribedObject& described, const std::string& path, std::string& error)
+{
+    const auto splash = described.description->FindMember("splash");
+    if (splash == described.description->MemberEnd())
+        return true;
+    return DescribeSplashAsset(splash->value, *described.object, path, error);
+}
+
 // A texture's "image" member decodes its picture, and a sprite's "sprite" member builds its mesh, before their
 // "fields" are laid over them, so that a bad-data fixture can damage what the engine made.
 bool DescribeSpriteMembers(const DescribedObject& described, const DescribedResources* resources,
@@ -903,7 +913,8 @@ bool FillFields(DescribedObject& described, DescribedResources* resources, const
     if (!DescribeAnimation(described, path, error) || !DescribeFontMember(described, path, error) ||
         !DescribeNavMeshMember(described, path, error) || !DescribeTerrainMember(described, path, error) ||
         !DescribeMeshShapeMember(described, path, error) || !DescribeSpriteMembers(described, resources, path, error) ||
-        !DescribeMixerMember(described, path, error) || !DescribeWindMember(described, path, error))
+        !DescribeMixerMember(described, path, error) || !DescribeWindMember(described, path, error) ||
+        !DescribeSplashMember(described, path, error))
         return false;
     rapidjson::Document merged;
     const JsonValue* fields = nullptr;

@@ -19,10 +19,11 @@ constexpr const char* kGICluster[] = {"position", "normal", "area", "albedo", "v
 constexpr const char* kGIProbeSet[] = {"hash", "guid", "system", "positions"};
 constexpr const char* kExternal[] = {"path", "guid", "type"};
 constexpr const char* kScriptType[] = {"file", "localID"};
-constexpr const char* kObject[] = {
-    "pathID", "class",    "scriptType",     "stripped",     "fields",      "audio",         "animation", "controller",
-    "avatar", "animator", "particleSystem", "font",         "navMesh",     "terrain",       "image",     "sprite",
-    "shape",  "mixer",    "cutAt",          "tableClassID", "firstLayout", "storedVersion", "occlusion", "wind"};
+constexpr const char* kObject[] = {"pathID",         "class",         "scriptType", "stripped", "fields",
+                                   "audio",          "animation",     "controller", "avatar",   "animator",
+                                   "particleSystem", "font",          "navMesh",    "terrain",  "image",
+                                   "sprite",         "shape",         "mixer",      "cutAt",    "tableClassID",
+                                   "firstLayout",    "storedVersion", "occlusion",  "wind",     "splash"};
 constexpr const char* kAudio[] = {"loadType", "channels", "rate", "length", "encoding", "tone", "file"};
 constexpr const char* kTone[] = {"frequency", "volume"};
 constexpr const char* kAnimation[] = {"loop", "sampleRate", "curves"};

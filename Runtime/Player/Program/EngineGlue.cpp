@@ -85,6 +85,7 @@
 #include "Runtime/Player/PlayerMain.h"
 #include "Runtime/Player/Program/DisplayRendering.h"
 #include "Runtime/Player/Program/ScreenshotCapture.h"
+#include "Runtime/Player/Program/SplashDrawing.h"
 #include "Runtime/Player/ScreenAntiAliasing.h"
 #include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Player/ScriptBindings/PlayerScriptBindings.h"
@@ -867,6 +868,7 @@ void InstallPlayerEngineServices()
     hooks.runBackgroundMainThreadCallbacks = &RunBackgroundMainThreadCallbacks;
     hooks.stopBackgroundWorkers = &StopBackgroundJobQueue;
     hooks.waitForScreenshotStore = &EndScreenshots;
+    hooks.drawSplashScreen = &DrawSplashScreen;
     SetPlayerEngineHooks(hooks);
     SceneManager::SetAssetBundleScenePathSource(&AssetBundleScenePath);
     SetBuiltinTimeSource({&TimeSinceLevelLoad, &DeltaTime, &SmoothDeltaTime});

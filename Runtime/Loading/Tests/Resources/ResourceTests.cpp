@@ -217,7 +217,7 @@ TEST_F(ResourceTest, BuiltinResourcesAreKeyedByNameAndStoredClass)
     Write(writer, "Library/orbel default resources");
     BuiltinResourceManager& builtins = GetBuiltinResourceManager();
     builtins.InitializeBuiltinResources();
-    EXPECT_EQ(builtins.GetEntryCount(), 76u);
+    EXPECT_EQ(builtins.GetEntryCount(), 77u);
 
     const int classes[] = {21, 128, 28};
     std::set<Object*> found;

@@ -206,15 +206,15 @@ TEST_F(RunScriptTerminalTest, ASecondCtrlCEndsAStuckGameAtOnce)
 }
 
 // A windowed run has a time limit only when one is set: it is closed through the quit sequence and counts as a
-// failure.
+// failure. The limit falls after the sample's 4.5 seconds of splash, while its scene runs.
 TEST_F(RunScriptTerminalTest, ASetTimeLimitClosesAWindowedRun)
 {
     CopySampleData();
     TerminalSession terminal;
-    ASSERT_TRUE(StartRunScript(terminal, "SDL_VIDEODRIVER=offscreen ORBEL_RUN_SECONDS=3", "-nolog"));
+    ASSERT_TRUE(StartRunScript(terminal, "SDL_VIDEODRIVER=offscreen ORBEL_RUN_SECONDS=8", "-nolog"));
     EXPECT_EQ(terminal.Finish(60), 1) << terminal.Output();
     const std::string& output = terminal.Output();
     EXPECT_NE(output.find("Mover heard the quit in frame "), std::string::npos) << output;
-    EXPECT_NE(output.find("The player did not quit by itself within 3 seconds and was closed.\r\n"), std::string::npos)
+    EXPECT_NE(output.find("The player did not quit by itself within 8 seconds and was closed.\r\n"), std::string::npos)
         << output;
 }

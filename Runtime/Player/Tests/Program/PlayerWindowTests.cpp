@@ -3,7 +3,11 @@
 // without an OpenGL driver, the player says so and what it does instead.
 #include "Runtime/Player/Tests/Program/ChildProcess.h"
 #include "Runtime/Player/Tests/Program/PlayerProgramFixture.h"
+// Before the X headers, whose macros (Bool) would rename the JSON library's members.
+#include "Runtime/Player/Tests/Program/PlayerSceneFixture.h"
 #include "Runtime/Player/Tests/Program/VirtualDisplay.h"
+
+#include "Runtime/Player/SplashScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -38,12 +42,12 @@ double DominantFrequency(const std::vector<float>& samples, int rate)
 }
 } // namespace
 
-class PlayerWindowTest : public PlayerProgramTest
+class PlayerWindowTest : public PlayerSceneTest
 {
 protected:
     void SetUp() override
     {
-        PlayerProgramTest::SetUp();
+        PlayerSceneTest::SetUp();
         ASSERT_TRUE(m_Display.Start()) << "Xvfb did not start";
         CopySampleData();
     }
@@ -73,8 +77,26 @@ protected:
         return true;
     }
 
+    // Seconds from the start until the log holds the text; negative when it does not within a minute.
+    double SecondsUntilLogged(std::chrono::steady_clock::time_point start, const std::string& text) const
+    {
+        for (int i = 0; i < 600; ++i) {
+            if (Log().find(text) != std::string::npos)
+                return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return -1.0;
+    }
+
     VirtualDisplay m_Display;
 };
+
+namespace {
+// The splash's background, (34, 44, 55).
+constexpr unsigned long kSplashBackgroundPixel = 0x222C37;
+// The sample's first script line, in its first frame.
+constexpr const char* kKeeperFirstLine = "Keeper found ";
+} // namespace
 
 // The README's windowed command through the run script: a window titled with the product name, still running 20
 // seconds on, and a close request (the close button) ends it through the quit sequence with exit code 0.
@@ -262,4 +284,74 @@ TEST_F(PlayerProgramTest, AFailedOpenGLDeviceIsLoggedWithItsReasonAndTheDeviceTa
               std::string::npos)
         << result.output;
     EXPECT_NE(result.output.find(kRestsInWindow), std::string::npos) << result.output;
+}
+
+// The sample keeps the splash the player setting has by default: its window shows the splash's background at once,
+// the first scene's scripts start no sooner than 4.5 seconds on, and then the game's own frame is shown.
+TEST_F(PlayerWindowTest, TheWindowedSampleOpensWithTheSplashThenItsScene)
+{
+    ChildProcess run;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(run.Start(OnDisplay("./orbel-player " + std::string(kWindowOptions) + " > run.txt 2>&1")));
+    const Window window = m_Display.WaitForShownWindow("Courtyard", 60);
+    ASSERT_NE(window, 0u) << Printed() << Log();
+    const auto shown = std::chrono::steady_clock::now();
+    bool background = false;
+    while (!background && std::chrono::steady_clock::now() - shown < std::chrono::milliseconds(500)) {
+        const std::vector<unsigned long> corner = m_Display.Grab(window, 4, 4, 1, 1);
+        background = corner.size() == 1 && corner[0] == kSplashBackgroundPixel;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(background) << Log();
+    const double keeper = SecondsUntilLogged(start, kKeeperFirstLine);
+    EXPECT_GE(keeper, kSplashDuration) << Log();
+    ASSERT_GT(SecondsUntilLogged(start, kRestsInWindow), 0.0) << Log();
+    const Window scene = m_Display.WaitForShownWindow("Courtyard", 60);
+    ASSERT_NE(scene, 0u);
+    const std::vector<unsigned long> corner = m_Display.Grab(scene, 4, 4, 1, 1);
+    ASSERT_EQ(corner.size(), 1u);
+    EXPECT_NE(corner[0], kSplashBackgroundPixel);
+    ASSERT_TRUE(m_Display.RequestClose(scene));
+    EXPECT_EQ(run.Wait(60), 0) << Printed() << Log();
+}
+
+// The splash's built-in assets are outside data: a logo cut short is reported and left out, a missing text image
+// shows no splash; either way the scene starts once the splash's time is over and the run ends cleanly.
+TEST_F(PlayerWindowTest, ADamagedSplashLogoOrAMissingTextImageStillOpensTheScene)
+{
+    constexpr int64_t kSplashText = 10404;
+    constexpr int64_t kSplashLogo = 23370;
+    for (const bool cutLogo : {true, false}) {
+        SCOPED_TRACE(cutLogo ? "cut logo" : "no text image");
+        rapidjson::Document resources = ReadSampleDescription("Resources/orbel default resources");
+        if (cutLogo) {
+            SetField(resources, kSplashLogo, "m_Script", rapidjson::Value("twelve bytes"));
+        } else {
+            rapidjson::Value& objects = resources["objects"];
+            for (auto object = objects.Begin(); object != objects.End(); ++object)
+                if ((*object)["pathID"].GetInt64() == kSplashText) {
+                    objects.Erase(object);
+                    break;
+                }
+        }
+        WriteDataFile("Resources/orbel default resources", resources);
+        // The first run's log would answer for the second.
+        fs::remove(m_Folder / "orbel-player_Data" / "output_log.txt");
+        ChildProcess run;
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(run.Start(OnDisplay("./orbel-player " + std::string(kWindowOptions) + " > run.txt 2>&1")));
+        // Without the text image no splash frame is drawn; a damaged logo leaves the background and the text.
+        const Window window = m_Display.WaitForShownWindow("Courtyard", 60);
+        ASSERT_NE(window, 0u) << Printed() << Log();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        const std::vector<unsigned long> corner = m_Display.Grab(window, 4, 4, 1, 1);
+        ASSERT_EQ(corner.size(), 1u);
+        EXPECT_EQ(corner[0] == kSplashBackgroundPixel, cutLogo) << std::hex << corner[0];
+        EXPECT_GE(SecondsUntilLogged(start, kKeeperFirstLine), kSplashDuration) << Log();
+        const std::string refused = "The splash shows no logo: the splash logo holds 12 bytes instead of 102984";
+        EXPECT_EQ(Log().find(refused) != std::string::npos, cutLogo) << Log();
+        ASSERT_GT(SecondsUntilLogged(start, kRestsInWindow), 0.0) << Log();
+        ASSERT_TRUE(m_Display.RequestClose(m_Display.WaitForShownWindow("Courtyard", 60)));
+        EXPECT_EQ(run.Wait(60), 0) << Printed() << Log();
+    }
 }
