@@ -101,6 +101,9 @@ bool ExitedWithAtLeast(int status, int least)
 // itself (read by the C library at start, so the child is started with it).
 TEST(CHeapSettingsDeathTest, AThreadsFreedBlocksKeepTheirPagesUnlessTheEnvironmentSaysOtherwise)
 {
+#if defined(ORBEL_ADDRESS_SANITIZER) || defined(ORBEL_THREAD_SANITIZER)
+    GTEST_SKIP() << "the sanitizers bring their own allocator, which the C library's settings do not reach";
+#endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         ExitWithFaultsPerRound(Heap::kSmallTrimThreshold), [](int status) { return ExitedWithAtLeast(status, 100); },
