@@ -211,11 +211,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         LoadInputWorkspace(workspace, kFolder, hash, -1, quiet);
         if (workspace && ValidateInputWorkspace(*workspace)) {
             const int32_t points = GetNumberOfPointsInInputWorkspace(workspace);
-            float position[3];
-            int32_t cluster = -1;
+            InputWorkspaceDebugPoint point;
             for (int32_t i = 0; i < points; ++i)
-                Check(GetInputWorkspaceDebugPoint(workspace, i, position, &cluster) && cluster >= 0);
-            Check(!GetInputWorkspaceDebugPoint(workspace, points, position, &cluster));
+                Check(GetInputWorkspaceDebugPoint(workspace, &point, i) && point.cluster >= 0);
+            Check(!GetInputWorkspaceDebugPoint(workspace, &point, points));
         }
         DeletePrecomputedObject(workspace);
         break;

@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/GI/Enlighten/GIDataStore.h"
 #include "Runtime/GI/Enlighten/GILightCommands.h"
+#include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/GI/Enlighten/SortedHashSet.h"
 
 #include <cstdint>
@@ -15,9 +16,11 @@
 #include <string>
 #include <vector>
 
-class HLRTManager;
+class AtlasedSystem;
+struct AtlasTextures;
 class LightmapSettings;
 class LightProbes;
+class Texture2D;
 
 // The kit's GUIDs are the first 16 bytes of a core, kept here as hashes.
 inline Hash128 HashOfKitGuid(const Geo::GeoGuid& guid)
@@ -121,8 +124,30 @@ public:
     EntrySet& GetActiveSystems() { return m_ActiveSystems; }
     EntrySet& GetActiveProbeSets() { return m_ActiveProbeSets; }
     GIDataStore& GetDataStore() { return m_DataStore; }
-    // The RGBM output texels of the system with that GUID (null when it is not in the kit).
-    const std::vector<uint8_t>* FindSystemOutput(const Hash128& guid) const;
+    // The kit system of that GUID (null when it is not in the kit).
+    AtlasedSystem* FindKitSystem(const Hash128& guid) const;
+    uint64_t GetTextureUploadCount() const { return m_TextureUploadCount; }
+    const std::map<Hash128, AtlasTextures*>& GetAtlasTextures() const { return m_AtlasTextures; }
+    GIGpuTextureAllocator& GetGpuTextureAllocator() { return m_TextureAllocator; }
+
+    // Real-time lightmap atlases. The address of the system's first texel in the atlas texture of the output
+    // (kind 1 directionality, any other the lightmap), made with its record on the first request; null, the record
+    // untouched, without a mapped system and atlas or when the system's width x height rectangle at its offset
+    // does not fit the atlas; null, the record taken, when a texture cannot be made or the RGBX copy does not fit.
+    void* AcquireSystemOutput(const Hash128& guid, AtlasTextures*& record, int kind, int width, int height);
+    // atlasSize x 4 of the system's atlas in the active mapping; 0 without one.
+    int GetAtlasRowPitch(const Hash128& guid, int outputIndex) const;
+    // The texture of the slot of the atlas record the system with that radiosity hash holds; null when any step
+    // finds nothing.
+    Texture2D* GetSystemOutputTexture(const Hash128& radiosityHash, int slot);
+    // One entry per atlas of the active mapping (black for a missing texture) to the lightmap settings.
+    void PublishRealtimeLightmaps();
+    // Uploads and clears what is dirty; true when any flag was set.
+    bool UploadDirtyAtlasTextures();
+    // Frees the records no system uses, with their textures.
+    void ReleaseUnusedAtlases();
+    void ReleaseAtlasTextures(AtlasTextures& record);
+    void ReleaseAllAtlasTextures();
     // Where the probe set with that GUID writes (its first probe), or -1.
     int FindProbeSetFirstProbe(const Hash128& guid) const;
 
@@ -144,7 +169,10 @@ private:
     bool m_Stopped = false; // the update manager could not be made: GI stays off
     SolverSettingsRecord m_SolverSettings;
     std::map<Hash128, Hash128> m_GuidToHash;
-    std::map<Hash128, std::vector<uint8_t>> m_SystemOutputs; // stands for the kit systems until the atlases
+    std::map<Hash128, AtlasedSystem*> m_Systems; // owned by the update manager
+    std::map<Hash128, AtlasTextures*> m_AtlasTextures;
+    uint64_t m_TextureUploadCount = 0;
+    GIGpuTextureAllocator m_TextureAllocator;
     std::map<Hash128, int> m_ProbeSets;                      // GUID to first probe
     dynamic_array<SphericalHarmonicsL2> m_ProbeOutput{kMemDynamicArray};
     ProbeSetIndex m_ProbeSetIndex;
