@@ -27,12 +27,6 @@ struct SlotTexture
 constexpr SlotTexture kSlotTextures[AtlasTextures::kSlotCount] = {
     {3, "Orbel GI SystemTex RGBM"}, {3, "Orbel GI SystemTex RGBM"}, {4, "Orbel GI SystemTex Directionality"}};
 
-const EnlightenSceneMapping* ActiveMapping()
-{
-    const LightmapSettings* settings = LightmapSettings::Instance();
-    return settings ? &settings->GetEnlightenSceneMapping() : nullptr;
-}
-
 Texture2D* ResolveTexture(int instanceID)
 {
     return instanceID == 0 ? nullptr : dynamic_cast<Texture2D*>(ResolveNullable(instanceID));
@@ -84,9 +78,15 @@ bool CopyRGBXTexels(const Geo::GeoRGBXTexture* rgbx, Texture2D* normal, const En
 }
 } // namespace
 
+const EnlightenSceneMapping* GetActiveSceneMapping()
+{
+    const LightmapSettings* settings = LightmapSettings::Instance();
+    return settings ? &settings->GetEnlightenSceneMapping() : nullptr;
+}
+
 int EnlightenRuntimeManager::GetAtlasRowPitch(const Hash128& guid, int) const
 {
-    const EnlightenSceneMapping* mapping = ActiveMapping();
+    const EnlightenSceneMapping* mapping = GetActiveSceneMapping();
     const EnlightenSystemAtlasInformation* atlas = mapping ? mapping->FindSystemAtlas(guid) : nullptr;
     if (!atlas || atlas->atlasSize <= 0 || atlas->atlasSize > Texture2D::kMaxTextureSize)
         return 0;
@@ -98,7 +98,7 @@ void* EnlightenRuntimeManager::AcquireSystemOutput(const Hash128& guid, AtlasTex
 {
     const int slot = kind == AtlasTextures::kDirectionalitySlot ? kind : AtlasTextures::kLightmapSlot;
     record = nullptr;
-    const EnlightenSceneMapping* mapping = ActiveMapping();
+    const EnlightenSceneMapping* mapping = GetActiveSceneMapping();
     const EnlightenSystemInformation* system = mapping ? mapping->FindSystem(guid) : nullptr;
     const EnlightenSystemAtlasInformation* atlas = mapping ? mapping->GetSystemAtlas(system) : nullptr;
     if (!atlas)

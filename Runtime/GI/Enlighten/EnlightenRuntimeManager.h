@@ -3,6 +3,7 @@
 #include "Platform/GIKit/GIKit.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Hash/Hash128.h"
+#include "Runtime/Foundation/Math/PackedColor32.h"
 #include "Runtime/Foundation/Math/SphericalHarmonicsL2.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/GI/Enlighten/GIDataStore.h"
@@ -55,6 +56,15 @@ struct SolverSettingsRecord
     float reserved1 = 0.0f;
     uint8_t flags[4] = {0, 1, 1, 1};
     uint8_t lastFlag = 0;
+};
+
+// One input-lighting debug point of a system: its cluster's colour, its lit value, where it lies and its normal.
+struct GIDebugPoint
+{
+    uint8_t colour[4];
+    float lit[4];
+    float position[3];
+    float normal[3];
 };
 
 // The change list of a sync: hashes to add, records to remove.
@@ -148,6 +158,16 @@ public:
     void ReleaseUnusedAtlases();
     void ReleaseAtlasTextures(AtlasTextures& record);
     void ReleaseAllAtlasTextures();
+
+    // GI debug textures of one system (by GUID): 1 albedo, 2 emissive, 3 lightmap, 4 directionality, 7 lit debug
+    // points; a terrain's first chunk system gives the whole grid. The caller owns the texture; null when any step
+    // finds nothing.
+    Texture2D* MakeDebugTexture(const Hash128& guid, int type);
+    bool GetDebugTextureSize(const Hash128& guid, int type, int& width, int& height);
+    // Types 1, 2 and 7, width x height pixels of GetDebugTextureSize.
+    bool GetDebugTextureData(const Hash128& guid, int type, std::vector<PackedColor32>& pixels);
+    // After a flush, the points of the system's input workspace lit by the last solved step.
+    bool GetInputLightingDebugPoints(const Hash128& guid, std::vector<GIDebugPoint>& points);
     // Where the probe set with that GUID writes (its first probe), or -1.
     int FindProbeSetFirstProbe(const Hash128& guid) const;
 
@@ -187,6 +207,10 @@ private:
     LightSet m_GILights{kMemGI};
     Enlighten::LightFalloffTable* m_FalloffTable = nullptr;
 };
+
+// The scene mapping of the active lightmap settings (null without them).
+class EnlightenSceneMapping;
+const EnlightenSceneMapping* GetActiveSceneMapping();
 
 // The GI folder of a scene: "Assets/Levels/Cave.x" gives "Assets/Levels/GI/Cave".
 std::string GetSceneGIFolder(const std::string& scenePath);
