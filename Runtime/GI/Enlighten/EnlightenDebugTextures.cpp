@@ -171,7 +171,10 @@ Texture2D* EnlightenRuntimeManager::MakeDebugTexture(const Hash128& guid, int ty
             width = (width - 1) * grid.nx + 1;
             height = (height - 1) * grid.ny + 1;
         }
-        if (!IsTextureSide(width) || !IsTextureSide(height))
+        // Inside the output texture before anything is sized by the stored counts.
+        if (!IsTextureSide(width) || !IsTextureSide(height) || system->atlasOffsetX < 0 || system->atlasOffsetY < 0 ||
+            int64_t(system->atlasOffsetX) + width > output->GetWidth() ||
+            int64_t(system->atlasOffsetY) + height > output->GetHeight())
             return nullptr;
         image.resize(size_t(width) * size_t(height));
         if (!output->GetPixels32Block(system->atlasOffsetX, system->atlasOffsetY, int(width), int(height), 0,
@@ -180,7 +183,9 @@ Texture2D* EnlightenRuntimeManager::MakeDebugTexture(const Hash128& guid, int ty
     } else if (chunked) {
         width = int64_t(grid.nx) * w;
         height = int64_t(grid.ny) * h;
-        if (!IsTextureSide(width) || !IsTextureSide(height))
+        // Every chunk a system of the mapping before the image is sized by the stored counts.
+        if (grid.nx < 1 || grid.ny < 1 || !IsTextureSide(width) || !IsTextureSide(height) || grid.first < 0 ||
+            int64_t(grid.first) + int64_t(grid.nx) * grid.ny > mapping->GetSystemCount())
             return nullptr;
         image.assign(size_t(width) * size_t(height), PackedColor32());
         std::vector<PackedColor32> chunk;

@@ -23,6 +23,8 @@ public:
     int32_t GetHeight() const { return m_Height; }
     int32_t GetColorSpace() const { return m_ColorSpace; }
     int32_t GetOutputIndex() const { return m_OutputIndex; }
+    // The kit's constant the updater carries (always 5).
+    int32_t GetConstant() const { return m_Constant; }
 
 private:
     OrbelGPUTextureUpdater(int32_t format, int32_t rowPitch, int32_t width, int32_t height, void* texelMemory,
