@@ -28,12 +28,14 @@ AtlasedSystem::~AtlasedSystem()
 void AtlasedSystem::ReleaseOutput(int32_t outputIndex)
 {
     OrbelGPUTexture*& texture = m_Outputs[outputIndex];
-    if (m_Atlas && texture)
-        m_Atlas->useCount.fetch_sub(1);
+    AtlasTextures*& record = m_OutputAtlases[outputIndex];
+    if (record && texture)
+        record->useCount.fetch_sub(1);
     SetOutputUpdated(outputIndex, false);
     if (texture)
         texture->Release();
     texture = nullptr;
+    record = nullptr;
 }
 
 Enlighten::IGpuTexture* AtlasedSystem::CreateOutputTexture(Enlighten::IGpuTextureAllocator*, int32_t outputIndex,
@@ -57,6 +59,7 @@ Enlighten::IGpuTexture* AtlasedSystem::CreateOutputTexture(Enlighten::IGpuTextur
     if (!texture && record)
         record->useCount.fetch_sub(1); // no output holds the use the request took
     m_Outputs[outputIndex] = texture;
+    m_OutputAtlases[outputIndex] = texture ? record : nullptr;
     return texture;
 }
 

@@ -27,6 +27,8 @@ private:
     void ReleaseOutput(int32_t outputIndex);
 
     EnlightenRuntimeManager* m_Owner;
-    AtlasTextures* m_Atlas = nullptr;
+    AtlasTextures* m_Atlas = nullptr; // the last record a request took
     OrbelGPUTexture* m_Outputs[Enlighten::kSystemOutputSlots] = {};
+    // The record each output took its use of (null when its request was refused), given back with the output.
+    AtlasTextures* m_OutputAtlases[Enlighten::kSystemOutputSlots] = {};
 };

@@ -181,7 +181,7 @@ TEST_F(EnlightenAtlasTest, DirectionalityRequestsCopyTheRGBXTexelsIntoTheNormalS
     EXPECT_EQ(manager->AcquireSystemOutput(Guid(1), record, 1, 1, 1), nullptr);
     EXPECT_EQ(record, OnlyRecord());
     EXPECT_EQ(record->useCount, 5);
-    ForgetRecords();
+    record->useCount -= 3; // the systems keep theirs
 }
 
 TEST_F(EnlightenAtlasTest, WrittenOutputsDirtyTheirTextureAndDestroyedSystemsGiveTheirUsesBack)
