@@ -16,6 +16,7 @@
 #include <vector>
 
 class HLRTManager;
+class Material;
 class LightmapSettings;
 class LightProbes;
 
@@ -171,4 +172,8 @@ class ImageBuffer;
 bool RenderEnvironmentInput(int resolution, float* texels);
 bool FlatEnvironment(int resolution, float* texels);
 bool TrilightEnvironment(int resolution, float* texels);
+// The skybox rendered through the device (RenderSkyboxFaces), each face converted at that intensity; false when
+// it cannot be rendered (the caller then clears the kit's sky).
+bool RenderSkyboxEnvironment(Material& material, int resolution, float* texels, float intensity,
+                             bool* floatReadback = nullptr);
 void ConvertEnvironmentFace(const ImageBuffer& image, int face, float* texels, float intensity);

@@ -1,6 +1,7 @@
 #include "Platform/GIKit/GIKitRecords.h"
 #include "Platform/GIKit/GIKitStandIn.h"
 #include "Runtime/Files/Tests/Support/LocalFileSystemScope.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/GI/Enlighten/DynamicGIBindings.h"
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
@@ -8,8 +9,10 @@
 #include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/GI/Enlighten/Tests/Support/PlainJacobi.h"
 #include "Runtime/GI/Tests/Support/LightmapFixture.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Lights/LightProbes.h"
 #include "Runtime/Lights/RenderSettings.h"
+#include "Runtime/Shaders/Material.h"
 #include "Tools/DataWriter/GIDataWriter.h"
 
 #include <cstring>
@@ -45,6 +48,7 @@ protected:
         LightmapTest::RegisterExtraClasses();
         RegisterLightProbesClassCallbacks();
         RegisterRenderSettingsClassCallbacks();
+        RegisterMaterialClassCallbacks();
     }
     void SetUp() override
     {
@@ -273,6 +277,29 @@ TEST_F(EnlightenRuntimeTest, ABakedEnvironmentClearsTheSkyOnceThenSendsNothing)
     manager->InvalidateEnvironment();
     manager->UpdateEnvironmentInput();
     EXPECT_EQ(CountGIKitCalls(kClearSky), 2u) << "an invalidated hash always resends";
+}
+
+// The null device of batch mode cannot render into textures: a skybox sky clears the kit's environment.
+TEST_F(EnlightenRuntimeTest, ASkyboxOnTheNullDeviceClearsTheSky)
+{
+    LoadScene();
+    Material* skybox = Produce<Material>();
+    skybox->Reset();
+    render->SetSkybox(skybox);
+    render->SetAmbientMode(0);
+    ReportCapture quiet;
+    NullGfxDevice* null = CreateNullGfxDevice();
+    ASSERT_NE(null, nullptr);
+    SetGfxDevice(null);
+    ClearGIKitCallLog();
+    manager->UpdateEnvironmentInput();
+    EXPECT_EQ(CountGIKitCalls(kClearSky), 1u);
+    EXPECT_EQ(CountGIKitCalls(kSendSky), 0u);
+    render->SetAmbientMode(3);
+    manager->UpdateEnvironmentInput();
+    EXPECT_EQ(CountGIKitCalls(kSendSky), 1u) << "a flat sky needs no device";
+    SetGfxDevice(&m_Device);
+    DeleteWithLabel(null, kMemGfxDevice);
 }
 
 TEST_F(EnlightenRuntimeTest, FramesSolveOnlyWithRealtimeLightmaps)
