@@ -5,10 +5,9 @@
 // solved for two steps under them: every probe coefficient must stay finite.
 #include "Platform/GIKit/GIKitRecords.h"
 #include "Platform/GIKit/GIKitUpdateManager.h"
-#include "Runtime/Files/FileAccessor.h"
 #include "Runtime/GI/Enlighten/PrecomputedGIFiles.h"
-#include "Tools/DataWriter/GIDataWriter.h"
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/GIFuzzSupport.h"
 #include "fuzz/MemoryFolderFuzzSupport.h"
 
 #include <cmath>
@@ -46,26 +45,10 @@ GoodScene& Scene()
         MountFuzzMemoryFolder("fuzzlights:/");
         Hash128 hash;
         hash.hashData.bytes[0] = 0x1f;
-        gidata::System system;
-        std::memcpy(system.hash.data(), hash.hashData.bytes, 16);
-        system.outputWidth = 2;
-        system.clusters.resize(2);
-        system.clusters[0].outputRect = {0, 0, 1, 1};
-        system.clusters[1].position = {0, 0, 2};
-        system.clusters[1].normal = {0, 0, -1};
-        system.clusters[1].outputRect = {1, 0, 1, 1};
-        gidata::ProbeSet probes;
-        probes.hash = system.hash;
-        probes.positions = {{0, 1, 1}};
-        std::vector<gidata::File> files = gidata::WriteSystemFiles(system);
-        for (gidata::File& file : gidata::WriteProbeSetFiles(probes, system))
-            files.push_back(std::move(file));
+        const std::vector<gidata::File> files = WriteFacingPanelsGIFiles(hash);
         for (const gidata::File& file : files) {
-            FileAccessor out;
             const std::string tag = file.name.substr(file.name.find('.') + 1);
-            const EngineString path = EngineString(kFolder) + "/" + GetGIFileName(hash, tag.c_str());
-            if (!out.Open(path.c_str(), kFileOpenWrite) || !out.WriteAll(file.bytes.size(), file.bytes.data()) ||
-                !out.Close())
+            if (!WriteGIFileInFolder(kFolder, hash, tag.c_str(), file.bytes.data(), file.bytes.size()))
                 return made;
         }
         made.loaded = LoadInputWorkspace(made.workspace, kFolder, hash, -1, false) &&
@@ -85,18 +68,6 @@ float TakeFloat(FuzzInput& input)
     std::memcpy(&value, input.Rest(), count);
     input.Skip(count);
     return value;
-}
-
-bool Converted(const InputLight& light)
-{
-    bool finite =
-        std::isfinite(light.range) && std::isfinite(light.cosOuterAngle) && std::isfinite(light.cosInnerAngle);
-    for (int c = 0; c < 3; ++c)
-        finite = finite && std::isfinite(light.colour[c]) && std::isfinite(light.position[c]) &&
-                 std::isfinite(light.direction[c]);
-    for (const float value : light.falloff)
-        finite = finite && value >= 0.0f && value <= 1.0f;
-    return finite;
 }
 } // namespace
 
@@ -132,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         record.innerAngle = values[12];
         std::memcpy(table.entries, values + 13, sizeof(table.entries));
         record.falloff = (choice & 4) ? nullptr : &table;
-        Check(Converted(ConvertLightRecord(record, record.falloff)));
+        Check(ValidateInputLight(ConvertLightRecord(record, record.falloff)));
         // GUIDs 1 and 2 only: a third light replaces the first one's.
         command.guid.A = uint32_t(1 + index % 2);
         command.record = &command.copy;

@@ -75,6 +75,16 @@ InputLight ConvertLightRecord(const LightRecord& record, const LightFalloffTable
     return light;
 }
 
+bool ValidateInputLight(const InputLight& light)
+{
+    bool valid = IsFinite(light.range) && IsFinite(light.cosOuterAngle) && IsFinite(light.cosInnerAngle);
+    for (int c = 0; c < 3; ++c)
+        valid = valid && IsFinite(light.colour[c]) && IsFinite(light.position[c]) && IsFinite(light.direction[c]);
+    for (const float value : light.falloff)
+        valid = valid && value >= 0.0f && value <= 1.0f;
+    return valid;
+}
+
 float GetLightFalloffSample(int entry)
 {
     return entry >= 0 && entry < kFalloffTableEntries ? kFalloffSamples[entry] : 0.0f;

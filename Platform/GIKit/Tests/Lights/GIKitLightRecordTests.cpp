@@ -10,18 +10,6 @@
 namespace gikit_light_record_tests {
 using namespace Enlighten;
 
-bool AllFinite(const InputLight& light)
-{
-    bool finite =
-        std::isfinite(light.range) && std::isfinite(light.cosOuterAngle) && std::isfinite(light.cosInnerAngle);
-    for (int c = 0; c < 3; ++c)
-        finite = finite && std::isfinite(light.colour[c]) && std::isfinite(light.position[c]) &&
-                 std::isfinite(light.direction[c]);
-    for (float value : light.falloff)
-        finite = finite && value >= 0.0f && value <= 1.0f;
-    return finite;
-}
-
 TEST(GIKitLightRecord, ValuesThatAreNotFiniteBecomeZeroAndHugeOnesAreBounded)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -41,7 +29,7 @@ TEST(GIKitLightRecord, ValuesThatAreNotFiniteBecomeZeroAndHugeOnesAreBounded)
         LightFalloffTable table = MakeDefaultLightFalloffTable();
         table.entries[7] = bad;
         const InputLight light = ConvertLightRecord(record, &table);
-        EXPECT_TRUE(AllFinite(light));
+        EXPECT_TRUE(ValidateInputLight(light));
         EXPECT_EQ(light.type, kSpotLight);
         EXPECT_EQ(light.colour[0], 0.0f);
         EXPECT_EQ(light.colour[1], 0.5f);
@@ -64,7 +52,7 @@ TEST(GIKitLightRecord, ValuesThatAreNotFiniteBecomeZeroAndHugeOnesAreBounded)
     LightFalloffTable wild = MakeDefaultLightFalloffTable();
     wild.entries[3] = 40.0f;
     wild.entries[9] = -3.0f;
-    EXPECT_TRUE(AllFinite(ConvertLightRecord(LightRecord(), &wild))) << "the falloff stays within 0..1";
+    EXPECT_TRUE(ValidateInputLight(ConvertLightRecord(LightRecord(), &wild))) << "the falloff stays within 0..1";
     for (const float value : ConvertLightRecord(LightRecord(), nullptr).falloff)
         EXPECT_EQ(value, 0.0f) << "no table, no falloff";
 }
