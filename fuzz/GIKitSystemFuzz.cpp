@@ -7,19 +7,17 @@
 // makes every debug texture, removes everything with unloading, releases the atlases and leaks nothing. Without
 // bytes after the mapping block every file stays as written.
 #include "Platform/GIKit/GIKitStandIn.h"
-#include "Runtime/Files/FileAccessor.h"
 #include "Runtime/GI/Enlighten/AtlasTextures.h"
 #include "Runtime/GI/Enlighten/AtlasedSystem.h"
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/GI/Enlighten/HLRTManager.h"
-#include "Runtime/GI/Enlighten/PrecomputedGIFiles.h"
 #include "Runtime/GI/LightmapSettings.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Textures/Texture2D.h"
-#include "Tools/DataWriter/GIDataWriter.h"
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/GIFuzzSupport.h"
 #include "fuzz/MemoryFolderFuzzSupport.h"
 
 #include <cstring>
@@ -137,36 +135,15 @@ void MakeDebugTextures(EnlightenRuntimeManager& manager, const Hash128& hash)
     }
 }
 
-bool WriteFile(const Hash128& hash, const std::string& tag, const void* data, size_t size)
-{
-    FileAccessor file;
-    const EngineString path = EngineString(kFolder) + "/" + GetGIFileName(hash, tag.c_str());
-    return file.Open(path.c_str(), kFileOpenWrite) && file.WriteAll(size, data) && file.Close();
-}
-
 bool WriteGoodFiles(const Hash128& hash, int replaced, const uint8_t* data, size_t size)
 {
-    gidata::System system;
-    std::memcpy(system.hash.data(), hash.hashData.bytes, 16);
-    system.guid = {7, 7, 7, 7};
-    system.outputWidth = 2;
-    system.clusters.resize(2);
-    system.clusters[0].outputRect = {0, 0, 1, 1};
-    system.clusters[1].position = {0, 0, 2};
-    system.clusters[1].normal = {0, 0, -1};
-    system.clusters[1].outputRect = {1, 0, 1, 1};
-    gidata::ProbeSet probes;
-    probes.hash = system.hash;
-    probes.guid = {8, 8, 8, 8};
-    probes.positions = {{0, 1, 1}, {0, 0.5f, 1}};
-    std::vector<gidata::File> files = gidata::WriteSystemFiles(system);
-    for (gidata::File& file : gidata::WriteProbeSetFiles(probes, system))
-        files.push_back(std::move(file));
-    for (const gidata::File& file : files) {
+    const FacingPanelsGuids guids{{7, 7, 7, 7}, {8, 8, 8, 8}};
+    for (const gidata::File& file : WriteFacingPanelsGIFiles(hash, guids, 2)) {
         const std::string tag = file.name.substr(file.name.find('.') + 1);
         const bool mutated = tag == kTags[replaced] && size != 0; // no bytes: every file as written
-        if (!WriteFile(hash, tag, mutated ? static_cast<const void*>(data) : file.bytes.data(),
-                       mutated ? size : file.bytes.size()))
+        if (!WriteGIFileInFolder(kFolder, hash, tag.c_str(),
+                                 mutated ? static_cast<const void*>(data) : file.bytes.data(),
+                                 mutated ? size : file.bytes.size()))
             return false;
     }
     return true;

@@ -100,6 +100,12 @@ struct LightCommand
     LightRecord copy;
 };
 
+// The solver's light of a record and its falloff table (none: no falloff); values that are not finite become 0,
+// others are kept within +-1e15 (squared distances stay finite) and the falloff is clamped to 0..1.
+InputLight ConvertLightRecord(const LightRecord& record, const LightFalloffTable* table);
+// What a converted light holds: every value finite, the falloff within 0..1 (run by tests and the fuzz program).
+bool ValidateInputLight(const InputLight& light);
+
 // The sky's light from six directions (+X, -X, +Y, -Y, +Z, -Z), weighted at a normal by its cosines.
 struct InputEnvironment
 {

@@ -19,6 +19,7 @@
 
 class AtlasedSystem;
 struct AtlasTextures;
+class Material;
 class LightmapSettings;
 class LightProbes;
 class Texture2D;
@@ -223,4 +224,8 @@ class ImageBuffer;
 bool RenderEnvironmentInput(int resolution, float* texels);
 bool FlatEnvironment(int resolution, float* texels);
 bool TrilightEnvironment(int resolution, float* texels);
+// The skybox rendered through the device (RenderSkyboxFaces), each face converted at that intensity; false when
+// it cannot be rendered (the caller then clears the kit's sky).
+bool RenderSkyboxEnvironment(Material& material, int resolution, float* texels, float intensity,
+                             bool* floatReadback = nullptr);
 void ConvertEnvironmentFace(const ImageBuffer& image, int face, float* texels, float intensity);

@@ -1,5 +1,8 @@
+#include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GI/Enlighten/Tests/Support/EnlightenRuntimeFixture.h"
 #include "Runtime/GI/Enlighten/Tests/Support/PlainJacobi.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/Shaders/Material.h"
 
 namespace enlighten_runtime_tests {
 
@@ -146,6 +149,29 @@ TEST_F(EnlightenRuntimeTest, ABakedEnvironmentClearsTheSkyOnceThenSendsNothing)
     manager->InvalidateEnvironment();
     manager->UpdateEnvironmentInput();
     EXPECT_EQ(CountGIKitCalls(kClearSky), 2u) << "an invalidated hash always resends";
+}
+
+// The null device of batch mode cannot render into textures: a skybox sky clears the kit's environment.
+TEST_F(EnlightenRuntimeTest, ASkyboxOnTheNullDeviceClearsTheSky)
+{
+    LoadScene();
+    Material* skybox = Produce<Material>();
+    skybox->Reset();
+    render->SetSkybox(skybox);
+    render->SetAmbientMode(0);
+    ReportCapture quiet;
+    NullGfxDevice* null = CreateNullGfxDevice();
+    ASSERT_NE(null, nullptr);
+    SetGfxDevice(null);
+    ClearGIKitCallLog();
+    manager->UpdateEnvironmentInput();
+    EXPECT_EQ(CountGIKitCalls(kClearSky), 1u);
+    EXPECT_EQ(CountGIKitCalls(kSendSky), 0u);
+    render->SetAmbientMode(3);
+    manager->UpdateEnvironmentInput();
+    EXPECT_EQ(CountGIKitCalls(kSendSky), 1u) << "a flat sky needs no device";
+    SetGfxDevice(&m_Device);
+    DeleteWithLabel(null, kMemGfxDevice);
 }
 
 TEST_F(EnlightenRuntimeTest, FramesSolveOnlyWithRealtimeLightmaps)

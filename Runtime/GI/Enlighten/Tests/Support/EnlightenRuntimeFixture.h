@@ -11,6 +11,7 @@
 #include "Runtime/GI/Tests/Support/LightmapFixture.h"
 #include "Runtime/Lights/LightProbes.h"
 #include "Runtime/Lights/RenderSettings.h"
+#include "Runtime/Shaders/Material.h"
 #include "Tools/DataWriter/GIDataWriter.h"
 
 #include <gtest/gtest.h>
@@ -46,6 +47,7 @@ protected:
         LightmapTest::RegisterExtraClasses();
         RegisterLightProbesClassCallbacks();
         RegisterRenderSettingsClassCallbacks();
+        RegisterMaterialClassCallbacks();
     }
     void SetUp() override
     {
