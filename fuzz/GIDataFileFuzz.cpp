@@ -13,6 +13,7 @@
 #include "Runtime/GI/Enlighten/PrecomputedGIFiles.h"
 #include "Tools/DataWriter/GIDataWriter.h"
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/GIFuzzSupport.h"
 #include "fuzz/MemoryFolderFuzzSupport.h"
 
 #include <cstring>
@@ -31,28 +32,13 @@ void Check(bool condition)
 
 bool WriteInput(const Hash128& hash, const char* tag, const uint8_t* data, size_t size)
 {
-    FileAccessor file;
-    const EngineString path = EngineString(kFolder) + "/" + GetGIFileName(hash, tag);
-    return file.Open(path.c_str(), kFileOpenWrite) && file.WriteAll(size, data) && file.Close();
+    return WriteGIFileInFolder(kFolder, hash, tag, data, size);
 }
 
 // A good system and probe set under the hash, as the data writer makes them.
 bool WriteGoodFiles(const Hash128& hash)
 {
-    gidata::System system;
-    std::memcpy(system.hash.data(), hash.hashData.bytes, 16);
-    system.outputWidth = 2;
-    system.clusters.resize(2);
-    system.clusters[0].outputRect = {0, 0, 1, 1};
-    system.clusters[1].position = {0, 0, 2};
-    system.clusters[1].normal = {0, 0, -1};
-    system.clusters[1].outputRect = {1, 0, 1, 1};
-    gidata::ProbeSet probes;
-    probes.hash = system.hash;
-    probes.positions = {{0, 1, 1}};
-    std::vector<gidata::File> files = gidata::WriteSystemFiles(system);
-    for (gidata::File& file : gidata::WriteProbeSetFiles(probes, system))
-        files.push_back(std::move(file));
+    const std::vector<gidata::File> files = WriteFacingPanelsGIFiles(hash);
     for (const gidata::File& file : files) {
         const std::string tag = file.name.substr(file.name.find('.') + 1);
         if (!WriteInput(hash, tag.c_str(), reinterpret_cast<const uint8_t*>(file.bytes.data()), file.bytes.size()))
@@ -211,11 +197,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         LoadInputWorkspace(workspace, kFolder, hash, -1, quiet);
         if (workspace && ValidateInputWorkspace(*workspace)) {
             const int32_t points = GetNumberOfPointsInInputWorkspace(workspace);
-            float position[3];
-            int32_t cluster = -1;
+            InputWorkspaceDebugPoint point;
             for (int32_t i = 0; i < points; ++i)
-                Check(GetInputWorkspaceDebugPoint(workspace, i, position, &cluster) && cluster >= 0);
-            Check(!GetInputWorkspaceDebugPoint(workspace, points, position, &cluster));
+                Check(GetInputWorkspaceDebugPoint(workspace, &point, i) && point.cluster >= 0);
+            Check(!GetInputWorkspaceDebugPoint(workspace, &point, points));
         }
         DeletePrecomputedObject(workspace);
         break;

@@ -143,8 +143,23 @@ bool ValidateVisibilityData(const void* data, int64_t length, const InputWorkspa
 
 // Queries; a workspace that fails validation has no points.
 int32_t GetNumberOfPointsInInputWorkspace(const InputWorkspace* workspace);
+// A debug point of the workspace: where it lies, its cluster's normal, a colour telling its cluster apart, and
+// (from GetInputWorkspaceLitDebugPoint) the light its cluster receives.
+struct InputWorkspaceDebugPoint
+{
+    float position[3];
+    float normal[3];
+    uint8_t colour[3];
+    int32_t cluster;
+    float lit[3];
+};
 // False when the index is outside the workspace's points.
-bool GetInputWorkspaceDebugPoint(const InputWorkspace* workspace, int32_t index, float position[3], int32_t* cluster);
+bool GetInputWorkspaceDebugPoint(const InputWorkspace* workspace, InputWorkspaceDebugPoint* point, int32_t index);
+struct InputLightingBuffer;
+// The lit value of a point from a copy of the system's input lighting; false when the index is outside the points
+// or the copy is not the workspace's (another cluster count).
+bool GetInputWorkspaceLitDebugPoint(const InputWorkspace* workspace, InputWorkspaceDebugPoint* point, int32_t index,
+                                    const InputLightingBuffer* lighting);
 // The output lightmap's size; false for a core that fails validation.
 bool GetTextureSize(const RadSystemCore* core, int32_t* width, int32_t* height);
 } // namespace Enlighten
@@ -170,6 +185,10 @@ struct AlbedoBuffer : ClusterColourBuffer
 {
 };
 struct EmissiveBuffer : ClusterColourBuffer
+{
+};
+// The light each cluster of a system receives (direct and bounced irradiance), as a copy taken from the solver.
+struct InputLightingBuffer : ClusterColourBuffer
 {
 };
 // The buffer's colours (three floats per cluster), right after its header.
@@ -200,4 +219,7 @@ AlbedoBuffer* CreateAlbedoBuffer(const InputWorkspace* workspace, const ClusterA
                                  void* memory);
 size_t CalcEmissiveBufferSize(const InputWorkspace* workspace);
 EmissiveBuffer* CreateEmissiveBuffer(const InputWorkspace* workspace, void* memory);
+// Zero irradiance per cluster until the update manager copies a system's into it.
+size_t CalcInputLightingBufferSize(const InputWorkspace* workspace);
+InputLightingBuffer* CreateInputLightingBuffer(const InputWorkspace* workspace, void* memory);
 } // namespace Enlighten

@@ -37,25 +37,12 @@ float FalloffAt(const LightFalloffTable& table, float x)
     return 0.0f;
 }
 
-InputLight ToInputLight(const LightRecord& record, const LightFalloffTable* table)
+// Records come from the engine's lights, whose values scripts and data set: what is not finite becomes 0, and
+// magnitudes stay below a bound no scene reaches, so that the solver's squared distances and sums stay finite.
+constexpr float kLargestLightValue = 1e15f;
+float Finite(float value)
 {
-    InputLight light;
-    light.type = record.code == kSpotLightCode    ? kSpotLight
-                 : record.code == kPointLightCode ? kPointLight
-                                                  : kDirectionalLight;
-    for (int c = 0; c < 3; ++c) {
-        light.colour[c] = IsFinite(record.colour[c]) ? record.colour[c] : 0.0f;
-        light.position[c] = record.position[c];
-        light.direction[c] = record.direction[c];
-    }
-    light.range = record.range;
-    light.cosOuterAngle = std::cos(record.outerAngle * 0.5f);
-    light.cosInnerAngle = std::cos(record.innerAngle * 0.5f);
-    for (int i = 0; i < kLightFalloffTableSize; ++i)
-        light.falloff[i] = table ? std::clamp(FalloffAt(*table, float(i) / float(kLightFalloffTableSize - 1)), 0.0f,
-                                              1.0f)
-                                 : 0.0f;
-    return light;
+    return IsFinite(value) ? std::clamp(value, -kLargestLightValue, kLargestLightValue) : 0.0f;
 }
 } // namespace
 
@@ -65,6 +52,37 @@ LightFalloffTable MakeDefaultLightFalloffTable()
     for (int entry = 0; entry < kFalloffTableEntries; ++entry)
         table.entries[entry] = 1.0f - kFalloffSamples[entry] * kFalloffSamples[entry];
     return table;
+}
+
+InputLight ConvertLightRecord(const LightRecord& record, const LightFalloffTable* table)
+{
+    InputLight light;
+    light.type = record.code == kSpotLightCode    ? kSpotLight
+                 : record.code == kPointLightCode ? kPointLight
+                                                  : kDirectionalLight;
+    for (int c = 0; c < 3; ++c) {
+        light.colour[c] = Finite(record.colour[c]);
+        light.position[c] = Finite(record.position[c]);
+        light.direction[c] = Finite(record.direction[c]);
+    }
+    light.range = Finite(record.range);
+    light.cosOuterAngle = std::cos(Finite(record.outerAngle) * 0.5f);
+    light.cosInnerAngle = std::cos(Finite(record.innerAngle) * 0.5f);
+    for (int i = 0; i < kLightFalloffTableSize; ++i)
+        light.falloff[i] =
+            table ? std::clamp(Finite(FalloffAt(*table, float(i) / float(kLightFalloffTableSize - 1))), 0.0f, 1.0f)
+                  : 0.0f;
+    return light;
+}
+
+bool ValidateInputLight(const InputLight& light)
+{
+    bool valid = IsFinite(light.range) && IsFinite(light.cosOuterAngle) && IsFinite(light.cosInnerAngle);
+    for (int c = 0; c < 3; ++c)
+        valid = valid && IsFinite(light.colour[c]) && IsFinite(light.position[c]) && IsFinite(light.direction[c]);
+    for (const float value : light.falloff)
+        valid = valid && value >= 0.0f && value <= 1.0f;
+    return valid;
 }
 
 float GetLightFalloffSample(int entry)
@@ -81,7 +99,7 @@ void MultithreadCpuUpdateManager::QueueLightCommand(const LightCommand& command)
         // The table is read now; the queue keeps no pointer to it.
         const LightFalloffTable* table = record.falloff;
         m_QueuedInputLights.erase(command.guid);
-        m_QueuedInputLights.emplace(command.guid, ToInputLight(record, table));
+        m_QueuedInputLights.emplace(command.guid, ConvertLightRecord(record, table));
         record.falloff = nullptr;
         auto same = std::find_if(m_QueuedLights.begin(), m_QueuedLights.end(),
                                  [&](const auto& entry) { return entry.first == command.guid; });

@@ -43,6 +43,18 @@ ClusterColourBuffer* InitColourBuffer(void* memory, int32_t clusterCount)
     buffer->m_ClusterCount = clusterCount;
     return buffer;
 }
+
+size_t ZeroColourBufferSize(const InputWorkspace* workspace)
+{
+    const int32_t count = ClusterCountOf(workspace);
+    return count < 0 ? 0 : kColourBufferHeaderBytes + size_t(count) * kColourRecordBytes;
+}
+
+ClusterColourBuffer* CreateZeroColourBuffer(const InputWorkspace* workspace, void* memory)
+{
+    const int32_t count = ClusterCountOf(workspace);
+    return count < 0 || !memory ? nullptr : InitColourBuffer(memory, count);
+}
 } // namespace
 
 float* GetClusterColours(ClusterColourBuffer* buffer)
@@ -86,8 +98,7 @@ DynamicMaterialWorkspace* CreateDynamicMaterialWorkspace(const ClusterAlbedoWork
 size_t CalcAlbedoBufferSize(const InputWorkspace* workspace)
 {
     gikit::Enter("Enlighten::CalcAlbedoBufferSize");
-    const int32_t count = ClusterCountOf(workspace);
-    return count < 0 ? 0 : kColourBufferHeaderBytes + size_t(count) * kColourRecordBytes;
+    return ZeroColourBufferSize(workspace);
 }
 
 AlbedoBuffer* CreateAlbedoBuffer(const InputWorkspace* workspace, const ClusterAlbedoWorkspaceMaterialData* data,
@@ -109,15 +120,26 @@ AlbedoBuffer* CreateAlbedoBuffer(const InputWorkspace* workspace, const ClusterA
 size_t CalcEmissiveBufferSize(const InputWorkspace* workspace)
 {
     gikit::Enter("Enlighten::CalcEmissiveBufferSize");
-    const int32_t count = ClusterCountOf(workspace);
-    return count < 0 ? 0 : kColourBufferHeaderBytes + size_t(count) * kColourRecordBytes;
+    return ZeroColourBufferSize(workspace);
 }
 
 EmissiveBuffer* CreateEmissiveBuffer(const InputWorkspace* workspace, void* memory)
 {
-    if (gikit::Enter("Enlighten::CreateEmissiveBuffer") || !memory)
+    if (gikit::Enter("Enlighten::CreateEmissiveBuffer"))
         return nullptr;
-    const int32_t count = ClusterCountOf(workspace);
-    return count < 0 ? nullptr : static_cast<EmissiveBuffer*>(InitColourBuffer(memory, count));
+    return static_cast<EmissiveBuffer*>(CreateZeroColourBuffer(workspace, memory));
+}
+
+size_t CalcInputLightingBufferSize(const InputWorkspace* workspace)
+{
+    gikit::Enter("Enlighten::CalcInputLightingBufferSize");
+    return ZeroColourBufferSize(workspace);
+}
+
+InputLightingBuffer* CreateInputLightingBuffer(const InputWorkspace* workspace, void* memory)
+{
+    if (gikit::Enter("Enlighten::CreateInputLightingBuffer"))
+        return nullptr;
+    return static_cast<InputLightingBuffer*>(CreateZeroColourBuffer(workspace, memory));
 }
 } // namespace Enlighten

@@ -200,16 +200,36 @@ int32_t GetNumberOfPointsInInputWorkspace(const InputWorkspace* workspace)
     return ReadHeader<InputWorkspaceHeader>(*workspace).debugPointCount;
 }
 
-bool GetInputWorkspaceDebugPoint(const InputWorkspace* workspace, int32_t index, float position[3], int32_t* cluster)
+bool GetInputWorkspaceDebugPoint(const InputWorkspace* workspace, InputWorkspaceDebugPoint* point, int32_t index)
 {
     gikit::Enter("Enlighten::GetInputWorkspaceDebugPoint", FormatString("%d", index).c_str());
-    if (!workspace || !CheckInputWorkspace(*workspace) || index < 0 ||
+    if (!workspace || !point || !CheckInputWorkspace(*workspace) || index < 0 ||
         index >= ReadHeader<InputWorkspaceHeader>(*workspace).debugPointCount)
         return false;
-    const auto* points = static_cast<const DebugPointRecord*>(workspace->m_Blocks[kInputDebugPoints].m_Data);
-    std::memcpy(position, points[index].position, sizeof(points[index].position));
-    if (cluster)
-        *cluster = points[index].cluster;
+    // The checks hold every point's cluster inside the cluster records.
+    const auto& record = static_cast<const DebugPointRecord*>(workspace->m_Blocks[kInputDebugPoints].m_Data)[index];
+    const auto& cluster = static_cast<const ClusterRecord*>(workspace->m_Blocks[kInputClusters].m_Data)[record.cluster];
+    *point = InputWorkspaceDebugPoint{};
+    std::memcpy(point->position, record.position, sizeof(point->position));
+    std::memcpy(point->normal, cluster.normal, sizeof(point->normal));
+    point->cluster = record.cluster;
+    // Neighbouring clusters get far-apart colours.
+    const uint32_t mixed = uint32_t(record.cluster + 1) * 2654435761u;
+    point->colour[0] = uint8_t(mixed >> 24);
+    point->colour[1] = uint8_t(mixed >> 16);
+    point->colour[2] = uint8_t(mixed >> 8);
+    return true;
+}
+
+bool GetInputWorkspaceLitDebugPoint(const InputWorkspace* workspace, InputWorkspaceDebugPoint* point, int32_t index,
+                                    const InputLightingBuffer* lighting)
+{
+    gikit::Enter("Enlighten::GetInputWorkspaceLitDebugPoint", FormatString("%d", index).c_str());
+    if (!lighting || !workspace || !CheckInputWorkspace(*workspace) ||
+        lighting->m_ClusterCount != ReadHeader<InputWorkspaceHeader>(*workspace).clusterCount ||
+        !GetInputWorkspaceDebugPoint(workspace, point, index))
+        return false;
+    std::memcpy(point->lit, GetClusterColours(lighting) + size_t(point->cluster) * 3, sizeof(point->lit));
     return true;
 }
 

@@ -139,9 +139,16 @@ struct MultithreadCpuUpdateManager::System
     std::vector<Rgb> bounce;     // B of the last published step
     std::vector<Rgb> nextBounce; // written by the step's task
     std::vector<Rgb> indirect;
+    std::vector<Rgb> irradiance;     // D + I of the last published step
+    std::vector<Rgb> nextIrradiance; // written by the step's task
     std::vector<uint8_t> stagedLightmap;
     int32_t pendingSolves = 0;
     Geo::GeoGuid environment{};
+    CpuSystem* cpu = nullptr; // owned
+    uint8_t* output = nullptr;
+    size_t outputPitch = 0;
+
+    ~System() { delete cpu; }
 };
 
 struct MultithreadCpuUpdateManager::ProbeSet
@@ -175,7 +182,8 @@ struct TaskContext
 };
 } // namespace
 
-MultithreadCpuUpdateManager::MultithreadCpuUpdateManager(IThreadGroup* threads) : m_Threads(threads)
+MultithreadCpuUpdateManager::MultithreadCpuUpdateManager(IThreadGroup* threads, IGpuTextureAllocator* textureAllocator)
+    : m_Threads(threads), m_TextureAllocator(textureAllocator)
 {
     gikit::Enter("Enlighten::MultithreadCpuUpdateManager::Create");
     if (!m_Threads)
@@ -338,19 +346,36 @@ MultithreadCpuUpdateManager::System* MultithreadCpuUpdateManager::FindSystem(con
     return nullptr;
 }
 
+CpuSystem* MultithreadCpuUpdateManager::CreateSystem(const SystemDesc& desc, const Geo::GeoGuid& guid,
+                                                     int32_t outputWidth, int32_t outputHeight)
+{
+    return new CpuSystem(guid, outputWidth, outputHeight, desc.lightmapOutput);
+}
+
+CpuSystem* MultithreadCpuUpdateManager::GetCpuSystem(const Geo::GeoGuid& guid) const
+{
+    const System* system = FindSystem(guid);
+    return system ? system->cpu : nullptr;
+}
+
 bool MultithreadCpuUpdateManager::AddSystem(const SystemDesc& desc)
 {
     Flush();
     if (gikit::Enter("Enlighten::MultithreadCpuUpdateManager::AddSystem") || !desc.core || !desc.workspace ||
-        !desc.material || !desc.lightmapOutput || !ValidateRadSystemCore(*desc.core) ||
-        !ValidateInputWorkspace(*desc.workspace) || !ValidateAlbedoMaterialData(*desc.material) ||
+        !desc.material || !ValidateRadSystemCore(*desc.core) || !ValidateInputWorkspace(*desc.workspace) ||
+        !ValidateAlbedoMaterialData(*desc.material) ||
         !ValidateVisibilityData(desc.visibility, desc.visibilityLength, *desc.workspace))
         return false;
     const RadSystemCoreHeader header = ReadHeader<RadSystemCoreHeader>(*desc.core);
     if (ReadHeader<InputWorkspaceHeader>(*desc.workspace).clusterCount != header.clusterCount ||
         ReadHeader<AlbedoMaterialHeader>(*desc.material).clusterCount != header.clusterCount || FindSystem(header.guid))
         return false;
+    CpuSystem* cpu = CreateSystem(desc, header.guid, header.outputWidth, header.outputHeight);
+    if (!cpu)
+        return false;
     auto* system = new System();
+    system->cpu = cpu;
+    AttachOutput(*system);
     system->desc = desc;
     system->guid = header.guid;
     system->clusterCount = header.clusterCount;
@@ -372,6 +397,8 @@ bool MultithreadCpuUpdateManager::AddSystem(const SystemDesc& desc)
     system->bounce.assign(clusters, Rgb{0, 0, 0});
     system->nextBounce.assign(clusters, Rgb{0, 0, 0});
     system->indirect.assign(clusters, Rgb{0, 0, 0});
+    system->irradiance.assign(clusters, Rgb{0, 0, 0});
+    system->nextIrradiance.assign(clusters, Rgb{0, 0, 0});
     system->stagedLightmap.assign(size_t(header.outputWidth) * size_t(header.outputHeight) * 4, 0);
     m_Systems.push_back(system);
     return true;
@@ -476,6 +503,7 @@ void MultithreadCpuUpdateManager::SolveSystemTask(void* context, int32_t index)
         for (int c = 0; c < 3; ++c) {
             indirect[c] += s.sky[i] * sky[c];
             direct[c] *= s.visibility[size_t(i)];
+            s.nextIrradiance[size_t(i)][c] = direct[c] + indirect[c];
             s.nextBounce[size_t(i)][c] =
                 s.emissive[size_t(i)][c] + settings.bounceScale * s.albedo[size_t(i)][c] * (direct[c] + indirect[c]);
         }
@@ -549,7 +577,15 @@ void MultithreadCpuUpdateManager::Publish()
     }
     for (System* system : m_Systems) {
         system->bounce.swap(system->nextBounce);
-        std::memcpy(system->desc.lightmapOutput, system->stagedLightmap.data(), system->stagedLightmap.size());
+        system->irradiance.swap(system->nextIrradiance);
+        if (!system->output)
+            continue;
+        const size_t rowBytes = size_t(system->outputWidth) * 4;
+        for (int32_t row = 0; row < system->outputHeight; ++row)
+            std::memcpy(system->output + size_t(row) * system->outputPitch,
+                        system->stagedLightmap.data() + size_t(row) * rowBytes, rowBytes);
+        system->cpu->SetOutputUpdated(kIrradianceOutput, true);
+        system->cpu->OnOutputsUpdated();
     }
     for (ProbeSet* probeSet : m_ProbeSets)
         if (!probeSet->staged.empty()) // a set of no probes has nothing to write
@@ -568,6 +604,31 @@ void MultithreadCpuUpdateManager::Update(bool wait)
         return;
     Flush();
     Publish();
+}
+
+void MultithreadCpuUpdateManager::AttachOutput(System& system)
+{
+    IGpuTexture* texture = system.cpu->CreateOutputTexture(m_TextureAllocator, kIrradianceOutput, kOutputFormatRgbm8);
+    IGpuTextureUpdater* updater = texture ? texture->GetUpdater() : nullptr;
+    if (!updater || !updater->IsFormatSupported(kOutputFormatRgbm8))
+        return;
+    const int32_t pitch = updater->GetRowPitch();
+    if (pitch < 0 || int64_t(pitch) < int64_t(system.cpu->GetOutputWidth()) * 4)
+        return; // rows would overlap
+    system.output = static_cast<uint8_t*>(updater->GetTexelMemory(0));
+    system.outputPitch = size_t(pitch);
+}
+
+void MultithreadCpuUpdateManager::QueueCopyInputLighting(const Geo::GeoGuid& guid, InputLightingBuffer* buffer)
+{
+    Post([this, guid, buffer] {
+        const System* system = FindSystem(guid);
+        if (!system || !buffer || buffer->m_ClusterCount != system->clusterCount)
+            return;
+        float* colours = GetClusterColours(buffer);
+        for (size_t i = 0; i < system->irradiance.size(); ++i)
+            std::memcpy(colours + i * 3, system->irradiance[i].data(), sizeof(float) * 3);
+    });
 }
 
 bool MultithreadCpuUpdateManager::GetClusterBounce(const Geo::GeoGuid& guid, int32_t cluster, float rgb[3]) const

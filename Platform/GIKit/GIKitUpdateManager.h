@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/GIKit/GIKit.h"
+#include "Platform/GIKit/GIKitSystem.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -99,6 +100,12 @@ struct LightCommand
     LightRecord copy;
 };
 
+// The solver's light of a record and its falloff table (none: no falloff); values that are not finite become 0,
+// others are kept within +-1e15 (squared distances stay finite) and the falloff is clamped to 0..1.
+InputLight ConvertLightRecord(const LightRecord& record, const LightFalloffTable* table);
+// What a converted light holds: every value finite, the falloff within 0..1 (run by tests and the fuzz program).
+bool ValidateInputLight(const InputLight& light);
+
 // The sky's light from six directions (+X, -X, +Y, -Y, +Z, -Z), weighted at a normal by its cosines.
 struct InputEnvironment
 {
@@ -114,8 +121,8 @@ struct SolverSettings
     float decodeExponent = 1;
 };
 
-// A system's precomputed objects (kept by the caller until removed) and where its lightmap goes: width x height
-// RGBM texels of 4 bytes, rows from the first.
+// A system's precomputed objects (kept by the caller until removed) and, for the base system, where its lightmap
+// goes: width x height RGBM texels of 4 bytes, rows from the first (null: the system writes none).
 struct SystemDesc
 {
     const RadSystemCore* core = nullptr;
@@ -142,15 +149,19 @@ constexpr int kProbeCoefficientFloats = 27;
 class MultithreadCpuUpdateManager
 {
 public:
-    explicit MultithreadCpuUpdateManager(IThreadGroup* threads);
+    explicit MultithreadCpuUpdateManager(IThreadGroup* threads, IGpuTextureAllocator* textureAllocator = nullptr);
     virtual ~MultithreadCpuUpdateManager();
     MultithreadCpuUpdateManager(const MultithreadCpuUpdateManager&) = delete;
     MultithreadCpuUpdateManager& operator=(const MultithreadCpuUpdateManager&) = delete;
 
     // Adds, removes and emissive changes flush first: nothing a running solve reads changes under it.
-    // Refused (false) when an object fails its checks, the objects disagree on the cluster count, the output is
-    // missing or the GUID is already added.
+    // Refused (false) when an object fails its checks, the objects disagree on the cluster count, the GUID is
+    // already added or the system cannot be made. The new system is asked for its irradiance texture; the solver
+    // writes the output rows at the texture's row pitch (none when it has no memory, a pitch below a row or
+    // another format).
     bool AddSystem(const SystemDesc& desc);
+    // The system of that GUID (null when unknown).
+    CpuSystem* GetCpuSystem(const Geo::GeoGuid& guid) const;
     bool RemoveSystem(const Geo::GeoGuid& guid);
     // Per cluster emitted RGB (three floats each); false for an unknown system or a wrong count.
     bool SetSystemEmissive(const Geo::GeoGuid& guid, const float* rgb, int32_t clusterCount);
@@ -195,9 +206,18 @@ public:
     size_t GetSystemCount() const { return m_Systems.size(); }
     // The last step's bounced light of a cluster (RGB); false for an unknown system or cluster.
     bool GetClusterBounce(const Geo::GeoGuid& guid, int32_t cluster, float rgb[3]) const;
+    // Queued like every command: copies the last published step's light arriving at each cluster of the system into
+    // the buffer; an unknown GUID or a buffer of another cluster count leaves it as it was.
+    void QueueCopyInputLighting(const Geo::GeoGuid& guid, InputLightingBuffer* buffer);
+    IGpuTextureAllocator* GetGpuTextureAllocator() const { return m_TextureAllocator; }
 
     struct System;
     struct ProbeSet;
+
+protected:
+    // Makes the system the manager holds; the engine's update manager makes its own kind.
+    virtual CpuSystem* CreateSystem(const SystemDesc& desc, const Geo::GeoGuid& guid, int32_t outputWidth,
+                                    int32_t outputHeight);
 
 private:
     struct Step;
@@ -209,11 +229,14 @@ private:
     void Publish();
     void Post(std::function<void()> command);
     System* FindSystem(const Geo::GeoGuid& guid) const;
+    // Takes the system's irradiance texture: its memory and row pitch.
+    void AttachOutput(System& system);
     // The set lights, then the queued ones.
     std::vector<InputLight> StepLights() const;
     ProbeSet* FindProbeSet(const Geo::GeoGuid& guid) const;
 
     IThreadGroup* m_Threads;
+    IGpuTextureAllocator* m_TextureAllocator;
     Thread* m_CommandThread = nullptr;
     mutable std::mutex m_QueueMutex;
     std::condition_variable m_QueueChanged;

@@ -1,6 +1,7 @@
 #include "Tools/DataWriter/GIDataWriter.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace gidata {
@@ -118,14 +119,23 @@ float HitDisc(const Vec3& origin, const Vec3& direction, const Cluster& cluster)
     return Dot(offset, offset) <= cluster.area / kPi ? t : -1;
 }
 
+// The albedo texture's width and height for the system's clusters.
+std::array<int32_t, 2> AlbedoSize(const System& system)
+{
+    const int32_t count = int32_t(system.clusters.size());
+    if (system.albedoWidth <= 0)
+        return {count, 1};
+    return {system.albedoWidth, std::max((count + system.albedoWidth - 1) / system.albedoWidth, 1)};
+}
+
 Enlighten::RadSystemCoreHeader CoreHeader(const System& system, int32_t factorCount)
 {
     Enlighten::RadSystemCoreHeader header{};
     header.guid = {system.guid[0], system.guid[1], system.guid[2], system.guid[3]};
     header.outputWidth = system.outputWidth;
     header.outputHeight = system.outputHeight;
-    header.albedoWidth = int32_t(system.clusters.size());
-    header.albedoHeight = 1;
+    header.albedoWidth = AlbedoSize(system)[0];
+    header.albedoHeight = AlbedoSize(system)[1];
     header.clusterCount = int32_t(system.clusters.size());
     header.formFactorCount = factorCount;
     return header;
@@ -218,7 +228,10 @@ std::vector<File> WriteSystemFiles(const System& system)
                     texel.weight[k] = 1.0f / float(used + 1);
             }
     }
-    const InputWorkspaceHeader workspaceHeader{count, count, 1, count};
+    const std::array<int32_t, 2> albedoSize = AlbedoSize(system);
+    albedoTexels.resize(size_t(albedoSize[0]) * size_t(albedoSize[1]), 0);
+    charts.resize(albedoTexels.size(), 0);
+    const InputWorkspaceHeader workspaceHeader{count, albedoSize[0], albedoSize[1], count};
     const AlbedoMaterialHeader materialHeader{count, {0, 0, 0}};
     return {
         {GIFileName(system.hash, "iws.sse"),
@@ -229,8 +242,8 @@ std::vector<File> WriteSystemFiles(const System& system)
                                      {{Bytes(texels)}, {Bytes(factors)}, {Bytes(sky)}, {}})},
         {GIFileName(system.hash, "caw"),
          EncodeObject<ClusterAlbedoWorkspaceMaterialData>(materialHeader, {{instanceHashes}, {Bytes(albedo)}, {}})},
-        {GIFileName(system.hash, "rgb"), EncodeRGBXTexture(count, 1, albedoTexels)},
-        {GIFileName(system.hash, "ecm"), EncodeValueGrid(count, 1, charts)},
+        {GIFileName(system.hash, "rgb"), EncodeRGBXTexture(albedoSize[0], albedoSize[1], albedoTexels)},
+        {GIFileName(system.hash, "ecm"), EncodeValueGrid(albedoSize[0], albedoSize[1], charts)},
     };
 }
 

@@ -62,6 +62,8 @@ struct System
     std::array<uint8_t, 16> hash{}; // names the files
     std::array<uint32_t, 4> guid{}; // the system's GUID in its core
     int32_t outputWidth = 1, outputHeight = 1;
+    // Texels a row of the albedo texture (one per cluster; 0: all in one row); the last row is filled up with zero.
+    int32_t albedoWidth = 0;
     std::vector<Cluster> clusters;
 };
 
@@ -84,7 +86,7 @@ struct File
 
 // Point-to-disc form factors between every pair of clusters facing each other: F = A cos(r) cos(s) / (pi d^2 + A);
 // the sky visibility of a cluster is what its factors leave of 1. The albedo texture is one texel per cluster, in
-// a row; its chart grid names each texel's cluster.
+// rows of the albedo width; its chart grid names each texel's cluster.
 std::vector<File> WriteSystemFiles(const System& system);
 // Per probe the 26 samples, each seeing the nearest cluster disc along its direction, or the sky.
 std::vector<File> WriteProbeSetFiles(const ProbeSet& probes, const System& system);

@@ -10,3 +10,10 @@ inline uint16_t NormalizedToWord(float t)
     float scaled = clamped * 65535.0f;
     return static_cast<uint16_t>(scaled + 0.5f);
 }
+
+// A [0, 1] float as a byte: clamped, scaled by 255 and rounded half up; NaN counts as 0.
+inline uint8_t NormalizedFloatToByte(float t)
+{
+    float clamped = t > 0.0f ? (t < 1.0f ? t : 1.0f) : 0.0f;
+    return static_cast<uint8_t>(clamped * 255.0f + 0.5f);
+}

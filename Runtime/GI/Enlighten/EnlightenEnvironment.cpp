@@ -2,6 +2,7 @@
 #include "Runtime/Foundation/Math/GammaConversion.h"
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/GI/Enlighten/GIInputs.h"
+#include "Runtime/GI/SkyboxFaces.h"
 #include "Runtime/GfxDevice/Image.h"
 #include "Runtime/GfxDevice/TextureFormats.h"
 #include "Runtime/Lights/RenderSettings.h"
@@ -25,7 +26,25 @@ uint8_t QuantizeEnvironmentChannel(float value)
 {
     return uint8_t(std::clamp(value, 0.0f, 1.0f) * 255.0f + 0.5f);
 }
+
+struct EnvironmentTarget
+{
+    float* texels;
+    float intensity;
+};
+
+void ConvertRenderedFace(const ImageBuffer& image, int face, void* userData)
+{
+    const auto& target = *static_cast<const EnvironmentTarget*>(userData);
+    ConvertEnvironmentFace(image, face, target.texels, target.intensity);
+}
 } // namespace
+
+bool RenderSkyboxEnvironment(Material& material, int resolution, float* texels, float intensity, bool* floatReadback)
+{
+    EnvironmentTarget target{texels, intensity};
+    return texels && RenderSkyboxFaces(material, resolution, &ConvertRenderedFace, &target, floatReadback);
+}
 
 bool FlatEnvironment(int resolution, float* texels)
 {
@@ -92,8 +111,9 @@ bool RenderEnvironmentInput(int resolution, float* texels)
     const RenderSettings* settings = RenderSettings::Instance();
     if (!texels || resolution <= 0)
         return false;
-    if (settings && settings->GetAmbientMode() == 0 && settings->GetSkybox())
-        return false; // the skybox is rendered by the GI lights step; until then the kit's sky is cleared
+    if (settings && settings->GetAmbientMode() == 0)
+        if (Material* skybox = settings->GetSkybox())
+            return RenderSkyboxEnvironment(*skybox, resolution, texels, settings->GetAmbientIntensity(), nullptr);
     if (settings && settings->GetAmbientMode() == 1)
         return TrilightEnvironment(resolution, texels);
     return FlatEnvironment(resolution, texels);

@@ -26,13 +26,12 @@ void EnlightenRuntimeManager::UpdateGILights()
     dynamic_array<GILightEntry> added(kMemTempAlloc), removed(kMemTempAlloc);
     if (DiffHashSets(m_GILights, wanted, added, removed) == 0)
         return;
-    for (const GILightEntry& entry : removed) {
+    for (const GILightEntry& entry : removed)
         m_UpdateManager->RemoveLight(KitGuidOf(entry.hash));
-        m_GILights.Remove(entry.hash);
-    }
     // A light the kit refuses stays in the set: it is not sent again until its state changes.
-    for (const GILightEntry& entry : added) {
-        m_GILights.push_back(entry);
+    for (const GILightEntry& entry : added)
         SendLightToKit(entry.hash, FindLightByID(entry.instanceID), m_UpdateManager, GetGILightFalloffTable());
-    }
+    // Removing the gone keys and appending the new ones leaves the wanted keys: the set takes them, already sorted
+    // and hashed, instead of re-sorting after every removal and hashing again next frame.
+    m_GILights.CopyFrom(wanted);
 }

@@ -125,7 +125,9 @@ EnlightenRuntimeManager::~EnlightenRuntimeManager()
     m_SystemsAwaitingAlbedo.clear();
     m_EnvironmentHash = Hash128();
     m_GILights.ClearAndFree();
+    // The kit's systems give their atlas uses back as the update manager frees them, so the records go after.
     ReleaseUpdateManager();
+    ReleaseAllAtlasTextures();
     delete m_FalloffTable; // the kit read it while its commands ran
     m_FalloffTable = nullptr;
 }
@@ -164,6 +166,9 @@ void EnlightenRuntimeManager::Update()
     UpdateGILights();
     ApplySolverSettings(false);
     Solve();
+    if (UploadDirtyAtlasTextures())
+        ++m_TextureUploadCount;
+    ReleaseUnusedAtlases();
 }
 
 void EnlightenRuntimeManager::Solve()
@@ -173,7 +178,7 @@ void EnlightenRuntimeManager::Solve()
         ++m_UpdateCount;
         return;
     }
-    for (const auto& [guid, output] : m_SystemOutputs)
+    for (const auto& [guid, system] : m_Systems)
         m_UpdateManager->SetSystemPendingSolves(KitGuidOf(guid), 1);
     do {
         m_UpdateManager->Update(true);
@@ -255,7 +260,7 @@ void EnlightenRuntimeManager::RecreateUpdateManager()
     if (m_Stopped)
         return;
     m_WorkerThreadCount = ComputeEnlightenWorkerCount(m_ProcessorCount, LightmapSettings::Instance());
-    m_UpdateManager = CreateHLRTManager(CreateEnlightenThreadGroup(m_WorkerThreadCount));
+    m_UpdateManager = CreateHLRTManager(CreateEnlightenThreadGroup(m_WorkerThreadCount), this, &m_TextureAllocator);
     if (!m_UpdateManager) {
         // Without an update manager nothing can solve: GI stays off until the player quits.
         m_Stopped = true;
@@ -349,4 +354,5 @@ void EnlightenRuntimeManager::UpdateScene(const char* folderPath)
         probes->SetRealtimeCoefficients(m_ProbeOutput.data(), int(m_ProbeOutput.size()));
     if (RealtimeLightmapsEnabled())
         InvalidateEnvironment();
+    PublishRealtimeLightmaps();
 }

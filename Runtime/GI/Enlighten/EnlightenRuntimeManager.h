@@ -3,10 +3,12 @@
 #include "Platform/GIKit/GIKit.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Hash/Hash128.h"
+#include "Runtime/Foundation/Math/PackedColor32.h"
 #include "Runtime/Foundation/Math/SphericalHarmonicsL2.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/GI/Enlighten/GIDataStore.h"
 #include "Runtime/GI/Enlighten/GILightCommands.h"
+#include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/GI/Enlighten/SortedHashSet.h"
 
 #include <cstdint>
@@ -15,9 +17,12 @@
 #include <string>
 #include <vector>
 
-class HLRTManager;
+class AtlasedSystem;
+struct AtlasTextures;
+class Material;
 class LightmapSettings;
 class LightProbes;
+class Texture2D;
 
 // The kit's GUIDs are the first 16 bytes of a core, kept here as hashes.
 inline Hash128 HashOfKitGuid(const Geo::GeoGuid& guid)
@@ -52,6 +57,15 @@ struct SolverSettingsRecord
     float reserved1 = 0.0f;
     uint8_t flags[4] = {0, 1, 1, 1};
     uint8_t lastFlag = 0;
+};
+
+// One input-lighting debug point of a system: its cluster's colour, its lit value, where it lies and its normal.
+struct GIDebugPoint
+{
+    uint8_t colour[4];
+    float lit[4];
+    float position[3];
+    float normal[3];
 };
 
 // The change list of a sync: hashes to add, records to remove.
@@ -121,8 +135,40 @@ public:
     EntrySet& GetActiveSystems() { return m_ActiveSystems; }
     EntrySet& GetActiveProbeSets() { return m_ActiveProbeSets; }
     GIDataStore& GetDataStore() { return m_DataStore; }
-    // The RGBM output texels of the system with that GUID (null when it is not in the kit).
-    const std::vector<uint8_t>* FindSystemOutput(const Hash128& guid) const;
+    // The kit system of that GUID (null when it is not in the kit).
+    AtlasedSystem* FindKitSystem(const Hash128& guid) const;
+    uint64_t GetTextureUploadCount() const { return m_TextureUploadCount; }
+    const std::map<Hash128, AtlasTextures*>& GetAtlasTextures() const { return m_AtlasTextures; }
+    GIGpuTextureAllocator& GetGpuTextureAllocator() { return m_TextureAllocator; }
+
+    // Real-time lightmap atlases. The address of the system's first texel in the atlas texture of the output
+    // (kind 1 directionality, any other the lightmap), made with its record on the first request; null, the record
+    // untouched, without a mapped system and atlas or when the system's width x height rectangle at its offset
+    // does not fit the atlas; null, the record taken, when a texture cannot be made or the RGBX copy does not fit.
+    void* AcquireSystemOutput(const Hash128& guid, AtlasTextures*& record, int kind, int width, int height);
+    // atlasSize x 4 of the system's atlas in the active mapping; 0 without one.
+    int GetAtlasRowPitch(const Hash128& guid, int outputIndex) const;
+    // The texture of the slot of the atlas record the system with that radiosity hash holds; null when any step
+    // finds nothing.
+    Texture2D* GetSystemOutputTexture(const Hash128& radiosityHash, int slot);
+    // One entry per atlas of the active mapping (black for a missing texture) to the lightmap settings.
+    void PublishRealtimeLightmaps();
+    // Uploads and clears what is dirty; true when any flag was set.
+    bool UploadDirtyAtlasTextures();
+    // Frees the records no system uses, with their textures.
+    void ReleaseUnusedAtlases();
+    void ReleaseAtlasTextures(AtlasTextures& record);
+    void ReleaseAllAtlasTextures();
+
+    // GI debug textures of one system (by GUID): 1 albedo, 2 emissive, 3 lightmap, 4 directionality, 7 lit debug
+    // points; a terrain's first chunk system gives the whole grid. The caller owns the texture; null when any step
+    // finds nothing.
+    Texture2D* MakeDebugTexture(const Hash128& guid, int type);
+    bool GetDebugTextureSize(const Hash128& guid, int type, int& width, int& height);
+    // Types 1, 2 and 7, width x height pixels of GetDebugTextureSize.
+    bool GetDebugTextureData(const Hash128& guid, int type, std::vector<PackedColor32>& pixels);
+    // After a flush, the points of the system's input workspace lit by the last solved step.
+    bool GetInputLightingDebugPoints(const Hash128& guid, std::vector<GIDebugPoint>& points);
     // Where the probe set with that GUID writes (its first probe), or -1.
     int FindProbeSetFirstProbe(const Hash128& guid) const;
 
@@ -144,7 +190,10 @@ private:
     bool m_Stopped = false; // the update manager could not be made: GI stays off
     SolverSettingsRecord m_SolverSettings;
     std::map<Hash128, Hash128> m_GuidToHash;
-    std::map<Hash128, std::vector<uint8_t>> m_SystemOutputs; // stands for the kit systems until the atlases
+    std::map<Hash128, AtlasedSystem*> m_Systems; // owned by the update manager
+    std::map<Hash128, AtlasTextures*> m_AtlasTextures;
+    uint64_t m_TextureUploadCount = 0;
+    GIGpuTextureAllocator m_TextureAllocator;
     std::map<Hash128, int> m_ProbeSets;                      // GUID to first probe
     dynamic_array<SphericalHarmonicsL2> m_ProbeOutput{kMemDynamicArray};
     ProbeSetIndex m_ProbeSetIndex;
@@ -160,6 +209,10 @@ private:
     Enlighten::LightFalloffTable* m_FalloffTable = nullptr;
 };
 
+// The scene mapping of the active lightmap settings (null without them).
+class EnlightenSceneMapping;
+const EnlightenSceneMapping* GetActiveSceneMapping();
+
 // The GI folder of a scene: "Assets/Levels/Cave.x" gives "Assets/Levels/GI/Cave".
 std::string GetSceneGIFolder(const std::string& scenePath);
 // The scene's GI folder inside the data folder (or its archive); false, with one error naming the scene path, when
@@ -171,4 +224,8 @@ class ImageBuffer;
 bool RenderEnvironmentInput(int resolution, float* texels);
 bool FlatEnvironment(int resolution, float* texels);
 bool TrilightEnvironment(int resolution, float* texels);
+// The skybox rendered through the device (RenderSkyboxFaces), each face converted at that intensity; false when
+// it cannot be rendered (the caller then clears the kit's sky).
+bool RenderSkyboxEnvironment(Material& material, int resolution, float* texels, float intensity,
+                             bool* floatReadback = nullptr);
 void ConvertEnvironmentFace(const ImageBuffer& image, int face, float* texels, float intensity);

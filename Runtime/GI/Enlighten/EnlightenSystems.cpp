@@ -1,6 +1,7 @@
 #include "Platform/GIKit/GIKitRecords.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Utilities/StringUtility.h"
+#include "Runtime/GI/Enlighten/AtlasedSystem.h"
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/GI/Enlighten/PrecomputedGIFiles.h"
@@ -105,7 +106,7 @@ void EnlightenRuntimeManager::ApplySystemChanges(GIChangeList& changes)
         if (m_UpdateManager)
             m_UpdateManager->RemoveSystem(KitGuidOf(entry.guid));
         m_GuidToHash.erase(entry.guid);
-        m_SystemOutputs.erase(entry.guid);
+        m_Systems.erase(entry.guid);
         m_ActiveSystems.Remove(entry.radiosityHash);
     }
     for (const Hash128& hash : changes.added) {
@@ -118,22 +119,19 @@ void EnlightenRuntimeManager::ApplySystemChanges(GIChangeList& changes)
         }
         const Enlighten::RadSystemCore& core = *data->m_RadiosityCore;
         const Hash128 guid = HashOfKitGuid(Enlighten::ReadHeader<Enlighten::RadSystemCoreHeader>(core).guid);
-        int32_t width = 0, height = 0;
-        // The system's output: sized only from a core that passes the kit's checks.
-        if (!m_UpdateManager || !data->m_InputWorkspace || !data->m_AlbedoMaterialData || !data->m_Visibility ||
-            !Enlighten::GetTextureSize(data->m_RadiosityCore, Enlighten::kOutputTexture, &width, &height)) {
+        if (!m_UpdateManager || !data->m_InputWorkspace || !data->m_AlbedoMaterialData || !data->m_Visibility) {
             ORBEL_ERROR(
                 FormatString("Error adding Enlighten system %s: Failed to allocate system.", HashDigits(hash).c_str())
                     .c_str());
             continue;
         }
-        std::vector<uint8_t> output(size_t(width) * size_t(height) * 4, 0);
+        // The system's output goes to its window of the atlas, which the kit asks for while it adds the system.
         const Enlighten::SystemDesc desc{data->m_RadiosityCore,      data->m_InputWorkspace,
                                          data->m_Visibility->data,   data->m_Visibility->length,
-                                         data->m_AlbedoMaterialData, output.data()};
+                                         data->m_AlbedoMaterialData, nullptr};
         if (!m_UpdateManager->AddSystem(desc)) {
-            // The kit keeps nothing it refused and the output goes with this scope; asking it to remove the GUID
-            // would take out a system already added under the same GUID.
+            // The kit keeps nothing it refused; asking it to remove the GUID would take out a system already added
+            // under the same GUID.
             ORBEL_ERROR(FormatString("Error adding Enlighten system %s: Failed to add system to manager.",
                                      HashDigits(hash).c_str())
                             .c_str());
@@ -141,7 +139,7 @@ void EnlightenRuntimeManager::ApplySystemChanges(GIChangeList& changes)
         }
         m_UpdateManager->QueueSetEnvironment(KitGuidOf(guid), KitGuidOf(m_EnvironmentGuid));
         m_ActiveSystems.push_back(GIDataEntry{hash, guid});
-        m_SystemOutputs[guid] = std::move(output); // the vector's buffer moves with it, unchanged
+        m_Systems[guid] = static_cast<AtlasedSystem*>(m_UpdateManager->GetCpuSystem(KitGuidOf(guid)));
         m_GuidToHash[guid] = hash;
         m_SystemsAwaitingAlbedo.push_back(guid);
     }
@@ -209,10 +207,10 @@ bool EnlightenRuntimeManager::AddProbeSet(const Hash128& hash, ProbeSetData& dat
     return true;
 }
 
-const std::vector<uint8_t>* EnlightenRuntimeManager::FindSystemOutput(const Hash128& guid) const
+AtlasedSystem* EnlightenRuntimeManager::FindKitSystem(const Hash128& guid) const
 {
-    const auto found = m_SystemOutputs.find(guid);
-    return found == m_SystemOutputs.end() ? nullptr : &found->second;
+    const auto found = m_Systems.find(guid);
+    return found == m_Systems.end() ? nullptr : found->second;
 }
 
 int EnlightenRuntimeManager::FindProbeSetFirstProbe(const Hash128& guid) const

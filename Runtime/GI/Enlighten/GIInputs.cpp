@@ -4,6 +4,7 @@
 #include "Runtime/Foundation/Math/GammaConversion.h"
 #include "Runtime/Foundation/Math/Matrix4x4f.h"
 #include "Runtime/Foundation/Math/Vector3f.h"
+#include "Runtime/GI/SkyboxFaces.h"
 #include "Runtime/Lights/Light.h"
 #include "Runtime/Lights/RenderSettings.h"
 #include "Runtime/Objects/GameObject.h"
@@ -139,12 +140,7 @@ Hash128 HashMaterial(const Material* material)
 
 Hash128 HashSkyboxMaterial(const RenderSettings& settings, const Material* material)
 {
-    Vector3f towardsSun(0, 0, -1);
-    if (const Light* sun = settings.GetSun()) {
-        const Vector3f forward = sun->GetState().localToWorld.GetAxisZ();
-        towardsSun = Vector3f(-forward.x, -forward.y, -forward.z);
-    }
-    const Hash128 direction = HashVector3Quantized(towardsSun);
+    const Hash128 direction = HashVector3Quantized(GetDirectionTowardsSun(&settings));
     Hash128 hash = HashMaterial(material);
     HashValue(hash, direction);
     return hash;

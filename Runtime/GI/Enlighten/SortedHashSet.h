@@ -45,6 +45,16 @@ public:
         Touch();
     }
 
+    // Takes the other set's records with its sorted state and content hash; this set keeps its memory label, so
+    // a long-lived set can take a temporary one without a re-sort or a re-hash.
+    void CopyFrom(const SortedHashSet& other)
+    {
+        m_Records.assign(other.m_Records.begin(), other.m_Records.end());
+        m_Hash = other.m_Hash;
+        m_NeedsSorting = other.m_NeedsSorting;
+        m_HashStale = other.m_HashStale;
+    }
+
     // Sorted by key, one record per key; the capacity is kept.
     void Normalize()
     {

@@ -65,13 +65,28 @@ TEST(GIKitObjects, WorkspaceQueriesAnswerOnlyForAValidWorkspace)
     const std::vector<DebugPointRecord> points{{{0.5f, 0, 0}, 1}};
     InputWorkspace* workspace =
         MakeObject<InputWorkspace>(header, {gidata::Bytes(clusters), gidata::Bytes(runs), gidata::Bytes(points)});
-    float position[3];
-    int32_t cluster = -1;
+    InputWorkspaceDebugPoint point;
     EXPECT_EQ(GetNumberOfPointsInInputWorkspace(workspace), 1);
-    ASSERT_TRUE(GetInputWorkspaceDebugPoint(workspace, 0, position, &cluster));
-    EXPECT_EQ(position[0], 0.5f);
-    EXPECT_EQ(cluster, 1);
-    EXPECT_FALSE(GetInputWorkspaceDebugPoint(workspace, 1, position, &cluster));
+    ASSERT_TRUE(GetInputWorkspaceDebugPoint(workspace, &point, 0));
+    EXPECT_EQ(point.position[0], 0.5f);
+    EXPECT_EQ(point.cluster, 1);
+    EXPECT_EQ(point.normal[1], 1.0f) << "its cluster's normal";
+    EXPECT_FALSE(GetInputWorkspaceDebugPoint(workspace, &point, 1));
+
+    // The lit value is the point's cluster's entry of the input-lighting copy, which must be the workspace's.
+    std::vector<uint8_t> memory(CalcInputLightingBufferSize(workspace));
+    ASSERT_EQ(memory.size(), 16u + 2 * 12u);
+    InputLightingBuffer* lighting = CreateInputLightingBuffer(workspace, memory.data());
+    ASSERT_NE(lighting, nullptr);
+    const float lit[6] = {0.1f, 0.2f, 0.3f, 0.7f, 0.8f, 0.9f};
+    std::memcpy(GetClusterColours(lighting), lit, sizeof(lit));
+    ASSERT_TRUE(GetInputWorkspaceLitDebugPoint(workspace, &point, 0, lighting));
+    EXPECT_EQ(point.lit[0], 0.7f);
+    EXPECT_EQ(point.lit[2], 0.9f);
+    EXPECT_FALSE(GetInputWorkspaceLitDebugPoint(workspace, &point, 1, lighting));
+    lighting->m_ClusterCount = 3;
+    EXPECT_FALSE(GetInputWorkspaceLitDebugPoint(workspace, &point, 0, lighting)) << "another system's copy";
+    EXPECT_FALSE(GetInputWorkspaceLitDebugPoint(workspace, &point, 0, nullptr));
     const std::vector<float> shares{1.0f, 0.25f};
     EXPECT_TRUE(ValidateVisibilityData(shares.data(), 8, *workspace));
     EXPECT_FALSE(ValidateVisibilityData(shares.data(), 4, *workspace)) << "one share per cluster";
@@ -82,7 +97,8 @@ TEST(GIKitObjects, WorkspaceQueriesAnswerOnlyForAValidWorkspace)
         MakeObject<InputWorkspace>(header, {gidata::Bytes(clusters), gidata::Bytes(runs), gidata::Bytes(points)});
     EXPECT_FALSE(ValidateInputWorkspace(*workspace));
     EXPECT_EQ(GetNumberOfPointsInInputWorkspace(workspace), 0);
-    EXPECT_FALSE(GetInputWorkspaceDebugPoint(workspace, 0, position, &cluster));
+    EXPECT_FALSE(GetInputWorkspaceDebugPoint(workspace, &point, 0));
+    EXPECT_EQ(CalcInputLightingBufferSize(workspace), 0u);
     DeletePrecomputedObject(workspace);
 }
 

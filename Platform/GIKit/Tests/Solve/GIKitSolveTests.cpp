@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <pthread.h>
 #include <string>
@@ -148,6 +149,144 @@ TEST_F(GIKitSolveTest, EachUpdateIsOneJacobiStepPublishedByTheCaller)
     EXPECT_EQ(threads.tasksOffCaller, 4);
     EXPECT_FALSE(threads.outputWrittenDuringTask);
     EXPECT_EQ(CountGIKitCalls("Enlighten::MultithreadCpuUpdateManager::Update 1 1"), 2u);
+}
+
+// A system whose irradiance texture is a window of the test's memory, at a pitch and in a format of the test's.
+class WindowSystem : public CpuSystem
+{
+public:
+    struct Window
+    {
+        uint8_t* memory = nullptr;
+        int32_t pitch = 0, format = kOutputFormatRgbm8;
+    };
+    WindowSystem(const Geo::GeoGuid& guid, int32_t width, int32_t height, Window* window, int* updates)
+        : CpuSystem(guid, width, height, nullptr), m_Window(window), m_Updates(updates)
+    {
+    }
+    ~WindowSystem() override
+    {
+        if (m_Texture)
+            m_Texture->Release();
+    }
+    IGpuTexture* CreateOutputTexture(IGpuTextureAllocator*, int32_t index, int32_t) override
+    {
+        if (index == kIrradianceOutput && !m_Texture)
+            m_Texture = new MemoryOutputTexture(m_Window->memory, m_Window->pitch, m_Window->format);
+        return index == kIrradianceOutput ? m_Texture : nullptr;
+    }
+    void OnOutputsUpdated() override
+    {
+        *m_Updates += IsOutputUpdated(kIrradianceOutput) ? 1 : 100;
+        CpuSystem::OnOutputsUpdated();
+    }
+
+private:
+    Window* m_Window;
+    int* m_Updates;
+    IGpuTexture* m_Texture = nullptr;
+};
+
+class WindowManager : public MultithreadCpuUpdateManager
+{
+public:
+    WindowManager(WindowSystem::Window* window, int* updates)
+        : MultithreadCpuUpdateManager(nullptr), m_Window(window), m_Updates(updates)
+    {
+    }
+    bool refuse = false;
+
+protected:
+    CpuSystem* CreateSystem(const SystemDesc&, const Geo::GeoGuid& guid, int32_t width, int32_t height) override
+    {
+        return refuse ? nullptr : new WindowSystem(guid, width, height, m_Window, m_Updates);
+    }
+
+private:
+    WindowSystem::Window* m_Window;
+    int* m_Updates;
+};
+
+TEST_F(GIKitSolveTest, OutputRowsGoToTheSystemsTextureAtItsPitchAndOnlyWhenItHasMemory)
+{
+    // A 1 x 2 output: both texels see cluster 0.
+    coreHeader.outputHeight = 2;
+    DeletePrecomputedObject(core);
+    const std::vector<OutputTexelRecord> texels(2, OutputTexelRecord{{0, -1, -1, -1}, {1, 0, 0, 0}});
+    const std::vector<FormFactorRecord> factors{{0, 1, 0.25f}};
+    const std::vector<float> sky{0.5f, 1};
+    core = MakeObject<RadSystemCore>(coreHeader, {gidata::Bytes(texels), gidata::Bytes(factors), gidata::Bytes(sky)});
+    struct Case
+    {
+        const char* name;
+        int32_t pitch, format;
+        bool memory;
+        std::vector<size_t> written; // first byte of each row written
+    };
+    const Case cases[] = {{"a wide pitch", 12, kOutputFormatRgbm8, true, {0, 12}},
+                          {"a tight pitch", 4, kOutputFormatRgbm8, true, {0, 4}},
+                          {"a pitch below a row", 3, kOutputFormatRgbm8, true, {}},
+                          {"another format", 12, kOutputFormatRgbm8 + 1, true, {}},
+                          {"no memory", 12, kOutputFormatRgbm8, false, {}}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> memory(24, 0xEE);
+        WindowSystem::Window window;
+        window.memory = c.memory ? memory.data() : nullptr;
+        window.pitch = c.pitch;
+        window.format = c.format;
+        int updates = 0;
+        WindowManager manager(&window, &updates);
+        ASSERT_TRUE(manager.AddSystem(System())) << c.name;
+        ASSERT_NE(manager.GetCpuSystem(coreHeader.guid), nullptr);
+        manager.UpdateEnvironment(environment);
+        manager.Update();
+        EXPECT_EQ(updates, c.written.empty() ? 0 : 1) << c.name << ": the lightmap slot is flagged once written";
+        EXPECT_FALSE(manager.GetCpuSystem(coreHeader.guid)->IsOutputUpdated(kIrradianceOutput));
+        std::vector<uint8_t> expected(24, 0xEE);
+        for (size_t row : c.written)
+            for (size_t b = 0; b < 4; ++b)
+                expected[row + b] = memory[c.written[0] + b];
+        EXPECT_EQ(memory, expected) << c.name;
+        if (!c.written.empty()) {
+            EXPECT_NE(memory[3], 0xEE) << c.name;
+        }
+    }
+
+    WindowSystem::Window window;
+    int updates = 0;
+    WindowManager refusing(&window, &updates);
+    refusing.refuse = true;
+    EXPECT_FALSE(refusing.AddSystem(System())) << "no system made";
+    MultithreadCpuUpdateManager plain(nullptr);
+    FailGIKitCall("Geo::AnsiAllocator::Allocate");
+    EXPECT_FALSE(plain.AddSystem(System())) << "the kit's allocator refused the system";
+    EXPECT_TRUE(plain.AddSystem(System()));
+}
+
+TEST_F(GIKitSolveTest, InputLightingCopiesHoldTheLightArrivingAtEachCluster)
+{
+    MultithreadCpuUpdateManager manager(nullptr);
+    ASSERT_TRUE(manager.AddSystem(System()));
+    InputLight sun;
+    sun.colour[0] = sun.colour[1] = sun.colour[2] = 1;
+    sun.direction[1] = -1, sun.direction[2] = 0;
+    manager.SetLights({sun});
+    manager.UpdateEnvironment(environment);
+    manager.Update();
+    std::vector<uint8_t> memory(CalcInputLightingBufferSize(workspace));
+    InputLightingBuffer* lighting = CreateInputLightingBuffer(workspace, memory.data());
+    ASSERT_NE(lighting, nullptr);
+    manager.QueueCopyInputLighting(Geo::GeoGuid{1, 2, 3, 4}, lighting);
+    EXPECT_EQ(GetClusterColours(lighting)[0], 0.0f) << "an unknown system copies nothing";
+    manager.QueueCopyInputLighting(coreHeader.guid, lighting);
+    manager.Flush();
+    // Direct (1 and 0.5 by visibility) plus the sky through the sky visibility (0.5 and 1 of 0.2).
+    EXPECT_NEAR(GetClusterColours(lighting)[0], 1.1f, 1e-5f);
+    EXPECT_NEAR(GetClusterColours(lighting)[3], 0.7f, 1e-5f);
+    lighting->m_ClusterCount = 1;
+    std::memset(GetClusterColours(lighting), 0, 24);
+    manager.QueueCopyInputLighting(coreHeader.guid, lighting);
+    EXPECT_EQ(GetClusterColours(lighting)[0], 0.0f) << "a buffer of another count is left alone";
 }
 
 TEST_F(GIKitSolveTest, PointAndSpotLightsFallOffWithTheTableAndTheCone)

@@ -138,4 +138,16 @@ TEST(NormalizedToWord, ClampsScalesAndRounds)
     for (const Case& c : cases)
         EXPECT_EQ(c.expected, NormalizedToWord(c.t)) << c.t;
 }
+
+TEST(NormalizedToWord, BytesClampScaleAndRoundToo)
+{
+    struct Case
+    {
+        float t;
+        uint8_t expected;
+    };
+    const Case cases[] = {{0.0f, 0}, {1.0f, 255}, {0.5f, 128}, {-1.0f, 0}, {2.0f, 255}, {NAN, 0}, {0.4f / 255, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, NormalizedFloatToByte(c.t)) << c.t;
+}
 } // namespace

@@ -1,7 +1,8 @@
 // A frame of the sample without a window on screen: the engine on the sample's data with the OpenGL core device
 // (SDL's offscreen driver), the main window hidden, a fixed number of player loop passes on a test clock; the last
 // frame is read back before it is presented, written as a PNG and compared with the reference beside this file.
-// The loop then runs on until the walker has arrived at the gate, and a frame after that shows it there.
+// The loop then runs on until the walker has arrived at the gate, and a frame after that shows it there; one more
+// frame, the camera moved before the mural far below the courtyard, shows the mural's real-time lightmap.
 // The frame's and the reference's key pixels (background, the lit top and front of the block the keeper tints, the
 // lawn, the lawn in a block's shadow, the top of the crate resting on the lawn (both also lit by the keeper's lantern),
 // the gate's banner stretched by its bones and the lawn beside it, the flag hanging from the lamp post, the hill behind
@@ -13,6 +14,7 @@
 // lawn beside it) are checked against colours worked out from the scene's own numbers, so a wrong reference cannot
 // pass.
 #include "Runtime/Player/Tests/Glue/SampleFrameSupport.h"
+#include "Runtime/Player/Tests/Glue/SampleMuralFrame.h"
 
 using namespace sample_frame;
 
@@ -20,6 +22,7 @@ TEST(PlayerSampleFrame, TheSampleCameraRendersItsLitSceneWithoutAWindow)
 {
     // The sample's scripts start the managed runtime.
     REQUIRE_FRESH_RUNTIME();
+    const std::array<float, 3> muralTexel = MuralReferenceTexel();
     ReportCapture log;
     const ArrivalListener arrival;
     SampleOnGLCore sample;
@@ -70,6 +73,8 @@ TEST(PlayerSampleFrame, TheSampleCameraRendersItsLitSceneWithoutAWindow)
     ExpectTheReference(saved, expected);
 
     ExpectTheWalkerAfterItsArrival(saved);
+
+    ExpectTheMuralsRealtimeLightmap(muralTexel);
 
     sample.Stop();
     // Failures above print while the log is captured: show them.

@@ -292,6 +292,12 @@ void SpoilSceneMapping(const fs::path&, rapidjson::Document& scene)
     SetField(scene, kLightmapSettings, "m_EnlightenSceneMapping", std::move(mapping));
 }
 
+// The sample's one GI system sits at x 5 of its 8 x 8 atlas with its 8 x 8 output: its rectangle passes the edge.
+void PushGISystemPastItsAtlas(const fs::path&, rapidjson::Document& scene)
+{
+    FieldsOf(scene, kLightmapSettings)["m_EnlightenSceneMapping"]["m_Systems"][0]["atlasOffsetX"].SetInt(5);
+}
+
 void SetFather(rapidjson::Document& scene, int64_t transform, int64_t father)
 {
     SetField(scene, transform, "m_Father", Reference(scene, father));
@@ -1327,6 +1333,16 @@ const BadDataCase kBadDataCases[] = {
      {"GI scene mapping", "outside its arrays"}},
     {"LightmapMappingPastItsArraysKeepsTheLightmaps", SpoilSceneMapping, "level0", "-batchmode -nolog",
      {"Lightmaps 1 (mode 1), Block 1 uses lightmap 0"},
+     true},
+    // The system's output is refused (nothing is written past the atlas), its atlas binds black with the warning,
+    // and the GI still solves and reaches the probes.
+    {"GISystemPastItsAtlas", PushGISystemPastItsAtlas, "level0", "-batchmode -nolog",
+     {"GI output for inputsystem: 6b1f03a4c25e4d7f9a0b1c2d3e4f5061 lies outside its 8 x 8 atlas"}},
+    {"GISystemPastItsAtlasIsMissingAtPublication", PushGISystemPastItsAtlas, "level0", "-batchmode -nolog",
+     {"GI output for inputsystem: 6b1f03a4c25e4d7f9a0b1c2d3e4f5061 (c0a7e1d2b3f4a5968778695a4b3c2d1e) is missing."}},
+    {"GISystemPastItsAtlasStillLightsTheProbes", PushGISystemPastItsAtlas, "level0", "-batchmode -nolog",
+     {"GI at the mural: probe ("},
+     true,
      true},
     // The triangles naming vertex 9 are left out of the tent's triangles and normals; the shape keeps its name
     // without frames.

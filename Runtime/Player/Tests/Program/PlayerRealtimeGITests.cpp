@@ -1,7 +1,8 @@
 // Real-time GI through the real program: the sample's scene lists one GI system and one probe set in its GI folder;
 // the run sets up the workers, solves every frame (the surveyor turns synchronous mode on) and the surveyor logs
 // the probe at the mural on frame 5, which equals a run with the test's own plain Jacobi steps baked into the
-// probes instead. A radiosity core cut short is reported twice and the run goes on.
+// probes instead. A radiosity core cut short is reported twice and the run goes on. A skybox sky, which batch mode's
+// null device cannot render, leaves the kit without a sky.
 #include "Runtime/GI/Enlighten/EnlightenThreadGroup.h"
 #include "Runtime/Player/Tests/Program/PlayerSceneFixture.h"
 #include "Runtime/Player/Tests/Program/SampleGIReference.h"
@@ -120,5 +121,47 @@ TEST_F(PlayerRealtimeGITest, ACoreCutShortIsReportedTwiceAndTheRunGoesOn)
     EXPECT_NE(add, std::string::npos) << result.output;
     EXPECT_LT(load, add);
     EXPECT_NE(result.output.find("GI at the mural: probe ("), std::string::npos) << result.output;
+}
+// The sky reaches the kit and, through it, the mural probe. In batch mode the device (the null device) cannot render
+// a skybox: a scene whose ambient light comes from a skybox material lights the kit with no sky at all, just as a
+// black flat sky does, while a white flat sky lights the probe more.
+TEST_F(PlayerRealtimeGITest, ASkyboxThatTheNullDeviceCannotRenderLeavesTheKitWithoutASky)
+{
+    constexpr int64_t kSettings = 23360;
+    constexpr int64_t kStoneMaterial = 5101;
+    CopySampleData();
+    const auto runWithSky = [&](int mode, float sky) {
+        rapidjson::Document scene = ReadSampleDescription("level0");
+        EXPECT_FALSE(scene.HasParseError());
+        auto& allocator = scene.GetAllocator();
+        rapidjson::Value fields(rapidjson::kObjectType);
+        fields.AddMember("m_AmbientMode", mode, allocator);
+        rapidjson::Value colour(rapidjson::kObjectType);
+        for (const char* channel : {"r", "g", "b"})
+            colour.AddMember(rapidjson::StringRef(channel), sky, allocator);
+        colour.AddMember("a", 1.0, allocator);
+        fields.AddMember("m_AmbientSkyColor", colour, allocator);
+        if (mode == 0)
+            fields.AddMember("m_SkyboxMaterial", Reference(scene, kStoneMaterial), allocator);
+        AddEntry(scene, kSettings, "RenderSettings", std::move(fields));
+        WriteDataFile("level0", scene);
+        if (HasFatalFailure())
+            return std::vector<float>();
+        const RunResult result = RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
+        ExpectCleanRun(result);
+        const std::vector<float> probe = MuralProbe(result.output);
+        EXPECT_EQ(probe.size(), 3u) << result.output;
+        return probe;
+    };
+    const std::vector<float> skybox = runWithSky(0, 1.0f);
+    const std::vector<float> black = runWithSky(3, 0.0f);
+    const std::vector<float> white = runWithSky(3, 1.0f);
+    ASSERT_EQ(skybox.size(), 3u);
+    ASSERT_EQ(black.size(), 3u);
+    ASSERT_EQ(white.size(), 3u);
+    for (size_t c = 0; c < 3; ++c) {
+        EXPECT_EQ(skybox[c], black[c]) << "channel " << c;
+        EXPECT_GT(white[c], black[c] + 0.015f) << "channel " << c;
+    }
 }
 } // namespace realtime_gi_program

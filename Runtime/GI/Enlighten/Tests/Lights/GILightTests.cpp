@@ -182,6 +182,10 @@ TEST_F(GILightTest, TheLightStepSendsEachNewOrChangedLightOnce)
     EXPECT_FALSE(lights[1].first == pointGuid);
     EXPECT_FLOAT_EQ(lights[1].second.position[1], 4.0f);
     EXPECT_EQ(lights[1].second.falloff, nullptr) << "the kit keeps no pointer to the table";
+    ClearGIKitCallLog();
+    manager->UpdateGILights();
+    EXPECT_EQ(CountGIKitCalls(kQueue) + CountGIKitCalls(kRemove), 0u) << "the set holds the new state after a change";
+    EXPECT_EQ(manager->GetGILights().size(), 2u);
 
     // A switched-off light leaves; a rebuilt update manager gets every light again.
     sun->SetEnabled(false);

@@ -1,139 +1,15 @@
-#include "Platform/GIKit/GIKitRecords.h"
-#include "Platform/GIKit/GIKitStandIn.h"
-#include "Runtime/Files/Tests/Support/LocalFileSystemScope.h"
-#include "Runtime/Foundation/Tests/Support/ReportCapture.h"
-#include "Runtime/GI/Enlighten/DynamicGIBindings.h"
-#include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
-#include "Runtime/GI/Enlighten/GIInputs.h"
-#include "Runtime/GI/Enlighten/HLRTManager.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/GI/Enlighten/Tests/Support/EnlightenRuntimeFixture.h"
 #include "Runtime/GI/Enlighten/Tests/Support/PlainJacobi.h"
-#include "Runtime/GI/Tests/Support/LightmapFixture.h"
-#include "Runtime/Lights/LightProbes.h"
-#include "Runtime/Lights/RenderSettings.h"
-#include "Tools/DataWriter/GIDataWriter.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/Shaders/Material.h"
 
-#include <cstring>
-#include <filesystem>
-#include <sys/stat.h>
-
-// The run-time manager over a scene mapping of two written systems and a probe set, with their files in a GI
-// folder and the scene's light probes.
 namespace enlighten_runtime_tests {
 
 constexpr const char* kSetSettings = "Enlighten::MultithreadCpuUpdateManager::SetSolverSettings";
 constexpr const char* kClearSky = "Enlighten::MultithreadCpuUpdateManager::ClearEnvironment";
 constexpr const char* kSendSky = "Enlighten::MultithreadCpuUpdateManager::UpdateEnvironment";
 constexpr const char* kUpdate = "Enlighten::MultithreadCpuUpdateManager::Update";
-
-Hash128 HashOf(const std::array<uint8_t, 16>& bytes)
-{
-    Hash128 hash;
-    std::memcpy(hash.hashData.bytes, bytes.data(), 16);
-    return hash;
-}
-
-std::string Digits(const Hash128& hash)
-{
-    return Hash128ToString(hash).c_str();
-}
-
-class EnlightenRuntimeTest : public LightmapTest
-{
-protected:
-    void RegisterExtraClasses() override
-    {
-        LightmapTest::RegisterExtraClasses();
-        RegisterLightProbesClassCallbacks();
-        RegisterRenderSettingsClassCallbacks();
-    }
-    void SetUp() override
-    {
-        LightmapTest::SetUp();
-        ResetGIKitStandIn();
-        for (uint8_t i = 0; i < 2; ++i) {
-            gidata::System& system = systems[i];
-            system.hash = {uint8_t(0xa0 + i), 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, uint8_t(i)};
-            system.guid = {0x100u + i, 2, 3, 4};
-            system.outputWidth = system.outputHeight = 2;
-            gidata::Cluster floor, wall;
-            floor.outputRect = {0, 0, 2, 1};
-            wall.position = {0, 1, -1};
-            wall.normal = {0, 0, 1};
-            wall.outputRect = {0, 1, 2, 1};
-            system.clusters = {floor, wall};
-            Write(gidata::WriteSystemFiles(system));
-        }
-        probeSet.hash = {0xc0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-        probeSet.guid = {0x300, 2, 3, 4};
-        probeSet.positions = {{0, 0.5f, 0}, {0.5f, 0.5f, 0}};
-        Write(gidata::WriteProbeSetFiles(probeSet, systems[0]));
-
-        settings = MakeSettings();
-        MakeActive(settings);
-        render = Produce<RenderSettings>();
-        render->Reset();
-        render->SetAmbientMode(3); // flat
-        render->SetAmbientSkyColor(ColorRGBAf(0.5f, 0.5f, 0.5f, 1));
-        render->SetAmbientIntensity(1);
-        ManagerContext::Get().SetManager(ManagerContext::kRenderSettings, render);
-        dynamic_array<EnlightenSystemInformation> records;
-        for (const gidata::System& system : systems) {
-            EnlightenSystemInformation record;
-            record.inputSystemHash = HashOf(system.hash);
-            record.radiositySystemHash = HashOf(system.hash);
-            records.push_back(record);
-        }
-        dynamic_array<Hash128> probeSets;
-        probeSets.push_back(HashOf(probeSet.hash));
-        settings->GetEnlightenSceneMapping().SetRecords(dynamic_array<EnlightenRendererInformation>(), records,
-                                                        probeSets, dynamic_array<EnlightenSystemAtlasInformation>(),
-                                                        dynamic_array<EnlightenTerrainChunksInformation>());
-        probes = Produce<LightProbes>();
-        probes->GetData().m_Positions.resize_initialized(kProbeCount, Vector3f(0, 0, 0));
-        ProbeSetIndex index;
-        index.m_Hash = HashOf(probeSet.hash);
-        index.m_Offset = kFirstProbe;
-        index.m_Size = 2;
-        probes->GetData().m_ProbeSets.push_back(index);
-        settings->SetLightProbes(probes);
-        manager = std::make_unique<EnlightenRuntimeManager>(8);
-    }
-    void TearDown() override
-    {
-        manager.reset();
-        ResetGIKitStandIn();
-        LightmapTest::TearDown();
-    }
-    void Write(const std::vector<gidata::File>& files)
-    {
-        for (const gidata::File& file : files) {
-            mkdir((folder / file.name.substr(0, 2)).c_str(), 0777);
-            WriteTextFile(folder / file.name, file.bytes);
-        }
-    }
-    void RemoveFiles() { std::filesystem::remove_all(folder.Path().c_str()), mkdir(folder.Path().c_str(), 0777); }
-    void LoadScene()
-    {
-        ReportCapture quiet;
-        manager->UpdateScene(folder.Path().c_str());
-    }
-    Hash128 Guid(int system) const
-    {
-        Hash128 hash;
-        std::memcpy(hash.hashData.bytes, systems[size_t(system)].guid.data(), 16);
-        return hash;
-    }
-
-    static constexpr int kProbeCount = 110, kFirstProbe = 100;
-    LocalFileSystemScope<> files;
-    TemporaryFolder folder;
-    gidata::System systems[2];
-    gidata::ProbeSet probeSet;
-    LightmapSettings* settings = nullptr;
-    RenderSettings* render = nullptr;
-    LightProbes* probes = nullptr;
-    std::unique_ptr<EnlightenRuntimeManager> manager;
-};
 
 TEST_F(EnlightenRuntimeTest, SceneFoldersAreBesideTheSceneAndStayInsideTheData)
 {
@@ -202,8 +78,8 @@ TEST_F(EnlightenRuntimeTest, AMissingCoreIsReportedTwiceAndTheOtherSystemIsAdded
     ASSERT_NE(add, std::string::npos) << text;
     EXPECT_LT(load, add);
     EXPECT_EQ(manager->GetActiveSystems().size(), 1u);
-    EXPECT_NE(manager->FindSystemOutput(Guid(0)), nullptr);
-    EXPECT_EQ(manager->FindSystemOutput(Guid(1)), nullptr);
+    EXPECT_NE(manager->FindKitSystem(Guid(0)), nullptr);
+    EXPECT_EQ(manager->FindKitSystem(Guid(1)), nullptr);
     EXPECT_EQ(manager->GetActiveProbeSets().size(), 1u);
 }
 
@@ -275,6 +151,29 @@ TEST_F(EnlightenRuntimeTest, ABakedEnvironmentClearsTheSkyOnceThenSendsNothing)
     EXPECT_EQ(CountGIKitCalls(kClearSky), 2u) << "an invalidated hash always resends";
 }
 
+// The null device of batch mode cannot render into textures: a skybox sky clears the kit's environment.
+TEST_F(EnlightenRuntimeTest, ASkyboxOnTheNullDeviceClearsTheSky)
+{
+    LoadScene();
+    Material* skybox = Produce<Material>();
+    skybox->Reset();
+    render->SetSkybox(skybox);
+    render->SetAmbientMode(0);
+    ReportCapture quiet;
+    NullGfxDevice* null = CreateNullGfxDevice();
+    ASSERT_NE(null, nullptr);
+    SetGfxDevice(null);
+    ClearGIKitCallLog();
+    manager->UpdateEnvironmentInput();
+    EXPECT_EQ(CountGIKitCalls(kClearSky), 1u);
+    EXPECT_EQ(CountGIKitCalls(kSendSky), 0u);
+    render->SetAmbientMode(3);
+    manager->UpdateEnvironmentInput();
+    EXPECT_EQ(CountGIKitCalls(kSendSky), 1u) << "a flat sky needs no device";
+    SetGfxDevice(&m_Device);
+    DeleteWithLabel(null, kMemGfxDevice);
+}
+
 TEST_F(EnlightenRuntimeTest, FramesSolveOnlyWithRealtimeLightmaps)
 {
     settings->GetGISettings().m_EnableRealtimeLightmaps = false;
@@ -290,9 +189,9 @@ TEST_F(EnlightenRuntimeTest, FramesSolveOnlyWithRealtimeLightmaps)
     manager->Update();
     EXPECT_EQ(manager->GetUpdateCount(), 1u) << "one step leaves no system with work";
     EXPECT_FALSE(manager->GetUpdateManager()->IsBusy());
-    const std::vector<uint8_t>* output = manager->FindSystemOutput(Guid(0));
-    ASSERT_NE(output, nullptr);
-    EXPECT_GT((*output)[3], 0) << "the floor is lit by the sky at once";
+    const std::vector<uint8_t> output = Output(0);
+    ASSERT_EQ(output.size(), 16u);
+    EXPECT_GT(output[3], 0) << "the floor is lit by the sky at once";
 
     manager->SetSynchronousMode(false);
     manager->Update();
@@ -385,7 +284,7 @@ TEST_F(EnlightenRuntimeTest, SynchronousFramesMatchThePlainJacobiSteps)
         const RadiosityData& data = *manager->GetDataStore().FindSystemData(HashOf(systems[s].hash));
         const auto* texels =
             static_cast<const OutputTexelRecord*>(data.m_RadiosityCore->m_Blocks[kCoreOutputTexels].m_Data);
-        const std::vector<uint8_t>& output = *manager->FindSystemOutput(Guid(s));
+        const std::vector<uint8_t> output = Output(s);
         ASSERT_EQ(output.size(), 2u * 2u * 4u);
         for (size_t t = 0; t < 4; ++t) {
             const float alpha = 5.0f * output[t * 4 + 3] / 255.0f; // the RGBM decode, scale 5 and exponent 1
