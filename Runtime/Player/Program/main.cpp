@@ -1,5 +1,6 @@
 #include "Runtime/Foundation/Utilities/ProcessorCount.h"
 #include "Runtime/Player/PlayerMain.h"
+#include "Runtime/Player/Program/DialogPainting.h"
 #include "Runtime/Player/Program/EngineGlue.h"
 
 #include <cstdlib>
@@ -23,5 +24,6 @@ int main(int argc, char** argv)
 {
     BoundCHeapArenas();
     InstallPlayerEngineServices();
+    InstallDialogPainter();
     return PlayerMain(argc, argv);
 }
