@@ -224,6 +224,23 @@ TEST_F(PlayerScreenSelectorTest, TheBannerIsDrawnTheRightWayUpAtTheTop)
     EXPECT_EQ(run.Wait(60), 0) << Printed();
 }
 
+// The dialog draws through the OpenGL core device only: on the legacy OpenGL one it answers Play unseen, as without
+// a display, and the game starts.
+TEST_F(PlayerScreenSelectorTest, OnAnotherDeviceTheSelectorAnswersPlayUnseen)
+{
+    ChildProcess run;
+    ASSERT_TRUE(run.Start(OnDisplay("-show-screen-selector -force-opengl")));
+    for (int waited = 0; waited < 600 && Printed().find(kRestsInWindow) == std::string::npos; ++waited) {
+        ASSERT_TRUE(m_Display.WaitUntilGone(kSelectorTitle, 0)) << Printed();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_NE(Printed().find(kRestsInWindow), std::string::npos) << Printed();
+    const Window game = m_Display.WaitForShownWindow("Courtyard", 60);
+    ASSERT_NE(game, 0u) << Printed();
+    ASSERT_TRUE(m_Display.RequestClose(game));
+    EXPECT_EQ(run.Wait(60), 0) << Printed();
+}
+
 // The input page's first row is the sample's "Horizontal" axis with its keys (right and left, d and a). Where the
 // window shows it, in pixels: the tab control at 7,115 in dialog units, its tabs 2 pixels in, each 6 pixels a
 // character plus 16 wide and 20 high; the 424 x 128 page centred in the page area (x + 4, y + 20 + 6, width - 12,
