@@ -3,12 +3,10 @@
 #include "Platform/Win32/BitmapFile.h"
 #include "Platform/Win32/DialogHost.h"
 #include "Platform/Win32/DialogTemplate.h"
-#include "Platform/Win32/SystemQueries.h"
+#include "Platform/Win32/WGL.h"
 #include "Runtime/Foundation/Utilities/UnicodeConversion.h"
 
 #include <SDL.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
 
 #include <algorithm>
 #include <chrono>
@@ -25,84 +23,17 @@ constexpr Uint32 kButton = 0xD8D8D8;
 constexpr Uint32 kFocus = 0x3070D0;
 constexpr Uint32 kText = 0x000000;
 constexpr Uint32 kDisabledText = 0xA0A0A0;
+// The height of a line of text the controls are laid out for.
 constexpr int kTextPixels = 10;
-// A label's lines (the capture prompt has two).
-constexpr int kLinePixels = 13;
 constexpr int kPollMilliseconds = 15;
 
-// Labels rasterised with FreeType from the system font folder's DejaVu Sans; none when it cannot be read.
-class LabelFont
+DialogPainter g_Painter;
+
+bool HasPainter()
 {
-public:
-    LabelFont()
-    {
-        if (FT_Init_FreeType(&m_Library) != 0) {
-            m_Library = nullptr;
-            return;
-        }
-        const EngineString path = GetSystemFontFolder() + "/DejaVuSans.ttf";
-        if (FT_New_Face(m_Library, path.c_str(), 0, &m_Face) != 0 || FT_Set_Pixel_Sizes(m_Face, 0, kTextPixels) != 0)
-            m_Face = nullptr;
-    }
-    ~LabelFont()
-    {
-        if (m_Face)
-            FT_Done_Face(m_Face);
-        if (m_Library)
-            FT_Done_FreeType(m_Library);
-    }
-    LabelFont(const LabelFont&) = delete;
-    LabelFont& operator=(const LabelFont&) = delete;
-
-    // Draws one line from the left edge, vertically centred in the rectangle, clipped to it.
-    void Draw(SDL_Surface* surface, const SDL_Rect& box, const EngineString& text, Uint32 colour) const
-    {
-        if (!m_Face || surface->format->BytesPerPixel != 4)
-            return;
-        WideString wide;
-        ConvertUTF8ToWide(text, wide);
-        const int lines = 1 + static_cast<int>(std::count(wide.begin(), wide.end(), u'\n'));
-        int penX = box.x;
-        int baseline = box.y + (box.h - (lines - 1) * kLinePixels + kTextPixels) / 2 - 2;
-        for (char16_t unit : wide) {
-            if (unit == u'\r')
-                continue;
-            if (unit == u'\n') {
-                penX = box.x;
-                baseline += kLinePixels;
-                continue;
-            }
-            if (penX >= box.x + box.w || FT_Load_Char(m_Face, unit, FT_LOAD_RENDER) != 0)
-                continue;
-            const FT_GlyphSlot glyph = m_Face->glyph;
-            Blend(surface, box, glyph->bitmap, penX + glyph->bitmap_left, baseline - glyph->bitmap_top, colour);
-            penX += static_cast<int>(glyph->advance.x >> 6);
-        }
-    }
-
-private:
-    static void Blend(SDL_Surface* surface, const SDL_Rect& clip, const FT_Bitmap& bitmap, int left, int top,
-                      Uint32 colour)
-    {
-        for (unsigned row = 0; row < bitmap.rows; ++row)
-            for (unsigned column = 0; column < bitmap.width; ++column) {
-                const int x = left + static_cast<int>(column);
-                const int y = top + static_cast<int>(row);
-                if (x < clip.x || y < clip.y || x >= clip.x + clip.w || y >= clip.y + clip.h || x < 0 || y < 0 ||
-                    x >= surface->w || y >= surface->h)
-                    continue;
-                const unsigned coverage = bitmap.buffer[row * static_cast<unsigned>(bitmap.pitch) + column];
-                if (coverage < 96)
-                    continue;
-                Uint32* pixel =
-                    reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) + y * surface->pitch) + x;
-                *pixel = SDL_MapRGB(surface->format, (colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF);
-            }
-    }
-
-    FT_Library m_Library = nullptr;
-    FT_Face m_Face = nullptr;
-};
+    return g_Painter.open && g_Painter.beginFrame && g_Painter.fill && g_Painter.text && g_Painter.image &&
+           g_Painter.present && g_Painter.close;
+}
 
 struct PlacedControl
 {
@@ -132,13 +63,13 @@ int ScrollListTo(int previous, int selection, int rowCount, int visible)
 }
 
 // Controls of the dialog and its pages in the dialog's client coordinates, the shown ones only.
-std::vector<PlacedControl> PlaceControls(WindowHandle dialog)
+std::vector<PlacedControl> PlaceControls(WindowHandle dialog, int originX, int originY)
 {
     std::vector<PlacedControl> placed;
     for (DialogControlState& state : ReadDialogControls(dialog)) {
         if (!state.visible)
             continue;
-        int x = state.x, y = state.y;
+        int x = originX + state.x, y = originY + state.y;
         for (WindowHandle page = GetParent(state.window); page && page != dialog; page = GetParent(page)) {
             int pageX = 0, pageY = 0;
             GetChildPosition(page, pageX, pageY);
@@ -152,22 +83,24 @@ std::vector<PlacedControl> PlaceControls(WindowHandle dialog)
     return placed;
 }
 
-Uint32 Map(SDL_Surface* surface, Uint32 colour)
+void Fill(const SDL_Rect& box, Uint32 colour)
 {
-    return SDL_MapRGB(surface->format, (colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF);
+    if (box.w > 0 && box.h > 0)
+        g_Painter.fill(box.x, box.y, box.w, box.h, colour);
 }
 
-void Fill(SDL_Surface* surface, SDL_Rect box, Uint32 colour)
+void Outline(const SDL_Rect& box, Uint32 colour)
 {
-    SDL_FillRect(surface, &box, Map(surface, colour));
+    Fill({box.x, box.y, box.w, 1}, colour);
+    Fill({box.x, box.y + box.h - 1, box.w, 1}, colour);
+    Fill({box.x, box.y, 1, box.h}, colour);
+    Fill({box.x + box.w - 1, box.y, 1, box.h}, colour);
 }
 
-void Outline(SDL_Surface* surface, const SDL_Rect& box, Uint32 colour)
+void Label(const SDL_Rect& box, const EngineString& text, Uint32 colour)
 {
-    Fill(surface, {box.x, box.y, box.w, 1}, colour);
-    Fill(surface, {box.x, box.y + box.h - 1, box.w, 1}, colour);
-    Fill(surface, {box.x, box.y, 1, box.h}, colour);
-    Fill(surface, {box.x + box.w - 1, box.y, 1, box.h}, colour);
+    if (box.w > 0 && box.h > 0 && !text.empty())
+        g_Painter.text(box.x, box.y, box.w, box.h, text.c_str(), colour);
 }
 
 SDL_Rect Inset(const SDL_Rect& box, int by)
@@ -186,84 +119,65 @@ bool IsKind(const DialogControlState& state, const char* className)
     return state.className == className;
 }
 
-// The image from the box's corner, cut at its edges.
-void DrawImage(SDL_Surface* surface, const SDL_Rect& box, const BitmapImage& image)
-{
-    if (surface->format->BytesPerPixel != 4)
-        return;
-    const int width = std::min({box.w, image.width, surface->w - box.x});
-    const int height = std::min({box.h, image.height, surface->h - box.y});
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            if (box.x + x < 0 || box.y + y < 0)
-                continue;
-            const uint32_t colour = image.pixels[size_t(y) * size_t(image.width) + size_t(x)];
-            Uint32* pixel =
-                reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) + (box.y + y) * surface->pitch) + box.x +
-                x;
-            *pixel = Map(surface, colour);
-        }
-}
-
-void DrawControl(SDL_Surface* surface, const LabelFont& font, const PlacedControl& control, bool focused)
+void DrawControl(const PlacedControl& control, bool focused)
 {
     const DialogControlState& state = control.state;
     const SDL_Rect& box = control.box;
     const Uint32 text = state.enabled ? kText : kDisabledText;
     const uint32_t kind = state.style & 0xF;
     if (IsKind(state, "Button") && kind == BS_GROUPBOX) {
-        Outline(surface, box, kFrame);
+        Outline(box, kFrame);
     } else if (IsKind(state, "Button") && kind == BS_AUTOCHECKBOX) {
         const SDL_Rect square{box.x, box.y + (box.h - 11) / 2, 11, 11};
-        Fill(surface, square, kField);
-        Outline(surface, square, focused ? kFocus : kFrame);
+        Fill(square, kField);
+        Outline(square, focused ? kFocus : kFrame);
         if (state.checked)
-            Fill(surface, Inset(square, 3), kText);
-        font.Draw(surface, {box.x + 15, box.y, box.w - 15, box.h}, state.text, text);
+            Fill(Inset(square, 3), kText);
+        Label({box.x + 15, box.y, box.w - 15, box.h}, state.text, text);
     } else if (IsKind(state, "Button")) {
-        Fill(surface, box, kButton);
-        Outline(surface, box, kind == BS_DEFPUSHBUTTON ? kText : kFrame);
-        font.Draw(surface, {box.x + 6, box.y, box.w - 6, box.h}, state.text, text);
+        Fill(box, kButton);
+        Outline(box, kind == BS_DEFPUSHBUTTON ? kText : kFrame);
+        Label({box.x + 6, box.y, box.w - 6, box.h}, state.text, text);
     } else if (IsKind(state, "ComboBox")) {
         const SDL_Rect field = ComboBox(box);
-        Fill(surface, field, kField);
-        Outline(surface, field, focused ? kFocus : kFrame);
-        Fill(surface, {field.x + field.w - 12, field.y + field.h / 2 - 1, 7, 3}, kFrame);
+        Fill(field, kField);
+        Outline(field, focused ? kFocus : kFrame);
+        Fill({field.x + field.w - 12, field.y + field.h / 2 - 1, 7, 3}, kFrame);
         if (state.selection >= 0 && static_cast<size_t>(state.selection) < state.rows.size())
-            font.Draw(surface, {field.x + 4, field.y, field.w - 18, field.h},
-                      state.rows[static_cast<size_t>(state.selection)], text);
+            Label({field.x + 4, field.y, field.w - 18, field.h}, state.rows[static_cast<size_t>(state.selection)],
+                  text);
     } else if (IsKind(state, "SysTabControl32")) {
-        Outline(surface, {box.x, box.y + kTabItemHeight + 2, box.w, box.h - kTabItemHeight - 2}, kFrame);
+        Outline({box.x, box.y + kTabItemHeight + 2, box.w, box.h - kTabItemHeight - 2}, kFrame);
         for (size_t i = 0; i < state.rows.size(); ++i) {
             ItemRect item{};
             SendMessageW(state.window, TCM_GETITEMRECT, i, reinterpret_cast<intptr_t>(&item));
             const SDL_Rect tab{box.x + item.left, box.y + item.top, item.right - item.left, item.bottom - item.top};
-            Fill(surface, tab, static_cast<int>(i) == state.selection ? kField : kButton);
-            Outline(surface, tab, kFrame);
-            font.Draw(surface, {tab.x + 6, tab.y, tab.w - 6, tab.h}, state.rows[i], kText);
+            Fill(tab, static_cast<int>(i) == state.selection ? kField : kButton);
+            Outline(tab, kFrame);
+            Label({tab.x + 6, tab.y, tab.w - 6, tab.h}, state.rows[i], kText);
         }
     } else if (IsKind(state, "SysListView32")) {
-        Fill(surface, box, kField);
-        Outline(surface, box, focused ? kFocus : kFrame);
+        Fill(box, kField);
+        Outline(box, focused ? kFocus : kFrame);
         const int columnWidth = std::max(1, (box.w - 20) / 3);
         const int line = kListLinePixels;
         for (size_t c = 0; c < state.columns.size(); ++c)
-            font.Draw(surface, {box.x + 4 + static_cast<int>(c) * columnWidth, box.y + 1, columnWidth - 4, line},
-                      state.columns[c], kText);
+            Label({box.x + 4 + static_cast<int>(c) * columnWidth, box.y + 1, columnWidth - 4, line}, state.columns[c],
+                  kText);
         for (size_t r = static_cast<size_t>(control.firstRow); r < state.cells.size(); ++r) {
             const int y = box.y + line * static_cast<int>(r - static_cast<size_t>(control.firstRow) + 1) + 1;
             if (y + line > box.y + box.h)
                 break;
             if (static_cast<int>(r) == state.selection)
-                Fill(surface, {box.x + 1, y, box.w - 2, line}, 0xCCE0FF);
+                Fill({box.x + 1, y, box.w - 2, line}, 0xCCE0FF);
             for (size_t c = 0; c < state.cells[r].size(); ++c)
-                font.Draw(surface, {box.x + 4 + static_cast<int>(c) * columnWidth, y, columnWidth - 4, line},
-                          state.cells[r][c], kText);
+                Label({box.x + 4 + static_cast<int>(c) * columnWidth, y, columnWidth - 4, line}, state.cells[r][c],
+                      kText);
         }
     } else if (IsKind(state, "Static") && (state.style & 0xF) == SS_BITMAP && state.image) {
-        DrawImage(surface, box, *reinterpret_cast<const BitmapImage*>(state.image));
+        g_Painter.image(box.x, box.y, box.w, box.h, *reinterpret_cast<const BitmapImage*>(state.image));
     } else if (IsKind(state, "Static") && (state.style & 0xF) != SS_BITMAP) {
-        font.Draw(surface, box, state.text, text);
+        Label(box, state.text, text);
     }
 }
 
@@ -280,19 +194,34 @@ bool TakesFocus(const DialogControlState& state)
 
 struct CloseSeen
 {
-    Uint32 windowID;
+    WindowHandle window;
+    bool take;
     bool closed;
 };
 
-int TakeCloseOf(void* user, SDL_Event* event)
+int SeeCloseOf(void* user, SDL_Event* event)
 {
     auto* seen = static_cast<CloseSeen*>(user);
-    if (event->type != SDL_WINDOWEVENT || event->window.windowID != seen->windowID ||
-        event->window.event != SDL_WINDOWEVENT_CLOSE)
+    if (event->type != SDL_WINDOWEVENT || event->window.event != SDL_WINDOWEVENT_CLOSE ||
+        FindWindowOfSDLWindow(event->window.windowID) != seen->window)
         return 1;
     seen->closed = true;
-    return 0;
+    return seen->take ? 0 : 1;
 }
+
+// The window's own size and place changes while it showed a dialog: no user's, so the game must not follow them.
+int DropGeometryOf(void* user, SDL_Event* event)
+{
+    const bool geometry = event->type == SDL_WINDOWEVENT && (event->window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                                                             event->window.event == SDL_WINDOWEVENT_RESIZED ||
+                                                             event->window.event == SDL_WINDOWEVENT_MOVED);
+    return geometry && FindWindowOfSDLWindow(event->window.windowID) == static_cast<WindowHandle>(user) ? 0 : 1;
+}
+
+class DialogWindowRun;
+// The run whose window shows now: a modeless dialog served meanwhile is drawn over it.
+DialogWindowRun* g_Shown = nullptr;
+std::map<WindowHandle, std::unique_ptr<DialogWindowRun>>& ModelessWindows();
 
 class DialogWindowRun
 {
@@ -301,51 +230,58 @@ public:
 
     bool Open()
     {
+        if (!HasPainter())
+            return false;
         ClientRect client;
         GetClientRect(m_Dialog, client);
         char16_t title[256] = {};
         GetWindowTextW(m_Dialog, title, 256);
-        m_Window = SDL_CreateWindow(WideToUtf8(title).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                    client.right, client.bottom, SDL_WINDOW_SHOWN);
-        return m_Window != nullptr;
+        m_Window = g_Painter.open(WideToUtf8(title).c_str(), client.right, client.bottom);
+        if (!m_Window)
+            return false;
+        m_Width = client.right;
+        m_Height = client.bottom;
+        m_Previous = g_Shown;
+        g_Shown = this;
+        return true;
     }
 
     ~DialogWindowRun()
     {
-        if (m_Window)
-            SDL_DestroyWindow(m_Window);
+        if (!m_Window)
+            return;
+        g_Shown = m_Previous;
+        g_Painter.close();
+        SDL_PumpEvents();
+        SDL_FilterEvents(&DropGeometryOf, m_Window);
     }
     DialogWindowRun(const DialogWindowRun&) = delete;
     DialogWindowRun& operator=(const DialogWindowRun&) = delete;
 
-    // The window's close was asked for (its close button, taken), or a quit request (left for the modal loop).
-    bool TakeClose()
+    // The window's close was asked for, or a quit request (left for the modal loop). A window of its own takes its
+    // close; over another dialog the close stays for that one.
+    bool TakeClose(WindowHandle window, bool take)
     {
         SDL_PumpEvents();
-        CloseSeen seen{SDL_GetWindowID(m_Window), false};
+        CloseSeen seen{window, take, false};
         SDL_Event event;
         seen.closed = SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) == 1;
-        SDL_FilterEvents(&TakeCloseOf, &seen);
+        SDL_FilterEvents(&SeeCloseOf, &seen);
         return seen.closed;
     }
+    WindowHandle Window() const { return m_Window; }
 
     void Draw()
     {
-        SDL_Surface* surface = SDL_GetWindowSurface(m_Window);
-        if (!surface)
-            return;
-        SDL_FillRect(surface, nullptr, Map(surface, kBackground));
-        m_Placed = PlaceControls(m_Dialog);
-        for (PlacedControl& control : m_Placed)
-            if (IsKind(control.state, "SysListView32")) {
-                int& first = m_FirstRows[control.state.id];
-                first = ScrollListTo(first, control.state.selection, static_cast<int>(control.state.cells.size()),
-                                     VisibleListRows(control.box));
-                control.firstRow = first;
-            }
+        g_Painter.beginFrame();
+        g_Painter.fill(0, 0, m_Width, m_Height, kBackground);
+        m_Placed = Place(0, 0);
         for (const PlacedControl& control : m_Placed)
-            DrawControl(surface, m_Font, control, control.state.id == m_FocusID);
-        SDL_UpdateWindowSurface(m_Window);
+            DrawControl(control, control.state.id == m_FocusID);
+        for (const auto& [dialog, run] : ModelessWindows())
+            if (run.get() != this && IsWindow(dialog))
+                run->DrawOver(m_Width, m_Height);
+        g_Painter.present();
     }
 
     void Run()
@@ -372,24 +308,51 @@ public:
     }
 
 private:
+    // Controls in client pixels from the origin, each list scrolled to its selection.
+    std::vector<PlacedControl> Place(int originX, int originY)
+    {
+        std::vector<PlacedControl> placed = PlaceControls(m_Dialog, originX, originY);
+        for (PlacedControl& control : placed)
+            if (IsKind(control.state, "SysListView32")) {
+                int& first = m_FirstRows[control.state.id];
+                first = ScrollListTo(first, control.state.selection, static_cast<int>(control.state.cells.size()),
+                                     VisibleListRows(control.box));
+                control.firstRow = first;
+            }
+        return placed;
+    }
+
+    // Framed and centred over a window of the size.
+    void DrawOver(int width, int height)
+    {
+        ClientRect client;
+        GetClientRect(m_Dialog, client);
+        const SDL_Rect box{(width - client.right) / 2, (height - client.bottom) / 2, client.right, client.bottom};
+        Fill(box, kBackground);
+        Outline(box, kFrame);
+        for (const PlacedControl& control : Place(box.x, box.y))
+            DrawControl(control, false);
+    }
+
+    bool IsOurs(Uint32 sdlWindowID) const { return FindWindowOfSDLWindow(sdlWindowID) == m_Window; }
+
     void Handle(const SDL_Event& event)
     {
-        const Uint32 id = SDL_GetWindowID(m_Window);
         switch (event.type) {
         case SDL_QUIT:
             ClickDialogControl(m_Dialog, IDCANCEL);
             break;
         case SDL_WINDOWEVENT:
-            if (event.window.windowID == id && event.window.event == SDL_WINDOWEVENT_CLOSE)
+            if (IsOurs(event.window.windowID) && event.window.event == SDL_WINDOWEVENT_CLOSE)
                 ClickDialogControl(m_Dialog, IDCANCEL);
             break;
         case SDL_KEYDOWN:
             // Without a window manager no window may hold the keyboard focus: such keys come with no window.
-            if (event.key.windowID == id || event.key.windowID == 0)
+            if (event.key.windowID == 0 || IsOurs(event.key.windowID))
                 OnKey(event.key.keysym.sym);
             break;
         case SDL_MOUSEBUTTONDOWN:
-            if (event.button.windowID == id && event.button.button == SDL_BUTTON_LEFT)
+            if (IsOurs(event.button.windowID) && event.button.button == SDL_BUTTON_LEFT)
                 OnClick(event.button.x, event.button.y, event.button.clicks >= 2);
             break;
         default:
@@ -497,8 +460,10 @@ private:
     }
 
     WindowHandle m_Dialog;
-    SDL_Window* m_Window = nullptr;
-    LabelFont m_Font;
+    WindowHandle m_Window = nullptr;
+    DialogWindowRun* m_Previous = nullptr;
+    int m_Width = 0;
+    int m_Height = 0;
     std::vector<PlacedControl> m_Placed;
     std::map<int, int> m_FirstRows;
     int m_FocusID = 0;
@@ -511,6 +476,11 @@ std::map<WindowHandle, std::unique_ptr<DialogWindowRun>>& ModelessWindows()
 }
 } // namespace
 
+void SetDialogPainter(const DialogPainter& painter)
+{
+    g_Painter = painter;
+}
+
 bool ServeDialogWindow(WindowHandle dialog)
 {
     if (!IsWindow(dialog))
@@ -519,13 +489,14 @@ bool ServeDialogWindow(WindowHandle dialog)
     auto found = windows.find(dialog);
     if (found == windows.end()) {
         auto run = std::make_unique<DialogWindowRun>(dialog);
-        if (!run->Open())
+        if (!g_Shown && !run->Open())
             return false;
         found = windows.emplace(dialog, std::move(run)).first;
     }
-    if (found->second->TakeClose())
+    DialogWindowRun* shown = found->second->Window() ? found->second.get() : g_Shown;
+    if (!shown || shown->TakeClose(shown->Window(), shown == found->second.get()))
         return false;
-    found->second->Draw();
+    shown->Draw();
     return true;
 }
 

@@ -73,6 +73,9 @@ public:
     {
         (void)width, (void)height, (void)surfaceValues;
     }
+    // The screen window's drawable was made anew (each size change makes it again): the window's context goes onto
+    // the new one; false when it could not.
+    virtual bool RebindScreenContext() { return true; }
     // The screen window's client area has a new size; false when the device could not follow it.
     virtual bool ResizeScreen(int width, int height)
     {

@@ -332,7 +332,7 @@ void PlayerShutdown()
 void OnClientSizeChanged(WindowHandle window, int width, int height)
 {
     ScreenManagerWin* screen = GetScreenManager();
-    if (!screen || window == nullptr || window != screen->GetState().GetWindow())
+    if (!screen || window == nullptr || window != screen->GetState().GetWindow() || GetPlayerShellState().showingDialog)
         return;
     if (!screen->IsFullscreen() && screen->GetWidth() == width && screen->GetHeight() == height)
         return;

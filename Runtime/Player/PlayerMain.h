@@ -31,6 +31,8 @@ struct PlayerShellState
     bool batchMode = false;
     bool windowActive = true;
     bool popupWindow = false;
+    // The main window shows a dialog before the first frame: its size is the dialog's, not the screen's.
+    bool showingDialog = false;
     // The main window; none in batch mode and once the window is destroyed.
     WindowHandle mainWindow = nullptr;
     ScreenOptions screenOptions;

@@ -428,12 +428,14 @@ public:
         const RenderSurface* backBuffer = device.GetBackBufferColorSurface();
         if (backBuffer != nullptr && backBuffer->width == width && backBuffer->height == height)
             return true;
-        if (m_ScreenContext.IsValid()) {
-            device.FinishRendering();
-            if (!MakeGraphicsContextCurrent(m_ScreenContext, false, kGLContextKeepBufferBindings))
-                return false;
-        }
-        return device.HandleInvalidState();
+        return RebindScreenContext() && device.HandleInvalidState();
+    }
+    bool RebindScreenContext() override
+    {
+        if (!m_ScreenContext.IsValid())
+            return true;
+        GetGfxDevice()->FinishRendering();
+        return MakeGraphicsContextCurrent(m_ScreenContext, false, kGLContextKeepBufferBindings);
     }
 
     void RestoreExclusiveFullscreen() override

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,8 +17,8 @@
 namespace player_screen_selector_tests {
 namespace {
 constexpr char kSelectorTitle[] = "Courtyard Configuration";
-constexpr char kPromptTitle[] = "Input Configuration";
 constexpr unsigned long kDialogBackground = 0xF0F0F0;
+constexpr unsigned long kDialogFrame = 0x808080;
 
 struct PixelBox
 {
@@ -44,6 +45,19 @@ int CountOtherThan(const std::vector<unsigned long>& pixels, unsigned long colou
     for (unsigned long pixel : pixels)
         count += pixel != colour;
     return count;
+}
+
+// An uncompressed 24-bit bitmap of 8 x 8 pixels, bottom-up as stored: its top half red, its bottom half blue.
+std::string RedOverBlueBitmap()
+{
+    const unsigned char header[] = {'B', 'M', 54 + 192, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0,
+                                    8,   0,   0,        0, 8, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0,  0, 0, 0,
+                                    0,   0,   0,        0, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0};
+    std::string bytes(reinterpret_cast<const char*>(header), sizeof(header));
+    for (int row = 0; row < 8; ++row)
+        for (int column = 0; column < 8; ++column)
+            bytes += row < 4 ? std::string("\xff\x00\x00", 3) : std::string("\x00\x00\xff", 3);
+    return bytes;
 }
 } // namespace
 
@@ -108,6 +122,27 @@ protected:
         return "(none)";
     }
 
+    // The key prompt ("Input Configuration", 139 x 33 in dialog units) is drawn framed and centred over the selector.
+    PixelBox PromptBox() const
+    {
+        const PixelBox selector = InPixels(0, 0, 309, 250);
+        const PixelBox prompt = InPixels(0, 0, 139, 33);
+        return {(selector.width - prompt.width) / 2, (selector.height - prompt.height) / 2, prompt.width,
+                prompt.height};
+    }
+    // Whether the prompt's top edge (all frame) shows, waited for until it is as asked.
+    bool WaitForPrompt(Window selector, bool shown)
+    {
+        const PixelBox box = PromptBox();
+        for (int attempt = 0; attempt < 300; ++attempt) {
+            const bool edge = CountOtherThan(m_Display.Grab(selector, box.x, box.y, box.width, 1), kDialogFrame) == 0;
+            if (edge == shown)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+
     VirtualDisplay m_Display;
 };
 
@@ -169,6 +204,43 @@ TEST_F(PlayerScreenSelectorTest, EnterPlaysWithTheSelectedSizeAndClosingTheGameE
     EXPECT_EQ(run.Wait(60), 0) << Printed();
     EXPECT_NE(Printed().find("The player ended with exit code 0.\n"), std::string::npos) << Printed();
 }
+TEST_F(PlayerScreenSelectorTest, TheBannerIsDrawnTheRightWayUpAtTheTop)
+{
+    std::ofstream(m_Folder / "orbel-player_Data" / "ScreenSelector.bmp", std::ios::binary) << RedOverBlueBitmap();
+    ChildProcess run;
+    ASSERT_TRUE(run.Start(OnDisplay("-show-screen-selector")));
+    const Window window = WaitForDrawnSelector();
+    ASSERT_NE(window, 0u) << Printed();
+    // The banner control (9, 9, 291 x 100) shows the image at its height, centred: red above, blue below.
+    const PixelBox banner = InPixels(9, 9, 291, 100);
+    const int middle = banner.x + banner.width / 2;
+    const std::vector<unsigned long> top = m_Display.Grab(window, middle, banner.y + 5, 1, 1);
+    const std::vector<unsigned long> bottom = m_Display.Grab(window, middle, banner.y + banner.height - 5, 1, 1);
+    ASSERT_EQ(top.size(), 1u);
+    ASSERT_EQ(bottom.size(), 1u);
+    EXPECT_EQ(top[0], 0xFF0000ul);
+    EXPECT_EQ(bottom[0], 0x0000FFul);
+    ASSERT_TRUE(m_Display.PressKey(window, XK_Escape));
+    EXPECT_EQ(run.Wait(60), 0) << Printed();
+}
+
+// The dialog draws through the OpenGL core device only: on the legacy OpenGL one it answers Play unseen, as without
+// a display, and the game starts.
+TEST_F(PlayerScreenSelectorTest, OnAnotherDeviceTheSelectorAnswersPlayUnseen)
+{
+    ChildProcess run;
+    ASSERT_TRUE(run.Start(OnDisplay("-show-screen-selector -force-opengl")));
+    for (int waited = 0; waited < 600 && Printed().find(kRestsInWindow) == std::string::npos; ++waited) {
+        ASSERT_TRUE(m_Display.WaitUntilGone(kSelectorTitle, 0)) << Printed();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_NE(Printed().find(kRestsInWindow), std::string::npos) << Printed();
+    const Window game = m_Display.WaitForShownWindow("Courtyard", 60);
+    ASSERT_NE(game, 0u) << Printed();
+    ASSERT_TRUE(m_Display.RequestClose(game));
+    EXPECT_EQ(run.Wait(60), 0) << Printed();
+}
+
 // The input page's first row is the sample's "Horizontal" axis with its keys (right and left, d and a). Where the
 // window shows it, in pixels: the tab control at 7,115 in dialog units, its tabs 2 pixels in, each 6 pixels a
 // character plus 16 wide and 20 high; the 424 x 128 page centred in the page area (x + 4, y + 20 + 6, width - 12,
@@ -204,28 +276,19 @@ TEST_F(PlayerScreenSelectorTest, ADoubleClickedRowCapturesTheNextKeyEscapeInclud
 
     // Primary: the prompt opens drawn, a key binds and closes it.
     ASSERT_TRUE(m_Display.Click(selector, points.primaryX, points.rowY, 2));
-    Window prompt = m_Display.WaitForShownWindow(kPromptTitle, 30);
-    ASSERT_NE(prompt, 0u) << Printed();
-    int width = 0, height = 0;
-    ASSERT_TRUE(m_Display.Size(prompt, width, height));
-    EXPECT_EQ(width, 139 * kDialogBaseUnitX / 4);
-    EXPECT_EQ(height, 33 * kDialogBaseUnitY / 8);
-    int glyphs = 0;
-    for (int attempt = 0; attempt < 50 && glyphs <= 100; ++attempt) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        glyphs = CountGlyphPixels(m_Display.Grab(prompt, 0, 0, width, height));
-    }
-    EXPECT_GT(glyphs, 100) << "the prompt's two lines are not drawn";
-    ASSERT_TRUE(m_Display.PressKey(prompt, XK_j));
-    EXPECT_TRUE(m_Display.WaitUntilGone(kPromptTitle, 30));
+    ASSERT_TRUE(WaitForPrompt(selector, true)) << Printed();
+    const PixelBox box = PromptBox();
+    EXPECT_GT(CountGlyphPixels(m_Display.Grab(selector, box.x, box.y, box.width, box.height)), 100)
+        << "the prompt's two lines are not drawn";
+    ASSERT_TRUE(m_Display.PressKey(selector, XK_j));
+    EXPECT_TRUE(WaitForPrompt(selector, false));
 
     // Secondary: Escape is a key like any other for a key row.
     ASSERT_TRUE(m_Display.Click(selector, points.secondaryX, points.rowY, 2));
-    prompt = m_Display.WaitForShownWindow(kPromptTitle, 30);
-    ASSERT_NE(prompt, 0u) << Printed();
+    ASSERT_TRUE(WaitForPrompt(selector, true)) << Printed();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ASSERT_TRUE(m_Display.PressKey(prompt, XK_Escape));
-    EXPECT_TRUE(m_Display.WaitUntilGone(kPromptTitle, 30));
+    ASSERT_TRUE(m_Display.PressKey(selector, XK_Escape));
+    EXPECT_TRUE(WaitForPrompt(selector, false));
 
     // The joystick row of "Horizontal" is the ninth: the arrows take the selection there and the list scrolls to
     // show it in its last of four rows. Escape ends its capture with nothing changed.
@@ -233,11 +296,10 @@ TEST_F(PlayerScreenSelectorTest, ADoubleClickedRowCapturesTheNextKeyEscapeInclud
     for (int row = 0; row < 8; ++row)
         ASSERT_TRUE(m_Display.PressKey(selector, XK_Down));
     ASSERT_TRUE(m_Display.Click(selector, points.primaryX, points.rowY + 3 * 16, 2));
-    prompt = m_Display.WaitForShownWindow(kPromptTitle, 30);
-    ASSERT_NE(prompt, 0u) << Printed();
+    ASSERT_TRUE(WaitForPrompt(selector, true)) << Printed();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ASSERT_TRUE(m_Display.PressKey(prompt, XK_Escape));
-    EXPECT_TRUE(m_Display.WaitUntilGone(kPromptTitle, 30));
+    ASSERT_TRUE(m_Display.PressKey(selector, XK_Escape));
+    EXPECT_TRUE(WaitForPrompt(selector, false));
     EXPECT_EQ(StoredText("__Input Joystick Number Horizontal"), "(none)");
     EXPECT_EQ(StoredText("__Input Joystick Axis Horizontal"), "(none)");
     // Nor was it a key row's capture, which would have bound Escape.
